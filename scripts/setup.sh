@@ -1,0 +1,31 @@
+# Sourced by ./test and ./run: installs what is missing and sets up the compiler cache.
+# Installs only the packages that are absent, so a machine that has them all pays nothing.
+set -euo pipefail
+KWE_PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev qt6-translations-l10n libgtest-dev
+  libsqlite3-dev libmariadb-dev mariadb-server
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev
+  libcpp-httplib-dev libdw-dev
+  xdg-utils fonts-dejavu-core poppler-utils unzip zip openssl
+)
+kwe_install_missing() {
+  local missing=() p
+  for p in "${KWE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q "${missing[@]}"
+  fi
+}
+kwe_install_missing
+# One compiler cache for every clone of the project on this machine.
+export CCACHE_BASEDIR="$KWE_ROOT"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+KWE_JOBS=$(nproc)
