@@ -1,0 +1,57 @@
+#include "core/U_KWEException.h"
+
+EKWEException::EKWEException(const QString& fonction, const QString& details, uint16_t code)
+    : Exception(ConstruireMessage(fonction, details, code)), FDetails(details), FFonction(fonction),
+      FCode(code)
+{
+}
+
+namespace {
+QString DetailsEnveloppes(const QString& details, const std::exception& e, bool masquerClasse)
+{
+    QString d = details + QLatin1Char('\n') + QStringLiteral("  ");
+    if (!masquerClasse)
+        d += QLatin1Char('[') + EKWEException::NomClasse(e) + QLatin1Char(']');
+    return d + EKWEException::MessageDe(e);
+}
+}
+
+EKWEException::EKWEException(const QString& fonction, const QString& details,
+                             const std::exception& e, bool masquerClasse, uint16_t code)
+    : EKWEException(fonction, DetailsEnveloppes(details, e, masquerClasse), code)
+{
+}
+
+EKWEException::EKWEException(const QString& fonction, const std::exception& e, bool masquerClasse,
+                             uint16_t code)
+    : EKWEException(fonction, QString(), e, masquerClasse, code)
+{
+}
+
+EKWEException EKWEException::CreateFmt(const QString& fonction, const QString& details,
+                                       std::initializer_list<TVarRec> args, uint16_t code)
+{
+    return EKWEException(fonction, Format(details, args), code);
+}
+
+QString EKWEException::ConstruireMessage(const QString& fonction, const QString& details,
+                                         uint16_t code)
+{
+    if (code != 0)
+        return fonction + QStringLiteral(" (") + QString::number(code) + QStringLiteral(") : ") + details;
+    return fonction + QStringLiteral(" : ") + details;
+}
+
+QString EKWEException::NomClasse(const std::exception& e)
+{
+    if (auto* k = dynamic_cast<const Exception*>(&e))
+        return k->ClassName();
+    return QStringLiteral("Exception");
+}
+
+QString EKWEException::MessageDe(const std::exception& e)
+{
+    if (auto* k = dynamic_cast<const Exception*>(&e))
+        return k->Message();
+    return QString::fromUtf8(e.what());
+}
