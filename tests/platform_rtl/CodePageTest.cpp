@@ -1,0 +1,117 @@
+#include "platform/rtl/CodePage.h"
+
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+QByteArray AllBytes()
+{
+    QByteArray bytes(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    return bytes;
+}
+
+TEST(CodePage, EveryAnsiByteRoundTripsToADistinctCharacter)
+{
+    const QByteArray bytes = AllBytes();
+    const QString text = AnsiToString(bytes);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(StringToAnsi(text), bytes);
+    EXPECT_EQ(QSet<QChar>(text.begin(), text.end()).size(), 256);
+    EXPECT_TRUE(IsAnsiRepresentable(text));
+    for (int b = 0; b < 256; ++b) {
+        EXPECT_EQ(AnsiByteToChar(uchar(b)), text[b]) << b;
+        EXPECT_EQ(CharToAnsiByte(text[b]), b) << b;
+    }
+}
+
+TEST(CodePage, EveryOemByteRoundTripsToADistinctCharacter)
+{
+    const QByteArray bytes = AllBytes();
+    const QString text = OemToString(bytes);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(StringToOem(text), bytes);
+    EXPECT_EQ(QSet<QChar>(text.begin(), text.end()).size(), 256);
+}
+
+struct KnownChar {
+    const char* name;
+    char16_t character;
+    int ansi;   // -1: none
+    int oem;    // -1: none
+};
+
+TEST(CodePage, KnownCharactersHaveTheirBytes)
+{
+    const KnownChar cases[] = {
+        {"letter A is ASCII in both", u'A', 0x41, 0x41},
+        {"e acute", u'é', 0xE9, 0x82},
+        {"E acute", u'É', 0xC9, 0x90},
+        {"a grave", u'à', 0xE0, 0x85},
+        {"c cedilla", u'ç', 0xE7, 0x87},
+        {"euro only in the ANSI page", u'€', 0x80, -1},
+        {"pound", u'£', 0xA3, 0x9C},
+        {"currency sign", u'¤', 0xA4, 0xCF},
+        {"degree", u'°', 0xB0, 0xF8},
+        {"no-break space", 0x00A0, 0xA0, 0xFF},
+        {"OE ligature only in the ANSI page", u'œ', 0x9C, -1},
+        {"right single quote only in the ANSI page", 0x2019, 0x92, -1},
+        {"box drawing only in the OEM page", 0x2500, -1, 0xC4},
+        {"dotless i only in the OEM page", 0x0131, -1, 0xD5},
+        {"CJK in neither", 0x4E2D, -1, -1},
+    };
+    for (const KnownChar& c : cases) {
+        const QString s(QChar(c.character));
+        const QByteArray ansi = c.ansi < 0 ? QByteArray("?") : QByteArray(1, char(c.ansi));
+        const QByteArray oem = c.oem < 0 ? QByteArray("?") : QByteArray(1, char(c.oem));
+        EXPECT_EQ(StringToAnsi(s), ansi) << c.name;
+        EXPECT_EQ(StringToOem(s), oem) << c.name;
+        EXPECT_EQ(CharToAnsiByte(QChar(c.character)), c.ansi) << c.name;
+        EXPECT_EQ(IsAnsiRepresentable(s), c.ansi >= 0) << c.name;
+        if (c.ansi >= 0) {
+            EXPECT_EQ(AnsiToString(ansi), s) << c.name;
+        }
+        if (c.oem >= 0) {
+            EXPECT_EQ(OemToString(oem), s) << c.name;
+        }
+    }
+}
+
+TEST(CodePage, UndefinedAnsiBytesAreTheC1Controls)
+{
+    for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        EXPECT_EQ(AnsiByteToChar(uchar(b)).unicode(), b) << b;
+        EXPECT_EQ(StringToAnsi(QString(QChar(char16_t(b)))), QByteArray(1, char(b))) << b;
+    }
+    // The other C1 controls have no byte: 0x80 is the euro sign.
+    EXPECT_EQ(CharToAnsiByte(QChar(char16_t(0x80))), -1);
+}
+
+TEST(CodePage, TextConvertsBothWays)
+{
+    const QString text = QStringLiteral("Code établissement;£¤€");
+    const QByteArray ansi("Code \xE9tablissement;\xA3\xA4\x80");
+    EXPECT_EQ(StringToAnsi(text), ansi);
+    EXPECT_EQ(AnsiToString(ansi), text);
+    EXPECT_EQ(StringToOem(QStringLiteral("Février à 5°")), QByteArray("F\x82vrier \x85 5\xF8"));
+    EXPECT_EQ(OemToString(QByteArray("F\x82vrier \x85 5\xF8")), QStringLiteral("Février à 5°"));
+}
+
+TEST(CodePage, UnmappableCharactersBecomeOneQuestionMarkEach)
+{
+    // U+1F600 is a surrogate pair in UTF-16: one character, one '?'.
+    const QString text = QStringLiteral("a中") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b");
+    EXPECT_EQ(StringToAnsi(text), QByteArray("a??b"));
+    EXPECT_EQ(StringToOem(text), QByteArray("a??b"));
+    // A lone surrogate is a character of its own.
+    EXPECT_EQ(StringToAnsi(QString(QChar(char16_t(0xD800))) + QLatin1Char('x')), QByteArray("?x"));
+    EXPECT_EQ(StringToAnsi(QString()), QByteArray());
+    EXPECT_EQ(AnsiToString(QByteArray()), QString());
+}
+
+}  // namespace
