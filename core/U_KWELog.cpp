@@ -1,0 +1,286 @@
+// The program's error and trace log (see U_KWELog.h).
+//
+// Unlike the file-open error that a failed append could raise, no operation here throws: the log
+// is called from error handlers and destructors. A line that cannot be written is reported on
+// the standard error output instead.
+#include "core/U_KWELog.h"
+
+#include "core/U_KWESysteme.h"
+#include "core/U_KWEVersionFichier.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/win/Identite.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <malloc.h>
+#include <mutex>
+
+namespace {
+
+constexpr int TailleCacheTrace = 30;
+constexpr int LongueurMaxTrace = 256;
+
+struct EtatLog {
+    std::mutex Section;          // creation of the file and every append
+    QString FichierErreur;       // empty: log inactive
+    std::mutex VerrouCache;
+    std::deque<QString> Cache;   // last trace lines while tracing is off
+    std::atomic<bool> TraceActive{false};
+};
+
+// Created on first use and never destroyed, so that units initialised before this one and
+// objects destroyed at exit can still log.
+EtatLog& Etat()
+{
+    static EtatLog* etat = new EtatLog;
+    return *etat;
+}
+
+QString Horodatage()
+{
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    const TFormatSettings& fs = FormatSettings();
+    const QString ds(fs.DateSeparator);
+    const QString ts(fs.TimeSeparator);
+    const QDate d = maintenant.date();
+    const QTime t = maintenant.time();
+    auto n = [](int v, int w) { return QString::number(v).rightJustified(w, QLatin1Char('0')); };
+    return n(d.day(), 2) + ds + n(d.month(), 2) + ds + n(d.year(), 4) + QLatin1Char(' ')
+           + n(t.hour(), 2) + ts + n(t.minute(), 2) + ts + n(t.second(), 2) + ts + n(t.msec(), 3);
+}
+
+// One line of the file: the time stamp, a blank and the text on a single line.
+QByteArray LigneDatee(QString texte)
+{
+    texte.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    texte.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    texte.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return StringToAnsi(Horodatage() + QLatin1Char(' ') + texte + QStringLiteral("\r\n"));
+}
+
+bool EcrireLigne(const QString& fichier, const QString& texte, QIODevice::OpenMode mode,
+                 QString& erreur)
+{
+    QFile f(fichier);
+    if (!f.open(mode)) {
+        erreur = f.errorString();
+        return false;
+    }
+    const QByteArray ligne = LigneDatee(texte);
+    if (f.write(ligne) != ligne.size()) {
+        erreur = f.errorString();
+        return false;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        erreur = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SignalerSurSortieErreur(const QString& message)
+{
+    const QByteArray b = message.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", b.constData());
+}
+
+qint64 OctetsAlloues()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<qint64>(mi.uordblks + mi.hblkhd);
+}
+
+QString ChaineCommentaire(const QString& chaine)
+{
+    QString texte = chaine;
+    if (texte.size() > LongueurMaxTrace)
+        texte = texte.left(LongueurMaxTrace) + QStringLiteral("[...]");
+    texte.replace(QStringLiteral("\r\n"), QStringLiteral("<CRLF>"));
+    return texte;
+}
+
+}  // namespace
+
+bool KWELog::CreerFichierLog(const QString& repertoire, const QString& nomFichier, bool forcer)
+{
+    // Programs here never run as a loaded library: the file is always created or emptied.
+    Q_UNUSED(forcer);
+    EtatLog& e = Etat();
+    std::lock_guard<std::mutex> verrou(e.Section);
+    try {
+        QString nom = nomFichier;
+        if (nom.isEmpty())
+            nom = QStringLiteral("erreurs_%1.rpt")
+                      .arg(QFileInfo(KWESysteme::ObtenirNomExecutable()).completeBaseName().toLower());
+        // The folder may be written with backslashes; the separator between folder and name is
+        // a backslash too.
+        QString fichier = repertoire + QLatin1Char('\\') + nom;
+        fichier.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString entete = QStringLiteral("Rapport d'erreurs (%1/%2)")
+                                   .arg(KWESysteme::ObtenirNomOrdinateur(),
+                                        KWESysteme::ObtenirNomUtilisateur());
+        QString erreur;
+        if (repertoire.isEmpty()
+            || !EcrireLigne(fichier, entete, QIODevice::WriteOnly | QIODevice::Truncate, erreur))
+            e.FichierErreur.clear();
+        else
+            e.FichierErreur = fichier;
+    } catch (...) {
+        e.FichierErreur.clear();
+    }
+    return !e.FichierErreur.isEmpty();
+}
+
+void KWELog::EcrireInfoAppli()
+{
+    try {
+        const QString exe = Win::CheminExecutable();
+        const QFileInfo info(exe);
+        QDateTime creation = info.birthTime();
+        if (!creation.isValid())
+            creation = info.lastModified();
+        Signaler(QStringLiteral("Version du logiciel : ")
+                 + KWEVersionFichier::ObtenirChaine(kwefvfMajMinSsVerConstr));
+        Signaler(QStringLiteral("Nom du répetoire : ") + exe);
+        Signaler(QStringLiteral("Date de l'exécutable : ")
+                 + DateTimeToStr(QDateTimeToDateTime(creation)));
+    } catch (const std::exception& ex) {
+        SignalerSurSortieErreur(QString::fromUtf8(ex.what()));
+    } catch (...) {
+        SignalerSurSortieErreur(QStringLiteral("KWELog.EcrireInfoAppli"));
+    }
+}
+
+void KWELog::Signaler(const QString& chaine)
+{
+    EtatLog& e = Etat();
+    std::lock_guard<std::mutex> verrou(e.Section);
+    if (e.FichierErreur.isEmpty())
+        return;
+    try {
+        QString erreur;
+        if (!QFileInfo::exists(e.FichierErreur)
+            && !EcrireLigne(e.FichierErreur,
+                            QStringLiteral("*** Droits insuffisants sur le répertoire (droit de "
+                                           "listage) ou fichier de log recréé suite à effacement !"),
+                            QIODevice::WriteOnly | QIODevice::Append, erreur)) {
+            SignalerSurSortieErreur(
+                QStringLiteral("Ecriture dans le fichier de log impossible (\"%1\"/\"%2\"/\"%3\"/\"%4\") !")
+                    .arg(Win::NomUtilisateur(), e.FichierErreur, chaine, erreur));
+            return;
+        }
+        if (!EcrireLigne(e.FichierErreur, chaine, QIODevice::WriteOnly | QIODevice::Append, erreur))
+            SignalerSurSortieErreur(
+                QStringLiteral("Ecriture dans le fichier de log impossible (\"%1\"/\"%2\"/\"%3\"/\"%4\") !")
+                    .arg(Win::NomUtilisateur(), e.FichierErreur, chaine, erreur));
+    } catch (...) {
+        SignalerSurSortieErreur(QStringLiteral("Ecriture dans le fichier de log impossible : ")
+                                + chaine);
+    }
+}
+
+void KWELog::Ecrire(const QString& methode, const QString& chaine)
+{
+    try {
+        QString ligne = methode;
+        if (!chaine.isEmpty())
+            ligne += QStringLiteral(" -> ") + ChaineCommentaire(chaine);
+        EtatLog& e = Etat();
+        if (!e.TraceActive.load()) {
+            std::lock_guard<std::mutex> verrou(e.VerrouCache);
+            while (static_cast<int>(e.Cache.size()) >= TailleCacheTrace)
+                e.Cache.pop_front();
+            e.Cache.push_back(QStringLiteral("TRACE|") + ligne);
+        } else {
+            Signaler(QStringLiteral("TRACE|(%1)|").arg(OctetsAlloues()) + ligne);
+        }
+    } catch (...) {
+        SignalerSurSortieErreur(QStringLiteral("TRACE|") + methode);
+    }
+}
+
+void KWELog::DefinirSiActive(bool valeur)
+{
+    if (valeur)
+        Activer();
+    else
+        Desactiver();
+}
+
+void KWELog::Activer()
+{
+    Etat().TraceActive.store(true);
+}
+
+void KWELog::Desactiver()
+{
+    Etat().TraceActive.store(false);
+}
+
+bool KWELog::EstActive()
+{
+    return Etat().TraceActive.load();
+}
+
+bool KWELog::EstFichierErreurActif()
+{
+    EtatLog& e = Etat();
+    std::lock_guard<std::mutex> verrou(e.Section);
+    return !e.FichierErreur.isEmpty();
+}
+
+QString KWELog::ObtenirNomFichierErreurEnCours()
+{
+    EtatLog& e = Etat();
+    std::lock_guard<std::mutex> verrou(e.Section);
+    return e.FichierErreur;
+}
+
+void KWELog::AjouterErreursEnCache(TStringList& liste)
+{
+    try {
+        EtatLog& e = Etat();
+        std::lock_guard<std::mutex> verrou(e.VerrouCache);
+        for (const QString& l : e.Cache)
+            liste.Add(l);
+    } catch (...) {
+        SignalerSurSortieErreur(QStringLiteral("KWELog.AjouterErreursEnCache"));
+    }
+}
+
+void KWELog::RetournerFinTracer(TStringList& liste, int limite)
+{
+    try {
+        liste.Clear();
+        if (EstActive()) {
+            const QString fichier = ObtenirNomFichierErreurEnCours();
+            if (fichier.isEmpty() || !QFileInfo::exists(fichier))
+                return;
+            TStringList tout;
+            {
+                EtatLog& e = Etat();
+                std::lock_guard<std::mutex> verrou(e.Section);
+                tout.LoadFromFile(fichier);
+            }
+            const int debut = std::max(0, tout.Count() - (limite - 1));
+            for (int i = debut; i < tout.Count(); ++i)
+                liste.Add(tout[i]);
+        } else {
+            AjouterErreursEnCache(liste);
+            while (liste.Count() > 0 && liste.Count() >= limite)
+                liste.Delete(0);
+        }
+    } catch (...) {
+        SignalerSurSortieErreur(QStringLiteral("KWELog.RetournerFinTracer"));
+    }
+}

@@ -1,0 +1,588 @@
+// Registry stand-in: hives kept as JSON files (see Registre.h).
+#include "platform/win/Registre.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString FormatFichier = QStringLiteral("registre-kwe-1");
+
+struct Valeur {
+    QString Nom;
+    TRegDataType Type = rdString;
+    QString Chaine;
+    int32_t Entier = 0;
+    QByteArray Binaire;
+};
+
+struct Noeud {
+    QString Nom;
+    std::vector<Valeur> Valeurs;
+    std::vector<Noeud> Cles;
+};
+
+QString DossierRuche(HKEY racine)
+{
+    if (racine == HKEY_LOCAL_MACHINE) {
+        const QByteArray env = qgetenv("KWE_REGISTRE_MACHINE");
+        return env.isEmpty() ? QStringLiteral("/etc/meril-taska") : QString::fromLocal8Bit(env);
+    }
+    const QByteArray env = qgetenv("KWE_REGISTRE");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = qgetenv("HOME") + "/.config";
+    return QString::fromLocal8Bit(config) + QStringLiteral("/meril-taska");
+}
+
+QStringList Composants(const QString& chemin)
+{
+    return chemin.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+bool MemeNom(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// ---- JSON form of a hive ----
+
+QString NomType(TRegDataType t)
+{
+    switch (t) {
+    case rdExpandString: return QStringLiteral("chaine-extensible");
+    case rdInteger: return QStringLiteral("entier");
+    case rdBinary: return QStringLiteral("binaire");
+    default: return QStringLiteral("chaine");
+    }
+}
+
+QJsonObject VersJson(const Noeud& n)
+{
+    QJsonArray valeurs;
+    for (const Valeur& v : n.Valeurs) {
+        QJsonObject o;
+        o[QStringLiteral("nom")] = v.Nom;
+        o[QStringLiteral("type")] = NomType(v.Type);
+        if (v.Type == rdInteger)
+            o[QStringLiteral("donnee")] = static_cast<qint64>(v.Entier);
+        else if (v.Type == rdBinary)
+            o[QStringLiteral("donnee")] = QString::fromLatin1(v.Binaire.toBase64());
+        else
+            o[QStringLiteral("donnee")] = v.Chaine;
+        valeurs.append(o);
+    }
+    QJsonArray cles;
+    for (const Noeud& c : n.Cles)
+        cles.append(VersJson(c));
+    QJsonObject o;
+    o[QStringLiteral("nom")] = n.Nom;
+    o[QStringLiteral("valeurs")] = valeurs;
+    o[QStringLiteral("cles")] = cles;
+    return o;
+}
+
+bool DepuisJson(const QJsonObject& o, Noeud& n)
+{
+    n.Nom = o.value(QStringLiteral("nom")).toString();
+    for (const QJsonValue& jv : o.value(QStringLiteral("valeurs")).toArray()) {
+        const QJsonObject vo = jv.toObject();
+        Valeur v;
+        v.Nom = vo.value(QStringLiteral("nom")).toString();
+        const QString type = vo.value(QStringLiteral("type")).toString();
+        const QJsonValue donnee = vo.value(QStringLiteral("donnee"));
+        if (type == QStringLiteral("entier")) {
+            v.Type = rdInteger;
+            v.Entier = static_cast<int32_t>(donnee.toInteger());
+        } else if (type == QStringLiteral("binaire")) {
+            v.Type = rdBinary;
+            v.Binaire = QByteArray::fromBase64(donnee.toString().toLatin1());
+        } else if (type == QStringLiteral("chaine") || type == QStringLiteral("chaine-extensible")) {
+            v.Type = type == QStringLiteral("chaine") ? rdString : rdExpandString;
+            v.Chaine = donnee.toString();
+        } else {
+            return false;
+        }
+        n.Valeurs.push_back(v);
+    }
+    for (const QJsonValue& jc : o.value(QStringLiteral("cles")).toArray()) {
+        Noeud c;
+        if (!DepuisJson(jc.toObject(), c))
+            return false;
+        n.Cles.push_back(std::move(c));
+    }
+    return true;
+}
+
+// Reads a hive; a missing file is an empty hive. False when the file cannot be read or is not a
+// hive (it is then never overwritten).
+bool LireRuche(HKEY racine, Noeud& ruche)
+{
+    ruche = Noeud();
+    QFile f(Win::FichierRuche(racine));
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject()
+        || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
+        return false;
+    return DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), ruche);
+}
+
+// Writes the hive to a temporary file beside it, then renames it over the old one.
+bool EcrireRuche(HKEY racine, const Noeud& ruche)
+{
+    const QString fichier = Win::FichierRuche(racine);
+    QJsonObject doc;
+    doc[QStringLiteral("format")] = FormatFichier;
+    doc[QStringLiteral("racine")] = VersJson(ruche);
+    const QByteArray donnees = QJsonDocument(doc).toJson(QJsonDocument::Indented);
+
+    QByteArray modele = QFile::encodeName(fichier) + ".XXXXXX";
+    const int fd = mkstemp(modele.data());   // created 0600
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    qsizetype ecrit = 0;
+    while (ok && ecrit < donnees.size()) {
+        const ssize_t n = ::write(fd, donnees.constData() + ecrit,
+                                  static_cast<size_t>(donnees.size() - ecrit));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        ecrit += n > 0 ? n : 0;
+    }
+    if (ok && racine == HKEY_LOCAL_MACHINE)
+        ok = fchmod(fd, 0644) == 0;   // the machine hive is read by every user
+    ok = ok && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(modele.constData(), QFile::encodeName(fichier).constData()) == 0;
+    if (!ok)
+        ::unlink(modele.constData());
+    return ok;
+}
+
+// Exclusive lock of a hive between processes, held for a read-modify-write.
+class VerrouRuche {
+public:
+    explicit VerrouRuche(HKEY racine)
+    {
+        const QString dossier = DossierRuche(racine);
+        if (!QFileInfo(dossier).isDir()) {
+            if (!QDir().mkpath(dossier))
+                return;
+            if (racine == HKEY_CURRENT_USER)
+                QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                   | QFileDevice::ExeOwner);
+        }
+        const QByteArray nom = QFile::encodeName(Win::FichierRuche(racine)) + ".lock";
+        FFd = ::open(nom.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0)
+            return;
+        int r;
+        do {
+            r = flock(FFd, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            ::close(FFd);
+            FFd = -1;
+        }
+    }
+    ~VerrouRuche()
+    {
+        if (FFd >= 0) {
+            flock(FFd, LOCK_UN);
+            ::close(FFd);
+        }
+    }
+    VerrouRuche(const VerrouRuche&) = delete;
+    VerrouRuche& operator=(const VerrouRuche&) = delete;
+    bool Tenu() const { return FFd >= 0; }
+
+private:
+    int FFd = -1;
+};
+
+Noeud* Trouver(Noeud& racine, const QStringList& chemin, bool creer)
+{
+    Noeud* n = &racine;
+    for (const QString& nom : chemin) {
+        Noeud* suivant = nullptr;
+        for (Noeud& c : n->Cles) {
+            if (MemeNom(c.Nom, nom)) {
+                suivant = &c;
+                break;
+            }
+        }
+        if (!suivant) {
+            if (!creer)
+                return nullptr;
+            Noeud nouveau;
+            nouveau.Nom = nom;
+            n->Cles.push_back(std::move(nouveau));
+            suivant = &n->Cles.back();
+        }
+        n = suivant;
+    }
+    return n;
+}
+
+const Valeur* TrouverValeur(const Noeud& n, const QString& nom)
+{
+    for (const Valeur& v : n.Valeurs)
+        if (MemeNom(v.Nom, nom))
+            return &v;
+    return nullptr;
+}
+
+// Runs a change on a hive under its lock; the change answers whether it modified the hive.
+// False when the hive cannot be locked, read or written.
+bool Modifier(HKEY racine, const std::function<bool(Noeud&)>& changement)
+{
+    VerrouRuche verrou(racine);
+    if (!verrou.Tenu())
+        return false;
+    Noeud ruche;
+    if (!LireRuche(racine, ruche))
+        return false;
+    if (!changement(ruche))
+        return true;
+    return EcrireRuche(racine, ruche);
+}
+
+// A copy of the key read from the hive now; false when it does not exist.
+bool LireCle(HKEY racine, const QString& chemin, Noeud& cle)
+{
+    Noeud ruche;
+    if (!LireRuche(racine, ruche))
+        return false;
+    const Noeud* n = Trouver(ruche, Composants(chemin), false);
+    if (!n)
+        return false;
+    cle = *n;
+    return true;
+}
+
+[[noreturn]] void Lever(const QString& modele, const QString& nom)
+{
+    throw ERegistryException(modele.arg(nom));
+}
+
+}  // namespace
+
+QString Win::FichierRuche(HKEY racine)
+{
+    return DossierRuche(racine)
+           + (racine == HKEY_LOCAL_MACHINE ? QStringLiteral("/registre-machine.json")
+                                           : QStringLiteral("/registre-utilisateur.json"));
+}
+
+TRegistry::TRegistry() = default;
+
+TRegistry::TRegistry(HKEY racine) : FRootKey(racine) {}
+
+TRegistry::~TRegistry() = default;
+
+void TRegistry::SetRootKey(HKEY racine)
+{
+    CloseKey();
+    FRootKey = racine;
+}
+
+QString TRegistry::Resoudre(const QString& cle) const
+{
+    QStringList parties;
+    if (!cle.startsWith(QLatin1Char('\\')) && FOuverte)
+        parties = Composants(FCheminCourant);
+    parties += Composants(cle);
+    return parties.join(QLatin1Char('\\'));
+}
+
+bool TRegistry::OpenKey(const QString& cle, bool canCreate)
+{
+    const QString chemin = Resoudre(cle);
+    if (canCreate) {
+        const bool ok = Modifier(FRootKey, [&](Noeud& ruche) {
+            const bool existait = Trouver(ruche, Composants(chemin), false) != nullptr;
+            Trouver(ruche, Composants(chemin), true);
+            return !existait;
+        });
+        if (!ok)
+            return false;
+    } else if (!KeyExists(QLatin1Char('\\') + chemin)) {
+        return false;
+    }
+    FCheminCourant = chemin;
+    FOuverte = true;
+    FLectureSeule = false;
+    return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const QString& cle)
+{
+    const QString chemin = Resoudre(cle);
+    Noeud n;
+    if (!LireCle(FRootKey, chemin, n))
+        return false;
+    FCheminCourant = chemin;
+    FOuverte = true;
+    FLectureSeule = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    FOuverte = false;
+    FLectureSeule = false;
+    FCheminCourant.clear();
+}
+
+bool TRegistry::CreateKey(const QString& cle)
+{
+    const QString chemin = Resoudre(cle);
+    return Modifier(FRootKey, [&](Noeud& ruche) {
+        const bool existait = Trouver(ruche, Composants(chemin), false) != nullptr;
+        Trouver(ruche, Composants(chemin), true);
+        return !existait;
+    });
+}
+
+bool TRegistry::KeyExists(const QString& cle) const
+{
+    Noeud n;
+    return LireCle(FRootKey, Resoudre(cle), n);
+}
+
+bool TRegistry::DeleteKey(const QString& cle)
+{
+    const QStringList parties = Composants(Resoudre(cle));
+    if (parties.isEmpty())
+        return false;
+    bool trouve = false;
+    const bool ok = Modifier(FRootKey, [&](Noeud& ruche) {
+        Noeud* parent = Trouver(ruche, parties.mid(0, parties.size() - 1), false);
+        if (!parent)
+            return false;
+        for (auto it = parent->Cles.begin(); it != parent->Cles.end(); ++it) {
+            if (MemeNom(it->Nom, parties.last())) {
+                parent->Cles.erase(it);
+                trouve = true;
+                return true;
+            }
+        }
+        return false;
+    });
+    return ok && trouve;
+}
+
+void TRegistry::VerifierOuverte() const
+{
+    if (!FOuverte)
+        throw ERegistryException(QStringLiteral("Aucune clé de registre ouverte"));
+}
+
+void TRegistry::VerifierEcriture(const QString& nom) const
+{
+    VerifierOuverte();
+    if (FLectureSeule)
+        Lever(QStringLiteral("Impossible de définir les données pour '%1'"), nom);
+}
+
+bool TRegistry::ValueExists(const QString& nom) const
+{
+    Noeud n;
+    return FOuverte && LireCle(FRootKey, FCheminCourant, n) && TrouverValeur(n, nom);
+}
+
+TRegDataType TRegistry::GetDataType(const QString& nom) const
+{
+    Noeud n;
+    if (!FOuverte || !LireCle(FRootKey, FCheminCourant, n))
+        return rdUnknown;
+    const Valeur* v = TrouverValeur(n, nom);
+    return v ? v->Type : rdUnknown;
+}
+
+bool TRegistry::DeleteValue(const QString& nom)
+{
+    VerifierEcriture(nom);
+    bool trouve = false;
+    const bool ok = Modifier(FRootKey, [&](Noeud& ruche) {
+        Noeud* n = Trouver(ruche, Composants(FCheminCourant), false);
+        if (!n)
+            return false;
+        for (auto it = n->Valeurs.begin(); it != n->Valeurs.end(); ++it) {
+            if (MemeNom(it->Nom, nom)) {
+                n->Valeurs.erase(it);
+                trouve = true;
+                return true;
+            }
+        }
+        return false;
+    });
+    return ok && trouve;
+}
+
+void TRegistry::GetValueNames(TStringList& liste) const
+{
+    liste.Clear();
+    Noeud n;
+    if (!FOuverte || !LireCle(FRootKey, FCheminCourant, n))
+        return;
+    for (const Valeur& v : n.Valeurs)
+        liste.Add(v.Nom);
+}
+
+void TRegistry::GetKeyNames(TStringList& liste) const
+{
+    liste.Clear();
+    Noeud n;
+    if (!FOuverte || !LireCle(FRootKey, FCheminCourant, n))
+        return;
+    for (const Noeud& c : n.Cles)
+        liste.Add(c.Nom);
+}
+
+bool TRegistry::HasSubKeys() const
+{
+    Noeud n;
+    return FOuverte && LireCle(FRootKey, FCheminCourant, n) && !n.Cles.empty();
+}
+
+namespace {
+
+// The value of the open key, or null when missing; raises when its type is not one of those
+// accepted.
+std::optional<Valeur> LireValeur(HKEY racine, const QString& chemin, const QString& nom,
+                                 std::initializer_list<TRegDataType> types)
+{
+    Noeud n;
+    if (!LireCle(racine, chemin, n))
+        return std::nullopt;
+    const Valeur* v = TrouverValeur(n, nom);
+    if (!v)
+        return std::nullopt;
+    for (TRegDataType t : types)
+        if (v->Type == t)
+            return *v;
+    Lever(QStringLiteral("Type de données incorrect pour '%1'"), nom);
+}
+
+}  // namespace
+
+QString TRegistry::ReadString(const QString& nom) const
+{
+    VerifierOuverte();
+    const auto v = LireValeur(FRootKey, FCheminCourant, nom, {rdString, rdExpandString});
+    return v ? v->Chaine : QString();
+}
+
+int32_t TRegistry::ReadInteger(const QString& nom) const
+{
+    VerifierOuverte();
+    const auto v = LireValeur(FRootKey, FCheminCourant, nom, {rdInteger});
+    if (!v)
+        Lever(QStringLiteral("Impossible d'obtenir les données de '%1'"), nom);
+    return v->Entier;
+}
+
+bool TRegistry::ReadBool(const QString& nom) const
+{
+    return ReadInteger(nom) != 0;
+}
+
+QByteArray TRegistry::ReadBinaryData(const QString& nom) const
+{
+    VerifierOuverte();
+    const auto v = LireValeur(FRootKey, FCheminCourant, nom, {rdBinary});
+    return v ? v->Binaire : QByteArray();
+}
+
+namespace {
+
+void EcrireValeur(HKEY racine, const QString& chemin, const Valeur& valeur)
+{
+    const bool ok = Modifier(racine, [&](Noeud& ruche) {
+        Noeud* n = Trouver(ruche, Composants(chemin), true);
+        for (Valeur& v : n->Valeurs) {
+            if (MemeNom(v.Nom, valeur.Nom)) {
+                const QString nomGarde = v.Nom;   // the name keeps its first spelling
+                v = valeur;
+                v.Nom = nomGarde;
+                return true;
+            }
+        }
+        n->Valeurs.push_back(valeur);
+        return true;
+    });
+    if (!ok)
+        Lever(QStringLiteral("Impossible de définir les données pour '%1'"), valeur.Nom);
+}
+
+}  // namespace
+
+void TRegistry::WriteString(const QString& nom, const QString& valeur)
+{
+    VerifierEcriture(nom);
+    Valeur v;
+    v.Nom = nom;
+    v.Type = rdString;
+    v.Chaine = valeur;
+    EcrireValeur(FRootKey, FCheminCourant, v);
+}
+
+void TRegistry::WriteExpandString(const QString& nom, const QString& valeur)
+{
+    VerifierEcriture(nom);
+    Valeur v;
+    v.Nom = nom;
+    v.Type = rdExpandString;
+    v.Chaine = valeur;
+    EcrireValeur(FRootKey, FCheminCourant, v);
+}
+
+void TRegistry::WriteInteger(const QString& nom, int32_t valeur)
+{
+    VerifierEcriture(nom);
+    Valeur v;
+    v.Nom = nom;
+    v.Type = rdInteger;
+    v.Entier = valeur;
+    EcrireValeur(FRootKey, FCheminCourant, v);
+}
+
+void TRegistry::WriteBool(const QString& nom, bool valeur)
+{
+    WriteInteger(nom, valeur ? 1 : 0);
+}
+
+void TRegistry::WriteBinaryData(const QString& nom, const QByteArray& valeur)
+{
+    VerifierEcriture(nom);
+    Valeur v;
+    v.Nom = nom;
+    v.Type = rdBinary;
+    v.Binaire = valeur;
+    EcrireValeur(FRootKey, FCheminCourant, v);
+}

@@ -1,0 +1,165 @@
+// The error and trace log: line formats, trace cache, tail of the trace, re-creation, failures.
+#include "core/U_KWELog.h"
+#include "core/U_KWESysteme.h"
+#include "platform/rtl/CodePage.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QRegularExpression Horodatage(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} )"));
+
+class KWELogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        KWELog::Desactiver();
+        ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("test.rpt")));
+    }
+    void TearDown() override { KWELog::Desactiver(); }
+
+    // The lines of the log file without their time stamps (each checked).
+    QStringList Lignes() const
+    {
+        const QByteArray octets = kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours());
+        EXPECT_TRUE(octets.endsWith("\r\n"));
+        QStringList lignes = AnsiToString(octets).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (QString& l : lignes) {
+            EXPECT_TRUE(Horodatage.match(l).hasMatch()) << l.toStdString();
+            l.remove(Horodatage);
+        }
+        return lignes;
+    }
+    QTemporaryDir FDossier;
+};
+
+TEST_F(KWELogTest, FileStartsWithTheHeaderAndJoinsLineBreaks)
+{
+    EXPECT_EQ(KWELog::ObtenirNomFichierErreurEnCours(), FDossier.filePath(QStringLiteral("test.rpt")));
+    KWELog::Signaler(QStringLiteral("a\r\nb é"));
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_EQ(lignes[0], QStringLiteral("Rapport d'erreurs (%1/%2)")
+                             .arg(KWESysteme::ObtenirNomOrdinateur(), KWESysteme::ObtenirNomUtilisateur()));
+    EXPECT_EQ(lignes[1], QStringLiteral("a b é"));
+}
+
+TEST_F(KWELogTest, TraceLineTextIsCutAndShowsLineBreaks)
+{
+    KWELog::Activer();
+    KWELog::Ecrire(QStringLiteral("m"), QStringLiteral("a\r\nb"));
+    KWELog::Ecrire(QStringLiteral("m"), QString(300, QLatin1Char('x')));
+    KWELog::Ecrire(QStringLiteral("seul"));
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 4);
+    const QRegularExpression trace(QStringLiteral(R"(^TRACE\|\(\d+\)\|(.*)$)"));
+    const QStringList attendus = {QStringLiteral("m -> a<CRLF>b"),
+                                  QStringLiteral("m -> ") + QString(256, QLatin1Char('x')) + QStringLiteral("[...]"),
+                                  QStringLiteral("seul")};
+    for (int i = 0; i < 3; ++i) {
+        const auto m = trace.match(lignes[i + 1]);
+        ASSERT_TRUE(m.hasMatch()) << lignes[i + 1].toStdString();
+        EXPECT_EQ(m.captured(1), attendus[i]);
+    }
+}
+
+TEST_F(KWELogTest, WithTracingOffTheCacheKeepsTheLast30Lines)
+{
+    for (int i = 1; i <= 35; ++i)
+        KWELog::Ecrire(QStringLiteral("M"), QString::number(i));
+    TStringList cache;
+    KWELog::AjouterErreursEnCache(cache);
+    ASSERT_EQ(cache.Count(), 30);
+    EXPECT_EQ(cache[0], QStringLiteral("TRACE|M -> 6"));
+    EXPECT_EQ(cache[29], QStringLiteral("TRACE|M -> 35"));
+    // Nothing reached the file but its header.
+    EXPECT_EQ(Lignes().size(), 1);
+
+    TStringList fin;
+    KWELog::RetournerFinTracer(fin, 10);
+    ASSERT_EQ(fin.Count(), 9);
+    EXPECT_EQ(fin[8], QStringLiteral("TRACE|M -> 35"));
+}
+
+TEST_F(KWELogTest, TailOfTheTraceComesFromTheFileWhenTracing)
+{
+    KWELog::Activer();
+    for (int i = 1; i <= 3; ++i)
+        KWELog::Ecrire(QStringLiteral("M"), QString::number(i));
+    TStringList fin;
+    KWELog::RetournerFinTracer(fin, 10);
+    EXPECT_EQ(fin.Count(), 4);   // the header and the three lines: fewer than 9
+    KWELog::RetournerFinTracer(fin, 3);
+    ASSERT_EQ(fin.Count(), 2);
+    EXPECT_TRUE(fin[0].endsWith(QStringLiteral("|M -> 2")));
+    EXPECT_TRUE(fin[1].endsWith(QStringLiteral("|M -> 3")));
+}
+
+TEST_F(KWELogTest, DeletedFileIsRecreatedWithTheWarningLine)
+{
+    ASSERT_TRUE(QFile::remove(KWELog::ObtenirNomFichierErreurEnCours()));
+    KWELog::Signaler(QStringLiteral("après"));
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_EQ(lignes[0], QStringLiteral("*** Droits insuffisants sur le répertoire (droit de listage) ou "
+                                        "fichier de log recréé suite à effacement !"));
+    EXPECT_EQ(lignes[1], QStringLiteral("après"));
+}
+
+TEST_F(KWELogTest, UnwritableFolderLeavesTheLogInactive)
+{
+    EXPECT_FALSE(KWELog::CreerFichierLog(FDossier.filePath(QStringLiteral("absent/sous")), QString()));
+    EXPECT_FALSE(KWELog::EstFichierErreurActif());
+    EXPECT_TRUE(KWELog::ObtenirNomFichierErreurEnCours().isEmpty());
+    EXPECT_NO_THROW(KWELog::Signaler(QStringLiteral("perdu")));
+    EXPECT_FALSE(QFile::exists(FDossier.filePath(QStringLiteral("absent"))));
+}
+
+TEST_F(KWELogTest, DefaultNameIsMadeFromTheExecutable)
+{
+    ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path() + QLatin1Char('/')));
+    EXPECT_EQ(KWELog::ObtenirNomFichierErreurEnCours(),
+              FDossier.path() + QStringLiteral("//erreurs_test_core.rpt"));
+    EXPECT_TRUE(QFile::exists(FDossier.filePath(QStringLiteral("erreurs_test_core.rpt"))));
+}
+
+TEST_F(KWELogTest, ApplicationInformationLines)
+{
+    KWELog::EcrireInfoAppli();
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 4);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Version du logiciel : \d+\.\d\d\.\d\d\.\d+$)"))
+                    .match(lignes[1]).hasMatch()) << lignes[1].toStdString();
+    EXPECT_TRUE(lignes[2].startsWith(QStringLiteral("Nom du répetoire : /")));
+    EXPECT_TRUE(lignes[2].endsWith(QStringLiteral("/test_core")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Date de l'exécutable : \d\d/\d\d/\d{4})"))
+                    .match(lignes[3]).hasMatch()) << lignes[3].toStdString();
+}
+
+TEST_F(KWELogTest, ThreadsNeverInterleaveWithinALine)
+{
+    KWELog::Activer();
+    std::vector<std::thread> fils;
+    for (int t = 0; t < 4; ++t)
+        fils.emplace_back([t] {
+            for (int i = 0; i < 50; ++i)
+                KWELog::Ecrire(QStringLiteral("T%1").arg(t), QString(40, QChar(u'a' + t)));
+        });
+    for (auto& f : fils)
+        f.join();
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 201);
+    const QRegularExpression forme(QStringLiteral(R"(^TRACE\|\(\d+\)\|T(\d) -> ([a-d])\2{39}$)"));
+    for (int i = 1; i < lignes.size(); ++i)
+        EXPECT_TRUE(forme.match(lignes[i]).hasMatch()) << lignes[i].toStdString();
+}
+
+}  // namespace

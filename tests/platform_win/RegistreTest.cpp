@@ -1,0 +1,167 @@
+// Registry store: typed values, names without case, key tree, atomic file, two processes.
+#include "platform/win/Registre.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RegistreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("utilisateur")).toLocal8Bit());
+        qputenv("KWE_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+    }
+    QTemporaryDir FDossier;
+};
+
+TEST_F(RegistreTest, TypedValuesComeBackWithTheirTypeAndNamesIgnoreCase)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA\\Global"), true));
+        reg.WriteString(QStringLiteral("Tracer"), QStringLiteral("a\\b \"c\" é"));
+        reg.WriteInteger(QStringLiteral("ZoomAppli"), -120);
+        reg.WriteBinaryData(QStringLiteral("Bloc"), QByteArray("\x00\x01\xff", 3));
+        reg.WriteBool(QStringLiteral("Actif"), true);
+        // Rewriting under another case keeps the first spelling.
+        reg.WriteString(QStringLiteral("TRACER"), QStringLiteral("1"));
+    }
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("software\\meril-taska\\GLOBAL")));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("tracer")), QStringLiteral("1"));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("zoomappli")), -120);
+    EXPECT_EQ(reg.ReadBinaryData(QStringLiteral("BLOC")), QByteArray("\x00\x01\xff", 3));
+    EXPECT_TRUE(reg.ReadBool(QStringLiteral("Actif")));
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Actif")), rdInteger);
+    EXPECT_EQ(reg.GetDataType(QStringLiteral("Absent")), rdUnknown);
+    EXPECT_EQ(reg.ReadString(QStringLiteral("Absent")), QString());
+    TStringList noms;
+    reg.GetValueNames(noms);
+    EXPECT_EQ(noms.ToQStringList(),
+              (QStringList{QStringLiteral("Tracer"), QStringLiteral("ZoomAppli"), QStringLiteral("Bloc"),
+                           QStringLiteral("Actif")}));
+    EXPECT_THROW(reg.ReadInteger(QStringLiteral("Tracer")), ERegistryException);
+    EXPECT_THROW(reg.ReadString(QStringLiteral("ZoomAppli")), ERegistryException);
+    // Opened read-only: writing is refused.
+    EXPECT_THROW(reg.WriteString(QStringLiteral("X"), QStringLiteral("y")), ERegistryException);
+}
+
+TEST_F(RegistreTest, ReadOnlyOpenOfAMissingKeyCreatesNothing)
+{
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Absent")));
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software\\Absent"), false));
+    EXPECT_FALSE(QFile::exists(Win::FichierRuche(HKEY_CURRENT_USER)));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software\\Absent")));
+}
+
+TEST_F(RegistreTest, SubKeysAreListedAndDeletedWithEverythingBelow)
+{
+    TRegistry reg;
+    ASSERT_TRUE(reg.CreateKey(QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres\\F1")));
+    ASSERT_TRUE(reg.CreateKey(QStringLiteral("\\Software\\MERIL-TASKA\\Theme\\")));
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA"), false));
+    TStringList cles;
+    reg.GetKeyNames(cles);
+    EXPECT_EQ(cles.ToQStringList(), (QStringList{QStringLiteral("Global"), QStringLiteral("Theme")}));
+    // A relative path goes from the open key.
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Global"), false));
+    EXPECT_EQ(reg.CurrentPath(), QStringLiteral("Software\\MERIL-TASKA\\Global"));
+    EXPECT_TRUE(reg.HasSubKeys());
+    reg.CloseKey();
+    EXPECT_TRUE(reg.DeleteKey(QStringLiteral("software\\meril-taska\\global")));
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres\\F1")));
+    EXPECT_TRUE(reg.KeyExists(QStringLiteral("Software\\MERIL-TASKA\\Theme")));
+    EXPECT_FALSE(reg.DeleteKey(QStringLiteral("Software\\MERIL-TASKA\\Global")));
+}
+
+TEST_F(RegistreTest, HivesAreSeparateFiles)
+{
+    TRegistry machine(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKey(QStringLiteral("SOFTWARE\\Tolvane"), true));
+    machine.WriteString(QStringLiteral("MSIX"), QStringLiteral("OUI"));
+    TRegistry utilisateur(HKEY_CURRENT_USER);
+    EXPECT_FALSE(utilisateur.KeyExists(QStringLiteral("SOFTWARE\\Tolvane")));
+    EXPECT_TRUE(QFile::exists(FDossier.filePath(QStringLiteral("machine/registre-machine.json"))));
+    EXPECT_FALSE(QFile::exists(Win::FichierRuche(HKEY_CURRENT_USER)));
+}
+
+TEST_F(RegistreTest, ACorruptHiveIsNeverOverwritten)
+{
+    QDir().mkpath(FDossier.filePath(QStringLiteral("utilisateur")));
+    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ pas du json");
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), true));
+    EXPECT_EQ(kwetest::ReadFile(Win::FichierRuche(HKEY_CURRENT_USER)), QByteArray("{ pas du json"));
+}
+
+// Run as a second process by the tests below: writes the values it is told to, then ends.
+TEST(RegistreProcessusEnfant, Ecrire)
+{
+    const QByteArray prefixe = qgetenv("KWE_TEST_REGISTRE_ECRIVAIN");
+    if (prefixe.isEmpty())
+        GTEST_SKIP() << "only run as a second process";
+    const int nombre = qEnvironmentVariableIntValue("KWE_TEST_REGISTRE_NOMBRE");
+    for (int i = 0; i < nombre; ++i) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA\\Partage"), true));
+        reg.WriteInteger(QString::fromLatin1(prefixe) + QString::number(i), i);
+    }
+}
+
+QProcess* LancerEcrivain(QObject* parent, const QString& prefixe, int nombre, const QString& dossier)
+{
+    auto* p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_REGISTRE_ECRIVAIN"), prefixe);
+    env.insert(QStringLiteral("KWE_TEST_REGISTRE_NOMBRE"), QString::number(nombre));
+    env.insert(QStringLiteral("KWE_REGISTRE"), dossier);
+    p->setProcessEnvironment(env);
+    p->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--gtest_filter=RegistreProcessusEnfant.Ecrire")});
+    return p;
+}
+
+TEST_F(RegistreTest, AValueWrittenByAnotherProcessIsReadHere)
+{
+    QObject parent;
+    const QString dossier = FDossier.filePath(QStringLiteral("utilisateur"));
+    QProcess* p = LancerEcrivain(&parent, QStringLiteral("Valeur"), 1, dossier);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA\\Partage")));
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("Valeur0")), 0);
+}
+
+TEST_F(RegistreTest, TwoProcessesWritingAtOnceLoseNoValue)
+{
+    QObject parent;
+    const QString dossier = FDossier.filePath(QStringLiteral("utilisateur"));
+    constexpr int nombre = 40;
+    QProcess* a = LancerEcrivain(&parent, QStringLiteral("A"), nombre, dossier);
+    QProcess* b = LancerEcrivain(&parent, QStringLiteral("B"), nombre, dossier);
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    ASSERT_EQ(a->exitCode(), 0);
+    ASSERT_EQ(b->exitCode(), 0);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA\\Partage")));
+    TStringList noms;
+    reg.GetValueNames(noms);
+    EXPECT_EQ(noms.Count(), 2 * nombre);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("A39")), 39);
+    EXPECT_EQ(reg.ReadInteger(QStringLiteral("b39")), 39);
+    // No temporary file is left beside the hive.
+    EXPECT_EQ(QDir(dossier).entryList(QDir::Files).size(), 2);   // hive and its lock file
+}
+
+}  // namespace
