@@ -1,0 +1,51 @@
+// Sending e-mail: SMTP submission with STARTTLS (libcurl, certificate and host name verified,
+// TLS 1.2 at least), hand-off to the user's default mail program (xdg-email, which opens its
+// compose window), and Outlook automation, which this platform does not have.
+#pragma once
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Variant.h"
+#include <QString>
+
+// Where and as whom EnvoyerSMTP submits. The server name and the support account are
+// deployment values: empty until the installation's settings provide them.
+struct TParametresSMTP {
+    QString Serveur;
+    int Port = 587;
+    QString Expediteur;          // the support sender account
+    QString MotDePasse;          // its password (never logged)
+    bool TLS = true;             // STARTTLS required; only loopback test peers turn it off
+    QString FichierCA;           // extra CA bundle (PEM); empty: the system's store
+    int DelaiSecondes = 60;
+};
+
+class TKWEMail {
+public:
+    TKWEMail() = delete;
+
+    static TParametresSMTP ParametresSMTP();
+    static void DefinirParametresSMTP(const TParametresSMTP& parametres);
+
+    // Through the support account of the settings.
+    static bool EnvoyerSMTP(const QString& Destinataire, const QString& Sujet, const QString& Texte,
+                            const TStringList* Fichiers, bool estBodyHtml);
+    // Through the account Expediteur / Mdp. False (and a log line) on any failure.
+    static bool EnvoyerSMTP(const QString& Destinataire, const QString& Sujet, const QString& Texte,
+                            const TStringList* Fichiers, const QString& Expediteur, const QString& Mdp,
+                            bool estBodyHtml);
+    // Opens the default mail program's compose window ("xdg-email"); true when it accepted.
+    static bool EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
+                            const TStringList* Fichiers);
+    static bool EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
+                            const QString& Fichier);
+    // No Outlook here: false, with a log line.
+    static bool EnvoyerEmailOutlookSansFenetre(const QString& Destinataire, const QString& Sujet,
+                                               const Variant& Texte, const TStringList* ListeFichier);
+    static bool EnvoyerEmailOutlookSansFenetre(const QString& Destinataire, const QString& Sujet,
+                                               const Variant& Texte, const QString& Fichier);
+
+    // The arguments handed to "xdg-email" (no shell is involved).
+    static QStringList ArgumentsClientMail(const QString& Destinataire, const QString& Sujet,
+                                           const QString& Texte, const TStringList* Fichiers);
+    // The non-empty trimmed pieces of a ";"-separated recipient text.
+    static QStringList Destinataires(const QString& Destinataire);
+};

@@ -1,0 +1,424 @@
+#include "core/U_Zip.h"
+#include "core/U_KWELog.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <zip.h>
+#include <zlib.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+KWEZip::TSurAvertissement& Afficheur()
+{
+    static KWEZip::TSurAvertissement afficheur;
+    return afficheur;
+}
+
+void Avertir(const QString& message)
+{
+    KWELog::Signaler(QStringLiteral("KWEZip : ") + message);
+    if (Afficheur())
+        Afficheur()(message);
+}
+
+// Paths read from settings may use either separator.
+QString Normaliser(const QString& chemin)
+{
+    QString s = chemin;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
+}
+
+struct FermerZip {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, FermerZip>;
+
+struct FermerFichierZip {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using FichierZipPtr = std::unique_ptr<zip_file_t, FermerFichierZip>;
+
+ZipPtr OuvrirLecture(const QString& fichier)
+{
+    int erreur = 0;
+    return ZipPtr(zip_open(QFile::encodeName(fichier).constData(), ZIP_RDONLY, &erreur));
+}
+
+// Whether the password opens the first entry (any password opens an archive without entries
+// or whose first entry is not encrypted).
+bool MotDePasseOuvrePremiereEntree(zip_t* z, const QString& motDePasse)
+{
+    if (zip_get_num_entries(z, 0) <= 0)
+        return true;
+    const QByteArray mdp = StringToAnsi(motDePasse);
+    FichierZipPtr f(zip_fopen_index_encrypted(z, 0, 0, mdp.isEmpty() ? nullptr : mdp.constData()));
+    if (!f)
+        return false;
+    // The classic encryption's check byte lets one wrong password in 256 through: read a little
+    // so that the deflate stream or the checksum catches it.
+    char tampon[4096];
+    zip_int64_t n = 0;
+    while ((n = zip_fread(f.get(), tampon, sizeof tampon)) > 0) {
+    }
+    return n == 0;
+}
+
+// An entry name is safe when it stays below the destination: no absolute name, no drive, no
+// ".." step.
+bool NomEntreeSur(const QString& nom)
+{
+    const QString n = Normaliser(nom);
+    if (n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n[1] == QLatin1Char(':')))
+        return false;
+    const QStringList parties = n.split(QLatin1Char('/'));
+    return !parties.contains(QStringLiteral(".."));
+}
+
+bool EstDansDossier(const QString& dossierCanonique, const QString& chemin)
+{
+    return chemin == dossierCanonique || chemin.startsWith(dossierCanonique + QLatin1Char('/'));
+}
+
+struct TProgression {
+    const KWEZip::TSurProgressionGlobal* Global = nullptr;
+    const KWEZip::TSurProgressionFichier* Fichier = nullptr;
+    const std::vector<QString>* Fichiers = nullptr;
+    int Courant = -1;
+};
+
+void SurProgressionZip(zip_t*, double avancement, void* etat)
+{
+    auto* p = static_cast<TProgression*>(etat);
+    if (*p->Global)
+        (*p->Global)(avancement * 100.0);
+    if (!*p->Fichier || p->Fichiers->empty())
+        return;
+    // libzip gives every entry an equal share of the overall progress.
+    const double n = double(p->Fichiers->size());
+    const int index = std::min(int(avancement * n), int(p->Fichiers->size()) - 1);
+    if (index != p->Courant && p->Courant >= 0)
+        (*p->Fichier)((*p->Fichiers)[size_t(p->Courant)], 100.0);
+    p->Courant = index;
+    (*p->Fichier)((*p->Fichiers)[size_t(index)], (avancement * n - index) * 100.0);
+}
+
+bool CorrespondMasque(const QString& nom, const QString& masque)
+{
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(masque),
+                                QRegularExpression::CaseInsensitiveOption);
+    return re.match(nom).hasMatch();
+}
+
+} // namespace
+
+void KWEZip::DefinirSurAvertissement(TSurAvertissement afficheur) { Afficheur() = std::move(afficheur); }
+
+QString KWEZip::GetZipExtension() { return QStringLiteral(".zip"); }
+
+QString KWEZip::AjouterExtensionZip(const QString& NomFichier) { return NomFichier + GetZipExtension(); }
+
+bool KWEZip::ArchiverFichiers(const QString& FichierZip, const TStringList& ListeFichiersArch,
+                              const QString& MotDePasse, const QString& Commentaire,
+                              const QString& CheminRelatif, bool ArchiverRepertoire,
+                              const TStringList* FichiersAExclure,
+                              const TSurProgressionGlobal& SurProgressionGlobal,
+                              const TSurProgressionFichier& SurProgressionFichier,
+                              const TSurProgressionErreur& SurProgressionErreur)
+{
+    int erreur = 0;
+    ZipPtr z(zip_open(QFile::encodeName(Normaliser(FichierZip)).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erreur));
+    if (!z)
+        throw Exception(QStringLiteral("Création de l'archive zip impossible !"));
+    const QByteArray mdp = StringToAnsi(MotDePasse);
+    const QByteArray commentaire = StringToAnsi(Commentaire);
+    if (!commentaire.isEmpty())
+        zip_set_archive_comment(z.get(), commentaire.constData(), zip_uint16_t(std::min<qsizetype>(commentaire.size(), 65535)));
+
+    QStringList exclusions;
+    if (FichiersAExclure)
+        for (int i = 0; i < FichiersAExclure->Count(); ++i)
+            if (!(*FichiersAExclure)[i].isEmpty())
+                exclusions << Normaliser((*FichiersAExclure)[i]);
+    const QString base = CheminRelatif.isEmpty() ? QString() : QDir::cleanPath(Normaliser(CheminRelatif));
+
+    auto echec = [&](const QString& fichier, const QString& raison) {
+        KWELog::Signaler(QStringLiteral("KWEZip.ArchiverFichiers : ") + fichier + QStringLiteral(" : ") + raison);
+        if (SurProgressionErreur)
+            SurProgressionErreur(fichier, raison);
+        throw Exception(QStringLiteral("Compression du fichier impossible !"));
+    };
+
+    std::vector<QString> fichiers;
+    for (int i = 0; i < ListeFichiersArch.Count(); ++i) {
+        const QString masque = Normaliser(ListeFichiersArch[i]);
+        if (masque.isEmpty())
+            continue;
+        const QFileInfo info(masque);
+        QDir dossier = info.dir();
+        const QStringList noms = dossier.entryList({info.fileName()},
+                                                   QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (noms.isEmpty())
+            echec(masque, QStringLiteral("aucun fichier ne correspond"));
+        for (const QString& nom : noms) {
+            const QString chemin = QDir::cleanPath(dossier.absoluteFilePath(nom));
+            const bool exclu = std::any_of(exclusions.begin(), exclusions.end(), [&](const QString& m) {
+                return CorrespondMasque(nom, m) || CorrespondMasque(chemin, m);
+            });
+            if (exclu)
+                continue;
+            QString stocke = nom;
+            if (ArchiverRepertoire) {
+                stocke = chemin;
+                if (!base.isEmpty() && EstDansDossier(QDir(base).absolutePath(), chemin))
+                    stocke = QDir(base).relativeFilePath(chemin);
+                while (stocke.startsWith(QLatin1Char('/')))
+                    stocke.remove(0, 1);
+            }
+            zip_source_t* source = zip_source_file(z.get(), QFile::encodeName(chemin).constData(), 0, -1);
+            if (!source)
+                echec(chemin, QString::fromUtf8(zip_strerror(z.get())));
+            const zip_int64_t index = zip_file_add(z.get(), stocke.toUtf8().constData(), source,
+                                                   ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(source);
+                echec(chemin, QString::fromUtf8(zip_strerror(z.get())));
+            }
+            zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
+            if (!mdp.isEmpty()
+                && zip_file_set_encryption(z.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, mdp.constData()) < 0)
+                echec(chemin, QString::fromUtf8(zip_strerror(z.get())));
+            fichiers.push_back(chemin);
+        }
+    }
+
+    TProgression progression{&SurProgressionGlobal, &SurProgressionFichier, &fichiers};
+    if (SurProgressionGlobal || SurProgressionFichier)
+        zip_register_progress_callback_with_state(z.get(), 0.01, SurProgressionZip, nullptr, &progression);
+    if (zip_close(z.get()) < 0)
+        echec(FichierZip, QString::fromUtf8(zip_strerror(z.get())));
+    z.release();   // closed: nothing left to discard
+    if (SurProgressionFichier && progression.Courant >= 0)
+        SurProgressionFichier(fichiers[size_t(progression.Courant)], 100.0);
+    return true;
+}
+
+bool KWEZip::ArchiverFichier(const QString& FichierZip, const QString& FichierAArchiver, const QString& MotDePasse,
+                             const QString& Commentaire, const QString& CheminRelatif, bool ArchiverRepertoire)
+{
+    TStringList liste;
+    liste.Add(FichierAArchiver);
+    return ArchiverFichiers(FichierZip, liste, MotDePasse, Commentaire, CheminRelatif, ArchiverRepertoire);
+}
+
+bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDecompression,
+                             const QString& MotDePasse, bool AvecArborescence)
+{
+    const QString archive = Normaliser(FichierZip);
+    if (!QFileInfo::exists(archive)) {
+        Avertir(Format(QStringLiteral("Le fichier de compression \"%s\" n'existe pas !"), {FichierZip}));
+        return false;
+    }
+    const QString destination = Normaliser(CheminDecompression);
+    if (destination.isEmpty() || !QDir().mkpath(destination)) {
+        Avertir(Format(QStringLiteral("Impossible de créer le répertoire de décompression \"%s\" !"),
+                       {CheminDecompression}));
+        return false;
+    }
+    ZipPtr z = OuvrirLecture(archive);
+    if (!z) {
+        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
+        return false;
+    }
+    if (!MotDePasse.isEmpty() && !MotDePasseOuvrePremiereEntree(z.get(), MotDePasse)) {
+        Avertir(QStringLiteral("Mot de passe de l'archive incorrect !"));
+        return false;
+    }
+    const QString racine = QFileInfo(destination).canonicalFilePath();
+    const zip_int64_t nombre = zip_get_num_entries(z.get(), 0);
+
+    // Every name is checked before anything is written.
+    for (zip_int64_t i = 0; i < nombre; ++i) {
+        const char* brut = zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const QString nom = brut ? QString::fromUtf8(brut) : QString();
+        if (nom.isEmpty() || !NomEntreeSur(nom)) {
+            Avertir(Format(QStringLiteral("L'archive \"%s\" contient un chemin non autorisé : \"%s\" !"),
+                           {FichierZip, nom}));
+            return false;
+        }
+    }
+
+    const QByteArray mdp = StringToAnsi(MotDePasse);
+    bool toutExtrait = true;
+    for (zip_int64_t i = 0; i < nombre; ++i) {
+        const QString nom = Normaliser(QString::fromUtf8(zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS)));
+        const bool estDossier = nom.endsWith(QLatin1Char('/'));
+        if (estDossier && !AvecArborescence)
+            continue;
+        const QString relatif = AvecArborescence ? nom : QFileInfo(nom).fileName();
+        const QString cible = QDir::cleanPath(racine + QLatin1Char('/') + relatif);
+        const QString parent = estDossier ? cible : QFileInfo(cible).path();
+        if (!QDir().mkpath(parent) || !EstDansDossier(racine, QFileInfo(parent).canonicalFilePath())) {
+            // A folder of the destination that is a link leading elsewhere, or that cannot be made.
+            KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : dossier refusé"));
+            toutExtrait = false;
+            continue;
+        }
+        if (estDossier)
+            continue;
+        FichierZipPtr f(zip_fopen_index_encrypted(z.get(), zip_uint64_t(i), 0, mdp.isEmpty() ? nullptr : mdp.constData()));
+        QSaveFile sortie(cible);   // written beside and renamed: a link in place is replaced, not followed
+        bool ok = f && sortie.open(QIODevice::WriteOnly);
+        char tampon[65536];
+        zip_int64_t n = 0;
+        while (ok && (n = zip_fread(f.get(), tampon, sizeof tampon)) > 0)
+            ok = sortie.write(tampon, n) == n;
+        ok = ok && n == 0 && sortie.commit();
+        if (!ok) {
+            sortie.cancelWriting();
+            KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : ")
+                             + QString::fromUtf8(zip_strerror(z.get())));
+            toutExtrait = false;
+        }
+    }
+    if (!toutExtrait)
+        Avertir(Format(QStringLiteral("Certains fichiers de l'archive \"%s\" n'ont pas pu être extraits !"), {FichierZip}));
+    return toutExtrait;
+}
+
+bool KWEZip::ExtraireArchiveEnMemoire(const QString&, QByteArray&, const QString&)
+{
+    Avertir(QStringLiteral("Code non pris en charge !"));
+    return false;
+}
+
+bool KWEZip::EstFichierZip(const QString& Fichier)
+{
+    QFile f(Normaliser(Fichier));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(Format(QStringLiteral("Impossible d'ouvrir le fichier \"%s\" : %s"), {Fichier, f.errorString()}));
+    return f.read(2) == "PK";
+}
+
+QString KWEZip::RetournerNomFichierDansZip(const QString& FichierZip)
+{
+    const QString archive = Normaliser(FichierZip);
+    if (!QFileInfo::exists(archive))
+        return QString();
+    ZipPtr z = OuvrirLecture(archive);
+    if (!z) {
+        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
+        return QString();
+    }
+    if (zip_get_num_entries(z.get(), 0) <= 0)
+        return QString();
+    const QString nom = Normaliser(QString::fromUtf8(zip_get_name(z.get(), 0, ZIP_FL_ENC_GUESS)));
+    return nom.mid(nom.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool KWEZip::TesterMotDePasseZip(const QString& FichierZip, const QString& MotDePasse)
+{
+    const QString archive = Normaliser(FichierZip);
+    if (!QFileInfo::exists(archive))
+        return false;
+    ZipPtr z = OuvrirLecture(archive);
+    return z && MotDePasseOuvrePremiereEntree(z.get(), MotDePasse);
+}
+
+void KWEZip::CompresserFichier(const QString& NomFichierSource, const QString& SourceEnregistrement,
+                               const QString& Extension)
+{
+    const QString source = Normaliser(NomFichierSource);
+    int erreur = 0;
+    ZipPtr z(zip_open(QFile::encodeName(source + Extension).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erreur));
+    if (!z) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, erreur);
+        const QString message = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"), {source + Extension, message}));
+    }
+    const QString chemin = QFileInfo(source).absoluteFilePath();
+    const QString base = QDir::cleanPath(QDir(Normaliser(SourceEnregistrement)).absolutePath());
+    QString stocke = EstDansDossier(base, chemin) ? QDir(base).relativeFilePath(chemin) : chemin;
+    while (stocke.startsWith(QLatin1Char('/')))
+        stocke.remove(0, 1);
+    zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(chemin).constData(), 0, -1);
+    if (!src || zip_file_add(z.get(), stocke.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        if (src)
+            zip_source_free(src);
+        throw EInOutError(Format(QStringLiteral("Impossible d'archiver \"%s\" : %s"),
+                                 {NomFichierSource, QString::fromUtf8(zip_strerror(z.get()))}));
+    }
+    if (zip_close(z.get()) < 0)
+        throw EInOutError(Format(QStringLiteral("Impossible d'archiver \"%s\" : %s"),
+                                 {NomFichierSource, QString::fromUtf8(zip_strerror(z.get()))}));
+    z.release();
+}
+
+void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QString& NomFichierDest)
+{
+    QFile source(Normaliser(NomFichierSource));
+    if (!source.open(QIODevice::ReadOnly))
+        throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier \"%s\" : %s"),
+                                 {NomFichierSource, source.errorString()}));
+    QFile dest(Normaliser(NomFichierDest));
+    if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"),
+                                   {NomFichierDest, dest.errorString()}));
+    z_stream flux{};
+    // windowBits 15 + 16: the gzip wrapper around the deflate stream.
+    if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw EInOutError(QStringLiteral("Compression gzip impossible"));
+    std::unique_ptr<z_stream, int (*)(z_stream*)> garde(&flux, deflateEnd);
+    QByteArray entree;
+    QByteArray sortie(65536, '\0');
+    int mode = Z_NO_FLUSH;
+    do {
+        entree = source.read(65536);
+        if (entree.isEmpty() && source.error() != QFileDevice::NoError)
+            throw EInOutError(source.errorString());
+        mode = source.atEnd() || entree.isEmpty() ? Z_FINISH : Z_NO_FLUSH;
+        flux.next_in = reinterpret_cast<Bytef*>(entree.data());
+        flux.avail_in = uInt(entree.size());
+        do {
+            flux.next_out = reinterpret_cast<Bytef*>(sortie.data());
+            flux.avail_out = uInt(sortie.size());
+            deflate(&flux, mode);
+            const qint64 produit = sortie.size() - qint64(flux.avail_out);
+            if (dest.write(sortie.constData(), produit) != produit)
+                throw EInOutError(Format(QStringLiteral("Ecriture du fichier \"%s\" impossible : %s"),
+                                         {NomFichierDest, dest.errorString()}));
+        } while (flux.avail_out == 0);
+    } while (mode != Z_FINISH);
+    if (!dest.flush())
+        throw EInOutError(dest.errorString());
+}
+
+bool KWEZip::VerifierPresenceGZ(const QString& Fichier)
+{
+    const QString archive = Normaliser(Fichier);
+    if (!QFileInfo::exists(archive))
+        return false;
+    ZipPtr z = OuvrirLecture(archive);
+    if (!z) {
+        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {Fichier}));
+        return false;
+    }
+    const zip_int64_t nombre = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < nombre; ++i)
+        if (CorrespondMasque(QFileInfo(Normaliser(QString::fromUtf8(zip_get_name(z.get(), zip_uint64_t(i),
+                                                                                 ZIP_FL_ENC_GUESS))))
+                                 .fileName(),
+                             QStringLiteral("*.gz*")))
+            return true;
+    return false;
+}
