@@ -1,9 +1,18 @@
 #include "core/U_KWEException.h"
 
-EKWEException::EKWEException(const QString& fonction, const QString& details, uint16_t code)
+EKWEException::EKWEException(SansPile, const QString& fonction, const QString& details,
+                             uint16_t code)
     : Exception(ConstruireMessage(fonction, details, code)), FDetails(details), FFonction(fonction),
       FCode(code)
 {
+}
+
+// Each public constructor captures the stack itself, leaving its own frame out (Sauter 1), so
+// that the first address is always the code that built the exception.
+EKWEException::EKWEException(const QString& fonction, const QString& details, uint16_t code)
+    : EKWEException(SansPile{}, fonction, details, code)
+{
+    FPile = TKWEPileAppel::Capturer(1);
 }
 
 namespace {
@@ -18,20 +27,24 @@ QString DetailsEnveloppes(const QString& details, const std::exception& e, bool 
 
 EKWEException::EKWEException(const QString& fonction, const QString& details,
                              const std::exception& e, bool masquerClasse, uint16_t code)
-    : EKWEException(fonction, DetailsEnveloppes(details, e, masquerClasse), code)
+    : EKWEException(SansPile{}, fonction, DetailsEnveloppes(details, e, masquerClasse), code)
 {
+    FPile = TKWEPileAppel::Capturer(1);
 }
 
 EKWEException::EKWEException(const QString& fonction, const std::exception& e, bool masquerClasse,
                              uint16_t code)
-    : EKWEException(fonction, QString(), e, masquerClasse, code)
+    : EKWEException(SansPile{}, fonction, DetailsEnveloppes(QString(), e, masquerClasse), code)
 {
+    FPile = TKWEPileAppel::Capturer(1);
 }
 
 EKWEException EKWEException::CreateFmt(const QString& fonction, const QString& details,
                                        std::initializer_list<TVarRec> args, uint16_t code)
 {
-    return EKWEException(fonction, Format(details, args), code);
+    EKWEException e(SansPile{}, fonction, Format(details, args), code);
+    e.FPile = TKWEPileAppel::Capturer(1);
+    return e;
 }
 
 QString EKWEException::ConstruireMessage(const QString& fonction, const QString& details,

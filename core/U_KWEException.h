@@ -1,7 +1,9 @@
 // The framework's error class: its message names the function that failed, an optional code and
-// the details ("Fonction (code) : details"). Every exception raised in the process also carries
-// the call stack captured where it was raised (see U_KWEPileAppel.h).
+// the details ("Fonction (code) : details"). It also carries the call stack captured where it was
+// built (U_KWEPileAppel.h); other exception classes of ours capture theirs with
+// TKWEPileAppel::Capturer in their constructors.
 #pragma once
+#include "core/U_KWEPileAppel.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include <QString>
@@ -10,23 +12,33 @@
 
 class EKWEException : public Exception {
 public:
-    // Function, details and code.
-    EKWEException(const QString& fonction, const QString& details, uint16_t code = 0);
+    // The runtime's message-only forms are refused: every error of ours names its function.
+    EKWEException(const QString& message) = delete;
+
+    // Function, details and code. Each constructor captures the call stack of its caller; they
+    // stay out of line and never inlined so that the frames skipped are always the same.
+    [[gnu::noinline]] EKWEException(const QString& fonction, const QString& details, uint16_t code = 0);
     // Wraps another exception: details + LF + two blanks + "[Class]" (unless masquerClasse) +
     // its message.
-    EKWEException(const QString& fonction, const QString& details, const std::exception& e,
-                  bool masquerClasse, uint16_t code = 0);
+    [[gnu::noinline]] EKWEException(const QString& fonction, const QString& details,
+                                    const std::exception& e, bool masquerClasse, uint16_t code = 0);
     // The same with empty details (the details then begin with the LF).
-    EKWEException(const QString& fonction, const std::exception& e, bool masquerClasse,
-                  uint16_t code = 0);
-    // Details given as a format string filled with args.
-    static EKWEException CreateFmt(const QString& fonction, const QString& details,
-                                   std::initializer_list<TVarRec> args, uint16_t code = 0);
+    [[gnu::noinline]] EKWEException(const QString& fonction, const std::exception& e,
+                                    bool masquerClasse, uint16_t code = 0);
+    // Details given as a format string filled with args; the stack starts at CreateFmt's caller.
+    [[gnu::noinline]] static EKWEException CreateFmt(const QString& fonction,
+                                                     const QString& details,
+                                                     std::initializer_list<TVarRec> args,
+                                                     uint16_t code = 0);
 
     QString ClassName() const override { return QStringLiteral("EKWEException"); }
     const QString& Fonction() const { return FFonction; }
     const QString& Details() const { return FDetails; }
     uint16_t Code() const { return FCode; }
+    // The call stack captured where the exception was built, and its text ("$" + address lines,
+    // see TKWEPileAppel::Texte), which TKWEExceptionAnalyzer::ObtenirPileAppel names.
+    const TKWEPileAppel& PileAppel() const { return FPile; }
+    QString StackTrace() const { return FPile.Texte(); }
 
     // The message form: "F (code) : D", or "F : D" when the code is 0.
     static QString ConstruireMessage(const QString& fonction, const QString& details, uint16_t code);
@@ -35,7 +47,11 @@ public:
     static QString MessageDe(const std::exception& e);
 
 private:
+    struct SansPile {};
+    EKWEException(SansPile, const QString& fonction, const QString& details, uint16_t code);
+
     QString FDetails;
     QString FFonction;
     uint16_t FCode = 0;
+    TKWEPileAppel FPile;
 };

@@ -1,0 +1,336 @@
+#include "core/U_KWEParametre.h"
+
+#include "core/U_KWEException.h"
+#include "core/U_KWELog.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+const QChar EspaceStocke(0x00FF);   // a blank inside an argument
+const QChar Blanc(QLatin1Char(' '));
+constexpr int LongueurLueMax = 512;
+
+struct Etat {
+    QMutex Verrou;
+    QString Chaine;
+    bool Construite = false;
+};
+
+Etat& LEtat()
+{
+    static Etat e;
+    return e;
+}
+
+QString MajusculesAscii(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return r;
+}
+
+bool CommenceParAscii(const QString& texte, const QString& debut)
+{
+    return texte.size() >= debut.size()
+           && MajusculesAscii(texte.left(debut.size())) == MajusculesAscii(debut);
+}
+
+QString Stocker(const QString& texte)
+{
+    QString r = texte;
+    r.replace(Blanc, EspaceStocke);
+    return r;
+}
+
+// One command-line argument as it is stored: the name upper-cased (the whole argument when it
+// holds no "="), the value as typed, blanks stored as U+00FF.
+QString ArgumentStocke(const QString& argument)
+{
+    const int egal = argument.indexOf(QLatin1Char('='));
+    const QString a = egal < 0 ? MajusculesAscii(argument)
+                               : MajusculesAscii(argument.left(egal)) + argument.mid(egal);
+    return Stocker(a);
+}
+
+QString Batir(const QStringList& arguments)
+{
+    QString chaine;
+    for (const QString& argument : arguments)
+        chaine += Blanc + ArgumentStocke(argument);
+    return chaine;
+}
+
+// The arguments of this process as the system split them, without the program's path.
+QStringList LireLigneCommande()
+{
+    QFile f(QStringLiteral("/proc/self/cmdline"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray brut = f.readAll();
+    QStringList arguments;
+    for (const QByteArray& a : brut.split('\0'))
+        arguments << QString::fromUtf8(a);
+    if (!brut.isEmpty() && brut.endsWith('\0'))
+        arguments.removeLast();   // the text ends with a NUL
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    return arguments;
+}
+
+void Tracer(const QString& chaine)
+{
+    KWELog::Ecrire(QStringLiteral("Paramètres"), KWEParametre::MasquerSecrets(chaine));
+}
+
+// Builds the string from the command line the first time it is needed.
+void AssurerConstruite()
+{
+    Etat& e = LEtat();
+    QString aTracer;
+    {
+        QMutexLocker verrou(&e.Verrou);
+        if (e.Construite)
+            return;
+        e.Chaine = Batir(LireLigneCommande());
+        e.Construite = true;
+        aTracer = e.Chaine;
+    }
+    Tracer(aTracer);
+}
+
+// 0-based position of an argument that begins with debut (ASCII case ignored), -1 when none.
+int PositionDebutArgument(const QString& chaine, const QString& debut)
+{
+    if (debut.isEmpty())
+        return -1;
+    const int p = MajusculesAscii(chaine).indexOf(Blanc + MajusculesAscii(debut));
+    return p < 0 ? -1 : p + 1;
+}
+
+int PositionIgnorerCasse(const QString& chaine, const QString& sousChaine)
+{
+    if (sousChaine.isEmpty())
+        return -1;
+    return MajusculesAscii(chaine).indexOf(MajusculesAscii(sousChaine));
+}
+
+QString LireDans(const QString& chaine, const QString& param, QChar separateur, QChar sepParams)
+{
+    const QString avecSeparateur = param + separateur;
+    int p = PositionDebutArgument(chaine, avecSeparateur);
+    if (p < 0)
+        p = PositionDebutArgument(chaine, param);
+    if (p < 0)
+        p = PositionIgnorerCasse(chaine, avecSeparateur);
+    if (p < 0)
+        p = PositionIgnorerCasse(chaine, param);
+    if (p < 0)
+        return QString();
+    QString reste = chaine.mid(p, LongueurLueMax);
+    const int s = reste.indexOf(separateur);
+    if (s < 0)
+        return QString();
+    reste = reste.mid(s + 1);
+    const int fin = reste.indexOf(sepParams);
+    if (fin >= 0)
+        reste.truncate(fin);
+    reste.replace(EspaceStocke, Blanc);
+    return reste;
+}
+
+// Every argument equal to param (ASCII case ignored) followed by exactly valeurStockee becomes
+// remplacement.
+QString RemplacerArguments(const QString& chaine, const QString& param, const QString& valeurStockee,
+                           const QString& remplacement)
+{
+    QStringList arguments = chaine.split(Blanc);
+    for (QString& a : arguments)
+        if (a.size() == param.size() + valeurStockee.size() && CommenceParAscii(a, param)
+            && a.mid(param.size()) == valeurStockee)
+            a = remplacement;
+    return arguments.join(Blanc);
+}
+
+QString ArgumentAjoute(const QString& param, const QString& valeur, bool ignorerEspaces)
+{
+    return Blanc + (ignorerEspaces ? param + valeur : Stocker(param) + Stocker(valeur));
+}
+
+void VerifierPaires(const QStringList& param, const QStringList& valeur, const char* operation)
+{
+    if (valeur.size() < param.size())
+        throw EKWEException(QStringLiteral("KWEParametre.%1()").arg(QLatin1String(operation)),
+                            QStringLiteral("Il y a moins de valeurs (%1) que de paramètres (%2)")
+                                .arg(valeur.size())
+                                .arg(param.size()));
+}
+
+QString Paires(const QStringList& param, const QStringList& valeur, bool ignorerEspaces)
+{
+    QString ajout;
+    for (int i = 0; i < param.size(); ++i)
+        ajout += ArgumentAjoute(param[i], valeur[i], ignorerEspaces);
+    return ajout;
+}
+
+QString Seuls(const QStringList& param, bool ignorerEspaces)
+{
+    QString ajout;
+    for (const QString& p : param)
+        ajout += ArgumentAjoute(p, QString(), ignorerEspaces);
+    return ajout;
+}
+
+// Applies a change to the string under the lock (the string built first).
+template <typename F>
+void Modifier(F changement)
+{
+    AssurerConstruite();
+    Etat& e = LEtat();
+    QMutexLocker verrou(&e.Verrou);
+    changement(e.Chaine);
+}
+
+bool EstNomSecret(const QString& nom)
+{
+    static const char* const Mots[] = {"MDP", "PASS", "PWD", "UUID", "TOKEN", "SECRET"};
+    const QString n = MajusculesAscii(nom);
+    for (const char* m : Mots)
+        if (n.contains(QLatin1String(m)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void KWEParametre::Initialiser(const QStringList& Arguments)
+{
+    Etat& e = LEtat();
+    QString aTracer;
+    {
+        QMutexLocker verrou(&e.Verrou);
+        e.Chaine = Batir(Arguments);
+        e.Construite = true;
+        aTracer = e.Chaine;
+    }
+    Tracer(aTracer);
+}
+
+QString KWEParametre::ObtenirChaineComplete()
+{
+    AssurerConstruite();
+    Etat& e = LEtat();
+    QMutexLocker verrou(&e.Verrou);
+    return e.Chaine;
+}
+
+bool KWEParametre::Existe(const QString& Param)
+{
+    return PositionIgnorerCasse(ObtenirChaineComplete(), Param) >= 0;
+}
+
+QString KWEParametre::Lire(const QString& Param, QChar Separateur, QChar SepParams)
+{
+    return LireDans(ObtenirChaineComplete(), Param, Separateur, SepParams);
+}
+
+void KWEParametre::Ajouter(const QString& Param, bool IgnorerEspaces)
+{
+    Ajouter(Param, QString(), IgnorerEspaces);
+}
+
+void KWEParametre::Ajouter(const QString& Param, const QString& Valeur, bool IgnorerEspaces)
+{
+    Modifier([&](QString& c) { c += ArgumentAjoute(Param, Valeur, IgnorerEspaces); });
+}
+
+void KWEParametre::Ajouter(const QStringList& Param, bool IgnorerEspaces)
+{
+    Modifier([&](QString& c) { c += Seuls(Param, IgnorerEspaces); });
+}
+
+void KWEParametre::Ajouter(const QStringList& Param, const QStringList& Valeur, bool IgnorerEspaces)
+{
+    VerifierPaires(Param, Valeur, "Ajouter");
+    Modifier([&](QString& c) { c += Paires(Param, Valeur, IgnorerEspaces); });
+}
+
+void KWEParametre::AjouterOuRemplacer(const QString& Param, const QString& Valeur, QChar Separateur)
+{
+    Modifier([&](QString& c) {
+        if (PositionDebutArgument(c, Param) >= 0) {
+            const QString actuelle = LireDans(c, Param, Separateur, Blanc);
+            c = RemplacerArguments(c, Param, Stocker(actuelle), Param + Stocker(Valeur));
+        } else {
+            c += ArgumentAjoute(Param, Valeur, false);
+        }
+    });
+}
+
+void KWEParametre::Remplacer(const QString& Param, const QString& Valeur, QChar Separateur)
+{
+    Modifier([&](QString& c) {
+        const QString actuelle = LireDans(c, Param, Separateur, Blanc);
+        c = RemplacerArguments(c, Param, Stocker(actuelle), Param + Stocker(Valeur));
+    });
+}
+
+void KWEParametre::Supprimer(const QString& Param, QChar Separateur)
+{
+    Modifier([&](QString& c) {
+        const QString actuelle = LireDans(c, Param, Separateur, Blanc);
+        c = RemplacerArguments(c, Param, Stocker(actuelle), QString());
+    });
+}
+
+void KWEParametre::ToutSupprimer()
+{
+    Modifier([](QString& c) { c.clear(); });
+}
+
+void KWEParametre::ToutSupprimerEtAjouter(const QString& Param, bool IgnorerEspaces)
+{
+    ToutSupprimerEtAjouter(Param, QString(), IgnorerEspaces);
+}
+
+void KWEParametre::ToutSupprimerEtAjouter(const QString& Param, const QString& Valeur,
+                                          bool IgnorerEspaces)
+{
+    Modifier([&](QString& c) { c = ArgumentAjoute(Param, Valeur, IgnorerEspaces); });
+}
+
+void KWEParametre::ToutSupprimerEtAjouter(const QStringList& Param, bool IgnorerEspaces)
+{
+    Modifier([&](QString& c) { c = Seuls(Param, IgnorerEspaces); });
+}
+
+void KWEParametre::ToutSupprimerEtAjouter(const QStringList& Param, const QStringList& Valeur,
+                                          bool IgnorerEspaces)
+{
+    // Checked before anything is removed, so that a bad call leaves the string as it was.
+    VerifierPaires(Param, Valeur, "ToutSupprimerEtAjouter");
+    Modifier([&](QString& c) { c = Paires(Param, Valeur, IgnorerEspaces); });
+}
+
+QString KWEParametre::MasquerSecrets(const QString& Chaine)
+{
+    QStringList arguments = Chaine.split(Blanc);
+    for (QString& a : arguments) {
+        const int egal = a.indexOf(QLatin1Char('='));
+        const int deuxPoints = a.indexOf(QLatin1Char(':'));
+        int fin = egal;
+        if (fin < 0 || (deuxPoints >= 0 && deuxPoints < fin))
+            fin = deuxPoints;
+        if (fin < 0 || fin + 1 >= a.size())
+            continue;
+        const QString nom = a.left(fin + 1);
+        if (EstNomSecret(nom))
+            a = nom + QStringLiteral("****");
+    }
+    return arguments.join(Blanc);
+}
