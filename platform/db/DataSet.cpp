@@ -1,0 +1,956 @@
+// Stands for the runtime's TDataSet: states, navigation, editing, events and notifications;
+// on Linux the storage is always our in-memory table, reached through the Internal... steps.
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/FilterExpression.h"
+#include <algorithm>
+
+namespace {
+const TFieldValue KNull;
+
+// Restores a value when the scope ends, exceptions included.
+template <class T>
+class TRestore {
+public:
+    TRestore(T& ref, T value) : FRef(ref), FSaved(ref) { FRef = value; }
+    ~TRestore() { FRef = FSaved; }
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+
+private:
+    T& FRef;
+    T FSaved;
+};
+
+std::vector<Variant> VariantList(const Variant& v, int count)
+{
+    if (v.IsArray())
+        return v.Items();
+    std::vector<Variant> out;
+    if (count >= 1)
+        out.push_back(v);
+    return out;
+}
+
+// Literal of a default expression: 'text', TRUE/FALSE, or a number written with ".".
+Variant DefaultLiteral(const QString& expr)
+{
+    QString e = expr.trimmed();
+    if (e.size() >= 2 && (e.startsWith(QLatin1Char('\'')) || e.startsWith(QLatin1Char('"'))) && e.back() == e.front())
+        return Variant(e.mid(1, e.size() - 2).replace(QString(2, e.front()), QString(e.front())));
+    const QString u = e.toUpper();
+    if (u == QLatin1String("TRUE") || u == QLatin1String("VRAI"))
+        return Variant(true);
+    if (u == QLatin1String("FALSE") || u == QLatin1String("FAUX"))
+        return Variant(false);
+    bool ok = false;
+    qlonglong i = e.toLongLong(&ok);
+    if (ok)
+        return Variant(int64_t(i));
+    double d = e.toDouble(&ok);
+    if (ok)
+        return Variant(d);
+    return Variant(e);
+}
+}
+
+TDataSet::TDataSet() : FFields(this) {}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource* s : std::vector<TDataSource*>(FDataSources))
+        s->DataSetDestroyed();
+}
+
+void TDataSet::DatabaseError(const QString& message) const
+{
+    throw EDatabaseError(FName.isEmpty() ? message : FName + QStringLiteral(": ") + message);
+}
+
+TField* TDataSet::AddField(const QString& name, TFieldType type, int size, TFieldKind kind)
+{
+    CheckInactive();
+    auto f = CreateFieldOfType(type, size);
+    f->SetFieldName(name);
+    f->FFieldKind = kind;
+    return FFields.Add(std::move(f));
+}
+
+void TDataSet::CheckActive() const
+{
+    if (FState == dsInactive)
+        DatabaseError(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données fermé"));
+}
+
+void TDataSet::CheckInactive() const
+{
+    if (FState != dsInactive)
+        DatabaseError(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données ouvert"));
+}
+
+bool TDataSet::Editing() const
+{
+    return FState == dsEdit || FState == dsInsert;
+}
+
+// ---- Fields and layout ----
+
+void TDataSet::BindFields()
+{
+    if (FFields.Count() == 0) {
+        for (int i = 0; i < FFieldDefs.Count(); ++i) {
+            const TFieldDef& d = FFieldDefs.Items(i);
+            auto f = CreateFieldOfType(d.DataType, d.Size);
+            f->SetFieldName(d.Name);
+            f->SetRequired(d.Required);
+            FFields.Add(std::move(f));
+        }
+        FDefaultFields = FFieldDefs.Count() > 0;
+    } else if (FFieldDefs.Count() == 0) {
+        for (int i = 0; i < FFields.Count(); ++i) {
+            TField* f = FFields[i];
+            if (f->FieldKind() == fkData)
+                FFieldDefs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+        }
+    }
+    FDataCount = FFieldDefs.Count();
+    FCalcCount = 0;
+    for (int i = 0; i < FFields.Count(); ++i) {
+        TField* f = FFields[i];
+        if (f->FieldKind() == fkData) {
+            int d = FFieldDefs.IndexOf(f->FieldName());
+            if (d < 0) {
+                UnbindFields();
+                DatabaseError(QStringLiteral("Champ '%1' non trouvé").arg(f->FieldName()));
+            }
+            const TFieldDef& def = FFieldDefs.Items(d);
+            bool compatible = def.DataType == f->DataType()
+                || (IsTextType(def.DataType) && IsTextType(f->DataType()))
+                || (IsIntegerType(def.DataType) && IsIntegerType(f->DataType()))
+                || (IsCurrencyType(def.DataType) && IsCurrencyType(f->DataType()));
+            if (!compatible) {
+                UnbindFields();
+                DatabaseError(QStringLiteral("Type incorrect pour le champ '%1' : %2 attendu, %3 trouvé")
+                                  .arg(f->FieldName(), FieldTypeName(def.DataType), FieldTypeName(f->DataType())));
+            }
+            f->FFieldNo = d + 1;
+            f->FValueIndex = d;
+        } else {
+            f->FFieldNo = 0;
+            f->FValueIndex = FCalcCount++;
+        }
+    }
+    FCalcValues.assign(size_t(FCalcCount), TFieldValue());
+}
+
+void TDataSet::UnbindFields()
+{
+    if (FDefaultFields) {
+        TRestore<TDataSetState> inactive(FState, dsInactive);
+        FFields.Clear();
+        FDefaultFields = false;
+    }
+    for (int i = 0; i < FFields.Count(); ++i) {
+        FFields[i]->FFieldNo = 0;
+        FFields[i]->FValueIndex = -1;
+    }
+    FCalcValues.clear();
+    FCalcCount = 0;
+    FDataCount = 0;
+}
+
+const TFieldValue& TDataSet::GetFieldValue(const TField* field) const
+{
+    int i = field->FValueIndex;
+    if (i < 0)
+        return KNull;
+    if (field->FFieldKind != fkData) {
+        const std::vector<TFieldValue>& calc = FReadCalc ? *FReadCalc : FCalcValues;
+        return size_t(i) < calc.size() ? calc[size_t(i)] : KNull;
+    }
+    if (FReadValues)
+        return FReadValues[i];
+    if (!FEditBuffer.empty() && (Editing() || FState == dsCalcFields))
+        return FEditBuffer[size_t(i)];
+    if (FCurrent != NoBookmark)
+        return RecordValues(FCurrent)[i];
+    return KNull;
+}
+
+const TFieldValue& TDataSet::GetOldFieldValue(const TField* field) const
+{
+    int i = field->FValueIndex;
+    if (i < 0 || field->FFieldKind != fkData)
+        return KNull;
+    if (FState == dsEdit && FCurrent != NoBookmark)
+        return RecordValues(FCurrent)[i];
+    if (FState == dsInsert)
+        return KNull;
+    return GetFieldValue(field);
+}
+
+void TDataSet::SetFieldData(TField* field, const TFieldValue& value)
+{
+    int i = field->FValueIndex;
+    if (i < 0)
+        CheckActive();
+    if (field->FFieldKind != fkData) {
+        if (FState != dsCalcFields && !Editing())
+            DatabaseError(QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion"));
+        std::vector<TFieldValue>& calc = FReadCalc ? *FReadCalc : FCalcValues;
+        calc[size_t(i)] = value;
+        if (FState != dsCalcFields)
+            DataEvent(deFieldChange, field);
+        return;
+    }
+    if (!Editing() || FReadValues)
+        DatabaseError(QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion"));
+    if (field->ReadOnly())
+        DatabaseError(QStringLiteral("Le champ '%1' ne peut pas être modifié").arg(field->DisplayLabel()));
+    FEditBuffer[size_t(i)] = value;
+    NotifyFieldChange(field);
+}
+
+void TDataSet::NotifyFieldChange(TField* field)
+{
+    FModified = true;
+    if (FAutoCalcFields && FCalcCount > 0)
+        CalculateFields();
+    field->Change();
+    DataEvent(deFieldChange, field);
+}
+
+// ---- Calculated fields ----
+
+void TDataSet::CalculateFields()
+{
+    if (FCalcCount == 0)
+        return;
+    ComputeCalcInto(FCalcValues);
+}
+
+void TDataSet::ComputeCalcInto(std::vector<TFieldValue>& calc)
+{
+    if (FCalculating || FCalcCount == 0)
+        return;
+    TRestore<bool> busy(FCalculating, true);
+    TRestore<TDataSetState> state(FState, dsCalcFields);
+    TRestore<std::vector<TFieldValue>*> target(FReadCalc, &calc);
+    calc.assign(size_t(FCalcCount), TFieldValue());
+    for (int i = 0; i < FFields.Count(); ++i) {
+        TField* f = FFields[i];
+        if (f->FieldKind() != fkLookup || !f->LookupDataSet() || !f->LookupDataSet()->Active())
+            continue;
+        const QStringList keys = SplitFieldNames(f->KeyFields());
+        std::vector<Variant> values;
+        bool anyNull = false;
+        for (const QString& k : keys) {
+            Variant v = FieldByName(k)->GetAsVariant();
+            anyNull = anyNull || v.IsNull();
+            values.push_back(v);
+        }
+        if (keys.isEmpty() || anyNull)
+            continue;
+        Variant key = values.size() == 1 ? values[0] : Variant(values);
+        Variant r = f->LookupDataSet()->Lookup(f->LookupKeyFields(), key, f->LookupResultField());
+        calc[size_t(f->FValueIndex)] = f->ConvertVariant(r);
+    }
+    DoOnCalcFields();
+}
+
+// ---- Opening and closing ----
+
+void TDataSet::SetActive(bool value)
+{
+    if (value == Active())
+        return;
+    if (value) {
+        DoBeforeOpen();
+        BindFields();
+        try {
+            if (!FFilterText.trimmed().isEmpty())
+                FFilterExpr = std::make_unique<TFilterExpression>(FFilterText, *this, FFilterOptions);
+            InternalOpen();
+        } catch (...) {
+            FFilterExpr.reset();
+            UnbindFields();
+            throw;
+        }
+        FBOF = true;
+        FEOF = false;
+        FCurPos = -1;
+        FCurrent = NoBookmark;
+        FModified = false;
+        FState = dsBrowse;
+        SetCursor(0, gmNext);
+        FEOF = ViewCount() == 0;
+        if (FDisableCount == 0)
+            DataEvent(deUpdateState);
+        DoAfterOpen();
+        if (!IsEmpty())
+            DoAfterScroll();
+    } else {
+        DoBeforeClose();
+        FEditBuffer.clear();
+        FModified = false;
+        SetState(dsInactive);
+        InternalClose();
+        FFilterExpr.reset();
+        FCurrent = NoBookmark;
+        FCurPos = -1;
+        FBOF = FEOF = true;
+        UnbindFields();
+        DoAfterClose();
+    }
+}
+
+void TDataSet::SetState(TDataSetState value)
+{
+    if (FState == value)
+        return;
+    FState = value;
+    DataEvent(deUpdateState);
+}
+
+// ---- Cursor ----
+
+void TDataSet::SetCursor(int pos, TGetMode mode)
+{
+    int count = ViewCount();
+    if (count == 0) {
+        FCurPos = -1;
+        FCurrent = NoBookmark;
+        FCalcValues.assign(size_t(FCalcCount), TFieldValue());
+        return;
+    }
+    pos = std::clamp(pos, 0, count - 1);
+    FCurPos = pos;
+    FCurrent = ViewRecordAt(pos);
+    DoRecordRead(FCurrent, mode);
+    CalculateFields();
+}
+
+void TDataSet::Resync()
+{
+    if (FState == dsInactive)
+        return;
+    int pos = FCurrent != NoBookmark ? ViewPositionOf(FCurrent) : -1;
+    SetCursor(pos >= 0 ? pos : std::max(FCurPos, 0));
+    bool empty = ViewCount() == 0;
+    FBOF = empty;
+    FEOF = empty;
+}
+
+void TDataSet::InternalFirst() { SetCursor(0, gmNext); }
+
+void TDataSet::InternalLast() { SetCursor(ViewCount() - 1, gmPrior); }
+
+bool TDataSet::InternalNext()
+{
+    if (FCurPos + 1 >= ViewCount())
+        return false;
+    SetCursor(FCurPos + 1, gmNext);
+    return true;
+}
+
+bool TDataSet::InternalPrior()
+{
+    if (FCurPos <= 0)
+        return false;
+    SetCursor(FCurPos - 1, gmPrior);
+    return true;
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalFirst();
+    FBOF = true;
+    FEOF = ViewCount() == 0;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalLast();
+    FEOF = true;
+    FBOF = ViewCount() == 0;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Next() { MoveBy(1); }
+
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    int moved = 0;
+    if (distance > 0 && !FEOF) {
+        FBOF = false;
+        while (moved < distance) {
+            if (!InternalNext()) {
+                FEOF = true;
+                break;
+            }
+            ++moved;
+        }
+    } else if (distance < 0 && !FBOF) {
+        FEOF = false;
+        while (moved < -distance) {
+            if (!InternalPrior()) {
+                FBOF = true;
+                break;
+            }
+            ++moved;
+        }
+    }
+    if (moved != 0)
+        DataEvent(deDataSetScroll);
+    DoAfterScroll();
+    return distance < 0 ? -moved : moved;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return FState == dsInactive || (ViewCount() == 0 && FState != dsInsert);
+}
+
+int TDataSet::RecordCount() const
+{
+    CheckActive();
+    return ViewCount();
+}
+
+int TDataSet::RecNo() const
+{
+    if (FState == dsInactive || FCurrent == NoBookmark)
+        return 0;
+    return FCurPos + 1;
+}
+
+void TDataSet::SetRecNo(int value)
+{
+    CheckBrowseMode();
+    int count = ViewCount();
+    if (count == 0 || value == RecNo())
+        return;
+    DoBeforeScroll();
+    SetCursor(std::clamp(value, 1, count) - 1);
+    FBOF = FEOF = false;
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+// ---- Editing ----
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    DataEvent(deCheckBrowseMode);
+    if (Editing()) {
+        UpdateRecord();
+        if (FModified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (!Editing())
+        DatabaseError(QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion"));
+    DataEvent(deUpdateRecord);
+}
+
+void TDataSet::InternalInitRecord(std::vector<TFieldValue>& buffer)
+{
+    buffer.assign(size_t(FDataCount), TFieldValue());
+    ApplyDefaultExpressions(buffer);
+}
+
+void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
+{
+    for (int i = 0; i < FFields.Count(); ++i) {
+        TField* f = FFields[i];
+        if (f->FieldKind() != fkData || f->DefaultExpression().trimmed().isEmpty())
+            continue;
+        try {
+            buffer[size_t(f->FValueIndex)] = f->ConvertVariant(DefaultLiteral(f->DefaultExpression()));
+        } catch (const Exception& e) {
+            DatabaseError(QStringLiteral("Valeur par défaut incorrecte pour le champ '%1' : %2")
+                              .arg(f->FieldName(), e.Message()));
+        }
+    }
+}
+
+void TDataSet::BeginInsertAppend()
+{
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+    DoBeforeInsert();
+    DoBeforeScroll();
+}
+
+void TDataSet::EndInsertAppend()
+{
+    InternalInitRecord(FEditBuffer);
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        FEditBuffer.clear();
+        SetState(dsBrowse);
+        Resync();
+        throw;
+    }
+    FModified = false;
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    BeginInsertAppend();
+    FInsertBefore = NoBookmark;
+    EndInsertAppend();
+}
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    BeginInsertAppend();
+    FInsertBefore = FCurrent;
+    EndInsertAppend();
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (Editing())
+        return;
+    if (ViewCount() == 0) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+    DoBeforeEdit();
+    CheckOperation([this] { InternalEdit(); }, OnEditError);
+    const TFieldValue* stored = RecordValues(FCurrent);
+    FEditBuffer.assign(stored, stored + FDataCount);
+    FModified = false;
+    SetState(dsEdit);
+    DataEvent(deRecordChange);
+    DoAfterEdit();
+}
+
+void TDataSet::CheckRequiredFields()
+{
+    for (int i = 0; i < FFields.Count(); ++i) {
+        TField* f = FFields[i];
+        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftAutoInc
+            && IsNullValue(FEditBuffer[size_t(f->FValueIndex)]))
+            DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->DisplayLabel()));
+    }
+}
+
+void TDataSet::CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& handler)
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (EDatabaseError& e) {
+            if (!handler)
+                throw;
+            TDataAction action = daFail;
+            handler(*this, e, action);
+            if (action == daFail)
+                throw;
+            if (action == daAbort)
+                throw EAbort();
+        }
+    }
+}
+
+void TDataSet::Post()
+{
+    UpdateRecord();
+    DataEvent(deCheckBrowseMode);
+    DoBeforePost();
+    const bool inserting = FState == dsInsert;
+    TBookmark posted = NoBookmark;
+    CheckOperation(
+        [&] {
+            CheckRequiredFields();
+            posted = InternalPost(inserting, FEditBuffer);
+        },
+        OnPostError);
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;   // notified below, once the cursor is on the posted record
+    FCurrent = posted;
+    Resync();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterPost();
+}
+
+void TDataSet::Cancel()
+{
+    if (!Editing())
+        return;
+    DataEvent(deCheckBrowseMode);
+    DoBeforeCancel();
+    InternalCancel();
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;
+    Resync();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterCancel();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (ViewCount() == 0)
+        DatabaseError(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données vide"));
+    DataEvent(deCheckBrowseMode);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;
+    Resync();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    DoBeforeRefresh();
+    InternalRefresh();
+    Resync();
+    DataEvent(deDataSetChange);
+    DoAfterRefresh();
+}
+
+void TDataSet::SetFields(const std::vector<Variant>& values)
+{
+    CheckActive();
+    if (!Editing())
+        Edit();
+    for (size_t i = 0; i < values.size() && int(i) < FFields.Count(); ++i) {
+        if (values[i].IsEmpty())
+            continue;
+        FFields[int(i)]->SetAsVariant(values[i]);
+    }
+}
+
+// ---- Bookmarks ----
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return FState == dsInactive ? NoBookmark : FCurrent;
+}
+
+void TDataSet::GotoBookmark(TBookmark b)
+{
+    CheckBrowseMode();
+    int pos = BookmarkValid(b) ? ViewPositionOf(b) : -1;
+    if (pos < 0)
+        DatabaseError(QStringLiteral("Enregistrement non trouvé"));
+    DoBeforeScroll();
+    SetCursor(pos);
+    FBOF = FEOF = false;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+int TDataSet::CompareBookmarks(TBookmark a, TBookmark b) const
+{
+    if (a == b)
+        return 0;
+    if (a == NoBookmark)
+        return -1;
+    if (b == NoBookmark)
+        return 1;
+    int pa = ViewPositionOf(a), pb = ViewPositionOf(b);
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+// ---- Reading other records ----
+
+bool TDataSet::ReadRecordAt(int recNo, const std::function<void()>& reader)
+{
+    if (FState == dsInactive || recNo < 1 || recNo > ViewCount())
+        return false;
+    TBookmark b = ViewRecordAt(recNo - 1);
+    // The current record shows its pending values while edited (not while a new one is typed).
+    if (b == FCurrent && FReadValues == nullptr && FState != dsInsert) {
+        reader();
+        return true;
+    }
+    DoRecordRead(b, gmCurrent);
+    std::vector<TFieldValue> calc;
+    TRestore<const TFieldValue*> values(FReadValues, RecordValues(b));
+    TRestore<std::vector<TFieldValue>*> calcTarget(FReadCalc, &calc);
+    ComputeCalcInto(calc);
+    reader();
+    return true;
+}
+
+bool TDataSet::FilterActive() const
+{
+    return FFiltered && (FFilterExpr || FOnFilterRecord);
+}
+
+bool TDataSet::RecordPassesFilter(TBookmark b)
+{
+    if (!FilterActive())
+        return true;
+    std::vector<TFieldValue> calc;
+    TRestore<const TFieldValue*> values(FReadValues, RecordValues(b));
+    TRestore<std::vector<TFieldValue>*> calcTarget(FReadCalc, &calc);
+    ComputeCalcInto(calc);
+    TRestore<TDataSetState> state(FState, dsFilter);
+    if (FFilterExpr && !FFilterExpr->Evaluate())
+        return false;
+    return DoFilterRecord();
+}
+
+bool TDataSet::DoFilterRecord()
+{
+    bool accept = true;
+    if (FOnFilterRecord)
+        FOnFilterRecord(*this, accept);
+    return accept;
+}
+
+// ---- Filtering ----
+
+void TDataSet::SetFilterText(const QString& text)
+{
+    if (Active()) {
+        CheckBrowseMode();
+        std::unique_ptr<TFilterExpression> expr;
+        if (!text.trimmed().isEmpty())
+            expr = std::make_unique<TFilterExpression>(text, *this, FFilterOptions);
+        FFilterExpr = std::move(expr);
+    }
+    FFilterText = text;
+    if (Active() && FFiltered) {
+        FilterChanged();
+        First();
+    }
+}
+
+void TDataSet::SetFiltered(bool value)
+{
+    if (value == FFiltered)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    FFiltered = value;
+    if (Active()) {
+        FilterChanged();
+        First();
+    }
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options)
+{
+    if (options == FFilterOptions)
+        return;
+    FFilterOptions = options;
+    if (Active() && !FFilterText.trimmed().isEmpty())
+        SetFilterText(FFilterText);
+}
+
+void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& handler)
+{
+    if (Active())
+        CheckBrowseMode();
+    FOnFilterRecord = handler;
+    if (Active() && FFiltered) {
+        FilterChanged();
+        First();
+    }
+}
+
+// ---- Search ----
+
+bool TDataSet::FindInView(const QStringList& names, const std::vector<Variant>& values, TLocateOptions options,
+                          int& pos)
+{
+    if (values.size() < size_t(names.size()))
+        DatabaseError(QStringLiteral("Nombre de valeurs de recherche incorrect"));
+    std::vector<TField*> fields;
+    std::vector<TFieldValue> exact;
+    for (int i = 0; i < names.size(); ++i) {
+        TField* f = FieldByName(names[i]);
+        fields.push_back(f);
+        exact.push_back(f->ConvertVariant(values[size_t(i)]));
+    }
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const int count = ViewCount();
+    for (int p = 0; p < count; ++p) {
+        TBookmark b = ViewRecordAt(p);
+        const TFieldValue* rec = RecordValues(b);
+        bool match = true;
+        for (size_t k = 0; k < fields.size() && match; ++k) {
+            TField* f = fields[k];
+            const TFieldValue* v = f->FieldKind() == fkData ? &rec[f->FValueIndex] : nullptr;
+            std::vector<TFieldValue> calc;
+            if (!v) {   // calculated key field: compute it for this record
+                TRestore<const TFieldValue*> values(FReadValues, rec);
+                TRestore<std::vector<TFieldValue>*> calcTarget(FReadCalc, &calc);
+                ComputeCalcInto(calc);
+                v = &calc[size_t(f->FValueIndex)];
+            }
+            const Variant& want = values[k];
+            if (want.IsClear()) {
+                match = IsNullValue(*v);
+            } else if (IsNullValue(*v)) {
+                match = false;
+            } else if (IsTextType(f->DataType())) {
+                const QString& s = std::get<QString>(*v);
+                const QString w = want.ToString();
+                match = (options & loPartialKey) ? s.startsWith(w, cs) : s.compare(w, cs) == 0;
+            } else {
+                match = *v == exact[k];
+            }
+        }
+        if (match) {
+            pos = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const QStringList names = SplitFieldNames(keyFields);
+    int pos = -1;
+    if (!FindInView(names, VariantList(keyValues, int(names.size())), options, pos))
+        return false;
+    DoBeforeScroll();
+    SetCursor(pos);
+    FBOF = FEOF = false;
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+    return true;
+}
+
+Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields)
+{
+    CheckActive();
+    const QStringList names = SplitFieldNames(keyFields);
+    int pos = -1;
+    if (!FindInView(names, VariantList(keyValues, int(names.size())), 0, pos))
+        return Variant::Null();
+    const QStringList results = SplitFieldNames(resultFields);
+    std::vector<Variant> out;
+    ReadRecordAt(pos + 1, [&] {
+        for (const QString& r : results)
+            out.push_back(FieldByName(r)->GetAsVariant());
+    });
+    if (out.size() == 1)
+        return out[0];
+    return Variant(out);
+}
+
+// ---- Controls and data sources ----
+
+void TDataSet::DisableControls()
+{
+    if (FDisableCount == 0)
+        FDisableState = FState;
+    ++FDisableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0) {
+        if (FDisableState != FState)
+            DataEvent(deUpdateState);
+        if (FDisableState != dsInactive && FState != dsInactive)
+            DataEvent(deDataSetChange);
+    }
+}
+
+void TDataSet::AddDataSource(TDataSource* source)
+{
+    if (std::find(FDataSources.begin(), FDataSources.end(), source) == FDataSources.end())
+        FDataSources.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source)
+{
+    FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), source), FDataSources.end());
+}
+
+void TDataSet::DataEvent(TDataEvent event, const void* info)
+{
+    if (FDisableCount > 0 || FReadValues)
+        return;
+    for (TDataSource* s : std::vector<TDataSource*>(FDataSources))
+        s->DataEvent(event, info);
+}
+
+// ---- Default steps: each runs its event ----
+
+#define KWE_EVENT_STEP(Step, Event) \
+    void TDataSet::Step()           \
+    {                               \
+        if (Event)                  \
+            Event(*this);           \
+    }
+KWE_EVENT_STEP(DoBeforeOpen, BeforeOpen)
+KWE_EVENT_STEP(DoAfterOpen, AfterOpen)
+KWE_EVENT_STEP(DoBeforeClose, BeforeClose)
+KWE_EVENT_STEP(DoAfterClose, AfterClose)
+KWE_EVENT_STEP(DoBeforeInsert, BeforeInsert)
+KWE_EVENT_STEP(DoAfterInsert, AfterInsert)
+KWE_EVENT_STEP(DoBeforeEdit, BeforeEdit)
+KWE_EVENT_STEP(DoAfterEdit, AfterEdit)
+KWE_EVENT_STEP(DoBeforePost, BeforePost)
+KWE_EVENT_STEP(DoAfterPost, AfterPost)
+KWE_EVENT_STEP(DoBeforeCancel, BeforeCancel)
+KWE_EVENT_STEP(DoAfterCancel, AfterCancel)
+KWE_EVENT_STEP(DoBeforeDelete, BeforeDelete)
+KWE_EVENT_STEP(DoAfterDelete, AfterDelete)
+KWE_EVENT_STEP(DoBeforeScroll, BeforeScroll)
+KWE_EVENT_STEP(DoAfterScroll, AfterScroll)
+KWE_EVENT_STEP(DoBeforeRefresh, BeforeRefresh)
+KWE_EVENT_STEP(DoAfterRefresh, AfterRefresh)
+KWE_EVENT_STEP(DoOnNewRecord, OnNewRecord)
+KWE_EVENT_STEP(DoOnCalcFields, OnCalcFields)
+#undef KWE_EVENT_STEP

@@ -1,0 +1,288 @@
+// Stands for the runtime's TDataSet: a cursor over records with fields, states (inactive, browse,
+// edit, insert, set key, calculated fields, filter), navigation, editing, bookmarks, the dataset
+// events in the runtime's order and the data-source notifications. The storage is left to a
+// descendant (TKWEMemTable) through the protected Internal... operations; every step is a
+// protected virtual so that a descendant can keep its own bookkeeping around it. On Linux the
+// events are std::function members and there is no record-buffer pointer arithmetic: fields read
+// their value through GetFieldValue.
+#pragma once
+#include "platform/db/DB.h"
+#include "platform/db/Field.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Variant.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSource;
+class TDataSet;
+class TFilterExpression;
+
+using TDataSetNotifyEvent = std::function<void(TDataSet& dataSet)>;
+using TFilterRecordEvent = std::function<void(TDataSet& dataSet, bool& accept)>;
+using TDataSetErrorEvent = std::function<void(TDataSet& dataSet, EDatabaseError& e, TDataAction& action)>;
+
+class TDataSet : public TObject {
+public:
+    TDataSet();
+    ~TDataSet() override;
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    // Component name, used in messages ("Table1: Champ 'X' non trouvé").
+    const QString& Name() const { return FName; }
+    void SetName(const QString& n) { FName = n; }
+
+    // ---- Structure ----
+    TFields& Fields() { return FFields; }
+    const TFields& Fields() const { return FFields; }
+    TFieldDefs& FieldDefs() { return FFieldDefs; }
+    const TFieldDefs& FieldDefs() const { return FFieldDefs; }
+    int FieldCount() const { return FFields.Count(); }
+    TField* FindField(const QString& name) const { return FFields.FindField(name); }
+    TField* FieldByName(const QString& name) const { return FFields.FieldByName(name); }
+    // Creates a field of the runtime class for the type and adds it (dataset closed).
+    TField* AddField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = fkData);
+    // True when the fields were made from the definitions at open (they go again at close).
+    bool DefaultFields() const { return FDefaultFields; }
+
+    // ---- Opening ----
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool value);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    TDataSetState State() const { return FState; }
+    // Raises EDatabaseError "Impossible d'effectuer cette opération sur un ensemble de données
+    // fermé" when closed.
+    virtual void CheckActive() const;
+    void CheckInactive() const;
+
+    // ---- Navigation ----
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by distance records; returns the number of records actually moved.
+    int MoveBy(int distance);
+    virtual bool Eof() const { return FEOF; }
+    virtual bool Bof() const { return FBOF; }
+    bool IsEmpty() const;
+    // Visible records (current index, range, filter, master).
+    virtual int RecordCount() const;
+    // Position of the current record among them, from 1 (0 when none); SetRecNo moves there.
+    int RecNo() const;
+    void SetRecNo(int value);
+
+    // ---- Editing ----
+    void Append();
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+    // Posts a pending edit when modified, cancels it otherwise.
+    void CheckBrowseMode();
+    // Asks the controls to write their pending value into the fields.
+    void UpdateRecord();
+    bool Modified() const { return FModified; }
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v) { FReadOnly = v; }
+    virtual bool CanModify() const { return !FReadOnly; }
+    bool AutoCalcFields() const { return FAutoCalcFields; }
+    void SetAutoCalcFields(bool v) { FAutoCalcFields = v; }
+    // Sets the fields of the current record from a list of values, in field order, as the
+    // runtime's SetFields: an empty variant leaves a field unchanged, a null one clears it.
+    void SetFields(const std::vector<Variant>& values);
+
+    // ---- Bookmarks ----
+    TBookmark GetBookmark() const;
+    void GotoBookmark(TBookmark b);
+    virtual bool BookmarkValid(TBookmark b) const = 0;
+    int CompareBookmarks(TBookmark a, TBookmark b) const;
+    TBookmark Bookmark() const { return GetBookmark(); }
+    void SetBookmark(TBookmark b) { GotoBookmark(b); }
+
+    // ---- Search ----
+    // Moves to the first visible record whose fields ("A;B") equal the values (a variant array
+    // for several fields). Returns whether one was found; the cursor stays otherwise.
+    virtual bool Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options);
+    // Value(s) of resultFields ("A;B" gives an array) of that record, without moving; null
+    // when none matches.
+    virtual Variant Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields);
+
+    // ---- Filtering ----
+    const QString& Filter() const { return FFilterText; }
+    virtual void SetFilterText(const QString& text);
+    void SetFilter(const QString& text) { SetFilterText(text); }
+    bool Filtered() const { return FFiltered; }
+    virtual void SetFiltered(bool value);
+    TFilterOptions FilterOptions() const { return FFilterOptions; }
+    virtual void SetFilterOptions(TFilterOptions options);
+    void SetOnFilterRecord(const TFilterRecordEvent& handler);
+    const TFilterRecordEvent& OnFilterRecord() const { return FOnFilterRecord; }
+
+    // ---- Controls ----
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return FDisableCount > 0; }
+    int DisableCount() const { return FDisableCount; }
+
+    // Runs reader with the fields showing the visible record at recNo (from 1), calculated
+    // fields included, without moving the cursor or firing scroll events (for grids and
+    // reports). The record being edited shows its pending values. Returns false when recNo is
+    // out of range.
+    bool ReadRecordAt(int recNo, const std::function<void()>& reader);
+
+    // ---- Events, in the runtime's order of firing ----
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
+    TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+    TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
+
+    // ---- For fields and data sources ----
+    // Value of a field in the record the fields currently show.
+    virtual const TFieldValue& GetFieldValue(const TField* field) const;
+    // Value of a data field when the edit began.
+    const TFieldValue& GetOldFieldValue(const TField* field) const;
+    // Writes a field of the record being edited (state and read-only checked here), then
+    // notifies (OnChange, calculated fields, data links).
+    virtual void SetFieldData(TField* field, const TFieldValue& value);
+    void AddDataSource(TDataSource* source);
+    void RemoveDataSource(TDataSource* source);
+    // Sends an event to the data sources (held back while controls are disabled).
+    virtual void DataEvent(TDataEvent event, const void* info = nullptr);
+
+protected:
+    // ---- Steps, each overridable ----
+    virtual void DoBeforeOpen();
+    virtual void DoAfterOpen();
+    virtual void DoBeforeClose();
+    virtual void DoAfterClose();
+    virtual void DoBeforeInsert();
+    virtual void DoAfterInsert();
+    virtual void DoBeforeEdit();
+    virtual void DoAfterEdit();
+    virtual void DoBeforePost();
+    virtual void DoAfterPost();
+    virtual void DoBeforeCancel();
+    virtual void DoAfterCancel();
+    virtual void DoBeforeDelete();
+    virtual void DoAfterDelete();
+    virtual void DoBeforeScroll();
+    virtual void DoAfterScroll();
+    virtual void DoBeforeRefresh();
+    virtual void DoAfterRefresh();
+    virtual void DoOnNewRecord();
+    virtual void DoOnCalcFields();
+    // Runs OnFilterRecord for the record the fields show.
+    virtual bool DoFilterRecord();
+
+    // ---- Storage, provided by the descendant ----
+    // Prepares the storage for the data fields (their FieldNo and record columns are set).
+    virtual void InternalOpen() = 0;
+    virtual void InternalClose() = 0;
+    // Stores the edit buffer: a new record in insert state, the current one in edit state.
+    // Returns the bookmark of the stored record. The storage may take the values (the buffer
+    // is dropped after a successful post) but must leave them intact when it raises.
+    virtual TBookmark InternalPost(bool inserting, std::vector<TFieldValue>& values) = 0;
+    virtual void InternalDelete() = 0;
+    virtual void InternalCancel() {}
+    virtual void InternalEdit() {}
+    // Fills a new record's buffer (nulls, default expressions, auto-increment left null).
+    virtual void InternalInitRecord(std::vector<TFieldValue>& buffer);
+    virtual void InternalRefresh() {}
+    // Number of visible records, the record at a visible position (0-based), and the position
+    // of a record (-1 when not visible).
+    virtual int ViewCount() const = 0;
+    virtual TBookmark ViewRecordAt(int pos) const = 0;
+    virtual int ViewPositionOf(TBookmark b) const = 0;
+    // The stored columns of a record (Fields' data columns, by FieldNo - 1).
+    virtual const TFieldValue* RecordValues(TBookmark b) const = 0;
+    // Called when the cursor lands on a record (mode: the direction of the move).
+    virtual void DoRecordRead(TBookmark /*b*/, TGetMode /*mode*/) {}
+    // The visible set changed because of a filter: the storage recomputes it.
+    virtual void FilterChanged() {}
+
+    // Internal moves: each puts the cursor on a visible position and reports success.
+    virtual void InternalFirst();
+    virtual void InternalLast();
+    virtual bool InternalNext();
+    virtual bool InternalPrior();
+
+    // ---- Helpers for descendants ----
+    void SetState(TDataSetState value);
+    // Moves the cursor to a visible position (clamped), recomputing calculated fields; no event.
+    void SetCursor(int pos, TGetMode mode = gmCurrent);
+    // Re-finds the current record after the visible set changed (keeps it when still visible).
+    void Resync();
+    // Recomputes the calculated and lookup fields of the current record.
+    void CalculateFields();
+    bool HasCalcFields() const { return FCalcCount > 0; }
+    // True when a filter text or OnFilterRecord applies.
+    bool FilterActive() const;
+    // Evaluates Filter and OnFilterRecord for a stored record.
+    bool RecordPassesFilter(TBookmark b);
+    TBookmark CurrentRecord() const { return FCurrent; }
+    // In insert state: the record before which the new one goes (NoBookmark: at the end).
+    TBookmark InsertBefore() const { return FInsertBefore; }
+    int CurrentPos() const { return FCurPos; }
+    std::vector<TFieldValue>& EditBuffer() { return FEditBuffer; }
+    void CheckRequiredFields();
+    // Runs an operation with the error handler's retry / abort / fail protocol.
+    void CheckOperation(const std::function<void()>& op, const TDataSetErrorEvent& handler);
+    [[noreturn]] void DatabaseError(const QString& message) const;
+    // Field layout of the open dataset: the data fields are numbered 1.. in the order of the
+    // definitions.
+    int DataFieldCount() const { return FDataCount; }
+    // Sets the default fields from FieldDefs, or FieldDefs from the fields; numbers them.
+    void BindFields();
+    void UnbindFields();
+
+private:
+    friend class TField;
+    bool Editing() const;
+    bool FindInView(const QStringList& names, const std::vector<Variant>& values, TLocateOptions options,
+                    int& pos);
+    void BeginInsertAppend();
+    void EndInsertAppend();
+    void ApplyDefaultExpressions(std::vector<TFieldValue>& buffer);
+    void ComputeCalcInto(std::vector<TFieldValue>& calc);
+    void NotifyFieldChange(TField* field);
+
+    QString FName;
+    TFields FFields;
+    TFieldDefs FFieldDefs;
+    TDataSetState FState = dsInactive;
+    bool FDefaultFields = false;
+    int FDataCount = 0;
+    int FCalcCount = 0;
+    bool FBOF = true;
+    bool FEOF = true;
+    int FCurPos = -1;
+    TBookmark FCurrent = NoBookmark;
+    TBookmark FInsertBefore = NoBookmark;
+    bool FModified = false;
+    bool FReadOnly = false;
+    bool FAutoCalcFields = true;
+    std::vector<TFieldValue> FEditBuffer;
+    std::vector<TFieldValue> FCalcValues;
+    // While reading another record (ReadRecordAt, filters), fields show it.
+    const TFieldValue* FReadValues = nullptr;
+    std::vector<TFieldValue>* FReadCalc = nullptr;
+    bool FCalculating = false;
+    QString FFilterText;
+    bool FFiltered = false;
+    TFilterOptions FFilterOptions = 0;
+    TFilterRecordEvent FOnFilterRecord;
+    std::unique_ptr<TFilterExpression> FFilterExpr;   // parsed from FFilterText
+    int FDisableCount = 0;
+    TDataSetState FDisableState = dsInactive;
+    bool FEnableEvent = false;
+    std::vector<TDataSource*> FDataSources;
+};

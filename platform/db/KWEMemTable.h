@@ -1,0 +1,183 @@
+// Stands for the in-memory table component the original used under every dataset: records kept
+// in memory, named indexes on several fields (descending and case-insensitive fields, unique,
+// primary) maintained on every post, key search, ranges, master-detail links, filter texts,
+// auto-increment, copying from another dataset and binary / CSV streams. Ours is written from
+// scratch: records are vectors of TFieldValue, indexes are order-statistic trees over record
+// ids (O(log n) maintenance, search and position), and text order is by UTF-16 code (Qt's
+// ordinal comparison, case folded for case-insensitive fields), not the Windows collation.
+#pragma once
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+enum TKWEMemTableCompareOption { mtcoDescending = 1, mtcoCaseInsensitive = 2 };
+using TKWEMemTableCompareOptions = int;
+
+// What LoadFromDataSet copies besides the rows.
+enum TKWEMemTableCopyTableOption {
+    mtcpoStructure = 1,    // the table takes the source's data fields (table closed first)
+    mtcpoProperties = 2,   // display label, width, visibility, read-only, required, alignment
+    mtcpoFieldIndex = 4    // the source's index definitions and current index (memory tables)
+};
+using TKWEMemTableCopyTableOptions = int;
+
+enum TKWEMemTableStreamFormat {
+    // Our binary form: structure (fields, indexes, current index, auto-increment), then rows.
+    sfBinary,
+    // Our CSV form, UTF-8: a line of field names, a line of types ("String(20)", "Currency"...),
+    // then one line per record; "," separates, texts are quoted ("" inside), a null is an empty
+    // unquoted cell, numbers use ".", dates are ISO 8601, blobs Base64.
+    sfCSV
+};
+
+class TKWEMemTable : public TDataSet {
+public:
+    TKWEMemTable();
+    ~TKWEMemTable() override;
+
+    // ---- Structure ----
+    TIndexDefs& IndexDefs() { return FIndexDefs; }
+    const TIndexDefs& IndexDefs() const { return FIndexDefs; }
+    // Adds an index definition and, on an open table, builds it (a unique index over existing
+    // duplicates raises EKWEMemTableDupKey and is not added).
+    void AddIndex(const QString& name, const QString& fields, TIndexOptions options = 0);
+    void DeleteIndex(const QString& name);
+    // Makes the in-memory indexes match IndexDefs and rebuilds them.
+    void UpdateIndexes();
+    // With indexes disabled only the row order is kept up to date; enabling rebuilds them.
+    bool EnableIndexes() const { return FEnableIndexes; }
+    void SetEnableIndexes(bool value);
+    // Builds the field definitions from the data fields when there are fields and no
+    // definitions (the table must be closed).
+    virtual void CreateTable();
+
+    // ---- Current order ----
+    const QString& IndexName() const { return FIndexName; }
+    virtual void SetIndexName(const QString& name);
+    QString IndexFieldNames() const;
+    virtual void SetIndexFieldNames(const QString& fields);
+    int IndexFieldCount() const;
+    TField* IndexFields(int i) const;
+    // Orders the records by the fields without a named index (IndexName is cleared).
+    void SortOn(const QString& fields, TKWEMemTableCompareOptions options);
+
+    // ---- Search on the current index ----
+    // Moves to the first record whose first key fields equal the values; false when none.
+    virtual bool FindKey(const std::vector<Variant>& keyValues);
+    // Moves to the first record whose key is not below the values (the last one when all are).
+    virtual void FindNearest(const std::vector<Variant>& keyValues);
+    bool Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options) override;
+    Variant Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields) override;
+
+    // ---- Ranges ----
+    // Keeps the records whose first key fields lie between the two value lists, both included.
+    void SetRange(const std::vector<Variant>& startValues, const std::vector<Variant>& endValues);
+    void CancelRange();
+    bool RangeActive() const { return FRangeActive; }
+
+    // ---- Master-detail ----
+    TDataSource* MasterSource() const;
+    virtual void SetMasterSource(TDataSource* source);
+    const QString& MasterFields() const { return FMasterFields; }
+    virtual void SetMasterFields(const QString& fields);
+    // Detail fields paired with MasterFields; empty: the first fields of the current index.
+    const QString& DetailFields() const { return FDetailFields; }
+    virtual void SetDetailFields(const QString& fields);
+
+    // ---- Contents ----
+    // Removes every record (no delete events); the auto-increment counter starts again.
+    virtual void EmptyTable();
+    // Copies the source's visible records (its cursor is put back), and its structure and
+    // properties as asked. Rows go to the fields of the same name.
+    void LoadFromDataSet(TDataSet& source, TKWEMemTableCopyTableOptions options);
+    // A closed table takes the stream's structure and opens; an open table appends the stream's
+    // rows to its fields of the same name. Raises EDatabaseError on a malformed stream.
+    void LoadFromStream(QIODevice& device, TKWEMemTableStreamFormat format = sfBinary);
+    void SaveToStream(QIODevice& device, TKWEMemTableStreamFormat format = sfBinary);
+    void LoadFromFile(const QString& fileName, TKWEMemTableStreamFormat format = sfBinary);
+    // Written to a temporary file beside the target, then renamed over it.
+    void SaveToFile(const QString& fileName, TKWEMemTableStreamFormat format = sfBinary);
+
+    // ---- Auto-increment ----
+    // The last value given; a new record takes AutoIncMax + 1; a posted value above it raises
+    // it. Starts at AutoIncMinValue - 1.
+    int64_t AutoIncMax() const { return FAutoIncMax; }
+    void SetAutoIncMax(int64_t v) { FAutoIncMax = v; }
+    int64_t AutoIncMinValue() const { return FAutoIncMin; }
+    void SetAutoIncMinValue(int64_t v);
+
+    // After a post the cursor follows the posted record (true) or keeps its position (false).
+    bool AutoReposition() const { return FAutoReposition; }
+    void SetAutoReposition(bool v) { FAutoReposition = v; }
+
+    // ---- Per-record data for descendants and engines ----
+    bool BookmarkValid(TBookmark b) const override;
+    // A free integer kept with each record (0 for a new record).
+    int RecordTag(TBookmark b) const;
+    void SetRecordTag(TBookmark b, int tag);
+    // Writes a stored column of a record directly (no state, event or check; indexes follow).
+    void SetStoredValue(TBookmark b, const TField* field, const TFieldValue& value);
+    // Number of stored records, visible or not.
+    int StoredRecordCount() const;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    TBookmark InternalPost(bool inserting, std::vector<TFieldValue>& values) override;
+    void InternalDelete() override;
+    void InternalRefresh() override;
+    int ViewCount() const override;
+    TBookmark ViewRecordAt(int pos) const override;
+    int ViewPositionOf(TBookmark b) const override;
+    const TFieldValue* RecordValues(TBookmark b) const override;
+    void FilterChanged() override;
+    void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
+
+    // Reaction to a move or change of the master dataset: applies the master range and moves
+    // to the first detail record.
+    virtual void MasterChanged();
+    // Called by LoadFromDataSet before copying (a descendant may refuse the source).
+    virtual void CheckLoadFromDataSet(TDataSet& /*source*/) {}
+
+private:
+    class TMasterLink;
+    struct TStore;
+    void SyncIndexes();
+    void SelectCurrentIndex();
+    void RebuildView();
+    void ApplyMasterRange();
+    void ReorderAfterIndexChange();
+    std::vector<TFieldValue> KeyFromVariants(const std::vector<Variant>& values) const;
+    // Position of the first visible record whose key is not below the probe (count of parts).
+    int LowerBound(const std::vector<TFieldValue>& key) const;
+    bool KeyMatchesAt(int pos, const std::vector<TFieldValue>& key) const;
+    // Position of the first visible record whose key fields equal the values, found through the
+    // current index; -1 when none, -2 when the index does not answer for those fields and options.
+    int IndexedFind(const QString& keyFields, const Variant& keyValues, TLocateOptions options);
+    void MoveTo(int pos);
+    // Stores a record (new when existing is NoBookmark) after the auto-increment and unique
+    // checks; takes the values only once nothing can fail any more.
+    TBookmark StoreRecord(TBookmark existing, std::vector<TFieldValue>& values, TBookmark insertBefore);
+    void LoadBinary(QIODevice& device);
+    void SaveBinary(QIODevice& device);
+    void LoadCsv(QIODevice& device);
+    void SaveCsv(QIODevice& device);
+
+    std::unique_ptr<TStore> FStore;
+    std::unique_ptr<TMasterLink> FMasterLink;
+    TIndexDefs FIndexDefs;
+    QString FIndexName;
+    QString FSortFields;                 // IndexFieldNames or SortOn fields when no IndexName
+    TKWEMemTableCompareOptions FSortOptions = 0;
+    bool FEnableIndexes = true;
+    bool FRangeActive = false;
+    QString FMasterFields;
+    QString FDetailFields;
+    int64_t FAutoIncMin = 0;
+    int64_t FAutoIncMax = -1;
+    bool FAutoReposition = true;
+};

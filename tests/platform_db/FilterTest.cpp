@@ -1,0 +1,83 @@
+// Filter texts in the runtime's expression form, the filter callback, and both together.
+#include "MemTableFixture.h"
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+struct FilterCase {
+    const char* Name;
+    const char* Filter;
+    TFilterOptions Options;
+    const char* Expected;   // codes kept, in natural order
+};
+
+class MemTableFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(MemTableFilter, KeepsTheMatchingRecords)
+{
+    const FilterCase& c = GetParam();
+    auto t = CreerSalaries();
+    t->SetFilterOptions(c.Options);
+    t->SetFilter(QString::fromUtf8(c.Filter));
+    t->SetFiltered(true);
+    EXPECT_EQ(Codes(*t), QString::fromLatin1(c.Expected));
+}
+
+const FilterCase KFilterCases[] = {
+    {"Equal", "SAL_NOM = 'Durand'", 0, "S002"},
+    {"PrefixWildcard", "SAL_NOM = 'Du*'", 0, "S001,S002"},
+    {"PrefixWildcardIgnoringCase", "SAL_NOM = 'DU*'", foCaseInsensitive, "S001,S002,S003"},
+    {"NotPrefix", "SAL_NOM <> 'Du*'", 0, "S003,S004,S005"},
+    {"StarIsLiteralWithNoPartialCompare", "SAL_NOM = 'Du*'", foNoPartialCompare, ""},
+    {"NumberComparisons", "AGE >= 35 AND AGE < 52", 0, "S001,S002"},
+    {"OrAndParentheses", "(AGE > 50 OR AGE < 30) AND NOT ACTIF = FALSE", 0, "S004"},
+    {"FrenchBooleans", "ACTIF = VRAI", 0, "S001,S002,S004"},
+    {"NullBooleanAloneCountsAsFalse", "NOT ACTIF", 0, "S003,S005"},
+    {"IsNull", "AGE IS NULL", 0, "S005"},
+    {"IsNotNull", "SALAIRE IS NOT NULL AND SALAIRE > 3000", 0, "S002,S004"},
+    {"CurrencyWithDecimals", "SALAIRE = 2500.5", 0, "S001"},
+    {"DateAsFrenchText", "DATE_ENT < '01/01/2012'", 0, "S001,S004"},
+    {"QuotedQuote", "SAL_NOM = 'O''Neil' OR SAL_PRE = 'Élodie'", 0, "S004"},
+    {"BracketedName", "[SAL_CODE] = 'S003'", 0, "S003"},
+    {"NullComparesFalse", "AGE <> 40", 0, "S002,S003,S004"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemTableFilter, ::testing::ValuesIn(KFilterCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MemTableFilterText, SyntaxErrorsAreReported)
+{
+    auto t = CreerSalaries();
+    for (const char* bad : {"SAL_NOM = ", "INCONNU = 1", "(AGE > 1", "SAL_NOM = 'abc"})
+        EXPECT_THROW(t->SetFilter(QString::fromLatin1(bad)), EDatabaseError) << bad;
+    EXPECT_EQ(t->RecordCount(), 5);
+}
+
+TEST(MemTableFilterText, TextAndCallbackCombine)
+{
+    auto t = CreerSalaries();
+    t->SetFilter("ACTIF = TRUE");
+    t->SetOnFilterRecord([](TDataSet& ds, bool& accept) { accept = ds.FieldByName("AGE")->AsInteger() < 50; });
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002,S003,S004,S005"));   // not filtered yet
+    t->SetFiltered(true);
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002"));
+    // A record edited out of the filter leaves the visible set; a new matching one joins it.
+    t->First();
+    t->Edit();
+    t->FieldByName("ACTIF")->SetAsBoolean(false);
+    t->Post();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S002"));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S002"));
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString("S006");
+    t->FieldByName("ACTIF")->SetAsBoolean(true);
+    t->FieldByName("AGE")->SetAsInteger(20);
+    t->Post();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S002,S006"));
+    t->SetFiltered(false);
+    EXPECT_EQ(t->RecordCount(), 6);
+}
+
+}   // namespace

@@ -1,0 +1,245 @@
+// The in-memory table's indexes: unique refusal, FindKey / FindNearest / Locate, descending and
+// case-insensitive fields, SortOn, ranges, master-detail, auto-increment, EmptyTable.
+#include "MemTableFixture.h"
+#include "platform/db/DataSource.h"
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+TEST(MemTableIndex, UniqueIndexRefusesADuplicate)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("PrimaryKey", "SAL_CODE", ixPrimary | ixUnique);
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString("S003");
+    EXPECT_THROW(t->Post(), EKWEMemTableDupKey);
+    EXPECT_EQ(t->State(), dsInsert);   // the record stays to be corrected
+    t->FieldByName("SAL_CODE")->SetAsString("S006");
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 6);
+    // Editing a record to another's key is refused too; keeping its own key is not.
+    t->SetIndexName("PrimaryKey");
+    ASSERT_TRUE(t->FindKey({Variant("S001")}));
+    t->Edit();
+    t->FieldByName("SAL_NOM")->SetAsString("Dupont-Aignan");
+    t->Post();
+    t->Edit();
+    t->FieldByName("SAL_CODE")->SetAsString("S002");
+    EXPECT_THROW(t->Post(), EKWEMemTableDupKey);
+    t->Cancel();
+    // An index cannot be made unique over existing duplicates.
+    EXPECT_THROW(t->AddIndex("ACTIF_U", "ACTIF", ixUnique), EKWEMemTableDupKey);
+    EXPECT_EQ(t->IndexDefs().IndexOf("ACTIF_U"), -1);
+}
+
+TEST(MemTableIndex, FindKeyAndFindNearestOnSeveralFields)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("NOM_PRE", "SAL_NOM;SAL_PRE", ixCaseInsensitive);
+    t->SetIndexName("NOM_PRE");
+    EXPECT_TRUE(t->FindKey({Variant("DUPUIS"), Variant("paul")}));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S003"));
+    EXPECT_TRUE(t->FindKey({Variant("martin")}));   // the first fields only
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S004"));
+    EXPECT_FALSE(t->FindKey({Variant("Dupuy")}));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S004"));   // cursor kept
+    t->FindNearest({Variant("Dur")});
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S002"));
+    t->FindNearest({Variant("Zola")});
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S004"));   // the last one
+    EXPECT_THROW(t->FindKey({Variant("a"), Variant("b"), Variant("c")}), EDatabaseError);
+}
+
+struct LocateCase {
+    const char* Name;
+    const char* Fields;
+    std::vector<Variant> Values;
+    TLocateOptions Options;
+    const char* Expected;   // code of the record found, "" when none
+};
+
+class MemTableLocate : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(MemTableLocate, LandsOnTheRightRow)
+{
+    const LocateCase& c = GetParam();
+    auto t = CreerSalaries();
+    t->Last();
+    Variant key = c.Values.size() == 1 ? c.Values[0] : Variant(c.Values);
+    const bool found = t->Locate(c.Fields, key, c.Options);
+    EXPECT_EQ(found, *c.Expected != 0);
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QString::fromLatin1(found ? c.Expected : "S005"));
+}
+
+const LocateCase KLocateCases[] = {
+    {"ExactText", "SAL_NOM", {Variant("Durand")}, 0, "S002"},
+    {"ExactTextWrongCase", "SAL_NOM", {Variant("durand")}, 0, ""},
+    {"CaseInsensitive", "SAL_NOM", {Variant("DUPUIS")}, loCaseInsensitive, "S003"},
+    {"PartialKeepsFirstInOrder", "SAL_NOM", {Variant("Dup")}, loPartialKey, "S001"},
+    {"PartialCaseInsensitive", "SAL_NOM", {Variant("dupu")}, loPartialKey | loCaseInsensitive, "S003"},
+    {"AccentsFoldWithCase", "SAL_PRE", {Variant("ÉLODIE")}, loCaseInsensitive, "S004"},
+    {"SeveralFields", "SAL_NOM;ACTIF", {Variant("dupuis"), Variant(false)}, 0, "S003"},
+    {"SeveralFieldsNoMatch", "SAL_NOM;ACTIF", {Variant("dupuis"), Variant(true)}, 0, ""},
+    {"IntegerField", "AGE", {Variant(52)}, 0, "S004"},
+    {"NullValueFindsNull", "AGE", {Variant::Null()}, 0, "S005"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemTableLocate, ::testing::ValuesIn(KLocateCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MemTableIndex, LocateUsesTheIndexWhenItMatches)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("NOM", "SAL_NOM", ixCaseInsensitive);
+    t->SetIndexName("NOM");
+    EXPECT_TRUE(t->Locate("SAL_NOM", Variant("durand"), loCaseInsensitive));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S002"));
+    EXPECT_FALSE(t->Locate("SAL_NOM", Variant("durant"), loCaseInsensitive));
+    // Lookup through a case-sensitive index, several result fields, the cursor left alone.
+    t->AddIndex("PrimaryKey", "SAL_CODE", ixPrimary | ixUnique);
+    t->SetIndexName("PrimaryKey");
+    Variant r = t->Lookup("SAL_CODE", Variant("S004"), "SAL_NOM;AGE");
+    ASSERT_TRUE(r.IsArray());
+    EXPECT_EQ(r.Items().at(0).ToString(), QStringLiteral("Martin"));
+    EXPECT_EQ(r.Items().at(1).ToInt(), 52);
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S002"));
+    EXPECT_TRUE(t->Lookup("SAL_CODE", Variant("s004"), "SAL_NOM").IsNull());
+}
+
+TEST(MemTableIndex, DescendingCaseInsensitiveAndSortOn)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("AGE_D", "ACTIF;AGE:D");
+    t->SetIndexName("AGE_D");
+    // Null first, then false, then true; ages descending inside.
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S003,S004,S001,S002"));
+    t->SortOn("SAL_NOM", mtcoCaseInsensitive);
+    EXPECT_TRUE(t->IndexName().isEmpty());
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
+    t->SortOn("SAL_NOM", 0);   // by code: upper case letters sort before lower case
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S002,S004,S003"));
+    t->SortOn("SAL_NOM", mtcoDescending | mtcoCaseInsensitive);
+    EXPECT_EQ(Codes(*t), QStringLiteral("S004,S002,S003,S001,S005"));
+    t->SetIndexFieldNames("");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002,S003,S004,S005"));   // natural order
+}
+
+TEST(MemTableIndex, IndexesFollowPostsAndDeletes)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("NOM", "SAL_NOM", ixCaseInsensitive);
+    t->AddIndex("AGE", "AGE");
+    t->SetIndexName("NOM");
+    t->FindKey({Variant("Bernard")});
+    t->Edit();
+    t->FieldByName("SAL_NOM")->SetAsString("Zidane");
+    t->FieldByName("AGE")->SetAsInteger(30);
+    t->Post();
+    EXPECT_EQ(t->RecNo(), 5);   // the cursor follows the record to its new place
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S003,S002,S004,S005"));
+    t->SetIndexName("AGE");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S003,S005,S002,S001,S004"));
+    t->FindKey({Variant(35)});
+    t->Delete();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S003,S005,S001,S004"));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S001"));   // the next takes its place
+}
+
+TEST(MemTableIndex, RangesKeepTheKeysBetweenBounds)
+{
+    auto t = CreerSalaries();
+    t->SetIndexFieldNames("AGE");
+    t->SetRange({Variant(30)}, {Variant(45)});
+    EXPECT_EQ(Codes(*t), QStringLiteral("S002,S001"));
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString("S006");
+    t->FieldByName("AGE")->SetAsInteger(31);
+    t->Post();
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString("S007");
+    t->FieldByName("AGE")->SetAsInteger(60);
+    t->Post();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S006,S002,S001"));
+    t->CancelRange();
+    EXPECT_EQ(t->RecordCount(), 7);
+}
+
+TEST(MemTableIndex, MasterDetailFollowsTheMaster)
+{
+    auto master = CreerSalaries();
+    TDataSource source;
+    source.SetDataSet(master.get());
+    TKWEMemTable detail;
+    detail.FieldDefs().Add("SAL_CODE", ftString, 6);
+    detail.FieldDefs().Add("RUB", ftInteger);
+    detail.IndexDefs().Add("SAL_RUB", "SAL_CODE;RUB");
+    detail.SetIndexName("SAL_RUB");
+    detail.Open();
+    for (auto [code, rub] : {std::pair{"S002", 20}, std::pair{"S001", 10}, std::pair{"S002", 5}, std::pair{"S004", 1}}) {
+        detail.Append();
+        detail.FieldByName("SAL_CODE")->SetAsString(code);
+        detail.FieldByName("RUB")->SetAsInteger(rub);
+        detail.Post();
+    }
+    detail.SetMasterFields("SAL_CODE");
+    detail.SetMasterSource(&source);
+    auto rubs = [&] {
+        QStringList out;
+        for (int r = 1; r <= detail.RecordCount(); ++r)
+            detail.ReadRecordAt(r, [&] { out << detail.FieldByName("RUB")->AsString(); });
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(rubs(), QStringLiteral("10"));   // master on S001
+    master->Next();
+    EXPECT_EQ(rubs(), QStringLiteral("5,20"));
+    EXPECT_EQ(detail.FieldByName("RUB")->AsInteger(), 5);
+    master->Next();
+    EXPECT_EQ(rubs(), QString());
+    EXPECT_TRUE(detail.IsEmpty());
+    // A new detail record takes the master's key and shows under it.
+    detail.Append();
+    detail.FieldByName("RUB")->SetAsInteger(7);
+    detail.Post();
+    EXPECT_EQ(detail.FieldByName("SAL_CODE")->AsString(), QStringLiteral("S003"));
+    EXPECT_EQ(rubs(), QStringLiteral("7"));
+    // While the master's controls are disabled, the detail does not follow.
+    master->DisableControls();
+    master->Next();
+    EXPECT_EQ(rubs(), QStringLiteral("7"));
+    master->EnableControls();
+    EXPECT_EQ(rubs(), QStringLiteral("1"));
+    detail.SetMasterSource(nullptr);
+    EXPECT_EQ(detail.RecordCount(), 5);
+}
+
+TEST(MemTableIndex, AutoIncrementAndEmptyTable)
+{
+    TKWEMemTable t;
+    t.FieldDefs().Add("ID", ftAutoInc);
+    t.FieldDefs().Add("LIB", ftString, 10);
+    t.Open();
+    t.SetAutoIncMax(0);   // the first value given is then 1
+    for (const char* lib : {"a", "b"}) {
+        t.Append();
+        t.FieldByName("LIB")->SetAsString(lib);
+        t.Post();
+    }
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 2);
+    t.Append();
+    t.FieldByName("ID")->SetAsInteger(10);   // a given value raises the counter
+    t.Post();
+    t.Append();
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 11);
+    EXPECT_EQ(t.AutoIncMax(), 11);
+    t.EmptyTable();
+    EXPECT_EQ(t.RecordCount(), 0);
+    EXPECT_TRUE(t.Eof());
+    t.Append();
+    t.Post();
+    EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 0);   // the counter starts again at its minimum
+}
+
+}   // namespace

@@ -1,0 +1,175 @@
+// Binary and CSV streams (round trips with nulls, accents, amounts, dates, multi-line memos)
+// and the copy of another dataset.
+#include "MemTableFixture.h"
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dbtest;
+
+namespace {
+
+// Every stored value of the visible records, as text, with nulls marked.
+QStringList Dump(TKWEMemTable& t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.RecordCount(); ++r)
+        t.ReadRecordAt(r, [&] {
+            QStringList cells;
+            for (int i = 0; i < t.Fields().Count(); ++i) {
+                TField* f = t.Fields()[i];
+                cells << (f->IsNull() ? QStringLiteral("<null>") : f->FieldName() + QLatin1Char('=') + f->AsString());
+            }
+            out << cells.join(QLatin1Char('|'));
+        });
+    return out;
+}
+
+std::unique_ptr<TKWEMemTable> TableRiche()
+{
+    auto t = CreerSalaries();
+    t->AddIndex("PrimaryKey", "SAL_CODE", ixPrimary | ixUnique);
+    t->AddIndex("NOM_D", "SAL_NOM:D", ixCaseInsensitive);
+    t->SetIndexName("NOM_D");
+    t->FindKey({Variant("Martin")});
+    t->Edit();
+    t->FieldByName("NOTE")->SetAsString(QStringLiteral("Première ligne\r\n« deuxième », \"guillemets\"; fin"));
+    t->Post();
+    t->FindKey({Variant("Bernard")});
+    t->Edit();
+    t->FieldByName("NOTE")->SetAsString(QString());   // empty, not null
+    t->Post();
+    return t;
+}
+
+class StreamRoundTrip : public ::testing::TestWithParam<TKWEMemTableStreamFormat> {};
+
+TEST_P(StreamRoundTrip, KeepsEveryValue)
+{
+    auto source = TableRiche();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("salaries.kwe"));
+    source->SaveToFile(file, GetParam());
+
+    TKWEMemTable copy;
+    copy.LoadFromFile(file, GetParam());
+    ASSERT_TRUE(copy.Active());
+    ASSERT_EQ(copy.FieldDefs().Count(), 8);
+    EXPECT_EQ(copy.FieldByName("SAL_CODE")->Size(), 6);
+    EXPECT_TRUE(copy.FieldByName("SAL_CODE")->Required());
+    EXPECT_EQ(copy.FieldByName("SALAIRE")->DataType(), ftCurrency);
+    copy.SetIndexFieldNames("SAL_CODE");
+    source->SetIndexFieldNames("SAL_CODE");
+    EXPECT_EQ(Dump(copy), Dump(*source));
+    EXPECT_TRUE(copy.Locate("SAL_CODE", Variant("S005"), 0));
+    EXPECT_FALSE(copy.FieldByName("NOTE")->IsNull());
+    EXPECT_TRUE(copy.FieldByName("AGE")->IsNull());
+    EXPECT_TRUE(copy.Locate("SAL_CODE", Variant("S001"), 0));
+    EXPECT_EQ(copy.FieldByName("SALAIRE")->AsCurrency().Raw(), 25005000);
+    EXPECT_EQ(copy.FieldByName("DATE_ENT")->AsDateTime(), EncodeDate(2010, 2, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamRoundTrip, ::testing::Values(sfBinary, sfCSV),
+                         [](const auto& info) { return info.param == sfBinary ? std::string("Binary") : std::string("CSV"); });
+
+TEST(Stream, BinaryCarriesIndexesAndCurrentIndex)
+{
+    auto source = TableRiche();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    source->SaveToStream(buffer, sfBinary);
+    buffer.seek(0);
+    TKWEMemTable copy;
+    copy.LoadFromStream(buffer, sfBinary);
+    EXPECT_EQ(copy.IndexDefs().Count(), 2);
+    EXPECT_EQ(copy.IndexName(), QStringLiteral("NOM_D"));
+    EXPECT_EQ(Codes(copy), QStringLiteral("S004,S002,S003,S001,S005"));   // names descending
+    copy.Append();
+    copy.FieldByName("SAL_CODE")->SetAsString("S001");
+    EXPECT_THROW(copy.Post(), EKWEMemTableDupKey);   // the unique index came back too
+}
+
+TEST(Stream, CsvFormIsReadable)
+{
+    TKWEMemTable t;
+    t.FieldDefs().Add("NOM", ftString, 10);
+    t.FieldDefs().Add("MONTANT", ftCurrency);
+    t.FieldDefs().Add("LE", ftDateTime);
+    t.Open();
+    t.Append();
+    t.FieldByName("NOM")->SetAsString(QStringLiteral("Zoé \"Z\""));
+    t.FieldByName("MONTANT")->SetAsCurrency(Currency::FromRaw(-12345));
+    t.FieldByName("LE")->SetAsDateTime(EncodeDateTime(2024, 2, 29, 13, 5, 9, 250));
+    t.Post();
+    t.Append();
+    t.Post();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    t.SaveToStream(buffer, sfCSV);
+    EXPECT_EQ(QString::fromUtf8(buffer.data()),
+              QStringLiteral("\"NOM\",\"MONTANT\",\"LE\"\r\nString(10),Currency,DateTime\r\n"
+                             "\"Zoé \"\"Z\"\"\",-1.2345,2024-02-29T13:05:09.250\r\n,,\r\n"));
+}
+
+TEST(Stream, MalformedStreamsAreRefused)
+{
+    for (const char* text : {"", "\"A\"\r\nNotAType\r\n", "\"A\"\r\nInteger\r\n12,13\r\n", "\"A\"\r\nInteger\r\nabc\r\n"}) {
+        QBuffer buffer;
+        buffer.setData(QByteArray(text));
+        buffer.open(QIODevice::ReadOnly);
+        TKWEMemTable t;
+        EXPECT_THROW(t.LoadFromStream(buffer, sfCSV), EDatabaseError) << text;
+    }
+    QBuffer junk;
+    junk.setData(QByteArray("not a table"));
+    junk.open(QIODevice::ReadOnly);
+    TKWEMemTable t;
+    EXPECT_THROW(t.LoadFromStream(junk, sfBinary), EDatabaseError);
+}
+
+TEST(Stream, OpenTableAppendsRowsByFieldName)
+{
+    auto source = CreerSalaries();
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    source->SaveToStream(buffer, sfCSV);
+    buffer.seek(0);
+    TKWEMemTable t;
+    t.FieldDefs().Add("AGE", ftFloat);   // another kind: converted
+    t.FieldDefs().Add("SAL_CODE", ftString, 3);   // shorter: cut
+    t.Open();
+    t.LoadFromStream(buffer, sfCSV);
+    ASSERT_EQ(t.RecordCount(), 5);
+    t.Last();
+    EXPECT_TRUE(t.FieldByName("AGE")->IsNull());
+    t.First();
+    EXPECT_DOUBLE_EQ(t.FieldByName("AGE")->AsFloat(), 40.0);
+    EXPECT_EQ(t.FieldByName("SAL_CODE")->AsString(), QStringLiteral("S00"));
+}
+
+TEST(Stream, LoadFromDataSetCopiesStructureAndVisibleRows)
+{
+    auto source = TableRiche();
+    source->FieldByName("SAL_NOM")->SetDisplayLabel("Nom");
+    source->SetFilter("ACTIF = TRUE");
+    source->SetFiltered(true);
+    source->SetRecNo(2);
+    const TBookmark kept = source->GetBookmark();
+    TKWEMemTable copy;
+    copy.LoadFromDataSet(*source, mtcpoStructure | mtcpoProperties | mtcpoFieldIndex);
+    EXPECT_EQ(source->GetBookmark(), kept);   // the source did not move
+    EXPECT_EQ(copy.FieldByName("SAL_NOM")->DisplayLabel(), QStringLiteral("Nom"));
+    EXPECT_EQ(copy.IndexName(), QStringLiteral("NOM_D"));
+    EXPECT_EQ(Codes(copy), QStringLiteral("S004,S002,S001"));
+    TKWEMemTable rowsOnly;
+    rowsOnly.FieldDefs().Add("SAL_CODE", ftString, 6);
+    rowsOnly.FieldDefs().Add("ABSENT", ftInteger);
+    rowsOnly.Open();
+    rowsOnly.LoadFromDataSet(*source, 0);
+    EXPECT_EQ(rowsOnly.RecordCount(), 3);
+    EXPECT_TRUE(rowsOnly.FieldByName("ABSENT")->IsNull());
+    EXPECT_THROW(copy.LoadFromDataSet(copy, 0), EDatabaseError);
+}
+
+}   // namespace
