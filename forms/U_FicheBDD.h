@@ -1,0 +1,203 @@
+// TFicheBDD: the base class of every window that shows or edits data. On top of the macro form it
+// keeps the window's datasets in lists, opens its tables when shown, posts pending edits and
+// closes its queries and memory tables when hidden, saves and restores its placement (and the
+// sizes of its resizable panels) under a registry root chosen by the descendant, and offers the
+// record operations (keyed add, delete with confirmation, post, cancel, edit), F1 help, Ctrl+C on
+// a grid, the '.' key typed as ',', the mouse wheel over a grid and the caption suffix.
+//
+// On Linux datasets are not components of the window: a descendant declares its tables, queries,
+// memory tables and data sources with Declarer... (in its constructor), with the Tag each would
+// carry. Widgets (grids, panels, page controls, memos) are found among the window's children
+// once, when the window is first shown, after the descendant's constructor has built them.
+#pragma once
+#include "forms/U_Test.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QTabWidget>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class TDataSet;
+class TDataSource;
+class TField;
+class TKWEMemTable;
+class TDBGrid;
+
+// Character case of an edit (the VCL's TEditCharCase).
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+// The key edit of a data window, as the keyed add uses it: the control, the field it shows, its
+// character case and its own key filter (the data-aware edit's DataField, CharCase, OnKeyPress).
+struct TEditCle {
+    QLineEdit* Edit = nullptr;
+    TField* Champ = nullptr;
+    TEditCharCase CharCase = ecNormal;
+    std::function<void(QChar& key)> OnKeyPress;
+};
+
+// A dataset of the window with the Tag its component carries (−1: table opened on demand; −2:
+// memory table or query left open when hidden, table kept on its database; −3: query kept on its
+// database).
+// Posted to the host window when a docked data window hides (the VCL's WM_USER + 100 with the
+// window's address).
+class TEvenementFenetreAncreeCachee : public QEvent {
+public:
+    static constexpr QEvent::Type Type = QEvent::Type(QEvent::User + 100);
+    explicit TEvenementFenetreAncreeCachee(QWidget* fenetre) : QEvent(Type), Fenetre(fenetre) {}
+    QPointer<QWidget> Fenetre;
+};
+
+template <class T> struct TComposantDonnees {
+    T* DataSet = nullptr;
+    int Tag = 0;
+};
+
+class TFicheBDD : public TFicheMacro {
+    Q_OBJECT
+public:
+    explicit TFicheBDD(QWidget* parent = nullptr);
+    ~TFicheBDD() override;
+
+    // ---- Datasets of the window (declared by the descendant; not owned) ----
+    // A data-layer table (TKWETable): opened at show, posted at hide, closed at destruction.
+    void DeclarerTable(TKWEMemTable& Table, int Tag = 0);
+    // A data-layer query: closed at hide and destruction unless its Tag is −2.
+    void DeclarerRequete(TDataSet& Requete, int Tag = 0);
+    // A memory table: closed at hide unless its Tag is −2.
+    void DeclarerKbmMemTable(TKWEMemTable& Table, int Tag = 0);
+    void DeclarerDataSource(TDataSource& Source);
+    const std::vector<TComposantDonnees<TKWEMemTable>>& Tables() const { return FTables; }
+    const std::vector<TComposantDonnees<TDataSet>>& Requetes() const { return FRequetes; }
+    const std::vector<TComposantDonnees<TKWEMemTable>>& KbmMemTables() const { return FKbmMemTables; }
+    const std::vector<TDataSource*>& DataSources() const { return FDataSources; }
+    // Panels (QFrame) whose Tag is −2, in child order, and the first tab widget (page control).
+    const std::vector<QPointer<QFrame>>& PanelsRedim() const { return FPanelsRedim; }
+    QTabWidget* PageControl() const { return FPageControl; }
+
+    // ---- Tables ----
+    // Refreshes an open table; opens a closed one (plain open when a data source of the window
+    // shows it, else the data layer's fast open). Logs "%s.OuvrirTable".
+    void OuvrirTable(TKWEMemTable& Table);
+    // Opens every table in order, skipping Tag −1 unless ToutOuvrir.
+    void OuvrirTables(bool ToutOuvrir = false);
+    void FermerTables();
+    void FermerKbmMemTables();
+    void FermerRequetes();
+    // Every table whose Tag is not −2 moves to the logical database NomDB (tables closed first).
+    void ChangerDataBase(const QString& NomDB);
+    void ChangerDataBaseTable(const QString& NomDB) { ChangerDataBase(NomDB); }
+    // Every query whose Tag is not −3 moves to NomDB (queries closed first).
+    void ChangerDataBaseRequete(const QString& NomDB);
+    void ChangerDataBaseTblReq(const QString& NomDB);
+
+    // ---- Placement ----
+    // Restores the state, position, size and panel sizes saved under RacineBaseRegistre\Name;
+    // with TesterHorsEcran a position off the virtual desktop is ignored and the window centred.
+    void ChargerCoordonnees(bool TesterHorsEcran);
+    // Saves "Top", "Left", "Width", "Height" (not when maximised), "WindowState", and the panels.
+    void SauvegarderCoordonnees();
+
+    // ---- Records ----
+    // Posts a pending edit or insert.
+    void Valider(TDataSet& Table);
+    // Posts every table that is in edit or insert state.
+    void ToutValider();
+    // Cancels a pending edit or insert.
+    void Annuler(TDataSet& Table);
+    // Puts the table in edit state unless it is editing or inserting.
+    void ModeEdition(TDataSet& Table);
+    // Keyed add: asks a new code in the add dialog, refuses an existing one ("Code déjà
+    // existant !", the table then stands on it), else starts a new record holding the code.
+    bool Ajouter(TKWEMemTable* Table, const TEditCle* DBEdit, const QString& LibCle, bool Diese,
+                 const QString& ValDefaut, bool UtiliserFiltre);
+    bool Ajouter(TKWEMemTable* Table, const TEditCle* DBEdit, bool UtiliserFiltre);
+    // Asks Msg ("Etes-vous sûr ?" when empty) and deletes the record or cancels the insertion.
+    bool Supprimer(TDataSet& Table, const QString& Msg = QString());
+    // Supprimer, then closes the window when the table is empty.
+    bool SupprimerEtFermer(TDataSet& Table, const QString& Msg = QString());
+    // On an empty table: Ajouter, and a close request when it returns false.
+    bool AjouterPremierEnreg(TKWEMemTable* Table, const TEditCle* DBEdit, bool Diese);
+    // The keyed add's counting statement: "SELECT COUNT(*) AS NB FROM <table> WHERE (<field> =
+    // <code>) <clause>", the code rendered as a SQL literal of the field's type and the two names
+    // checked (letters, digits, "_"); a name or a code that cannot be rendered raises.
+    static QString RequeteComptage(const QString& NomTable, const TField& Champ, const QString& Code,
+                                   const QString& Clause);
+
+    // ---- Caption, display ----
+    // Caption up to the first " - ", followed by " - " + S when S is not empty.
+    void MAJTitre(const QString& S);
+    // Shows the window modeless as an independent top-level window with its own taskbar button,
+    // usable while another window is modal.
+    void _Show();
+    bool MultiFenetrage() const { return FMultiFenetrage; }
+
+    // ---- Properties ----
+    const QString& RacineBaseRegistre() const { return FRacineBaseRegistre; }
+    // Empty: no placement handling.
+    void SetRacineBaseRegistre(const QString& valeur) { FRacineBaseRegistre = valeur; }
+    bool GererTouchePoint() const { return FGererTouchePoint; }
+    // True also turns the key preview on.
+    void SetGererTouchePoint(bool valeur);
+    bool TestTaille() const { return FTestTaille; }
+    void SetTestTaille(bool valeur) { FTestTaille = valeur; }
+    bool CopierCollerEnCours() const { return FCopierCollerEnCours; }
+    bool AutoriserCopierDBGrid() const { return FAutoriserCopierDBGrid; }
+    void SetAutoriserCopierDBGrid(bool valeur) { FAutoriserCopierDBGrid = valeur; }
+    bool FenetreAncree() const { return FFenetreAncree; }
+    void SetFenetreAncree(bool valeur) { FFenetreAncree = valeur; }
+    QWidget* CentrerSurFenetre() const { return FCentrerSurFenetre; }
+    void SetCentrerSurFenetre(QWidget* fenetre) { FCentrerSurFenetre = fenetre; }
+    const QString& AidePDF() const { return FAidePDF; }
+    void SetAidePDF(const QString& valeur) { FAidePDF = valeur; }
+    // The window state designed in the form; the descendant sets it in its constructor
+    // (Qt::WindowMaximized for a window designed maximised).
+    Qt::WindowStates WindowStateOrigine() const { return FWindowStateOrigine; }
+    void SetWindowStateOrigine(Qt::WindowStates etat) { FWindowStateOrigine = etat; }
+
+    // The registry key of the placement: RacineBaseRegistre + "\" + objectName.
+    QString CleRegistrePlacement() const;
+
+protected:
+    void DoShow() override;
+    void DoHide() override;
+    void DoKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void DoKeyPress(QChar& key) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* e) override;
+
+    // Finds the grids, panels, page control and memos among the children and hooks them. Runs
+    // once, at the first show; a descendant that builds its widgets later may call it again.
+    void TrierComposants();
+
+private:
+    void PlacerSurFenetre(QWidget* C);
+    void CentrerSurEcran();
+    TDBGrid* GrilleActive() const;
+    bool EstMontreeParDataSource(const TDataSet& Table) const;
+    void ValiderMaitre(TDBGrid* Grille);
+
+    QString FRacineBaseRegistre;
+    QString FAidePDF;
+    bool FGererTouchePoint = false;
+    bool FTestTaille = true;
+    bool FCopierCollerEnCours = false;
+    bool FAutoriserCopierDBGrid = true;
+    bool FMultiFenetrage = false;
+    bool FFenetreAncree = false;
+    bool FComposantsTries = false;
+    bool FInjectionVirgule = false;
+    QPointer<QWidget> FCentrerSurFenetre;
+    Qt::WindowStates FWindowStateOrigine = Qt::WindowNoState;
+
+    std::vector<TComposantDonnees<TKWEMemTable>> FTables;
+    std::vector<TComposantDonnees<TDataSet>> FRequetes;
+    std::vector<TComposantDonnees<TKWEMemTable>> FKbmMemTables;
+    std::vector<TDataSource*> FDataSources;
+    std::vector<QPointer<QFrame>> FPanelsRedim;
+    std::vector<QPointer<TDBGrid>> FGrilles;
+    QPointer<QTabWidget> FPageControl;
+};
