@@ -1,5 +1,6 @@
 // The waiting window: runs its processing modally, shows the failures, guards re-entry.
 #include "forms/F_Attente.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "platform/rtl/Exception.h"
@@ -16,35 +17,7 @@
 
 namespace {
 
-// Answers every logged message box that opens while it lives (first button), noting its text
-// and icon.
-class RepondeurBoites {
-public:
-    RepondeurBoites()
-    {
-        FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] { Verifier(); });
-        FMinuterie.start();
-    }
-    QStringList Messages;
-    QList<QMessageBox::Icon> Icones;
-
-private:
-    void Verifier()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* boite = qobject_cast<QMessageBox*>(w);
-            if (!boite || !boite->isVisible() || boite->objectName() != QLatin1String("KweMessageDlg"))
-                continue;
-            Messages << boite->text();
-            Icones << boite->icon();
-            const auto boutons = boite->buttons();
-            if (!boutons.isEmpty())
-                QTest::mouseClick(boutons.first(), Qt::LeftButton);
-        }
-    }
-    QTimer FMinuterie;
-};
+using kwetest::RepondeurBoites;
 
 }
 

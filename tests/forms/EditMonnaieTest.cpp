@@ -1,6 +1,7 @@
 // The amount edit and label driven by real key events on the offscreen platform.
 #include "forms/U_EditMonnaie.h"
 #include "forms/U_KWEUtilsStyle.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "platform/rtl/Exception.h"
@@ -17,32 +18,7 @@
 
 namespace {
 
-// Answers every logged message box that opens while it lives (first button), noting its text.
-class RepondeurBoites {
-public:
-    RepondeurBoites()
-    {
-        FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] { Verifier(); });
-        FMinuterie.start();
-    }
-    QStringList Messages;
-
-private:
-    void Verifier()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* boite = qobject_cast<QMessageBox*>(w);
-            if (!boite || !boite->isVisible() || boite->objectName() != QLatin1String("KweMessageDlg"))
-                continue;
-            Messages << boite->text();
-            const auto boutons = boite->buttons();
-            if (!boutons.isEmpty())
-                QTest::mouseClick(boutons.first(), Qt::LeftButton);
-        }
-    }
-    QTimer FMinuterie;
-};
+using kwetest::RepondeurBoites;
 
 // A window holding the amount edit and a second edit to move the focus to.
 struct Fenetre {

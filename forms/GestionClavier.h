@@ -1,0 +1,41 @@
+// Keyboard component of a window: F7 / F8 move to the previous / next record of a data source or
+// node of a tree view (with Shift: the first / last one), and, when Entree is on, Enter moves the
+// focus to the next control (except in a memo or on a button). It takes the window's key preview
+// and chains the window's own key handlers after its own.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QTreeView;
+class TDataSource;
+class TForm;
+
+enum TTypeDeplacement { tdFirst, tdPrior, tdNext, tdLast };
+
+using TDeplacementEnreg = std::function<void(QObject* Sender, TTypeDeplacement TypeDeplacement)>;
+
+class TGestionClavier : public QObject {
+    Q_OBJECT
+public:
+    // Owner: the window whose keys are handled (also the Qt parent).
+    explicit TGestionClavier(TForm* AOwner);
+    ~TGestionClavier() override;
+
+    TDataSource* DataSource = nullptr;   // not owned
+    QPointer<QTreeView> TreeView;        // not owned
+    bool Entree = false;
+    TDeplacementEnreg SurAvantDeplacementEnreg;
+    TDeplacementEnreg SurApresDeplacementEnreg;
+
+private:
+    void GestKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void GestKeyPress(QChar& key);
+    bool EntreeApplicable() const;
+    void DeplacerEnreg(TTypeDeplacement type);
+    void DeplacerNoeud(bool suivant, bool extremite);
+
+    TForm* FOwner;
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> AncGestKeyDown;
+    std::function<void(QChar& key)> AncGestKeyPress;
+};
