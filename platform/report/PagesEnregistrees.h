@@ -1,0 +1,47 @@
+// Stands for the band-report component's prepared pages: every page of a report is recorded once
+// as a QPicture, in millimetres-based page geometry, so that the preview, the printer and the PDF
+// file show exactly the same pages.
+#pragma once
+#include <QPageLayout>
+#include <QPicture>
+#include <QString>
+#include <vector>
+
+class QPagedPaintDevice;
+struct TProtectionPDF;
+
+// One text drawn on a recorded page, for the text export: X and Y in points from the paper's
+// top-left corner (Y: top of the text line).
+struct TTexteEnregistre {
+    QString Texte;
+    double X = 0;
+    double Y = 0;
+};
+
+class TPagesEnregistrees {
+public:
+    // A4 portrait by default; pictures are recorded in device-independent points (1/72 inch)
+    // over the full page (origin = top-left corner of the paper).
+    QPageLayout Mise = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    QString Titre;
+    std::vector<QPicture> Pages;
+    // Texts of each page in drawing order (same size as Pages when recorded by a report).
+    std::vector<std::vector<TTexteEnregistre>> Textes;
+
+    int NombrePages() const { return int(Pages.size()); }
+    // Size of a page in points (1/72 inch), orientation applied.
+    QSizeF TaillePoints() const;
+    // Plays pages [premiere, derniere] (1-based, inclusive; 0 = up to the end) on a paged device
+    // (printer or PDF writer), one device page each, scaled from points to the device's resolution.
+    // False when the device cannot be painted on.
+    bool Jouer(QPagedPaintDevice& device, int premiere = 1, int derniere = 0) const;
+    // Writes the pages to a PDF file (QPdfWriter); false on failure.
+    bool EnregistrerPDF(const QString& fichier, int premiere = 1, int derniere = 0) const;
+    // The same with protection (PDF/A, then encryption through ProtectionPDF::Appliquer, which
+    // raises EProtectionPDF on failure); false when the PDF cannot be written.
+    bool EnregistrerPDF(const QString& fichier, const TProtectionPDF& protection, int premiere = 1,
+                        int derniere = 0) const;
+
+private:
+    bool EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const;
+};

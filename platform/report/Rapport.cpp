@@ -1,0 +1,208 @@
+#include "platform/report/Rapport.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/report/Rapport_MiseEnPage.h"
+#include "platform/rtl/SysUtils.h"
+#include <QPageSize>
+#include <QPen>
+#include <algorithm>
+
+namespace {
+
+// Points per millimetre, for pen widths given in mm.
+QPen Crayon(const QColor& couleur, double epaisseurMm)
+{
+    QPen pen(couleur);
+    pen.setWidthF(epaisseurMm * MesureRapport::DpParMm);
+    return pen;
+}
+
+// Text of a field for a label: the framework's formatting when a kind is given, else the field's
+// display text.
+QString TexteChamp(const TRapport& rapport, const QString& nom, int typeFormat, bool memo = false)
+{
+    if (!rapport.DataSet)
+        return QString();
+    const TField* champ = rapport.DataSet->FieldByName(nom);
+    if (typeFormat >= 0 && rapport.Formateur)
+        return rapport.Formateur(*champ, typeFormat);
+    // A memo shows its text, not the field's "(MEMO)" display.
+    return memo ? champ->AsString() : champ->DisplayText();
+}
+
+}  // namespace
+
+// ---- Elements ----
+
+TElementRapport::~TElementRapport() = default;
+
+double TElementRapport::HauteurNecessaire(const TRapport&) const
+{
+    return Hauteur;
+}
+
+QString TEtiquetteRapport::TexteAImprimer(const TRapport& rapport) const
+{
+    switch (Source) {
+    case TSource::Texte:
+        return Texte;
+    case TSource::Champ:
+        return TexteChamp(rapport, Champ, TypeFormat);
+    case TSource::LigneChaines:
+        return FBande ? FBande->LigneCourante() : QString();
+    }
+    return QString();
+}
+
+double TEtiquetteRapport::HauteurNecessaire(const TRapport& rapport) const
+{
+    if (!AutoEtirer)
+        return Hauteur;
+    const QStringList lignes =
+        MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    return std::max(Hauteur, MesureRapport::HauteurLigne(Police) * std::max<qsizetype>(1, lignes.size()));
+}
+
+void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
+{
+    const QStringList lignes =
+        MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
+    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
+}
+
+QString TMemoRapport::TexteAImprimer(const TRapport& rapport) const
+{
+    if (!Champ.isEmpty())
+        return TexteChamp(rapport, Champ, -1, true);
+    return Lignes.join(QLatin1Char('\n'));
+}
+
+double TMemoRapport::HauteurNecessaire(const TRapport& rapport) const
+{
+    if (!AutoEtirer)
+        return Hauteur;
+    const QStringList lignes =
+        MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    return std::max(Hauteur, MesureRapport::HauteurLigne(Police) * std::max<qsizetype>(1, lignes.size()));
+}
+
+void TMemoRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
+{
+    const QStringList lignes =
+        MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
+    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
+}
+
+void TFormeRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
+{
+    QPainter& p = mise.Peintre();
+    const QRectF ri = TMiseEnPage::EnInterne(r);
+    p.save();
+    p.setPen(Crayon(Couleur, EpaisseurTrait));
+    p.setBrush(CouleurFond.alpha() == 0 ? QBrush(Qt::NoBrush) : QBrush(CouleurFond));
+    switch (Forme) {
+    case TForme::Rectangle:
+        p.drawRect(ri);
+        break;
+    case TForme::Ellipse:
+        p.drawEllipse(ri);
+        break;
+    case TForme::LigneHorizontale:
+        p.drawLine(QPointF(ri.left(), ri.center().y()), QPointF(ri.right(), ri.center().y()));
+        break;
+    case TForme::LigneVerticale:
+        p.drawLine(QPointF(ri.center().x(), ri.top()), QPointF(ri.center().x(), ri.bottom()));
+        break;
+    }
+    p.restore();
+}
+
+void TDonneeSystemeRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
+{
+    QString valeur;
+    switch (Donnee) {
+    case TDonnee::Date:
+        valeur = DateToStr(mise.MomentImpression());
+        break;
+    case TDonnee::Heure:
+        valeur = TimeToStr(mise.MomentImpression());
+        break;
+    case TDonnee::DateHeure:
+        valeur = DateToStr(mise.MomentImpression()) + QLatin1Char(' ') + TimeToStr(mise.MomentImpression());
+        break;
+    case TDonnee::NumeroPage:
+        valeur = QString::number(mise.Rapport().NumeroPage());
+        break;
+    case TDonnee::NombrePages:
+        if (mise.Rapport().Pages().NombrePages() < mise.Rapport().NumeroPage()) {
+            // Still laying out: drawn again once every page is known.
+            mise.Differer(this, r);
+            return;
+        }
+        valeur = QString::number(mise.Rapport().Pages().NombrePages());
+        break;
+    }
+    mise.EcrireLignes(r, Police, Couleur, Alignement, {Texte + valeur});
+}
+
+// ---- Bands ----
+
+TBande::TBande(TRapport& rapport, TTypeBande type, const QString& nom)
+    : Nom(nom), FRapport(rapport), FType(type)
+{
+}
+
+TBande::~TBande() = default;
+
+void TBande::Adopter(std::unique_ptr<TElementRapport> element)
+{
+    element->FBande = this;
+    FElements.push_back(std::move(element));
+}
+
+// ---- Report ----
+
+TRapport::TRapport() = default;
+TRapport::~TRapport() = default;
+
+TBande* TRapport::AjouterBande(TTypeBande type, const QString& nom)
+{
+    FBandes.push_back(std::make_unique<TBande>(*this, type, nom));
+    return FBandes.back().get();
+}
+
+TElementRapport* TRapport::TrouverElement(const QString& nom) const
+{
+    for (const auto& b : FBandes)
+        for (const auto& e : b->Elements())
+            if (e->Nom.compare(nom, Qt::CaseInsensitive) == 0)
+                return e.get();
+    return nullptr;
+}
+
+TBande* TRapport::TrouverBande(const QString& nom) const
+{
+    for (const auto& b : FBandes)
+        if (b->Nom.compare(nom, Qt::CaseInsensitive) == 0)
+            return b.get();
+    return nullptr;
+}
+
+double TRapport::LargeurPage() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return Paysage ? a4.height() : a4.width();
+}
+
+double TRapport::HauteurPage() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return Paysage ? a4.width() : a4.height();
+}
+
+void TRapport::Prepare()
+{
+    TMiseEnPage mise(*this);
+    mise.Executer();
+}

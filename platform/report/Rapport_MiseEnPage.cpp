@@ -1,0 +1,382 @@
+#include "platform/report/Rapport_MiseEnPage.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <algorithm>
+
+// ---- Measures ----
+
+QFont MesureRapport::PoliceInterne(const QFont& police)
+{
+    QFont f(police);
+    const double points = police.pointSizeF() > 0 ? police.pointSizeF() : police.pixelSize() * 0.75;
+    f.setPixelSize(std::max(1, qRound(points * 10)));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+double MesureRapport::HauteurLigne(const QFont& police)
+{
+    return QFontMetricsF(PoliceInterne(police)).lineSpacing() / DpParMm;
+}
+
+QStringList MesureRapport::Couper(const QString& texte, const QFont& police, double largeur, bool retour)
+{
+    static const QRegularExpression finLigne(QStringLiteral("\r\n|\n|\r"));
+    const QStringList paragraphes = texte.split(finLigne);
+    if (!retour)
+        return paragraphes;
+    const QFontMetricsF fm(PoliceInterne(police));
+    const double max = largeur * DpParMm;
+    QStringList lignes;
+    for (const QString& par : paragraphes) {
+        QString ligne;
+        int i = 0;
+        const int n = int(par.size());
+        if (n == 0) {
+            lignes << QString();
+            continue;
+        }
+        while (i < n) {
+            // Next word with the blanks before it.
+            int j = i;
+            while (j < n && par[j] == QLatin1Char(' '))
+                ++j;
+            while (j < n && par[j] != QLatin1Char(' '))
+                ++j;
+            const QString mot = par.mid(i, j - i);
+            if (fm.horizontalAdvance(ligne + mot) <= max) {
+                ligne += mot;
+                i = j;
+                continue;
+            }
+            if (!ligne.isEmpty()) {
+                lignes << ligne;
+                ligne.clear();
+                // The blanks that caused the break are not carried to the next line.
+                while (i < n && par[i] == QLatin1Char(' '))
+                    ++i;
+                continue;
+            }
+            // A word wider than the line: cut it where it stops fitting (at least one character).
+            int k = i + 1;
+            while (k < j && fm.horizontalAdvance(par.mid(i, k + 1 - i)) <= max)
+                ++k;
+            lignes << par.mid(i, k - i);
+            i = k;
+        }
+        if (!ligne.isEmpty())
+            lignes << ligne;
+    }
+    return lignes;
+}
+
+// ---- Layout ----
+
+TMiseEnPage::TMiseEnPage(TRapport& rapport) : FRapport(rapport) {}
+
+TMiseEnPage::~TMiseEnPage()
+{
+    if (FPeintre.isActive())
+        FPeintre.end();
+}
+
+QRectF TMiseEnPage::EnInterne(const QRectF& mm)
+{
+    const double k = MesureRapport::DpParMm;
+    return QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k);
+}
+
+void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColor& couleur,
+                               TAlignementTexte alignement, const QStringList& lignes)
+{
+    const QFont f = MesureRapport::PoliceInterne(police);
+    const QFontMetricsF fm(f);
+    const QRectF ri = EnInterne(r);
+    FPeintre.save();
+    FPeintre.setFont(f);
+    FPeintre.setPen(couleur);
+    double y = ri.top();
+    for (qsizetype i = 0; i < lignes.size(); ++i) {
+        if (i > 0 && y + fm.height() > ri.bottom() + 0.5)
+            break;
+        const QString& ligne = lignes[i];
+        const double l = fm.horizontalAdvance(ligne);
+        double x = ri.left();
+        if (alignement == TAlignementTexte::Centre)
+            x = ri.left() + (ri.width() - l) / 2;
+        else if (alignement == TAlignementTexte::Droite)
+            x = ri.right() - l;
+        if (!ligne.isEmpty()) {
+            FPeintre.drawText(QPointF(x, y + fm.ascent()), ligne);
+            FTextes.push_back({ligne, x / 10.0, y / 10.0});
+        }
+        y += fm.lineSpacing();
+    }
+    FPeintre.restore();
+}
+
+void TMiseEnPage::Differer(const TElementRapport* element, const QRectF& r)
+{
+    FDifferes.back().push_back({element, r});
+}
+
+double TMiseEnPage::HauteurBande(const TBande& b) const
+{
+    double h = b.Hauteur;
+    for (const auto& e : b.Elements())
+        if (e->Visible)
+            h = std::max(h, e->Haut + e->HauteurNecessaire(FRapport));
+    return h;
+}
+
+void TMiseEnPage::DessinerBande(TBande& b, double y, double h)
+{
+    const double x = FRapport.MargeGauche;
+    const double l = FRapport.LargeurUtile();
+    const QRectF bande(x, y, l, h);
+    FPeintre.save();
+    FPeintre.setClipRect(EnInterne(bande));
+    if (b.CouleurFond.alpha() != 0)
+        FPeintre.fillRect(EnInterne(bande), b.CouleurFond);
+    for (const auto& e : b.Elements()) {
+        if (!e->Visible)
+            continue;
+        const double he = std::max(e->Hauteur, e->HauteurNecessaire(FRapport));
+        e->Dessiner(*this, QRectF(x + e->Gauche, y + e->Haut, e->Largeur, he));
+    }
+    FPeintre.setClipping(false);
+    QPen pen(b.CouleurCadre);
+    pen.setWidthF(b.EpaisseurCadre * MesureRapport::DpParMm);
+    FPeintre.setPen(pen);
+    const QRectF ri = EnInterne(bande);
+    if (b.CadreGauche)
+        FPeintre.drawLine(ri.topLeft(), ri.bottomLeft());
+    if (b.CadreDroit)
+        FPeintre.drawLine(ri.topRight(), ri.bottomRight());
+    if (b.CadreHaut)
+        FPeintre.drawLine(ri.topLeft(), ri.topRight());
+    if (b.CadreBas)
+        FPeintre.drawLine(ri.bottomLeft(), ri.bottomRight());
+    FPeintre.restore();
+}
+
+void TMiseEnPage::DebutPage()
+{
+    ++FRapport.FNumeroPage;
+    FPage = std::make_unique<QPicture>();
+    FPeintre.begin(FPage.get());
+    // The picture is in points; everything inside is drawn in decipoints.
+    FPeintre.scale(0.1, 0.1);
+    FTextes.clear();
+    FDifferes.emplace_back();
+    FCorpsVide = true;
+    FY = FRapport.MargeHaut;
+    FLimite = FRapport.HauteurPage() - FRapport.MargeBas;
+    if (FBasDePage && FBasDePage->Visible)
+        FLimite -= HauteurBande(*FBasDePage);
+    if (FHautDePage && (FRapport.FNumeroPage > 1 || FRapport.HautDePageSurPremiere)) {
+        FDansEntete = true;
+        ImprimerBande(*FHautDePage);
+        FDansEntete = false;
+    }
+}
+
+void TMiseEnPage::FinPage(bool derniere)
+{
+    if (FBasDePage && (!derniere || FRapport.BasDePageSurDerniere)) {
+        FDansEntete = true;
+        FY = FRapport.HauteurPage() - FRapport.MargeBas - HauteurBande(*FBasDePage);
+        ImprimerBande(*FBasDePage);
+        FDansEntete = false;
+    }
+    FPeintre.end();
+    FRapport.FPages.Pages.push_back(*FPage);
+    FRapport.FPages.Textes.push_back(std::move(FTextes));
+    FTextes.clear();
+    FPage.reset();
+}
+
+void TMiseEnPage::SautDePage()
+{
+    FinPage(false);
+    DebutPage();
+}
+
+bool TMiseEnPage::ImprimerBande(TBande& b)
+{
+    if (!b.Visible)
+        return false;
+    bool imprimer = true;
+    if (b.AvantImpression)
+        b.AvantImpression(b, imprimer);
+    if (!imprimer) {
+        if (b.ApresImpression)
+            b.ApresImpression(b, false);
+        return false;
+    }
+    double h = HauteurBande(b);
+    if (!FDansEntete) {
+        const bool saut = FRapport.FNouvellePageDemandee || b.ForcerNouvellePage;
+        FRapport.FNouvellePageDemandee = false;
+        if (!FCorpsVide && (saut || FY + h > FLimite + 1e-6)) {
+            SautDePage();
+            // The band may read the page number or change with the new page: measure again.
+            h = HauteurBande(b);
+        }
+        // A band taller than a whole page body is clipped.
+        h = std::min(h, FLimite - FY);
+    }
+    DessinerBande(b, FY, h);
+    FY += h;
+    if (!FDansEntete)
+        FCorpsVide = false;
+    if (b.ApresImpression)
+        b.ApresImpression(b, true);
+    if (b.Enfant && b.Enfant != &b)
+        ImprimerBande(*b.Enfant);
+    return true;
+}
+
+void TMiseEnPage::ImprimerEnregistrements()
+{
+    std::vector<TBande*> details, entetes;
+    for (const auto& b : FRapport.Bandes()) {
+        if (b->Type() == TTypeBande::Detail)
+            details.push_back(b.get());
+        else if (b->Type() == TTypeBande::EnTeteGroupe)
+            entetes.push_back(b.get());
+    }
+    TDataSet* ds = FRapport.DataSet;
+    if (!ds) {
+        for (TBande* d : details)
+            ImprimerBande(*d);
+        return;
+    }
+    std::vector<QString> valeurs(entetes.size());
+    bool premier = true;
+    ds->First();
+    while (!ds->Eof()) {
+        // Outermost group whose value changed: its footers (innermost first), then the headers.
+        size_t niveau = entetes.size();
+        for (size_t i = 0; i < entetes.size(); ++i) {
+            const QString v = entetes[i]->ChampGroupe.isEmpty()
+                                  ? QString()
+                                  : ds->FieldByName(entetes[i]->ChampGroupe)->AsString();
+            if (premier || v != valeurs[i]) {
+                niveau = i;
+                break;
+            }
+        }
+        if (!premier)
+            for (size_t i = entetes.size(); i > niveau; --i)
+                if (entetes[i - 1]->PiedGroupe)
+                    ImprimerBande(*entetes[i - 1]->PiedGroupe);
+        for (size_t i = niveau; i < entetes.size(); ++i) {
+            valeurs[i] = entetes[i]->ChampGroupe.isEmpty()
+                             ? QString()
+                             : ds->FieldByName(entetes[i]->ChampGroupe)->AsString();
+            ImprimerBande(*entetes[i]);
+        }
+        premier = false;
+        for (TBande* d : details)
+            ImprimerBande(*d);
+        ds->Next();
+    }
+    if (!premier)
+        for (size_t i = entetes.size(); i > 0; --i)
+            if (entetes[i - 1]->PiedGroupe)
+                ImprimerBande(*entetes[i - 1]->PiedGroupe);
+}
+
+void TMiseEnPage::ImprimerDonnees()
+{
+    TBande* chaines = nullptr;
+    for (const auto& b : FRapport.Bandes())
+        if (b->Type() == TTypeBande::Chaines && !chaines)
+            chaines = b.get();
+    if (chaines) {
+        for (qsizetype i = 0; i < chaines->Lignes.size(); ++i) {
+            chaines->FIndexLigne = int(i);
+            chaines->FLigneCourante = chaines->Lignes[i];
+            ImprimerBande(*chaines);
+        }
+        chaines->FIndexLigne = -1;
+        chaines->FLigneCourante.clear();
+        return;
+    }
+    ImprimerEnregistrements();
+}
+
+void TMiseEnPage::Terminer()
+{
+    // Page count system data: each page is drawn again over its recording.
+    TPagesEnregistrees& pages = FRapport.FPages;
+    for (size_t i = 0; i < FDifferes.size() && i < pages.Pages.size(); ++i) {
+        if (FDifferes[i].empty())
+            continue;
+        FRapport.FNumeroPage = int(i + 1);
+        QPicture nouvelle;
+        FPeintre.begin(&nouvelle);
+        FPeintre.drawPicture(0, 0, pages.Pages[i]);
+        FPeintre.scale(0.1, 0.1);
+        FTextes.clear();
+        for (const TDiffere& d : FDifferes[i])
+            d.Element->Dessiner(*this, d.Rect);
+        FPeintre.end();
+        pages.Pages[i] = nouvelle;
+        auto& textes = pages.Textes[i];
+        textes.insert(textes.end(), FTextes.begin(), FTextes.end());
+    }
+    FTextes.clear();
+}
+
+void TMiseEnPage::Executer()
+{
+    TPagesEnregistrees& pages = FRapport.FPages;
+    pages.Pages.clear();
+    pages.Textes.clear();
+    pages.Titre = FRapport.Titre;
+    pages.Mise = QPageLayout(QPageSize(QPageSize::A4),
+                             FRapport.Paysage ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+    FRapport.FNumeroPage = 0;
+    FRapport.FNouvellePageDemandee = false;
+    FMoment = Now();
+    FHautDePage = FBasDePage = nullptr;
+    TBande* titre = nullptr;
+    for (const auto& b : FRapport.Bandes()) {
+        if (b->Type() == TTypeBande::HautDePage && !FHautDePage)
+            FHautDePage = b.get();
+        else if (b->Type() == TTypeBande::BasDePage && !FBasDePage)
+            FBasDePage = b.get();
+        else if (b->Type() == TTypeBande::Titre && !titre)
+            titre = b.get();
+    }
+    if (FRapport.AvantRapport)
+        FRapport.AvantRapport();
+
+    // Empty: no line in the strings band that drives the report, else no record in the dataset
+    // (a report without dataset prints its detail bands once).
+    bool vide = true;
+    const auto chaines = std::find_if(FRapport.Bandes().begin(), FRapport.Bandes().end(),
+                                      [](const auto& b) { return b->Type() == TTypeBande::Chaines; });
+    if (chaines != FRapport.Bandes().end())
+        vide = (*chaines)->Lignes.isEmpty();
+    else if (FRapport.DataSet)
+        vide = FRapport.DataSet->IsEmpty();
+    else
+        vide = std::none_of(FRapport.Bandes().begin(), FRapport.Bandes().end(),
+                            [](const auto& b) { return b->Type() == TTypeBande::Detail; });
+    if (vide && !FRapport.ImprimerSiVide)
+        return;
+
+    DebutPage();
+    if (titre)
+        ImprimerBande(*titre);
+    ImprimerDonnees();
+    FRapport.FNouvellePageDemandee = false;
+    FinPage(true);
+    Terminer();
+}

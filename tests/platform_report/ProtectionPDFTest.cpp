@@ -1,0 +1,120 @@
+// PDF protection applied to the PDF Qt writes: encryption (never weaker than AES-128), owner
+// password, permissions, PDF/A; the text stays readable without a password.
+#include "platform/report/PagesEnregistrees.h"
+#include "platform/report/ProtectionPDF.h"
+#include "platform/report/Rapport.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tests/platform_report/OutilsPdf.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+
+namespace {
+
+TPagesEnregistrees Pages()
+{
+    TRapport r;
+    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    auto* e = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
+    e->Source = TEtiquetteRapport::TSource::LigneChaines;
+    e->Largeur = 100;
+    b->Lignes = {QStringLiteral("Document protégé"), QStringLiteral("deuxième ligne")};
+    r.Prepare();
+    return r.Pages();
+}
+
+}  // namespace
+
+TEST(ProtectionPDF, ChiffrementEtMotDePasseProprietaire)
+{
+    struct Cas {
+        const char* nom;
+        int niveauDemande;
+        int revisionAttendue;            // 4: AES-128, 6: AES-256
+        QPDF::encryption_method_e methode;
+        bool impression, copie;
+    };
+    const std::vector<Cas> cas = {
+        {"40 bits demandes: AES-128", 40, 4, QPDF::e_aes, true, true},
+        {"128 bits: AES-128", 128, 4, QPDF::e_aes, true, false},
+        {"256 bits: AES-256", 256, 6, QPDF::e_aesv3, false, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TProtectionPDF p;
+        p.Chiffrer = true;
+        p.MotDePasseProprietaire = QStringLiteral("ZXLM");
+        p.NiveauSecurite = c.niveauDemande;
+        p.AutoriserImpression = c.impression;
+        p.AutoriserCopie = c.copie;
+        const QString fichier = QDir(kwetest::OutputDir()).filePath(QStringLiteral("protege.pdf"));
+        ASSERT_TRUE(Pages().EnregistrerPDF(fichier, p));
+
+        QPDF sans;
+        sans.processFile(QFile::encodeName(fichier).constData());
+        int R = 0, P = 0, V = 0;
+        QPDF::encryption_method_e flux = QPDF::e_none, chaines = QPDF::e_none, fichiers = QPDF::e_none;
+        ASSERT_TRUE(sans.isEncrypted(R, P, V, flux, chaines, fichiers));
+        EXPECT_EQ(R, c.revisionAttendue);
+        EXPECT_EQ(flux, c.methode);
+        EXPECT_EQ(chaines, c.methode);
+        EXPECT_FALSE(sans.ownerPasswordMatched());
+        EXPECT_EQ(sans.allowPrintHighRes(), c.impression);
+        EXPECT_EQ(sans.allowExtractAll(), c.copie);
+
+        QPDF avec;
+        avec.processFile(QFile::encodeName(fichier).constData(), "ZXLM");
+        EXPECT_TRUE(avec.ownerPasswordMatched());
+
+        if (c.copie) {
+            EXPECT_TRUE(outilspdf::TextePage(fichier, 1).contains(QStringLiteral("Document protégé")));
+        }
+    }
+}
+
+TEST(ProtectionPDF, SansChiffrementEtPDFA)
+{
+    const QString fichier = QDir(kwetest::OutputDir()).filePath(QStringLiteral("pdfa.pdf"));
+    struct Cas {
+        bool pdfa;
+    };
+    for (const Cas& c : {Cas{false}, Cas{true}}) {
+        TProtectionPDF p;
+        p.PDFA = c.pdfa;
+        p.MotDePasseProprietaire = QStringLiteral("ZXLM");
+        ASSERT_TRUE(Pages().EnregistrerPDF(fichier, p));
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(fichier).constData());
+        EXPECT_FALSE(pdf.isEncrypted());
+        EXPECT_EQ(kwetest::ReadFile(fichier).contains("pdfaid:part"), c.pdfa);
+        EXPECT_TRUE(outilspdf::TextePage(fichier, 1).contains(QStringLiteral("deuxième ligne")));
+    }
+}
+
+TEST(ProtectionPDF, PDFAChiffreRefuse)
+{
+    TProtectionPDF p;
+    p.PDFA = true;
+    p.Chiffrer = true;
+    const QString fichier = QDir(kwetest::OutputDir()).filePath(QStringLiteral("pdfa_chiffre.pdf"));
+    QFile::remove(fichier);
+    EXPECT_THROW(Pages().EnregistrerPDF(fichier, p), EProtectionPDF);
+    EXPECT_FALSE(QFile::exists(fichier));
+}
+
+TEST(ProtectionPDF, FichierIllisibleSignale)
+{
+    const QString fichier = QDir(kwetest::OutputDir()).filePath(QStringLiteral("pas_un_pdf.pdf"));
+    kwetest::WriteFile(fichier, "ceci n'est pas un PDF");
+    TProtectionPDF p;
+    p.Chiffrer = true;
+    try {
+        ProtectionPDF::Appliquer(fichier, p);
+        FAIL() << "exception attendue";
+    } catch (const EProtectionPDF& e) {
+        EXPECT_TRUE(e.Message().contains(fichier));
+    }
+    EXPECT_EQ(kwetest::ReadFile(fichier), QByteArray("ceci n'est pas un PDF"));
+}
