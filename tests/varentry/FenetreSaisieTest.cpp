@@ -1,0 +1,225 @@
+// The quick-entry window driven by a macro script under the offscreen platform: the choice of the
+// work file, the amount editor's keys, the variation, the duplicate, "Valider" with the write
+// (against a golden file) and the mail hand-off; and a screenshot with the sample file.
+#include "tests/varentry/OutilsVarentry.h"
+
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Currency.h"
+#include "varentry/F_EditionSaisieRapideVariableAutonome.h"
+#include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
+#include "varentry/F_SaisieRapideVariablesAutonome.h"
+#include "varentry/F_SaisieVariationAppliqueAutonome.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FenetreSaisieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        FFenetre.RepertoireFichiers = FDossier.path();
+        FFenetre.DefinirFiches(&FVariation, &FLibelle, &FEdition);
+    }
+    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+    void Copier(const QString& fixture, const QString& nom)
+    {
+        kwetest::WriteFile(Chemin(nom), kwetest::ReadFile(vetest::Fixture(fixture)));
+    }
+
+    QTemporaryDir FDossier;
+    TFormSaisieVariationAppliqueAutonome FVariation;
+    TFormSaisieRapideLibPiedBulletinAutonome FLibelle;
+    TFormEditionSaisieRapideVariableAutonome FEdition;
+    TFormSaisieRapideVariablesAutonome FFenetre;
+};
+
+TEST_F(FenetreSaisieTest, UnSeulFichierOuvertSansDialogueEtTitre)
+{
+    Copier("fenetre_entree.csv", "variables.csv");
+    vetest::ChargerScript(FDossier.path(), {"#FORMSAISIERAPIDEVARIABLESAUTONOME", "BITBTNANNULER CLIQUER"});
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_EQ(FFenetre.Caption(),
+              QStringLiteral("Assistant de saisie rapide sur le fichier \"") + Chemin("variables.csv"));
+    EXPECT_EQ(FFenetre.kbmMemTableSR().RecordCount(), 3);
+    // "Annuler" writes nothing.
+    EXPECT_EQ(kwetest::ReadFile(Chemin("variables.csv")), kwetest::ReadFile(vetest::Fixture("fenetre_entree.csv")));
+}
+
+TEST_F(FenetreSaisieTest, DeuxFichiersOuvrentLeDialogue)
+{
+    Copier("fenetre_entree.csv", "a.csv");
+    Copier("fenetre_entree.csv", "b.csv");
+    bool dialogueVu = false;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                dialogueVu = d->objectName() == QStringLiteral("OpenDialogImport");
+                d->reject();
+            }
+    });
+    minuterie.start(50);
+    // Cancelling the choice closes the window.
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_TRUE(dialogueVu);
+    EXPECT_FALSE(FFenetre.kbmMemTableSR().Active());
+}
+
+TEST_F(FenetreSaisieTest, ChargementEchoueOffreUnAutreFichierOuLaSortie)
+{
+    vetest::EcrireAnsi(Chemin("seul.csv"), {"Code"});
+    vetest::ChargerScript(FDossier.path(), {});
+    int dialogues = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                ++dialogues;
+                d->reject();
+            }
+    });
+    minuterie.start(50);
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_EQ(dialogues, 1);
+    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat());
+}
+
+// Each step of the script is commented with what it checks; the golden file holds the result.
+TEST_F(FenetreSaisieTest, SaisieAuClavierVariationDuplicationPuisValider)
+{
+    Copier("fenetre_entree.csv", "variables.csv");
+    // A recording mail program in place of the desktop's.
+    const QString journal = Chemin("xdg-email.log");
+    kwetest::WriteFile(Chemin("bin/xdg-email"),
+                       QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit 0\n")
+                           .arg(journal).toUtf8());
+    QFile::setPermissions(Chemin("bin/xdg-email"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Chemin("bin")) + ":" + path);
+
+    vetest::ChargerScript(FDossier.path(), {
+        "#FORMSAISIERAPIDEVARIABLESAUTONOME", "TIMER 0",
+        // Rows by name: Aubert, Bernard, Cordier. "5", "7", Enter: 57.
+        "DBGRIDVARIABLES TOUCHE 5", "EDITMONNAIESAISI TOUCHE 7", "EDITMONNAIESAISI TOUCHE ENTRER",
+        // Bernard: Enter, F12, "100*3", Enter: 300.
+        "DBGRIDVARIABLES TOUCHE BAS", "DBGRIDVARIABLES TOUCHE ENTRER", "EDITMONNAIESAISI TOUCHE F12",
+        "EDITMONNAIESAISI TOUCHE 1", "EDITMONNAIESAISI TOUCHE 0", "EDITMONNAIESAISI TOUCHE 0",
+        "EDITMONNAIESAISI TOUCHE *", "EDITMONNAIESAISI TOUCHE 3", "EDITMONNAIESAISI TOUCHE ENTRER",
+        // 10 % on the rates: 1234,5678 becomes 1358,0246, 2 becomes 2,2; empty cells stay empty.
+        "DBGRIDVARIABLES TOUCHE BAS", "DBGRIDVARIABLES TOUCHE DROITE",
+        "MENUAPPLIQUERVARIATION CLIQUER",
+        "#FORMSAISIEVARIATIONAPPLIQUEAUTONOME", "EDITMONNAIEVARIATION SAISIR 10", "BITBTNOK CLIQUER",
+        // Cordier's amount is empty (a "$G$" text shows instead): duplicating it empties the column.
+        "DBGRIDVARIABLES TOUCHE DROITE", "MENUDUPLIQUERVALEUR CLIQUER", "CONFIRMATION OUI",
+        "CHECKBOXENVOIPARMAIL CLIQUER VRAI", "BITBTNVALIDER CLIQUER"});
+    EXPECT_EQ(FFenetre.ShowModal(), mrOk);
+    qputenv("PATH", path);
+    EXPECT_EQ(AnsiToString(kwetest::ReadFile(Chemin("variables.csv"))),
+              AnsiToString(kwetest::ReadFile(vetest::Fixture("fenetre_attendu.csv"))));
+    const QStringList arguments = QString::fromUtf8(kwetest::ReadFile(journal)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(arguments.contains(QStringLiteral("Saisie des variables"))) << arguments.join(u'|').toStdString();
+    EXPECT_TRUE(arguments.contains(Chemin("variables.csv"))) << arguments.join(u'|').toStdString();
+}
+
+TEST_F(FenetreSaisieTest, EcritureImpossibleGardeLaFenetreOuverteSansMail)
+{
+    Copier("fenetre_entree.csv", "variables.csv");
+    const QString journal = Chemin("xdg-email.log");
+    kwetest::WriteFile(Chemin("bin/xdg-email"),
+                       QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\nexit 0\n").arg(journal).toUtf8());
+    QFile::setPermissions(Chemin("bin/xdg-email"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Chemin("bin")) + ":" + path);
+    vetest::ChargerScript(FDossier.path(), {});
+    bool ouverteApresEchec = false;
+    QString message;
+    QTimer::singleShot(200, &FFenetre, [&] {
+        // Once loaded, the work file turns into something that cannot be replaced.
+        QFile::remove(Chemin("variables.csv"));
+        QDir(FDossier.path()).mkpath("variables.csv/plein");
+        FindComponentAs<QCheckBox>(&FFenetre, "CheckBoxEnvoiParMail")->setChecked(true);
+        FindComponentAs<QPushButton>(&FFenetre, "BitBtnValider")->click();
+        message = vetest::DernierMessage();
+        ouverteApresEchec = FFenetre.isVisible();
+        FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
+    });
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    qputenv("PATH", path);
+    EXPECT_EQ(message, TFichierTravail::MessageEnregistrementImpossible());
+    EXPECT_TRUE(ouverteApresEchec);
+    EXPECT_TRUE(QFileInfo(Chemin("variables.csv/plein")).isDir());
+    EXPECT_FALSE(QFile::exists(journal));   // no mail after a failed write
+}
+
+// Escape and Backspace are not keys a script can send (TOUCHE sends arrows, F keys, space,
+// Enter and printable characters): real key events drive them.
+TEST_F(FenetreSaisieTest, EchapGardeLaValeurRetourArriereVideLaCellule)
+{
+    Copier("fenetre_entree.csv", "variables.csv");
+    vetest::ChargerScript(FDossier.path(), {});
+    FFenetre.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+    auto* grille = FindComponentAs<QTableView>(&FFenetre, "DBGridVariables");
+    auto* editeur = FindComponentAs<QLineEdit>(&FFenetre, "EditMonnaieSaisi");
+    ASSERT_TRUE(grille && editeur);
+    grille->setFocus();
+    TKWEMemTable& t = FFenetre.kbmMemTableSR();
+    ASSERT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Aubert"));
+    // "9" opens the editor on 9; Escape puts the stored 2000 back.
+    QTest::keyClick(grille, Qt::Key_9);
+    ASSERT_TRUE(editeur->isVisible());
+    EXPECT_EQ(editeur->text(), QStringLiteral("9"));
+    QTest::keyClick(editeur, Qt::Key_Escape);
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(2000));
+    // Backspace opens it empty; Enter empties the cell.
+    QTest::keyClick(grille, Qt::Key_Backspace);
+    ASSERT_TRUE(editeur->isVisible());
+    EXPECT_TRUE(editeur->text().isEmpty());
+    QTest::keyClick(editeur, Qt::Key_Return);
+    EXPECT_TRUE(t.FieldByName("100_1")->IsNull());
+    FFenetre.hide();
+}
+
+TEST(VariationTest, PourcentageArrondiAuDixMilliemePair)
+{
+    struct Cas { int64_t montant; int type; int64_t valeur; int64_t attendu; };
+    const Cas cas[] = {
+        {12345678, 1, 100000, 13580246},   // 1234,5678 + 10 % = 1358,02458 -> 1358,0246
+        {10000, 1, 50, 10000},             // 1 + 0,005 % = 1,00005: a tie, to the even 1,0000
+        {30000, 1, 50, 30002},             // 3 + 0,005 % = 3,00015: a tie, to the even 3,0002
+        {-12345678, 1, 100000, -13580246},
+        {12345678, 0, 15000, 12360678},    // amount: exact sum
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(TFormSaisieRapideVariablesAutonome::Varier(Currency::FromRaw(c.montant), c.type,
+                                                             Currency::FromRaw(c.valeur)).Raw(), c.attendu)
+            << c.montant;
+}
+
+TEST_F(FenetreSaisieTest, CaptureAvecLeFichierExemple)
+{
+    kwetest::WriteFile(Chemin("variables.csv"), kwetest::ReadFile(QStringLiteral(KWE_SOURCE_DIR "/app/exemple/variables.csv")));
+    vetest::ChargerScript(FDossier.path(), {});
+    FFenetre.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FFenetre));
+    QTest::qWait(100);
+    const QString image = QDir(kwetest::OutputDir()).filePath(QStringLiteral("saisie_variables.png"));
+    ASSERT_TRUE(FFenetre.grab().save(image));
+    EXPECT_EQ(FFenetre.kbmMemTableSR().RecordCount(), 4);
+    FFenetre.hide();
+}
+
+}   // namespace

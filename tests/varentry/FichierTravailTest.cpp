@@ -1,0 +1,220 @@
+// The work file: header decoding, every load failure with its message, the write against golden
+// files, and a load followed by a write giving the input back.
+#include "tests/varentry/OutilsVarentry.h"
+
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Currency.h"
+#include "varentry/U_FichierTravail.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasTitre {
+    const char* nom;
+    QString texte, rub, elt, lib, ft, champ, titre;
+    TTypeColonneVariable type;
+};
+
+class DecoupageTitreTest : public ::testing::TestWithParam<CasTitre> {};
+
+TEST_P(DecoupageTitreTest, DonneRubriqueElementLibelleEtFormat)
+{
+    const CasTitre& c = GetParam();
+    const TColonneVariable col = TFichierTravail::DecrireColonne(c.texte);
+    EXPECT_EQ(col.Rub, c.rub);
+    EXPECT_EQ(col.Elt, c.elt);
+    EXPECT_EQ(col.Lib, c.lib);
+    EXPECT_EQ(col.FT, c.ft);
+    EXPECT_EQ(col.NomChamp, c.champ);
+    EXPECT_EQ(col.Titre, c.titre);
+    EXPECT_EQ(col.Type, c.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, DecoupageTitreTest,
+    ::testing::Values(
+        CasTitre{"MontantAvecFormatEtLibelle", "100_3T(Prime)", "100", "3", "Prime", "T", "100_3T", "Prime", TTypeColonneVariable::Montant},
+        CasTitre{"ElementADeuxChiffres", "0_13(Texte)", "0", "13", "Texte", "", "0_13", "Texte", TTypeColonneVariable::LibellePiedBulletin},
+        CasTitre{"ComplementaireHorsRubriqueZero", "100_13", "100", "13", "", "", "100_13", "100(13)", TTypeColonneVariable::LibelleComplementaire},
+        CasTitre{"SansLibelleTitreConstruit", "200_1", "200", "1", "", "", "200_1", "200(1)", TTypeColonneVariable::Montant},
+        CasTitre{"TauxPatronal", "300_5X", "300", "5", "", "X", "300_5X", "300(5)X", TTypeColonneVariable::Taux},
+        CasTitre{"PiedDeBulletin", "0_0T(Pied)", "0", "0", "Pied", "T", "0_0T", "Pied", TTypeColonneVariable::LibellePiedBulletin},
+        CasTitre{"LibelleVariable", "500_0", "500", "0", "", "", "500_0", "500(0)", TTypeColonneVariable::LibelleVariable},
+        CasTitre{"ParenthesesFermantesRetirees", "100_3(Prime (exceptionnelle))", "100", "3", "Prime (exceptionnelle", "", "100_3", "Prime (exceptionnelle", TTypeColonneVariable::Montant},
+        CasTitre{"CaracteresAuDelaIgnores", "100_3TZ", "100", "3", "", "T", "100_3T", "100(3)T", TTypeColonneVariable::Montant},
+        CasTitre{"SansSouligne", "Prime", "Prime", "", "", "", "Prime_", "Prime()", TTypeColonneVariable::Montant}),
+    [](const ::testing::TestParamInfo<CasTitre>& i) { return std::string(i.param.nom); });
+
+TEST(RetirerGuillemetsTest, RetireUnGuillemetDeChaqueCoteIndependamment)
+{
+    const std::pair<QString, QString> cas[] = {
+        {"\"abc\"", "abc"}, {"\"abc", "abc"}, {"abc\"", "abc"}, {"\"\"abc\"\"", "\"abc\""}, {"a\"b", "a\"b"}};
+    for (const auto& [entree, attendu] : cas) {
+        QString s = entree;
+        TFichierTravail::RetirerGuillemets(s);
+        EXPECT_EQ(s, attendu) << entree.toStdString();
+    }
+}
+
+class FichierTravailTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        vetest::ChargerScript(FDossier.path(), {});
+    }
+    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+
+    QTemporaryDir FDossier;
+    TKWEMemTable FTable;
+    TFichierTravail FTravail{FTable};
+};
+
+struct CasEchec {
+    const char* nom;
+    QStringList lignes;   // empty: no file written
+    QString chemin;       // relative to the test folder unless absolute
+    QString message;
+};
+
+class EchecChargementTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEchec> {};
+
+TEST_P(EchecChargementTest, MontreSonMessageEtRepondFaux)
+{
+    const CasEchec& c = GetParam();
+    const QString chemin = QDir::isAbsolutePath(c.chemin) ? c.chemin : Chemin(c.chemin);
+    if (!c.lignes.isEmpty())
+        vetest::EcrireAnsi(chemin, c.lignes);
+    EXPECT_FALSE(FTravail.ChargerFichierTravail(chemin));
+    EXPECT_EQ(vetest::DernierMessage(), c.message);
+}
+
+const QString Entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1;200_2;");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EchecChargementTest,
+    ::testing::Values(
+        CasEchec{"RepertoireAbsent", {}, "/repertoire_absent_kwe/v.csv", TFichierTravail::MessageRepertoireAbsent()},
+        CasEchec{"FichierAbsent", {}, "absent.csv", TFichierTravail::MessageFichierAbsent()},
+        // Reading this file fails with an input/output error.
+        CasEchec{"FichierIllisible", {}, "/proc/self/mem", TFichierTravail::MessageOuvertureImpossible()},
+        CasEchec{"EnteteTropCourte", {"Code"}, "court.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"MontantAvecPoint", {Entete, "#1;N;P;0;#01;12.5;;"}, "point.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"MontantNonNumerique", {Entete, "#1;N;P;0;#01;douze;;"}, "texte.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"DateInvalide", {Entete, "#1;N;P;32/13/2020;#01;1;;"}, "date.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"ValeurAuDelaDerniereColonne", {Entete, "#1;N;P;0;#01;1;2;3;"}, "depasse.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"CodeSalarieVide", {Entete, ";N;P;0;#01;1;2;"}, "code.csv", TFichierTravail::MessageMauvaisFormat()}),
+    [](const ::testing::TestParamInfo<CasEchec>& i) { return std::string(i.param.nom); });
+
+TEST_F(FichierTravailTest, ValeursVidesEnFinDeLigneIgnorees)
+{
+    vetest::EcrireAnsi(Chemin("v.csv"), {Entete, "#1;N;P;0;#01;1;2;  ;;;"});
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(FTable.RecordCount(), 1);
+    EXPECT_EQ(FTable.FieldByName("200_2")->AsCurrency(), Currency(2));
+}
+
+TEST_F(FichierTravailTest, ChargementRemplitTableEtColonnes)
+{
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(vetest::Fixture("simple_entree.csv")));
+    EXPECT_FALSE(FTravail.ModeEtab);
+    EXPECT_EQ(FTravail.NbColonne, 6);
+    EXPECT_EQ(FTravail.ListeColPR.at(3), QStringLiteral("300_2(Taux)"));
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000078")), 0));
+    EXPECT_EQ(FTable.FieldByName("ACT_CODE")->AsInteger(), 1);
+    EXPECT_TRUE(FTable.FieldByName("IMPORT")->AsBoolean());
+    EXPECT_EQ(FTable.FieldByName("100_3T")->AsCurrency(), Currency::FromRaw(12345000));
+    EXPECT_TRUE(FTable.FieldByName("200_1")->IsNull());
+    EXPECT_EQ(FTable.FieldByName("100_13")->AsString(), QStringLiteral("Ligne1\r\nLigne2"));
+    EXPECT_EQ(FTable.FieldByName("ACT_DATE_ENT")->AsDateTime(), TDateTime(0));
+    // A text longer than the field's usual 20 characters is kept whole.
+    EXPECT_EQ(FTable.FieldByName("500_0")->AsString(), QStringLiteral("un libellé de plus de vingt caractères"));
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000012")), 0));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Dupré"));
+    EXPECT_EQ(FTable.FieldByName("G200_1")->AsString(), QStringLiteral("Forfait cadre très long texte"));
+    EXPECT_TRUE(FTable.FieldByName("200_1")->IsNull());
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000045")), 0));
+    EXPECT_EQ(FTable.FieldByName("L200_1")->AsString(), QStringLiteral("Voir"));
+}
+
+struct CasEcriture {
+    const char* nom;
+    const char* entree;
+    const char* attendu;
+    const char* index;
+};
+
+class EcritureTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEcriture> {};
+
+// The rows come back ordered by the active index, with the documented normalisations: "#"
+// before codes, "30/12/1899" for a null date, amounts in their shortest form, quotes dropped.
+TEST_P(EcritureTest, ChargerPuisEcrireDonneLeFichierAttendu)
+{
+    const CasEcriture& c = GetParam();
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(vetest::Fixture(c.entree)));
+    FTable.SetIndexName(c.index);
+    const QString sortie = Chemin("sortie.csv");
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(sortie));
+    EXPECT_EQ(kwetest::ReadFile(sortie), kwetest::ReadFile(vetest::Fixture(c.attendu)));
+    // Written again from what was written: unchanged.
+    TKWEMemTable table;
+    TFichierTravail relu(table);
+    ASSERT_TRUE(relu.ChargerFichierTravail(sortie));
+    table.SetIndexName(c.index);
+    ASSERT_TRUE(relu.EnregistrerFichierTravail(Chemin("sortie2.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("sortie2.csv")), kwetest::ReadFile(sortie));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EcritureTest,
+    ::testing::Values(CasEcriture{"Simple", "simple_entree.csv", "simple_attendu.csv", "SAL_CODE_NOM"},
+                      CasEcriture{"Etablissement", "etab_entree.csv", "etab_attendu.csv", "ETA_SAL_CODE"}),
+    [](const ::testing::TestParamInfo<CasEcriture>& i) { return std::string(i.param.nom); });
+
+TEST_F(FichierTravailTest, SautsDeLigneCodesDansToutesLesColonnesPied)
+{
+    vetest::EcrireAnsi(Chemin("p.csv"), {"Code salarié;Nom;Prénom;Date ent.;Plan de paie;0_0(Pied);", "#1;N;P;0;#01;a;"});
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("p.csv")));
+    FTable.Edit();
+    FTable.FieldByName("0_0")->SetAsString(QStringLiteral("l1\r\nl2\nl3"));
+    FTable.Post();
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("p.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("p.csv")),
+              StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;0_0(Pied);\r\n"
+                                          "#1;N;P;30/12/1899;#01;l1£¤l2£¤l3;\r\n")));
+}
+
+struct CasEchecEcriture {
+    const char* nom;
+    QString chemin;
+    QString message;
+};
+
+class EchecEcritureTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEchecEcriture> {};
+
+TEST_P(EchecEcritureTest, MontreSonMessageEtNeTouchePasAuFichier)
+{
+    const CasEchecEcriture& c = GetParam();
+    vetest::EcrireAnsi(Chemin("v.csv"), {Entete, "#1;N;P;0;#01;1;2;"});
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    QDir(FDossier.path()).mkdir("dossier.csv");
+    // An empty name stands for the test folder with no file name after it.
+    const QString chemin = c.chemin.isEmpty() ? FDossier.path() + "/"
+        : QDir::isAbsolutePath(c.chemin)      ? c.chemin
+                                              : Chemin(c.chemin);
+    EXPECT_FALSE(FTravail.EnregistrerFichierTravail(chemin));
+    EXPECT_EQ(vetest::DernierMessage(), c.message);
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), StringToAnsi(Entete + "\r\n#1;N;P;0;#01;1;2;\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EchecEcritureTest,
+    ::testing::Values(
+        CasEchecEcriture{"RepertoireAbsent", "/repertoire_absent_kwe/v.csv", TFichierTravail::MessageRepertoireAbsent()},
+        CasEchecEcriture{"SansNomDeFichier", "", TFichierTravail::MessageCheminAbsent()},
+        // A folder stands in the way: the file cannot be created.
+        CasEchecEcriture{"CreationImpossible", "dossier.csv", TFichierTravail::MessageEnregistrementImpossible()}),
+    [](const ::testing::TestParamInfo<CasEchecEcriture>& i) { return std::string(i.param.nom); });
+
+}   // namespace

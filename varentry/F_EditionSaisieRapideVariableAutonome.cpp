@@ -1,0 +1,254 @@
+#include "varentry/F_EditionSaisieRapideVariableAutonome.h"
+
+#include "core/U_KWEFormater.h"
+#include "core/U_UtilsDivers.h"
+#include "forms/F_Attente.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/report/Rapport.h"
+#include "printing/F_PrevisuGen.h"
+
+namespace {
+
+constexpr int NbColonnesLigne = 8;
+const QString CRLF = QStringLiteral("\r\n");
+
+// Horizontal layout of the page (mm from the left margin), A4 landscape.
+constexpr double XNom = 0, LNom = 42;
+constexpr double XPrenom = 43, LPrenom = 36;
+constexpr double XDate = 80, LDate = 21;
+constexpr double XCode = 102, LCode = 15;
+constexpr double XCol1 = 118, LCol = 19.8;
+
+TEtiquetteRapport* Etiquette(TBande* bande, const QString& nom, double x, double largeur,
+                             const QString& texte = QString(), bool gras = false)
+{
+    auto* e = bande->Ajouter<TEtiquetteRapport>(nom);
+    e->Gauche = x;
+    e->Largeur = largeur;
+    e->Hauteur = 4.5;
+    e->Texte = texte;
+    e->Police.setPointSize(8);
+    e->Police.setBold(gras);
+    return e;
+}
+
+TEtiquetteRapport* EtiquetteChamp(TBande* bande, const QString& nom, const QString& champ, double x,
+                                  double largeur, TAlignementTexte alignement = TAlignementTexte::Gauche)
+{
+    auto* e = Etiquette(bande, nom, x, largeur);
+    e->Source = TEtiquetteRapport::TSource::Champ;
+    e->Champ = champ;
+    e->Alignement = alignement;
+    return e;
+}
+
+}   // namespace
+
+TFormEditionSaisieRapideVariableAutonome::TFormEditionSaisieRapideVariableAutonome(QWidget* parent)
+    : TFicheMacro(parent), FTableES(std::make_unique<TKWEMemTable>()), FRapport(std::make_unique<TRapport>())
+{
+    setObjectName(QStringLiteral("FormEditionSaisieRapideVariableAutonome"));
+    SetCaption(QStringLiteral("Edition de la saisie rapide de variable"));
+    FTableES->SetName(QStringLiteral("kbmMemTableES"));
+    AttenteChargImpresSaisie = new TAttente(this);
+    AttenteChargImpresSaisie->setObjectName(QStringLiteral("AttenteChargImpresSaisie"));
+    AttenteChargImpresSaisie->SetTitre(QStringLiteral("Patientez"));
+    AttenteChargImpresSaisie->SetTexte(QStringLiteral("Traitement en cours..."));
+    AttenteChargImpresSaisie->SurTraitement = [this](QObject*) { ConstruireTableImpression(); };
+    ConstruireRapport();
+}
+
+TFormEditionSaisieRapideVariableAutonome::~TFormEditionSaisieRapideVariableAutonome() = default;
+
+void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
+{
+    TRapport& r = *FRapport;
+    r.Nom = QStringLiteral("QuickRep");
+    r.Titre = QStringLiteral("Etat préparatoire");
+    r.Paysage = true;
+    r.DataSet = FTableES.get();
+    r.ImprimerSiVide = true;
+    r.AvantRapport = [this] { NumLigPcd = 0; };
+
+    TBande* titre = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("QRBandTitre"));
+    titre->Hauteur = 27;
+    auto* t = Etiquette(titre, QStringLiteral("QRLabelTitre"), 0, 120, QStringLiteral("Etat préparatoire"), true);
+    t->Police.setPointSize(14);
+    t->Hauteur = 7;
+    Etiquette(titre, QStringLiteral("QRLabelFichier"), 0, 180)->Haut = 9;
+    // Beside the file line: left empty, nothing is known of the dossier here.
+    Etiquette(titre, QStringLiteral("QRLabelLibDossier"), 185, 60)->Haut = 9;
+    auto* page = titre->Ajouter<TDonneeSystemeRapport>(QStringLiteral("QRSysDataPage"));
+    page->Donnee = TDonneeSystemeRapport::TDonnee::NumeroPage;
+    page->Texte = QStringLiteral("Page:");
+    page->Gauche = 247;
+    page->Largeur = 30;
+    page->Alignement = TAlignementTexte::Droite;
+    page->Police.setPointSize(8);
+    const double yTitres = 18;
+    Etiquette(titre, QStringLiteral("QRLabelNom"), XNom, LNom, QStringLiteral("Nom"), true)->Haut = yTitres;
+    Etiquette(titre, QStringLiteral("QRLabelPrenom"), XPrenom, LPrenom, QStringLiteral("Prénom"), true)->Haut = yTitres;
+    Etiquette(titre, QStringLiteral("QRLabelDate"), XDate, LDate, QStringLiteral("Date entrée"), true)->Haut = yTitres;
+    Etiquette(titre, QStringLiteral("QRLabelCode"), XCode, LCode, QStringLiteral("Code"), true)->Haut = yTitres;
+    for (int i = 1; i <= NbColonnesLigne; ++i) {
+        auto* e = Etiquette(titre, QStringLiteral("QRLabelCol%1").arg(i), XCol1 + (i - 1) * (LCol + 0.2), LCol,
+                            QString(), true);
+        e->Haut = yTitres;
+        e->Hauteur = 8;
+        e->RetourALaLigne = true;
+        e->Alignement = TAlignementTexte::Droite;
+    }
+    titre->CadreBas = true;
+    titre->AvantImpression = [this](TBande& bande, bool&) {
+        bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelFichier"))->Texte =
+            QStringLiteral("Fichier : ") + CodeEtab;
+        // The titles of the columns that the coming detail line prints.
+        const TField* num = FTableES->Active() ? FTableES->FindField(QStringLiteral("NUM_LIGNE")) : nullptr;
+        const int n = num && !FTableES->IsEmpty() && !FTableES->Eof() ? num->AsInteger() : 1;
+        for (int i = 1; i <= NbColonnesLigne; ++i) {
+            const int k = n * NbColonnesLigne - NbColonnesLigne + i - 1;
+            bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelCol%1").arg(i))->Texte =
+                k >= 0 && k < ListeCol.size() ? ListeCol.at(k) : QString();
+        }
+    };
+
+    TBande* detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("QRBandDetail"));
+    detail->Hauteur = 5;
+    EtiquetteChamp(detail, QStringLiteral("QRDBTextNom"), QStringLiteral("SAL_NOM"), XNom, LNom);
+    EtiquetteChamp(detail, QStringLiteral("QRDBTextPrenom"), QStringLiteral("SAL_PRENOM"), XPrenom, LPrenom);
+    EtiquetteChamp(detail, QStringLiteral("QRDBTextDate"), QStringLiteral("SAL_DATE_ENT"), XDate, LDate);
+    EtiquetteChamp(detail, QStringLiteral("QRDBTextCode"), QStringLiteral("SAL_CODE"), XCode, LCode);
+    for (int i = 1; i <= NbColonnesLigne; ++i)
+        EtiquetteChamp(detail, QStringLiteral("QRLabelVCol%1").arg(i), QStringLiteral("COL_%1").arg(i),
+                       XCol1 + (i - 1) * (LCol + 0.2), LCol, TAlignementTexte::Droite);
+    detail->AvantImpression = [this](TBande& bande, bool&) {
+        // All the first lines of the activities, then on a new page all the second lines...
+        const int n = FTableES->FieldByName(QStringLiteral("NUM_LIGNE"))->AsInteger();
+        if (NumLigPcd != 0 && NumLigPcd != n)
+            bande.Rapport().NouvellePage();
+        NumLigPcd = n;
+    };
+
+    TBande* libelles = r.AjouterBande(TTypeBande::Enfant, QStringLiteral("ChildBandLibPiedBulletin"));
+    libelles->Hauteur = 4.5;
+    auto* memo = libelles->Ajouter<TMemoRapport>(QStringLiteral("QRMemoLibLigne"));
+    memo->Champ = QStringLiteral("LIB_LIGNE");
+    memo->Gauche = XPrenom;
+    memo->Largeur = 277 - XPrenom;
+    memo->Hauteur = 4.5;
+    memo->Police.setPointSize(8);
+    memo->Police.setItalic(true);
+    libelles->AvantImpression = [this](TBande&, bool& Imprimer) {
+        Imprimer = !FTableES->FieldByName(QStringLiteral("LIB_LIGNE"))->AsString().isEmpty();
+    };
+    detail->Enfant = libelles;
+
+    TBande* pied = r.AjouterBande(TTypeBande::BasDePage, QStringLiteral("QRBandPied"));
+    pied->Hauteur = 6;
+    auto* date = pied->Ajouter<TDonneeSystemeRapport>(QStringLiteral("QRSysDataDateHeure"));
+    date->Donnee = TDonneeSystemeRapport::TDonnee::DateHeure;
+    date->Largeur = 60;
+    date->Haut = 1;
+    date->Police.setPointSize(7);
+}
+
+void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
+{
+    TKWEMemTable& es = *FTableES;
+    es.Close();
+    es.Fields().Clear();
+    es.FieldDefs().Clear();
+    es.IndexDefs().Clear();
+    es.SetIndexName(QString());
+    es.AddField(QStringLiteral("NUM_LIGNE"), ftInteger)->SetRequired(true);
+    es.AddField(QStringLiteral("ACT_CODE"), ftInteger);
+    es.AddField(QStringLiteral("SAL_NOM"), ftString, 30);
+    es.AddField(QStringLiteral("SAL_PRENOM"), ftString, 30);
+    es.AddField(QStringLiteral("SAL_DATE_ENT"), ftDateTime);
+    es.AddField(QStringLiteral("ACT_PP"), ftString, 2);
+    es.AddField(QStringLiteral("SAL_CODE"), ftString, 6)->SetRequired(true);
+    es.AddField(QStringLiteral("LIB_LIGNE"), ftMemo);
+    for (int i = 1; i <= NbColonnesLigne; ++i)
+        es.AddField(QStringLiteral("COL_%1").arg(i), ftString, 20);
+    es.IndexDefs().Add(QStringLiteral("PrimaryKey"), QStringLiteral("NUM_LIGNE;SAL_CODE;ACT_CODE"),
+                       ixPrimary | ixUnique);
+    es.Open();
+    es.SetIndexName(QStringLiteral("PrimaryKey"));
+    if (!kbmMemTableDEP || !Colonnes)
+        return;
+
+    TKWEMemTable& dep = *kbmMemTableDEP;
+    std::vector<const TColonneVariable*> montants;
+    for (const TColonneVariable& c : *Colonnes)
+        if (c.EstMontant())
+            montants.push_back(&c);
+
+    dep.DisableControls();
+    es.DisableControls();
+    const TBookmark position = dep.GetBookmark();
+    auto nouvelleLigne = [&](int num, const QString& libelles) {
+        es.Append();
+        es.FieldByName(QStringLiteral("NUM_LIGNE"))->SetAsInteger(num);
+        es.FieldByName(QStringLiteral("ACT_CODE"))->SetAsInteger(dep.FieldByName(QStringLiteral("ACT_CODE"))->AsInteger());
+        es.FieldByName(QStringLiteral("SAL_NOM"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_NOM"))->AsString());
+        es.FieldByName(QStringLiteral("SAL_PRENOM"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_PRE"))->AsString());
+        es.FieldByName(QStringLiteral("SAL_DATE_ENT"))->SetAsDateTime(dep.FieldByName(QStringLiteral("ACT_DATE_ENT"))->AsDateTime());
+        es.FieldByName(QStringLiteral("ACT_PP"))->SetAsString(dep.FieldByName(QStringLiteral("PP_CODE"))->AsString());
+        es.FieldByName(QStringLiteral("SAL_CODE"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_CODE"))->AsString());
+        es.FieldByName(QStringLiteral("LIB_LIGNE"))->SetAsString(libelles);
+    };
+    try {
+        for (dep.First(); !dep.Eof(); dep.Next()) {
+            QString libelles;
+            for (const TColonneVariable& c : *Colonnes) {
+                if (c.EstMontant())
+                    continue;
+                const QString valeur = dep.FieldByName(c.NomChamp)->AsString();
+                if (!valeur.isEmpty())
+                    libelles += c.NomChamp + QStringLiteral(" = ") + valeur + CRLF;
+            }
+            libelles.replace(QChar(0), CRLF);
+            libelles.replace(CRLF + CRLF, QStringLiteral("£¤"));
+            libelles.replace(QStringLiteral("£¤"), CRLF);
+            int num = 1;
+            nouvelleLigne(num, libelles);
+            int i = 0;
+            for (size_t k = 0; k < montants.size(); ++k) {
+                const TColonneVariable& c = *montants[k];
+                ++i;
+                const QString g = dep.FieldByName(u'G' + c.NomChamp)->AsString();
+                const QString l = dep.FieldByName(u'L' + c.NomChamp)->AsString();
+                const TField* f = dep.FieldByName(c.NomChamp);
+                const QString texte = !g.isEmpty() ? g
+                    : !l.isEmpty()                 ? l
+                    : FormaterNombre(atcMonnetaireSansZero, f->IsNull() ? 0.0 : f->AsCurrency().ToDouble());
+                es.FieldByName(QStringLiteral("COL_%1").arg(i))->SetAsString(texte);
+                // Eight amounts to a line; the next ones go to the activity's next line.
+                if (i == NbColonnesLigne && k + 1 < montants.size()) {
+                    es.Post();
+                    nouvelleLigne(++num, QString());
+                    i = 0;
+                }
+            }
+            es.Post();
+        }
+    } catch (...) {
+        es.EnableControls();
+        dep.EnableControls();
+        throw;
+    }
+    if (dep.BookmarkValid(position))
+        dep.GotoBookmark(position);
+    es.EnableControls();
+    dep.EnableControls();
+    es.First();
+}
+
+void TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
+{
+    AttenteChargImpresSaisie->Executer();
+    FPrevisu = std::make_unique<TFormPrevisuGen>();
+    FPrevisu->SetGererMacros(false);
+    FPrevisu->SetQuickRepActif(FRapport.get());
+    FPrevisu->Show();
+}

@@ -1,0 +1,100 @@
+#include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
+
+#include "core/U_KWEType.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The memo of the editor: ";" never enters, neither typed nor pasted.
+class TMemoSansPointVirgule : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        QString texte = source->text();
+        texte.remove(u';');
+        insertPlainText(texte);
+    }
+};
+
+}   // namespace
+
+TFormSaisieRapideLibPiedBulletinAutonome::TFormSaisieRapideLibPiedBulletinAutonome(QWidget* parent)
+    : TFicheMacro(parent)
+{
+    setObjectName(QStringLiteral("FormSaisieRapideLibPiedBulletinAutonome"));
+    SetCaption(QStringLiteral("Saisie rapide du libellé de pied de bulletin"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Saisir un libellé : "), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    MemoLibPiedBul = new TMemoSansPointVirgule(GroupBox1);
+    MemoLibPiedBul->setObjectName(QStringLiteral("MemoLibPiedBul"));
+    MemoLibPiedBul->setTabChangesFocus(true);
+    MemoLibPiedBul->installEventFilter(this);
+    auto* lg = new QVBoxLayout(GroupBox1);
+    lg->addWidget(MemoLibPiedBul);
+
+    BitBtnOk = new QPushButton(QStringLiteral("&Ok"), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnOk->setAutoDefault(false);
+    BitBtnAnnuler = new QPushButton(QStringLiteral("A&nnuler"), this);
+    BitBtnAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
+    BitBtnAnnuler->setAutoDefault(false);
+    SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+        LibPiedBul = MemoLibPiedBul->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+        SetModalResult(mrOk);
+    });
+
+    auto* boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(BitBtnOk);
+    boutons->addWidget(BitBtnAnnuler);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(GroupBox1);
+    l->addLayout(boutons);
+    resize(460, 200);
+}
+
+TFormSaisieRapideLibPiedBulletinAutonome::~TFormSaisieRapideLibPiedBulletinAutonome() = default;
+
+void TFormSaisieRapideLibPiedBulletinAutonome::DoShow()
+{
+    MemoLibPiedBul->clear();
+    if (!LibPiedBul.isEmpty()) {
+        QString texte = KWEMemo::Formater(LibPiedBul);
+        texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        MemoLibPiedBul->setPlainText(texte);
+    }
+    MemoLibPiedBul->setFocus();
+    TFicheMacro::DoShow();
+}
+
+bool TFormSaisieRapideLibPiedBulletinAutonome::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MemoLibPiedBul && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString texte = k->text();
+        if (k->key() == Qt::Key_Escape || texte == QStringLiteral("\x1b")) {
+            BitBtnAnnuler->click();
+            return true;
+        }
+        if (texte.contains(u';'))
+            return true;
+        const bool entree = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        // The footer label prints on two lines at most.
+        if (entree && EstLibPiedBul && MemoLibPiedBul->document()->blockCount() >= 2)
+            return true;
+    }
+    return TFicheMacro::eventFilter(watched, event);
+}

@@ -1,0 +1,31 @@
+// The label editor of the quick-entry window: edits the multi-line payslip footer label (two
+// lines at most) or a complementary label of one cell. ";" can never be typed, since it would
+// cut the work file's line.
+#pragma once
+#include "forms/U_Test.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QGroupBox;
+
+class TFormSaisieRapideLibPiedBulletinAutonome : public TFicheMacro {
+    Q_OBJECT
+public:
+    explicit TFormSaisieRapideLibPiedBulletinAutonome(QWidget* parent = nullptr);
+    ~TFormSaisieRapideLibPiedBulletinAutonome() override;
+
+    // The label, lines separated by CR LF.
+    QString LibPiedBul;
+    // True for the payslip footer label (two lines at most), false for a complementary label.
+    bool EstLibPiedBul = true;
+
+protected:
+    void DoShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QGroupBox* GroupBox1;
+    QPlainTextEdit* MemoLibPiedBul;
+    QPushButton* BitBtnOk;
+    QPushButton* BitBtnAnnuler;
+};

@@ -1,0 +1,123 @@
+// The quick-entry window of payroll variables, the program's main window: picks the work file
+// beside the program, loads it, shows the employees on the left and their variable columns on the
+// right (two grids on one data source, following the same row), lets the user type amounts with
+// the amount editor laid over the cell, edit labels, duplicate a value or apply a variation to a
+// whole column, print the entry, and on "Valider" writes the file back and may mail it.
+#pragma once
+#include "forms/U_Test.h"
+#include "platform/rtl/Currency.h"
+#include "varentry/U_FichierTravail.h"
+
+#include <QModelIndex>
+#include <QSet>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class TDataSetModel;
+class TDataSource;
+class TEditMonnaie;
+class TKWEMemTable;
+class TFormSaisieVariationAppliqueAutonome;
+class TFormSaisieRapideLibPiedBulletinAutonome;
+class TFormEditionSaisieRapideVariableAutonome;
+
+class TFormSaisieRapideVariablesAutonome : public TFicheMacro {
+    Q_OBJECT
+public:
+    explicit TFormSaisieRapideVariablesAutonome(QWidget* parent = nullptr);
+    ~TFormSaisieRapideVariablesAutonome() override;
+
+    // The dialogs and the printout, created at start-up beside this window (not owned).
+    void DefinirFiches(TFormSaisieVariationAppliqueAutonome* Variation,
+                       TFormSaisieRapideLibPiedBulletinAutonome* LibPiedBulletin,
+                       TFormEditionSaisieRapideVariableAutonome* Edition);
+
+    // Folder searched for work files ("*.csv"): the executable's folder unless set.
+    QString RepertoireFichiers;
+    QString FichierTravail;
+    QString RacineBaseRegistre;
+
+    bool ChoisirFichierTravail();
+    bool ChargerFichierTravail(const QString& Fichier) { return FTravail->ChargerFichierTravail(Fichier); }
+    bool EnregistrerFichierTravail(const QString& Fichier) { return FTravail->EnregistrerFichierTravail(Fichier); }
+    void AfficherGrilleVariables();
+    void AfficherInfosCellule();
+
+    // Column operations, as the popup menu runs them on the selected column.
+    void DupliquerValeur();
+    void AppliquerVariation();
+    void Imprimer();
+
+    TKWEMemTable& kbmMemTableSR() const { return *FTable; }
+    TFichierTravail& Travail() const { return *FTravail; }
+    bool ModeEtab() const { return FTravail->ModeEtab; }
+    int NbColonne() const { return FTravail->NbColonne; }
+    // The variable column of a column of DBGridVariables (nullptr for a fixed column).
+    const TColonneVariable* ColonneVariable(int ColonneGrille) const;
+    // The variable column selected in DBGridVariables (nullptr when none).
+    const TColonneVariable* ColonneSelectionnee() const;
+
+    // The new amount of a variation: an amount added exactly, or a percentage of the amount
+    // rounded to 1/10000, ties to even.
+    static Currency Varier(Currency Montant, int TypeVariation, Currency Valeur);
+
+protected:
+    void DoShow() override;
+    bool DoCloseQuery() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConstruireFenetre();
+    void AjouterChampDBGrid(const TColonneVariable& Colonne);
+    void AppliquerColonnes();
+    void TrierActivites(const QString& NomChamp);
+    void SuivreLigneCourante(int Ligne);
+    bool ToucheGrilleVariables(QKeyEvent* e);
+    void PreparerEditMonnaie(const TColonneVariable& Colonne);
+    void PositionnerEditMonnaie();
+    void DemarrerSaisieMontant(const QString& Debut);
+    bool ToucheEditMonnaie(int Touche);
+    void FermerEditMonnaie(bool RendreFocus);
+    void EditerLibelle(const TColonneVariable& Colonne);
+    void CopierVersLigneSuivante();
+    void ViderColonnes();
+    void Valider();
+
+    std::unique_ptr<TKWEMemTable> FTable;
+    std::unique_ptr<TDataSource> DataSourceTMPSR;
+    std::unique_ptr<TFichierTravail> FTravail;
+    TDataSetModel* FModele = nullptr;
+
+    QFrame* PanelGauche = nullptr;
+    QTableView* DBGridActivites = nullptr;
+    QTableView* DBGridVariables = nullptr;
+    TEditMonnaie* EditMonnaieSaisi = nullptr;
+    QMenu* PopupMenuSR = nullptr;
+    QAction* FActionDupliquer = nullptr;
+    QAction* FActionVariation = nullptr;
+    QLabel* LabelPlanPaie = nullptr;
+    QLabel* LabelDateDebAct = nullptr;
+    QLabel* LabelLibelleVar = nullptr;
+    QLabel* LabelElt = nullptr;
+    QPushButton* BitBtnValider = nullptr;
+    QPushButton* BitBtnAnnuler = nullptr;
+    QPushButton* BitBtnImpresSaisie = nullptr;
+    QCheckBox* CheckBoxEnvoiParMail = nullptr;
+    QFileDialog* OpenDialogImport = nullptr;
+
+    TFormSaisieVariationAppliqueAutonome* FVariation = nullptr;
+    TFormSaisieRapideLibPiedBulletinAutonome* FLibPiedBulletin = nullptr;
+    TFormEditionSaisieRapideVariableAutonome* FEdition = nullptr;
+
+    // Fields of the employees grid in bold (the sort of the list).
+    QSet<QString> FChampsGras;
+    bool FFermetureEditeur = false;
+    bool FSynchronisation = false;
+};

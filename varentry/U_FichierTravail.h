@@ -1,0 +1,101 @@
+// The work file of payroll variables: a ";"-separated Windows-1252 text file, one line per
+// employee activity, loaded into the in-memory work table and written back from it. Holds the
+// list of variable columns that describes the file; the quick-entry window owns one and mirrors
+// the columns in its grid through SurAjoutColonne.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TKWEMemTable;
+class TField;
+
+// What a variable column holds, from its element code.
+enum class TTypeColonneVariable {
+    Montant,                 // any element but "0" and "13"
+    Taux,                    // an amount whose element starts with "2" or "5" (four decimals)
+    LibelleVariable,         // element "0", rubric other than "0": one line of text
+    LibellePiedBulletin,     // rubric "0": the payslip footer label, several lines
+    LibelleComplementaire    // element "13": several lines
+};
+
+struct TColonneVariable {
+    QString Rub, Elt, Lib, FT;
+    QString NomChamp;   // Rub + "_" + Elt + FT
+    QString Titre;      // Lib, or Rub + "(" + Elt + ")" + FT when Lib is empty
+    TTypeColonneVariable Type = TTypeColonneVariable::Montant;
+
+    bool EstMontant() const
+    {
+        return Type == TTypeColonneVariable::Montant || Type == TTypeColonneVariable::Taux;
+    }
+    bool EstMultiLigne() const
+    {
+        return Type == TTypeColonneVariable::LibellePiedBulletin
+            || Type == TTypeColonneVariable::LibelleComplementaire;
+    }
+};
+
+class TFichierTravail {
+public:
+    explicit TFichierTravail(TKWEMemTable& Table);
+
+    // Loads the file into the work table and the column list; shows its own messages.
+    bool ChargerFichierTravail(const QString& Fichier);
+    // Writes the work table, in the order of its active index, to the file; shows its own
+    // messages. The file is written beside the target and renamed over it once complete, so a
+    // failed write leaves the previous file as it was.
+    bool EnregistrerFichierTravail(const QString& Fichier);
+
+    // Empties the table (definitions included) and defines the fixed fields and indexes.
+    void CreationBaseTable(TKWEMemTable& kbmMemTableC);
+    // Adds the three fields of one variable column (TailleTexte: size of its string fields,
+    // never below 20) and appends it to the column list.
+    void AjouterChampTable(const QString& Rub, const QString& Elt, const QString& Lib,
+                           const QString& FT, int TailleTexte = 20);
+
+    static void DecoupageTitre(const QString& Texte, QString& Rub, QString& Elt, QString& Lib,
+                               QString& FT);
+    static void RetirerGuillemets(QString& Champ);
+    // The column described by a header text or a field name.
+    static TColonneVariable DecrireColonne(const QString& Texte);
+    // Kind of a column from its rubric and element.
+    static TTypeColonneVariable TypeColonne(const QString& Rub, const QString& Elt);
+    // The label shown for an element code (" - Base salariale"...); empty for another code.
+    static QString LibelleElement(const QString& Elt);
+
+    bool ModeEtab = false;
+    int NbColonne = 0;
+    QStringList ListeColPR;
+    const std::vector<TColonneVariable>& Colonnes() const { return FColonnes; }
+    TKWEMemTable& Table() const { return FTable; }
+
+    // The window adds its grid column here (AjouterChampDBGrid), and clears its columns.
+    std::function<void(const TColonneVariable& Colonne)> SurAjoutColonne;
+    std::function<void()> SurEffacementColonnes;
+
+    // The messages, as shown.
+    static QString MessageRepertoireAbsent();
+    static QString MessageFichierAbsent();
+    static QString MessageCheminAbsent();
+    static QString MessageOuvertureImpossible();
+    static QString MessageMauvaisFormat();
+    static QString MessageEnregistrementImpossible();
+
+private:
+    struct TChampsColonne {
+        TField* Valeur = nullptr;
+        TField* G = nullptr;
+        TField* L = nullptr;
+    };
+    std::vector<TChampsColonne> ChampsColonnes() const;
+    void Charger(const QString& Texte);
+
+    TKWEMemTable& FTable;
+    std::vector<TColonneVariable> FColonnes;
+};
+
+// Reading of a value of an amount column: every blank removed, the locale decimal separator,
+// no thousands separator. False when the text does not convert.
+bool ConvertirMontantFichier(const QString& Texte, class Currency& Montant);
