@@ -1,5 +1,6 @@
 // Test entry point: one QApplication on the offscreen platform for every test binary.
 #include <QApplication>
+#include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -11,5 +12,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A test may start this binary again as a second process running one registered body.
+    const QString enfant = qEnvironmentVariable("KWE_TEST_ENFANT");
+    if (!enfant.isEmpty())
+        return kwetest::ExecuterProcessusEnfant(enfant);
     return RUN_ALL_TESTS();
 }

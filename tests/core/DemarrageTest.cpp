@@ -194,10 +194,8 @@ TEST(DemarrageVersion, TheProgramCarriesItsVersionBlock)
 
 // Run as a second process with "/TRACER": the whole start-up, one trace line, then the log is
 // deleted and written again.
-TEST(DemarrageProcessusEnfant, Demarrer)
+KWE_PROCESSUS_ENFANT(DemarrageTrace)
 {
-    if (qgetenv("KWE_TEST_DEMARRAGE_ENFANT").isEmpty())
-        GTEST_SKIP() << "only run as a second process";
     CrochetsDemarrage().AfficherAvertissement = [](const QString& m) {
         std::printf("AVERTISSEMENT:%s\n", m.toUtf8().constData());
     };
@@ -207,16 +205,16 @@ TEST(DemarrageProcessusEnfant, Demarrer)
                 KWELog::ObtenirNomFichierErreurEnCours() + QStringLiteral(".copie"));
     QFile::remove(KWELog::ObtenirNomFichierErreurEnCours());
     KWELog::Ecrire(QStringLiteral("Essai.Apres"));
+    return 0;
 }
 
 TEST_F(DemarrageTest, ProgramRunWithTracerWritesItsLog)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KWE_TEST_DEMARRAGE_ENFANT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("DemarrageTrace"));
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=DemarrageProcessusEnfant.Demarrer"), QStringLiteral("/TRACER")});
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("/TRACER")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString sortie = QString::fromUtf8(p.readAllStandardOutput());
     ASSERT_EQ(p.exitCode(), 0) << sortie.toStdString();

@@ -104,17 +104,17 @@ TEST_F(RegistreTest, ACorruptHiveIsNeverOverwritten)
 }
 
 // Run as a second process by the tests below: writes the values it is told to, then ends.
-TEST(RegistreProcessusEnfant, Ecrire)
+KWE_PROCESSUS_ENFANT(RegistreEcrivain)
 {
     const QByteArray prefixe = qgetenv("KWE_TEST_REGISTRE_ECRIVAIN");
-    if (prefixe.isEmpty())
-        GTEST_SKIP() << "only run as a second process";
     const int nombre = qEnvironmentVariableIntValue("KWE_TEST_REGISTRE_NOMBRE");
     for (int i = 0; i < nombre; ++i) {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA\\Partage"), true));
+        if (!reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA\\Partage"), true))
+            return 1;
         reg.WriteInteger(QString::fromLatin1(prefixe) + QString::number(i), i);
     }
+    return 0;
 }
 
 QProcess* LancerEcrivain(QObject* parent, const QString& prefixe, int nombre, const QString& dossier)
@@ -124,9 +124,9 @@ QProcess* LancerEcrivain(QObject* parent, const QString& prefixe, int nombre, co
     env.insert(QStringLiteral("KWE_TEST_REGISTRE_ECRIVAIN"), prefixe);
     env.insert(QStringLiteral("KWE_TEST_REGISTRE_NOMBRE"), QString::number(nombre));
     env.insert(QStringLiteral("KWE_REGISTRE"), dossier);
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("RegistreEcrivain"));
     p->setProcessEnvironment(env);
-    p->start(QCoreApplication::applicationFilePath(),
-             {QStringLiteral("--gtest_filter=RegistreProcessusEnfant.Ecrire")});
+    p->start(QCoreApplication::applicationFilePath(), QStringList());
     return p;
 }
 
