@@ -1,7 +1,8 @@
 // Work file of payroll variables: 5,000 activities x 120 variable columns (establishment mode).
 // Times the load, the write, a duplicate and a 10 % variation on one column and a full sort,
 // beside the lower bound of reading, decoding, splitting into fields and writing back with no
-// table.
+// table. Each figure is the median of several runs. Arguments (optional): activities, columns,
+// runs; a small file under valgrind's callgrind shows where the time goes.
 #include "forms/U_Test.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
@@ -15,22 +16,22 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
-constexpr int NbActivites = 5000;
-constexpr int NbColonnes = 120;
-
-QByteArray Generer()
+QByteArray Generer(int nbActivites, int nbColonnes)
 {
     QString t = QStringLiteral("Code établissement;Code salarié;Nom;Prénom;Date ent.;Plan de paie;");
-    for (int c = 0; c < NbColonnes; ++c)
+    for (int c = 0; c < nbColonnes; ++c)
         t += QStringLiteral("%1_%2(Variable n°%3);").arg(1000 + c).arg(c % 6 + 1).arg(c);
     t += QStringLiteral("\r\n");
-    for (int a = 0; a < NbActivites; ++a) {
+    for (int a = 0; a < nbActivites; ++a) {
         t += QStringLiteral("#E%1;#%2;Nom%3é;Prénom%3;01/03/2019;#01;").arg(a % 7).arg(100000 + (a * 7919) % 900000).arg(a);
-        for (int c = 0; c < NbColonnes; ++c)
+        for (int c = 0; c < nbColonnes; ++c)
             t += (a + c) % 5 == 0 ? QStringLiteral(";") : QStringLiteral("%1,%2;").arg((a * 31 + c) % 5000).arg(c % 100);
         t += QStringLiteral("\r\n");
     }
@@ -39,10 +40,24 @@ QByteArray Generer()
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
+double Mediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int Argument(int argc, char** argv, int i, int defaut)
+{
+    return argc > i ? std::max(1, std::atoi(argv[i])) : defaut;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
+    const int nbActivites = Argument(argc, argv, 1, 5000);
+    const int nbColonnes = Argument(argc, argv, 2, 120);
+    const int nbEssais = Argument(argc, argv, 3, 5);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dossier;
@@ -50,7 +65,7 @@ int main(int argc, char** argv)
     {
         QFile f(fichier);
         f.open(QIODevice::WriteOnly);
-        f.write(Generer());
+        f.write(Generer(nbActivites, nbColonnes));
     }
     // Messages would wait for a click: a script in progress takes them.
     const QString script = QDir(dossier.path()).filePath(QStringLiteral("s.mac"));
@@ -61,72 +76,77 @@ int main(int argc, char** argv)
     }
     ChargerMacros(script);
 
-    QElapsedTimer t;
-    // Lower bound: read, decode, split, join, encode, write.
-    t.start();
-    {
-        QFile f(fichier);
-        f.open(QIODevice::ReadOnly);
-        const QString texte = AnsiToString(f.readAll());
-        QString sortie;
-        sortie.reserve(texte.size());
-        for (QStringView ligne : QStringView(texte).split(u'\n')) {
-            for (QStringView champ : ligne.split(u';'))
-                sortie += champ, sortie += u';';
-            sortie += u'\n';
+    std::vector<double> bornes, chargements, ecritures, duplications, variations, tris;
+    bool charge = true, ecrit = true;
+    for (int essai = 0; essai < nbEssais; ++essai) {
+        QElapsedTimer t;
+        // Lower bound: read, decode, split, join, encode, write.
+        t.start();
+        {
+            QFile f(fichier);
+            f.open(QIODevice::ReadOnly);
+            const QString texte = AnsiToString(f.readAll());
+            QString sortie;
+            sortie.reserve(texte.size());
+            for (QStringView ligne : QStringView(texte).split(u'\n')) {
+                for (QStringView champ : ligne.split(u';'))
+                    sortie += champ, sortie += u';';
+                sortie += u'\n';
+            }
+            QSaveFile s(QDir(dossier.path()).filePath(QStringLiteral("borne.csv")));
+            s.open(QIODevice::WriteOnly);
+            s.write(StringToAnsi(sortie));
+            s.commit();
         }
-        QSaveFile s(QDir(dossier.path()).filePath(QStringLiteral("borne.csv")));
-        s.open(QIODevice::WriteOnly);
-        s.write(StringToAnsi(sortie));
-        s.commit();
-    }
-    const double borne = Ms(t);
+        bornes.push_back(Ms(t));
 
-    TKWEMemTable table;
-    TFichierTravail travail(table);
-    t.restart();
-    const bool charge = travail.ChargerFichierTravail(fichier);
-    const double chargement = Ms(t);
-    table.SetIndexName(QStringLiteral("ETA_SAL_CODE"));
-    t.restart();
-    const bool ecrit = travail.EnregistrerFichierTravail(QDir(dossier.path()).filePath(QStringLiteral("sortie.csv")));
-    const double ecriture = Ms(t);
+        TKWEMemTable table;
+        TFichierTravail travail(table);
+        t.restart();
+        charge = travail.ChargerFichierTravail(fichier) && charge;
+        chargements.push_back(Ms(t));
+        table.SetIndexName(QStringLiteral("ETA_SAL_CODE"));
+        t.restart();
+        ecrit = travail.EnregistrerFichierTravail(QDir(dossier.path()).filePath(QStringLiteral("sortie.csv"))) && ecrit;
+        ecritures.push_back(Ms(t));
 
-    TField* f = table.FieldByName(travail.Colonnes()[3].NomChamp);
-    t.restart();
-    table.DisableControls();
-    for (table.First(); !table.Eof(); table.Next()) {
-        table.Edit();
-        f->SetAsCurrency(Currency::FromRaw(125000));
-        table.Post();
+        TField* f = table.FieldByName(travail.Colonnes()[3 % travail.Colonnes().size()].NomChamp);
+        t.restart();
+        table.DisableControls();
+        for (table.First(); !table.Eof(); table.Next()) {
+            table.Edit();
+            f->SetAsCurrency(Currency::FromRaw(125000));
+            table.Post();
+        }
+        table.EnableControls();
+        duplications.push_back(Ms(t));
+        t.restart();
+        table.DisableControls();
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (f->IsNull())
+                continue;
+            const Currency c = TFormSaisieRapideVariablesAutonome::Varier(f->AsCurrency(), 1, Currency(10));
+            table.Edit();
+            f->SetAsCurrency(c);
+            table.Post();
+        }
+        table.EnableControls();
+        variations.push_back(Ms(t));
+        t.restart();
+        table.SetIndexName(QStringLiteral("SAL_NOM_PRE"));
+        table.First();
+        tris.push_back(Ms(t));
     }
-    table.EnableControls();
-    const double duplication = Ms(t);
-    t.restart();
-    table.DisableControls();
-    for (table.First(); !table.Eof(); table.Next()) {
-        if (f->IsNull())
-            continue;
-        const Currency c = TFormSaisieRapideVariablesAutonome::Varier(f->AsCurrency(), 1, Currency(10));
-        table.Edit();
-        f->SetAsCurrency(c);
-        table.Post();
-    }
-    table.EnableControls();
-    const double variation = Ms(t);
-    t.restart();
-    table.SetIndexName(QStringLiteral("SAL_NOM_PRE"));
-    table.First();
-    const double tri = Ms(t);
 
-    std::printf("Work file %d activities x %d columns (%s, %s)\n", NbActivites, NbColonnes,
-                charge ? "loaded" : "LOAD FAILED", ecrit ? "written" : "WRITE FAILED");
+    const double borne = Mediane(bornes), chargement = Mediane(chargements), ecriture = Mediane(ecritures);
+    std::printf("Work file %d activities x %d columns (%s, %s), median of %d runs\n", nbActivites, nbColonnes,
+                charge ? "loaded" : "LOAD FAILED", ecrit ? "written" : "WRITE FAILED", nbEssais);
     std::printf("lower bound (read+decode+split+write): %8.1f ms\n", borne);
     std::printf("load:                                  %8.1f ms\n", chargement);
     std::printf("write:                                 %8.1f ms\n", ecriture);
     std::printf("load+write / lower bound:              %8.2f x\n", (chargement + ecriture) / borne);
-    std::printf("duplicate on one column:               %8.1f ms\n", duplication);
-    std::printf("10 %% variation on one column:          %8.1f ms\n", variation);
-    std::printf("full sort (name index):                %8.1f ms\n", tri);
+    std::printf("duplicate on one column:               %8.1f ms\n", Mediane(duplications));
+    std::printf("10 %% variation on one column:          %8.1f ms\n", Mediane(variations));
+    std::printf("full sort (name index):                %8.1f ms\n", Mediane(tris));
     return 0;
 }

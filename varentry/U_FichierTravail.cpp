@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -35,13 +36,41 @@ QList<QStringView> DecouperLigne(QStringView ligne)
     return champs;
 }
 
-QString SansGuillemets(QStringView v)
+// The fields of every data line, kept in one list: line i holds the fields from Debuts[i] to
+// Debuts[i + 1]. Cut as DecouperLigne cuts, by a plain walk over the characters.
+struct TChampsLignes {
+    std::vector<QStringView> Champs;
+    std::vector<size_t> Debuts{0};
+
+    void AjouterLigne(QStringView ligne)
+    {
+        const QChar* debut = ligne.data();
+        const QChar* fin = debut + ligne.size();
+        const QChar* champ = debut;
+        for (const QChar* p = debut; p != fin; ++p)
+            if (*p == u';') {
+                Champs.emplace_back(champ, p - champ);
+                champ = p + 1;
+            }
+        if (champ != fin || ligne.isEmpty())
+            Champs.emplace_back(champ, fin - champ);
+        Debuts.push_back(Champs.size());
+    }
+    size_t NbLignes() const { return Debuts.size() - 1; }
+};
+
+QStringView SansGuillemetsVue(QStringView v)
 {
     if (v.startsWith(u'"'))
         v = v.mid(1);
     if (v.endsWith(u'"'))
         v.chop(1);
-    return v.toString();
+    return v;
+}
+
+QString SansGuillemets(QStringView v)
+{
+    return SansGuillemetsVue(v).toString();
 }
 
 bool EstBlanc(QStringView v)
@@ -52,9 +81,148 @@ bool EstBlanc(QStringView v)
 QString SansDiese(QStringView v)
 {
     QString s = v.toString();
-    s.remove(u'#');
+    if (v.contains(u'#'))
+        s.remove(u'#');
     return s;
 }
+
+// An amount of the file. The usual form (an optional "-", digits, the decimal separator and at
+// most four decimals, nothing else) is read directly; any other text goes through
+// ConvertirMontantFichier, which gives the same result for the usual form.
+bool LireMontant(QStringView v, QChar separateur, Currency& Montant)
+{
+    const char16_t* p = v.utf16();
+    const qsizetype n = v.size();
+    qsizetype i = 0;
+    const bool negatif = n > 0 && p[0] == u'-';
+    if (negatif)
+        ++i;
+    int64_t entier = 0;
+    int chiffresEntiers = 0;
+    for (; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresEntiers)
+        entier = entier * 10 + (p[i] - u'0');
+    int64_t decimales = 0;
+    int chiffresDecimaux = 0;
+    if (i < n && p[i] == separateur.unicode())
+        for (++i; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresDecimaux)
+            decimales = decimales * 10 + (p[i] - u'0');
+    if (i != n || chiffresEntiers + chiffresDecimaux == 0 || chiffresEntiers > 14 || chiffresDecimaux > 4)
+        return ConvertirMontantFichier(v.toString(), Montant);
+    for (int k = chiffresDecimaux; k < 4; ++k)
+        decimales *= 10;
+    const int64_t raw = entier * 10000 + decimales;
+    Montant = Currency::FromRaw(negatif ? -raw : raw);
+    return true;
+}
+
+// A value that begins with "$L$" or "$G$" (marque: 'L' or 'G').
+bool CommencePar(QStringView v, char16_t marque)
+{
+    return v.size() >= 3 && v[0] == u'$' && v[1] == marque && v[2] == u'$';
+}
+
+const QString& TexteDe(const TFieldValue& v)
+{
+    static const QString vide;
+    const QString* s = std::get_if<QString>(&v);
+    return s ? *s : vide;
+}
+
+// The file being written, encoded to Windows-1252 as it is built: one buffer, grown by
+// doubling, no intermediate text.
+class TTamponAnsi {
+public:
+    explicit TTamponAnsi(qsizetype taille) : FOctets(std::max<qsizetype>(taille, 64), Qt::Uninitialized)
+    {
+        FPos = FOctets.data();
+        FFin = FPos + FOctets.size();
+        const int b = CharToAnsiByte(FormatSettings().DecimalSeparator);
+        FSeparateur = b < 0 ? '?' : char(b);
+    }
+
+    void Octet(char c)
+    {
+        Reserver(1);
+        *FPos++ = c;
+    }
+    void Ascii(const char* s, qsizetype n)
+    {
+        Reserver(n);
+        std::memcpy(FPos, s, size_t(n));
+        FPos += n;
+    }
+    // As StringToAnsi encodes: a character outside the code page, or a surrogate pair, gives one '?'.
+    void Texte(QStringView t)
+    {
+        const qsizetype n = t.size();
+        Reserver(n);
+        const QChar* src = t.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i].unicode();
+            if (c < 0x80) {
+                *FPos++ = char(c);
+                continue;
+            }
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1].unicode())) {
+                *FPos++ = '?';
+                ++i;
+                continue;
+            }
+            const int b = CharToAnsiByte(QChar(c));
+            *FPos++ = b < 0 ? '?' : char(b);
+        }
+    }
+    // CurrToStr's shortest form, written directly.
+    void Montant(int64_t raw)
+    {
+        char tampon[32];
+        char* p = tampon + sizeof tampon;
+        const bool negatif = raw < 0;
+        const uint64_t grandeur = negatif ? uint64_t(0) - uint64_t(raw) : uint64_t(raw);
+        uint64_t entier = grandeur / 10000;
+        unsigned decimales = unsigned(grandeur % 10000);
+        if (decimales != 0) {
+            int chiffres = 4;
+            while (decimales % 10 == 0) {
+                decimales /= 10;
+                --chiffres;
+            }
+            for (int i = 0; i < chiffres; ++i) {
+                *--p = char('0' + decimales % 10);
+                decimales /= 10;
+            }
+            *--p = FSeparateur;
+        }
+        do {
+            *--p = char('0' + entier % 10);
+            entier /= 10;
+        } while (entier != 0);
+        if (negatif)
+            *--p = '-';
+        Ascii(p, tampon + sizeof tampon - p);
+    }
+    QByteArray Fin()
+    {
+        FOctets.truncate(FPos - FOctets.data());
+        return std::move(FOctets);
+    }
+
+private:
+    void Reserver(qsizetype n)
+    {
+        if (FFin - FPos >= n)
+            return;
+        const qsizetype utilise = FPos - FOctets.data();
+        FOctets.resize(std::max(FOctets.size() * 2, utilise + n));
+        FPos = FOctets.data() + utilise;
+        FFin = FOctets.data() + FOctets.size();
+    }
+
+    QByteArray FOctets;
+    char* FPos = nullptr;
+    char* FFin = nullptr;
+    char FSeparateur = ',';
+};
 
 QString RepertoireDe(const QString& Fichier)
 {
@@ -292,12 +460,21 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
 void TFichierTravail::Charger(const QString& Texte)
 {
     // Lines end at CR LF or at a lone LF.
-    QList<QStringView> lignes = QStringView(Texte).split(u'\n');
-    if (!lignes.isEmpty() && lignes.last().isEmpty())
-        lignes.removeLast();
-    for (QStringView& l : lignes)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
+    QList<QStringView> lignes;
+    {
+        const QStringView texte(Texte);
+        qsizetype debut = 0;
+        while (debut < texte.size()) {
+            qsizetype fin = texte.indexOf(u'\n', debut);
+            if (fin < 0)
+                fin = texte.size();
+            QStringView l = texte.mid(debut, fin - debut);
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+            lignes.append(l);
+            debut = fin + 1;
+        }
+    }
 
     const QStringView entete = lignes.isEmpty() ? QStringView() : lignes.first();
     if (entete.size() < 6)
@@ -313,15 +490,16 @@ void TFichierTravail::Charger(const QString& Texte)
 
     // Every data line cut once; the longest text of each column sizes its string fields, so
     // that no text read is ever cut.
-    std::vector<QList<QStringView>> lignesDonnees;
-    lignesDonnees.reserve(size_t(std::max<qsizetype>(lignes.size() - 1, 0)));
+    TChampsLignes donnees;
+    donnees.Champs.reserve(size_t(std::max<qsizetype>(lignes.size() - 1, 0)) * size_t(nbFixes + titres.size() + 1));
+    donnees.Debuts.reserve(size_t(lignes.size()) + 1);
     std::vector<int> tailles(size_t(titres.size()), TailleTexteMin);
     for (qsizetype i = 1; i < lignes.size(); ++i) {
-        lignesDonnees.push_back(DecouperLigne(lignes.at(i)));
-        const QList<QStringView>& champs = lignesDonnees.back();
-        for (qsizetype k = nbFixes; k < champs.size() && k - nbFixes < qsizetype(tailles.size()); ++k) {
-            int& t = tailles[size_t(k - nbFixes)];
-            t = std::max(t, int(champs.at(k).size()));
+        donnees.AjouterLigne(lignes.at(i));
+        const size_t debut = donnees.Debuts[donnees.NbLignes() - 1], fin = donnees.Debuts.back();
+        for (size_t k = debut + size_t(nbFixes); k < fin && k - debut - size_t(nbFixes) < tailles.size(); ++k) {
+            int& t = tailles[k - debut - size_t(nbFixes)];
+            t = std::max(t, int(donnees.Champs[k].size()));
         }
     }
 
@@ -343,74 +521,96 @@ void TFichierTravail::Charger(const QString& Texte)
 
     FTable.Open();
     FTable.SetIndexName(QStringLiteral("PrimaryKey"));
-    const std::vector<TChampsColonne> champs = ChampsColonnes();
-    TField* fEta = ModeEtab ? FTable.FieldByName(QStringLiteral("ETA_CODE")) : nullptr;
-    TField* fSal = FTable.FieldByName(QStringLiteral("SAL_CODE"));
-    TField* fNom = FTable.FieldByName(QStringLiteral("SAL_NOM"));
-    TField* fPre = FTable.FieldByName(QStringLiteral("SAL_PRE"));
-    TField* fDate = FTable.FieldByName(QStringLiteral("ACT_DATE_ENT"));
-    TField* fPP = FTable.FieldByName(QStringLiteral("PP_CODE"));
-    TField* fAct = FTable.FieldByName(QStringLiteral("ACT_CODE"));
-    TField* fImport = FTable.FieldByName(QStringLiteral("IMPORT"));
+    // Where each value goes in a record of the table.
+    auto colonne = [&](const QString& nom) { return size_t(FTable.FieldByName(nom)->FieldNo() - 1); };
+    struct TColonnesValeur {
+        size_t Valeur, G, L;
+    };
+    std::vector<TColonnesValeur> colonnesValeurs;
+    colonnesValeurs.reserve(colonnesEntete.size());
+    for (const TChampsColonne& c : ChampsColonnes())
+        colonnesValeurs.push_back({size_t(c.Valeur->FieldNo() - 1), size_t(c.G->FieldNo() - 1), size_t(c.L->FieldNo() - 1)});
+    const size_t cEta = ModeEtab ? colonne(QStringLiteral("ETA_CODE")) : 0;
+    const size_t cSal = colonne(QStringLiteral("SAL_CODE"));
+    const size_t cNom = colonne(QStringLiteral("SAL_NOM"));
+    const size_t cPre = colonne(QStringLiteral("SAL_PRE"));
+    const size_t cDate = colonne(QStringLiteral("ACT_DATE_ENT"));
+    const size_t cPP = colonne(QStringLiteral("PP_CODE"));
+    const size_t cAct = colonne(QStringLiteral("ACT_CODE"));
+    const size_t cImport = colonne(QStringLiteral("IMPORT"));
+    const size_t nbValeurs = size_t(FTable.FieldDefs().Count());
 
+    // Each row goes to the table whole (AppendRecord: the checks of a post, no per-row event);
+    // the rows read before a failure stay in the table.
     FTable.DisableControls();
+    const QChar separateur = FormatSettings().DecimalSeparator;
     int compteur = 0;
-    for (const QList<QStringView>& ligne : lignesDonnees) {
+    QString dateLue;
+    TDateTime dateConvertie = 0;
+    std::vector<TFieldValue> valeurs;
+    for (size_t n = 0; n < donnees.NbLignes(); ++n) {
         ++compteur;
+        const QStringView* ligne = donnees.Champs.data() + donnees.Debuts[n];
+        const qsizetype nbChamps = qsizetype(donnees.Debuts[n + 1] - donnees.Debuts[n]);
         // A line with nothing in it (a blank line, or only separators) is no activity.
-        if (std::all_of(ligne.begin(), ligne.end(), [](QStringView v) { return EstBlanc(v); }))
+        if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
             continue;
-        auto fixe = [&](int i) { return i < ligne.size() ? ligne.at(i) : QStringView(); };
+        auto fixe = [&](int i) { return i < nbChamps ? ligne[i] : QStringView(); };
+        valeurs.assign(nbValeurs, TFieldValue());
         int p = 0;
-        FTable.Append();
         // The codes are required: a row without one is refused, as the table's key asks.
         if (ModeEtab) {
-            const QString eta = SansDiese(fixe(p++));
+            QString eta = SansDiese(fixe(p++));
             if (eta.isEmpty())
                 throw EFormatFichier();
-            fEta->SetAsString(eta);
+            valeurs[cEta] = std::move(eta);
         }
-        const QString sal = SansDiese(SansGuillemets(fixe(p++)));
+        QString sal = SansDiese(SansGuillemetsVue(fixe(p++)));
         if (sal.isEmpty())
             throw EFormatFichier();
-        fSal->SetAsString(sal);
-        fNom->SetAsString(SansGuillemets(fixe(p++)));
-        fPre->SetAsString(SansGuillemets(fixe(p++)));
-        const QString date = SansGuillemets(fixe(p++));
-        TDateTime d = 0;
-        if (!date.isEmpty() && date != u"0" && !TryStrToDate(date, d))
-            throw EFormatFichier();
-        fDate->SetAsDateTime(d);
-        fPP->SetAsString(SansDiese(SansGuillemets(fixe(p++))));
-        fAct->SetAsInteger(compteur);
-        fImport->SetAsBoolean(true);
-        for (qsizetype k = nbFixes; k < ligne.size(); ++k) {
-            const QString valeur = SansGuillemets(ligne.at(k));
+        valeurs[cSal] = std::move(sal);
+        valeurs[cNom] = SansGuillemets(fixe(p++));
+        valeurs[cPre] = SansGuillemets(fixe(p++));
+        const QStringView date = SansGuillemetsVue(fixe(p++));
+        if (date != dateLue) {
+            // Most lines share their date with the line before.
+            TDateTime d = 0;
+            if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d))
+                throw EFormatFichier();
+            dateLue = date.toString();
+            dateConvertie = DateOf(d);
+        }
+        valeurs[cDate] = double(dateConvertie);
+        valeurs[cPP] = SansDiese(SansGuillemetsVue(fixe(p++)));
+        valeurs[cAct] = int64_t(compteur);
+        valeurs[cImport] = int64_t(1);
+        for (qsizetype k = nbFixes; k < nbChamps; ++k) {
+            const QStringView valeur = SansGuillemetsVue(ligne[k]);
             if (EstBlanc(valeur))
                 continue;
             const qsizetype col = k - nbFixes;
-            if (col >= qsizetype(champs.size()))
+            if (col >= qsizetype(colonnesValeurs.size()))
                 throw EFormatFichier();
             const TColonneVariable& c = colonnesEntete[size_t(col)];
-            const TChampsColonne& f = champs[size_t(col)];
+            const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
             if (c.EstMontant()) {
-                if (valeur.startsWith(u"$L$")) {
-                    f.L->SetAsString(QString(valeur).remove(QStringLiteral("$L$")));
-                } else if (valeur.startsWith(u"$G$")) {
-                    f.G->SetAsString(QString(valeur).remove(QStringLiteral("$G$")));
+                if (CommencePar(valeur, u'L')) {
+                    valeurs[cv.L] = valeur.toString().remove(QStringLiteral("$L$"));
+                } else if (CommencePar(valeur, u'G')) {
+                    valeurs[cv.G] = valeur.toString().remove(QStringLiteral("$G$"));
                 } else {
                     Currency montant;
-                    if (!ConvertirMontantFichier(valeur, montant))
+                    if (!LireMontant(valeur, separateur, montant))
                         throw EFormatFichier();
-                    f.Valeur->SetAsCurrency(montant);
+                    valeurs[cv.Valeur] = montant.Raw();
                 }
             } else if (c.EstMultiLigne()) {
-                f.Valeur->SetAsString(QString(valeur).replace(SautCode, CRLF));
+                valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLF);
             } else {
-                f.Valeur->SetAsString(valeur);
+                valeurs[cv.Valeur] = valeur.toString();
             }
         }
-        FTable.Post();
+        FTable.AppendRecord(valeurs);
     }
     FTable.EnableControls();
     FTable.First();
@@ -429,71 +629,115 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         return false;
     }
 
-    QString texte;
-    texte.reserve(4096);
+    QString entete;
     if (ModeEtab)
-        texte += QStringLiteral("Code établissement;");
-    texte += QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;");
+        entete += QStringLiteral("Code établissement;");
+    entete += QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;");
     for (const TColonneVariable& c : FColonnes) {
-        texte += c.NomChamp;
+        entete += c.NomChamp;
         QString titre = c.Titre;
         titre.replace(u'(', u'_');
         titre.remove(u')');
         if (titre != c.NomChamp)
-            texte += u'(' + c.Titre + u')';
-        texte += u';';
+            entete += u'(' + c.Titre + u')';
+        entete += u';';
     }
-    texte += CRLF;
+    entete += CRLF;
 
-    const std::vector<TChampsColonne> champs = ChampsColonnes();
-    TField* fEta = ModeEtab ? FTable.FieldByName(QStringLiteral("ETA_CODE")) : nullptr;
-    TField* fSal = FTable.FieldByName(QStringLiteral("SAL_CODE"));
-    TField* fNom = FTable.FieldByName(QStringLiteral("SAL_NOM"));
-    TField* fPre = FTable.FieldByName(QStringLiteral("SAL_PRE"));
-    TField* fDate = FTable.FieldByName(QStringLiteral("ACT_DATE_ENT"));
-    TField* fPP = FTable.FieldByName(QStringLiteral("PP_CODE"));
+    // Where each value is in a record of the table.
+    auto colonne = [&](const QString& nom) { return size_t(FTable.FieldByName(nom)->FieldNo() - 1); };
+    struct TColonnesValeur {
+        size_t Valeur, G, L;
+        bool Montant, MultiLigne;
+    };
+    std::vector<TColonnesValeur> colonnesValeurs;
+    {
+        const std::vector<TChampsColonne> champs = ChampsColonnes();
+        for (size_t k = 0; k < FColonnes.size(); ++k)
+            colonnesValeurs.push_back({size_t(champs[k].Valeur->FieldNo() - 1), size_t(champs[k].G->FieldNo() - 1),
+                                       size_t(champs[k].L->FieldNo() - 1), FColonnes[k].EstMontant(),
+                                       FColonnes[k].EstMultiLigne()});
+    }
+    const size_t cEta = ModeEtab ? colonne(QStringLiteral("ETA_CODE")) : 0;
+    const size_t cSal = colonne(QStringLiteral("SAL_CODE"));
+    const size_t cNom = colonne(QStringLiteral("SAL_NOM"));
+    const size_t cPre = colonne(QStringLiteral("SAL_PRE"));
+    const size_t cDate = colonne(QStringLiteral("ACT_DATE_ENT"));
+    const size_t cPP = colonne(QStringLiteral("PP_CODE"));
     const bool avecValeurs = !FColonnes.empty() && !FColonnes.front().Titre.isEmpty();
 
+    // The records are read in the order of the active index without moving the cursor.
     FTable.CheckBrowseMode();
-    FTable.DisableControls();
-    const TBookmark position = FTable.GetBookmark();
-    for (FTable.First(); !FTable.Eof(); FTable.Next()) {
-        if (ModeEtab)
-            texte += u'#' + fEta->AsString() + u';';
-        texte += u'#' + fSal->AsString() + u';';
-        texte += fNom->AsString() + u';';
-        texte += fPre->AsString() + u';';
-        texte += DateToStr(fDate->IsNull() ? TDateTime(0) : fDate->AsDateTime()) + u';';
-        texte += u'#' + fPP->AsString() + u';';
+    const int nbLignes = FTable.RecordCount();
+    TTamponAnsi sortie(entete.size() + qsizetype(nbLignes) * (64 + 8 * qsizetype(FColonnes.size())));
+    sortie.Texte(entete);
+    double dateEcrite = 0;
+    QString texteDate = DateToStr(TDateTime(0));
+    QString sauts;
+    for (int n = 1; n <= nbLignes; ++n) {
+        const TFieldValue* r = FTable.RecordValuesAt(n);
+        if (ModeEtab) {
+            sortie.Octet('#');
+            sortie.Texte(TexteDe(r[cEta]));
+            sortie.Octet(';');
+        }
+        sortie.Octet('#');
+        sortie.Texte(TexteDe(r[cSal]));
+        sortie.Octet(';');
+        sortie.Texte(TexteDe(r[cNom]));
+        sortie.Octet(';');
+        sortie.Texte(TexteDe(r[cPre]));
+        sortie.Octet(';');
+        const double* date = std::get_if<double>(&r[cDate]);
+        const double jour = date ? *date : 0;
+        if (jour != dateEcrite) {
+            dateEcrite = jour;
+            texteDate = DateToStr(TDateTime(jour));
+        }
+        sortie.Texte(texteDate);
+        sortie.Octet(';');
+        sortie.Octet('#');
+        sortie.Texte(TexteDe(r[cPP]));
+        sortie.Octet(';');
         if (avecValeurs) {
-            for (size_t k = 0; k < FColonnes.size(); ++k) {
-                const TChampsColonne& f = champs[k];
-                QString valeur;
-                const QString g = f.G->AsString();
-                const QString l = g.isEmpty() ? f.L->AsString() : QString();
-                if (!g.isEmpty())
-                    valeur = QStringLiteral("$G$") + g;
-                else if (!l.isEmpty())
-                    valeur = QStringLiteral("$L$") + l;
-                else if (!f.Valeur->IsNull())
-                    valeur = FColonnes[k].EstMontant() ? CurrToStr(f.Valeur->AsCurrency())
-                                                       : f.Valeur->AsString();
+            for (const TColonnesValeur& c : colonnesValeurs) {
+                const QString& g = TexteDe(r[c.G]);
+                const QString& l = g.isEmpty() ? TexteDe(r[c.L]) : g;
+                QStringView corps;
+                if (!g.isEmpty()) {
+                    sortie.Ascii("$G$", 3);
+                    corps = g;
+                } else if (!l.isEmpty()) {
+                    sortie.Ascii("$L$", 3);
+                    corps = l;
+                } else if (IsNullValue(r[c.Valeur])) {
+                    sortie.Octet(';');
+                    continue;
+                } else if (c.Montant) {
+                    sortie.Montant(std::get<int64_t>(r[c.Valeur]));
+                    sortie.Octet(';');
+                    continue;
+                } else {
+                    corps = TexteDe(r[c.Valeur]);
+                }
                 // Line breaks of a multi-line label travel as "£¤", in every such column.
-                if (FColonnes[k].EstMultiLigne())
-                    valeur = EncoderSauts(valeur);
-                valeur = KWEMemo::Formater(valeur);
-                texte += valeur + u';';
+                if (c.MultiLigne && (corps.contains(u'\r') || corps.contains(u'\n'))) {
+                    sauts = EncoderSauts(corps.toString());
+                    corps = sauts;
+                }
+                // KWEMemo::Formater: one trailing NUL is dropped.
+                if (corps.endsWith(QChar(0)))
+                    corps.chop(1);
+                sortie.Texte(corps);
+                sortie.Octet(';');
             }
         }
-        texte += CRLF;
+        sortie.Ascii("\r\n", 2);
     }
-    if (FTable.BookmarkValid(position))
-        FTable.GotoBookmark(position);
-    FTable.EnableControls();
 
     // Written beside the target and renamed over it only once complete.
     QSaveFile f(Fichier);
-    const QByteArray octets = StringToAnsi(texte);
+    const QByteArray octets = sortie.Fin();
     if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit()) {
         AfficherMessageDlg(MessageEnregistrementImpossible(), mtWarning, {mbOK});
         return false;

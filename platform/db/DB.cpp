@@ -1,5 +1,28 @@
 // Stands for the runtime's DB-unit helpers (field type names, field lists); same on Linux.
 #include "platform/db/DB.h"
+#include <algorithm>
+
+int CompareTextsCaseInsensitive(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i], d = y[i];
+        if ((c | d) >= 0x80) {
+            // Beyond ASCII, Qt folds the rest (the start compared equal).
+            const int r = a.mid(i).compare(b.mid(i), Qt::CaseInsensitive);
+            return r < 0 ? -1 : r > 0 ? 1 : 0;
+        }
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (d >= u'A' && d <= u'Z')
+            d = char16_t(d + 32);
+        if (c != d)
+            return c < d ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 QStringList SplitFieldNames(const QString& names)
 {

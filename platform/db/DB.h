@@ -76,6 +76,16 @@ using TFieldValue = std::variant<std::monostate, int64_t, double, QString, QByte
 
 inline bool IsNullValue(const TFieldValue& v) { return std::holds_alternative<std::monostate>(v); }
 
+// Qt's case-insensitive order of two texts (QString::compare with Qt::CaseInsensitive, as a
+// sign), with a fast walk over their ASCII start: names, codes and most keys never leave it.
+int CompareTextsCaseInsensitive(QStringView a, QStringView b);
+// True when two names are equal ignoring case (the rule of field and index names).
+inline bool SameName(QStringView a, QStringView b)
+{
+    // Case folding keeps the number of UTF-16 units, so texts of two lengths never match.
+    return a.size() == b.size() && CompareTextsCaseInsensitive(a, b) == 0;
+}
+
 // Splits a list of field names separated by ";" (the runtime's form, "A;B;C"), blanks trimmed,
 // empty names dropped.
 QStringList SplitFieldNames(const QString& names);

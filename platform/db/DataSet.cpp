@@ -723,6 +723,13 @@ bool TDataSet::ReadRecordAt(int recNo, const std::function<void()>& reader)
     return true;
 }
 
+const TFieldValue* TDataSet::RecordValuesAt(int recNo) const
+{
+    if (FState == dsInactive || recNo < 1 || recNo > ViewCount())
+        return nullptr;
+    return RecordValues(ViewRecordAt(recNo - 1));
+}
+
 bool TDataSet::FilterActive() const
 {
     return FFiltered && (FFilterExpr || FOnFilterRecord);

@@ -135,6 +135,12 @@ public:
     // reports). The record being edited shows its pending values. Returns false when recNo is
     // out of range.
     bool ReadRecordAt(int recNo, const std::function<void()>& reader);
+    // The stored values of the visible record at recNo (from 1), one per data column (a field's
+    // column is FieldNo() - 1), without moving the cursor, firing an event or computing the
+    // calculated fields (for writers that walk every record); nullptr when recNo is out of range
+    // or the dataset is closed. The record being edited gives its stored values, not the pending
+    // ones. Valid until the records change.
+    const TFieldValue* RecordValuesAt(int recNo) const;
 
     // ---- Events, in the runtime's order of firing ----
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

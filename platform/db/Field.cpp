@@ -660,7 +660,7 @@ std::unique_ptr<TField> CreateFieldOfType(TFieldType type, int size)
 TField* TFields::FindField(const QString& name) const
 {
     for (const auto& f : FItems)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(f->FieldName(), name))
             return f.get();
     return nullptr;
 }

@@ -33,7 +33,7 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
 int TFieldDefs::IndexOf(const QString& name) const
 {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(FItems[i].Name, name))
             return int(i);
     return -1;
 }
@@ -63,7 +63,7 @@ TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOpt
 int TIndexDefs::IndexOf(const QString& name) const
 {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(FItems[i].Name, name))
             return int(i);
     return -1;
 }

@@ -25,8 +25,9 @@ int kwememtable::CompareValues(const TFieldValue& a, const TFieldValue& b, bool 
         return x < y ? -1 : x > y ? 1 : 0;
     }
     case 3: {
-        int c = QString::compare(std::get<QString>(a), std::get<QString>(b),
-                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        if (caseInsensitive)
+            return CompareTextsCaseInsensitive(std::get<QString>(a), std::get<QString>(b));
+        int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseSensitive);
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     default: {
@@ -182,6 +183,9 @@ void TKWEMemTable::InternalOpen()
     s.View.clear();
     s.Materialized = false;
     s.MasterActive = false;
+    s.Checks.clear();
+    s.AutoIncColumns.clear();
+    s.ChecksBuilt = false;
     ++s.Generation;
     FAutoIncMax = FAutoIncMin - 1;
     SyncIndexes();
@@ -201,6 +205,9 @@ void TKWEMemTable::InternalClose()
     s.Live = 0;
     s.View.clear();
     s.Materialized = false;
+    s.Checks.clear();
+    s.AutoIncColumns.clear();
+    s.ChecksBuilt = false;
     ++s.Generation;
 }
 
@@ -554,13 +561,11 @@ void TKWEMemTable::SetRecordTag(TBookmark b, int tag)
 TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>& values, TBookmark insertBefore)
 {
     SyncIndexes();
+    ColumnChecks();
     TStore& s = *FStore;
     // Auto-increment columns: a null takes the next value, a given value raises the counter.
-    for (int i = 0; i < Fields().Count(); ++i) {
-        TField* f = Fields()[i];
-        if (f->DataType() != ftAutoInc || f->FieldKind() != fkData || f->FieldNo() <= 0)
-            continue;
-        TFieldValue& v = values[size_t(f->FieldNo() - 1)];
+    for (size_t column : s.AutoIncColumns) {
+        TFieldValue& v = values[column];
         if (IsNullValue(v)) {
             if (existing == NoBookmark)
                 v = ++FAutoIncMax;
@@ -661,6 +666,73 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
         }
     }
     return existing;
+}
+
+const std::vector<TKWEMemTable::TColumnCheck>& TKWEMemTable::ColumnChecks()
+{
+    TStore& s = *FStore;
+    if (s.ChecksBuilt)
+        return s.Checks;
+    s.Checks.clear();
+    s.AutoIncColumns.clear();
+    for (int i = 0; i < Fields().Count(); ++i) {
+        const TField* f = Fields()[i];
+        if (f->FieldKind() != fkData || f->FieldNo() <= 0)
+            continue;
+        TColumnCheck c;
+        c.Field = f;
+        c.Column = size_t(f->FieldNo() - 1);
+        const TFieldType t = f->DataType();
+        if (IsTextType(t))
+            c.Kind = 3;
+        else if (IsBlobType(t))
+            c.Kind = 4;
+        else if (IsFloatType(t))
+            c.Kind = 2;
+        else
+            c.Kind = 1;   // integer kinds, Boolean, amounts
+        if ((t == ftString || t == ftWideString) && f->Size() > 0)
+            c.MaxLength = f->Size();
+        c.AutoInc = t == ftAutoInc;
+        if (c.AutoInc)
+            s.AutoIncColumns.push_back(c.Column);
+        s.Checks.push_back(c);
+    }
+    s.ChecksBuilt = true;
+    return s.Checks;
+}
+
+TBookmark TKWEMemTable::AppendRecord(std::vector<TFieldValue>& values)
+{
+    CheckActive();
+    if (State() != dsBrowse)
+        DatabaseError(QStringLiteral("L'ensemble de données est en mode édition ou insertion"));
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+    if (values.size() != size_t(DataFieldCount()))
+        DatabaseError(QStringLiteral("Nombre de valeurs incorrect pour l'enregistrement : %1 au lieu de %2")
+                          .arg(values.size())
+                          .arg(DataFieldCount()));
+    const std::vector<TColumnCheck>& checks = ColumnChecks();
+    // Everything that can refuse the values is checked before any of them is changed.
+    for (const TColumnCheck& c : checks) {
+        const TFieldValue& v = values[c.Column];
+        if (IsNullValue(v)) {
+            if (c.Field->Required() && !c.Field->ReadOnly() && !c.AutoInc)
+                DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(c.Field->DisplayLabel()));
+        } else if (v.index() != c.Kind) {
+            DatabaseError(QStringLiteral("Type incorrect pour le champ '%1' : %2 attendu")
+                              .arg(c.Field->FieldName(), FieldTypeName(c.Field->DataType())));
+        }
+    }
+    for (const TColumnCheck& c : checks)
+        if (c.MaxLength > 0)
+            if (QString* text = std::get_if<QString>(&values[c.Column]); text && text->size() > c.MaxLength)
+                text->truncate(c.MaxLength);
+    const TBookmark b = StoreRecord(NoBookmark, values, NoBookmark);
+    Resync();
+    DataEvent(deDataSetChange);
+    return b;
 }
 
 TBookmark TKWEMemTable::InternalPost(bool inserting, std::vector<TFieldValue>& values)

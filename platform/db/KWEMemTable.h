@@ -124,6 +124,22 @@ public:
     // Number of stored records, visible or not.
     int StoredRecordCount() const;
 
+    // ---- Bulk loading ----
+    // Appends one record from its stored values, one per data column (a field's column is
+    // FieldNo() - 1): integers, Booleans (0 / 1) and amounts (Currency raw count) as int64_t,
+    // floats and date-times as double, texts as QString, blobs as QByteArray, null as monostate.
+    // It is stored as an appended and posted record would be: texts cut to their field's size,
+    // required fields checked, auto-increment columns filled, unique indexes checked, at the end
+    // of the natural order, every maintained index updated once. Meant for loaders that need no
+    // per-record event: the table must be open in browse state, no dataset or field event fires
+    // (no OnNewRecord, Before/AfterInsert, Before/AfterPost, OnValidate, OnChange, scroll
+    // events), default expressions are not applied and the cursor stays on its record (on the
+    // first one when the table was empty). The data sources are told deDataSetChange, as after a
+    // post (held back while controls are disabled); the current record's calculated fields are
+    // recomputed, as after a post. A refused record raises EDatabaseError (EKWEMemTableDupKey for
+    // a duplicate key) and is not stored. The values are taken.
+    TBookmark AppendRecord(std::vector<TFieldValue>& values);
+
 protected:
     void InternalOpen() override;
     void InternalClose() override;
@@ -162,6 +178,9 @@ private:
     // Stores a record (new when existing is NoBookmark) after the auto-increment and unique
     // checks; takes the values only once nothing can fail any more.
     TBookmark StoreRecord(TBookmark existing, std::vector<TFieldValue>& values, TBookmark insertBefore);
+    // The data columns as AppendRecord and StoreRecord check them, built once per opening.
+    struct TColumnCheck;
+    const std::vector<TColumnCheck>& ColumnChecks();
     void LoadBinary(QIODevice& device);
     void SaveBinary(QIODevice& device);
     void LoadCsv(QIODevice& device);

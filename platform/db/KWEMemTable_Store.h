@@ -84,7 +84,20 @@ struct TStoreData {
 
 }   // namespace kwememtable
 
+struct TKWEMemTable::TColumnCheck {
+    const TField* Field = nullptr;
+    size_t Column = 0;
+    size_t Kind = 0;       // the TFieldValue alternative the field stores
+    int MaxLength = 0;     // texts longer than this are cut (0: no limit)
+    bool AutoInc = false;
+};
+
 struct TKWEMemTable::TStore : kwememtable::TStoreData {
+    // Checks of the data columns (ColumnChecks), cleared at each opening and closing.
+    std::vector<TColumnCheck> Checks;
+    std::vector<size_t> AutoIncColumns;
+    bool ChecksBuilt = false;
+
     std::unique_ptr<kwememtable::TMemIndex> RowOrder;
     std::vector<std::unique_ptr<kwememtable::TMemIndex>> Named;   // one per IndexDefs entry
     std::unique_ptr<kwememtable::TMemIndex> Sort;                 // IndexFieldNames / SortOn

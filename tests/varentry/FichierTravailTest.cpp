@@ -6,6 +6,7 @@
 #include "platform/rtl/Currency.h"
 #include "varentry/U_FichierTravail.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +184,66 @@ TEST_F(FichierTravailTest, SautsDeLigneCodesDansToutesLesColonnesPied)
     EXPECT_EQ(kwetest::ReadFile(Chemin("p.csv")),
               StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;0_0(Pied);\r\n"
                                           "#1;N;P;30/12/1899;#01;l1£¤l2£¤l3;\r\n")));
+}
+
+// Amounts in every form the file may hold, written back in their shortest form; the extremes
+// of the amount type included.
+TEST_F(FichierTravailTest, MontantsRelusEtReecritsSousLeurFormeLaPlusCourte)
+{
+    const QStringList entrees = {"1 234,50", "-3,25", "0", "0,0001", "-0,0001", ",5", "+7", "12,34565", "12,34575",
+                                 "922337203685477,5807", "-922337203685477,5808", "00012,10", "-0"};
+    const QStringList attendus = {"1234,5", "-3,25", "0", "0,0001", "-0,0001", "0,5", "7", "12,3456", "12,3458",
+                                  "922337203685477,5807", "-922337203685477,5808", "12,1", "0"};
+    QString entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1;");
+    QStringList lignes{entete};
+    QString sortie = entete + "\r\n";
+    for (int i = 0; i < entrees.size(); ++i) {
+        lignes << QStringLiteral("#%1;N;P;01/02/2020;#01;%2;").arg(i + 1).arg(entrees[i]);
+        sortie += QStringLiteral("#%1;N;P;01/02/2020;#01;%2;\r\n").arg(i + 1).arg(attendus[i]);
+    }
+    vetest::EcrireAnsi(Chemin("m.csv"), lignes);
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("m.csv")));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("m2.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("m2.csv")), StringToAnsi(sortie));
+}
+
+// Every byte of the code page comes back as it was, an accented text, the euro sign and the
+// C1 bytes included; a trailing NUL of a label is dropped on writing.
+TEST_F(FichierTravailTest, TextesRelusEtReecritsOctetPourOctet)
+{
+    QByteArray fichier = StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_0;100_1;\r\n"));
+    fichier += "#1;\x80uro \xe9t\xe9;\x81\x8d\x8f\x90\x9d;0;#01;libell\xe9 \x9c;$G$Forfait \xa3;\r\n";
+    fichier += QByteArray("#2;N;P;0;#01;fin", 16) + QByteArray(1, '\0') + QByteArray(";$L$Voir;\r\n");
+    {
+        QFile f(Chemin("t.csv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(fichier);
+    }
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("t.csv")));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("€uro été"));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("t2.csv")));
+    QByteArray attendu = StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_0;100_1;\r\n"));
+    attendu += "#1;\x80uro \xe9t\xe9;\x81\x8d\x8f\x90\x9d;30/12/1899;#01;libell\xe9 \x9c;$G$Forfait \xa3;\r\n";
+    attendu += "#2;N;P;30/12/1899;#01;fin;$L$Voir;\r\n";
+    EXPECT_EQ(kwetest::ReadFile(Chemin("t2.csv")), attendu);
+    // A character that the code page lacks is written as one "?", a surrogate pair too.
+    FTable.First();
+    FTable.Edit();
+    FTable.FieldByName("100_0")->SetAsString(QStringLiteral("a\u0416b") + QString::fromUtf8("\xF0\x9F\x98\x80") + "c");
+    FTable.Post();
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("t3.csv")));
+    EXPECT_TRUE(kwetest::ReadFile(Chemin("t3.csv")).contains(";#01;a?b?c;$G$"));
+}
+
+// A load that fails keeps the rows read before the faulty line, the table back in browse state.
+TEST_F(FichierTravailTest, EchecGardeLesLignesLuesAvant)
+{
+    vetest::EcrireAnsi(Chemin("e.csv"), {Entete, "#1;N;P;0;#01;1;2;", "#2;N;P;0;#01;3;;", "#3;N;P;0;#01;x;;"});
+    EXPECT_FALSE(FTravail.ChargerFichierTravail(Chemin("e.csv")));
+    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat());
+    EXPECT_EQ(FTable.State(), dsBrowse);
+    EXPECT_EQ(FTable.RecordCount(), 2);
+    EXPECT_FALSE(FTable.ControlsDisabled());
 }
 
 struct CasEchecEcriture {
