@@ -2,7 +2,8 @@
 // its calculator mode (F12: the text is a formula, Enter computes it), and TLabelMonnaie, the
 // framed amount label. Both show an exact amount (Currency) with two or four decimals, blue when
 // positive and red when negative; the empty amount (Currency::Empty()) shows as an empty text
-// where GestionVide is on.
+// where GestionVide is on. The data-aware amount edit (TDBEditMonnaie) and the amount label of
+// the band reports (TQRLabelMonnaie) are in U_EditMonnaie_DB.h and U_EditMonnaie_QR.h.
 #pragma once
 #include "forms/U_Test_ComposantMacro.h"
 #include "platform/rtl/Currency.h"

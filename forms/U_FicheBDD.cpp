@@ -13,19 +13,48 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 bool ThemeActif()
 {
     TDataModuleTheme* theme = TDataModuleTheme::ObtenirInstance();
     return theme && theme->EstThemeActif();
+}
+
+// Tag of a control whose right click shows its contextual help.
+constexpr int TagAideContextuelle = -3;
+
+// The kinds of control that take the contextual help: edits, combo boxes, buttons, group boxes
+// (radio groups included), memos and check boxes, data-aware or not.
+bool AccepteAideContextuelle(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QPushButton*>(w) || qobject_cast<const QGroupBox*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QCheckBox*>(w);
+}
+
+// A control with neither a popup menu of its own nor a handler for its right click.
+bool SansMenuContextuel(const QWidget* w)
+{
+    return w->contextMenuPolicy() == Qt::DefaultContextMenu;
 }
 }   // namespace
 
@@ -74,8 +103,11 @@ void TFicheBDD::TrierComposants()
     FComposantsTries = true;
     FPanelsRedim.clear();
     FPageControl = nullptr;
+    const bool aideContextuelle = AideContextuelle() != nullptr;
     const auto enfants = findChildren<QWidget*>();
     for (QWidget* w : enfants) {
+        if (aideContextuelle && ComponentTag(w) == TagAideContextuelle)
+            AccrocherAideContextuelle(w);
         if (auto* page = qobject_cast<QTabWidget*>(w)) {
             if (!FPageControl)
                 FPageControl = page;
@@ -94,6 +126,69 @@ void TFicheBDD::TrierComposants()
                 FPanelsRedim.push_back(panel);
         }
     }
+    // The preview-button manager belongs to the printing layer: it is known by its class name.
+    const auto objets = findChildren<QObject*>();
+    for (QObject* o : objets)
+        if (o->inherits("TGestionBoutonPrevGen"))
+            FGestionBoutonPrev = o;
+}
+
+void TFicheBDD::AccrocherAideContextuelle(QWidget* Controle)
+{
+    if (auto* grille = qobject_cast<TDBGrid*>(Controle)) {
+        // A grid's right click that nothing handles reaches the window, which shows the grid's
+        // help (contextMenuEvent).
+        if (!grille->PopupMenu() && std::find(FGrillesAide.begin(), FGrillesAide.end(), grille) == FGrillesAide.end())
+            FGrillesAide.push_back(grille);
+        return;
+    }
+    if (!AccepteAideContextuelle(Controle) || !SansMenuContextuel(Controle))
+        return;
+    std::vector<QObject*> parties{Controle};
+    if (auto* zone = qobject_cast<QAbstractScrollArea*>(Controle))
+        parties.push_back(zone->viewport());
+    if (auto* combo = qobject_cast<QComboBox*>(Controle); combo && combo->lineEdit())
+        parties.push_back(combo->lineEdit());
+    for (QObject* partie : parties) {
+        bool connue = false;
+        for (const auto& p : FPartiesAide)
+            connue = connue || p.Partie == partie;
+        if (connue)
+            continue;
+        FPartiesAide.push_back({partie, Controle});
+        partie->installEventFilter(this);
+    }
+}
+
+bool TFicheBDD::AideContextuelleControle(QObject* Recepteur)
+{
+    for (const auto& p : FPartiesAide) {
+        if (p.Partie == Recepteur && p.Controle) {
+            TAideContextuelle* aide = AideContextuelle();
+            return aide && aide->AppelAide(p.Controle);
+        }
+    }
+    return false;
+}
+
+void TFicheBDD::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (!FGrillesAide.empty()) {
+        for (QWidget* w = childAt(e->pos()); w && w != this; w = w->parentWidget()) {
+            for (const auto& g : FGrillesAide) {
+                if (g && g == w) {
+                    TAideContextuelle* aide = AideContextuelle();
+                    if (aide && aide->AppelAide(g)) {
+                        e->accept();
+                        return;
+                    }
+                    TFicheMacro::contextMenuEvent(e);
+                    return;
+                }
+            }
+        }
+    }
+    TFicheMacro::contextMenuEvent(e);
 }
 
 bool TFicheBDD::EstMontreeParDataSource(const TDataSet& Table) const
@@ -231,7 +326,7 @@ void TFicheBDD::DoShow()
             ChargerCoordonnees(true);
             const QList<QScreen*> ecrans = QGuiApplication::screens();
             const bool redimensionnable = minimumSize() != maximumSize();
-            if (ecrans.size() == 1 && FTestTaille && redimensionnable && !ThemeActif()) {
+            if (ecrans.size() == 1 && !FQuickRep && FTestTaille && redimensionnable && !ThemeActif()) {
                 const QRect g = ecrans.first()->geometry();
                 if (x() + width() > g.width() || y() + height() > g.height()) {
                     move(0, 0);
@@ -356,6 +451,8 @@ void TFicheBDD::ValiderMaitre(TDBGrid* Grille)
 
 bool TFicheBDD::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu && AideContextuelleControle(watched))
+        return true;
     if (event->type() == QEvent::Wheel) {
         // Over the focused grid the wheel moves one record per notch.
         for (const auto& g : FGrilles) {

@@ -3,12 +3,15 @@
 // closes its queries and memory tables when hidden, saves and restores its placement (and the
 // sizes of its resizable panels) under a registry root chosen by the descendant, and offers the
 // record operations (keyed add, delete with confirmation, post, cancel, edit), F1 help, Ctrl+C on
-// a grid, the '.' key typed as ',', the mouse wheel over a grid and the caption suffix.
+// a grid, the '.' key typed as ',', the mouse wheel over a grid, the caption suffix, the
+// contextual help of the controls whose Tag is −3, and the preview of the window's report with
+// its document-store, mail and preview events and the translation of the report's labels.
 //
 // On Linux datasets are not components of the window: a descendant declares its tables, queries,
 // memory tables and data sources with Declarer... (in its constructor), with the Tag each would
 // carry. Widgets (grids, panels, page controls, memos) are found among the window's children
-// once, when the window is first shown, after the descendant's constructor has built them.
+// once, when the window is first shown, after the descendant's constructor has built them. The
+// report is not a widget either: the descendant declares it with DeclarerQuickRep.
 #pragma once
 #include "forms/U_Test.h"
 
@@ -17,10 +20,17 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QLineEdit;
+class TChoixUtilImpression;
+class TEtiquetteRapport;
+class TFormPrevisuGen;
+class TRapport;
 class TDataSet;
 class TDataSource;
 class TField;
@@ -50,6 +60,14 @@ public:
     explicit TEvenementFenetreAncreeCachee(QWidget* fenetre) : QEvent(Type), Fenetre(fenetre) {}
     QPointer<QWidget> Fenetre;
 };
+
+// The events of the report preview. The preview window's unit declares the first two in the same
+// terms (a difference would not compile where both are seen).
+using TSurGEDClickEvnt = std::function<void(TFormPrevisuGen* Sender, const QString& Fichier,
+                                            TChoixUtilImpression ChoixUtilImpression, bool FichierCertifie)>;
+using TSurMailClickEvnt = std::function<void(TFormPrevisuGen* Sender, const QString& EMail,
+                                             const QString& Fichier)>;
+using TSurPrevisualiserEvnt = std::function<void(TFormPrevisuGen* FormPrevisuGen)>;
 
 template <class T> struct TComposantDonnees {
     T* DataSet = nullptr;
@@ -161,6 +179,34 @@ public:
     // The registry key of the placement: RacineBaseRegistre + "\" + objectName.
     QString CleRegistrePlacement() const;
 
+    // ---- Report and preview ----
+    // The window's report (the last one declared wins); shared with the preview windows, which
+    // keep it alive while they show it.
+    void DeclarerQuickRep(std::shared_ptr<TRapport> Rapport);
+    TRapport* QuickRep() const { return FQuickRep.get(); }
+    const std::shared_ptr<TRapport>& QuickRepPartage() const { return FQuickRep; }
+    // The preview-button manager (a TGestionBoutonPrevGen child of the window, the last one
+    // found), null when none.
+    QObject* GestionBoutonPrev() const { return FGestionBoutonPrev; }
+    // Opens the preview of the report, modeless: a preview window (a TFormPrevisuGen) without
+    // macro handling, with the window's SurGEDClick, SurMailClick and close query, the report
+    // shown, the buttons of GestionBoutonPrev, after SurPrevisualiser has seen it. The preview is
+    // a window of its own that frees itself when closed and is closed with this window. Null
+    // without a report; raises Exception when the printing layer has registered no preview.
+    TFicheMacro* PrevisualiserQuickRep();
+    // Handed to the preview: file a generated PDF in the document store, send it by mail; called
+    // with the preview window before it is shown.
+    TSurGEDClickEvnt SurGEDClick;
+    TSurMailClickEvnt SurMailClick;
+    TSurPrevisualiserEvnt SurPrevisualiser;
+    // Translation context of the report's labels.
+    const QString& ContexteTraductionQR() const { return FContexteTraductionQR; }
+    void SetContexteTraductionQR(const QString& valeur) { FContexteTraductionQR = valeur; }
+    // Language of the report's labels (0: French). A change translates every fixed-text label of
+    // the declared report from its French text, which the window keeps the first time.
+    uint8_t Langue() const { return FLangue; }
+    void SetLangue(uint8_t valeur);
+
 protected:
     void DoShow() override;
     void DoHide() override;
@@ -168,12 +214,17 @@ protected:
     void DoKeyPress(QChar& key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
-    // Finds the grids, panels, page control and memos among the children and hooks them. Runs
-    // once, at the first show; a descendant that builds its widgets later may call it again.
+    // Finds the grids, panels, page control, preview-button manager and the controls with
+    // contextual help among the children and hooks them. Runs once, at the first show (or the
+    // first preview); a descendant that builds its widgets later may call it again.
     void TrierComposants();
 
 private:
+    // Tag −3: the right click shows the control's contextual help.
+    void AccrocherAideContextuelle(QWidget* Controle);
+    bool AideContextuelleControle(QObject* Recepteur);
     void PlacerSurFenetre(QWidget* C);
     void CentrerSurEcran();
     TDBGrid* GrilleActive() const;
@@ -200,4 +251,20 @@ private:
     std::vector<QPointer<QFrame>> FPanelsRedim;
     std::vector<QPointer<TDBGrid>> FGrilles;
     QPointer<QTabWidget> FPageControl;
+
+    // Contextual help: the parts that receive the right click (the control, its viewport or its
+    // line edit) and the control whose help they show; the grids whose help the window shows.
+    struct TPartieAide {
+        QPointer<QObject> Partie;
+        QPointer<QWidget> Controle;
+    };
+    std::vector<TPartieAide> FPartiesAide;
+    std::vector<QPointer<TDBGrid>> FGrillesAide;
+
+    std::shared_ptr<TRapport> FQuickRep;
+    QPointer<QObject> FGestionBoutonPrev;
+    QString FContexteTraductionQR;
+    uint8_t FLangue = 0;
+    // The French text of each translated label (the label's Hint in the original).
+    std::unordered_map<const TEtiquetteRapport*, QString> FTextesFrancais;
 };
