@@ -5,6 +5,7 @@
 #include "forms/D_Theme.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_Test.h"
+#include "printing/U_EnregistrementPrevisuFiche.h"
 #include "printing/d_rtf.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         AfficherMessageDlg(message, mtWarning, {mbOK});
     };
     TDataModuleRTF::EnregistrerDemarrage();
+    // The printout shows its report in the data windows' preview.
+    EnregistrerPrevisuFicheBDD();
     InitialiserUniteDemarrage();
 
     // The quick-entry window first: its closing ends the program. The dialogs and the printout

@@ -5,7 +5,6 @@
 #include "forms/F_Attente.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/report/Rapport.h"
-#include "printing/F_PrevisuGen.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TEtiquetteRapport* EtiquetteChamp(TBande* bande, const QString& nom, const QStri
 }   // namespace
 
 TFormEditionSaisieRapideVariableAutonome::TFormEditionSaisieRapideVariableAutonome(QWidget* parent)
-    : TFicheMacro(parent), FTableES(std::make_unique<TKWEMemTable>()), FRapport(std::make_unique<TRapport>())
+    : TFicheBDD(parent), FTableES(std::make_unique<TKWEMemTable>())
 {
     setObjectName(QStringLiteral("FormEditionSaisieRapideVariableAutonome"));
     SetCaption(QStringLiteral("Edition de la saisie rapide de variable"));
@@ -55,6 +54,9 @@ TFormEditionSaisieRapideVariableAutonome::TFormEditionSaisieRapideVariableAutono
     AttenteChargImpresSaisie->SetTitre(QStringLiteral("Patientez"));
     AttenteChargImpresSaisie->SetTexte(QStringLiteral("Traitement en cours..."));
     AttenteChargImpresSaisie->SurTraitement = [this](QObject*) { ConstruireTableImpression(); };
+    // The print table is rebuilt at each print: it stays open between them.
+    DeclarerKbmMemTable(*FTableES, -2);
+    DeclarerQuickRep(std::make_shared<TRapport>());
     ConstruireRapport();
 }
 
@@ -62,7 +64,7 @@ TFormEditionSaisieRapideVariableAutonome::~TFormEditionSaisieRapideVariableAuton
 
 void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
 {
-    TRapport& r = *FRapport;
+    TRapport& r = *QuickRep();
     r.Nom = QStringLiteral("QuickRep");
     r.Titre = QStringLiteral("Etat préparatoire");
     r.Paysage = true;
@@ -247,8 +249,5 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
 void TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
 {
     AttenteChargImpresSaisie->Executer();
-    FPrevisu = std::make_unique<TFormPrevisuGen>();
-    FPrevisu->SetGererMacros(false);
-    FPrevisu->SetQuickRepActif(FRapport.get());
-    FPrevisu->Show();
+    PrevisualiserQuickRep();
 }

@@ -1,8 +1,8 @@
 // The printout of the entry ("Etat préparatoire"): for every activity its identity, its amounts
 // eight columns to a line and its labels below, on A4 landscape. A print table is built from the
-// work table inside the waiting window, then the report is shown in the generic preview.
+// work table inside the waiting window, then the window's report is shown in its preview.
 #pragma once
-#include "forms/U_Test.h"
+#include "forms/U_FicheBDD.h"
 #include "varentry/U_FichierTravail.h"
 
 #include <QStringList>
@@ -10,11 +10,9 @@
 #include <vector>
 
 class TAttente;
-class TFormPrevisuGen;
 class TKWEMemTable;
-class TRapport;
 
-class TFormEditionSaisieRapideVariableAutonome : public TFicheMacro {
+class TFormEditionSaisieRapideVariableAutonome : public TFicheBDD {
     Q_OBJECT
 public:
     explicit TFormEditionSaisieRapideVariableAutonome(QWidget* parent = nullptr);
@@ -33,15 +31,11 @@ public:
     void ConstruireTableImpression();
 
     TKWEMemTable& kbmMemTableES() const { return *FTableES; }
-    TRapport& QuickRep() const { return *FRapport; }
-    TFormPrevisuGen* Previsualisation() const { return FPrevisu.get(); }
 
 private:
     void ConstruireRapport();
 
     std::unique_ptr<TKWEMemTable> FTableES;
-    std::unique_ptr<TRapport> FRapport;
     TAttente* AttenteChargImpresSaisie = nullptr;
-    std::unique_ptr<TFormPrevisuGen> FPrevisu;
     int NumLigPcd = 0;
 };

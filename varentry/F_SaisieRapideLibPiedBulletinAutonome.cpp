@@ -29,7 +29,7 @@ protected:
 }   // namespace
 
 TFormSaisieRapideLibPiedBulletinAutonome::TFormSaisieRapideLibPiedBulletinAutonome(QWidget* parent)
-    : TFicheMacro(parent)
+    : TFicheBDD(parent)
 {
     setObjectName(QStringLiteral("FormSaisieRapideLibPiedBulletinAutonome"));
     SetCaption(QStringLiteral("Saisie rapide du libellé de pied de bulletin"));
@@ -77,7 +77,7 @@ void TFormSaisieRapideLibPiedBulletinAutonome::DoShow()
         MemoLibPiedBul->setPlainText(texte);
     }
     MemoLibPiedBul->setFocus();
-    TFicheMacro::DoShow();
+    TFicheBDD::DoShow();
 }
 
 bool TFormSaisieRapideLibPiedBulletinAutonome::eventFilter(QObject* watched, QEvent* event)
@@ -96,5 +96,5 @@ bool TFormSaisieRapideLibPiedBulletinAutonome::eventFilter(QObject* watched, QEv
         if (entree && EstLibPiedBul && MemoLibPiedBul->document()->blockCount() >= 2)
             return true;
     }
-    return TFicheMacro::eventFilter(watched, event);
+    return TFicheBDD::eventFilter(watched, event);
 }

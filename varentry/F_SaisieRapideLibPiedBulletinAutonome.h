@@ -2,13 +2,13 @@
 // lines at most) or a complementary label of one cell. ";" can never be typed, since it would
 // cut the work file's line.
 #pragma once
-#include "forms/U_Test.h"
+#include "forms/U_FicheBDD.h"
 
 class QPlainTextEdit;
 class QPushButton;
 class QGroupBox;
 
-class TFormSaisieRapideLibPiedBulletinAutonome : public TFicheMacro {
+class TFormSaisieRapideLibPiedBulletinAutonome : public TFicheBDD {
     Q_OBJECT
 public:
     explicit TFormSaisieRapideLibPiedBulletinAutonome(QWidget* parent = nullptr);

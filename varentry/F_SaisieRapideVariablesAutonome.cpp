@@ -5,12 +5,13 @@
 #include "core/U_KWEType.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/U_EditMonnaie.h"
-#include "forms/U_KWEDessiner.h"
+#include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KweMessageDlg.h"
-#include "platform/db/DataSetModel.h"
+#include "forms/U_UtilsDivers_Fenetres.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -22,23 +23,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,109 +44,17 @@ const QString NomSalNom = QStringLiteral("SAL_NOM");
 const QString NomSalPre = QStringLiteral("SAL_PRE");
 const QString NomSalCode = QStringLiteral("SAL_CODE");
 const QString NomEtaCode = QStringLiteral("ETA_CODE");
-const QColor JauneClair(0xFF, 0xFF, 0x80);   // colour value 8454143
-const QColor VertTexteG(0, 0x80, 0);          // colour value 32768
+constexpr int JauneClair = 8454143;   // light yellow of the employee codes
+constexpr int VertTexteG = 32768;     // green of the "$G$" texts
 
-bool EstToucheTexte(const QKeyEvent* e, QChar c)
-{
-    return e->text().size() == 1 && e->text().at(0) == c;
-}
-
-// Cells of the variables grid: amounts drawn by the framework's amount drawing (or the G / L
-// text that replaces them), texts by the grid; the in-place editor of a text refuses ";".
-class TDelegueVariables : public QStyledItemDelegate {
-public:
-    TDelegueVariables(TFormSaisieRapideVariablesAutonome& Fenetre, QObject* parent)
-        : QStyledItemDelegate(parent), FFenetre(Fenetre)
-    {
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const TColonneVariable* c = FFenetre.ColonneVariable(index.column());
-        if (!c || !c->EstMontant() || FFenetre.NbColonne() == 0) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QString g, l;
-        TKWEMemTable& t = FFenetre.kbmMemTableSR();
-        if (!t.ControlsDisabled())
-            t.ReadRecordAt(index.row() + 1, [&] {
-                g = t.FieldByName(u'G' + c->NomChamp)->AsString();
-                l = t.FieldByName(u'L' + c->NomChamp)->AsString();
-            });
-        painter->save();
-        const bool choisi = option.state & QStyle::State_Selected;
-        painter->setBrush(choisi ? option.palette.highlight() : option.palette.base());
-        painter->setPen(Qt::NoPen);
-        painter->setFont(option.font);
-        try {
-            if (!g.isEmpty()) {
-                KWEDessiner::Texte(*painter, option.rect, g, false, taCenter, VertTexteG, true);
-            } else if (!l.isEmpty()) {
-                KWEDessiner::Texte(*painter, option.rect, l, false, taLeftJustify, QColor(Qt::black), false);
-            } else {
-                painter->fillRect(option.rect, painter->brush());
-                const QString s = index.data(Qt::DisplayRole).toString();
-                if (c->Type == TTypeColonneVariable::Taux)
-                    KWEDessiner::Monnaie(*painter, option.rect, s, false, atc4Decimales, 2);
-                else
-                    KWEDessiner::Monnaie(*painter, option.rect, s, true, atcMonnetaire, 2);
-            }
-        } catch (const std::exception&) {
-            painter->restore();
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        painter->restore();
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const TColonneVariable* c = FFenetre.ColonneVariable(index.column());
-        if (c && c->EstMultiLigne())
-            return nullptr;   // edited in the label editor
-        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            // A ";" would cut the work file's line.
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;]*")), e));
-            if (c && !c->EstMontant()) {
-                if (TField* f = FFenetre.kbmMemTableSR().FindField(c->NomChamp))
-                    e->setMaxLength(f->Size());
-            }
-        }
-        return w;
-    }
-
-private:
-    TFormSaisieRapideVariablesAutonome& FFenetre;
-};
-
-// Cells of the employees grid: the sort columns in bold, the employee codes on light yellow.
-class TDelegueActivites : public QStyledItemDelegate {
-public:
-    TDelegueActivites(const TDataSetModel& Modele, const QSet<QString>& Gras, QObject* parent)
-        : QStyledItemDelegate(parent), FModele(Modele), FGras(Gras)
-    {
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const TField* f = FModele.ColumnField(index.column());
-        if (!f)
-            return;
-        if (FGras.contains(f->FieldName()))
-            option->font.setBold(true);
-        if (f->FieldName() == NomSalCode && !(option->state & QStyle::State_Selected))
-            option->backgroundBrush = JauneClair;
-    }
-
-private:
-    const TDataSetModel& FModele;
-    const QSet<QString>& FGras;
-};
+// Widths of the columns, in pixels.
+constexpr int LargeurNom = 120;
+constexpr int LargeurPrenom = 114;
+constexpr int LargeurCodeSal = 73;
+constexpr int LargeurCodeEtab = 70;
+constexpr int LargeurMontant = 80;
+constexpr int LargeurLibelle = 160;
+constexpr int LargeurPanelGauche = 329;
 
 // Rounds n / d to the nearest integer, ties to even.
 int64_t DiviserPair(__int128 n, __int128 d)
@@ -167,41 +73,49 @@ int64_t DiviserPair(__int128 n, __int128 d)
 }   // namespace
 
 TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* parent)
-    : TFicheMacro(parent),
+    : TFicheBDD(parent),
       FTable(std::make_unique<TKWEMemTable>()),
       DataSourceTMPSR(std::make_unique<TDataSource>()),
       FTravail(std::make_unique<TFichierTravail>(*FTable))
 {
     setObjectName(QStringLiteral("FormSaisieRapideVariablesAutonome"));
     SetCaption(QStringLiteral("Assistant de saisie rapide des variables"));
-    RacineBaseRegistre = QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres");
+    SetRacineBaseRegistre(QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres"));
     RepertoireFichiers = QCoreApplication::applicationDirPath();
     FTable->SetName(QStringLiteral("kbmMemTableSR"));
     DataSourceTMPSR->SetDataSet(FTable.get());
+    // The work stays in memory while the window is hidden; it is loaded again at each show.
+    DeclarerKbmMemTable(*FTable, -2);
+    DeclarerDataSource(*DataSourceTMPSR);
     FChampsGras = {NomSalNom, NomSalPre};
     ConstruireFenetre();
 
     FTravail->SurEffacementColonnes = [this] { ViderColonnes(); };
     FTravail->SurAjoutColonne = [this](const TColonneVariable& c) { AjouterChampDBGrid(c); };
-    // A row being inserted takes the focus to the employees (no row is ever added here).
-    FTable->BeforeInsert = [this](TDataSet&) { DBGridActivites->setFocus(); };
-    // Multi-line labels show on one line, their line breaks as "/".
+    // Employees are never added here: a row that would be inserted (a move down from the last
+    // row, a Tab from the last cell) is refused.
+    FTable->BeforeInsert = [](TDataSet&) { throw EAbort(QString()); };
     FTable->AfterOpen = [this](TDataSet&) {
         for (const TColonneVariable& c : FTravail->Colonnes()) {
+            TField* f = FTable->FieldByName(c.NomChamp);
             if (c.EstMontant()) {
                 // Amounts as plain numbers: the cell drawing and the editor format them.
-                FTable->FieldByName(c.NomChamp)->OnGetText = [](TField& f, QString& texte, bool) {
-                    texte = f.IsNull() ? QString() : CurrToStr(f.AsCurrency());
+                f->OnGetText = [](TField& champ, QString& texte, bool) {
+                    texte = champ.IsNull() ? QString() : CurrToStr(champ.AsCurrency());
                 };
                 continue;
             }
-            if (!c.EstMultiLigne())
-                continue;
-            FTable->FieldByName(c.NomChamp)->OnGetText = [](TField& f, QString& texte, bool affichage) {
-                texte = f.AsString();
-                if (affichage)
-                    texte.replace(QStringLiteral("\r\n"), QStringLiteral("/"));
+            // A ";" would cut the work file's line: a pasted one is dropped.
+            f->OnSetText = [](TField& champ, const QString& texte) {
+                champ.SetAsString(QString(texte).remove(u';'));
             };
+            // Multi-line labels show on one line, their line breaks as "/".
+            if (c.EstMultiLigne())
+                f->OnGetText = [](TField& champ, QString& texte, bool affichage) {
+                    texte = champ.AsString();
+                    if (affichage)
+                        texte.replace(QStringLiteral("\r\n"), QStringLiteral("/"));
+                };
         }
     };
     DataSourceTMPSR->OnDataChange = [this](TDataSource&, TField*) { AfficherInfosCellule(); };
@@ -209,10 +123,9 @@ TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* 
 
 TFormSaisieRapideVariablesAutonome::~TFormSaisieRapideVariablesAutonome()
 {
-    // The views go before the data source they show.
+    // The grids go before the data source they show.
     delete DBGridVariables;
     delete DBGridActivites;
-    delete FModele;
     DataSourceTMPSR->SetDataSet(nullptr);
 }
 
@@ -227,44 +140,33 @@ void TFormSaisieRapideVariablesAutonome::DefinirFiches(TFormSaisieVariationAppli
 
 void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
 {
-    FModele = new TDataSetModel(DataSourceTMPSR.get(), this);
-
     PanelGauche = new QFrame(this);
     PanelGauche->setObjectName(QStringLiteral("PanelGauche"));
     PanelGauche->setMinimumWidth(148);
     PanelGauche->setMaximumWidth(440);
-    DBGridActivites = new QTableView(PanelGauche);
+    DBGridActivites = new U_FicheBDD::TDBGrid(PanelGauche);
     DBGridActivites->setObjectName(QStringLiteral("DBGridActivites"));
-    DBGridActivites->setModel(FModele);
-    DBGridActivites->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridActivites->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridActivites->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridActivites->setItemDelegate(new TDelegueActivites(*FModele, FChampsGras, DBGridActivites));
-    DBGridActivites->verticalHeader()->setDefaultSectionSize(20);
-    DBGridActivites->verticalHeader()->setFixedWidth(14);
-    DBGridActivites->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGridActivites->horizontalHeader()->setSectionsClickable(true);
+    DBGridActivites->SetReadOnly(true);
+    DBGridActivites->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgRowSelect
+                                | dgTitleClick);
+    DBGridActivites->SetDataSource(DataSourceTMPSR.get());
+    DBGridActivites->OnTitleClick = [this](TColumn& Colonne) { TrierActivites(Colonne.FieldName()); };
+    ConstruireColonnesActivites();
     auto* lGauche = new QVBoxLayout(PanelGauche);
     lGauche->setContentsMargins(0, 0, 0, 0);
     lGauche->addWidget(DBGridActivites);
-    connect(DBGridActivites->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (const TField* f = FModele->ColumnField(section))
-            TrierActivites(f->FieldName());
-    });
 
-    DBGridVariables = new QTableView(this);
+    DBGridVariables = new U_FicheBDD::TDBGrid(this);
     DBGridVariables->setObjectName(QStringLiteral("DBGridVariables"));
-    DBGridVariables->setModel(FModele);
-    DBGridVariables->setItemDelegate(new TDelegueVariables(*this, DBGridVariables));
-    DBGridVariables->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridVariables->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
-    DBGridVariables->setTabKeyNavigation(true);
-    DBGridVariables->verticalHeader()->hide();
-    DBGridVariables->verticalHeader()->setDefaultSectionSize(20);
-    DBGridVariables->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGridVariables->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGridVariables->installEventFilter(this);
-    DBGridVariables->viewport()->installEventFilter(this);
+    DBGridVariables->SetOptions(dgEditing | dgTitles | dgColLines | dgTabs | dgConfirmDelete | dgCancelOnExit
+                                | dgTitleClick);
+    DBGridVariables->OnDrawColumnCell = [this](QPainter& Canvas, const QRect& Rect, int, TColumn& Colonne,
+                                               TGridDrawState) { DessinerCelluleVariable(Canvas, Rect, Colonne); };
+    DBGridVariables->OnColEnter = [this] { AfficherInfosCellule(); };
+    DBGridVariables->OnKeyDown = [this](int& Key, Qt::KeyboardModifiers Shift) { ToucheBasGrilleVariables(Key, Shift); };
+    DBGridVariables->OnKeyPress = [this](QChar& Key) { ToucheGrilleVariables(Key); };
+    DBGridVariables->OnDblClick = [this] { EditerLibelleCourant(); };
+    DBGridVariables->OnEditButtonClick = [this] { EditerLibelleCourant(); };
 
     PopupMenuSR = new QMenu(this);
     PopupMenuSR->setObjectName(QStringLiteral("PopupMenuSR"));
@@ -280,18 +182,9 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     }
     connect(FActionDupliquer, &QAction::triggered, this, [this] { DupliquerValeur(); });
     connect(FActionVariation, &QAction::triggered, this, [this] { AppliquerVariation(); });
-    connect(DBGridVariables, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        // The menu acts on the cell under the mouse.
-        const QModelIndex i = DBGridVariables->indexAt(p);
-        if (i.isValid())
-            DBGridVariables->setCurrentIndex(i);
-        PopupMenuSR->popup(DBGridVariables->viewport()->mapToGlobal(p));
-    });
-    connect(DBGridVariables, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        const TColonneVariable* c = ColonneVariable(i.column());
-        if (c && c->EstMultiLigne())
-            EditerLibelle(*c);
-    });
+    // A right click first moves the current cell under the mouse (the grid's rule), so the menu
+    // acts on the clicked cell.
+    DBGridVariables->SetPopupMenu(PopupMenuSR);
 
     EditMonnaieSaisi = new TEditMonnaie(this);
     EditMonnaieSaisi->setObjectName(QStringLiteral("EditMonnaieSaisi"));
@@ -318,11 +211,13 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     EditMonnaieSaisi->OnExit = [this] { FermerEditMonnaie(false); };
 
     auto* separateur = new QSplitter(Qt::Horizontal, this);
+    separateur->setObjectName(QStringLiteral("Splitter"));
     separateur->addWidget(PanelGauche);
     separateur->addWidget(DBGridVariables);
+    separateur->setStretchFactor(0, 0);
     separateur->setStretchFactor(1, 1);
     separateur->setChildrenCollapsible(false);
-    separateur->setSizes({329, 700});
+    separateur->setSizes({LargeurPanelGauche, 760});
 
     LabelPlanPaie = new QLabel(this);
     LabelPlanPaie->setObjectName(QStringLiteral("LabelPlanPaie"));
@@ -378,135 +273,84 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     l->addWidget(separateur, 1);
     l->addLayout(bas);
     resize(1100, 620);
-
-    connect(FModele, &QAbstractItemModel::modelReset, this, [this] { AppliquerColonnes(); });
-    connect(FModele, &TDataSetModel::currentRowChanged, this, [this](int ligne) { SuivreLigneCourante(ligne); });
-    connect(FModele, &TDataSetModel::editFailed, this, [](const QString& message) {
-        AfficherMessageDlg(message, mtWarning, {mbOK});
-    });
-    for (QTableView* v : {DBGridActivites, DBGridVariables}) {
-        connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, v](const QModelIndex& courant) {
-                    if (FSynchronisation || !courant.isValid() || !FTable->Active())
-                        return;
-                    if (courant.row() + 1 != FTable->RecNo()) {
-                        FTable->CheckBrowseMode();
-                        FTable->SetRecNo(courant.row() + 1);
-                    }
-                    if (v == DBGridVariables)
-                        AfficherInfosCellule();
-                });
-    }
 }
 
 // ---- Columns of the two grids ----
 
+void TFormSaisieRapideVariablesAutonome::ConstruireColonnesActivites()
+{
+    struct TColonneFixe {
+        const QString& Champ;
+        QString Titre;
+        int Largeur;
+    };
+    std::vector<TColonneFixe> fixes{{NomSalNom, QStringLiteral("Nom"), LargeurNom},
+                                    {NomSalPre, QStringLiteral("Prénom"), LargeurPrenom},
+                                    {NomSalCode, QStringLiteral("Code sal."), LargeurCodeSal}};
+    if (FTravail->ModeEtab)
+        fixes.push_back({NomEtaCode, QStringLiteral("Code étab."), LargeurCodeEtab});
+    TDBGridColumns& colonnes = DBGridActivites->Columns();
+    colonnes.Clear();
+    for (const TColonneFixe& fixe : fixes) {
+        TColumn* c = colonnes.Add();
+        c->SetFieldName(fixe.Champ);
+        c->Title().SetCaption(fixe.Titre);
+        c->SetWidth(fixe.Largeur);
+        if (fixe.Champ == NomSalCode)
+            c->SetColor(VclColor(JauneClair));
+    }
+    TrierActivites(QString());
+}
+
 void TFormSaisieRapideVariablesAutonome::ViderColonnes()
 {
-    DBGridVariables->setModel(nullptr);
+    DBGridVariables->Columns().Clear();
 }
 
 void TFormSaisieRapideVariablesAutonome::AjouterChampDBGrid(const TColonneVariable& Colonne)
 {
-    // The grid shows the value field; the G and L shadows are never shown as columns.
-    FTable->FieldByName(u'G' + Colonne.NomChamp)->SetVisible(false);
-    FTable->FieldByName(u'L' + Colonne.NomChamp)->SetVisible(false);
+    TColumn* c = DBGridVariables->Columns().Add();
+    c->SetFieldName(Colonne.NomChamp);
+    c->Title().SetCaption(Colonne.Titre);
+    c->Title().SetAlignment(taCenter);
+    // An amount column widens to show its whole title, which a centred title cut at both ends
+    // would not.
+    const int largeurTitre = QFontMetrics(c->Title().Font()).horizontalAdvance(Colonne.Titre) + 8;
+    c->SetWidth(Colonne.EstMontant() ? std::clamp(largeurTitre, LargeurMontant, LargeurLibelle) : LargeurLibelle);
+    if (Colonne.EstMultiLigne()) {
+        // Edited in the label editor (key, double click or the cell's button), never in place.
+        c->SetButtonStyle(cbsEllipsis);
+        c->SetReadOnly(true);
+    }
 }
 
-const TColonneVariable* TFormSaisieRapideVariablesAutonome::ColonneVariable(int ColonneGrille) const
+const TColonneVariable* TFormSaisieRapideVariablesAutonome::ColonneVariable(const QString& NomChamp) const
 {
-    const TField* f = FModele->ColumnField(ColonneGrille);
-    if (!f)
-        return nullptr;
     for (const TColonneVariable& c : FTravail->Colonnes())
-        if (c.NomChamp == f->FieldName())
+        if (c.NomChamp == NomChamp)
             return &c;
     return nullptr;
 }
 
 const TColonneVariable* TFormSaisieRapideVariablesAutonome::ColonneSelectionnee() const
 {
-    if (DBGridVariables->model() == nullptr)
+    if (!DBGridVariables->DataSource())
         return nullptr;
-    const QModelIndex i = DBGridVariables->currentIndex();
-    return i.isValid() ? ColonneVariable(i.column()) : nullptr;
-}
-
-void TFormSaisieRapideVariablesAutonome::AppliquerColonnes()
-{
-    static const QStringList fixes{NomSalNom, NomSalPre, NomSalCode, NomEtaCode};
-    static const QStringList titres{QStringLiteral("Nom"), QStringLiteral("Prénom"),
-                                    QStringLiteral("Code sal."), QStringLiteral("Code étab.")};
-    static const int largeurs[] = {120, 114, 73, 0};
-    QHeaderView* hActivites = DBGridActivites->horizontalHeader();
-    for (int col = 0; col < FModele->columnCount(); ++col) {
-        TField* f = FModele->ColumnField(col);
-        const int fixe = fixes.indexOf(f->FieldName());
-        DBGridActivites->setColumnHidden(col, fixe < 0);
-        if (fixe >= 0) {
-            if (f->DisplayLabel() != titres[fixe])
-                f->SetDisplayLabel(titres[fixe]);
-            // "Code étab." takes 1.25 times the default width.
-            const int largeur = largeurs[fixe] ? largeurs[fixe] : qRound(hActivites->defaultSectionSize() * 1.25);
-            DBGridActivites->setColumnWidth(col, largeur);
-            hActivites->moveSection(hActivites->visualIndex(col), fixe);
-        }
-        const TColonneVariable* c = ColonneVariable(col);
-        if (DBGridVariables->model()) {
-            DBGridVariables->setColumnHidden(col, c == nullptr);
-            if (c)
-                DBGridVariables->setColumnWidth(col, c->EstMontant() ? 80 : 160);
-        }
-    }
-    int largeurPanneau = 14 + 4;
-    for (int col = 0; col < FModele->columnCount(); ++col)
-        if (!DBGridActivites->isColumnHidden(col))
-            largeurPanneau += DBGridActivites->columnWidth(col);
-    PanelGauche->setMinimumWidth(std::min(largeurPanneau + 18, 440));
-    SuivreLigneCourante(FModele->CurrentRow());
-}
-
-void TFormSaisieRapideVariablesAutonome::SuivreLigneCourante(int Ligne)
-{
-    if (Ligne < 0)
-        return;
-    FSynchronisation = true;
-    for (QTableView* v : {DBGridActivites, DBGridVariables}) {
-        if (!v->model())
-            continue;
-        QModelIndex courant = v->currentIndex();
-        int col = courant.isValid() ? courant.column() : -1;
-        if (col < 0 || v->isColumnHidden(col))
-            for (col = 0; col < FModele->columnCount() && v->isColumnHidden(col); ++col) {}
-        if (col < FModele->columnCount() && (courant.row() != Ligne || courant.column() != col))
-            v->setCurrentIndex(FModele->index(Ligne, col));
-    }
-    FSynchronisation = false;
+    const TField* f = DBGridVariables->SelectedField();
+    return f ? ColonneVariable(f->FieldName()) : nullptr;
 }
 
 void TFormSaisieRapideVariablesAutonome::AfficherGrilleVariables()
 {
+    ConstruireColonnesActivites();
     if (FTravail->NbColonne == 0) {
-        DBGridVariables->setModel(nullptr);
+        DBGridVariables->SetDataSource(nullptr);
         LabelLibelleVar->clear();
         LabelElt->clear();
         FActionDupliquer->setVisible(false);
     } else {
-        if (DBGridVariables->model() != FModele) {
-            DBGridVariables->setModel(FModele);
-            connect(DBGridVariables->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                    [this](const QModelIndex& courant) {
-                        if (FSynchronisation || !courant.isValid() || !FTable->Active())
-                            return;
-                        if (courant.row() + 1 != FTable->RecNo()) {
-                            FTable->CheckBrowseMode();
-                            FTable->SetRecNo(courant.row() + 1);
-                        }
-                        AfficherInfosCellule();
-                    });
-        }
+        DBGridVariables->SetDataSource(DataSourceTMPSR.get());
         FActionDupliquer->setVisible(true);
-        AppliquerColonnes();
     }
 }
 
@@ -540,13 +384,28 @@ void TFormSaisieRapideVariablesAutonome::TrierActivites(const QString& NomChamp)
     } else if (NomChamp == NomEtaCode && FTravail->ModeEtab) {
         index = QStringLiteral("ETA_SAL_CODE");
         FChampsGras = {NomEtaCode};
-    } else {
-        return;
     }
+    // The titles and cells of the sort in bold, the others back to normal.
+    TDBGridColumns& colonnes = DBGridActivites->Columns();
+    for (int i = 0; i < colonnes.Count(); ++i) {
+        TColumn* c = colonnes[i];
+        QFont police = DBGridActivites->font();
+        police.setBold(FChampsGras.contains(c->FieldName()));
+        c->SetFont(police);
+        QFont titre = DBGridActivites->TitleFont();
+        titre.setBold(police.bold());
+        c->Title().SetFont(titre);
+    }
+    if (index.isEmpty() || !FTable->Active())
+        return;
     FTable->DisableControls();
-    FTable->SetIndexName(index);
+    try {
+        FTable->SetIndexName(index);
+    } catch (...) {
+        FTable->EnableControls();
+        throw;
+    }
     FTable->EnableControls();
-    DBGridActivites->viewport()->update();
 }
 
 // ---- Showing and choosing the file ----
@@ -568,7 +427,7 @@ bool TFormSaisieRapideVariablesAutonome::ChoisirFichierTravail()
 
 void TFormSaisieRapideVariablesAutonome::DoShow()
 {
-    TFicheMacro::DoShow();
+    TFicheBDD::DoShow();
     bool choisi = ChoisirFichierTravail();
     while (choisi) {
         if (FTravail->ChargerFichierTravail(FichierTravail)) {
@@ -594,83 +453,99 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
 
 // ---- Keys of the variables grid ----
 
-bool TFormSaisieRapideVariablesAutonome::eventFilter(QObject* watched, QEvent* event)
+// ---- Cells and keys of the variables grid ----
+
+void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne)
 {
-    if (watched == DBGridVariables && event->type() == QEvent::KeyPress) {
-        if (ToucheGrilleVariables(static_cast<QKeyEvent*>(event)))
-            return true;
+    const TColonneVariable* c = ColonneVariable(Colonne.FieldName());
+    if (!c || !c->EstMontant() || FTravail->NbColonne == 0)
+        return;   // text columns: the grid's own drawing
+    // The grid shows the drawn row's fields.
+    const QString g = FTable->FieldByName(u'G' + c->NomChamp)->AsString();
+    const QString l = FTable->FieldByName(u'L' + c->NomChamp)->AsString();
+    if (!g.isEmpty()) {
+        DessinerTexte(Canvas, Rect, g, false, taCenter, VclColor(VertTexteG), true);
+    } else if (!l.isEmpty()) {
+        DessinerTexte(Canvas, Rect, l, false, taLeftJustify, VclColor(0), false);
+    } else {
+        const QString texte = FTable->FieldByName(c->NomChamp)->Text();
+        if (c->Type == TTypeColonneVariable::Taux)
+            DessinerMonnaie(Canvas, Rect, texte, false, atc4Decimales, 2);
+        else
+            DessinerMonnaie(Canvas, Rect, texte, true, atcMonnetaire, 2);
     }
-    return TFicheMacro::eventFilter(watched, event);
 }
 
-bool TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QKeyEvent* e)
+void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift)
 {
-    const int touche = e->key();
-    // The column operations of the popup menu.
-    if (e->modifiers() & Qt::ControlModifier) {
-        if (touche == Qt::Key_D && FActionDupliquer->isVisible()) {
-            DupliquerValeur();
-            return true;
-        }
-        if (touche == Qt::Key_P) {
-            AppliquerVariation();
-            return true;
-        }
-        return false;
+    // Employees are neither added nor removed here.
+    if ((Key == Qt::Key_Insert && Shift == Qt::NoModifier) || (Key == Qt::Key_Delete && (Shift & Qt::ControlModifier))) {
+        Key = 0;
+        return;
     }
-    // Moves are the grid's own.
-    if (touche == Qt::Key_Up || touche == Qt::Key_Down || touche == Qt::Key_Left || touche == Qt::Key_Right
-        || touche == Qt::Key_Tab || touche == Qt::Key_Backtab || touche == Qt::Key_PageUp
-        || touche == Qt::Key_PageDown || touche == Qt::Key_Home || touche == Qt::Key_End)
-        return false;
-
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->State() == dsInsert)
-        return true;   // no selected field: the key is dropped
-
-    // Key down.
-    const bool retourArriere = touche == Qt::Key_Backspace || EstToucheTexte(e, QChar(8));
-    if (touche == Qt::Key_F7) {
+    if (!c || FTable->State() == dsInsert) {
+        Key = 0;
+        return;
+    }
+    if (Key == Qt::Key_F7) {
+        Key = 0;
         CopierVersLigneSuivante();
-        return true;
+        return;
     }
-    if (c->EstMontant()) {
-        if (retourArriere || touche == Qt::Key_Delete) {
-            PreparerEditMonnaie(*c);
-            EditMonnaieSaisi->clear();
-            EditMonnaieSaisi->Valider();
-            PositionnerEditMonnaie();
-            return true;
-        }
-        if (touche == Qt::Key_F2) {
-            PreparerEditMonnaie(*c);
-            PositionnerEditMonnaie();
-            return true;
-        }
+    if (!c->EstMontant() || DBGridVariables->EditorMode())
+        return;
+    if (Key == Qt::Key_Backspace || Key == Qt::Key_Delete) {
+        Key = 0;
+        PreparerEditMonnaie(*c);
+        EditMonnaieSaisi->clear();
+        EditMonnaieSaisi->Valider();
+        PositionnerEditMonnaie();
+    } else if (Key == Qt::Key_F2) {
+        Key = 0;
+        PreparerEditMonnaie(*c);
+        PositionnerEditMonnaie();
     }
+}
 
-    // Key press.
-    const QString texte = e->text();
+void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
+{
+    const TColonneVariable* c = ColonneSelectionnee();
+    if (!c || FTable->State() == dsInsert) {
+        Key = QChar();
+        return;
+    }
     if (c->EstMultiLigne()) {
-        if (!texte.isEmpty() || touche == Qt::Key_Return || touche == Qt::Key_Enter)
+        // Escape leaves the cell as it is; any other key opens the label editor.
+        const bool echap = Key == QChar(27);
+        Key = QChar();
+        if (!echap)
             EditerLibelle(*c);
-        return !texte.isEmpty() || touche == Qt::Key_Return || touche == Qt::Key_Enter;
+        return;
     }
-    if (c->EstMontant()) {
-        if (touche == Qt::Key_Return || touche == Qt::Key_Enter || texte == QStringLiteral("\r")) {
-            PreparerEditMonnaie(*c);
-            PositionnerEditMonnaie();
-            return true;
-        }
-        if (texte.size() == 1 && (texte.at(0).isDigit() || texte.at(0) == u'-')) {
-            PreparerEditMonnaie(*c);
-            DemarrerSaisieMontant(texte);
-            return true;
-        }
+    if (Key == u';') {
+        Key = QChar();   // a ";" would cut the work file's line
+        return;
     }
-    if (texte.contains(u';'))
-        return true;   // a ";" would cut the work file's line
-    return false;
+    if (!c->EstMontant() || DBGridVariables->EditorMode())
+        return;
+    if (Key == u'\r') {
+        Key = QChar();
+        PreparerEditMonnaie(*c);
+        PositionnerEditMonnaie();
+    } else if (Key.isDigit() || Key == u'-') {
+        const QString debut(Key);
+        Key = QChar();
+        PreparerEditMonnaie(*c);
+        DemarrerSaisieMontant(debut);
+    }
+}
+
+void TFormSaisieRapideVariablesAutonome::EditerLibelleCourant()
+{
+    const TColonneVariable* c = ColonneSelectionnee();
+    if (c && c->EstMultiLigne() && FTable->State() != dsInsert)
+        EditerLibelle(*c);
 }
 
 void TFormSaisieRapideVariablesAutonome::PreparerEditMonnaie(const TColonneVariable& Colonne)
@@ -682,9 +557,11 @@ void TFormSaisieRapideVariablesAutonome::PreparerEditMonnaie(const TColonneVaria
 
 void TFormSaisieRapideVariablesAutonome::PositionnerEditMonnaie()
 {
-    const QRect cellule = DBGridVariables->visualRect(DBGridVariables->currentIndex());
-    const QPoint origine = DBGridVariables->viewport()->mapTo(this, cellule.topLeft());
-    EditMonnaieSaisi->setGeometry(QRect(origine + QPoint(2, 2), cellule.size() - QSize(3, 3)));
+    // The current cell's rectangle (in the grid's client area), moved by the grid's position in
+    // the window, 2 pixels inside the cell's lines.
+    const QRect cellule = DBGridVariables->CellRect(DBGridVariables->Col(), DBGridVariables->Row());
+    const QPoint grille = DBGridVariables->mapTo(this, DBGridVariables->contentsRect().topLeft());
+    EditMonnaieSaisi->setGeometry(QRect(grille + cellule.topLeft() + QPoint(2, 2), cellule.size() - QSize(3, 3)));
     EditMonnaieSaisi->show();
     EditMonnaieSaisi->raise();
     EditMonnaieSaisi->setFocus();
@@ -914,11 +791,11 @@ void TFormSaisieRapideVariablesAutonome::Valider()
 bool TFormSaisieRapideVariablesAutonome::DoCloseQuery()
 {
     if (ModalResult() != mrOk)
-        return TFicheMacro::DoCloseQuery();
+        return TFicheBDD::DoCloseQuery();
     // The file is mailed only once it is written; a failed write keeps the window open.
     if (!FTravail->EnregistrerFichierTravail(FichierTravail))
         return false;
     if (CheckBoxEnvoiParMail->isChecked())
         EnvoyerMail(QString(), QStringLiteral("Saisie des variables"), QString(), FichierTravail);
-    return TFicheMacro::DoCloseQuery();
+    return TFicheBDD::DoCloseQuery();
 }

@@ -4,11 +4,10 @@
 // the amount editor laid over the cell, edit labels, duplicate a value or apply a variation to a
 // whole column, print the entry, and on "Valider" writes the file back and may mail it.
 #pragma once
-#include "forms/U_Test.h"
+#include "forms/U_FicheBDD.h"
 #include "platform/rtl/Currency.h"
 #include "varentry/U_FichierTravail.h"
 
-#include <QModelIndex>
 #include <QSet>
 #include <memory>
 
@@ -18,17 +17,20 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
-class QTableView;
-class TDataSetModel;
+class TColumn;
 class TDataSource;
 class TEditMonnaie;
 class TKWEMemTable;
 class TFormSaisieVariationAppliqueAutonome;
 class TFormSaisieRapideLibPiedBulletinAutonome;
 class TFormEditionSaisieRapideVariableAutonome;
+namespace U_FicheBDD {
+class TDBGrid;
+}
 
-class TFormSaisieRapideVariablesAutonome : public TFicheMacro {
+class TFormSaisieRapideVariablesAutonome : public TFicheBDD {
     Q_OBJECT
 public:
     explicit TFormSaisieRapideVariablesAutonome(QWidget* parent = nullptr);
@@ -42,7 +44,6 @@ public:
     // Folder searched for work files ("*.csv"): the executable's folder unless set.
     QString RepertoireFichiers;
     QString FichierTravail;
-    QString RacineBaseRegistre;
 
     bool ChoisirFichierTravail();
     bool ChargerFichierTravail(const QString& Fichier) { return FTravail->ChargerFichierTravail(Fichier); }
@@ -59,8 +60,8 @@ public:
     TFichierTravail& Travail() const { return *FTravail; }
     bool ModeEtab() const { return FTravail->ModeEtab; }
     int NbColonne() const { return FTravail->NbColonne; }
-    // The variable column of a column of DBGridVariables (nullptr for a fixed column).
-    const TColonneVariable* ColonneVariable(int ColonneGrille) const;
+    // The variable column shown by a field (nullptr for a fixed field).
+    const TColonneVariable* ColonneVariable(const QString& NomChamp) const;
     // The variable column selected in DBGridVariables (nullptr when none).
     const TColonneVariable* ColonneSelectionnee() const;
 
@@ -71,15 +72,16 @@ public:
 protected:
     void DoShow() override;
     bool DoCloseQuery() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ConstruireFenetre();
+    void ConstruireColonnesActivites();
     void AjouterChampDBGrid(const TColonneVariable& Colonne);
-    void AppliquerColonnes();
     void TrierActivites(const QString& NomChamp);
-    void SuivreLigneCourante(int Ligne);
-    bool ToucheGrilleVariables(QKeyEvent* e);
+    void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne);
+    void ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift);
+    void ToucheGrilleVariables(QChar& Key);
+    void EditerLibelleCourant();
     void PreparerEditMonnaie(const TColonneVariable& Colonne);
     void PositionnerEditMonnaie();
     void DemarrerSaisieMontant(const QString& Debut);
@@ -93,11 +95,10 @@ private:
     std::unique_ptr<TKWEMemTable> FTable;
     std::unique_ptr<TDataSource> DataSourceTMPSR;
     std::unique_ptr<TFichierTravail> FTravail;
-    TDataSetModel* FModele = nullptr;
 
     QFrame* PanelGauche = nullptr;
-    QTableView* DBGridActivites = nullptr;
-    QTableView* DBGridVariables = nullptr;
+    U_FicheBDD::TDBGrid* DBGridActivites = nullptr;
+    U_FicheBDD::TDBGrid* DBGridVariables = nullptr;
     TEditMonnaie* EditMonnaieSaisi = nullptr;
     QMenu* PopupMenuSR = nullptr;
     QAction* FActionDupliquer = nullptr;
@@ -119,5 +120,4 @@ private:
     // Fields of the employees grid in bold (the sort of the list).
     QSet<QString> FChampsGras;
     bool FFermetureEditeur = false;
-    bool FSynchronisation = false;
 };

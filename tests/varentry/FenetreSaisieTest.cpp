@@ -3,6 +3,7 @@
 // (against a golden file) and the mail hand-off; and a screenshot with the sample file.
 #include "tests/varentry/OutilsVarentry.h"
 
+#include "forms/U_FicheBDD_Grille.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Currency.h"
@@ -29,9 +30,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDossier.isValid());
+        // The window keeps its placement in the user's registry: a private one per test.
+        qputenv("KWE_REGISTRE", QFile::encodeName(Chemin("registre")));
         FFenetre.RepertoireFichiers = FDossier.path();
         FFenetre.DefinirFiches(&FVariation, &FLibelle, &FEdition);
     }
+    void TearDown() override { qunsetenv("KWE_REGISTRE"); }
     QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
     void Copier(const QString& fixture, const QString& nom)
     {
@@ -190,6 +194,46 @@ TEST_F(FenetreSaisieTest, EchapGardeLaValeurRetourArriereVideLaCellule)
     EXPECT_TRUE(editeur->text().isEmpty());
     QTest::keyClick(editeur, Qt::Key_Return);
     EXPECT_TRUE(t.FieldByName("100_1")->IsNull());
+    FFenetre.hide();
+}
+
+// A click on the "Code sal." title sorts the employees by code and puts that column in bold; the
+// variables grid never adds a row, neither by Down on the last row nor by Tab on the last cell.
+TEST_F(FenetreSaisieTest, TriParTitreEtAucuneLigneAjoutee)
+{
+    kwetest::WriteFile(Chemin("variables.csv"), kwetest::ReadFile(QStringLiteral(KWE_SOURCE_DIR "/app/exemple/variables.csv")));
+    vetest::ChargerScript(FDossier.path(), {});
+    FFenetre.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+    auto* activites = FindComponentAs<U_FicheBDD::TDBGrid>(&FFenetre, "DBGridActivites");
+    auto* variables = FindComponentAs<U_FicheBDD::TDBGrid>(&FFenetre, "DBGridVariables");
+    ASSERT_TRUE(activites && variables);
+    TKWEMemTable& t = FFenetre.kbmMemTableSR();
+    ASSERT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Dupré"));
+
+    const QRect titre = activites->CellRect(3, 0);   // indicator, Nom, Prénom, Code sal.
+    ASSERT_FALSE(titre.isEmpty());
+    QPoint local;
+    QWidget* cible = activites->WidgetEn(titre.center(), local);
+    ASSERT_TRUE(cible);
+    QTest::mouseClick(cible, Qt::LeftButton, Qt::NoModifier, local);
+    EXPECT_EQ(t.IndexName(), QStringLiteral("SAL_CODE_NOM"));
+    t.First();
+    EXPECT_EQ(t.FieldByName("SAL_CODE")->AsString(), QStringLiteral("000045"));
+    EXPECT_TRUE(activites->Columns()[2]->Font().bold());
+    EXPECT_TRUE(activites->Columns()[2]->Title().Font().bold());
+    EXPECT_FALSE(activites->Columns()[0]->Font().bold());
+    EXPECT_FALSE(activites->Columns()[1]->Title().Font().bold());
+
+    variables->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(variables, Qt::Key_Down);
+    EXPECT_EQ(t.FieldByName("SAL_CODE")->AsString(), QStringLiteral("000231"));
+    QTest::keyClick(variables, Qt::Key_End);
+    QTest::keyClick(variables, Qt::Key_Tab);
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.RecordCount(), 4);
+    EXPECT_EQ(t.FieldByName("SAL_CODE")->AsString(), QStringLiteral("000231"));
     FFenetre.hide();
 }
 

@@ -37,9 +37,9 @@ TEST(ImpressionSaisieTest, DixColonnesSurDeuxSeriesDePages)
         }
     edition.ConstruireTableImpression();
     EXPECT_EQ(edition.kbmMemTableES().RecordCount(), 4);   // two lines per activity
-    edition.QuickRep().Prepare();
+    edition.QuickRep()->Prepare();
     const QString pdf = QDir(kwetest::OutputDir()).filePath(QStringLiteral("etat_preparatoire.pdf"));
-    ASSERT_TRUE(edition.QuickRep().Pages().EnregistrerPDF(pdf));
+    ASSERT_TRUE(edition.QuickRep()->Pages().EnregistrerPDF(pdf));
 
     const QStringList pages = PagesPdf(pdf);
     ASSERT_GE(pages.size(), 2);
