@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
+#include <mutex>
+#include <optional>
 
 // ---------------------------------------------------------------- forwarding
 
@@ -297,13 +299,48 @@ QString SeparateurListe() { return QStringLiteral(";"); }
 void NeRienFaire() {}
 
 namespace {
-QString& MotDePassePDF()
+// The password given at run time; none: the setting.
+struct TMotDePassePDF {
+    std::mutex Verrou;
+    std::optional<QString> Valeur;
+};
+
+TMotDePassePDF& MotDePassePDF()
 {
-    static QString motDePasse;
+    static TMotDePassePDF motDePasse;
     return motDePasse;
 }
 }   // namespace
 
-QString ObtenirMotDePassePDF() { return MotDePassePDF(); }
+QString ObtenirMotDePassePDF()
+{
+    {
+        TMotDePassePDF& m = MotDePassePDF();
+        const std::lock_guard<std::mutex> verrou(m.Verrou);
+        if (m.Valeur)
+            return *m.Valeur;
+    }
+    QString reglage;
+    try {
+        reglage = KWERegistre::Lire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\PDF"),
+                                    QStringLiteral("MotDePasseProprietairePDF"));
+    } catch (const std::exception& e) {
+        // Only the failure is logged, never a value.
+        KWELog::Signaler(QStringLiteral("Lecture du mot de passe PDF impossible : ") + QString::fromUtf8(e.what()));
+    }
+    return reglage.isEmpty() ? QStringLiteral("ZXLM") : reglage;
+}
 
-void DefinirMotDePassePDF(const QString& MotDePasse) { MotDePassePDF() = MotDePasse; }
+void DefinirMotDePassePDF(const QString& MotDePasse)
+{
+    TMotDePassePDF& m = MotDePassePDF();
+    const std::lock_guard<std::mutex> verrou(m.Verrou);
+    m.Valeur = MotDePasse;
+}
+
+void OublierMotDePassePDF()
+{
+    TMotDePassePDF& m = MotDePassePDF();
+    const std::lock_guard<std::mutex> verrou(m.Verrou);
+    m.Valeur.reset();
+}

@@ -98,7 +98,12 @@ QString ConvertirRTFEnTexte(const QString& RTF);
 QString SeparateurListe();   // ";"
 void NeRienFaire();          // an empty event target
 
-// Owner password applied to the PDF files the system generates; set at start-up and replaced
-// when a firm is opened.
+// Owner password applied to the PDF files the system generates: the one place every layer reads
+// it from. Until a value is given it is the setting "MotDePasseProprietairePDF" (HKEY_CURRENT_USER,
+// Software\MERIL-TASKA\PDF), "ZXLM" when the setting is absent or empty; the opening of a firm
+// gives the firm's own (an empty value is kept: no owner password). The password never reaches
+// the log.
 QString ObtenirMotDePassePDF();
 void DefinirMotDePassePDF(const QString& MotDePasse);
+// Back to the setting (start-up).
+void OublierMotDePassePDF();

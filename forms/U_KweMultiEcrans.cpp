@@ -1,6 +1,7 @@
 #include "forms/U_KweMultiEcrans.h"
 
 #include "core/U_KWEParametre.h"
+#include "core/U_UtilsDivers.h"
 #include "forms/U_KWEInfosFenetre.h"
 
 #include <QApplication>
@@ -11,7 +12,19 @@
 TOptionsCryptagePDF OptionsCryptagePDF = wpEnablePrinting | wpEnableCopying | wpEnableForms | wpEncryptFile;
 TModePDFA ModePDFA = wpdfaOff;
 TSecuritePDF SecuritePDF = wpp40bit;
-QString MotDePasseProprietairePDF = QStringLiteral("ZXLM");
+TMotDePasseProprietairePDF MotDePasseProprietairePDF;
+
+TMotDePasseProprietairePDF::operator QString() const { return ObtenirMotDePassePDF(); }
+
+TMotDePasseProprietairePDF& TMotDePasseProprietairePDF::operator=(const QString& Valeur)
+{
+    DefinirMotDePassePDF(Valeur);
+    return *this;
+}
+
+bool TMotDePasseProprietairePDF::isEmpty() const { return ObtenirMotDePassePDF().isEmpty(); }
+
+void TMotDePasseProprietairePDF::clear() { DefinirMotDePassePDF(QString()); }
 
 void InitialiserProtectionPDF()
 {
@@ -20,7 +33,7 @@ void InitialiserProtectionPDF()
         OptionsCryptagePDF |= wpEncryptFile;
     ModePDFA = wpdfaOff;
     SecuritePDF = wpp40bit;
-    MotDePasseProprietairePDF = QStringLiteral("ZXLM");
+    OublierMotDePassePDF();
 }
 
 void ViderProtectionPDF() { MotDePasseProprietairePDF.clear(); }

@@ -40,10 +40,24 @@ enum TSecuritePDF { wpp40bit, wpp128bit };
 extern TOptionsCryptagePDF OptionsCryptagePDF;
 extern TModePDFA ModePDFA;
 extern TSecuritePDF SecuritePDF;
-extern QString MotDePasseProprietairePDF;
+
+// The owner password itself is kept by the core (ObtenirMotDePassePDF / DefinirMotDePassePDF in
+// core/U_UtilsDivers.h); this name reads and writes it there, so that every layer sees one value.
+class TMotDePasseProprietairePDF {
+public:
+    TMotDePasseProprietairePDF() = default;
+    TMotDePasseProprietairePDF(const TMotDePasseProprietairePDF&) = delete;
+    TMotDePasseProprietairePDF& operator=(const TMotDePasseProprietairePDF&) = delete;
+    operator QString() const;
+    TMotDePasseProprietairePDF& operator=(const QString& Valeur);
+    bool isEmpty() const;
+    void clear();
+};
+extern TMotDePasseProprietairePDF MotDePasseProprietairePDF;
 
 // Sets the defaults once the command line is known: printing, copying and forms allowed, the
-// file encrypted unless "/CRYPTER-", PDF/A off, 40-bit security, the owner password "ZXLM".
+// file encrypted unless "/CRYPTER-", PDF/A off, 40-bit security, the owner password of the
+// setting ("ZXLM" unless the user's settings hold another one).
 void InitialiserProtectionPDF();
 // Empties the owner password (the program ends).
 void ViderProtectionPDF();

@@ -123,9 +123,23 @@ void TFormPrevisuGen::Construire()
 
     ToolButtonCopier = Bouton(QStringLiteral("ToolButtonCopier"), QStringLiteral("Copier"), {});
     auto* menuCopier = new QMenu(ToolButtonCopier);
+    // A failed text export (file not written) is shown as an error; the window stays usable.
+    const auto sansEchec = [this](void (TFormPrevisuGen::*action)()) {
+        return [this, action] {
+            try {
+                (this->*action)();
+            } catch (const std::exception& e) {
+                AfficherMessageDlg(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
+            }
+        };
+    };
+    menuCopier->addAction(QStringLiteral("Copier dans le presse-papier..."), this, sansEchec(&TFormPrevisuGen::CopierTexte));
     menuCopier->addAction(QStringLiteral("Copier l'image de la page..."), this, [this] { CopierImagePage(); });
+    menuCopier->addAction(QStringLiteral("Exporter dans un fichier texte..."), this,
+                          sansEchec(&TFormPrevisuGen::ExporterFichierTexte));
     ToolButtonCopier->setMenu(menuCopier);
-    ToolButtonCopier->setPopupMode(QToolButton::InstantPopup);
+    ToolButtonCopier->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(ToolButtonCopier, &QToolButton::clicked, this, sansEchec(&TFormPrevisuGen::CopierTexte));
 
     ToolButtonImprimer = Bouton(QStringLiteral("ToolButtonImprimer"), QStringLiteral("Imprimer"),
                                 QStringLiteral("Imprimer (Ctrl+P)"));

@@ -88,6 +88,13 @@ public:
     // accepted and ignored; Certifier is refused here (no e-signature client): false.
     bool ExportQuickRepFichierPDF(const QString& MotDePasse, const QString& Fichier, bool GestMotDePasse,
                                   bool Certifier, bool GererOuvrirPDF);
+    // "Copier dans le presse-papier..." (and a click on "Copier"): the shown report as text
+    // (see TTexteExportFilter), through "export.csv" in the temporary folder, each ";" made a
+    // TAB, on the clipboard.
+    void CopierTexte();
+    // "Exporter dans un fichier texte...": the save dialog ("SaveDialogTexte"), then the shown
+    // report as text in the chosen file, each ";" made a TAB, and "Export terminé !".
+    void ExporterFichierTexte();
     // The PDF writer of the window (protection, compression).
     TWPPDFPrinterOrientable& WPPDFPrinter() { return *FWPPDFPrinter; }
     // The file written by the last e-mail or document-store output.
@@ -113,6 +120,9 @@ private:
     void SortieMail();
     void SortieGED(TChoixUtilImpression Choix);
     void CopierImagePage();
+    // The shown report written to Fichier by the text export filter, read back, each ";" made
+    // a TAB: the text.
+    QString ExporterTexte(const QString& Fichier);
 
     TFormChoixImpression* FFormChoixImpression = nullptr;   // Qt child
     TQRPreview* FQRPreview = nullptr;

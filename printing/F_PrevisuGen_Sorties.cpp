@@ -11,6 +11,7 @@
 #include "platform/report/Rapport.h"
 #include "platform/rtl/Format.h"
 #include "printing/U_Impression.h"
+#include "printing/U_KWEImpression.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,10 +96,18 @@ void TFormPrevisuGen::ImprimerEtats(int Premiere, int Derniere)
     QPrinter& printer = Imprimante().Printer();
     auto imprimer = [&](TRapport* rapport, int premiere, int derniere) {
         PreparerSiNecessaire(rapport);
-        printer.setDocName(rapport->Titre);
-        if (!rapport->Pages().Jouer(printer, premiere <= 0 ? 1 : premiere, derniere))
-            throw EMoteurImpression(ceAutreErreur, printer.printerName().isEmpty() ? printer.outputFileName()
-                                                                                   : printer.printerName());
+        // The report prints with the application printer's choice, copied into its own printer
+        // (on the application's printer itself when no printer is installed).
+        TImpressionRapport impression;
+        impression.PrinterSettings.FirstPage = premiere;
+        impression.PrinterSettings.LastPage = derniere;
+        KWEImpression::TransfererParamImpression(printer, impression);
+        QPrinter& sortie = impression.QRPrinter() ? *impression.QRPrinter() : printer;
+        sortie.setDocName(rapport->Titre);
+        const TParametresImpression& p = impression.PrinterSettings;
+        if (!rapport->Pages().Jouer(sortie, p.FirstPage <= 0 ? 1 : p.FirstPage, p.LastPage))
+            throw EMoteurImpression(ceAutreErreur, sortie.printerName().isEmpty() ? sortie.outputFileName()
+                                                                                  : sortie.printerName());
     };
     try {
         if (!ListeQuickReports.empty()) {

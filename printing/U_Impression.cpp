@@ -3,7 +3,7 @@
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
-#include "core/U_KWERegistre.h"
+#include "forms/U_KweMultiEcrans.h"
 #include "platform/rtl/Format.h"
 
 #include <QDir>
@@ -14,12 +14,10 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <cmath>
-#include <optional>
 
 namespace {
 std::unique_ptr<TImprimante> GImprimante;
 std::unique_ptr<TWPPDFPrinterOrientable> GImprimantePDF;
-std::optional<TProtectionPDF> GProtection;
 
 QString TexteCode(TCodeErreur C)
 {
@@ -165,41 +163,38 @@ bool TImprimante::Printing() const
 // ---------------------------------------------------------------------------------------------
 TProtectionPDF ProtectionPDFParDefaut()
 {
-    if (GProtection)
-        return *GProtection;
     TProtectionPDF p;
-    p.Chiffrer = !KWEParametre::Existe(QStringLiteral("/CRYPTER-"));
-    p.AutoriserImpression = true;
-    p.AutoriserCopie = true;
-    p.AutoriserFormulaires = true;
-    p.NiveauSecurite = 128;   // the lowest level written: AES-128
-    p.PDFA = false;
-    QString mdp;
-    try {
-        mdp = KWERegistre::Lire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\PDF"),
-                                QStringLiteral("MotDePasseProprietairePDF"));
-    } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("Lecture du mot de passe PDF impossible : ") + QString::fromUtf8(e.what()));
-    }
-    p.MotDePasseProprietaire = mdp.isEmpty() ? QStringLiteral("ZXLM") : mdp;
+    p.Chiffrer = (OptionsCryptagePDF & wpEncryptFile) != 0;
+    p.AutoriserImpression = (OptionsCryptagePDF & wpEnablePrinting) != 0;
+    p.AutoriserCopie = (OptionsCryptagePDF & wpEnableCopying) != 0;
+    p.AutoriserFormulaires = (OptionsCryptagePDF & wpEnableForms) != 0;
+    p.NiveauSecurite = SecuritePDF == wpp128bit ? 128 : 40;
+    p.PDFA = ModePDFA == wpdfaOn;
+    p.MotDePasseProprietaire = ObtenirMotDePassePDF();
     return p;
 }
 
 void OublierProtectionPDF()
 {
-    GProtection.reset();
+    InitialiserProtectionPDF();
 }
 
 void DefinirProtectionPDF(const TProtectionPDF& Protection)
 {
-    if (Protection.PDFA && Protection.Chiffrer)
-        throw EProtectionPDF(QStringLiteral("Un fichier PDF/A ne peut pas être chiffré."));
-    GProtection = Protection;
-}
-
-QString ObtenirMotDePassePDF()
-{
-    return ProtectionPDFParDefaut().MotDePasseProprietaire;
+    ProtectionPDF::Verifier(Protection);
+    if (Protection.NiveauSecurite != 40 && Protection.NiveauSecurite != 128)
+        throw EProtectionPDF(QStringLiteral("Niveau de sécurité PDF non pris en charge : %1 bits.")
+                                 .arg(Protection.NiveauSecurite));
+    const auto option = [](TOptionCryptagePDF o, bool actif) {
+        OptionsCryptagePDF = actif ? (OptionsCryptagePDF | o) : (OptionsCryptagePDF & ~unsigned(o));
+    };
+    option(wpEncryptFile, Protection.Chiffrer);
+    option(wpEnablePrinting, Protection.AutoriserImpression);
+    option(wpEnableCopying, Protection.AutoriserCopie);
+    option(wpEnableForms, Protection.AutoriserFormulaires);
+    ModePDFA = Protection.PDFA ? wpdfaOn : wpdfaOff;
+    SecuritePDF = Protection.NiveauSecurite == 128 ? wpp128bit : wpp40bit;
+    DefinirMotDePassePDF(Protection.MotDePasseProprietaire);
 }
 
 QString CheminTemporaireUnique(const QString& Nom)

@@ -4,6 +4,7 @@
 // QPdfWriter with page orientation, margins, bookmarks and the framework's PDF protection applied
 // afterwards with libqpdf). The "canvas" of a destination is the QPainter open on it.
 #pragma once
+#include "core/U_UtilsDivers.h"   // ObtenirMotDePassePDF
 #include "platform/report/ProtectionPDF.h"
 #include "platform/rtl/Exception.h"
 #include "printing/U_Prevu.h"
@@ -84,17 +85,19 @@ private:
     std::unique_ptr<QPainter> FCanvas;
 };
 
-// The framework's PDF protection defaults: owner password "ZXLM" unless the setting
-// "MotDePasseProprietairePDF" (HKEY_CURRENT_USER, Software\MERIL-TASKA\PDF) says otherwise;
-// encryption with printing, copying and forms allowed, unless the command line holds
-// "/CRYPTER-"; no PDF/A. Replaced at run time (a firm's own password) with DefinirProtectionPDF;
-// OublierProtectionPDF goes back to the settings.
+// The framework's PDF protection defaults as the PDF writer takes them. They are kept in one
+// place: the encryption options, PDF/A mode and security level of forms/U_KweMultiEcrans.h
+// (OptionsCryptagePDF, ModePDFA, SecuritePDF, set at start-up by InitialiserProtectionPDF) and
+// the owner password of core/U_UtilsDivers.h (ObtenirMotDePassePDF: the setting
+// "MotDePasseProprietairePDF", "ZXLM" by default). 40-bit and 128-bit levels are both written
+// with AES-128 (see platform/report/ProtectionPDF.h).
 TProtectionPDF ProtectionPDFParDefaut();
-// EProtectionPDF when PDF/A and encryption are both asked.
+// Replaces those defaults (a firm's own protection; the options the protection does not carry,
+// such as changes allowed, stay as they are). EProtectionPDF, with nothing changed, when PDF/A
+// and encryption are both asked or when the level is neither 40 nor 128 bits.
 void DefinirProtectionPDF(const TProtectionPDF& Protection);
+// Back to the start-up defaults (InitialiserProtectionPDF).
 void OublierProtectionPDF();
-// The owner password applied to generated PDF files.
-QString ObtenirMotDePassePDF();
 
 // A new, unique path in the user's private temporary folder built on Nom ("defaut.pdf" gives
 // "defaut-XXXXXX.pdf"); the file is created empty so that the name stays reserved.

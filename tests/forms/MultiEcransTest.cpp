@@ -1,5 +1,7 @@
 // Screen placement, the PDF protection defaults and the form registry.
 #include "core/U_KWEParametre.h"
+#include "core/U_KWERegistre.h"
+#include "core/U_UtilsDivers.h"
 #include "forms/U_KWEInfosFenetre.h"
 #include "forms/U_KWECreerFiches.h"
 #include "forms/U_KweMultiEcrans.h"
@@ -8,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,17 +34,42 @@ TEST(MultiEcrans, TheWindowCoversTheActiveWindowsMonitorLessThePanel)
 
 TEST(MultiEcrans, PdfDefaultsEncryptUnlessTheSwitchSaysNo)
 {
+    // A user hive of its own: the owner password comes from the user's settings.
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QByteArray registre = qgetenv("KWE_REGISTRE");
+    qputenv("KWE_REGISTRE", dossier.filePath(QStringLiteral("registre")).toLocal8Bit());
+
     KWEParametre::Initialiser({QStringLiteral("programme")});
     InitialiserProtectionPDF();
     EXPECT_EQ(OptionsCryptagePDF, unsigned(wpEnablePrinting | wpEnableCopying | wpEnableForms | wpEncryptFile));
     EXPECT_EQ(ModePDFA, wpdfaOff);
     EXPECT_EQ(SecuritePDF, wpp40bit);
-    EXPECT_EQ(MotDePasseProprietairePDF, QStringLiteral("ZXLM"));
+    EXPECT_EQ(QString(MotDePasseProprietairePDF), QStringLiteral("ZXLM"));
     KWEParametre::Initialiser({QStringLiteral("programme"), QStringLiteral("/CRYPTER-")});
     InitialiserProtectionPDF();
     EXPECT_EQ(OptionsCryptagePDF, unsigned(wpEnablePrinting | wpEnableCopying | wpEnableForms));
+
+    // One password for every layer: the core's routines and this name read and write the same.
+    MotDePasseProprietairePDF = QStringLiteral("Cabinet");
+    EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Cabinet"));
+    DefinirMotDePassePDF(QStringLiteral("Dossier"));
+    EXPECT_EQ(QString(MotDePasseProprietairePDF), QStringLiteral("Dossier"));
+    // The start-up takes the setting again, when the user has one.
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\PDF"),
+                        QStringLiteral("MotDePasseProprietairePDF"), QStringLiteral("Reglage"));
+    InitialiserProtectionPDF();
+    EXPECT_EQ(QString(MotDePasseProprietairePDF), QStringLiteral("Reglage"));
     ViderProtectionPDF();
     EXPECT_TRUE(MotDePasseProprietairePDF.isEmpty());
+    EXPECT_TRUE(ObtenirMotDePassePDF().isEmpty());
+
+    InitialiserProtectionPDF();
+    KWEParametre::Initialiser({QStringLiteral("programme")});
+    if (registre.isNull())
+        qunsetenv("KWE_REGISTRE");
+    else
+        qputenv("KWE_REGISTRE", registre);
 }
 
 class TFicheEssai : public TForm {

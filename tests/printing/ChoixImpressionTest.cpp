@@ -1,12 +1,12 @@
 // The output-choice dialog driven with real clicks and keys: refused choices with their
 // messages, the answer set, the choices remembered in the registry and loaded again.
 #include "printing/F_ChoixImpression.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -17,31 +17,7 @@
 
 namespace {
 
-// Answers every message box that opens: notes its text and clicks the button named Reponse.
-class RepondeurBoites {
-public:
-    explicit RepondeurBoites(const QString& reponse = QStringLiteral("OK")) : FReponse(reponse)
-    {
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!boite || !boite->isVisible())
-                return;
-            Textes << boite->text();
-            for (QAbstractButton* b : boite->buttons())
-                if (b->text().remove(QLatin1Char('&')) == FReponse) {
-                    b->click();
-                    return;
-                }
-            boite->reject();
-        });
-        FMinuterie.start(10);
-    }
-    QStringList Textes;
-
-private:
-    QString FReponse;
-    QTimer FMinuterie;
-};
+using kwetest::RepondeurBoites;
 
 template <class T>
 T* Controle(QWidget& w, const char* nom)
@@ -104,7 +80,7 @@ TEST_F(ChoixImpression, ChoixVideRefuseEtAnnulerRendAucun)
         Cliquer(d, "BitBtnAnnuler");
     });
     EXPECT_TRUE(resteOuvert);
-    EXPECT_EQ(repondeur.Textes, QStringList{QStringLiteral("Vous devez au moins sélectionner un choix !")});
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Vous devez au moins sélectionner un choix !")});
     EXPECT_EQ(r, mrCancel);
     EXPECT_EQ(d.ChoixUtilImpression(), TChoixUtilImpression{cuiAucun});
     // No e-signature client here: the seal cannot be chosen.
@@ -187,7 +163,7 @@ TEST_F(ChoixImpression, CheminPDFControle)
             resteOuvert = d.isVisible();
         });
         EXPECT_TRUE(resteOuvert) << c.nom;
-        EXPECT_EQ(repondeur.Textes, QStringList{QString::fromUtf8(c.message)}) << c.nom;
+        EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8(c.message)}) << c.nom;
     }
 }
 

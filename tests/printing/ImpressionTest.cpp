@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -200,7 +203,7 @@ TEST_F(Impression, MotDePasseProprietaireVenantDuReglage)
     TProtectionPDF p = ProtectionPDFParDefaut();
     EXPECT_TRUE(p.Chiffrer);
     EXPECT_TRUE(p.AutoriserImpression && p.AutoriserCopie && p.AutoriserFormulaires);
-    EXPECT_GE(p.NiveauSecurite, 128);
+    EXPECT_EQ(p.NiveauSecurite, 40);   // the start-up level; written with AES-128 all the same
     KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\PDF"),
                         QStringLiteral("MotDePasseProprietairePDF"), QStringLiteral("Reglage"));
     EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Reglage"));
@@ -208,9 +211,18 @@ TEST_F(Impression, MotDePasseProprietaireVenantDuReglage)
     p.MotDePasseProprietaire = QStringLiteral("Cabinet");
     DefinirProtectionPDF(p);
     EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Cabinet"));
-    p.PDFA = true;
-    EXPECT_THROW(DefinirProtectionPDF(p), EProtectionPDF);
-    EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Cabinet"));
+    // Refused protections change nothing.
+    for (const auto& [nom, refus] : std::vector<std::pair<const char*, std::function<void(TProtectionPDF&)>>>{
+             {"PDF/A chiffré", [](TProtectionPDF& r) { r.PDFA = true; }},
+             {"niveau 256 bits", [](TProtectionPDF& r) { r.NiveauSecurite = 256; }}}) {
+        TProtectionPDF r = p;
+        r.MotDePasseProprietaire = QStringLiteral("Autre");
+        refus(r);
+        EXPECT_THROW(DefinirProtectionPDF(r), EProtectionPDF) << nom;
+        EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Cabinet")) << nom;
+        EXPECT_FALSE(ProtectionPDFParDefaut().PDFA) << nom;
+        EXPECT_EQ(ProtectionPDFParDefaut().NiveauSecurite, 40) << nom;
+    }
     OublierProtectionPDF();
     EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("Reglage"));
     // The PDF printer takes the owner password of the setting.
@@ -221,6 +233,12 @@ TEST_F(Impression, MotDePasseProprietaireVenantDuReglage)
     QPDF lu;
     lu.processFile(QFile::encodeName(pdf.FileName).constData(), "Reglage");
     EXPECT_TRUE(lu.ownerPasswordMatched());
+    // The 40-bit level of the start-up is never written with RC4.
+    int R = 0, P = 0, V = 0;
+    QPDF::encryption_method_e flux = QPDF::e_none, chaines = QPDF::e_none, fichiers = QPDF::e_none;
+    ASSERT_TRUE(lu.isEncrypted(R, P, V, flux, chaines, fichiers));
+    EXPECT_EQ(flux, QPDF::e_aes);
+    EXPECT_EQ(chaines, QPDF::e_aes);
 }
 
 TEST_F(Impression, NomsTemporairesUniquesDansLeDossierPrive)

@@ -5,9 +5,13 @@
 #include "printing/F_PrevisuGen.h"
 #include "printing/F_PrevisuGen_Apercu.h"
 #include "printing/U_Impression.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -77,31 +81,7 @@ QString TextePDF(const QString& fichier)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Answers every message box: notes its text and clicks the button whose caption is Reponse.
-class RepondeurBoites {
-public:
-    explicit RepondeurBoites(const QString& reponse = QStringLiteral("OK")) : FReponse(reponse)
-    {
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!boite || !boite->isVisible())
-                return;
-            Textes << boite->text();
-            for (QAbstractButton* b : boite->buttons())
-                if (b->text().remove(QLatin1Char('&')) == FReponse) {
-                    b->click();
-                    return;
-                }
-            boite->reject();
-        });
-        FMinuterie.start(10);
-    }
-    QStringList Textes;
-
-private:
-    QString FReponse;
-    QTimer FMinuterie;
-};
+using kwetest::RepondeurBoites;
 
 class PrevisuGen : public ::testing::Test {
 protected:
@@ -186,7 +166,7 @@ TEST_F(PrevisuGen, NavigationAuClavierDansLesPages)
     EXPECT_EQ(Edit(f, "EditPage")->text(), QStringLiteral("2"));
     RepondeurBoites repondeur;
     Taper(f, "EditPage", "");
-    EXPECT_EQ(repondeur.Textes, QStringList{QStringLiteral("Entier incorrect !")});
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Entier incorrect !")});
     EXPECT_EQ(Edit(f, "EditPage")->text(), QStringLiteral("1"));
     // The navigation buttons do the same as the keys.
     QTest::mouseClick(f.findChild<QToolButton*>(QStringLiteral("ToolButtonDernier")), Qt::LeftButton);
@@ -388,7 +368,7 @@ TEST_F(PrevisuGen, MailEtGEDDansDesFichiersTemporairesUniques)
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
     });
     QTest::mouseClick(f.findChild<QToolButton*>(QStringLiteral("ToolButtonImprimer")), Qt::LeftButton);
-    EXPECT_TRUE(repondeur.Textes.isEmpty());
+    EXPECT_TRUE(repondeur.Messages.isEmpty());
     EXPECT_EQ(adresse, QStringLiteral("dossier@example.test"));
     // The title without "/" and ":", inside a private folder of the user's temporary folder.
     EXPECT_EQ(QFileInfo(fichierMail).fileName(), QStringLiteral("Relevé 012026 banque.pdf"));
@@ -488,3 +468,80 @@ TEST_F(PrevisuGen, CaptureDEcranLisible)
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a text export: cells separated by TABs (each ";" of the export), CR LF line ends.
+QStringList LignesTexte(const QString& texte)
+{
+    QStringList lignes = texte.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lignes.takeLast(), QString()) << "the text ends with a line break";
+    return lignes;
+}
+
+TEST_F(PrevisuGen, CopierDonneLesLignesDeLEtatEnTexte)
+{
+    auto r = Rapport(QStringLiteral("Grand livre; été"), 2);
+    TFormPrevisuGen f;
+    f.SetQuickRepActif(r.get());
+    Montrer(f);
+    QApplication::clipboard()->clear();
+    // A click on "Copier" itself (not on its arrow) copies the text.
+    auto* copier = f.findChild<QToolButton*>(QStringLiteral("ToolButtonCopier"));
+    ASSERT_NE(copier, nullptr);
+    QTest::mouseClick(copier, Qt::LeftButton, {}, QPoint(5, copier->height() / 2));
+    // One line per printed text, top to bottom; the ";" of the title became a blank.
+    const QStringList attendu{QStringLiteral("\"Grand livre  été\"\t"),
+                              QStringLiteral("\"Grand livre  été : ligne de la page 1\"\t"),
+                              QStringLiteral("\"Page 1\"\t"),
+                              QStringLiteral("\"Grand livre  été\"\t"),
+                              QStringLiteral("\"Grand livre  été : ligne de la page 2\"\t"),
+                              QStringLiteral("\"Page 2\"\t")};
+    EXPECT_EQ(LignesTexte(QApplication::clipboard()->text()), attendu);
+    // Through the temporary folder, as the export filter writes it.
+    EXPECT_TRUE(QFileInfo::exists(Chemin(QStringLiteral("export.csv"))));
+}
+
+TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
+{
+    auto r = Rapport(QStringLiteral("Journal des opérations"), 1);
+    TFormPrevisuGen f;
+    f.SetQuickRepActif(r.get());
+    Montrer(f);
+    RepondeurBoites repondeur;
+    const QString fichier = Chemin(QStringLiteral("journal"));   // the dialog adds ".txt"
+    bool dialogueVu = false;
+    QTimer::singleShot(0, &f, [&] {
+        auto* d = f.findChild<QFileDialog*>(QStringLiteral("SaveDialogTexte"));
+        ASSERT_NE(d, nullptr);
+        dialogueVu = d->isVisible();
+        auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nom, nullptr);
+        QTimer::singleShot(5000, d, &QDialog::reject);   // the test fails rather than waits
+        d->setDirectory(FDossier.path());
+        QTest::keyClicks(nom, QFileInfo(fichier).fileName());
+        if (QWidget* liste = QApplication::activePopupWidget())   // the name completer's list
+            liste->hide();
+        auto* boutons = d->findChild<QDialogButtonBox*>();
+        ASSERT_NE(boutons, nullptr);
+        QPushButton* enregistrer = boutons->button(QDialogButtonBox::Save);
+        ASSERT_NE(enregistrer, nullptr);
+        QTest::mouseClick(enregistrer, Qt::LeftButton);
+    });
+    f.ExporterFichierTexte();
+    EXPECT_TRUE(dialogueVu);
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Export terminé !")});
+    EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Information});
+    QFile lu(fichier + QStringLiteral(".txt"));
+    ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+    const QByteArray octets = lu.readAll();
+    // Windows-1252 ("é" is one byte 0xE9), TABs in place of the separators.
+    EXPECT_TRUE(octets.startsWith(QByteArray("\"Journal des op\xE9rations\"\t\r\n")));
+    EXPECT_FALSE(octets.contains(';'));
+    const QStringList attendu{QStringLiteral("\"Journal des opérations\"\t"),
+                              QStringLiteral("\"Journal des opérations : ligne de la page 1\"\t"),
+                              QStringLiteral("\"Page 1\"\t")};
+    EXPECT_EQ(LignesTexte(QString::fromLatin1(octets).replace(QChar(0xE9), QStringLiteral("é"))), attendu);
+}
+
+}   // namespace

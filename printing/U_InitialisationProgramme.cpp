@@ -1,0 +1,39 @@
+#include "printing/U_InitialisationProgramme.h"
+
+#include "core/U_KWEDemarrage.h"
+#include "core/U_KWEExecuter.h"
+#include "core/U_Zip.h"
+#include "forms/D_Theme.h"
+#include "forms/F_ErreurServeur.h"
+#include "forms/U_KweMessageDlg.h"
+#include "forms/U_KweMultiEcrans.h"
+#include "forms/U_Test.h"
+#include "platform/report/Rapport.h"
+#include "printing/E_QRTexte.h"
+#include "printing/F_PrevisuGen.h"
+#include "printing/U_EnregistrementImpression.h"
+#include "printing/d_rtf.h"
+
+void InitialiserServicesProgramme()
+{
+    EnregistrerServicesImpression();
+    TQRTexte::EnregistrerApercu([](std::shared_ptr<TRapport> Rapport) { OuvrirPrevisuGen(std::move(Rapport)); });
+    TFormErreurServeur::Enregistrer();
+
+    TDataModuleRTF::EnregistrerDemarrage();
+    TCrochetsDemarrage& crochets = CrochetsDemarrage();
+    // The theme module is created; this platform applies no visual style.
+    crochets.ChargerTheme = [] { TDataModuleTheme::ObtenirInstance(); };
+    crochets.ChargerMacros = [] { ChargerMacros(); };
+    crochets.AfficherAvertissement = [](const QString& message) {
+        AfficherMessageDlg(message, mtWarning, TMsgDlgButtons{mbOK});
+    };
+    KWEExecuter::AfficherMessage = [](TKWETypeMessageExecuter type, const QString& message) {
+        AfficherMessageDlg(message, type == kwemeAvertissement ? mtWarning : mtInformation, TMsgDlgButtons{mbOK});
+    };
+    KWEZip::DefinirSurAvertissement([](const QString& message) {
+        AfficherMessageDlg(message, mtWarning, TMsgDlgButtons{mbOK});
+    });
+
+    InitialiserProtectionPDF();
+}
