@@ -1,12 +1,10 @@
 // SaisieVariables: the quick-entry application for payroll variables. Starts like every program
-// of the family (log "erreurs_saisievariables.rpt", trace mode, macro script), creates its five
-// windows with the quick-entry window first, and runs until that window closes.
+// of the family (log "erreurs_saisievariables.rpt", trace mode, macro script), creates its windows
+// with the quick-entry window first, and runs until that window closes. (The employee dialog of
+// the family is never offered by this program, so it is not created.)
 #include "core/U_KWEDemarrage.h"
-#include "forms/D_Theme.h"
-#include "forms/U_KweMessageDlg.h"
-#include "forms/U_Test.h"
-#include "printing/U_EnregistrementPrevisuFiche.h"
-#include "printing/d_rtf.h"
+#include "forms/U_KweMultiEcrans.h"
+#include "printing/U_InitialisationProgramme.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
@@ -20,16 +18,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SaisieVariables"));
 
-    CrochetsDemarrage().ChargerMacros = [] { ChargerMacros(); };
-    // The theme library is loaded, but no visual style is applied: the windows keep the
-    // system's look.
-    CrochetsDemarrage().ChargerTheme = [] { TDataModuleTheme::ObtenirInstance(); };
-    CrochetsDemarrage().AfficherAvertissement = [](const QString& message) {
-        AfficherMessageDlg(message, mtWarning, {mbOK});
-    };
-    TDataModuleRTF::EnregistrerDemarrage();
-    // The printout shows its report in the data windows' preview.
-    EnregistrerPrevisuFicheBDD();
+    // The framework's hooks (message boxes, macro script, theme, rich-text module, previews,
+    // PDF protection), then the start-up sequence: log, trace mode, macro script.
+    InitialiserServicesProgramme();
     InitialiserUniteDemarrage();
 
     // The quick-entry window first: its closing ends the program. The dialogs and the printout
@@ -40,5 +31,6 @@ int main(int argc, char** argv)
     auto edition = std::make_unique<TFormEditionSaisieRapideVariableAutonome>();
     saisie->DefinirFiches(variation.get(), libelle.get(), edition.get());
     saisie->ShowModal();
+    ViderProtectionPDF();
     return 0;
 }

@@ -12,11 +12,14 @@
 #include "printing/E_QRTexte.h"
 #include "printing/F_PrevisuGen.h"
 #include "printing/U_EnregistrementImpression.h"
+#include "printing/U_EnregistrementPrevisuFiche.h"
 #include "printing/d_rtf.h"
 
 void InitialiserServicesProgramme()
 {
     EnregistrerServicesImpression();
+    // Data windows show their reports in the generic preview.
+    EnregistrerPrevisuFicheBDD();
     TQRTexte::EnregistrerApercu([](std::shared_ptr<TRapport> Rapport) { OuvrirPrevisuGen(std::move(Rapport)); });
     TFormErreurServeur::Enregistrer();
 

@@ -15,7 +15,7 @@
 
 // Registers, in the core and forms layers:
 // - the printing services of the windows (text listings through TQRTexte) and the preview
-//   window of TQRTexte (OuvrirPrevisuGen);
+//   window of TQRTexte (OuvrirPrevisuGen) and of the data windows' reports;
 // - the connection-problem dialog of the web-service engine (TFormErreurServeur);
 // - the start-up hooks: rich-text module (TDataModuleRTF), theme module (TDataModuleTheme),
 //   macro script (ChargerMacros), warning box (KweMessageDlg, OK only);
