@@ -1,7 +1,8 @@
 // Benchmark of the in-memory table: load 100,000 rows of 40 fields with two indexes kept up to
-// date, post 10,000 edits that move records in an index, 100,000 FindKey, a sort on another
-// index and a full walk; then the same work on a plain std::vector of rows (sorted id vectors
-// standing for the indexes) as the lower bound. Prints the figures; never fails on a time.
+// date (field by field with Append / Post, then whole records with AppendRecord one by one and in
+// a bulk load), post 10,000 edits that move records in an index, 100,000 FindKey, a sort on
+// another index and a full walk; then the same work on a plain std::vector of rows (sorted id
+// vectors standing for the indexes) as the lower bound. Prints the figures; never fails on a time.
 #include "platform/db/KWEMemTable.h"
 #include <algorithm>
 #include <chrono>
@@ -57,14 +58,12 @@ using TClock = std::chrono::steady_clock;
 double Ms(TClock::time_point since) { return std::chrono::duration<double, std::milli>(TClock::now() - since).count(); }
 
 struct TFigures {
-    double Load = 0, Edits = 0, Finds = 0, Sort = 0, Walk = 0;
+    double Load = 0, Edits = 0, Finds = 0, Sort = 0, Walk = 0, Records = 0, BulkLoad = 0;
     int Found = 0;
 };
 
-TFigures RunTable()
+void DefineTable(TKWEMemTable& t)
 {
-    TFigures fig;
-    TKWEMemTable t;
     for (int k = 0; k < KStrings; ++k)
         t.FieldDefs().Add(QStringLiteral("S%1").arg(k), ftString, 30);
     for (int k = 0; k < KIntegers; ++k)
@@ -77,6 +76,38 @@ TFigures RunTable()
         t.FieldDefs().Add(QStringLiteral("D%1").arg(k), ftDate);
     t.IndexDefs().Add("PrimaryKey", "S0", ixPrimary | ixUnique);
     t.IndexDefs().Add("NOM", "S1;I0", ixCaseInsensitive);
+}
+
+// The same rows as whole records: AppendRecord one by one, or in a bulk load (indexes sorted once
+// at the end).
+double LoadRecords(bool bulk)
+{
+    TKWEMemTable t;
+    DefineTable(t);
+    t.Open();
+    TRandom rnd;
+    auto start = TClock::now();
+    t.DisableControls();
+    if (bulk)
+        t.BeginBulkLoad();
+    for (int i = 0; i < KRows; ++i) {
+        std::vector<TFieldValue> v = RowValues(i, rnd);
+        t.AppendRecord(v);
+    }
+    if (bulk)
+        t.EndBulkLoad();
+    t.EnableControls();
+    const double ms = Ms(start);
+    if (t.RecordCount() != KRows)
+        std::puts("records missing");
+    return ms;
+}
+
+TFigures RunTable()
+{
+    TFigures fig;
+    TKWEMemTable t;
+    DefineTable(t);
     t.Open();
     std::vector<TField*> fields;
     for (int i = 0; i < t.Fields().Count(); ++i)
@@ -122,6 +153,8 @@ TFigures RunTable()
     fig.Walk = Ms(start);
     if (sum == 42)
         std::puts("");   // keeps the walk from being optimised away
+    fig.Records = LoadRecords(false);
+    fig.BulkLoad = LoadRecords(true);
     return fig;
 }
 
@@ -196,6 +229,8 @@ int main()
     const TFigures v = RunVector();
     std::printf("%-44s %12s %12s\n", "operation", "TKWEMemTable", "std::vector");
     std::printf("%-44s %10.1f ms %10.1f ms\n", "load 100,000 rows (Append/Post, indexes kept)", t.Load, v.Load);
+    std::printf("%-44s %10.1f ms %10.1f ms\n", "  same rows, AppendRecord one by one", t.Records, v.Load);
+    std::printf("%-44s %10.1f ms %10.1f ms\n", "  same rows, AppendRecord in a bulk load", t.BulkLoad, v.Load);
     std::printf("%-44s %10.1f ms %10.1f ms\n", "10,000 edits (one moves in the name index)", t.Edits, v.Edits);
     std::printf("%-44s %10.1f ms %10.1f ms\n", "100,000 FindKey on the unique code", t.Finds, v.Finds);
     std::printf("%-44s %10.1f ms %10.1f ms\n", "sort on another order (integer + text)", t.Sort, v.Sort);

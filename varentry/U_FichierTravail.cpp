@@ -540,78 +540,86 @@ void TFichierTravail::Charger(const QString& Texte)
     const size_t cImport = colonne(QStringLiteral("IMPORT"));
     const size_t nbValeurs = size_t(FTable.FieldDefs().Count());
 
-    // Each row goes to the table whole (AppendRecord: the checks of a post, no per-row event);
-    // the rows read before a failure stay in the table.
+    // Each row goes to the table whole (AppendRecord: the checks of a post, no per-row event),
+    // in a bulk load: the indexes are sorted once at the end. The rows read before a failure
+    // stay in the table.
     FTable.DisableControls();
-    const QChar separateur = FormatSettings().DecimalSeparator;
-    int compteur = 0;
-    QString dateLue;
-    TDateTime dateConvertie = 0;
-    std::vector<TFieldValue> valeurs;
-    for (size_t n = 0; n < donnees.NbLignes(); ++n) {
-        ++compteur;
-        const QStringView* ligne = donnees.Champs.data() + donnees.Debuts[n];
-        const qsizetype nbChamps = qsizetype(donnees.Debuts[n + 1] - donnees.Debuts[n]);
-        // A line with nothing in it (a blank line, or only separators) is no activity.
-        if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
-            continue;
-        auto fixe = [&](int i) { return i < nbChamps ? ligne[i] : QStringView(); };
-        valeurs.assign(nbValeurs, TFieldValue());
-        int p = 0;
-        // The codes are required: a row without one is refused, as the table's key asks.
-        if (ModeEtab) {
-            QString eta = SansDiese(fixe(p++));
-            if (eta.isEmpty())
-                throw EFormatFichier();
-            valeurs[cEta] = std::move(eta);
-        }
-        QString sal = SansDiese(SansGuillemetsVue(fixe(p++)));
-        if (sal.isEmpty())
-            throw EFormatFichier();
-        valeurs[cSal] = std::move(sal);
-        valeurs[cNom] = SansGuillemets(fixe(p++));
-        valeurs[cPre] = SansGuillemets(fixe(p++));
-        const QStringView date = SansGuillemetsVue(fixe(p++));
-        if (date != dateLue) {
-            // Most lines share their date with the line before.
-            TDateTime d = 0;
-            if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d))
-                throw EFormatFichier();
-            dateLue = date.toString();
-            dateConvertie = DateOf(d);
-        }
-        valeurs[cDate] = double(dateConvertie);
-        valeurs[cPP] = SansDiese(SansGuillemetsVue(fixe(p++)));
-        valeurs[cAct] = int64_t(compteur);
-        valeurs[cImport] = int64_t(1);
-        for (qsizetype k = nbFixes; k < nbChamps; ++k) {
-            const QStringView valeur = SansGuillemetsVue(ligne[k]);
-            if (EstBlanc(valeur))
+    FTable.BeginBulkLoad();
+    try {
+        const QChar separateur = FormatSettings().DecimalSeparator;
+        int compteur = 0;
+        QString dateLue;
+        TDateTime dateConvertie = 0;
+        std::vector<TFieldValue> valeurs;
+        for (size_t n = 0; n < donnees.NbLignes(); ++n) {
+            ++compteur;
+            const QStringView* ligne = donnees.Champs.data() + donnees.Debuts[n];
+            const qsizetype nbChamps = qsizetype(donnees.Debuts[n + 1] - donnees.Debuts[n]);
+            // A line with nothing in it (a blank line, or only separators) is no activity.
+            if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
                 continue;
-            const qsizetype col = k - nbFixes;
-            if (col >= qsizetype(colonnesValeurs.size()))
-                throw EFormatFichier();
-            const TColonneVariable& c = colonnesEntete[size_t(col)];
-            const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
-            if (c.EstMontant()) {
-                if (CommencePar(valeur, u'L')) {
-                    valeurs[cv.L] = valeur.toString().remove(QStringLiteral("$L$"));
-                } else if (CommencePar(valeur, u'G')) {
-                    valeurs[cv.G] = valeur.toString().remove(QStringLiteral("$G$"));
-                } else {
-                    Currency montant;
-                    if (!LireMontant(valeur, separateur, montant))
-                        throw EFormatFichier();
-                    valeurs[cv.Valeur] = montant.Raw();
-                }
-            } else if (c.EstMultiLigne()) {
-                valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLF);
-            } else {
-                valeurs[cv.Valeur] = valeur.toString();
+            auto fixe = [&](int i) { return i < nbChamps ? ligne[i] : QStringView(); };
+            valeurs.assign(nbValeurs, TFieldValue());
+            int p = 0;
+            // The codes are required: a row without one is refused, as the table's key asks.
+            if (ModeEtab) {
+                QString eta = SansDiese(fixe(p++));
+                if (eta.isEmpty())
+                    throw EFormatFichier();
+                valeurs[cEta] = std::move(eta);
             }
+            QString sal = SansDiese(SansGuillemetsVue(fixe(p++)));
+            if (sal.isEmpty())
+                throw EFormatFichier();
+            valeurs[cSal] = std::move(sal);
+            valeurs[cNom] = SansGuillemets(fixe(p++));
+            valeurs[cPre] = SansGuillemets(fixe(p++));
+            const QStringView date = SansGuillemetsVue(fixe(p++));
+            if (date != dateLue) {
+                // Most lines share their date with the line before.
+                TDateTime d = 0;
+                if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d))
+                    throw EFormatFichier();
+                dateLue = date.toString();
+                dateConvertie = DateOf(d);
+            }
+            valeurs[cDate] = double(dateConvertie);
+            valeurs[cPP] = SansDiese(SansGuillemetsVue(fixe(p++)));
+            valeurs[cAct] = int64_t(compteur);
+            valeurs[cImport] = int64_t(1);
+            for (qsizetype k = nbFixes; k < nbChamps; ++k) {
+                const QStringView valeur = SansGuillemetsVue(ligne[k]);
+                if (EstBlanc(valeur))
+                    continue;
+                const qsizetype col = k - nbFixes;
+                if (col >= qsizetype(colonnesValeurs.size()))
+                    throw EFormatFichier();
+                const TColonneVariable& c = colonnesEntete[size_t(col)];
+                const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
+                if (c.EstMontant()) {
+                    if (CommencePar(valeur, u'L')) {
+                        valeurs[cv.L] = valeur.toString().remove(QStringLiteral("$L$"));
+                    } else if (CommencePar(valeur, u'G')) {
+                        valeurs[cv.G] = valeur.toString().remove(QStringLiteral("$G$"));
+                    } else {
+                        Currency montant;
+                        if (!LireMontant(valeur, separateur, montant))
+                            throw EFormatFichier();
+                        valeurs[cv.Valeur] = montant.Raw();
+                    }
+                } else if (c.EstMultiLigne()) {
+                    valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLF);
+                } else {
+                    valeurs[cv.Valeur] = valeur.toString();
+                }
+            }
+            FTable.AppendRecord(valeurs);
         }
-        FTable.AppendRecord(valeurs);
+    } catch (...) {
+        FTable.EndBulkLoad();
+        throw;
     }
+    FTable.EndBulkLoad();
     FTable.EnableControls();
     FTable.First();
 }

@@ -37,8 +37,6 @@ int kwememtable::CompareValues(const TFieldValue& a, const TFieldValue& b, bool 
     }
 }
 
-bool TIndexCmp::operator()(int64_t a, int64_t b) const { return Ix->Less(a, b); }
-
 int TMemIndex::CompareProbe(const TMemRecord& r) const
 {
     const std::vector<TFieldValue>& probe = *Store.Probe;
@@ -62,7 +60,7 @@ int TMemIndex::CompareRecords(const TMemRecord& a, const TMemRecord& b) const
     return 0;
 }
 
-bool TMemIndex::Less(int64_t a, int64_t b) const
+bool TMemIndex::LessByKey(int64_t a, int64_t b) const
 {
     if (a == KProbe) {
         int c = CompareProbe(*Store.Rec(b));
@@ -174,6 +172,9 @@ void TKWEMemTable::InternalOpen()
     s.Base = 0;
     s.Live = 0;
     s.NextOrdre = 0;
+    s.PendingFrom = -1;
+    s.PendingAutoInc.clear();
+    FBulkLoadDepth = 0;
     s.RowOrder = std::make_unique<TMemIndex>(s, QString(), std::vector<TKeyPart>{}, false, true);
     s.Named.clear();
     s.Sort.reset();
@@ -203,6 +204,9 @@ void TKWEMemTable::InternalClose()
     s.Base += int64_t(s.Records.size());
     s.Records.clear();
     s.Live = 0;
+    s.PendingFrom = -1;
+    s.PendingAutoInc.clear();
+    FBulkLoadDepth = 0;
     s.View.clear();
     s.Materialized = false;
     s.Checks.clear();
@@ -224,10 +228,12 @@ void TKWEMemTable::SyncIndexes()
     TStore& s = *FStore;
     if (!Active() && !s.RowOrder)
         return;
+    FlushPending();
     const bool wanted = FEnableIndexes;
     if (s.IndexesBuilt == wanted && s.DefsGeneration == FIndexDefs.Generation())
         return;
     std::vector<std::unique_ptr<TMemIndex>> named;
+    std::vector<TMemIndex*> fresh;
     if (wanted) {
         for (int i = 0; i < FIndexDefs.Count(); ++i) {
             const TIndexDef& d = FIndexDefs.Items(i);
@@ -259,23 +265,11 @@ void TKWEMemTable::SyncIndexes()
             }
             auto ix = std::make_unique<TMemIndex>(s, d.Name, std::move(parts), (d.Options & ixUnique) != 0, false);
             ix->Signature = sig;
-            for (const auto& r : s.Records)
-                if (r) {
-                    int64_t id = s.Base + (&r - s.Records.data());
-                    if (ix->Unique) {
-                        std::vector<TFieldValue> key;
-                        for (const TKeyPart& p : ix->Parts)
-                            key.push_back(r->Values[size_t(p.Column)]);
-                        TProbeScope probe(s, key, true);
-                        auto lb = ix->Tree.lower_bound(KProbe);
-                        if (lb != ix->Tree.end() && ix->CompareProbe(*s.Rec(*lb)) == 0)
-                            throw EKWEMemTableDupKey(QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(d.Name));
-                    }
-                    ix->Tree.insert(id);
-                }
+            fresh.push_back(ix.get());
             named.push_back(std::move(ix));
         }
     }
+    BuildIndexes(fresh);
     s.Named = std::move(named);
     s.DefsGeneration = FIndexDefs.Generation();
     s.IndexesBuilt = wanted;
@@ -318,9 +312,7 @@ void TKWEMemTable::SelectCurrentIndex()
         parts.push_back(p);
     }
     auto ix = std::make_unique<TMemIndex>(s, QString(), std::move(parts), false, false);
-    for (size_t i = 0; i < s.Records.size(); ++i)
-        if (s.Records[i])
-            ix->Tree.insert(s.Base + int64_t(i));
+    BuildIndexes({ix.get()});
     s.Sort = std::move(ix);
     s.Current = s.Sort.get();
     ++s.Generation;
@@ -563,16 +555,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
     SyncIndexes();
     ColumnChecks();
     TStore& s = *FStore;
-    // Auto-increment columns: a null takes the next value, a given value raises the counter.
-    for (size_t column : s.AutoIncColumns) {
-        TFieldValue& v = values[column];
-        if (IsNullValue(v)) {
-            if (existing == NoBookmark)
-                v = ++FAutoIncMax;
-        } else if (std::get<int64_t>(v) > FAutoIncMax) {
-            FAutoIncMax = std::get<int64_t>(v);
-        }
-    }
+    AssignAutoInc(values, existing == NoBookmark);
     std::vector<TMemIndex*> indexes;
     s.AllIndexes(indexes, true, FEnableIndexes);
     TMemRecord* old = existing != NoBookmark ? s.Rec(existing) : nullptr;
@@ -626,12 +609,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
                     s.Rec(id)->Ordre = (n += 1024);
                 s.NextOrdre = n;
                 prev = before->Ordre - 1024;
-                for (TMemIndex* ix : indexes) {
-                    std::vector<int64_t> ids(ix->Tree.begin(), ix->Tree.end());
-                    ix->Tree.clear();
-                    for (int64_t id : ids)
-                        ix->Tree.insert(id);
-                }
+                BuildIndexes(indexes);
             }
             rec->Ordre = prev + (before->Ordre - prev) / 2;
         }
@@ -666,6 +644,19 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
         }
     }
     return existing;
+}
+
+void TKWEMemTable::AssignAutoInc(std::vector<TFieldValue>& values, bool newRecord)
+{
+    for (size_t column : FStore->AutoIncColumns) {
+        TFieldValue& v = values[column];
+        if (IsNullValue(v)) {
+            if (newRecord)
+                v = ++FAutoIncMax;
+        } else if (std::get<int64_t>(v) > FAutoIncMax) {
+            FAutoIncMax = std::get<int64_t>(v);
+        }
+    }
 }
 
 const std::vector<TKWEMemTable::TColumnCheck>& TKWEMemTable::ColumnChecks()
@@ -729,6 +720,8 @@ TBookmark TKWEMemTable::AppendRecord(std::vector<TFieldValue>& values)
         if (c.MaxLength > 0)
             if (QString* text = std::get_if<QString>(&values[c.Column]); text && text->size() > c.MaxLength)
                 text->truncate(c.MaxLength);
+    if (FBulkLoadDepth > 0)
+        return StorePending(values);
     const TBookmark b = StoreRecord(NoBookmark, values, NoBookmark);
     Resync();
     DataEvent(deDataSetChange);
@@ -756,6 +749,7 @@ void TKWEMemTable::InternalInitRecord(std::vector<TFieldValue>& buffer)
 
 void TKWEMemTable::InternalDelete()
 {
+    FlushPending();   // a record appended since would have been checked against this one
     TStore& s = *FStore;
     const TBookmark b = CurrentRecord();
     if (!s.Rec(b))
@@ -793,6 +787,8 @@ void TKWEMemTable::EmptyTable()
     s.Base += int64_t(s.Records.size());
     s.Records.clear();
     s.Live = 0;
+    s.PendingFrom = -1;
+    s.PendingAutoInc.clear();
     std::vector<TMemIndex*> indexes;
     s.AllIndexes(indexes, false, true);
     for (TMemIndex* ix : indexes)

@@ -13,6 +13,9 @@
 #include <vector>
 
 class QIODevice;
+namespace kwememtable {
+struct TMemIndex;
+}
 
 enum TKWEMemTableCompareOption { mtcoDescending = 1, mtcoCaseInsensitive = 2 };
 using TKWEMemTableCompareOptions = int;
@@ -139,6 +142,26 @@ public:
     // recomputed, as after a post. A refused record raises EDatabaseError (EKWEMemTableDupKey for
     // a duplicate key) and is not stored. The values are taken.
     TBookmark AppendRecord(std::vector<TFieldValue>& values);
+    // Between BeginBulkLoad and EndBulkLoad (the pairs nest; the outer one counts), AppendRecord
+    // stores each record with the same checks but the unique one and touches no index: the
+    // records are not yet visible (RecordCount, the cursor and the searches ignore them; their
+    // bookmarks read them) and the data sources hear nothing. EndBulkLoad sorts them into every
+    // maintained index at once, then resynchronises the cursor and tells the data sources
+    // deDataSetChange. Where a record's key repeats that of a record stored before it in a
+    // unique index, the table ends as if the records had been appended one by one and the
+    // loading had stopped at the first refused one: that record and every record appended after
+    // it are removed (their bookmarks become invalid; the auto-increment counter is where the
+    // refused record left it) and EndBulkLoad raises EKWEMemTableDupKey with the message of a
+    // post. A post, a delete or a change of the indexes or the order during a bulk load first
+    // brings the indexes up to date in the same way (and may raise the same error); closing or
+    // emptying the table drops the records not yet indexed. The end sorts the whole table once:
+    // it pays for many records, not for a few added to a large table. The stream and dataset
+    // loaders store their rows this way too.
+    // Building an index over existing records (AddIndex, enabling the indexes, UpdateIndexes,
+    // SortOn) sorts the same way.
+    void BeginBulkLoad();
+    void EndBulkLoad();
+    bool BulkLoading() const { return FBulkLoadDepth > 0; }
 
 protected:
     void InternalOpen() override;
@@ -181,6 +204,30 @@ private:
     // The data columns as AppendRecord and StoreRecord check them, built once per opening.
     struct TColumnCheck;
     const std::vector<TColumnCheck>& ColumnChecks();
+    // Auto-increment columns: a null of a new record takes the next value, a given value raises
+    // the counter.
+    void AssignAutoInc(std::vector<TFieldValue>& values, bool newRecord);
+    // Bulk loading (KWEMemTable_Bulk.cpp): a record stored outside the indexes, and the pending
+    // records sorted into every built index (see EndBulkLoad).
+    TBookmark StorePending(std::vector<TFieldValue>& values);
+    void FlushPending();
+    // Runs body, which stores records with StorePending, inside a bulk load ended even when it
+    // raises.
+    template <class F>
+    void InBulkLoad(F&& body)
+    {
+        BeginBulkLoad();
+        try {
+            body();
+        } catch (...) {
+            EndBulkLoad();
+            throw;
+        }
+        EndBulkLoad();
+    }
+    // Fills the trees of new indexes over every record (EKWEMemTableDupKey on a duplicate of a
+    // unique one, the trees then being partly filled).
+    void BuildIndexes(const std::vector<kwememtable::TMemIndex*>& indexes);
     void LoadBinary(QIODevice& device);
     void SaveBinary(QIODevice& device);
     void LoadCsv(QIODevice& device);
@@ -199,4 +246,5 @@ private:
     int64_t FAutoIncMin = 0;
     int64_t FAutoIncMax = -1;
     bool FAutoReposition = true;
+    int FBulkLoadDepth = 0;
 };

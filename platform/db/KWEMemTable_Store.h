@@ -33,7 +33,7 @@ struct TMemIndex;
 
 struct TIndexCmp {
     const TMemIndex* Ix = nullptr;
-    bool operator()(int64_t a, int64_t b) const;
+    inline bool operator()(int64_t a, int64_t b) const;
 };
 
 using TTree = __gnu_pbds::tree<int64_t, __gnu_pbds::null_type, TIndexCmp, __gnu_pbds::rb_tree_tag,
@@ -52,7 +52,11 @@ struct TMemIndex {
     int CompareProbe(const TMemRecord& r) const;
     // Two records over all parts.
     int CompareRecords(const TMemRecord& a, const TMemRecord& b) const;
-    bool Less(int64_t a, int64_t b) const;
+    bool Less(int64_t a, int64_t b) const
+    {
+        return Ranks ? Ranks[a - RanksBase] < Ranks[b - RanksBase] : LessByKey(a, b);
+    }
+    bool LessByKey(int64_t a, int64_t b) const;
     bool SameKey(const std::vector<TFieldValue>& oldValues, const std::vector<TFieldValue>& newValues) const;
 
     TStoreData& Store;
@@ -62,13 +66,27 @@ struct TMemIndex {
     bool RowOrder;
     QString Signature;   // fields and options, to know when a definition changed
     TTree Tree;
+    // While a tree is refilled from an order computed beforehand (FillTrees), the rank of each
+    // record in that order, by id - RanksBase: comparisons then read no record.
+    const uint32_t* Ranks = nullptr;
+    int64_t RanksBase = 0;
 };
+
+bool TIndexCmp::operator()(int64_t a, int64_t b) const
+{
+    return Ix->Less(a, b);
+}
 
 struct TStoreData {
     std::vector<std::unique_ptr<TMemRecord>> Records;
     int64_t Base = 0;   // id of Records[0]; ids are never reused
     int Live = 0;
     int64_t NextOrdre = 0;
+
+    // Records appended during a bulk load and not yet in any index: every id from PendingFrom
+    // on (-1: none); the auto-increment counter after each of them.
+    int64_t PendingFrom = -1;
+    std::vector<int64_t> PendingAutoInc;
 
     // Search key for comparisons against KProbe.
     const std::vector<TFieldValue>* Probe = nullptr;
@@ -81,6 +99,46 @@ struct TStoreData {
         return s >= 0 && s < int64_t(Records.size()) ? Records[size_t(s)].get() : nullptr;
     }
 };
+
+// Keys of some indexes over every live record, extracted once into compact arrays (one slot per
+// key part, texts and blobs copied side by side), so that sorting reads no record again. The
+// comparison is that of CompareValues, with the same descending parts and case folding.
+class TKeyTable {
+public:
+    TKeyTable(const TStoreData& store, const std::vector<TMemIndex*>& indexes);
+    size_t Count() const { return FIds.size(); }
+    int64_t Id(uint32_t k) const { return FIds[k]; }
+    // Positions of the records (in id order) sorted as index i orders them: by key, then by
+    // natural order, then by id.
+    std::vector<uint32_t> Sorted(size_t i) const;
+    // Compares the keys of index i of the records at two positions.
+    int CompareKeys(size_t i, uint32_t a, uint32_t b) const;
+
+private:
+    struct TSlot {
+        union {
+            int64_t Int;
+            double Float;
+            uint32_t Offset;   // texts in FTexts, blobs in FBytes
+        };
+        uint32_t Length = 0;
+        uint8_t Kind = 0;      // the TFieldValue alternative (0: null)
+        bool Folded = false;   // a text of a case-insensitive part, all ASCII, kept in lower case
+    };
+    int CompareSlots(const TSlot& a, const TSlot& b, bool caseInsensitive) const;
+
+    const std::vector<TMemIndex*>& FIndexes;
+    std::vector<int64_t> FIds;
+    std::vector<int64_t> FOrdres;
+    std::vector<std::vector<TSlot>> FSlots;   // by index: Count() x parts
+    std::vector<char16_t> FTexts;
+    std::vector<char> FBytes;
+};
+
+// Refills each index's tree with the ids in its order (positions in keys, as Sorted gives them,
+// possibly with some left out).
+void FillTrees(const TStoreData& store, const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
+               const std::vector<std::vector<uint32_t>>& orders);
 
 }   // namespace kwememtable
 

@@ -333,14 +333,16 @@ void TKWEMemTable::LoadFromDataSet(TDataSet& source, TKWEMemTableCopyTableOption
         }
     } enable{*this, source};
     const int count = source.RecordCount();
-    for (int r = 1; r <= count; ++r) {
-        std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
-        source.ReadRecordAt(r, [&] {
-            for (auto& [f, sf] : pairs)
-                values[size_t(f->FieldNo() - 1)] = ConvertCell(sf->DataType(), sf->GetData(), *f);
-        });
-        StoreRecord(NoBookmark, values, NoBookmark);
-    }
+    InBulkLoad([&] {
+        for (int r = 1; r <= count; ++r) {
+            std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
+            source.ReadRecordAt(r, [&] {
+                for (auto& [f, sf] : pairs)
+                    values[size_t(f->FieldNo() - 1)] = ConvertCell(sf->DataType(), sf->GetData(), *f);
+            });
+            StorePending(values);
+        }
+    });
     RebuildView();
     SetCursor(0);
     DataEvent(deDataSetChange);
@@ -493,27 +495,29 @@ void TKWEMemTable::LoadBinary(QIODevice& device)
         TDataSet& A;
         ~TEnable() { A.EnableControls(); }
     } enable{*this};
-    for (qint64 r = 0; r < nRows; ++r) {
-        std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
-        for (size_t c = 0; c < cols.size(); ++c) {
-            quint8 tag = 0;
-            in >> tag;
-            TFieldValue v;
-            switch (tag) {
-            case 0: break;
-            case 1: { qint64 x; in >> x; v = int64_t(x); break; }
-            case 2: { double x; in >> x; v = x; break; }
-            case 3: { QString x; in >> x; v = x; break; }
-            case 4: { QByteArray x; in >> x; v = x; break; }
-            default: StreamError(QStringLiteral("valeur de la ligne %1").arg(r + 1));
+    InBulkLoad([&] {
+        for (qint64 r = 0; r < nRows; ++r) {
+            std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
+            for (size_t c = 0; c < cols.size(); ++c) {
+                quint8 tag = 0;
+                in >> tag;
+                TFieldValue v;
+                switch (tag) {
+                case 0: break;
+                case 1: { qint64 x; in >> x; v = int64_t(x); break; }
+                case 2: { double x; in >> x; v = x; break; }
+                case 3: { QString x; in >> x; v = x; break; }
+                case 4: { QByteArray x; in >> x; v = x; break; }
+                default: StreamError(QStringLiteral("valeur de la ligne %1").arg(r + 1));
+                }
+                if (in.status() != QDataStream::Ok)
+                    StreamError(QStringLiteral("ligne %1 tronquée").arg(r + 1));
+                if (TField* f = targets[c])
+                    values[size_t(f->FieldNo() - 1)] = ConvertCell(cols[c].Type, v, *f);
             }
-            if (in.status() != QDataStream::Ok)
-                StreamError(QStringLiteral("ligne %1 tronquée").arg(r + 1));
-            if (TField* f = targets[c])
-                values[size_t(f->FieldNo() - 1)] = ConvertCell(cols[c].Type, v, *f);
+            StorePending(values);
         }
-        StoreRecord(NoBookmark, values, NoBookmark);
-    }
+    });
     if (autoIncMax > FAutoIncMax)
         FAutoIncMax = autoIncMax;
     RebuildView();
@@ -581,15 +585,17 @@ void TKWEMemTable::LoadCsv(QIODevice& device)
         TDataSet& A;
         ~TEnable() { A.EnableControls(); }
     } enable{*this};
-    for (size_t r = 2; r < rows.size(); ++r) {
-        if (rows[r].size() != cols.size())
-            StreamError(QStringLiteral("la ligne %1 a %2 cellules au lieu de %3").arg(r + 1).arg(rows[r].size()).arg(cols.size()));
-        std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
-        for (size_t c = 0; c < cols.size(); ++c)
-            if (TField* f = targets[c])
-                values[size_t(f->FieldNo() - 1)] = ConvertCell(cols[c].Type, CellValue(cols[c], rows[r][c].Text, rows[r][c].Quoted), *f);
-        StoreRecord(NoBookmark, values, NoBookmark);
-    }
+    InBulkLoad([&] {
+        for (size_t r = 2; r < rows.size(); ++r) {
+            if (rows[r].size() != cols.size())
+                StreamError(QStringLiteral("la ligne %1 a %2 cellules au lieu de %3").arg(r + 1).arg(rows[r].size()).arg(cols.size()));
+            std::vector<TFieldValue> values(static_cast<size_t>(DataFieldCount()));
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (TField* f = targets[c])
+                    values[size_t(f->FieldNo() - 1)] = ConvertCell(cols[c].Type, CellValue(cols[c], rows[r][c].Text, rows[r][c].Quoted), *f);
+            StorePending(values);
+        }
+    });
     RebuildView();
     SetCursor(0);
     DataEvent(deDataSetChange);

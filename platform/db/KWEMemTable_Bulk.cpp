@@ -1,0 +1,261 @@
+// In-memory table: bulk loading and whole-index builds. A record is a block of its own, so
+// comparing two records in a tree costs a cache miss or two; building an index instead extracts
+// the keys of every record once into compact arrays, sorts positions over them, and fills the
+// tree in that order with comparisons that read only ranks.
+#include "platform/db/KWEMemTable.h"
+#include "platform/db/KWEMemTable_Store.h"
+#include <QByteArrayView>
+#include <algorithm>
+#include <numeric>
+
+using namespace kwememtable;
+
+// ---- Keys ----
+
+TKeyTable::TKeyTable(const TStoreData& store, const std::vector<TMemIndex*>& indexes)
+    : FIndexes(indexes), FSlots(indexes.size())
+{
+    FIds.reserve(size_t(store.Live));
+    FOrdres.reserve(size_t(store.Live));
+    for (size_t i = 0; i < indexes.size(); ++i)
+        FSlots[i].reserve(size_t(store.Live) * indexes[i]->Parts.size());
+    // One pass over the records, every index at once: each record is read a single time.
+    for (size_t r = 0; r < store.Records.size(); ++r) {
+        const TMemRecord* rec = store.Records[r].get();
+        if (!rec)
+            continue;
+        FIds.push_back(store.Base + int64_t(r));
+        FOrdres.push_back(rec->Ordre);
+        for (size_t i = 0; i < indexes.size(); ++i)
+            for (const TKeyPart& p : indexes[i]->Parts) {
+                const TFieldValue& v = rec->Values[size_t(p.Column)];
+                TSlot slot;
+                slot.Int = 0;
+                slot.Kind = uint8_t(v.index());
+                if (const int64_t* x = std::get_if<int64_t>(&v)) {
+                    slot.Int = *x;
+                } else if (const double* d = std::get_if<double>(&v)) {
+                    slot.Float = *d;
+                } else if (const QString* t = std::get_if<QString>(&v)) {
+                    slot.Offset = uint32_t(FTexts.size());
+                    slot.Length = uint32_t(t->size());
+                    const char16_t* c = reinterpret_cast<const char16_t*>(t->constData());
+                    FTexts.insert(FTexts.end(), c, c + t->size());
+                    // An ASCII text compares without case as its lower case does: folded once here.
+                    if (p.CaseIns && std::all_of(c, c + t->size(), [](char16_t u) { return u < 0x80; })) {
+                        slot.Folded = true;
+                        for (auto it = FTexts.end() - t->size(); it != FTexts.end(); ++it)
+                            if (*it >= u'A' && *it <= u'Z')
+                                *it = char16_t(*it + 32);
+                    }
+                } else if (const QByteArray* b = std::get_if<QByteArray>(&v)) {
+                    slot.Offset = uint32_t(FBytes.size());
+                    slot.Length = uint32_t(b->size());
+                    FBytes.insert(FBytes.end(), b->constData(), b->constData() + b->size());
+                }
+                FSlots[i].push_back(slot);
+            }
+    }
+}
+
+// Same order as CompareValues: null first, then by kind, then by value.
+int TKeyTable::CompareSlots(const TSlot& a, const TSlot& b, bool caseInsensitive) const
+{
+    if (a.Kind == 0 || b.Kind == 0)
+        return a.Kind == b.Kind ? 0 : (a.Kind == 0 ? -1 : 1);
+    if (a.Kind != b.Kind)
+        return a.Kind < b.Kind ? -1 : 1;
+    switch (a.Kind) {
+    case 1:
+        return a.Int < b.Int ? -1 : a.Int > b.Int ? 1 : 0;
+    case 2:
+        return a.Float < b.Float ? -1 : a.Float > b.Float ? 1 : 0;
+    case 3: {
+        const QStringView x(FTexts.data() + a.Offset, qsizetype(a.Length));
+        const QStringView y(FTexts.data() + b.Offset, qsizetype(b.Length));
+        // Beyond ASCII the folding goes on from the first such character (CompareTextsCaseInsensitive);
+        // an ASCII text folded beforehand compares there as its original would.
+        if (caseInsensitive && !(a.Folded && b.Folded))
+            return CompareTextsCaseInsensitive(x, y);
+        // By UTF-16 code unit, then by length, as QString::compare with Qt::CaseSensitive.
+        const qsizetype n = std::min(x.size(), y.size());
+        for (qsizetype k = 0; k < n; ++k)
+            if (x[k] != y[k])
+                return x[k].unicode() < y[k].unicode() ? -1 : 1;
+        return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    }
+    default: {
+        const int c = QByteArrayView(FBytes.data() + a.Offset, qsizetype(a.Length))
+                          .compare(QByteArrayView(FBytes.data() + b.Offset, qsizetype(b.Length)));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    }
+}
+
+int TKeyTable::CompareKeys(size_t i, uint32_t a, uint32_t b) const
+{
+    const std::vector<TKeyPart>& parts = FIndexes[i]->Parts;
+    const TSlot* x = FSlots[i].data() + size_t(a) * parts.size();
+    const TSlot* y = FSlots[i].data() + size_t(b) * parts.size();
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const int c = CompareSlots(x[k], y[k], parts[k].CaseIns);
+        if (c != 0)
+            return parts[k].Desc ? -c : c;
+    }
+    return 0;
+}
+
+std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
+{
+    std::vector<uint32_t> order(FIds.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // Positions follow the ids: equal keys and equal natural orders fall back on the position.
+    auto byOrdre = [this](uint32_t a, uint32_t b) { return FOrdres[a] != FOrdres[b] ? FOrdres[a] < FOrdres[b] : a < b; };
+    if (FIndexes[i]->RowOrder || FIndexes[i]->Parts.empty()) {
+        if (!std::is_sorted(order.begin(), order.end(), byOrdre))
+            std::sort(order.begin(), order.end(), byOrdre);
+        return order;
+    }
+    auto less = [&](uint32_t a, uint32_t b) {
+        const int c = CompareKeys(i, a, b);
+        return c != 0 ? c < 0 : byOrdre(a, b);
+    };
+    // Records often come in the order of a key (a counter, a code): then there is nothing to sort.
+    if (!std::is_sorted(order.begin(), order.end(), less))
+        std::sort(order.begin(), order.end(), less);
+    return order;
+}
+
+void kwememtable::FillTrees(const TStoreData& store, const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
+                            const std::vector<std::vector<uint32_t>>& orders)
+{
+    std::vector<uint32_t> ranks(store.Records.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        TMemIndex& ix = *indexes[i];
+        const std::vector<uint32_t>& order = orders[i];
+        for (size_t r = 0; r < order.size(); ++r)
+            ranks[size_t(keys.Id(order[r]) - store.Base)] = uint32_t(r);
+        struct TRanksScope {
+            TMemIndex& Ix;
+            ~TRanksScope() { Ix.Ranks = nullptr; }
+        } scope{ix};
+        ix.RanksBase = store.Base;
+        ix.Ranks = ranks.data();
+        ix.Tree.clear();
+        for (uint32_t k : order)
+            ix.Tree.insert(keys.Id(k));
+    }
+}
+
+// ---- Bulk loading ----
+
+void TKWEMemTable::BeginBulkLoad()
+{
+    CheckActive();
+    if (FBulkLoadDepth++ == 0)
+        SyncIndexes();   // the indexes the records will join are those of now
+}
+
+void TKWEMemTable::EndBulkLoad()
+{
+    if (FBulkLoadDepth == 0 || --FBulkLoadDepth > 0)
+        return;
+    if (FStore->PendingFrom < 0)
+        return;
+    // The records stored before a refused one join the table even when it raises.
+    try {
+        FlushPending();
+    } catch (const EKWEMemTableDupKey&) {
+        Resync();
+        DataEvent(deDataSetChange);
+        throw;
+    }
+    Resync();
+    DataEvent(deDataSetChange);
+}
+
+TBookmark TKWEMemTable::StorePending(std::vector<TFieldValue>& values)
+{
+    ColumnChecks();
+    TStore& s = *FStore;
+    AssignAutoInc(values, true);
+    auto rec = std::make_unique<TMemRecord>();
+    s.NextOrdre += 1024;
+    rec->Ordre = s.NextOrdre;
+    const TBookmark id = s.Base + int64_t(s.Records.size());
+    rec->Values = std::move(values);
+    s.Records.push_back(std::move(rec));
+    ++s.Live;
+    if (!s.AutoIncColumns.empty())
+        s.PendingAutoInc.push_back(FAutoIncMax);
+    if (s.PendingFrom < 0)
+        s.PendingFrom = id;
+    return id;
+}
+
+void TKWEMemTable::FlushPending()
+{
+    TStore& s = *FStore;
+    if (s.PendingFrom < 0)
+        return;
+    const int64_t first = s.PendingFrom;
+    s.PendingFrom = -1;
+    std::vector<int64_t> autoInc;
+    autoInc.swap(s.PendingAutoInc);
+    std::vector<TMemIndex*> indexes;
+    s.AllIndexes(indexes, false, true);   // every tree built: the row order, the named indexes, a sort
+    TKeyTable keys(s, indexes);
+    std::vector<std::vector<uint32_t>> orders(indexes.size());
+    // Stored one by one, the first record whose key another record stored before it has in a
+    // unique index would have been refused, and the loading would have stopped there.
+    int64_t refused = INT64_MAX;
+    const TMemIndex* refusedBy = nullptr;
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        orders[i] = keys.Sorted(i);
+        if (!indexes[i]->Unique)
+            continue;
+        const std::vector<uint32_t>& order = orders[i];
+        // Equal keys follow the natural order: each record after the first of a run is a duplicate.
+        for (size_t r = 1; r < order.size(); ++r)
+            if (const int64_t id = keys.Id(order[r]); id >= first && id < refused
+                && keys.CompareKeys(i, order[r - 1], order[r]) == 0) {
+                refused = id;
+                refusedBy = indexes[i];
+            }
+    }
+    if (refusedBy) {
+        const int64_t end = s.Base + int64_t(s.Records.size());
+        for (int64_t id = refused; id < end; ++id)
+            if (s.Records[size_t(id - s.Base)]) {
+                s.Records[size_t(id - s.Base)].reset();
+                --s.Live;
+            }
+        if (!autoInc.empty())
+            FAutoIncMax = autoInc[size_t(refused - first)];   // the refused record had taken its value
+        for (std::vector<uint32_t>& order : orders)
+            std::erase_if(order, [&](uint32_t k) { return keys.Id(k) >= refused; });
+    }
+    FillTrees(s, keys, indexes, orders);
+    ++s.Generation;
+    if (s.Materialized)
+        RebuildView();
+    if (refusedBy)
+        throw EKWEMemTableDupKey(QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(refusedBy->Name));
+}
+
+void TKWEMemTable::BuildIndexes(const std::vector<TMemIndex*>& indexes)
+{
+    if (indexes.empty())
+        return;
+    const TStore& s = *FStore;
+    TKeyTable keys(s, indexes);
+    std::vector<std::vector<uint32_t>> orders(indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        orders[i] = keys.Sorted(i);
+        if (indexes[i]->Unique)
+            for (size_t r = 1; r < orders[i].size(); ++r)
+                if (keys.CompareKeys(i, orders[i][r - 1], orders[i][r]) == 0)
+                    throw EKWEMemTableDupKey(QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(indexes[i]->Name));
+    }
+    FillTrees(s, keys, indexes, orders);
+}
