@@ -61,16 +61,7 @@ void VerifierFini(double valeur)
 
 bool EstTypeEntier(TFieldType t)
 {
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
+    return IsIntegerType(t);
 }
 
 bool EstTypeNumerique(TFieldType t)

@@ -36,18 +36,7 @@ bool EstFlottant(const TField* f)
 
 bool EstEntier(const TField* f)
 {
-    if (!f)
-        return false;
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
+    return f && IsIntegerType(f->DataType());
 }
 
 QString NomIndex(int position)

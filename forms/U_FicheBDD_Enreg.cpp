@@ -25,16 +25,7 @@ bool EnSaisie(const TDataSet& Table)
 
 bool EstChampEntier(const TField& Champ)
 {
-    switch (Champ.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
+    return IsIntegerType(Champ.DataType());
 }
 
 // A table or column name put in a statement: letters, digits and "_" only.
