@@ -12,16 +12,37 @@
 
 namespace {
 
-// The memo of the editor: ";" never enters, neither typed nor pasted.
+// Lines of the memo's text: the breaks typed with Enter and with Shift+Enter both count.
+int NombreLignes(const QString& Texte)
+{
+    return int(Texte.count(u'\n')) + 1;
+}
+
+// The memo of the editor: ";" never enters, neither typed nor pasted, and with a limit of lines
+// a pasted or dropped text brings no line beyond it (its extra line breaks become blanks).
 class TMemoSansPointVirgule : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
+
+    int LignesMax = 0;   // 0: no limit
 
 protected:
     void insertFromMimeData(const QMimeData* source) override
     {
         QString texte = source->text();
         texte.remove(u';');
+        texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        texte.replace(u'\r', u'\n');
+        if (LignesMax > 0) {
+            // The selection is replaced: its line breaks do not count.
+            const QString selection = textCursor().selectedText();
+            const int coupuresSelection =
+                int(selection.count(QChar::ParagraphSeparator) + selection.count(QChar::LineSeparator));
+            int restantes = LignesMax - (NombreLignes(toPlainText()) - coupuresSelection);
+            for (QChar& c : texte)
+                if (c == u'\n' && restantes-- <= 0)
+                    c = u' ';
+        }
         insertPlainText(texte);
     }
 };
@@ -71,6 +92,7 @@ TFormSaisieRapideLibPiedBulletinAutonome::~TFormSaisieRapideLibPiedBulletinAuton
 void TFormSaisieRapideLibPiedBulletinAutonome::DoShow()
 {
     MemoLibPiedBul->clear();
+    static_cast<TMemoSansPointVirgule*>(MemoLibPiedBul)->LignesMax = EstLibPiedBul ? 2 : 0;
     if (!LibPiedBul.isEmpty()) {
         QString texte = KWEMemo::Formater(LibPiedBul);
         texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -92,9 +114,20 @@ bool TFormSaisieRapideLibPiedBulletinAutonome::eventFilter(QObject* watched, QEv
         if (texte.contains(u';'))
             return true;
         const bool entree = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        // The footer label prints on two lines at most.
-        if (entree && EstLibPiedBul && MemoLibPiedBul->document()->blockCount() >= 2)
+        // The footer label prints on two lines at most (Shift+Enter breaks a line too).
+        if (entree && EstLibPiedBul && NombreLignes(MemoLibPiedBul->toPlainText()) >= 2)
             return true;
     }
     return TFicheBDD::eventFilter(watched, event);
+}
+
+void TFormSaisieRapideLibPiedBulletinAutonome::keyPressEvent(QKeyEvent* e)
+{
+    // "Annuler" is the cancel button: Escape clicks it wherever the focus is.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        BitBtnAnnuler->click();
+        return;
+    }
+    TFicheBDD::keyPressEvent(e);
 }

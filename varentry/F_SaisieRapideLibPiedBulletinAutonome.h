@@ -22,6 +22,7 @@ public:
 protected:
     void DoShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QGroupBox* GroupBox1;

@@ -51,7 +51,6 @@ constexpr int VertTexteG = 32768;     // green of the "$G$" texts
 constexpr int LargeurNom = 120;
 constexpr int LargeurPrenom = 114;
 constexpr int LargeurCodeSal = 73;
-constexpr int LargeurCodeEtab = 70;
 constexpr int LargeurMontant = 80;
 constexpr int LargeurLibelle = 160;
 constexpr int LargeurPanelGauche = 329;
@@ -210,14 +209,14 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     };
     EditMonnaieSaisi->OnExit = [this] { FermerEditMonnaie(false); };
 
-    auto* separateur = new QSplitter(Qt::Horizontal, this);
-    separateur->setObjectName(QStringLiteral("Splitter"));
-    separateur->addWidget(PanelGauche);
-    separateur->addWidget(DBGridVariables);
-    separateur->setStretchFactor(0, 0);
-    separateur->setStretchFactor(1, 1);
-    separateur->setChildrenCollapsible(false);
-    separateur->setSizes({LargeurPanelGauche, 760});
+    Separateur = new QSplitter(Qt::Horizontal, this);
+    Separateur->setObjectName(QStringLiteral("Splitter"));
+    Separateur->addWidget(PanelGauche);
+    Separateur->addWidget(DBGridVariables);
+    Separateur->setStretchFactor(0, 0);
+    Separateur->setStretchFactor(1, 1);
+    Separateur->setChildrenCollapsible(false);
+    Separateur->setSizes({LargeurPanelGauche, 760});
 
     LabelPlanPaie = new QLabel(this);
     LabelPlanPaie->setObjectName(QStringLiteral("LabelPlanPaie"));
@@ -270,7 +269,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     bas->addWidget(BitBtnValider);
     bas->addWidget(BitBtnAnnuler);
     auto* l = new QVBoxLayout(this);
-    l->addWidget(separateur, 1);
+    l->addWidget(Separateur, 1);
     l->addLayout(bas);
     resize(1100, 620);
 }
@@ -287,8 +286,6 @@ void TFormSaisieRapideVariablesAutonome::ConstruireColonnesActivites()
     std::vector<TColonneFixe> fixes{{NomSalNom, QStringLiteral("Nom"), LargeurNom},
                                     {NomSalPre, QStringLiteral("Prénom"), LargeurPrenom},
                                     {NomSalCode, QStringLiteral("Code sal."), LargeurCodeSal}};
-    if (FTravail->ModeEtab)
-        fixes.push_back({NomEtaCode, QStringLiteral("Code étab."), LargeurCodeEtab});
     TDBGridColumns& colonnes = DBGridActivites->Columns();
     colonnes.Clear();
     for (const TColonneFixe& fixe : fixes) {
@@ -298,6 +295,22 @@ void TFormSaisieRapideVariablesAutonome::ConstruireColonnesActivites()
         c->SetWidth(fixe.Largeur);
         if (fixe.Champ == NomSalCode)
             c->SetColor(VclColor(JauneClair));
+    }
+    int gauche = LargeurPanelGauche;
+    if (FTravail->ModeEtab) {
+        // The establishment code: a quarter wider than its default width, and the employees
+        // panel widened by that width so the column shows.
+        TColumn* c = colonnes.Add();
+        c->SetFieldName(NomEtaCode);
+        c->Title().SetCaption(QStringLiteral("Code étab."));
+        const int largeur = qRound(c->Width() * 1.25);
+        c->SetWidth(largeur);
+        gauche += largeur;
+    }
+    if (Separateur) {
+        const QList<int> tailles = Separateur->sizes();
+        const int total = tailles.size() == 2 ? tailles[0] + tailles[1] : 0;
+        Separateur->setSizes({gauche, total > gauche ? total - gauche : 760});
     }
     TrierActivites(QString());
 }
@@ -769,8 +782,11 @@ void TFormSaisieRapideVariablesAutonome::Imprimer()
     FEdition->Colonnes = &FTravail->Colonnes();
     FEdition->ListeCol.clear();
     FEdition->ListeChp.clear();
+    // The printed columns are the amount columns, the ones the printout counts: a test of the
+    // field name ("_0", "_13") would also drop an amount element such as "01" and shift the
+    // titles against the values.
     for (const TColonneVariable& c : FTravail->Colonnes()) {
-        if (c.NomChamp.contains(QStringLiteral("_0")) || c.NomChamp.contains(QStringLiteral("_13")))
+        if (!c.EstMontant())
             continue;
         FEdition->ListeCol.append(c.Titre);
         FEdition->ListeChp.append(c.NomChamp);

@@ -19,6 +19,7 @@ class QLabel;
 class QMenu;
 class QPainter;
 class QPushButton;
+class QSplitter;
 class TColumn;
 class TDataSource;
 class TEditMonnaie;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<TDataSource> DataSourceTMPSR;
     std::unique_ptr<TFichierTravail> FTravail;
 
+    QSplitter* Separateur = nullptr;
     QFrame* PanelGauche = nullptr;
     U_FicheBDD::TDBGrid* DBGridActivites = nullptr;
     U_FicheBDD::TDBGrid* DBGridVariables = nullptr;

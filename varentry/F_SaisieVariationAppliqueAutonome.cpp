@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -72,6 +73,17 @@ void TFormSaisieVariationAppliqueAutonome::DoShow()
     EditMonnaieVariation->Valider();
     EditMonnaieVariation->setFocus();
     TFicheMacro::DoShow();
+}
+
+void TFormSaisieVariationAppliqueAutonome::keyPressEvent(QKeyEvent* e)
+{
+    // "Annuler" is the cancel button: Escape clicks it.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        BitBtnAnnuler->click();
+        return;
+    }
+    TFicheMacro::keyPressEvent(e);
 }
 
 void TFormSaisieVariationAppliqueAutonome::ChoisirType(int Index)

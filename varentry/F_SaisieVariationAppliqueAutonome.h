@@ -23,6 +23,7 @@ public:
 
 protected:
     void DoShow() override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void ChoisirType(int Index);
