@@ -12,10 +12,12 @@ function(kwe_library name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# kwe_tests(NAME DIR [DEPS ...] [ENV ...] [PROPS ...]): one GoogleTest executable made of every
-# .cpp of tests/DIR, each TEST registered with CTest.
+# kwe_tests(NAME [DEPS ...] [PROPS ...]): one GoogleTest executable made of every .cpp of the
+# calling tests/ folder, each TEST registered with CTest. The test environment (offscreen platform,
+# output folder for screenshots and PDFs) is set by tests/main.cpp, not through CTest, whose
+# ENVIRONMENT lists do not survive test discovery.
 function(kwe_tests name)
-  cmake_parse_arguments(K "" "" "DEPS;ENV;PROPS" ${ARGN})
+  cmake_parse_arguments(K "" "" "DEPS;PROPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
@@ -25,8 +27,5 @@ function(kwe_tests name)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;LANG=C.UTF-8;KWE_TEST_OUTPUT_DIR=${CMAKE_BINARY_DIR}/test-output/${name};${K_ENV}"
-               TIMEOUT 120 ${K_PROPS}
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES TIMEOUT 120 ${K_PROPS} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -22,6 +22,10 @@
 #include <cstdio>
 #include <deque>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// Provided by the AddressSanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #include <mutex>
 
 namespace {
@@ -96,8 +100,14 @@ void SignalerSurSortieErreur(const QString& message)
 
 qint64 OctetsAlloues()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the C library's allocator statistics are not kept (and reading them
+    // from a thread crashes): ask the sanitizer's allocator instead.
+    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 mi = mallinfo2();
     return static_cast<qint64>(mi.uordblks + mi.hblkhd);
+#endif
 }
 
 QString ChaineCommentaire(const QString& chaine)

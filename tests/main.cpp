@@ -1,5 +1,7 @@
 // Test entry point: one QApplication on the offscreen platform for every test binary.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -11,6 +13,15 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Screenshots and PDFs that a person should look at go to the build's test-output folder.
+    if (!qEnvironmentVariableIsSet("KWE_TEST_OUTPUT_DIR"))
+        qputenv("KWE_TEST_OUTPUT_DIR", KWE_TEST_OUTPUT);
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime = QByteArray(KWE_TEST_OUTPUT) + "-runtime";
+        QDir().mkpath(QString::fromUtf8(runtime));
+        QFile::setPermissions(QString::fromUtf8(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
     QApplication app(argc, argv);
     // A test may start this binary again as a second process running one registered body.
     const QString enfant = qEnvironmentVariable("KWE_TEST_ENFANT");
