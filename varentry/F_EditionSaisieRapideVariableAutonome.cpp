@@ -16,7 +16,7 @@ constexpr double XNom = 0, LNom = 42;
 constexpr double XPrenom = 43, LPrenom = 36;
 constexpr double XDate = 80, LDate = 21;
 constexpr double XCode = 102, LCode = 15;
-constexpr double XCol1 = 118, LCol = 19.8;
+constexpr double XCol1 = 118, LCol = 19.6;   // eight columns end at 276.2 mm, inside the 277 mm usable width
 
 TEtiquetteRapport* Etiquette(TBande* bande, const QString& nom, double x, double largeur,
                              const QString& texte = QString(), bool gras = false)
