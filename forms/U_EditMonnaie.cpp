@@ -9,6 +9,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -144,6 +146,8 @@ TEditMonnaie::TEditMonnaie(QWidget* parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxLength(KLongueurNormale);
+    // The line edit's own limit would cut the amounts shown: the limit is applied to the input.
+    QLineEdit::setMaxLength(32767);
     setToolTip(QStringLiteral("Appuyez sur F12 pour activer le mode calculatrice"));
     SetMontant(Currency(0));
 }
@@ -204,15 +208,7 @@ void TEditMonnaie::SetModeOp(bool Value)
     if (Value == FModeOp)
         return;
     FModeOp = Value;
-    // Changing the maximum length resets the line edit's selection: keep it as it was.
-    const bool selection = hasSelectedText();
-    const int debut = selection ? selectionStart() : cursorPosition();
-    const int longueur = selection ? int(selectedText().size()) : 0;
     setMaxLength(Value ? KLongueurCalcul : KLongueurNormale);
-    if (selection)
-        setSelection(debut, longueur);
-    else
-        setCursorPosition(debut);
     QPalette p = palette();
     p.setColor(QPalette::Base, CouleurVCL(Value ? KCouleurModeOp : clWindow));
     setPalette(p);
@@ -287,6 +283,27 @@ void TEditMonnaie::MacroSaisir(const QString& Valeur)
     SetMontant(StrToCurr(Valeur));
 }
 
+template <typename F> void TEditMonnaie::LimiterLongueur(F&& saisie)
+{
+    const QString avant = text();
+    const int curseur = cursorPosition();
+    saisie();
+    if (text().size() > FMaxLength && text().size() > avant.size()) {
+        setText(avant);
+        setCursorPosition(curseur);
+    }
+}
+
+void TEditMonnaie::dropEvent(QDropEvent* e)
+{
+    LimiterLongueur([&] { QLineEdit::dropEvent(e); });
+}
+
+void TEditMonnaie::contextMenuEvent(QContextMenuEvent* e)
+{
+    LimiterLongueur([&] { QLineEdit::contextMenuEvent(e); });
+}
+
 void TEditMonnaie::keyPressEvent(QKeyEvent* e)
 {
     int key = e->key();
@@ -312,7 +329,7 @@ void TEditMonnaie::keyPressEvent(QKeyEvent* e)
     const bool caractere = saisi.size() == 1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
                            (saisi[0].isPrint() || saisi[0] == QChar(8) || saisi[0] == QChar(27));
     if (!caractere) {
-        QLineEdit::keyPressEvent(e);
+        LimiterLongueur([&] { QLineEdit::keyPressEvent(e); });   // a paste among others
         return;
     }
     QChar c = saisi[0];
@@ -338,6 +355,10 @@ void TEditMonnaie::keyPressEvent(QKeyEvent* e)
         return;
     case rfmAccepter:
         break;
+    }
+    if (int(text().size()) - selLength + 1 > FMaxLength && selLength == 0) {
+        e->accept();   // the text is full
+        return;
     }
     if (c == saisi[0]) {
         QLineEdit::keyPressEvent(e);

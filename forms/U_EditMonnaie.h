@@ -59,6 +59,12 @@ public:
     void Valider();
     void SetEnabled(bool Value);
 
+    // The longest text the user may type or paste (15, 64 in calculator mode). Unlike the line
+    // edit's own limit it never cuts a text set by the program: a long amount is shown whole and
+    // committed as it is, and may be shortened by the user.
+    int maxLength() const { return FMaxLength; }
+    void setMaxLength(int Value) { FMaxLength = Value; }
+
     // SAISIR of the macro playback: the value as a locale amount text (EConvertError otherwise).
     void MacroSaisir(const QString& Valeur) override;
 
@@ -74,8 +80,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // Runs an input of the user and undoes it when it made the text longer than maxLength.
+    template <typename F> void LimiterLongueur(F&& saisie);
     void AfficherMontant();
     void AppliquerCouleurTexte();
 
@@ -85,6 +95,7 @@ private:
     bool FQuatreDecimales = false;
     bool FAffCentimes = true;
     bool FModeOp = false;
+    int FMaxLength = 15;
     QString FTexteNumeriqueEnCoursSaisie;
 };
 

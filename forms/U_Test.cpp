@@ -103,11 +103,14 @@ void Avancer()
     ++e.Courante;
 }
 
+// Ends a playback on the script's last line, which is still played. Never moves backwards: when
+// the faulty line was itself the last one, the playback stays past the end instead of playing
+// that line again without end.
 void AllerADerniereLigne()
 {
     EtatMacro& e = Etat();
     Verrou v(e.Verrou);
-    e.Courante = qMax(0, int(e.Lignes.size()) - 1);
+    e.Courante = qMax(e.Courante, qMax(0, int(e.Lignes.size()) - 1));
 }
 
 // The first word (up to the first blank) and, in reste, what follows it without leading blanks.
