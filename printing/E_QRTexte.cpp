@@ -1,5 +1,6 @@
 #include "printing/E_QRTexte.h"
 
+#include "printing/F_PrevisuGen.h"
 #include "printing/U_Impression.h"
 #include <QPrinter>
 #include <mutex>
@@ -140,10 +141,11 @@ void TQRTexte::ImprimerDirectement(TRapport& Rapport)
 
 void TQRTexte::EcrirePDF(TRapport& Rapport, const QString& Fichier)
 {
-    Rapport.Prepare();
+    // Through the preview window's PDF writer, like every other document: same producer,
+    // protection and compression switch.
     bool ecrit = false;
     try {
-        ecrit = Rapport.Pages().EnregistrerPDF(Fichier, ProtectionPDFParDefaut());
+        ecrit = ExporterQuickRepPDF(Rapport, Fichier);
     } catch (const EProtectionPDF& e) {
         throw EMoteurImpression(ceEcritureImpossible, e.Message());
     }

@@ -66,6 +66,7 @@ public:
     static void Previsualiser(const std::shared_ptr<TRapport>& Rapport);
     // Prepares the report and prints its pages on the application's printer.
     static void ImprimerDirectement(TRapport& Rapport);
-    // Prepares the report and writes it to Fichier with the framework's PDF protection.
+    // Prepares the report and writes it to Fichier through the preview window's PDF writer
+    // (ExporterQuickRepPDF), with the framework's PDF protection.
     static void EcrirePDF(TRapport& Rapport, const QString& Fichier);
 };

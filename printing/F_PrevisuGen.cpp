@@ -154,16 +154,18 @@ void TFormPrevisuGen::Construire()
     barre->addWidget(new QLabel(QStringLiteral("Page"), this));
     EditPage = new QLineEdit(QStringLiteral("1"), this);
     EditPage->setObjectName(QStringLiteral("EditPage"));
-    StaticTextNbPages = new QLabel(QStringLiteral("/ 0"), this);
+    StaticTextNbPages = new QLabel(QStringLiteral("0"), this);
     StaticTextNbPages->setObjectName(QStringLiteral("StaticTextNbPages"));
     barre->addWidget(EditPage);
+    barre->addWidget(new QLabel(QStringLiteral("/"), this));   // the counters hold bare numbers
     barre->addWidget(StaticTextNbPages);
     barre->addWidget(new QLabel(QStringLiteral("Document"), this));
     EditDoc = new QLineEdit(QStringLiteral("1"), this);
     EditDoc->setObjectName(QStringLiteral("EditDoc"));
-    StaticTextNbDoc = new QLabel(QStringLiteral("/ 1"), this);
+    StaticTextNbDoc = new QLabel(QStringLiteral("1"), this);
     StaticTextNbDoc->setObjectName(QStringLiteral("StaticTextNbDoc"));
     barre->addWidget(EditDoc);
+    barre->addWidget(new QLabel(QStringLiteral("/"), this));
     barre->addWidget(StaticTextNbDoc);
     for (QLineEdit* e : {EditPage, EditDoc}) {
         e->setMaxLength(4);
@@ -249,7 +251,7 @@ void TFormPrevisuGen::ActualiserPages()
 {
     FQRPreview->SetPages(FQuickRepActif ? &FQuickRepActif->Pages() : nullptr);
     FNbPages = FQuickRepActif ? FQuickRepActif->Pages().NombrePages() : 0;
-    StaticTextNbPages->setText(QStringLiteral("/ %1").arg(FNbPages));
+    StaticTextNbPages->setText(QString::number(FNbPages));
     EditPage->setText(QString::number(FQRPreview->PageNumber() > 0 ? FQRPreview->PageNumber() : 1));
 }
 
@@ -278,13 +280,13 @@ void TFormPrevisuGen::SetNumeroEtat(int Valeur)
 void TFormPrevisuGen::DoShow()
 {
     if (!ListeQuickReports.empty()) {
-        StaticTextNbDoc->setText(QStringLiteral("/ %1").arg(ListeQuickReports.size()));
+        StaticTextNbDoc->setText(QString::number(ListeQuickReports.size()));
         FNumeroEtat = 0;   // so that the next two settings both act
         SetNumeroEtat(-1);
         SetNumeroEtat(0);
     } else {
         EditDoc->setText(QStringLiteral("1"));
-        StaticTextNbDoc->setText(QStringLiteral("/ 1"));
+        StaticTextNbDoc->setText(QStringLiteral("1"));
     }
     EditDoc->setEnabled(!ListeQuickReports.empty());
     AfficherPage(1);

@@ -42,7 +42,7 @@ private:
 };
 
 // A path named Nom inside a new private folder of the user's temporary folder, so that the
-// attachment keeps its name and no other run can collide with it.
+// attachment or the filed document keeps its name and no other run can collide with it.
 QString CheminTemporaireNomme(const QString& Nom)
 {
     QString racine = ObtenirRepertoireTemp();
@@ -238,7 +238,7 @@ void TFormPrevisuGen::SortieMail()
 void TFormPrevisuGen::SortieGED(TChoixUtilImpression Choix)
 {
     TFormChoixImpression& choix = *FFormChoixImpression;
-    const QString fichier = CheminTemporaireUnique(QStringLiteral("GED.PDF"));
+    const QString fichier = CheminTemporaireNomme(QStringLiteral("GED.PDF"));
     FDernierFichierTemporaire = fichier;
     if (!ExportQuickRepFichierPDF(choix.MotDePasse(), fichier, false, choix.Certifier(), false))
         return;

@@ -129,7 +129,7 @@ TEST_F(PrevisuGen, NavigationAuClavierDansLesPages)
     Montrer(f);
     EXPECT_FALSE(Edit(f, "EditDoc")->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), Edit(f, "EditPage"));
-    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("StaticTextNbPages"))->text(), QStringLiteral("/ 3"));
+    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("StaticTextNbPages"))->text(), QStringLiteral("3"));
 
     struct Etape {
         const char* nom;
@@ -238,7 +238,7 @@ TEST_F(PrevisuGen, ListeDeDocuments)
     EXPECT_EQ(QApplication::focusWidget(), Edit(f, "EditDoc"));
     EXPECT_EQ(f.NumeroEtat(), 0);
     EXPECT_EQ(f.QuickRepActif(), a.get());
-    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("StaticTextNbDoc"))->text(), QStringLiteral("/ 3"));
+    EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("StaticTextNbDoc"))->text(), QStringLiteral("3"));
 
     Taper(f, "EditDoc", "9");
     EXPECT_EQ(f.NumeroEtat(), 2);
@@ -343,7 +343,7 @@ TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
     EXPECT_EQ(r->Titre, QStringLiteral("Journal"));
 }
 
-TEST_F(PrevisuGen, MailEtGEDDansDesFichiersTemporairesUniques)
+TEST_F(PrevisuGen, MailEtGEDDansDesDossiersTemporairesPrives)
 {
     auto r = Rapport(QStringLiteral("Relevé 01/2026: banque"), 2);
     TFormPrevisuGen f;
@@ -374,8 +374,10 @@ TEST_F(PrevisuGen, MailEtGEDDansDesFichiersTemporairesUniques)
     EXPECT_EQ(QFileInfo(fichierMail).fileName(), QStringLiteral("Relevé 012026 banque.pdf"));
     EXPECT_TRUE(QFileInfo(fichierMail).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
     EXPECT_EQ(PagesPDF(fichierMail), 2);
-    EXPECT_TRUE(QFileInfo(fichierGED).fileName().startsWith(QLatin1String("GED-")));
-    EXPECT_TRUE(fichierGED.endsWith(QLatin1String(".PDF")));
+    // The document store gets "GED.PDF", also inside a private folder of the temporary folder.
+    EXPECT_EQ(QFileInfo(fichierGED).fileName(), QStringLiteral("GED.PDF"));
+    EXPECT_TRUE(QFileInfo(fichierGED).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
+    EXPECT_NE(QFileInfo(fichierGED).absolutePath(), QFileInfo(fichierMail).absolutePath());
     EXPECT_EQ(PagesPDF(fichierGED), 2);
     EXPECT_EQ(choixGED, (TChoixUtilImpression{cuiEMail, cuiGEDAutreDossier, cuiGEDAuto}));
 }
