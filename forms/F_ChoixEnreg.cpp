@@ -39,6 +39,9 @@ bool EstEntier(const TField* f)
     return f && IsIntegerType(f->DataType());
 }
 
+// Smallest client size of a resizable chooser (507 x 428 with its frame).
+const QSize TailleMinimale(507 - 6, 428 - 23);
+
 QString NomIndex(int position)
 {
     return QStringLiteral("IDX_%1").arg(position);
@@ -63,8 +66,9 @@ TFormChoixEnreg::TFormChoixEnreg(QWidget* parent) : TFicheBDD(parent)
 {
     setObjectName(QStringLiteral("FormChoixEnreg"));
     resize(501, 505);
-    setMinimumSize(507 - 6, 428 - 23);
-    SetDimensionnable(false);
+    // The border is fixed by SetDimensionnable and again at show, so that a descendant may still
+    // size itself in its own constructor.
+    setMinimumSize(TailleMinimale);
 
     auto* racine = new QVBoxLayout(this);
 
@@ -179,10 +183,13 @@ void TFormChoixEnreg::SetDimensionnable(bool v)
 {
     FDimensionnable = v;
     if (v) {
+        setMinimumSize(TailleMinimale);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         setSizeGripEnabled(true);
     } else {
+        // A dialog border: the window keeps its size.
         setSizeGripEnabled(false);
+        setFixedSize(size());
     }
 }
 
@@ -303,6 +310,7 @@ void TFormChoixEnreg::Charger()
 
 void TFormChoixEnreg::DoShow()
 {
+    SetDimensionnable(FDimensionnable);
     FGrilleFiche->GestionIconeTrieAuto = FTriColonne;
     DataSetOrg = DataSetGrille();
     if (DataSetOrg) {
@@ -485,8 +493,11 @@ bool TFormChoixEnreg::ToucheRecherche(QChar& c)
         c = separateur;
     }
     if (EstEntier(champ) || EstFlottant(champ)) {
+        // The decimal separator only reaches here for a floating-point field (turned into it
+        // above); an integer field refuses it.
         const bool permis = c == QChar(8) || c == QLatin1Char('\r') || c == QLatin1Char('%') || c == QLatin1Char('\'')
-            || c == QLatin1Char('.') || c == separateur || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+            || c == QLatin1Char('.') || (c == separateur && EstFlottant(champ))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
         if (!permis)
             return false;
     }

@@ -49,7 +49,7 @@ public:
     bool PremierEnreg() const { return FPremierEnreg; }
     void SetPremierEnreg(bool v) { FPremierEnreg = v; }
     bool Dimensionnable() const { return FDimensionnable; }
-    // True: a sizeable border; false: a dialog border.
+    // True: a sizeable border; false: a dialog border (the window keeps its current size).
     void SetDimensionnable(bool v);
     QString ChampRech() const { return FChampRech; }
     void SetChampRech(const QString& v) { FChampRech = v; }

@@ -378,13 +378,15 @@ void TFicheBDD::changeEvent(QEvent* e)
 
 TDBGrid* TFicheBDD::GrilleActive() const
 {
+    // The grid itself (or its cell area) holds the focus; a cell being edited is an edit of its
+    // own, whose Ctrl+C copies the edit's selection and not the grid.
     QWidget* w = focusWidget();
-    while (w && w != this) {
-        if (auto* grille = qobject_cast<TDBGrid*>(w))
-            return grille;
-        w = w->parentWidget();
-    }
-    return nullptr;
+    if (!w)
+        return nullptr;
+    if (auto* grille = qobject_cast<TDBGrid*>(w))
+        return grille;
+    auto* grille = qobject_cast<TDBGrid*>(w->parentWidget());
+    return grille && grille->viewport() == w ? grille : nullptr;
 }
 
 void TFicheBDD::DoKeyDown(int& key, Qt::KeyboardModifiers shift)
