@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FicheBDD, SavedZeroSizeKeepsDesignedSizeAndCentres)
 {
-    if (QGuiApplication::screens().size() != 1)
-        GTEST_SKIP() << "centring applies with one monitor";
+    // Centring applies with one monitor, which is what the offscreen platform has.
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
     auto f = Fenetre(QStringLiteral("FormEssaiTailleNulle"));
     Ecrire(f->objectName(), QStringLiteral("Left"), 5);
     Ecrire(f->objectName(), QStringLiteral("Top"), 5);

@@ -113,7 +113,7 @@ TEST(DateTime, TimeEncodeDecode)
 
 TEST(DateTime, NegativeValuesFollowTheRuntimeRule)
 {
-    // -1.25: date part trunc(-1.25) = -1 (29/12/1899), time part 0.25 (06:00).
+    // -1.25: the date is trunc(-1.25) = -1 (29/12/1899), the time of day 0.25 (06:00).
     EXPECT_YMD(-1.25, 1899, 12, 29);
     int h, n, s, z;
     DecodeTime(-1.25, h, n, s, z);
