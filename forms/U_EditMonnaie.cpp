@@ -425,12 +425,15 @@ void TLabelMonnaie::SetMontant(Currency Value)
         setText(QString());
         return;
     }
-    TKWETypeChamp fmt = atcMonnetaireSansCts;
-    if (FQuatreDecimales)
-        fmt = atc4Decimales;
-    else if (FAffCentimes)
-        fmt = atcMonnetaire;
+    const TKWETypeChamp fmt = FormatMontantAffiche(FQuatreDecimales, FAffCentimes);
     setText(QLatin1Char(' ') + KWEFormater::Nombre(FMontant.ToDouble(), fmt) + QLatin1Char(' '));
+}
+
+TKWETypeChamp FormatMontantAffiche(bool QuatreDecimales, bool AffCentimes)
+{
+    if (QuatreDecimales)
+        return atc4Decimales;
+    return AffCentimes ? atcMonnetaire : atcMonnetaireSansCts;
 }
 
 void TLabelMonnaie::SetAffZero(bool Value)

@@ -5,6 +5,7 @@
 // where GestionVide is on. The data-aware amount edit (TDBEditMonnaie) and the amount label of
 // the band reports (TQRLabelMonnaie) are in U_EditMonnaie_DB.h and U_EditMonnaie_QR.h.
 #pragma once
+#include "core/U_KWEFormater.h"
 #include "forms/U_Test_ComposantMacro.h"
 #include "platform/rtl/Currency.h"
 
@@ -98,6 +99,9 @@ private:
     int FMaxLength = 15;
     QString FTexteNumeriqueEnCoursSaisie;
 };
+
+// Format kind of an amount shown by the amount labels: four decimals, two, or whole units.
+TKWETypeChamp FormatMontantAffiche(bool QuatreDecimales, bool AffCentimes);
 
 class TLabelMonnaie : public QLabel {
     Q_OBJECT

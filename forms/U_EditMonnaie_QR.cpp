@@ -1,6 +1,7 @@
 #include "forms/U_EditMonnaie_QR.h"
 
 #include "core/U_KWEFormater.h"
+#include "forms/U_EditMonnaie.h"
 
 TQRLabelMonnaie::TQRLabelMonnaie()
 {
@@ -15,11 +16,7 @@ void TQRLabelMonnaie::SetMontant(Currency Value)
         Texte.clear();
         return;
     }
-    TKWETypeChamp fmt = atcMonnetaireSansCts;
-    if (FQuatreDecimales)
-        fmt = atc4Decimales;
-    else if (FAffCentimes)
-        fmt = atcMonnetaire;
+    const TKWETypeChamp fmt = FormatMontantAffiche(FQuatreDecimales, FAffCentimes);
     Texte = KWEFormater::Nombre(FMontant.ToDouble(), fmt);
 }
 
