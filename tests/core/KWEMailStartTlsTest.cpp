@@ -3,6 +3,7 @@
 // and the credentials go only inside TLS, and a certificate that is not trusted or not made for
 // the host stops the submission before anything is sent.
 #include "core/U_KWEMail.h"
+#include "tests/fixtures/EcouteLocale.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
@@ -49,32 +50,16 @@ public:
             ADD_FAILURE() << "contexte TLS du puits : " << ERR_error_string(ERR_get_error(), nullptr);
             FContexte.reset();
         }
-        FEcoute = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (FEcoute < 0 || bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(FEcoute, 1) != 0
-            || getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        if (!FEcoute.Ouvrir()) {
             ADD_FAILURE() << "écoute du puits : " << strerror(errno);
             return;
         }
-        FPort = ntohs(a.sin_port);
-        FFil = std::thread([this] { Servir(); });
+        FEcoute.Demarrer([this] { Servir(); });
     }
     ~PuitsSMTPStartTLS() { Attendre(); }
     // Stops listening and waits for the conversation to end.
-    void Attendre()
-    {
-        if (FEcoute >= 0) {
-            shutdown(FEcoute, SHUT_RDWR);
-            close(FEcoute);
-            FEcoute = -1;
-        }
-        if (FFil.joinable())
-            FFil.join();
-    }
-    int Port() const { return FPort; }
+    void Attendre() { FEcoute.Arreter(); }
+    int Port() const { return FEcoute.Port(); }
     const std::string& EnClair() const { return FEnClair; }
     const std::string& Chiffre() const { return FChiffre; }
     bool PoigneeDeMainReussie() const { return FPoigneeDeMain; }
@@ -88,7 +73,7 @@ private:
         sigaddset(&masque, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &masque, nullptr);
 
-        FClient = accept(FEcoute, nullptr, nullptr);
+        FClient = FEcoute.Accepter();
         if (FClient < 0)
             return;
         timeval delai{20, 0};   // a silent client never holds the test
@@ -173,13 +158,11 @@ private:
 
     std::unique_ptr<SSL_CTX, ContexteLibere> FContexte;
     std::unique_ptr<SSL, SessionLibere> FSession;
-    int FEcoute = -1;
     int FClient = -1;
-    int FPort = 0;
     bool FPoigneeDeMain = false;
-    std::thread FFil;
     std::string FEnClair;
     std::string FChiffre;
+    kwetest::EcouteLocale FEcoute;
 };
 
 class KWEMailStartTLS : public ::testing::Test {

@@ -2,6 +2,7 @@
 // first on PATH, SMTP against a scripted sink on 127.0.0.1, and the missing Outlook.
 #include "core/U_KWEMail.h"
 #include "platform/rtl/Exception.h"
+#include "tests/fixtures/EcouteLocale.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,36 +90,20 @@ class PuitsSMTP {
 public:
     PuitsSMTP()
     {
-        FEcoute = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(FEcoute, 1);
-        socklen_t n = sizeof a;
-        getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &n);
-        FPort = ntohs(a.sin_port);
-        FFil = std::thread([this] { Servir(); });
+        if (!FEcoute.Ouvrir())
+            ADD_FAILURE() << "écoute du puits : " << strerror(errno);
+        FEcoute.Demarrer([this] { Servir(); });
     }
     ~PuitsSMTP() { Attendre(); }
     // Stops listening and waits for the conversation to end.
-    void Attendre()
-    {
-        if (FEcoute >= 0) {
-            shutdown(FEcoute, SHUT_RDWR);
-            close(FEcoute);
-            FEcoute = -1;
-        }
-        if (FFil.joinable())
-            FFil.join();
-    }
-    int Port() const { return FPort; }
+    void Attendre() { FEcoute.Arreter(); }
+    int Port() const { return FEcoute.Port(); }
     const std::string& Conversation() const { return FTrace; }
 
 private:
     void Servir()
     {
-        const int c = accept(FEcoute, nullptr, nullptr);
+        const int c = FEcoute.Accepter();
         if (c < 0)
             return;
         auto envoyer = [c](const char* s) { (void)!write(c, s, strlen(s)); };
@@ -156,10 +141,8 @@ private:
         close(c);
     }
 
-    int FEcoute = -1;
-    int FPort = 0;
-    std::thread FFil;
     std::string FTrace;
+    kwetest::EcouteLocale FEcoute;
 };
 
 class KWEMailSMTP : public ::testing::Test {
