@@ -498,9 +498,14 @@ void TKWEMenuRuban::SuivreRemplissage()
 
 void TKWEMenuRuban::PlacerConteneur(QWidget* Page)
 {
-    const int index = indexOf(Page);
-    TKWEMenuConteneurHorizontal* rangee = ConteneurPage(index);
-    if (rangee && !rangee->AlignementPersonnalise)
+    // A filling row follows its page. A scrolling row keeps its place and height: the page
+    // changes height only when the ribbon folds, which clips the row the same way.
+    TKWEMenuConteneurHorizontal* rangee = ConteneurPage(indexOf(Page));
+    if (!rangee)
+        return;
+    if (rangee->AlignementPersonnalise)
+        rangee->resize(kLargeurConteneurDefilant, Echelle(kHauteurConteneurDefilant));
+    else
         rangee->setGeometry(Page->rect());
 }
 
@@ -515,14 +520,7 @@ bool TKWEMenuRuban::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
         if (watched->parent() && watched->parent()->parent() == this && watched->isWidgetType()
             && indexOf(static_cast<QWidget*>(watched)) >= 0) {
-            // A page: its row fills it, or, while it scrolls, keeps its bottom gap.
-            auto* page = static_cast<QWidget*>(watched);
-            TKWEMenuConteneurHorizontal* rangee = ConteneurPage(indexOf(page));
-            const auto* re = static_cast<QResizeEvent*>(event);
-            if (rangee && rangee->AlignementPersonnalise && re->oldSize().isValid())
-                rangee->resize(rangee->width(), rangee->height() + re->size().height() - re->oldSize().height());
-            else
-                PlacerConteneur(page);
+            PlacerConteneur(static_cast<QWidget*>(watched));
         } else if (watched == parentWidget() && !LayoutContenant(parentWidget()->layout(), this)) {
             if (FOverlayPadding)
                 SuivreRemplissage();
