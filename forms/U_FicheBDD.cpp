@@ -2,6 +2,7 @@
 
 #include "core/U_KWELog.h"
 #include "forms/D_Theme.h"
+#include "forms/U_KWEChatbot.h"
 #include "forms/U_AideEnLigne.h"
 #include "forms/U_AideEnLigne_Ouvrir.h"
 #include "forms/U_FicheBDD_Donnees.h"
@@ -61,6 +62,14 @@ bool SansMenuContextuel(const QWidget* w)
 TFicheBDD::TFicheBDD(QWidget* parent) : TFicheMacro(parent)
 {
     SetKeyPreview(true);
+    // The chatbot launcher of an accounting application.
+    if (TKWEChatbot::EstOffertAuxFenetres())
+        FKWEChatbot = new TKWEChatbot(this);
+}
+
+TKWEChatbot* TFicheBDD::KWEChatbot() const
+{
+    return FKWEChatbot;
 }
 
 TFicheBDD::~TFicheBDD()

@@ -36,6 +36,7 @@ class TDataSource;
 class TField;
 class TKWEMemTable;
 class TDBGrid;
+class TKWEChatbot;
 
 // Character case of an edit (the VCL's TEditCharCase).
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
@@ -95,6 +96,9 @@ public:
     // Panels (QFrame) whose Tag is −2, in child order, and the first tab widget (page control).
     const std::vector<QPointer<QFrame>>& PanelsRedim() const { return FPanelsRedim; }
     QTabWidget* PageControl() const { return FPageControl; }
+    // The chatbot launcher, created when the hosting application offers the chatbot to its
+    // data windows (TKWEChatbot::EstOffertAuxFenetres); null otherwise.
+    TKWEChatbot* KWEChatbot() const;
 
     // ---- Tables ----
     // Refreshes an open table; opens a closed one (plain open when a data source of the window
@@ -251,6 +255,7 @@ private:
     std::vector<QPointer<QFrame>> FPanelsRedim;
     std::vector<QPointer<TDBGrid>> FGrilles;
     QPointer<QTabWidget> FPageControl;
+    QPointer<TKWEChatbot> FKWEChatbot;
 
     // Contextual help: the parts that receive the right click (the control, its viewport or its
     // line edit) and the control whose help they show; the grids whose help the window shows.
