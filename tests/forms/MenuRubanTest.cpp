@@ -510,21 +510,34 @@ TEST_F(MenuRuban, BoutonPartageOuvreSonMenuEtIgnoreLeClicQuiLeFerme)
     Cliquer(b);
     EXPECT_EQ(ordre, (QStringList{QStringLiteral("action"), QStringLiteral("menu")}));
     EXPECT_EQ(position, b->mapToGlobal(b->rect().bottomLeft()));
-    const qint64 tick = b->TickOuvertureMenu();
-    EXPECT_GT(tick, 0);
+    EXPECT_GT(b->TickOuvertureMenu(), 0);
 
-    // The press that closed the menu does not press the button again.
-    QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
-    ASSERT_LE(TKWEMenuBouton::Tick() - tick, 100);
-    EXPECT_FALSE(b->isDown());
-    QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
-    EXPECT_EQ(declenche.count(), 1);
+    // The press that closed the menu does not press the button again. (A machine too busy to
+    // press within the 100 ms opens the menu again and retries.)
+    bool verifie = false;
+    int attendus = 1;
+    for (int essai = 0; essai < 5 && !verifie; ++essai) {
+        const qint64 ferme = b->TickOuvertureMenu();
+        QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
+        const bool aTemps = TKWEMenuBouton::Tick() - ferme <= 100;
+        if (aTemps) {
+            EXPECT_FALSE(b->isDown());
+            verifie = true;
+        }
+        QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
+        QCoreApplication::processEvents();
+        if (!aTemps)
+            ++attendus;   // a late press is a click like any other, and opened the menu again
+    }
+    ASSERT_TRUE(verifie);
+    EXPECT_EQ(declenche.count(), attendus);
+    EXPECT_EQ(ordre.count(QStringLiteral("menu")), attendus);
 
     // Later presses do.
     QTest::qWait(120);
     Cliquer(b);
-    EXPECT_EQ(declenche.count(), 2);
-    EXPECT_EQ(ordre.count(QStringLiteral("menu")), 2);
+    EXPECT_EQ(declenche.count(), attendus + 1);
+    EXPECT_EQ(ordre.count(QStringLiteral("menu")), attendus + 1);
 }
 
 TEST_F(MenuRuban, ClicsDansLeRubanDeplieNeLeReplientPas)
