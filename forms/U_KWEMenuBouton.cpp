@@ -4,14 +4,12 @@
 #include "forms/U_KWEMenuRuban_Dessin.h"
 #include "platform/ui/ActionManager.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionToolButton>
-#include <QTextLayout>
 #include <algorithm>
 
 namespace {
