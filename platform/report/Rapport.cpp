@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/report/Rapport_MiseEnPage.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include <QPageSize>
 #include <QPen>
@@ -31,6 +32,33 @@ QString TexteChamp(const TRapport& rapport, const QString& nom, int typeFormat, 
     return memo ? champ->AsString() : champ->DisplayText();
 }
 
+// The spans of the text lines an element draws from its top (see TMiseEnPage::EcrireLignes: the
+// first line always, the others while they fit in the element's height).
+void SpansLignes(double haut, double hauteurElement, const QFont& police, qsizetype lignes,
+                 std::vector<std::pair<double, double>>& spans)
+{
+    const double pas = MesureRapport::HauteurLigne(police);
+    const double hauteur = MesureRapport::HauteurTexte(police);
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, lignes); ++i) {
+        const double haute = haut + double(i) * pas;
+        if (i > 0 && haute + hauteur > haut + hauteurElement + 1e-6)
+            break;
+        spans.emplace_back(haute, haute + hauteur);
+    }
+}
+
+// Marks a report as being prepared for the time of a Prepare.
+class TPreparationEnCours {
+public:
+    explicit TPreparationEnCours(bool& drapeau) : FDrapeau(drapeau) { FDrapeau = true; }
+    ~TPreparationEnCours() { FDrapeau = false; }
+    TPreparationEnCours(const TPreparationEnCours&) = delete;
+    TPreparationEnCours& operator=(const TPreparationEnCours&) = delete;
+
+private:
+    bool& FDrapeau;
+};
+
 }  // namespace
 
 // ---- Elements ----
@@ -40,6 +68,11 @@ TElementRapport::~TElementRapport() = default;
 double TElementRapport::HauteurNecessaire(const TRapport&) const
 {
     return Hauteur;
+}
+
+void TElementRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const
+{
+    spans.emplace_back(Haut, Haut + std::max(Hauteur, HauteurNecessaire(rapport)));
 }
 
 QString TEtiquetteRapport::TexteAImprimer(const TRapport& rapport) const
@@ -71,6 +104,12 @@ void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
     mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
 }
 
+void TEtiquetteRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const
+{
+    const QStringList lignes = MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes.size(), spans);
+}
+
 QString TMemoRapport::TexteAImprimer(const TRapport& rapport) const
 {
     if (!Champ.isEmpty())
@@ -92,6 +131,12 @@ void TMemoRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
     const QStringList lignes =
         MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
     mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
+}
+
+void TMemoRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const
+{
+    const QStringList lignes = MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes.size(), spans);
 }
 
 void TFormeRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
@@ -203,6 +248,9 @@ double TRapport::HauteurPage() const
 
 void TRapport::Prepare()
 {
+    if (FEnPreparation)
+        throw Exception(QStringLiteral("L'état \"%1\" est déjà en cours de préparation").arg(Titre.isEmpty() ? Nom : Titre));
+    TPreparationEnCours enCours(FEnPreparation);
     TMiseEnPage mise(*this);
     mise.Executer();
 }

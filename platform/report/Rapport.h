@@ -4,7 +4,9 @@
 // laid out by our own code in millimetres on A4 and every page is recorded once as a QPicture
 // (TPagesEnregistrees), so that the preview, the printer and the PDF file show the same pages.
 // Texts are broken into lines by us (never by the output device), so a page is identical on
-// every device; a band taller than a whole page is clipped, not split.
+// every device. A band that does not fit in the rest of the page starts the next one; a band
+// taller than a whole page body is split between whole text lines and goes on over the next
+// pages, so that nothing is drawn under the page footer and no line is lost.
 #pragma once
 #include "platform/report/PagesEnregistrees.h"
 #include <QColor>
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -45,6 +48,9 @@ protected:
     virtual double HauteurNecessaire(const TRapport& rapport) const;
     // Draws the element; r is its rectangle in millimetres on the page.
     virtual void Dessiner(TMiseEnPage& mise, const QRectF& r) const = 0;
+    // Vertical spans (mm from the band's top) that a page break inside the band should not cut:
+    // each text line of a text, the whole element otherwise.
+    virtual void Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const;
     TBande* FBande = nullptr;
 };
 
@@ -70,6 +76,7 @@ public:
 protected:
     double HauteurNecessaire(const TRapport& rapport) const override;
     void Dessiner(TMiseEnPage& mise, const QRectF& r) const override;
+    void Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const override;
 };
 
 // Several lines: Lignes, or the text of a memo / string field when Champ is set.
@@ -85,6 +92,7 @@ public:
 protected:
     double HauteurNecessaire(const TRapport& rapport) const override;
     void Dessiner(TMiseEnPage& mise, const QRectF& r) const override;
+    void Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const override;
 };
 
 // A rectangle, an ellipse or a line across the element's rectangle (a horizontal line is drawn
@@ -205,6 +213,10 @@ public:
     TDataSet* DataSet = nullptr;       // drives the detail bands (not owned)
     TFormateurChamp Formateur;         // for labels with a TypeFormat
     std::function<void()> AvantRapport;   // before the first page is laid out (each Prepare)
+    // While preparing: after each record or line and after each page, with the share of the
+    // data already laid out (0 to 100). It may run the event loop (a preview showing its
+    // progress), but must not prepare this report again.
+    std::function<void(int Pourcentage)> SurProgression;
 
     // Adds a band the report owns.
     TBande* AjouterBande(TTypeBande type, const QString& nom = QString());
@@ -221,8 +233,10 @@ public:
     double LargeurUtile() const { return LargeurPage() - MargeGauche - MargeDroite; }
 
     // Lays the report out and records every page (done again at each call); the dataset is
-    // read from its first record and left after its last one.
+    // read from its first record and left after its last one. Exception when called while this
+    // report is being prepared (from SurProgression or a band event).
     void Prepare();
+    bool EnPreparation() const { return FEnPreparation; }
     const TPagesEnregistrees& Pages() const { return FPages; }
     TPagesEnregistrees& Pages() { return FPages; }
     // While preparing: the page being filled (from 1). In events: ask for a new page (see
@@ -236,4 +250,5 @@ private:
     TPagesEnregistrees FPages;
     int FNumeroPage = 0;
     bool FNouvellePageDemandee = false;
+    bool FEnPreparation = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/rtl/Exception.h"
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
@@ -20,6 +21,11 @@ QFont MesureRapport::PoliceInterne(const QFont& police)
 double MesureRapport::HauteurLigne(const QFont& police)
 {
     return QFontMetricsF(PoliceInterne(police)).lineSpacing() / DpParMm;
+}
+
+double MesureRapport::HauteurTexte(const QFont& police)
+{
+    return QFontMetricsF(PoliceInterne(police)).height() / DpParMm;
 }
 
 QStringList MesureRapport::Couper(const QString& texte, const QFont& police, double largeur, bool retour)
@@ -98,9 +104,18 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
     FPeintre.save();
     FPeintre.setFont(f);
     FPeintre.setPen(couleur);
-    double y = ri.top();
+    const double trancheHaut = FTrancheHaut * MesureRapport::DpParMm;
+    const double trancheBas = FTrancheBas * MesureRapport::DpParMm;
+    double y = ri.top() - fm.lineSpacing();
     for (qsizetype i = 0; i < lignes.size(); ++i) {
+        y += fm.lineSpacing();
         if (i > 0 && y + fm.height() > ri.bottom() + 0.5)
+            break;
+        // A split band: the lines above this slice were drawn on an earlier page, those that do
+        // not fit in it go to the next one (a line at the slice's top is drawn in any case).
+        if (y < trancheHaut - 0.5)
+            continue;
+        if (y + fm.height() > trancheBas + 0.5 && y > trancheHaut + 0.5)
             break;
         const QString& ligne = lignes[i];
         const double l = fm.horizontalAdvance(ligne);
@@ -113,14 +128,13 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
             FPeintre.drawText(QPointF(x, y + fm.ascent()), ligne);
             FTextes.push_back({ligne, x / 10.0, y / 10.0});
         }
-        y += fm.lineSpacing();
     }
     FPeintre.restore();
 }
 
 void TMiseEnPage::Differer(const TElementRapport* element, const QRectF& r)
 {
-    FDifferes.back().push_back({element, r});
+    FDifferes.back().push_back({element, r, FTrancheHaut, FTrancheBas});
 }
 
 double TMiseEnPage::HauteurBande(const TBande& b) const
@@ -132,35 +146,106 @@ double TMiseEnPage::HauteurBande(const TBande& b) const
     return h;
 }
 
-void TMiseEnPage::DessinerBande(TBande& b, double y, double h)
+double TMiseEnPage::HauteurCorpsPageSuivante() const
+{
+    double haut = FRapport.MargeHaut;
+    if (FHautDePage && FHautDePage->Visible)
+        haut += HauteurBande(*FHautDePage);
+    double bas = FRapport.HauteurPage() - FRapport.MargeBas;
+    if (FBasDePage && FBasDePage->Visible)
+        bas -= HauteurBande(*FBasDePage);
+    return bas - haut;
+}
+
+void TMiseEnPage::DessinerTranche(TBande& b, double y, double debut, double fin, double h)
 {
     const double x = FRapport.MargeGauche;
     const double l = FRapport.LargeurUtile();
-    const QRectF bande(x, y, l, h);
+    const QRectF tranche(x, y + debut, l, fin - debut);
     FPeintre.save();
-    FPeintre.setClipRect(EnInterne(bande));
+    FPeintre.setClipRect(EnInterne(tranche));
     if (b.CouleurFond.alpha() != 0)
-        FPeintre.fillRect(EnInterne(bande), b.CouleurFond);
+        FPeintre.fillRect(EnInterne(tranche), b.CouleurFond);
+    FTrancheHaut = tranche.top();
+    FTrancheBas = tranche.bottom();
     for (const auto& e : b.Elements()) {
         if (!e->Visible)
             continue;
         const double he = std::max(e->Hauteur, e->HauteurNecessaire(FRapport));
+        // Elements entirely in another slice are drawn on their own page only.
+        if (e->Haut >= fin - 1e-6 || e->Haut + he <= debut + 1e-6)
+            continue;
         e->Dessiner(*this, QRectF(x + e->Gauche, y + e->Haut, e->Largeur, he));
     }
+    FTrancheHaut = -1e9;
+    FTrancheBas = 1e9;
     FPeintre.setClipping(false);
     QPen pen(b.CouleurCadre);
     pen.setWidthF(b.EpaisseurCadre * MesureRapport::DpParMm);
     FPeintre.setPen(pen);
-    const QRectF ri = EnInterne(bande);
+    const QRectF ri = EnInterne(tranche);
+    // The side frames on every slice; the top one above the first, the bottom one below the last.
     if (b.CadreGauche)
         FPeintre.drawLine(ri.topLeft(), ri.bottomLeft());
     if (b.CadreDroit)
         FPeintre.drawLine(ri.topRight(), ri.bottomRight());
-    if (b.CadreHaut)
+    if (b.CadreHaut && debut <= 1e-6)
         FPeintre.drawLine(ri.topLeft(), ri.topRight());
-    if (b.CadreBas)
+    if (b.CadreBas && fin >= h - 1e-6)
         FPeintre.drawLine(ri.bottomLeft(), ri.bottomRight());
     FPeintre.restore();
+}
+
+double TMiseEnPage::Coupure(const TBande& b, double debut, double fin) const
+{
+    std::vector<std::pair<double, double>> spans;
+    for (const auto& e : b.Elements())
+        if (e->Visible)
+            e->Insecables(FRapport, spans);
+    const double corps = HauteurCorpsPageSuivante();
+    double coupure = fin;
+    for (bool deplacee = true; deplacee;) {
+        deplacee = false;
+        for (const auto& [haut, bas] : spans) {
+            // A span cut in two whose top is below the slice's start moves the cut to its top;
+            // one taller than a page body is cut anyway.
+            if (haut > debut + 1e-6 && haut < coupure - 1e-6 && bas > coupure + 1e-6 && bas - haut <= corps + 1e-6) {
+                coupure = haut;
+                deplacee = true;
+            }
+        }
+    }
+    return coupure;
+}
+
+void TMiseEnPage::DessinerBandeDecoupee(TBande& b, double h)
+{
+    double debut = 0;
+    for (;;) {
+        const double place = FLimite - FY;
+        if (h - debut <= place + 1e-6) {
+            DessinerTranche(b, FY - debut, debut, h, h);
+            FY += h - debut;
+            return;
+        }
+        double fin = Coupure(b, debut, debut + place);
+        if (fin <= debut + 1e-6) {
+            if (!FCorpsVide) {
+                // Not even the next line fits here: it starts the next page.
+                SautDePage();
+                continue;
+            }
+            if (place <= 1e-6)
+                throw Exception(QStringLiteral("La bande \"%1\" ne peut pas être imprimée : la page n'a pas de place "
+                                               "sous son en-tête").arg(b.Nom));
+            // A line taller than a whole page body: cut where the page ends.
+            fin = debut + place;
+        }
+        DessinerTranche(b, FY - debut, debut, fin, h);
+        FCorpsVide = false;
+        debut = fin;
+        SautDePage();
+    }
 }
 
 void TMiseEnPage::DebutPage()
@@ -197,6 +282,19 @@ void TMiseEnPage::FinPage(bool derniere)
     FRapport.FPages.Textes.push_back(std::move(FTextes));
     FTextes.clear();
     FPage.reset();
+    // A further page is available.
+    if (FRapport.SurProgression)
+        FRapport.SurProgression(std::max(0, FProgression));
+}
+
+void TMiseEnPage::Progression(qsizetype fait, qsizetype total)
+{
+    const int pourcentage = total > 0 ? int(fait * 100 / total) : 100;
+    if (pourcentage == FProgression)
+        return;
+    FProgression = pourcentage;
+    if (FRapport.SurProgression)
+        FRapport.SurProgression(pourcentage);
 }
 
 void TMiseEnPage::SautDePage()
@@ -218,21 +316,27 @@ bool TMiseEnPage::ImprimerBande(TBande& b)
         return false;
     }
     double h = HauteurBande(b);
-    if (!FDansEntete) {
+    if (FDansEntete) {
+        DessinerTranche(b, FY, 0, h, h);
+        FY += h;
+    } else {
         const bool saut = FRapport.FNouvellePageDemandee || b.ForcerNouvellePage;
         FRapport.FNouvellePageDemandee = false;
-        if (!FCorpsVide && (saut || FY + h > FLimite + 1e-6)) {
+        // A band that does not fit in the rest of the page starts the next one when it fits there.
+        if (!FCorpsVide && (saut || (FY + h > FLimite + 1e-6 && h <= HauteurCorpsPageSuivante() + 1e-6))) {
             SautDePage();
             // The band may read the page number or change with the new page: measure again.
             h = HauteurBande(b);
         }
-        // A band taller than a whole page body is clipped.
-        h = std::min(h, FLimite - FY);
-    }
-    DessinerBande(b, FY, h);
-    FY += h;
-    if (!FDansEntete)
+        if (FY + h > FLimite + 1e-6) {
+            // Taller than what the page has left, even new: split over the next pages.
+            DessinerBandeDecoupee(b, h);
+        } else {
+            DessinerTranche(b, FY, 0, h, h);
+            FY += h;
+        }
         FCorpsVide = false;
+    }
     if (b.ApresImpression)
         b.ApresImpression(b, true);
     if (b.Enfant && b.Enfant != &b)
@@ -257,6 +361,8 @@ void TMiseEnPage::ImprimerEnregistrements()
     }
     std::vector<QString> valeurs(entetes.size());
     bool premier = true;
+    const int total = ds->RecordCount();
+    int fait = 0;
     ds->First();
     while (!ds->Eof()) {
         // Outermost group whose value changed: its footers (innermost first), then the headers.
@@ -283,6 +389,7 @@ void TMiseEnPage::ImprimerEnregistrements()
         premier = false;
         for (TBande* d : details)
             ImprimerBande(*d);
+        Progression(++fait, total);
         ds->Next();
     }
     if (!premier)
@@ -302,6 +409,7 @@ void TMiseEnPage::ImprimerDonnees()
             chaines->FIndexLigne = int(i);
             chaines->FLigneCourante = chaines->Lignes[i];
             ImprimerBande(*chaines);
+            Progression(i + 1, chaines->Lignes.size());
         }
         chaines->FIndexLigne = -1;
         chaines->FLigneCourante.clear();
@@ -323,8 +431,13 @@ void TMiseEnPage::Terminer()
         FPeintre.drawPicture(0, 0, pages.Pages[i]);
         FPeintre.scale(0.1, 0.1);
         FTextes.clear();
-        for (const TDiffere& d : FDifferes[i])
+        for (const TDiffere& d : FDifferes[i]) {
+            FTrancheHaut = d.TrancheHaut;
+            FTrancheBas = d.TrancheBas;
             d.Element->Dessiner(*this, d.Rect);
+        }
+        FTrancheHaut = -1e9;
+        FTrancheBas = 1e9;
         FPeintre.end();
         pages.Pages[i] = nouvelle;
         auto& textes = pages.Textes[i];
@@ -343,6 +456,7 @@ void TMiseEnPage::Executer()
                              FRapport.Paysage ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
     FRapport.FNumeroPage = 0;
     FRapport.FNouvellePageDemandee = false;
+    FProgression = -1;
     FMoment = Now();
     FHautDePage = FBasDePage = nullptr;
     TBande* titre = nullptr;

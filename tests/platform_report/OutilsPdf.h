@@ -2,9 +2,11 @@
 // through pdfinfo, page images through pdftoppm.
 #pragma once
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace outilspdf {
 
@@ -60,5 +62,44 @@ inline QString Rendre(const QString& pdf, int n, const QString& base)
                                           QString::number(n), QStringLiteral("-singlefile"), pdf, base});
     return base + QStringLiteral(".png");
 }
+
+// A word of the PDF with its box, in points from the page's top-left corner (pdftotext -bbox).
+struct Mot {
+    int Page = 0;   // from 1
+    QString Texte;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+};
+
+// Every word of the PDF, page after page, in reading order.
+inline std::vector<Mot> Mots(const QString& pdf)
+{
+    static const QRegularExpression page(QStringLiteral("^\\s*<page "));
+    static const QRegularExpression mot(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*)</word>"));
+    std::vector<Mot> r;
+    int n = 0;
+    for (const QString& l : Executer(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})
+                                .split(QLatin1Char('\n'))) {
+        if (page.match(l).hasMatch()) {
+            ++n;
+            continue;
+        }
+        const auto m = mot.match(l);
+        if (!m.hasMatch())
+            continue;
+        QString texte = m.captured(5);
+        texte.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        r.push_back({n, texte, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                     m.captured(4).toDouble()});
+    }
+    return r;
+}
+
+// Points per millimetre.
+constexpr double PtParMm = 72.0 / 25.4;
 
 }  // namespace outilspdf
