@@ -1,11 +1,14 @@
-// The finishing pass of the PDF printer, with libqpdf: the producer, the bookmarks as an outline
-// that the reader opens with, uncompressed streams when asked, and the protection: encryption
-// with AES (128-bit for 40- and 128-bit requests, 256-bit above), never RC4.
+// The finishing pass of the PDF printer, with libqpdf: the producer (in the document information
+// and in the XMP metadata, which PDF/A requires to agree), the bookmarks as an outline that the
+// reader opens with, uncompressed streams when asked, and the protection: encryption with AES
+// (128-bit for 40- and 128-bit requests, 256-bit above), never RC4.
 #include "printing/U_Impression.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 // Use the library's current smart-pointer interface (no transition warnings).
 #define POINTERHOLDER_TRANSITION 4
@@ -13,6 +16,25 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+
+namespace {
+
+constexpr const char* kProducteur = "KWE-GROUPE";
+
+// The XMP packet with its producer (pdf:Producer, as an element or an attribute) set to
+// Producteur; unchanged when it names none.
+QByteArray ProducteurXmp(const QByteArray& Xmp, const QString& Producteur)
+{
+    QString xmp = QString::fromUtf8(Xmp);
+    const QString valeur = Producteur.toHtmlEscaped();
+    static const QRegularExpression element(QStringLiteral("(<pdf:Producer>)[^<]*(</pdf:Producer>)"));
+    static const QRegularExpression attribut(QStringLiteral("(pdf:Producer\\s*=\\s*)(\"[^\"]*\"|'[^']*')"));
+    xmp.replace(element, QStringLiteral("\\1") + valeur + QStringLiteral("\\2"));
+    xmp.replace(attribut, QStringLiteral("\\1\"") + valeur + QStringLiteral("\""));
+    return xmp.toUtf8();
+}
+
+}  // namespace
 
 void TWPPDFPrinterOrientable::Finaliser()
 {
@@ -25,7 +47,16 @@ void TWPPDFPrinterOrientable::Finaliser()
             info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
             pdf.getTrailer().replaceKey("/Info", info);
         }
-        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString("KWE-GROUPE"));
+        info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(kProducteur));
+        // The metadata names the same producer; it stays unfiltered, as PDF/A wants it.
+        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+        if (meta.isStream()) {
+            const auto donnees = meta.getStreamData(qpdf_dl_all);
+            const QByteArray xmp(reinterpret_cast<const char*>(donnees->getBuffer()), qsizetype(donnees->getSize()));
+            const QByteArray nouveau = ProducteurXmp(xmp, QString::fromLatin1(kProducteur));
+            if (nouveau != xmp)
+                meta.replaceStreamData(nouveau.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        }
         if (!FSignets.empty()) {
             const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
             QPDFObjectHandle racine = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
