@@ -133,6 +133,8 @@ void TQRTexte::Previsualiser(const std::shared_ptr<TRapport>& Rapport)
 void TQRTexte::ImprimerDirectement(TRapport& Rapport)
 {
     Rapport.Prepare();
+    if (Rapport.Pages().NombrePages() == 0)
+        throw EMoteurImpression(ceRienAImprimer, Rapport.Titre);
     QPrinter& imprimante = Imprimante().Printer();
     imprimante.setDocName(Rapport.Titre);
     if (!Rapport.Pages().Jouer(imprimante))

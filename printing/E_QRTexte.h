@@ -64,9 +64,10 @@ public:
     // Prepares and shows the report through the registered preview; EMoteurImpression
     // (ceAutreErreur) when no preview is registered.
     static void Previsualiser(const std::shared_ptr<TRapport>& Rapport);
-    // Prepares the report and prints its pages on the application's printer.
+    // Prepares the report and prints its pages on the application's printer. EMoteurImpression
+    // (ceRienAImprimer) when the report has no page (empty and not printed when empty).
     static void ImprimerDirectement(TRapport& Rapport);
     // Prepares the report and writes it to Fichier through the preview window's PDF writer
-    // (ExporterQuickRepPDF), with the framework's PDF protection.
+    // (ExporterQuickRepPDF), with the framework's PDF protection; ceRienAImprimer as above.
     static void EcrirePDF(TRapport& Rapport, const QString& Fichier);
 };

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,7 +75,14 @@ void TFormPrevisuGen::Construire()
     titre->setFont(f);
     principal->addWidget(titre);
 
+    // The buttons in a tool bar that shows those that no longer fit (a narrow monitor) under its
+    // extension arrow; the page and document edits beside it always stay visible.
     auto* barre = new QHBoxLayout;
+    auto* boutons = new QToolBar(this);
+    boutons->setObjectName(QStringLiteral("ToolBarPrevu"));
+    boutons->setMovable(false);
+    boutons->setFloatable(false);
+    boutons->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* premier = Bouton(QStringLiteral("ToolButtonPremier"), QStringLiteral("Premier"),
                            QStringLiteral("Premier (Shift + F7)"));
     auto* precedent = Bouton(QStringLiteral("ToolButtonPrecedent"), QStringLiteral("Précédent"),
@@ -87,7 +96,7 @@ void TFormPrevisuGen::Construire()
     connect(suivant, &QToolButton::clicked, this, [this] { Suivant(); });
     connect(dernier, &QToolButton::clicked, this, [this] { Dernier(); });
     for (QToolButton* b : {premier, precedent, suivant, dernier})
-        barre->addWidget(b);
+        boutons->addWidget(b);
 
     ToolBarUtil = new QWidget(this);
     ToolBarUtil->setObjectName(QStringLiteral("ToolBarUtil"));
@@ -102,7 +111,7 @@ void TFormPrevisuGen::Construire()
         b->hide();
         util->addWidget(b);
     }
-    barre->addWidget(ToolBarUtil);
+    boutons->addWidget(ToolBarUtil);
 
     auto* ajustement = Bouton(QStringLiteral("ToolButtonAjustement"), QStringLiteral("Ajustement"), {});
     auto* menuAjustement = new QMenu(ajustement);
@@ -148,8 +157,8 @@ void TFormPrevisuGen::Construire()
                               QStringLiteral("Fermer (Esc)"));
     connect(ToolButtonFermer, &QToolButton::clicked, this, [this] { Fermer(); });
     for (QToolButton* b : {ajustement, zoom, ToolButtonCopier, ToolButtonImprimer, ToolButtonFermer})
-        barre->addWidget(b);
-    barre->addStretch(1);
+        boutons->addWidget(b);
+    barre->addWidget(boutons, 1);
 
     barre->addWidget(new QLabel(QStringLiteral("Page"), this));
     EditPage = new QLineEdit(QStringLiteral("1"), this);
@@ -178,6 +187,19 @@ void TFormPrevisuGen::Construire()
     FQRPreview->SurClic = [this](Qt::MouseButton b) { ClicApercu(b); };
     principal->addWidget(FQRPreview, 1);
 
+    // Panel 0: the progress of a preparation, centred; panel 1: what is being done.
+    StatusBarPrevu = new QStatusBar(this);
+    StatusBarPrevu->setObjectName(QStringLiteral("StatusBarPrevu"));
+    StatusBarPrevu->setSizeGripEnabled(false);
+    PanneauProgression = new QLabel(StatusBarPrevu);
+    PanneauProgression->setObjectName(QStringLiteral("StatusBarPrevuPanel0"));
+    PanneauProgression->setFixedWidth(100);
+    PanneauProgression->setAlignment(Qt::AlignCenter);
+    PanneauEtat = new QLabel(StatusBarPrevu);
+    PanneauEtat->setObjectName(QStringLiteral("StatusBarPrevuPanel1"));
+    StatusBarPrevu->addWidget(PanneauProgression);
+    StatusBarPrevu->addWidget(PanneauEtat, 1);
+    principal->addWidget(StatusBarPrevu);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,8 +241,52 @@ int TFormPrevisuGen::NombreDocuments() const
 
 void TFormPrevisuGen::PreparerSiNecessaire(TRapport* Rapport)
 {
-    if (Rapport && Rapport->Pages().NombrePages() == 0)
-        Rapport->Prepare();
+    if (Rapport && Rapport->Pages().NombrePages() == 0 && !Rapport->EnPreparation())
+        PreparerEtat(Rapport);
+}
+
+void TFormPrevisuGen::AfficherChargement(bool EnCours)
+{
+    ToolButtonImprimer->setEnabled(!EnCours);
+    ToolButtonCopier->setEnabled(!EnCours);
+    if (EnCours) {
+        PanneauEtat->setText(QStringLiteral("Chargement de l'édition ..."));
+    } else {
+        PanneauProgression->clear();
+        PanneauEtat->clear();
+    }
+}
+
+void TFormPrevisuGen::PreparerEtat(TRapport* Rapport)
+{
+    if (!Rapport)
+        return;
+    // The report's own progress handler (if any) still runs; it is put back afterwards.
+    const auto precedent = Rapport->SurProgression;
+    Rapport->SurProgression = [this, Rapport, precedent](int Pourcentage) {
+        if (precedent)
+            precedent(Pourcentage);
+        PanneauProgression->setText(QString::number(Pourcentage) + QLatin1Char('%'));
+        // The page count follows the pages as they come.
+        if (Rapport == FQuickRepActif)
+            StaticTextNbPages->setText(QString::number(Rapport->Pages().NombrePages()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ++FPreparations;
+    AfficherChargement(true);
+    PanneauProgression->setText(QStringLiteral("0%"));
+    struct TFin {
+        TFormPrevisuGen* Fenetre;
+        TRapport* Rapport;
+        std::function<void(int)> Precedent;
+        ~TFin()
+        {
+            Rapport->SurProgression = Precedent;
+            if (--Fenetre->FPreparations == 0)
+                Fenetre->AfficherChargement(false);
+        }
+    } fin{this, Rapport, precedent};
+    Rapport->Prepare();
 }
 
 void TFormPrevisuGen::SetQuickRepActif(TRapport* Rapport)
@@ -269,7 +335,7 @@ void TFormPrevisuGen::SetNumeroEtat(int Valeur)
         SurAvantImprimerEtat(Valeur, FQuickRepActif);
     AttentePreparerEtat->SetTexte(Format(QStringLiteral("Préparation de l'état n°%d..."), {Valeur + 1}));
     TRapport* rapport = FQuickRepActif;
-    AttentePreparerEtat->SurTraitement = [rapport](QObject*) { rapport->Prepare(); };
+    AttentePreparerEtat->SurTraitement = [this, rapport](QObject*) { PreparerEtat(rapport); };
     AttentePreparerEtat->Executer();
     ActualiserPages();
     FQRPreview->SetZoom(100);
@@ -290,6 +356,9 @@ void TFormPrevisuGen::DoShow()
     }
     EditDoc->setEnabled(!ListeQuickReports.empty());
     AfficherPage(1);
+    // Placed over the monitor of the window it was opened from, once it is active.
+    FPlacement = TKweMultiEcrans::GererAffichageMultiEcrans(this);
+    FPlacementAAppliquer = FPlacement.Valorise;
     TFicheMacro::DoShow();
     // A window whose automatic macro handling was switched off by its opener plays its block
     // once its pages are ready.
@@ -301,6 +370,14 @@ void TFormPrevisuGen::DoActivate()
 {
     TFicheMacro::DoActivate();
     (EditDoc->isEnabled() ? EditDoc : EditPage)->setFocus();
+    if (FPlacementAAppliquer) {
+        // Once per showing, so that the user may then move or size the window. The frame the
+        // window manager adds stays inside the placement.
+        FPlacementAAppliquer = false;
+        const QSize cadre = frameGeometry().size() - size();
+        resize(std::max(1, FPlacement.Width - cadre.width()), std::max(1, FPlacement.Height - cadre.height()));
+        move(FPlacement.Left, FPlacement.Top);
+    }
 }
 
 void TFormPrevisuGen::Fermer()

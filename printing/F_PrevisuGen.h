@@ -5,6 +5,7 @@
 // files without being shown (ExporterQuickRepPDF). TGestionBoutonPrevGen adds up to five
 // buttons of a caller.
 #pragma once
+#include "forms/U_KweMultiEcrans.h"
 #include "forms/U_Test.h"
 #include "printing/F_ChoixImpression.h"
 
@@ -18,6 +19,7 @@
 
 class QLabel;
 class QLineEdit;
+class QStatusBar;
 class QToolButton;
 class QWidget;
 class TFormPrevisuGen;
@@ -79,8 +81,14 @@ public:
     // A click on the page: zoom brought into 30..200, then left +10, right -10.
     void ClicApercu(Qt::MouseButton Bouton);
 
-    // The "Imprimer" button: output-choice dialog, then every chosen output.
+    // The "Imprimer" button: output-choice dialog, then every chosen output. While a report is
+    // being prepared: "Impression impossible, l'édition est en cours de chargement !" instead.
     void Imprimer();
+    // True while the window prepares a report (the status bar shows the progress, "Imprimer" and
+    // "Copier" are disabled).
+    bool EstEnChargement() const { return FPreparations > 0; }
+    // Where the window was placed when shown (over the monitor of the active window).
+    const TFormMultiEcrans& Placement() const { return FPlacement; }
     // Prints the shown report, or every report of the list (only report 0 with a range), on the
     // application's printer; 0 and 0 = all pages. Failures are shown, then raised again.
     void ImprimerEtats(int Premiere, int Derniere);
@@ -109,7 +117,12 @@ private:
     void Construire();
     QToolButton* Bouton(const QString& nom, const QString& texte, const QString& aide);
     void ActualiserPages();
+    // Prepares the report when it has no page yet.
     void PreparerSiNecessaire(TRapport* Rapport);
+    // Prepares the report while the status bar shows the progress and the loading text, the
+    // event loop running (user input held back) so that the window keeps drawing itself.
+    void PreparerEtat(TRapport* Rapport);
+    void AfficherChargement(bool EnCours);
     // Keys of the page and document edits; true when consumed.
     bool ToucheEdition(QLineEdit* Edit, QKeyEvent* e);
     void ValiderEdition(QLineEdit* Edit);
@@ -134,6 +147,9 @@ private:
     QToolButton* ToolButtonImprimer = nullptr;
     QToolButton* ToolButtonCopier = nullptr;
     QToolButton* ToolButtonFermer = nullptr;
+    QStatusBar* StatusBarPrevu = nullptr;
+    QLabel* PanneauProgression = nullptr;      // panel 0
+    QLabel* PanneauEtat = nullptr;             // panel 1
     TAttente* AttentePreparerEtat = nullptr;   // Qt child
     std::unique_ptr<TWPPDFPrinterOrientable> FWPPDFPrinter;
 
@@ -143,6 +159,9 @@ private:
     std::shared_ptr<TRapport> FRapportPartage;
     int FNumeroEtat = -1;
     int FNbPages = 0;
+    int FPreparations = 0;                     // preparations in progress
+    TFormMultiEcrans FPlacement;
+    bool FPlacementAAppliquer = false;
     QString FDernierFichierTemporaire;
 };
 

@@ -41,6 +41,19 @@ private:
     QString FTitre;
 };
 
+// Puts back a report's recorded pages when the scope ends.
+class TPagesRestaurees {
+public:
+    explicit TPagesRestaurees(TRapport* r) : FRapport(r), FPages(r->Pages()) {}
+    ~TPagesRestaurees() { FRapport->Pages() = std::move(FPages); }
+    TPagesRestaurees(const TPagesRestaurees&) = delete;
+    TPagesRestaurees& operator=(const TPagesRestaurees&) = delete;
+
+private:
+    TRapport* FRapport;
+    TPagesEnregistrees FPages;
+};
+
 // A path named Nom inside a new private folder of the user's temporary folder, so that the
 // attachment or the filed document keeps its name and no other run can collide with it.
 QString CheminTemporaireNomme(const QString& Nom)
@@ -58,6 +71,11 @@ QString CheminTemporaireNomme(const QString& Nom)
 
 void TFormPrevisuGen::Imprimer()
 {
+    if (EstEnChargement()) {
+        AfficherMessageDlg(QStringLiteral("Impression impossible, l'édition est en cours de chargement !"), mtWarning,
+                           TMsgDlgButtons{mbOK});
+        return;
+    }
     if (!FQuickRepActif)
         return;
     TFormChoixImpression& choix = *FFormChoixImpression;
@@ -94,22 +112,22 @@ void TFormPrevisuGen::Imprimer()
 void TFormPrevisuGen::ImprimerEtats(int Premiere, int Derniere)
 {
     QPrinter& printer = Imprimante().Printer();
-    auto imprimer = [&](TRapport* rapport, int premiere, int derniere) {
-        PreparerSiNecessaire(rapport);
-        // The report prints with the application printer's choice, copied into its own printer
-        // (on the application's printer itself when no printer is installed).
+    try {
+        // One job for every report: the application printer's choice copied into the job's own
+        // printer (the application's printer itself when no printer is installed).
         TImpressionRapport impression;
-        impression.PrinterSettings.FirstPage = premiere;
-        impression.PrinterSettings.LastPage = derniere;
+        impression.PrinterSettings.FirstPage = Premiere;
+        impression.PrinterSettings.LastPage = Derniere;
         KWEImpression::TransfererParamImpression(printer, impression);
         QPrinter& sortie = impression.QRPrinter() ? *impression.QRPrinter() : printer;
-        sortie.setDocName(rapport->Titre);
-        const TParametresImpression& p = impression.PrinterSettings;
-        if (!rapport->Pages().Jouer(sortie, p.FirstPage <= 0 ? 1 : p.FirstPage, p.LastPage))
-            throw EMoteurImpression(ceAutreErreur, sortie.printerName().isEmpty() ? sortie.outputFileName()
-                                                                                  : sortie.printerName());
-    };
-    try {
+        TRapport* nomme = FQuickRepActif ? FQuickRepActif : (ListeQuickReports.empty() ? nullptr : ListeQuickReports[0]);
+        sortie.setDocName(nomme ? nomme->Titre : QString());
+        TTravailImpression travail(sortie);
+        auto ajouter = [&](TRapport* rapport, int premiere, int derniere) {
+            if (!travail.Ajouter(rapport->Pages(), premiere <= 0 ? 1 : premiere, derniere))
+                throw EMoteurImpression(ceAutreErreur, sortie.printerName().isEmpty() ? sortie.outputFileName()
+                                                                                      : sortie.printerName());
+        };
         if (!ListeQuickReports.empty()) {
             const bool plage = Premiere > 0 || Derniere > 0;
             const size_t n = plage ? 1 : ListeQuickReports.size();
@@ -118,13 +136,27 @@ void TFormPrevisuGen::ImprimerEtats(int Premiere, int Derniere)
                 TTitreRestaure restaure(rapport);
                 if (ListeQuickReports.size() > 1)
                     rapport->Titre = Format(QStringLiteral("%s (%d)"), {rapport->Titre, int(i + 1)});
-                if (SurAvantImprimerEtat)
-                    SurAvantImprimerEtat(int(i), rapport);
-                imprimer(rapport, i == 0 ? Premiere : 0, i == 0 ? Derniere : 0);
+                if (!SurAvantImprimerEtat) {
+                    PreparerSiNecessaire(rapport);
+                    ajouter(rapport, i == 0 ? Premiere : 0, i == 0 ? Derniere : 0);
+                    continue;
+                }
+                SurAvantImprimerEtat(int(i), rapport);
+                // What the handler changed is printed: the report is prepared again for the job,
+                // and the preview keeps the pages it shows.
+                TPagesRestaurees montrees(rapport);
+                PreparerEtat(rapport);
+                ajouter(rapport, i == 0 ? Premiere : 0, i == 0 ? Derniere : 0);
             }
         } else if (FQuickRepActif) {
-            imprimer(FQuickRepActif, Premiere, Derniere);
+            PreparerSiNecessaire(FQuickRepActif);
+            ajouter(FQuickRepActif, Premiere, Derniere);
         }
+        if (travail.NombrePages() == 0)
+            throw EMoteurImpression(ceRienAImprimer, QString());
+        if (!travail.Terminer())
+            throw EMoteurImpression(ceAutreErreur, sortie.printerName().isEmpty() ? sortie.outputFileName()
+                                                                                  : sortie.printerName());
     } catch (const std::exception& e) {
         AfficherMessageDlg(Format(QStringLiteral("Erreur lors de l'impression : \"%s\""),
                                   {QString::fromUtf8(e.what())}),

@@ -295,10 +295,14 @@ void TWPPDFPrinterOrientable::CreerSignet(const QString& Nom)
 void TWPPDFPrinterOrientable::EndDoc()
 {
     EndPage();
+    // A document without a page is not written: there was nothing to print.
+    const bool vide = !FCanvas;
     if (FCanvas)
         FCanvas->end();
     FCanvas.reset();
     FWriter.reset();
+    if (vide)
+        throw EMoteurImpression(ceRienAImprimer, FileName);
     Finaliser();
 }
 

@@ -129,7 +129,8 @@ public:
     // still works in screen pixels.
     void DebutPagePoints(const QSizeF& TaillePoints);
     void EndPage();
-    // Ends the file, adds the bookmarks and applies the protection.
+    // Ends the file, adds the bookmarks and applies the protection. EMoteurImpression
+    // (ceRienAImprimer) when no page was started: no file is written.
     void EndDoc();
     bool Printing() const { return FCanvas != nullptr; }
     bool PageEnCours() const { return FPageEnCours; }

@@ -13,32 +13,73 @@ QSizeF TPagesEnregistrees::TaillePoints() const
 
 bool TPagesEnregistrees::Jouer(QPagedPaintDevice& device, int premiere, int derniere) const
 {
-    const int n = NombrePages();
+    TTravailImpression travail(device);
+    if (!travail.Ajouter(*this, premiere, derniere))
+        return false;
+    if (travail.NombrePages() == 0) {
+        // No page in the range: an empty job still makes one blank page.
+        device.setPageLayout(Mise);
+        QPainter p;
+        return p.begin(&device) && p.end();
+    }
+    return travail.Terminer();
+}
+
+TTravailImpression::TTravailImpression(QPagedPaintDevice& device) : FDevice(device) {}
+
+TTravailImpression::~TTravailImpression()
+{
+    if (FPeintre && FPeintre->isActive())
+        FPeintre->end();
+}
+
+bool TTravailImpression::Ajouter(const TPagesEnregistrees& pages, int premiere, int derniere)
+{
+    const int n = pages.NombrePages();
     if (derniere <= 0 || derniere > n)
         derniere = n;
     if (premiere < 1)
         premiere = 1;
-    device.setPageLayout(Mise);
-    QPainter p;
-    if (!p.begin(&device))
-        return false;
-    const QSizeF pts = TaillePoints();
-    const QRect cible = p.viewport();
+    const QSizeF pts = pages.TaillePoints();
     const QPicture reference;
     const QSizeF dpiImage(reference.logicalDpiX(), reference.logicalDpiY());
     for (int i = premiere; i <= derniere; ++i) {
-        if (i > premiere)
-            device.newPage();
+        // The layout applies from the page it is set before (a landscape document after a
+        // portrait one turns its own pages only).
+        if (!(FDevice.pageLayout().isEquivalentTo(pages.Mise)
+              && FDevice.pageLayout().orientation() == pages.Mise.orientation()))
+            FDevice.setPageLayout(pages.Mise);
+        if (!FPeintre) {
+            FPeintre = std::make_unique<QPainter>();
+            if (!FPeintre->begin(&FDevice)) {
+                FPeintre.reset();
+                return false;
+            }
+        } else if (!FDevice.newPage()) {
+            return false;
+        }
+        ++FNombrePages;
+        QPainter& p = *FPeintre;
         p.save();
         // The device's painter origin is the printable area; our pages are drawn on the full paper.
         // A picture played on a device scales itself by the device's resolution over the
         // pictures' own (screen) resolution: that factor is taken back out here.
-        p.scale(cible.width() / pts.width() * dpiImage.width() / device.logicalDpiX(),
-                cible.height() / pts.height() * dpiImage.height() / device.logicalDpiY());
-        p.drawPicture(0, 0, Pages[size_t(i - 1)]);
+        const QSizeF cible(FDevice.width(), FDevice.height());
+        p.scale(cible.width() / pts.width() * dpiImage.width() / FDevice.logicalDpiX(),
+                cible.height() / pts.height() * dpiImage.height() / FDevice.logicalDpiY());
+        p.drawPicture(0, 0, pages.Pages[size_t(i - 1)]);
         p.restore();
     }
-    return p.end();
+    return true;
+}
+
+bool TTravailImpression::Terminer()
+{
+    if (!FPeintre)
+        return true;
+    const bool ok = FPeintre->end();
+    FPeintre.reset();
+    return ok;
 }
 
 bool TPagesEnregistrees::EnregistrerPDF(const QString& fichier, int premiere, int derniere) const

@@ -5,9 +5,11 @@
 #include <QPageLayout>
 #include <QPicture>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
+class QPainter;
 struct TProtectionPDF;
 
 // One text drawn on a recorded page, for the text export: X and Y in points from the paper's
@@ -44,4 +46,28 @@ public:
 
 private:
     bool EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const;
+};
+
+// One print job on a paged device (printer or PDF writer) into which several documents are
+// played one after the other, each page at its own layout: a list of reports printed to a PDF
+// file gives one file holding them all.
+class TTravailImpression {
+public:
+    explicit TTravailImpression(QPagedPaintDevice& device);
+    // Ends the job when it is still open.
+    ~TTravailImpression();
+    TTravailImpression(const TTravailImpression&) = delete;
+    TTravailImpression& operator=(const TTravailImpression&) = delete;
+
+    // Plays pages [premiere, derniere] (1-based, inclusive; 0 = up to the end) of a document; the
+    // job opens with the first page. False when the device cannot be painted on.
+    bool Ajouter(const TPagesEnregistrees& pages, int premiere = 1, int derniere = 0);
+    // Ends the job; false when the device reports a failure.
+    bool Terminer();
+    int NombrePages() const { return FNombrePages; }
+
+private:
+    QPagedPaintDevice& FDevice;
+    std::unique_ptr<QPainter> FPeintre;
+    int FNombrePages = 0;
 };

@@ -61,6 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDossier.isValid());
+        FTmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
     }
@@ -68,7 +69,12 @@ protected:
     {
         OublierProtectionPDF();
         LibererImprimantes();
+        if (FTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FTmpdir);
     }
+    QByteArray FTmpdir;
     QTemporaryDir FDossier;
 };
 

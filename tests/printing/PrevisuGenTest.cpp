@@ -310,7 +310,12 @@ TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
     f.ImprimerEtats(0, 0);
     EXPECT_EQ(titres, (std::vector<QString>{QStringLiteral("A (1)"), QStringLiteral("B (2)")}));
     EXPECT_EQ(a->Titre, QStringLiteral("A"));   // titles put back
-    EXPECT_EQ(PagesPDF(Chemin(QStringLiteral("b.pdf"))), 3);   // the last job: report B
+    // One job: both documents in the file, A's pages then B's.
+    EXPECT_EQ(PagesPDF(Chemin(QStringLiteral("b.pdf"))), 5);
+    const QString texte = TextePDF(Chemin(QStringLiteral("b.pdf")));
+    EXPECT_LT(texte.indexOf(QStringLiteral("A : ligne de la page 2")), texte.indexOf(QStringLiteral("B : ligne de la page 1")));
+    EXPECT_GE(texte.indexOf(QStringLiteral("A : ligne de la page 1")), 0);
+    EXPECT_GE(texte.indexOf(QStringLiteral("B : ligne de la page 3")), 0);
     printer.setOutputFileName(Chemin(QStringLiteral("plage.pdf")));
     titres.clear();
     f.ImprimerEtats(2, 2);
