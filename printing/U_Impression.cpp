@@ -18,6 +18,7 @@
 namespace {
 std::unique_ptr<TImprimante> GImprimante;
 std::unique_ptr<TWPPDFPrinterOrientable> GImprimantePDF;
+std::unique_ptr<TSpecialPrinterWrapper> GWrapperImprimante;
 
 QString TexteCode(TCodeErreur C)
 {
@@ -125,11 +126,27 @@ void TImprimante::BeginDoc(TPrinterOrientation OrientationImprimante, const QStr
     g.PY = FPrinter->resolution();
     InfosMargesImp = CalculerMarges(g);
     FPrinter->setDocName(NomSpool);
+    DebuterTravail();
+}
+
+void TImprimante::DebuterTravail()
+{
+    FAborted = false;
     auto canvas = std::make_unique<QPainter>();
     if (!canvas->begin(FPrinter.get()))
         throw EMoteurImpression(ceAutreErreur,
                                 QStringLiteral("impression impossible sur \"%1\"").arg(FPrinter->printerName()));
     FCanvas = std::move(canvas);
+}
+
+QString TImprimante::Title() const
+{
+    return FPrinter->docName();
+}
+
+void TImprimante::SetTitle(const QString& Titre)
+{
+    FPrinter->setDocName(Titre);
 }
 
 void TImprimante::NewPage()
@@ -153,6 +170,7 @@ void TImprimante::Abort()
     if (FCanvas->isActive())
         FCanvas->end();
     FCanvas.reset();
+    FAborted = true;
 }
 
 bool TImprimante::Printing() const
@@ -323,8 +341,16 @@ TWPPDFPrinterOrientable& ImprimantePDF()
     return *GImprimantePDF;
 }
 
+TSpecialPrinterWrapper& WrapperImprimante()
+{
+    if (!GWrapperImprimante)
+        GWrapperImprimante = std::make_unique<TSpecialPrinterWrapper>();
+    return *GWrapperImprimante;
+}
+
 void LibererImprimantes()
 {
+    GWrapperImprimante.reset();
     GImprimante.reset();
     GImprimantePDF.reset();
 }

@@ -1,14 +1,16 @@
 // What every print path shares: the print-engine exception and its coded messages, the
 // destinations and the routines that open, break and close a document on one, the application's
-// printer Imprimante (a QPrinter with 6 mm margins) and the shared PDF printer ImprimantePDF (a
+// printer Imprimante (a QPrinter with 6 mm margins), the shared PDF printer ImprimantePDF (a
 // QPdfWriter with page orientation, margins, bookmarks and the framework's PDF protection applied
-// afterwards with libqpdf). The "canvas" of a destination is the QPainter open on it.
+// afterwards with libqpdf) and the printer wrapper through which rich-text printing reaches
+// Imprimante. The "canvas" of a destination is the QPainter open on it.
 #pragma once
 #include "core/U_UtilsDivers.h"   // ObtenirMotDePassePDF
 #include "platform/report/ProtectionPDF.h"
 #include "platform/rtl/Exception.h"
 #include "printing/U_Prevu.h"
 
+#include <QPageLayout>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 class QPdfWriter;
 class QPrinter;
@@ -70,10 +73,18 @@ public:
     // edge, never inside the device's unprintable border), names the job and opens it.
     // EMoteurImpression (ceAutreErreur) when the device cannot be opened.
     void BeginDoc(TPrinterOrientation OrientationImprimante, const QString& NomSpool);
+    // Opens a job with the device's current settings and title, without the margin step (what
+    // the printer wrapper does); the same error.
+    void DebuterTravail();
     void NewPage();
     void EndDoc();
     void Abort();
     bool Printing() const;
+    // True once the last job was aborted (until the next one opens).
+    bool Aborted() const { return FAborted; }
+    // The job's title (the spool name).
+    QString Title() const;
+    void SetTitle(const QString& Titre);
     // Painter of the open job (origin at the printable area), nullptr when none.
     QPainter* Canvas() const { return FCanvas.get(); }
 
@@ -83,6 +94,49 @@ public:
 private:
     std::unique_ptr<QPrinter> FPrinter;
     std::unique_ptr<QPainter> FCanvas;
+    bool FAborted = false;
+};
+
+// The printer a rich-text print is sent to: the device, how it is reached and its settings.
+struct TPeripheriqueImprimante {
+    QString Peripherique;         // printer name
+    bool PilotePDF = false;       // Qt's PDF writer instead of the printer's own driver
+    QString Port;                 // output file; empty: the device itself
+    QPageLayout ModePeripherique; // paper, orientation, margins
+};
+
+// Rich-text printing goes through this wrapper to the application's printer Imprimante. It joins
+// a job already open there (the text is printed inside a report), else opens a job of its own,
+// which only it ends. The number of copies cannot change while a job is open.
+class TSpecialPrinterWrapper {
+public:
+    // True when this wrapper opened the job itself (BeginDoc found no job open).
+    bool ImpressionSeparee = false;
+
+    void SetTitle(const QString& Titre);
+    QString GetTitle() const;
+    // The painter of the open job, nullptr when none.
+    QPainter* GetCanvas() const;
+    // The device the painter draws on (the device context of the job).
+    QPaintDevice* GetHandle() const;
+    int GetCopies() const;
+    // Ignored while a job is open.
+    void SetCopies(int Copies);
+    QString GetPrinterName() const;
+    void SetPrinterName(const QString& Nom);
+    TPeripheriqueImprimante GetPrinter() const;
+    void SetPrinter(const TPeripheriqueImprimante& Peripherique);
+    bool Printing() const;
+    // The printable area in device pixels.
+    int PageWidth() const;
+    int PageHeight() const;
+    bool Aborted() const;
+    void NewPage();
+    // Joins the open job (ImpressionSeparee false), or opens one (true) with the printer's
+    // current settings and title.
+    void BeginDoc();
+    // Ends the job only when this wrapper opened it.
+    void EndDoc();
 };
 
 // The framework's PDF protection defaults as the PDF writer takes them. They are kept in one
@@ -154,6 +208,7 @@ private:
 // the user's temporary folder until a caller names its file. Freed by LibererImprimantes.
 TImprimante& Imprimante();
 TWPPDFPrinterOrientable& ImprimantePDF();
+TSpecialPrinterWrapper& WrapperImprimante();
 void LibererImprimantes();
 
 // PDF may be nullptr (the shared ImprimantePDF). Accept diNeant, diImprimante, diPrevu and diPDF;
