@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,16 +72,14 @@ void TFormPrevisuGen::Construire()
     QFont f = titre->font();
     f.setBold(true);
     titre->setFont(f);
-    principal->addWidget(titre);
+    // The title row also holds the page and document panel, so that the button row fits on an
+    // 800-pixel monitor.
+    auto* ligneTitre = new QHBoxLayout;
+    ligneTitre->addWidget(titre);
+    ligneTitre->addStretch(1);
+    principal->addLayout(ligneTitre);
 
-    // The buttons in a tool bar that shows those that no longer fit (a narrow monitor) under its
-    // extension arrow; the page and document edits beside it always stay visible.
     auto* barre = new QHBoxLayout;
-    auto* boutons = new QToolBar(this);
-    boutons->setObjectName(QStringLiteral("ToolBarPrevu"));
-    boutons->setMovable(false);
-    boutons->setFloatable(false);
-    boutons->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* premier = Bouton(QStringLiteral("ToolButtonPremier"), QStringLiteral("Premier"),
                            QStringLiteral("Premier (Shift + F7)"));
     auto* precedent = Bouton(QStringLiteral("ToolButtonPrecedent"), QStringLiteral("Précédent"),
@@ -96,7 +93,7 @@ void TFormPrevisuGen::Construire()
     connect(suivant, &QToolButton::clicked, this, [this] { Suivant(); });
     connect(dernier, &QToolButton::clicked, this, [this] { Dernier(); });
     for (QToolButton* b : {premier, precedent, suivant, dernier})
-        boutons->addWidget(b);
+        barre->addWidget(b);
 
     ToolBarUtil = new QWidget(this);
     ToolBarUtil->setObjectName(QStringLiteral("ToolBarUtil"));
@@ -111,7 +108,7 @@ void TFormPrevisuGen::Construire()
         b->hide();
         util->addWidget(b);
     }
-    boutons->addWidget(ToolBarUtil);
+    barre->addWidget(ToolBarUtil);
 
     auto* ajustement = Bouton(QStringLiteral("ToolButtonAjustement"), QStringLiteral("Ajustement"), {});
     auto* menuAjustement = new QMenu(ajustement);
@@ -157,25 +154,25 @@ void TFormPrevisuGen::Construire()
                               QStringLiteral("Fermer (Esc)"));
     connect(ToolButtonFermer, &QToolButton::clicked, this, [this] { Fermer(); });
     for (QToolButton* b : {ajustement, zoom, ToolButtonCopier, ToolButtonImprimer, ToolButtonFermer})
-        boutons->addWidget(b);
-    barre->addWidget(boutons, 1);
+        barre->addWidget(b);
+    barre->addStretch(1);
 
-    barre->addWidget(new QLabel(QStringLiteral("Page"), this));
+    ligneTitre->addWidget(new QLabel(QStringLiteral("Page"), this));
     EditPage = new QLineEdit(QStringLiteral("1"), this);
     EditPage->setObjectName(QStringLiteral("EditPage"));
     StaticTextNbPages = new QLabel(QStringLiteral("0"), this);
     StaticTextNbPages->setObjectName(QStringLiteral("StaticTextNbPages"));
-    barre->addWidget(EditPage);
-    barre->addWidget(new QLabel(QStringLiteral("/"), this));   // the counters hold bare numbers
-    barre->addWidget(StaticTextNbPages);
-    barre->addWidget(new QLabel(QStringLiteral("Document"), this));
+    ligneTitre->addWidget(EditPage);
+    ligneTitre->addWidget(new QLabel(QStringLiteral("/"), this));   // the counters hold bare numbers
+    ligneTitre->addWidget(StaticTextNbPages);
+    ligneTitre->addWidget(new QLabel(QStringLiteral("Document"), this));
     EditDoc = new QLineEdit(QStringLiteral("1"), this);
     EditDoc->setObjectName(QStringLiteral("EditDoc"));
     StaticTextNbDoc = new QLabel(QStringLiteral("1"), this);
     StaticTextNbDoc->setObjectName(QStringLiteral("StaticTextNbDoc"));
-    barre->addWidget(EditDoc);
-    barre->addWidget(new QLabel(QStringLiteral("/"), this));
-    barre->addWidget(StaticTextNbDoc);
+    ligneTitre->addWidget(EditDoc);
+    ligneTitre->addWidget(new QLabel(QStringLiteral("/"), this));
+    ligneTitre->addWidget(StaticTextNbDoc);
     for (QLineEdit* e : {EditPage, EditDoc}) {
         e->setMaxLength(4);
         e->setFixedWidth(48);
@@ -270,7 +267,9 @@ void TFormPrevisuGen::PreparerEtat(TRapport* Rapport)
         // The page count follows the pages as they come.
         if (Rapport == FQuickRepActif)
             StaticTextNbPages->setText(QString::number(Rapport->Pages().NombrePages()));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // A shown window draws itself meanwhile; a hidden one (a PDF export) runs no events.
+        if (isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     ++FPreparations;
     AfficherChargement(true);
@@ -371,12 +370,12 @@ void TFormPrevisuGen::DoActivate()
     TFicheMacro::DoActivate();
     (EditDoc->isEnabled() ? EditDoc : EditPage)->setFocus();
     if (FPlacementAAppliquer) {
-        // Once per showing, so that the user may then move or size the window. The frame the
-        // window manager adds stays inside the placement.
+        // Once per showing, so that the user may then move or size the window: the whole
+        // monitor less the desktop panel, which is the maximised window on that monitor (the
+        // window manager then keeps the frame and its title bar on the screen).
         FPlacementAAppliquer = false;
-        const QSize cadre = frameGeometry().size() - size();
-        resize(std::max(1, FPlacement.Width - cadre.width()), std::max(1, FPlacement.Height - cadre.height()));
         move(FPlacement.Left, FPlacement.Top);
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
 }
 

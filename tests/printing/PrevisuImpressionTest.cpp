@@ -185,14 +185,16 @@ TEST_F(PrevisuImpression, PlaceeSurLEcranDeLaFenetreActiveUneFoisParAffichage)
     const QRect attendu(ecran.left(), ecran.top(), ecran.width(),
                         ecran.height() - std::max(0, KWEInfosFenetre::ObtenirHauteurBarreDeTache()));
     EXPECT_TRUE(f.Placement().Valorise);
+    // The whole monitor, also an 800 x 600 one (the smallest the programs accept).
     EXPECT_EQ(f.frameGeometry(), attendu);
     EXPECT_EQ(QApplication::focusWidget(), f.findChild<QLineEdit*>(QStringLiteral("EditPage")));
 
     // The user sizes the window; coming back to it keeps that size.
-    f.setGeometry(QRect(ecran.topLeft() + QPoint(20, 20), QSize(500, 400)));
+    const QSize taille = f.minimumSizeHint().expandedTo(QSize(500, 400));
+    f.setGeometry(QRect(ecran.topLeft() + QPoint(20, 20), taille));
     active.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    EXPECT_EQ(f.size(), QSize(500, 400));
+    EXPECT_EQ(f.size(), taille);
 }
