@@ -175,3 +175,72 @@ TEST(BandeHaute, BandeQuiTientSurUnePageNeuvePasseEntiereALaSuivante)
     EXPECT_EQ(compte(seconde, QStringLiteral("Note ")), 40);
     EXPECT_EQ(compte(seconde, QStringLiteral("Salarié 2")), 1);
 }
+
+TEST(BandeHaute, LigneTropHautePourUnePageImprimeeUneFoisEtLaSuiteContinue)
+{
+    // One word in a font whose single line is taller than the page body: cut at the page's end
+    // (the line is printed once, at the top of its page), and the report goes on after it.
+    TRapport r;
+    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    auto* e = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
+    e->Source = TEtiquetteRapport::TSource::LigneChaines;
+    e->Largeur = 190;
+    e->AutoEtirer = true;
+    b->Lignes = {QStringLiteral("avant"), QStringLiteral("Géant"), QStringLiteral("après")};
+    b->AvantImpression = [e](TBande& bande, bool&) { e->Police.setPointSize(bande.LigneCourante() == QStringLiteral("Géant") ? 900 : 10); };
+    r.Prepare();
+    ASSERT_GE(r.Pages().NombrePages(), 2);
+    QStringList textes;
+    for (const auto& page : r.Pages().Textes)
+        for (const TTexteEnregistre& t : page)
+            textes << t.Texte;
+    EXPECT_EQ(textes, (QStringList{QStringLiteral("avant"), QStringLiteral("Géant"), QStringLiteral("après")}));
+}
+
+TEST(BandeHaute, PageSansPlaceSousSonEnTeteSignalee)
+{
+    // A page header taller than the page leaves no room for the body: the report says so
+    // instead of dropping the band.
+    TRapport r;
+    TBande* entete = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+    entete->Hauteur = 290;
+    TBande* detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("Detail"));
+    detail->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("corps");
+    try {
+        r.Prepare();
+        ADD_FAILURE() << "aucune erreur";
+    } catch (const Exception& ex) {
+        EXPECT_TRUE(ex.Message().contains(QStringLiteral("\"Detail\""))) << ex.Message().toStdString();
+    }
+    EXPECT_FALSE(r.EnPreparation());
+}
+
+TEST(BandeHaute, ProgressionDeLaPreparationEtPreparationImbriqueeRefusee)
+{
+    TRapport r;
+    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    b->Hauteur = 100;   // two lines a page
+    b->Ajouter<TEtiquetteRapport>()->Source = TEtiquetteRapport::TSource::LigneChaines;
+    for (int i = 1; i <= 8; ++i)
+        b->Lignes << QString::number(i);
+    std::vector<int> vus;
+    int refus = 0;
+    r.SurProgression = [&](int p) {
+        vus.push_back(p);
+        EXPECT_TRUE(r.EnPreparation());
+        try {
+            r.Prepare();
+        } catch (const Exception&) {
+            ++refus;
+        }
+    };
+    r.Prepare();
+    EXPECT_FALSE(r.EnPreparation());
+    EXPECT_EQ(r.Pages().NombrePages(), 4);
+    ASSERT_FALSE(vus.empty());
+    EXPECT_TRUE(std::is_sorted(vus.begin(), vus.end()));
+    EXPECT_EQ(vus.back(), 100);
+    // Each line (12.5 % of the data) and each of the 4 pages reported.
+    EXPECT_EQ(vus.size(), 8u + 4u);
+    EXPECT_EQ(refus, int(vus.size()));
+}
