@@ -16,6 +16,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <cstdio>
 
 namespace {
 
@@ -120,7 +121,9 @@ void TWPPDFPrinterOrientable::Finaliser()
         QFile::remove(provisoire);
         throw EMoteurImpression(ceEcritureImpossible, FileName + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
     }
-    QFile::remove(FileName);
-    if (!QFile::rename(provisoire, FileName))
+    // rename(2) replaces the previous file in one step: a failure leaves it as it was.
+    if (::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(FileName).constData()) != 0) {
+        QFile::remove(provisoire);
         throw EMoteurImpression(ceEcritureImpossible, FileName);
+    }
 }
