@@ -16,11 +16,11 @@ QString ErreurOpenSSL(const char* etape)
 {
     const unsigned long code = ERR_get_error();
     ERR_clear_error();
-    QString texte = QString::fromLatin1(etape);
+    QString texte = QString::fromUtf8(etape);   // our messages are UTF-8 literals
     if (code != 0) {
         char tampon[256] = "";
         ERR_error_string_n(code, tampon, sizeof tampon);
-        texte += QStringLiteral(" : ") + QString::fromLatin1(tampon);
+        texte += QStringLiteral(" : ") + QString::fromUtf8(tampon);
     }
     return texte;
 }

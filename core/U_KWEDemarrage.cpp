@@ -2,10 +2,12 @@
 #include "core/U_KWEDemarrage.h"
 
 #include "core/U_KWEChemin.h"
+#include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
 #include "core/U_KWESysteme.h"
+#include "core/U_KWEType.h"
 #include "core/U_KWEVersionFichier_Bloc.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -142,9 +144,13 @@ void InitialiserApplication()
     if (CrochetsDemarrage().ChargerMacros)
         CrochetsDemarrage().ChargerMacros();
     ModeApplicatif = maAucun;
+    // Errors go to the message box until a program registers its own handler.
+    DefinirGestionnaireErreurs(nullptr);
     if (KWEParametre::Existe(QStringLiteral("/COULEUR")))
-        CouleurFondFiches = static_cast<uint32_t>(
-            StrToInt(KWEParametre::Lire(QStringLiteral("/COULEUR"), QLatin1Char('='), QLatin1Char(' '))));
+        // "/COULEUR" without a value reads as 0 (no forced colour), as the conversion gives for
+        // an empty text; a value that is not an integer stops the start-up.
+        CouleurFondFiches = static_cast<uint32_t>(KWEChaine::ConvertirEnEntier(
+            KWEParametre::Lire(QStringLiteral("/COULEUR"), QLatin1Char('='), QLatin1Char(' ')), true));
     else
         CouleurFondFiches = 0;
 }

@@ -68,3 +68,23 @@ QString EKWEException::MessageDe(const std::exception& e)
         return k->Message();
     return QString::fromUtf8(e.what());
 }
+
+namespace {
+std::unique_ptr<TGestionnaireErreurs>& LeGestionnaireErreurs()
+{
+    static std::unique_ptr<TGestionnaireErreurs> gestionnaire;
+    return gestionnaire;
+}
+}  // namespace
+
+TGestionnaireErreurs* GestionnaireErreurs()
+{
+    return LeGestionnaireErreurs().get();
+}
+
+void DefinirGestionnaireErreurs(std::unique_ptr<TGestionnaireErreurs> Gestionnaire)
+{
+    // The old handler is freed after the new one is in place: its destructor may report.
+    std::unique_ptr<TGestionnaireErreurs> ancien = std::move(LeGestionnaireErreurs());
+    LeGestionnaireErreurs() = std::move(Gestionnaire);
+}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 class EKWEException : public Exception {
 public:
@@ -55,3 +56,17 @@ private:
     uint16_t FCode = 0;
     TKWEPileAppel FPile;
 };
+
+// An optional process-wide handler of errors that no caller is left to show: the waiting window
+// hands it the error of its processing instead of showing its error box. Empty at start, and
+// cleared by the start-up sequence, so that errors go to the message box unless a program
+// registers one afterwards; owned here and freed when replaced or when the program ends.
+class TGestionnaireErreurs {
+public:
+    virtual ~TGestionnaireErreurs() = default;
+    virtual void Traiter(const std::exception& E) = 0;
+};
+// The registered handler; null when none.
+TGestionnaireErreurs* GestionnaireErreurs();
+// Replaces (and frees) the registered handler; null clears it. Main thread only.
+void DefinirGestionnaireErreurs(std::unique_ptr<TGestionnaireErreurs> Gestionnaire);

@@ -4,6 +4,7 @@
 #include "core/U_KWEChemin.h"
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_KWESysteme.h"
 
 #include <QFileInfo>
@@ -19,6 +20,12 @@
 extern char** environ;
 
 namespace {
+
+// What the log and the message boxes show of a command line: its secret switches masked.
+QString Visible(const QString& commande)
+{
+    return KWEParametre::MasquerSecrets(commande);
+}
 
 void Message(TKWETypeMessageExecuter type, const QString& message)
 {
@@ -54,7 +61,7 @@ int64_t Lancer(const QStringList& commande)
     const int r = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     if (r != 0) {
         KWELog::Signaler(QStringLiteral("KWEExecuter : démarrage de \"%1\" impossible (%2)")
-                             .arg(commande.first(), QString::fromLocal8Bit(strerror(r))));
+                             .arg(Visible(commande.first()), QString::fromLocal8Bit(strerror(r))));
         return 0;
     }
     return pid;
@@ -102,13 +109,13 @@ int64_t KWEExecuter::ExecWin(const QString& programme, bool controlerExistance, 
                     QStringLiteral("Vous devez ajouter des guillemets lors de l'appel à cet exécutable !"));
         const QString fichier = ExtraireProgramme(programme);
         if (!ProgrammeExiste(fichier))
-            throw EKWEExecuter(QStringLiteral("Programme \"%1\" non trouvé !").arg(fichier));
+            throw EKWEExecuter(QStringLiteral("Programme \"%1\" non trouvé !").arg(Visible(fichier)));
     }
     const QStringList commande = DecouperCommande(programme);
     if (libererHandle) {
         if (commande.isEmpty()
             || !QProcess::startDetached(commande.first(), commande.mid(1)))
-            KWELog::Signaler(QStringLiteral("KWEExecuter : démarrage de \"%1\" impossible").arg(programme));
+            KWELog::Signaler(QStringLiteral("KWEExecuter : démarrage de \"%1\" impossible").arg(Visible(programme)));
         return 0;
     }
     return Lancer(commande);
@@ -153,7 +160,7 @@ bool KWEExecuter::ExecShellAttendre(const QString& programme, const QString& par
     const bool succes = handle != 0 && code == 0;
     if (!succes && handle != 0)
         KWELog::Signaler(QStringLiteral("KWEExecuter.ExecShellAttendre : \"%1\" terminé avec le code %2")
-                             .arg(programme)
+                             .arg(Visible(programme))
                              .arg(code));
     if (affMess) {
         if (succes)
@@ -167,7 +174,8 @@ bool KWEExecuter::ExecShellAttendre(const QString& programme, const QString& par
 void KWEExecuter::LancePrg(const QString& programme, const QString& parametres, bool verifExistance)
 {
     if (verifExistance && !KWEFichier::Existe(programme)) {
-        Message(kwemeAvertissement, programme + QLatin1Char(' ') + parametres + QStringLiteral(" introuvable !"));
+        Message(kwemeAvertissement,
+                Visible(programme + QLatin1Char(' ') + parametres) + QStringLiteral(" introuvable !"));
         return;
     }
     const QStringList commande = CommandeOuvrir(programme, parametres);
@@ -178,5 +186,5 @@ void KWEExecuter::LancePrg(const QString& programme, const QString& parametres, 
             dossier = QFileInfo(local).absolutePath();
     }
     if (!QProcess::startDetached(commande.first(), commande.mid(1), dossier))
-        KWELog::Signaler(QStringLiteral("KWEExecuter.LancePrg : démarrage de \"%1\" impossible").arg(programme));
+        KWELog::Signaler(QStringLiteral("KWEExecuter.LancePrg : démarrage de \"%1\" impossible").arg(Visible(programme)));
 }

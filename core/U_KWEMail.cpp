@@ -1,5 +1,7 @@
 #include "core/U_KWEMail.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWERegistre.h"
+#include "core/U_KWEType.h"
 #include "platform/rtl/Exception.h"
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -19,10 +22,23 @@ constexpr int KMaxDestinataires = 255;
 
 std::mutex gVerrouParametres;
 
-TParametresSMTP& Parametres()
+// Settings given by the program (tests); empty: the settings store.
+std::optional<TParametresSMTP>& Parametres()
 {
-    static TParametresSMTP p;
+    static std::optional<TParametresSMTP> p;
     return p;
+}
+
+const QString KCleSMTP = QStringLiteral("Software\\MERIL-TASKA\\Global\\SMTP");
+
+// A value of the SMTP key: the current user's, else the machine's; trimmed unless it is a
+// password.
+QString LireValeurSMTP(const QString& nom, bool rogner = true)
+{
+    QString valeur = KWERegistre::Lire(HKEY_CURRENT_USER, KCleSMTP, nom);
+    if (valeur.isEmpty())
+        valeur = KWERegistre::Lire(HKEY_LOCAL_MACHINE, KCleSMTP, nom);
+    return rogner ? valeur.trimmed() : valeur;
 }
 
 void InitialiserCurl()
@@ -98,14 +114,41 @@ bool EchecSMTP(const QString& message)
 
 TParametresSMTP TKWEMail::ParametresSMTP()
 {
-    std::lock_guard<std::mutex> verrou(gVerrouParametres);
-    return Parametres();
+    {
+        std::lock_guard<std::mutex> verrou(gVerrouParametres);
+        if (Parametres())
+            return *Parametres();
+    }
+    return LireParametresSMTP();
 }
 
 void TKWEMail::DefinirParametresSMTP(const TParametresSMTP& parametres)
 {
     std::lock_guard<std::mutex> verrou(gVerrouParametres);
     Parametres() = parametres;
+}
+
+void TKWEMail::OublierParametresSMTP()
+{
+    std::lock_guard<std::mutex> verrou(gVerrouParametres);
+    Parametres().reset();
+}
+
+TParametresSMTP TKWEMail::LireParametresSMTP()
+{
+    TParametresSMTP p;
+    p.Serveur = LireValeurSMTP(QStringLiteral("Serveur"));
+    const int port = KWEChaine::ConvertirEnEntier(LireValeurSMTP(QStringLiteral("Port")), false);
+    if (port > 0 && port <= 65535)
+        p.Port = port;
+    p.Expediteur = LireValeurSMTP(QStringLiteral("Expediteur"));
+    p.MotDePasse = LireValeurSMTP(QStringLiteral("MotDePasse"), false);
+    p.FichierCA = LireValeurSMTP(QStringLiteral("FichierCA"));
+    const int delai = KWEChaine::ConvertirEnEntier(LireValeurSMTP(QStringLiteral("Delai")), false);
+    if (delai > 0)
+        p.DelaiSecondes = delai;
+    p.TLS = true;
+    return p;
 }
 
 QStringList TKWEMail::Destinataires(const QString& Destinataire)

@@ -7,7 +7,8 @@
 #include <QString>
 
 // Where and as whom EnvoyerSMTP submits. The server name and the support account are
-// deployment values: empty until the installation's settings provide them.
+// deployment values that the program never carries: they come from the settings store (see
+// LireParametresSMTP); without them nothing is sent.
 struct TParametresSMTP {
     QString Serveur;
     int Port = 587;
@@ -22,8 +23,18 @@ class TKWEMail {
 public:
     TKWEMail() = delete;
 
+    // The settings in use: those given by DefinirParametresSMTP, else the settings store's.
     static TParametresSMTP ParametresSMTP();
     static void DefinirParametresSMTP(const TParametresSMTP& parametres);
+    // Back to the settings store.
+    static void OublierParametresSMTP();
+    // The settings store: the values of the key Software\MERIL-TASKA\Global\SMTP, each taken
+    // from the current user's hive, else from the machine's: "Serveur" (host name), "Port"
+    // (587 when absent or not a port number), "Expediteur" (the support sender address and the
+    // account's user name), "MotDePasse" (its password; keep it in the user's hive, which only
+    // the user can read), "FichierCA" (an extra CA bundle, PEM) and "Delai" (seconds, 60 when
+    // absent). TLS is always required.
+    static TParametresSMTP LireParametresSMTP();
 
     // Through the support account of the settings.
     static bool EnvoyerSMTP(const QString& Destinataire, const QString& Sujet, const QString& Texte,

@@ -206,6 +206,22 @@ bool EstNomSecret(const QString& nom)
     return false;
 }
 
+// An address handed to a program keeps its secrets in its query ("?a=1&UUID=..."): each pair
+// whose name is secret has its value masked.
+QString MasquerRequeteURL(const QString& argument)
+{
+    const int question = argument.indexOf(QLatin1Char('?'));
+    if (question < 0)
+        return argument;
+    QStringList paires = argument.mid(question + 1).split(QLatin1Char('&'));
+    for (QString& paire : paires) {
+        const int egal = paire.indexOf(QLatin1Char('='));
+        if (egal > 0 && egal + 1 < paire.size() && EstNomSecret(paire.left(egal)))
+            paire = paire.left(egal + 1) + QStringLiteral("****");
+    }
+    return argument.left(question + 1) + paires.join(QLatin1Char('&'));
+}
+
 }  // namespace
 
 void KWEParametre::Initialiser(const QStringList& Arguments)
@@ -319,18 +335,38 @@ void KWEParametre::ToutSupprimerEtAjouter(const QStringList& Param, const QStrin
 
 QString KWEParametre::MasquerSecrets(const QString& Chaine)
 {
-    QStringList arguments = Chaine.split(Blanc);
-    for (QString& a : arguments) {
-        const int egal = a.indexOf(QLatin1Char('='));
-        const int deuxPoints = a.indexOf(QLatin1Char(':'));
-        int fin = egal;
-        if (fin < 0 || (deuxPoints >= 0 && deuxPoints < fin))
-            fin = deuxPoints;
-        if (fin < 0 || fin + 1 >= a.size())
+    // Arguments are separated by blanks outside double quotes, so that a command line whose
+    // values are quoted ("/PASSE=\"a b\"") is masked whole; the blanks themselves are kept.
+    QString resultat;
+    resultat.reserve(Chaine.size());
+    int i = 0;
+    const int n = int(Chaine.size());
+    while (i < n) {
+        if (Chaine.at(i) == Blanc) {
+            resultat += Blanc;
+            ++i;
             continue;
-        const QString nom = a.left(fin + 1);
-        if (EstNomSecret(nom))
-            a = nom + QStringLiteral("****");
+        }
+        // One argument: up to the next blank outside quotes. fin is the first "=" or ":" met
+        // outside quotes, the end of the switch's name.
+        const int debut = i;
+        int fin = -1;
+        bool entreGuillemets = false;
+        for (; i < n; ++i) {
+            const QChar c = Chaine.at(i);
+            if (c == QLatin1Char('"'))
+                entreGuillemets = !entreGuillemets;
+            else if (!entreGuillemets && c == Blanc)
+                break;
+            else if (!entreGuillemets && fin < 0 && (c == QLatin1Char('=') || c == QLatin1Char(':')))
+                fin = i;
+        }
+        const QString argument = Chaine.mid(debut, i - debut);
+        const QString nom = fin < 0 ? QString() : argument.left(fin - debut + 1);
+        if (fin >= 0 && fin + 1 < i && EstNomSecret(nom))
+            resultat += nom + QStringLiteral("****");
+        else
+            resultat += MasquerRequeteURL(argument);
     }
-    return arguments.join(Blanc);
+    return resultat;
 }

@@ -56,6 +56,8 @@ public:
 
     // The text with the value of every switch that carries a secret ("/MDPC=", "/MDPC_SQL=",
     // "/PASSCRYPTE=", "/UUID=", and any switch whose name holds MDP, PASS, PWD, UUID, TOKEN or
-    // SECRET) replaced by "****". Whoever traces the parameter string traces this form.
+    // SECRET) replaced by "****". Arguments are separated by blanks outside double quotes, so a
+    // command line with quoted values is masked too. Whoever logs, traces or shows the parameter
+    // string or a command line uses this form.
     static QString MasquerSecrets(const QString& Chaine);
 };

@@ -370,8 +370,12 @@ void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QStrin
     if (!source.open(QIODevice::ReadOnly))
         throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier \"%s\" : %s"),
                                  {NomFichierSource, source.errorString()}));
-    QFile dest(Normaliser(NomFichierDest));
-    if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the destination and renamed over it once complete: a failure leaves the old
+    // destination as it was, and a destination that is the source itself is read whole before
+    // it is replaced.
+    QSaveFile dest(Normaliser(NomFichierDest));
+    dest.setDirectWriteFallback(false);
+    if (!dest.open(QIODevice::WriteOnly))
         throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"),
                                    {NomFichierDest, dest.errorString()}));
     z_stream flux{};
@@ -399,8 +403,9 @@ void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QStrin
                                          {NomFichierDest, dest.errorString()}));
         } while (flux.avail_out == 0);
     } while (mode != Z_FINISH);
-    if (!dest.flush())
-        throw EInOutError(dest.errorString());
+    if (!dest.commit())
+        throw EInOutError(Format(QStringLiteral("Ecriture du fichier \"%s\" impossible : %s"),
+                                 {NomFichierDest, dest.errorString()}));
 }
 
 bool KWEZip::VerifierPresenceGZ(const QString& Fichier)

@@ -1,6 +1,7 @@
 #include "forms/F_Attente.h"
 
 #include "core/U_KWEDemarrage.h"
+#include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KweMessageDlg.h"
@@ -138,12 +139,13 @@ void TFormAttente::Traiter()
                 FAttente->SurTraitement(FAttente);
         } catch (const EAbort&) {
             FErreur = true;
-        } catch (const Exception& e) {
-            FErreur = true;
-            KweMessageDlg::Afficher(e.Message(), mtError, TMsgDlgButtons{mbOK});
         } catch (const std::exception& e) {
             FErreur = true;
-            KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
+            // The program's registered error handler when there is one, else the error box.
+            if (TGestionnaireErreurs* gestionnaire = GestionnaireErreurs())
+                gestionnaire->Traiter(e);
+            else
+                KweMessageDlg::Afficher(EKWEException::MessageDe(e), mtError, TMsgDlgButtons{mbOK});
         }
     }
     FTraitementEnCours = false;

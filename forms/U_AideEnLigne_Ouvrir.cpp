@@ -1,6 +1,7 @@
 // Opening help addresses and linked documents with the desktop's handler.
 #include "forms/U_AideEnLigne_Ouvrir.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -46,7 +47,7 @@ bool OuvrirLien(const QString& Lien)
 {
     if (!EstLienOuvrable(Lien)) {
         KWELog::Signaler(QStringLiteral("Lien non ouvert (ni adresse http(s), ni document existant) : ")
-                         + Lien);
+                         + KWEParametre::MasquerSecrets(Lien));
         return false;
     }
     QString argument = Lien.trimmed();
@@ -56,7 +57,8 @@ bool OuvrirLien(const QString& Lien)
         argument = QFileInfo(QString(argument).replace(QLatin1Char('\\'), QLatin1Char('/')))
                        .absoluteFilePath();
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {argument})) {
-        KWELog::Signaler(QStringLiteral("Impossible de lancer xdg-open pour : ") + argument);
+        KWELog::Signaler(QStringLiteral("Impossible de lancer xdg-open pour : ")
+                         + KWEParametre::MasquerSecrets(argument));
         return false;
     }
     return true;

@@ -587,7 +587,8 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
         }
 
         const QString ligne = LigneCourante();
-        KWELog::Ecrire(methodeLigne, ligne);
+        // A LANCEPRG line is a command line: its secret switches never reach the trace.
+        KWELog::Ecrire(methodeLigne, KWEParametre::MasquerSecrets(ligne));
 
         if (ligne.startsWith(QLatin1Char('#'))) {
             // Another form's block, whose form was not opened: skipped up to the FIN that closes

@@ -137,8 +137,11 @@ TEST(CryptageAESTest, MauvaiseCleRefusee)
         const QString chiffre = CryptageAES::Encrypter(QStringLiteral("bonne"), texte);
         try {
             EXPECT_NE(CryptageAES::Decrypter(QStringLiteral("mauvaise"), chiffre), texte);
-        } catch (const EKWEException&) {
+        } catch (const EKWEException& e) {
             ++refus;
+            // The message reads in French as written, never as UTF-8 decoded byte by byte.
+            EXPECT_TRUE(e.Details().startsWith(QStringLiteral("Clé incorrecte ou données altérées")))
+                << e.Details().toStdString();
         }
     }
     EXPECT_GE(refus, 6);

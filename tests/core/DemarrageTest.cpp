@@ -1,5 +1,6 @@
 // Start-up sequence, application mode, version information and folder helpers.
 #include "core/U_KWEDemarrage.h"
+#include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
@@ -97,9 +98,57 @@ TEST_F(DemarrageTest, ThemeSwitchAndForcedColour)
     InitialiserApplication();
     EXPECT_EQ(ThemesCharges, 1);
     EXPECT_EQ(CouleurFondFiches, 0u);
+}
 
-    KWEParametre::Initialiser({QStringLiteral("/COULEUR=rouge")});
-    EXPECT_THROW(InitialiserApplication(), std::exception);
+// "/COULEUR" goes through the string helpers' integer conversion: an empty value is 0 (no forced
+// colour) and the start-up goes on; a text that is not an integer stops it.
+TEST_F(DemarrageTest, ForcedColourValueIsConvertedLikeAnyIntegerText)
+{
+    struct Cas {
+        const char* Nom;
+        QStringList Arguments;
+        bool Erreur;
+        uint32_t Couleur;
+    };
+    const std::vector<Cas> cas = {
+        {"switch without value", {QStringLiteral("/COULEUR")}, false, 0u},
+        {"empty value", {QStringLiteral("/COULEUR=")}, false, 0u},
+        {"empty value then another switch", {QStringLiteral("/COULEUR="), QStringLiteral("/TRACER")}, false, 0u},
+        {"hexadecimal", {QStringLiteral("/COULEUR=$FF")}, false, 255u},
+        {"decimal", {QStringLiteral("/COULEUR=65280")}, false, 65280u},
+        {"letters", {QStringLiteral("/COULEUR=rouge")}, true, 0u},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        CouleurFondFiches = 12345;
+        MacrosChargees = 0;
+        KWEParametre::Initialiser(c.Arguments);
+        if (c.Erreur) {
+            EXPECT_THROW(InitialiserApplication(), EConvertError);
+            continue;
+        }
+        EXPECT_NO_THROW(InitialiserApplication());
+        EXPECT_EQ(CouleurFondFiches, c.Couleur);
+        EXPECT_EQ(MacrosChargees, 1);
+    }
+}
+
+// The start-up clears the optional error handler (and frees it), so that errors go to the message
+// box until the program registers its own.
+TEST_F(DemarrageTest, StartUpClearsTheErrorHandler)
+{
+    struct Gestionnaire : TGestionnaireErreurs {
+        bool* Libere;
+        explicit Gestionnaire(bool* l) : Libere(l) {}
+        ~Gestionnaire() override { *Libere = true; }
+        void Traiter(const std::exception&) override {}
+    };
+    bool libere = false;
+    DefinirGestionnaireErreurs(std::make_unique<Gestionnaire>(&libere));
+    ASSERT_NE(GestionnaireErreurs(), nullptr);
+    InitialiserApplication();
+    EXPECT_EQ(GestionnaireErreurs(), nullptr);
+    EXPECT_TRUE(libere);
 }
 
 TEST_F(DemarrageTest, ApplicationModeCanBeDeclaredOnce)

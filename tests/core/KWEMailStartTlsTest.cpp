@@ -3,6 +3,7 @@
 // and the credentials go only inside TLS, and a certificate that is not trusted or not made for
 // the host stops the submission before anything is sent.
 #include "core/U_KWEMail.h"
+#include "core/U_KWERegistre.h"
 #include "tests/fixtures/EcouteLocale.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -267,6 +268,65 @@ TEST_F(KWEMailStartTLS, CertificatNonReconnuRienNEstEnvoye)
         EXPECT_EQ(puits.EnClair().find("MAIL FROM"), std::string::npos);
         EXPECT_EQ(puits.EnClair().find("AUTH"), std::string::npos);
     }
+}
+
+// The fixed support account of the program comes from the settings store: the server and its CA
+// from the machine's hive, the account and its password from the user's; nothing is built in,
+// so without settings nothing goes out.
+TEST_F(KWEMailStartTLS, LeCompteFixeVientDesParametres)
+{
+    const QByteArray ancienU = qgetenv("KWE_REGISTRE");
+    const QByteArray ancienM = qgetenv("KWE_REGISTRE_MACHINE");
+    qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("u")).toLocal8Bit());
+    qputenv("KWE_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("m")).toLocal8Bit());
+    struct Restaurer {
+        QByteArray U, M;
+        ~Restaurer()
+        {
+            qputenv("KWE_REGISTRE", U);
+            qputenv("KWE_REGISTRE_MACHINE", M);
+            TKWEMail::OublierParametresSMTP();
+        }
+    } restaurer{ancienU, ancienM};
+    TKWEMail::OublierParametresSMTP();
+
+    // No settings: refused before any connection.
+    const TParametresSMTP vides = TKWEMail::ParametresSMTP();
+    EXPECT_TRUE(vides.Serveur.isEmpty());
+    EXPECT_TRUE(vides.Expediteur.isEmpty());
+    EXPECT_TRUE(vides.MotDePasse.isEmpty());
+    EXPECT_FALSE(TKWEMail::EnvoyerSMTP(QStringLiteral("a@x.test"), QStringLiteral("S"), QStringLiteral("T"), nullptr,
+                                       false));
+
+    PuitsSMTPStartTLS puits(Certificat(QStringLiteral("localhost")), Cle(QStringLiteral("localhost")));
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global\\SMTP");
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("Serveur"), QStringLiteral("localhost"));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("Port"), QString::number(puits.Port()));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("FichierCA"), Certificat(QStringLiteral("localhost")));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("Expediteur"), QStringLiteral("machine@exemple.test"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("Expediteur"), QStringLiteral("support@exemple.test"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("MotDePasse"), QStringLiteral(" mot de passe "));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("Delai"), QStringLiteral("20"));
+
+    const TParametresSMTP p = TKWEMail::ParametresSMTP();
+    EXPECT_EQ(p.Serveur, QStringLiteral("localhost"));
+    EXPECT_EQ(p.Port, puits.Port());
+    EXPECT_EQ(p.Expediteur, QStringLiteral("support@exemple.test"));   // the user's value first
+    EXPECT_EQ(p.MotDePasse, QStringLiteral(" mot de passe "));         // a password is never trimmed
+    EXPECT_EQ(p.DelaiSecondes, 20);
+    EXPECT_TRUE(p.TLS);
+
+    EXPECT_TRUE(TKWEMail::EnvoyerSMTP(QStringLiteral("a@x.test"), QStringLiteral("Bulletins"), QStringLiteral("Bonjour"),
+                                      nullptr, false));
+    puits.Attendre();
+    EXPECT_TRUE(puits.PoigneeDeMainReussie());
+    const std::string compte = QByteArray("\0support@exemple.test\0 mot de passe ", 36).toBase64().toStdString();
+    EXPECT_NE(puits.Chiffre().find(compte), std::string::npos) << puits.Chiffre();
+    EXPECT_NE(puits.Chiffre().find("MAIL FROM:<support@exemple.test>"), std::string::npos);
+
+    // A port that is no port number falls back to the submission port.
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("Port"), QStringLiteral("smtp"));
+    EXPECT_EQ(TKWEMail::ParametresSMTP().Port, 587);
 }
 
 } // namespace

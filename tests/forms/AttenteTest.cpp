@@ -1,5 +1,6 @@
 // The waiting window: runs its processing modally, shows the failures, guards re-entry.
 #include "forms/F_Attente.h"
+#include "core/U_KWEException.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -92,6 +93,41 @@ TEST(Attente, FailingHandlerShowsErrorThenAbortsSilently)
     ASSERT_EQ(repondeur.Icones.size(), 1);
     EXPECT_EQ(repondeur.Icones.first(), QMessageBox::Critical);
     EXPECT_EQ(attente.Fenetre(), nullptr);
+}
+
+// A handler registered by the program receives the error instead of the error box; once it is
+// cleared (and freed) errors go back to the box.
+TEST(Attente, RegisteredErrorHandlerTakesTheErrorInsteadOfTheBox)
+{
+    struct Gestionnaire : TGestionnaireErreurs {
+        QStringList* Recus;
+        bool* Libere;
+        Gestionnaire(QStringList* r, bool* l) : Recus(r), Libere(l) {}
+        ~Gestionnaire() override { *Libere = true; }
+        void Traiter(const std::exception& E) override { Recus->append(EKWEException::MessageDe(E)); }
+    };
+    QStringList recus;
+    bool libere = false;
+    DefinirGestionnaireErreurs(std::make_unique<Gestionnaire>(&recus, &libere));
+    ASSERT_NE(GestionnaireErreurs(), nullptr);
+    {
+        RepondeurBoites repondeur;
+        TAttente attente;
+        attente.SurTraitement = [](QObject*) { throw Exception(QStringLiteral("Base verrouillée")); };
+        EXPECT_THROW(attente.Executer(), EAbort);
+        EXPECT_EQ(recus, QStringList{QStringLiteral("Base verrouillée")});
+        EXPECT_TRUE(repondeur.Messages.isEmpty());
+    }
+
+    DefinirGestionnaireErreurs(nullptr);
+    EXPECT_EQ(GestionnaireErreurs(), nullptr);
+    EXPECT_TRUE(libere);
+    RepondeurBoites repondeur;
+    TAttente attente;
+    attente.SurTraitement = [](QObject*) { throw Exception(QStringLiteral("Erreur")); };
+    EXPECT_THROW(attente.Executer(), EAbort);
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Erreur")});
+    EXPECT_EQ(recus.size(), 1);
 }
 
 TEST(Attente, SilentAbortInHandlerShowsNothing)
