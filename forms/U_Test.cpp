@@ -8,9 +8,14 @@
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "forms/U_EditMonnaie_DB.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_ServicesImpression.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -231,10 +236,47 @@ QString TexteSaisi(const QString& actuel, const QString& valeur)
     return valeur;
 }
 
+// A data grid with a selected field: the dataset in edit state, the value's first word selects the
+// column, the rest becomes the selected field's text (as typing it in the cell would).
+void SaisirGrille(TDBGrid* grille, const QString& valeur)
+{
+    TDataSet* ds = grille->DataSet();
+    if (!ds || !ds->Active() || !grille->SelectedField())
+        return;
+    QString texte;
+    const int colonne = StrToInt(PremierMot(valeur, &texte));
+    grille->SetEditorMode(false);   // what the cell's editor holds goes in first
+    if (ds->State() != dsEdit && ds->State() != dsInsert)
+        ds->Edit();
+    grille->SetSelectedIndex(colonne);
+    if (TField* champ = grille->SelectedField())
+        champ->SetText(texte);
+}
+
+// A data-aware control takes the value as typed: dataset in edit state, field written. Edits and
+// memos append after a leading "+", like the other edit controls; the amount edit and the combo
+// box take the value as it is.
+void SaisirDonnee(QObject* c, TFieldDataLinkOwner& lien, const QString& valeur)
+{
+    QString texte = valeur;
+    if (!qobject_cast<TDBEditMonnaie*>(c)) {
+        if (auto* e = qobject_cast<QLineEdit*>(c))
+            texte = TexteSaisi(e->text(), valeur);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(c))
+            texte = TexteSaisi(m->toPlainText(), valeur);
+    }
+    if (!lien.SaisirTexte(texte))
+        KWELog::Ecrire(NomMethode(), QStringLiteral("SAISIR refusé par ") + c->objectName());
+}
+
 void Saisir(QObject* c, const QString& valeur)
 {
     if (auto* composant = dynamic_cast<IComposantMacro*>(c)) {
         composant->MacroSaisir(valeur);
+    } else if (auto* lien = dynamic_cast<TFieldDataLinkOwner*>(c)) {
+        SaisirDonnee(c, *lien, valeur);
+    } else if (auto* grille = qobject_cast<TDBGrid*>(c)) {
+        SaisirGrille(grille, valeur);
     } else if (auto* e = qobject_cast<QLineEdit*>(c)) {
         e->setText(TexteSaisi(e->text(), valeur));
     } else if (auto* cb = qobject_cast<QComboBox*>(c)) {

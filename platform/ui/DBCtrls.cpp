@@ -139,6 +139,15 @@ bool TFieldDataLinkOwner::Valider()
     return false;
 }
 
+bool TFieldDataLinkOwner::SaisirTexte(const QString& texte)
+{
+    if (!Modifier())
+        return false;
+    MontrerTexteSaisi(texte);
+    FModified = true;   // the control's own change signals may not have said so
+    return Valider();
+}
+
 void TFieldDataLinkOwner::Annuler()
 {
     FModified = false;
@@ -171,6 +180,8 @@ void TDBEdit::Afficher(TField* field)
 }
 
 void TDBEdit::Ecrire(TField& field) { field.SetText(text()); }
+
+void TDBEdit::MontrerTexteSaisi(const QString& texte) { setText(texte); }
 
 void TDBEdit::keyPressEvent(QKeyEvent* e)
 {
@@ -259,6 +270,12 @@ void TDBComboBox::Afficher(TField* field)
 
 void TDBComboBox::Ecrire(TField& field) { field.SetText(currentText()); }
 
+void TDBComboBox::MontrerTexteSaisi(const QString& texte)
+{
+    setCurrentIndex(findText(texte));
+    setEditText(texte);
+}
+
 void TDBComboBox::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && Modified()) {
@@ -302,6 +319,8 @@ void TDBMemo::Ecrire(TField& field)
     texte.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     field.SetAsString(texte);
 }
+
+void TDBMemo::MontrerTexteSaisi(const QString& texte) { setPlainText(texte); }
 
 void TDBMemo::keyPressEvent(QKeyEvent* e)
 {

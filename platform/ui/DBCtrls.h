@@ -39,7 +39,15 @@ public:
 
     std::function<void(const QString& message)> OnErreurSaisie;
 
+    // Enters a text as typing it would, for a control driven by a program (the macro playback):
+    // the dataset goes into edit state, the control shows the text and the field receives it at
+    // once. False (the field's value shown again) when the field cannot be edited or refuses the
+    // text.
+    bool SaisirTexte(const QString& texte);
+
 protected:
+    // Shows a text entered by SaisirTexte; the default does nothing.
+    virtual void MontrerTexteSaisi(const QString& texte) { (void)texte; }
     // Shows the field's value (null field: an empty control).
     virtual void Afficher(TField* field) = 0;
     // Writes the control's value into the field.
@@ -77,6 +85,7 @@ public:
 protected:
     void Afficher(TField* field) override;
     void Ecrire(TField& field) override;
+    void MontrerTexteSaisi(const QString& texte) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 };
@@ -104,6 +113,7 @@ public:
 protected:
     void Afficher(TField* field) override;
     void Ecrire(TField& field) override;
+    void MontrerTexteSaisi(const QString& texte) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 };
@@ -116,6 +126,7 @@ public:
 protected:
     void Afficher(TField* field) override;
     void Ecrire(TField& field) override;
+    void MontrerTexteSaisi(const QString& texte) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 };

@@ -314,13 +314,34 @@ void SetComponentTag(QObject* o, int tag)
     o->setProperty(kTagProperty, tag);
 }
 
+namespace {
+
+// A child that is a window of its own (a dialog parented to the form) owns its controls: they are
+// its components, not the form's. Popup menus belong to the form that shows them.
+bool EstAutreFenetre(const QObject* o)
+{
+    const auto* w = qobject_cast<const QWidget*>(o);
+    return w && w->isWindow() && w->windowType() != Qt::Popup;
+}
+
+QObject* ChercherComposant(const QObject* parent, const QString& name)
+{
+    for (QObject* o : parent->children()) {
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+        if (EstAutreFenetre(o))
+            continue;
+        if (QObject* trouve = ChercherComposant(o, name))
+            return trouve;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QObject* FindComponent(const QObject* root, const QString& name)
 {
     if (!root || name.isEmpty())
         return nullptr;
-    const auto all = root->findChildren<QObject*>();
-    for (QObject* o : all)
-        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return o;
-    return nullptr;
+    return ChercherComposant(root, name);
 }

@@ -97,8 +97,9 @@ int ButtonModalResult(const QAbstractButton* button);
 int ComponentTag(const QObject* o);
 void SetComponentTag(QObject* o, int tag);
 
-// Finds a child component by name, ignoring case (the VCL's FindComponent), searching every
-// descendant of root; nullptr when none.
+// Finds a child component by name, ignoring case (the VCL's FindComponent), searching the
+// descendants of root in creation order but not inside another window parented to it (a child
+// dialog's controls are that dialog's components; popup menus are searched); nullptr when none.
 QObject* FindComponent(const QObject* root, const QString& name);
 template <class T> T* FindComponentAs(const QObject* root, const QString& name)
 {
