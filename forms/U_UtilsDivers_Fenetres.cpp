@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QTreeWidget>
 
 void DessinerTexte(QPainter& Canvas, const QRect& Rect, const QString& Texte, bool Gras,
                    TAlignment Alignement, const QColor& CouleurTexte, bool ForcerCouleur)
@@ -32,6 +33,60 @@ void AfficherMontant(QLabel* Texte, bool AvecZero, Currency Montant)
                                          ? KWEUtilsTheme::ObtenirCouleurMontantPositif()
                                          : KWEUtilsTheme::ObtenirCouleurMontantNegatif());
     Texte->setPalette(p);
+}
+
+TKWECreerFiches& ObtenirCreerFiches()
+{
+    return KWECreerFiches();
+}
+
+namespace {
+const char* const KProprieteImages = "kweImagesArbre";
+// Roles of a node that keep its two indexes (-1 until set, as a new tree node has).
+constexpr int KRoleImageIndex = Qt::UserRole + 0x4B01;
+constexpr int KRoleSelectedIndex = Qt::UserRole + 0x4B02;
+
+int IndexNoeud(const QTreeWidgetItem* noeud, int role)
+{
+    if (!noeud)
+        return -1;
+    const QVariant v = noeud->data(0, role);
+    return v.isValid() ? v.toInt() : -1;
+}
+}  // namespace
+
+void DefinirImagesArbre(QTreeWidget* Arbre, const QList<QIcon>& Images)
+{
+    if (Arbre)
+        Arbre->setProperty(KProprieteImages, QVariant::fromValue(Images));
+}
+
+QList<QIcon> ImagesArbre(const QTreeWidget* Arbre)
+{
+    return Arbre ? Arbre->property(KProprieteImages).value<QList<QIcon>>() : QList<QIcon>();
+}
+
+void AffecterImageNoeud(QTreeWidgetItem* Noeud, int Index, bool Rafraichir)
+{
+    if (!Noeud)
+        return;
+    Noeud->setData(0, KRoleImageIndex, Index);
+    Noeud->setData(0, KRoleSelectedIndex, Index);
+    QTreeWidget* arbre = Noeud->treeWidget();
+    const QList<QIcon> images = ImagesArbre(arbre);
+    Noeud->setIcon(0, Index >= 0 && Index < images.size() ? images.at(Index) : QIcon());
+    if (Rafraichir && arbre)
+        arbre->viewport()->repaint();
+}
+
+int ImageIndexNoeud(const QTreeWidgetItem* Noeud)
+{
+    return IndexNoeud(Noeud, KRoleImageIndex);
+}
+
+int SelectedIndexNoeud(const QTreeWidgetItem* Noeud)
+{
+    return IndexNoeud(Noeud, KRoleSelectedIndex);
 }
 
 QColor CouleurJauneZX() { return JAUNE_ZX; }
