@@ -1,6 +1,7 @@
 #include "forms/D_Theme.h"
 
 #include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -97,6 +98,14 @@ QImage IndicateurTri(bool croissant)
 TDataModuleTheme::TDataModuleTheme(QObject* AOwner) : QObject(AOwner)
 {
     setObjectName(QStringLiteral("DataModuleTheme"));
+    // The two collections come with the program; the working one starts with the light drawings,
+    // of which a copy is kept so that they survive a dark theme.
+    const QString index = QStringLiteral(":/icones/icones.txt");
+    if (!FSVGIconImageCollection.LoadFromIndex(index, QStringLiteral(":/icones/clair")))
+        KWELog::Signaler(QStringLiteral("TDataModuleTheme : collection d'icônes claires illisible"));
+    if (!FSVGIconImageCollectionSombre.LoadFromIndex(index, QStringLiteral(":/icones/sombre")))
+        KWELog::Signaler(QStringLiteral("TDataModuleTheme : collection d'icônes sombres illisible"));
+    FSVGIconImageCollectionClair = FSVGIconImageCollection;
 }
 
 TDataModuleTheme::~TDataModuleTheme() = default;
@@ -152,6 +161,32 @@ void TDataModuleTheme::AppliquerTheme(TAppStyle AppStyle, bool Sombre)
     // no colour switch. The named colours therefore keep their light values.
     (void)AppStyle;
     (void)Sombre;
+}
+
+QString TDataModuleTheme::NomLogoApp() const
+{
+    if (!KWEParametre::Lire(QStringLiteral("/UUID"), QLatin1Char('='), QLatin1Char(' ')).isEmpty())
+        return QStringLiteral("LogoApp\\COMPTAWEB");
+    return QStringLiteral("LogoApp\\") + ObtenirNomThemeApplication();
+}
+
+void TDataModuleTheme::DessinerLogoApp(QPainter& ACanvas, const QRect& ClientRect, bool Proportionnel,
+                                       const QColor& CouleurFond) const
+{
+    (void)Proportionnel;
+    (void)CouleurFond;
+    FSVGIconImageCollection.Draw(ACanvas, QRectF(ClientRect), FSVGIconImageCollection.IndexOf(NomLogoApp()));
+}
+
+QImage TDataModuleTheme::ObtenirImageApplication(int W, int H, const QColor& CouleurFond) const
+{
+    QImage image(qMax(1, W), qMax(1, H), QImage::Format_RGB32);
+    QColor fond = CouleurFond.isValid() ? CouleurFond : QColor(Qt::white);
+    fond.setAlpha(255);
+    image.fill(fond);
+    QPainter p(&image);
+    DessinerLogoApp(p, image.rect(), true, fond);
+    return image;
 }
 
 QString TDataModuleTheme::Initiales(const TKWEInfosUtilisateur& InfosUtil)

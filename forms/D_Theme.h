@@ -1,14 +1,22 @@
-// The process-wide theme module: the application kind and light/dark choice, the connected
-// user's circular picture, the caption-keyword table of the styled buttons and the two sort
-// indicators of grid titles. This platform has no visual-style engine, so no style ever becomes
-// active: EstThemeActif stays false and every theme-aware colour routine gives its classic value.
+// The process-wide theme module: the application kind and light/dark choice, the two icon
+// collections (light and dark drawings, our own SVG icons kept as resources) that themed controls
+// draw from, the application logo, the connected user's circular picture, the caption-keyword
+// table of the styled buttons and the two sort indicators of grid titles. This platform has no
+// visual-style engine, so no style ever becomes active: EstThemeActif stays false, the working
+// collection keeps the light drawings and every theme-aware colour routine gives its classic
+// value.
 #pragma once
+#include "platform/ui/SVGIconImageCollection.h"
+
 #include <QColor>
+#include <QRect>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <memory>
+
+class QPainter;
 
 enum TAppStyle { tasTolvane, tasCompta, tasPaie };
 
@@ -57,6 +65,22 @@ public:
     bool EstThemeActif() const { return !FStyleEnCours.isEmpty(); }
     TAppStyle AppStyleEnCours() const { return FAppStyleEnCours; }
 
+    // The collection every caller draws from (the light drawings until a dark theme is applied),
+    // the dark drawings, and the light ones kept aside.
+    TSVGIconImageCollection& SVGIconImageCollection() { return FSVGIconImageCollection; }
+    const TSVGIconImageCollection& SVGIconImageCollectionSombre() const { return FSVGIconImageCollectionSombre; }
+    const TSVGIconImageCollection& SVGIconImageCollectionClair() const { return FSVGIconImageCollectionClair; }
+
+    // Name of the application's logo icon: "LogoApp\COMPTAWEB" when the command line gives a
+    // non-empty "/UUID=" value, else "LogoApp\" + ObtenirNomThemeApplication.
+    QString NomLogoApp() const;
+    // Draws the logo icon over ClientRect in its own colours (Proportionnel and CouleurFond do
+    // not change the drawing).
+    void DessinerLogoApp(QPainter& ACanvas, const QRect& ClientRect, bool Proportionnel,
+                         const QColor& CouleurFond) const;
+    // A new W x H picture of the logo in its own colours over CouleurFond, fully opaque.
+    QImage ObtenirImageApplication(int W, int H, const QColor& CouleurFond) const;
+
     // A W x H picture over CouleurFond: the user's image (CheminImage) cut to a circle, or, when
     // there is none or it cannot be read (logged), the initials in CouleurTexte, bold, TailleText
     // pixels high, on a disc of CouleurRond.
@@ -71,6 +95,9 @@ private:
                                   const QColor& CouleurRond, const QColor& CouleurTexte,
                                   int TailleText);
 
+    TSVGIconImageCollection FSVGIconImageCollection;
+    TSVGIconImageCollection FSVGIconImageCollectionSombre;
+    TSVGIconImageCollection FSVGIconImageCollectionClair;
     TAppStyle FAppStyleEnCours = tasTolvane;
     QString FStyleEnCours;
     bool FEstThemeSombre = false;

@@ -1,5 +1,6 @@
 #include "forms/U_KWEDessiner.h"
 
+#include "forms/D_Theme.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KWEUtilsTheme.h"
 #include "platform/rtl/FormatSettings.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QStringList>
 
 namespace {
 
@@ -37,6 +39,41 @@ int Droite(const QRect& r)
     return r.x() + r.width();
 }
 
+}
+
+void KWEDessiner::Image(QPainter& Canvas, const QRect& Rect, int Index, const QColor& CouleurImage)
+{
+    const TSVGIconImageCollection& collection = DataModuleTheme()->SVGIconImageCollection();
+    if (!CouleurImage.isValid()) {
+        collection.Draw(Canvas, QRectF(Rect), Index);
+        return;
+    }
+    if (!collection.HasIcon(Index) || Rect.width() <= 0 || Rect.height() <= 0)
+        return;
+    QColor fond = Canvas.brush().style() != Qt::NoBrush ? Canvas.brush().color() : QColor(Qt::white);
+    fond.setAlpha(255);
+    QImage image(Rect.size(), QImage::Format_RGB32);
+    image.fill(fond);
+    {
+        QPainter p(&image);
+        p.drawImage(0, 0, collection.GetImageMonochrome(Index, Rect.width(), Rect.height(), CouleurImage));
+    }
+    Canvas.drawImage(Rect.topLeft(), image);
+}
+
+void KWEDessiner::Image(QPainter& Canvas, const QRect& Rect, int Index, bool LigneSelectionnee)
+{
+    Image(Canvas, Rect, Index, LigneSelectionnee ? QColor(Qt::white) : QColor());
+}
+
+void KWEDessiner::Image(QPainter& Canvas, const QRect& Rect, int Index, const QStringList& ImageList,
+                        bool LigneSelectionnee)
+{
+    if (Index < 0 || Index >= ImageList.size())
+        return;
+    const int icone = DataModuleTheme()->SVGIconImageCollection().IndexOf(ImageList.at(Index));
+    if (icone >= 0)
+        Image(Canvas, Rect, icone, LigneSelectionnee);
 }
 
 void KWEDessiner::Monnaie(QPainter& Canvas, const QRect& Rect, const QString& S, bool AffZeros,

@@ -12,10 +12,21 @@
 
 class QLineEdit;
 class QPainter;
+#include <QStringList>
 
 class KWEDessiner {
 public:
     KWEDessiner() = delete;
+
+    // Icon Index of the theme module's collection over Rect: in its own colours when CouleurImage
+    // is invalid (the default colour), else as a picture of Rect's size in that single colour,
+    // anti-aliased against the painter's brush colour, fully opaque, at Rect's top-left corner.
+    static void Image(QPainter& Canvas, const QRect& Rect, int Index, const QColor& CouleurImage = QColor());
+    // White on a selected row, else the icon's own colours.
+    static void Image(QPainter& Canvas, const QRect& Rect, int Index, bool LigneSelectionnee);
+    // Index is an entry of a virtual image list, ImageList, which names the collection's icons.
+    static void Image(QPainter& Canvas, const QRect& Rect, int Index, const QStringList& ImageList,
+                      bool LigneSelectionnee);
 
     // Amount cell: nothing for an empty S; otherwise fills Rect with the painter's brush and,
     // unless the number is 0 and AffZeros is off, writes KWEFormater::Chaine(S, Fmt) right-aligned

@@ -1,5 +1,10 @@
 #include "forms/U_KWEUtilsStyle.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
@@ -141,4 +146,23 @@ bool KWEUtilsStyle::EstCouleurRouge(const QColor& Couleur)
 bool KWEUtilsStyle::EstCouleurVert(const QColor& Couleur)
 {
     return Egale(Couleur, CouleurVCL(clGreen)) || Egale(Couleur, ObtenirCouleurVertClair());
+}
+
+QColor KWEUtilsStyle::ExtraireCouleurDeTheme(QStyle::PrimitiveElement Detail, QStyle::State Etat)
+{
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QStyle* style = QApplication::style();
+    if (!style)
+        return image.pixelColor(1, 1);
+    // A view item's option serves every element: styles read the fields their element needs.
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 10, 10);
+    option.state = Etat;
+    option.palette = QApplication::palette();
+    option.showDecorationSelected = true;
+    QPainter p(&image);
+    style->drawPrimitive(Detail, &option, &p, nullptr);
+    p.end();
+    return image.pixelColor(1, 1);
 }

@@ -3,6 +3,7 @@
 // turns the framework's stored colour numbers (blue-green-red, system colours) into QColor.
 #pragma once
 #include <QColor>
+#include <QStyle>
 #include <cstdint>
 
 // Colour numbers as the framework stores them: red in the low byte, then green, then blue; a
@@ -55,6 +56,11 @@ public:
     static QColor ObtenirCouleurBleuClair();    // #5B5BFF
     static QColor ObtenirCouleurRougeClair();   // #FF4646
     static QColor ObtenirCouleurVertClair();    // green lightened by 120: #78F878
+
+    // The colour of a style element: the element painted by the application's style into a
+    // 10 x 10 picture (white beforehand), in the state given, and the colour of pixel (1, 1).
+    static QColor ExtraireCouleurDeTheme(QStyle::PrimitiveElement Detail,
+                                         QStyle::State Etat = QStyle::State_Enabled);
 
     // Exact comparisons: blue, light blue or navy; red, light red or maroon; green or light green.
     static bool EstCouleurBleu(const QColor& Couleur);

@@ -1,5 +1,8 @@
 #include "forms/U_KWEUtilsTheme.h"
 
+#include <QAbstractItemView>
+#include <QPalette>
+
 #include "forms/D_Theme.h"
 #include "forms/U_EditMonnaie.h"
 #include "forms/U_GestionCouleurs.h"
@@ -109,4 +112,20 @@ QColor KWEUtilsTheme::ObtenirCouleurPourAcrylic(const QColor& Couleur)
 void KWEUtilsTheme::DessinerElementAcrylic(QPainter& Canvas, const QColor& Couleur, const QRect& Rectangle)
 {
     Canvas.fillRect(QRect(0, 0, Rectangle.width(), Rectangle.height()), ObtenirCouleurPourAcrylic(Couleur));
+}
+
+void KWEUtilsTheme::InitialiserGrille(QObject* Grille)
+{
+    auto* vue = qobject_cast<QAbstractItemView*>(Grille);
+    if (!vue)
+        return;
+    QPalette p = vue->palette();
+    const QColor texte = ObtenirCouleurTexteGrille(atcNormal);
+    const QColor bande = ObtenirCouleurFondCellule(atcNormal, p.color(QPalette::Active, QPalette::Base));
+    for (QPalette::ColorGroup groupe : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(groupe, QPalette::Text, texte);
+        p.setColor(groupe, QPalette::Base, bande);
+        p.setColor(groupe, QPalette::AlternateBase, KWEUtilsStyle::DeterminerCouleurAlternative(bande));
+    }
+    vue->setPalette(p);
 }

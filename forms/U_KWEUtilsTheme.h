@@ -35,6 +35,12 @@ public:
     // Adapts one component: labels coloured red or blue take the amount colours, amount edits
     // and labels their background and sign colour; other components are left as they are.
     static void AdapterComposantsAuTheme(QObject* Composant);
+    // Prepares a column grid (a Qt item view here; nothing for any other object): the text of
+    // every column in the normal grid text colour, the primary band colour the style's cell
+    // colour (the view's base colour), the secondary band colour its alternate row colour
+    // (DeterminerCouleurAlternative); under a dark theme the grouping header colour would be the
+    // negative of the primary band, and no view here has grouping headers.
+    static void InitialiserGrille(QObject* Grille);
     // Couleur darkened by 35 under a dark theme, else by 60.
     static QColor ObtenirCouleurPourAcrylic(const QColor& Couleur);
     // Fills a rectangle of Rectangle's size at (0, 0) with ObtenirCouleurPourAcrylic(Couleur).

@@ -3,7 +3,7 @@
 set -euo pipefail
 KWE_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-translations-l10n libgtest-dev
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libgtest-dev
   libsqlite3-dev libmariadb-dev mariadb-server
   libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev
   libcpp-httplib-dev libdw-dev
