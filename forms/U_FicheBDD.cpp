@@ -1,6 +1,7 @@
 #include "forms/U_FicheBDD.h"
 
 #include "core/U_KWELog.h"
+#include "core/U_KWESysteme.h"
 #include "forms/D_Theme.h"
 #include "forms/U_KWEChatbot.h"
 #include "forms/U_AideEnLigne.h"
@@ -8,10 +9,12 @@
 #include "forms/U_FicheBDD_Donnees.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KWEInfosFenetre.h"
+#include "forms/U_KweMessageDlg.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +31,9 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -59,7 +65,37 @@ bool SansMenuContextuel(const QWidget* w)
 }
 }   // namespace
 
-TFicheBDD::TFicheBDD(QWidget* parent) : TFicheMacro(parent)
+namespace {
+QPointer<QWidget>& LaFenetrePrincipale()
+{
+    static QPointer<QWidget> fenetre;
+    return fenetre;
+}
+
+// The "MF" icon of the independent windows, drawn from its SVG at the usual icon sizes.
+QIcon IconeMF()
+{
+    QSvgRenderer rendu(QStringLiteral(":/icones/MF.svg"));
+    QIcon icone;
+    if (!rendu.isValid())
+        return icone;
+    for (int taille : {16, 24, 32, 48}) {
+        QPixmap image(taille, taille);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        rendu.render(&p);
+        p.end();
+        icone.addPixmap(image);
+    }
+    return icone;
+}
+
+const char* const KTexteRedimensionnable =
+    "La fenêtre \"%1\" est en BorderStyle = bsSizeable et inclue biMinimize dans le BorderIcons !";
+const char* const KTexteTailleMaximum = "Fenêtre \"%1\" ne respecte pas la taille maximum autorisée !";
+}   // namespace
+
+TFicheBDD::TFicheBDD(QWidget* parent) : TFicheMacro(parent), FIconMF(IconeMF())
 {
     SetKeyPreview(true);
     // The chatbot launcher of an accounting application.
@@ -70,6 +106,47 @@ TFicheBDD::TFicheBDD(QWidget* parent) : TFicheMacro(parent)
 TKWEChatbot* TFicheBDD::KWEChatbot() const
 {
     return FKWEChatbot;
+}
+
+void TFicheBDD::DefinirFenetrePrincipale(QWidget* Fenetre)
+{
+    LaFenetrePrincipale() = Fenetre;
+}
+
+QWidget* TFicheBDD::FenetrePrincipale()
+{
+    return LaFenetrePrincipale();
+}
+
+bool TFicheBDD::EstControleTailleActif()
+{
+    return qEnvironmentVariable("KWE_CONTROLE_TAILLE_FENETRES") == QLatin1String("1")
+           || KWESysteme::EstIDEEnExecution(false);
+}
+
+void TFicheBDD::AfterConstruction()
+{
+    FTailleControlee = true;
+    if (FQuickRep || !FTestTaille || !EstControleTailleActif())
+        return;
+    const bool redimensionnable = minimumSize() != maximumSize();
+    if (redimensionnable) {
+        QWidget* principale = FenetrePrincipale();
+        if ((!principale || principale != this) && (windowFlags() & Qt::WindowMinimizeButtonHint))
+            KweMessageDlg::Afficher(QString::fromUtf8(KTexteRedimensionnable).arg(objectName()), mtWarning,
+                                    TMsgDlgButtons{mbOK});
+        return;
+    }
+    int largeurMax = 1024;
+    int hauteurMax = 748;
+    const int ppp = logicalDpiX();
+    if (ppp != 96 && ppp > 0) {
+        largeurMax = largeurMax * ppp / 96;
+        hauteurMax = hauteurMax * ppp / 96;
+    }
+    if (width() > largeurMax || height() > hauteurMax)
+        KweMessageDlg::Afficher(QString::fromUtf8(KTexteTailleMaximum).arg(objectName()), mtWarning,
+                                TMsgDlgButtons{mbOK});
 }
 
 TFicheBDD::~TFicheBDD()
@@ -130,6 +207,12 @@ void TFicheBDD::TrierComposants()
                 grille->viewport()->installEventFilter(this);
             }
             grille->SetOptions(grille->Options() | dgAlwaysShowSelection);
+        } else if (auto* navigateur = qobject_cast<TDBNavigator*>(w)) {
+            if (navigateur->Hints().isEmpty()) {
+                navigateur->SetHints({QStringLiteral("Premier (Shift + F7)"), QStringLiteral("Précédent (F7)"),
+                                      QStringLiteral("Suivant (F8)"), QStringLiteral("Dernier (Shift + F8)")});
+                navigateur->SetShowHint(true);
+            }
         } else if (auto* panel = qobject_cast<QFrame*>(w)) {
             if (ComponentTag(panel) == -2)
                 FPanelsRedim.push_back(panel);
@@ -326,6 +409,8 @@ void TFicheBDD::CentrerSurEcran()
 
 void TFicheBDD::DoShow()
 {
+    if (!FTailleControlee)
+        AfterConstruction();
     if (!FComposantsTries)
         TrierComposants();
     if (!FFenetreAncree) {
@@ -371,6 +456,7 @@ void TFicheBDD::_Show()
     // Its own taskbar button, independent of the main window: a top-level window of its own.
     setParent(nullptr, windowFlags() | Qt::Window);
     setWindowModality(Qt::NonModal);
+    setWindowIcon(FIconMF);
     Show();
 }
 

@@ -9,14 +9,15 @@
 //
 // On Linux datasets are not components of the window: a descendant declares its tables, queries,
 // memory tables and data sources with Declarer... (in its constructor), with the Tag each would
-// carry. Widgets (grids, panels, page controls, memos) are found among the window's children
-// once, when the window is first shown, after the descendant's constructor has built them. The
-// report is not a widget either: the descendant declares it with DeclarerQuickRep.
+// carry. Widgets (grids, panels, page controls, data navigators, memos) are found among the
+// window's children once, when the window is first shown, after the descendant's constructor has
+// built them. The report is not a widget either: the descendant declares it with DeclarerQuickRep.
 #pragma once
 #include "forms/U_Test.h"
 
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QTabWidget>
 #include <QPointer>
 #include <QString>
@@ -152,9 +153,26 @@ public:
     // ---- Caption, display ----
     // Caption up to the first " - ", followed by " - " + S when S is not empty.
     void MAJTitre(const QString& S);
-    // Shows the window modeless as an independent top-level window with its own taskbar button,
-    // usable while another window is modal.
+    // Shows the window modeless as an independent top-level window with its own taskbar button and
+    // the icon IconMF, usable while another window is modal.
     void _Show();
+    // The icon of the independent windows (the program's "MF" icon).
+    const QIcon& IconMF() const { return FIconMF; }
+
+    // ---- Development-time checks ----
+    // The size checks of a window being designed, run once when it is first shown (its
+    // descendant's constructor has built it then): only without a report, with TestTaille on,
+    // and when the program runs under a debugger or the environment variable
+    // KWE_CONTROLE_TAILLE_FENETRES is "1". A sizeable window with a minimise button that is not
+    // the main window is reported ("... est en BorderStyle = bsSizeable et inclue biMinimize dans
+    // le BorderIcons !"); a window of fixed size larger than 1024 x 748 pixels at 96 dots per inch
+    // (scaled to the screen's) is reported too ("Fenêtre "%s" ne respecte pas la taille maximum
+    // autorisée !"). Both are warnings of the logged message box.
+    void AfterConstruction();
+    static bool EstControleTailleActif();
+    // The application's main window, which the first check leaves alone (none by default).
+    static void DefinirFenetrePrincipale(QWidget* Fenetre);
+    static QWidget* FenetrePrincipale();
     bool MultiFenetrage() const { return FMultiFenetrage; }
 
     // ---- Properties ----
@@ -247,6 +265,8 @@ private:
     bool FInjectionVirgule = false;
     QPointer<QWidget> FCentrerSurFenetre;
     Qt::WindowStates FWindowStateOrigine = Qt::WindowNoState;
+    QIcon FIconMF;
+    bool FTailleControlee = false;
 
     std::vector<TComposantDonnees<TKWEMemTable>> FTables;
     std::vector<TComposantDonnees<TDataSet>> FRequetes;

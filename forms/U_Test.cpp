@@ -16,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -541,6 +542,8 @@ void TFicheMacro::AdapterComposants()
             if (auto* onglets = qobject_cast<QTabWidget*>(o)) {
                 if (onglets->tabPosition() == QTabWidget::North && onglets->tabShape() == QTabWidget::Rounded)
                     onglets->setDocumentMode(true);   // flat tabs
+            } else if (auto* navigateur = qobject_cast<TDBNavigator*>(o)) {
+                navigateur->SetFlat(false);
             } else if (qobject_cast<QGroupBox*>(o)
                        || (o->isWidgetType() && o->metaObject() == &QFrame::staticMetaObject)) {
                 colorer(static_cast<QWidget*>(o));
