@@ -6,6 +6,7 @@
 #include "forms/U_FicheBDD_Donnees.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -339,12 +340,10 @@ TEST_F(AjouterFiche, ExistingCodeIsRefusedAndReached)
     ChargerMacros();
     FTable.First();
     RepondreAjout(QStringLiteral("MARTIN"), true);
-    // The warning box comes next: answer it.
-    QTimer::singleShot(50, [] {
-        if (QWidget* boite = QApplication::activeModalWidget())
-            QTest::keyClick(boite, Qt::Key_Return);
-    });
+    // The warning box comes next, whenever a busy machine shows it: answer it.
+    kwetest::RepondeurBoites repondeur;
     EXPECT_FALSE(FFiche.Ajouter(&FTable, &FEdit, false));
+    EXPECT_EQ(repondeur.Messages.size(), 1);
     EXPECT_EQ(FTable.State(), dsBrowse);
     EXPECT_EQ(FCode->AsString(), QStringLiteral("MARTIN"));
     EXPECT_EQ(FTable.RecordCount(), 2);
