@@ -1,0 +1,66 @@
+// Rewriting of statement text from the Jet dialect, in which the whole system writes its SQL, for
+// the engine that runs it (Jet itself, SQLite, MySQL). Every rule works on the tokens of the
+// statement (platform/db/SqlTokenizer.h): keywords, names and symbols are rewritten, the inside of
+// a quoted text, a bracketed name or a comment never is. None of these classes keeps any state.
+//
+// Where the rules reach further than the plain text search they replace:
+// - a literal is a Jet literal: a doubled quote stays inside it and a backslash is an ordinary
+//   character ('C:\DATA\' is one complete literal);
+// - words are whole words: "=NULLITE" is no NULL test, GROUP_CONCAT( is no CONCAT call, and a
+//   name such as [A  B] keeps its blanks;
+// - keywords are found in any case and across line ends.
+#pragma once
+#include <QString>
+
+class KWEAdaptationSQL {
+public:
+    // SELECT [words] TOP n <rest> becomes SELECT [words] <rest> LIMIT n. Only the TOP that
+    // follows the first word, before the first FROM outside parentheses, is rewritten; an
+    // INSERT INTO ... SELECT TOP is left alone.
+    static void RemplacerTopEnLimit(QString& Requete);
+    // CONCAT(a, b, ...) becomes (a& b& ...): the commas of the call itself become "&", those of
+    // nested calls and parentheses stay.
+    static void RemplacerConcat(QString& Requete);
+    // Blanks outside literals collapsed (the statement trimmed, every blank after a blank
+    // deleted); then after the first WHERE: "= NULL" becomes " IS NULL" and "<> NULL"
+    // " IS NOT NULL" (the blank before the operator stays); the blanks before the WHERE become one.
+    static void RemplacerConditionNull(QString& Requete);
+    // The literal patterns of LIKE (a quoted pattern, or every literal of a parenthesised one):
+    // "*" becomes "%", "?" becomes "_"; for SQLite "[" and "]" are deleted. A LIKE followed by a
+    // name or a parameter is unchanged. An open pattern raises Exception.
+    static void RemplacerConditionLike(QString& Requete, bool MoteurSQLite);
+
+protected:
+    KWEAdaptationSQL() = default;
+};
+
+class Jet2MySQL : public KWEAdaptationSQL {
+public:
+    using KWEAdaptationSQL::RemplacerTopEnLimit;
+    // The complete rewriting: trim and one final ";" dropped, IIF( to IF(, DELETE * FROM,
+    // brackets, LIKE, TOP, LEN( to LENGTH(, NULL tests, "= FALSE"/"= TRUE" to "= 0"/"= 1",
+    // DATEVALUE/DATESERIAL, TIMESERIAL. Raises Exception for the cases the two rules refuse.
+    static void Transformer(QString& Requete);
+    // The content of every closed quoted literal written with MySQL's escapes: \' \" \\ \t \n \r \0.
+    // The literal's value is kept: a doubled quote of the Jet text becomes one escaped quote.
+    static void GererCaractereEchappement(QString& Requete);
+    // DELETE * FROM becomes DELETE  FROM (DELETE T.* FROM is kept).
+    static void RetirerEtoileDelete(QString& Requete);
+    // DATEVALUE('dd/mm/yyyy') becomes DATESERIAL(yyyy,mm,dd); DATESERIAL(y,m,d) with three integers
+    // becomes DATE('y-m-d') (1899,12,30: DATE('0000-00-00')), with other arguments
+    // DATE(CONCAT(y, '-', m, '-', d)); MAX(DATESERIAL(...)) is wrapped in DATE(...).
+    static void RemplacerDateSerial(QString& Requete);
+    // Bracketed names lose their brackets.
+    static void RetirerCrochets(QString& Requete);
+
+private:
+    Jet2MySQL() = default;
+};
+
+class Jet2SQLite : public KWEAdaptationSQL {
+public:
+    using KWEAdaptationSQL::RemplacerTopEnLimit;
+
+private:
+    Jet2SQLite() = default;
+};
