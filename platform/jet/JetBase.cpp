@@ -1,0 +1,421 @@
+#include "platform/jet/JetBase.h"
+
+#include "platform/jet/JetFonctions.h"
+#include "platform/jet/JetSql.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Bases open in this process, by canonical path: Jet shares one connection per file.
+std::recursive_mutex& RegistreVerrou()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::map<QString, std::weak_ptr<TJetBase>>& Registre()
+{
+    static std::map<QString, std::weak_ptr<TJetBase>> r;
+    return r;
+}
+
+QString Cle(const QString& chemin)
+{
+    const QFileInfo info(chemin);
+    const QString canonique = info.canonicalFilePath();
+    return canonique.isEmpty() ? info.absoluteFilePath() : canonique;
+}
+
+[[noreturn]] void ErreurSQLite(sqlite3* base, const QString& requete)
+{
+    throw EDatabaseError(QStringLiteral("%1 : %2").arg(QString::fromUtf8(sqlite3_errmsg(base)), requete));
+}
+
+// Table of the base's own properties (the password hash); a system table as Jet's MSys tables.
+const char* const TableProprietes = "MSysProprietes";
+const int IterationsHachage = 20000;
+
+QByteArray Hacher(const QString& motDePasse, const QByteArray& sel, int iterations)
+{
+    QByteArray cle(32, '\0');
+    const QByteArray mdp = motDePasse.toUtf8();
+    PKCS5_PBKDF2_HMAC(mdp.constData(), static_cast<int>(mdp.size()), reinterpret_cast<const unsigned char*>(sel.constData()),
+                      static_cast<int>(sel.size()), iterations, EVP_sha256(), static_cast<int>(cle.size()),
+                      reinterpret_cast<unsigned char*>(cle.data()));
+    return cle;
+}
+
+QString Empreinte(const QString& motDePasse)
+{
+    QByteArray sel(16, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(sel.data()), static_cast<int>(sel.size())) != 1)
+        throw EDatabaseError(QStringLiteral("Tirage aléatoire impossible"));
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(IterationsHachage)
+        .arg(QString::fromLatin1(sel.toBase64()), QString::fromLatin1(Hacher(motDePasse, sel, IterationsHachage).toBase64()));
+}
+
+bool Verifier(const QString& motDePasse, const QString& empreinte)
+{
+    const QStringList p = empreinte.split(u'$');
+    if (p.size() != 4 || p[0] != u"pbkdf2-sha256")
+        return false;
+    const QByteArray sel = QByteArray::fromBase64(p[2].toLatin1());
+    const QByteArray attendu = QByteArray::fromBase64(p[3].toLatin1());
+    const QByteArray obtenu = Hacher(motDePasse, sel, p[1].toInt());
+    return attendu.size() == obtenu.size() && CRYPTO_memcmp(attendu.constData(), obtenu.constData(), obtenu.size()) == 0;
+}
+
+QString LireEmpreinte(sqlite3* base)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT VALEUR FROM ") + TableProprietes + " WHERE NOM = 'MotDePasse'";
+    if (sqlite3_prepare_v2(base, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return QString();   // no table: no password
+    QString r;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return r;
+}
+
+void ExecuterBrut(sqlite3* base, const QString& sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(base, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString texte = QString::fromUtf8(message ? message : "erreur");
+        sqlite3_free(message);
+        throw EDatabaseError(QStringLiteral("%1 : %2").arg(texte, sql));
+    }
+}
+
+void EcrireEmpreinte(sqlite3* base, const QString& motDePasse)
+{
+    ExecuterBrut(base, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (NOM TEXT PRIMARY KEY, VALEUR TEXT)")
+                           .arg(QLatin1String(TableProprietes)));
+    if (motDePasse.isEmpty()) {
+        ExecuterBrut(base, QStringLiteral("DELETE FROM %1 WHERE NOM = 'MotDePasse'").arg(QLatin1String(TableProprietes)));
+        return;
+    }
+    ExecuterBrut(base, QStringLiteral("INSERT OR REPLACE INTO %1 (NOM, VALEUR) VALUES ('MotDePasse', '%2')")
+                           .arg(QLatin1String(TableProprietes), Empreinte(motDePasse)));
+}
+
+void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const QString& requete)
+{
+    int rc;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: rc = sqlite3_bind_null(st, indice); break;
+    case QMetaType::Bool: rc = sqlite3_bind_int(st, indice, v.toBool() ? -1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar: rc = sqlite3_bind_int64(st, indice, v.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: rc = sqlite3_bind_double(st, indice, v.toDouble()); break;
+    case QMetaType::QDate:
+        rc = sqlite3_bind_double(st, indice, static_cast<double>(QDate(1899, 12, 30).daysTo(v.toDate())));
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        const double jours = QDate(1899, 12, 30).daysTo(d.date()) + d.time().msecsSinceStartOfDay() / 86400000.0;
+        rc = sqlite3_bind_double(st, indice, jours);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(st, indice, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, indice);
+            break;
+        }
+        const QByteArray u = v.toString().toUtf8();
+        rc = sqlite3_bind_text(st, indice, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    }
+    }
+    if (rc != SQLITE_OK)
+        ErreurSQLite(base, requete);
+}
+
+} // namespace
+
+struct TJetBase::TInstruction {
+    sqlite3_stmt* St = nullptr;
+    TInstruction() = default;
+    TInstruction(TInstruction&& o) noexcept : St(std::exchange(o.St, nullptr)) {}
+    ~TInstruction() { sqlite3_finalize(St); }
+};
+
+sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer)
+{
+    sqlite3* base = nullptr;
+    const int drapeaux = (LectureSeule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (Creer ? SQLITE_OPEN_CREATE : 0)
+        | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(Chemin).constData(), &base, drapeaux, nullptr) != SQLITE_OK) {
+        const QString message = base ? QString::fromUtf8(sqlite3_errmsg(base)) : QStringLiteral("mémoire");
+        sqlite3_close(base);
+        throw EDatabaseError(QStringLiteral("Impossible d'ouvrir la base \"%1\" : %2").arg(Chemin, message));
+    }
+    sqlite3_busy_timeout(base, 30000);
+    sqlite3_extended_result_codes(base, 1);
+    EnregistrerFonctionsJet(base);
+    // A file that is not a SQLite base is refused here, not at the first statement.
+    char* message = nullptr;
+    if (sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString texte = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(base);
+        throw EDatabaseError(QStringLiteral("Format de base de données \"%1\" non reconnu : %2").arg(Chemin, texte));
+    }
+    return base;
+}
+
+void TJetBase::VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin)
+{
+    const QString empreinte = LireEmpreinte(Base);
+    if (!empreinte.isEmpty() && !Verifier(MotDePasse, empreinte))
+        throw EDatabaseError(QStringLiteral("Mot de passe non valide pour la base \"%1\".").arg(Chemin));
+}
+
+std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString& MotDePasse, bool Exclusif,
+                                           bool LectureSeule)
+{
+    if (!QFileInfo(Chemin).isFile())
+        throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Chemin));
+    const QString cle = Cle(Chemin);
+    std::lock_guard garde(RegistreVerrou());
+    if (auto existante = Registre()[cle].lock()) {
+        VerifierMotDePasse(existante->FBase, MotDePasse, Chemin);
+        return existante;
+    }
+    std::shared_ptr<TJetBase> base(new TJetBase);
+    base->FChemin = Chemin;
+    base->FCle = cle;
+    base->FExclusif = Exclusif;
+    if (!base->FLdb.Prendre(TJetVerrou::FichierVerrou(Chemin), Exclusif))
+        throw EDatabaseError(Exclusif ? QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin)
+                                      : QStringLiteral("La base \"%1\" est ouverte en mode exclusif par un autre utilisateur.")
+                                            .arg(Chemin));
+    base->FBase = OuvrirFichier(Chemin, LectureSeule, false);
+    VerifierMotDePasse(base->FBase, MotDePasse, Chemin);
+    Registre()[cle] = base;
+    return base;
+}
+
+void TJetBase::Creer(const QString& Chemin, const QString& MotDePasse)
+{
+    if (QFileInfo::exists(Chemin))
+        throw EDatabaseError(QStringLiteral("La base \"%1\" existe déjà.").arg(Chemin));
+    sqlite3* base = OuvrirFichier(Chemin, false, true);
+    try {
+        EcrireEmpreinte(base, MotDePasse);
+    } catch (...) {
+        sqlite3_close(base);
+        QFile::remove(Chemin);
+        throw;
+    }
+    sqlite3_close(base);
+}
+
+TJetBase::~TJetBase()
+{
+    {
+        std::lock_guard garde(RegistreVerrou());
+        auto it = Registre().find(FCle);
+        if (it != Registre().end() && it->second.expired())
+            Registre().erase(it);
+    }
+    sqlite3_close_v2(FBase);
+    FLdb.Liberer();
+}
+
+TJetBase::TInstruction TJetBase::Preparer(const QString& Requete, const TJetParametres& Parametres)
+{
+    const QString sql = TJetSql::VersSQLite(Requete);
+    const QByteArray u = sql.toUtf8();
+    TInstruction i;
+    const char* reste = nullptr;
+    if (sqlite3_prepare_v2(FBase, u.constData(), static_cast<int>(u.size()), &i.St, &reste) != SQLITE_OK)
+        ErreurSQLite(FBase, Requete);
+    if (!i.St)
+        throw EDatabaseError(QStringLiteral("Instruction vide : %1").arg(Requete));
+    if (reste && QByteArray(reste).trimmed().replace(';', "").trimmed().size() > 0)
+        throw EDatabaseError(QStringLiteral("Caractères trouvés après la fin de l'instruction SQL : %1").arg(Requete));
+    int position = 0;
+    for (const auto& [nom, valeur] : Parametres) {
+        int indice = ++position;
+        if (!nom.isEmpty()) {
+            const QString n = nom.startsWith(u':') ? nom : u':' + nom;
+            indice = sqlite3_bind_parameter_index(i.St, n.toUtf8().constData());
+            if (indice == 0)
+                throw EDatabaseError(QStringLiteral("Paramètre %1 inconnu : %2").arg(nom, Requete));
+        }
+        Lier(FBase, i.St, indice, valeur, Requete);
+    }
+    return i;
+}
+
+int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
+{
+    std::lock_guard garde(FVerrou);
+    TInstruction i = Preparer(Requete, Parametres);
+    int rc;
+    while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(FBase, Requete);
+    return sqlite3_stmt_readonly(i.St) ? 0 : sqlite3_changes(FBase);
+}
+
+TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parametres)
+{
+    std::lock_guard garde(FVerrou);
+    TInstruction i = Preparer(Requete, Parametres);
+    TJetResultat r;
+    const int n = sqlite3_column_count(i.St);
+    for (int c = 0; c < n; ++c) {
+        r.Colonnes << QString::fromUtf8(sqlite3_column_name(i.St, c));
+        const char* type = sqlite3_column_decltype(i.St, c);
+        r.TypesDeclares << (type ? QString::fromUtf8(type) : QString());
+    }
+    int rc;
+    while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+        QVariantList ligne;
+        ligne.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(i.St, c)) {
+            case SQLITE_INTEGER: ligne << QVariant(qint64(sqlite3_column_int64(i.St, c))); break;
+            case SQLITE_FLOAT: ligne << QVariant(sqlite3_column_double(i.St, c)); break;
+            case SQLITE_TEXT:
+                ligne << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(i.St, c)),
+                                                    sqlite3_column_bytes(i.St, c)));
+                break;
+            case SQLITE_BLOB:
+                ligne << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(i.St, c)),
+                                             sqlite3_column_bytes(i.St, c)));
+                break;
+            default: ligne << QVariant(); break;
+            }
+        }
+        r.Lignes.push_back(std::move(ligne));
+    }
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(FBase, Requete);
+    return r;
+}
+
+qint64 TJetBase::DernierCompteur() const
+{
+    return sqlite3_last_insert_rowid(FBase);
+}
+
+void TJetBase::ExecuterSQLite(const QString& Sql)
+{
+    std::lock_guard garde(FVerrou);
+    ExecuterBrut(FBase, Sql);
+}
+
+void TJetBase::Commencer()
+{
+    if (EnTransaction())
+        throw EDatabaseError(QStringLiteral("Une transaction est déjà en cours sur la base \"%1\".").arg(FChemin));
+    ExecuterSQLite(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void TJetBase::Valider()
+{
+    ExecuterSQLite(QStringLiteral("COMMIT"));
+}
+
+void TJetBase::Annuler()
+{
+    ExecuterSQLite(QStringLiteral("ROLLBACK"));
+}
+
+bool TJetBase::EnTransaction() const
+{
+    return sqlite3_get_autocommit(FBase) == 0;
+}
+
+void TJetBase::ChangerMotDePasse(const QString& Ancien, const QString& Nouveau)
+{
+    std::lock_guard garde(FVerrou);
+    VerifierMotDePasse(FBase, Ancien, FChemin);
+    EcrireEmpreinte(FBase, Nouveau);
+}
+
+void TJetBase::Compacter(const QString& Source, const QString& Destination, const QString& MotDePasse)
+{
+    if (!QFileInfo(Source).isFile())
+        throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Source));
+    if (QFileInfo::exists(Destination))
+        throw EDatabaseError(QStringLiteral("La base \"%1\" existe déjà.").arg(Destination));
+    {
+        std::lock_guard garde(RegistreVerrou());
+        auto it = Registre().find(Cle(Source));
+        if (it != Registre().end() && !it->second.expired())
+            throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte.").arg(Source));
+    }
+    // Nobody may open the source while it is copied.
+    TJetVerrou verrou;
+    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Source), true))
+        throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Source));
+    sqlite3* base = OuvrirFichier(Source, true, false);
+    const QString temporaire = Destination + QStringLiteral(".tmp");
+    QFile::remove(temporaire);
+    try {
+        VerifierMotDePasse(base, MotDePasse, Source);
+        QString cible = temporaire;
+        ExecuterBrut(base, QStringLiteral("VACUUM INTO '%1'").arg(cible.replace(u'\'', QStringLiteral("''"))));
+    } catch (...) {
+        sqlite3_close(base);
+        QFile::remove(temporaire);
+        throw;
+    }
+    sqlite3_close(base);
+    if (::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(Destination).constData()) != 0) {
+        QFile::remove(temporaire);
+        throw EDatabaseError(QStringLiteral("Impossible d'écrire la base \"%1\".").arg(Destination));
+    }
+}
+
+void TJetBase::Reparer(const QString& Chemin, const QString& MotDePasse)
+{
+    if (!QFileInfo(Chemin).isFile())
+        throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Chemin));
+    TJetVerrou verrou;
+    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Chemin), true))
+        throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin));
+    sqlite3* base = OuvrirFichier(Chemin, false, false);
+    try {
+        VerifierMotDePasse(base, MotDePasse, Chemin);
+        ExecuterBrut(base, QStringLiteral("REINDEX"));
+        sqlite3_stmt* st = nullptr;
+        QString etat;
+        if (sqlite3_prepare_v2(base, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            etat = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (etat != u"ok")
+            throw EDatabaseError(QStringLiteral("La base \"%1\" ne peut pas être réparée : %2").arg(Chemin, etat));
+    } catch (...) {
+        sqlite3_close(base);
+        throw;
+    }
+    sqlite3_close(base);
+}

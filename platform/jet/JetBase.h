@@ -1,0 +1,92 @@
+// Stands for a Jet 4.0 database file opened through ADO or DAO. On Linux a Jet base is a SQLite 3
+// file that keeps its Jet name ("D_COMPTA.MDB"); files written by Microsoft Access are not read.
+// Statements are written in Jet SQL and translated (JetSql.h) for a connection on which the Jet
+// functions, LIKE and text order are registered (JetFonctions.h).
+//
+// Jet's rules kept: one shared connection per file in a process; the ".ldb" lock file held while
+// the base is open (JetVerrou.h), an exclusive opening refused while another process has the
+// base, and the other way round; a base password checked at opening, kept in the file as a
+// salted PBKDF2 hash (the file itself is not encrypted, unlike Jet's); dates stored as days since
+// 30/12/1899; declared text sizes enforced; writers of two processes wait for each other.
+// Failures raise EDatabaseError with SQLite's message and the statement.
+#pragma once
+#include "platform/db/DB.h"
+#include "platform/jet/JetVerrou.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+// Parameter values by name (":CODE" or "CODE") or, with an empty name, by position.
+using TJetParametres = std::vector<std::pair<QString, QVariant>>;
+
+struct TJetResultat {
+    QStringList Colonnes;
+    QStringList TypesDeclares;          // declared type of each column ("TEXT(20)", "CURRENCY"...), may be empty
+    std::vector<QVariantList> Lignes;   // null QVariant for Null; qint64, double, QString or QByteArray
+};
+
+class TJetBase {
+public:
+    // Opens a base; the same file opened twice in a process gives the same connection.
+    // Raises EDatabaseError when the file is missing, the password is wrong, or the base is
+    // held exclusively by another process (or by anyone, for an exclusive opening).
+    static std::shared_ptr<TJetBase> Ouvrir(const QString& Chemin, const QString& MotDePasse = QString(),
+                                            bool Exclusif = false, bool LectureSeule = false);
+    // Creates a new, empty base (EDatabaseError when the file exists), optionally protected.
+    static void Creer(const QString& Chemin, const QString& MotDePasse = QString());
+    // Compacts Source into Destination (which must not exist): refused while any process has the
+    // source open. The copy is written beside the destination and renamed into place.
+    static void Compacter(const QString& Source, const QString& Destination, const QString& MotDePasse = QString());
+    // Checks the file and rebuilds its indexes; EDatabaseError when the file cannot be repaired.
+    static void Reparer(const QString& Chemin, const QString& MotDePasse = QString());
+
+    ~TJetBase();
+    TJetBase(const TJetBase&) = delete;
+    TJetBase& operator=(const TJetBase&) = delete;
+
+    const QString& Chemin() const { return FChemin; }
+    bool Exclusif() const { return FExclusif; }
+
+    // Runs a Jet statement; the number of rows it changed.
+    int Executer(const QString& Requete, const TJetParametres& Parametres = {});
+    // Runs a Jet SELECT; its columns and rows.
+    TJetResultat Lire(const QString& Requete, const TJetParametres& Parametres = {});
+    // The counter given to the last row inserted on this connection.
+    qint64 DernierCompteur() const;
+
+    // A transaction that takes the write lock at once, so two writers never deadlock.
+    void Commencer();
+    void Valider();
+    void Annuler();
+    bool EnTransaction() const;
+
+    // DAO's NewPassword: the old password must match; an empty new password removes it.
+    void ChangerMotDePasse(const QString& Ancien, const QString& Nouveau);
+
+    // The underlying connection, for the DAO layer of this folder.
+    sqlite3* Connexion() const { return FBase; }
+    std::recursive_mutex& Verrou() { return FVerrou; }
+    // Runs SQLite statements as they are (no translation); used by the DAO layer.
+    void ExecuterSQLite(const QString& Sql);
+
+private:
+    TJetBase() = default;
+    static sqlite3* OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer);
+    static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
+    struct TInstruction;
+    TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres);
+
+    QString FChemin;
+    QString FCle;
+    bool FExclusif = false;
+    sqlite3* FBase = nullptr;
+    TJetVerrou FLdb;
+    std::recursive_mutex FVerrou;
+};

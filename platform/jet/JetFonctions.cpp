@@ -1,0 +1,617 @@
+#include "platform/jet/JetFonctions.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QString>
+#include <cmath>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+QString Texte(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+bool EstNul(sqlite3_value* v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+void ResultatTexte(sqlite3_context* c, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(c, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+void Erreur(sqlite3_context* c, const char* message)
+{
+    sqlite3_result_error(c, message, -1);
+}
+
+// A number's text as Jet puts it into a text ("." as decimal separator).
+QString TexteDe(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return QString::number(sqlite3_value_double(v), 'g', 15);
+    default: return Texte(v);
+    }
+}
+
+// A date given as a number of days, or as a text in the French order (dd/mm/yyyy [hh:nn[:ss]])
+// or yyyy-mm-dd; false when it is neither.
+bool LireDate(sqlite3_value* v, double& jours)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        jours = sqlite3_value_double(v);
+        return true;
+    }
+    if (type != SQLITE_TEXT)
+        return false;
+    static const QRegularExpression fr(
+        QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const QString s = Texte(v);
+    int a, m, j;
+    QRegularExpressionMatch r = iso.match(s);
+    if (r.hasMatch()) {
+        a = r.captured(1).toInt();
+        m = r.captured(2).toInt();
+        j = r.captured(3).toInt();
+    } else if ((r = fr.match(s)).hasMatch()) {
+        j = r.captured(1).toInt();
+        m = r.captured(2).toInt();
+        a = r.captured(3).toInt();
+        if (r.captured(3).size() <= 2)
+            a += a < 30 ? 2000 : 1900;
+    } else {
+        bool ok = false;
+        jours = s.trimmed().toDouble(&ok);
+        return ok;
+    }
+    TDateTime d = 0, t = 0;
+    if (!TryEncodeDate(a, m, j, d) || !TryEncodeTime(r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(), 0, t))
+        return false;
+    jours = d >= 0 ? d + t : d - t;
+    return true;
+}
+
+bool LireNombre(sqlite3_value* v, double& x)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        x = sqlite3_value_double(v);
+        return true;
+    }
+    if (type != SQLITE_TEXT)
+        return false;
+    bool ok = false;
+    x = Texte(v).trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok;
+}
+
+// Jet's truth: Null and 0 are false, every other number true.
+bool Vrai(sqlite3_value* v)
+{
+    double x = 0;
+    return !EstNul(v) && LireNombre(v, x) && x != 0;
+}
+
+// ---- LIKE ----
+
+bool Correspond(QStringView motif, QStringView texte)
+{
+    qsizetype p = 0, t = 0, etoileP = -1, etoileT = 0;
+    while (t < texte.size()) {
+        bool avance = false;
+        if (p < motif.size()) {
+            const QChar m = motif[p];
+            if (m == u'*' || m == u'%') {
+                etoileP = p++;
+                etoileT = t;
+                continue;
+            }
+            if (m == u'?' || m == u'_') {
+                avance = true;
+                ++p;
+            } else if (m == u'#') {
+                if (texte[t].isDigit()) {
+                    avance = true;
+                    ++p;
+                }
+            } else if (m == u'[') {
+                const qsizetype fin = motif.indexOf(u']', p + 1);
+                if (fin > p) {
+                    QStringView classe = motif.mid(p + 1, fin - p - 1);
+                    bool negation = false;
+                    if (classe.startsWith(u'!')) {
+                        negation = true;
+                        classe = classe.mid(1);
+                    }
+                    bool dedans = classe.isEmpty() && !negation;
+                    const QChar c = texte[t].toCaseFolded();
+                    for (qsizetype k = 0; k < classe.size(); ++k) {
+                        if (k + 2 < classe.size() && classe[k + 1] == u'-') {
+                            if (c >= classe[k].toCaseFolded() && c <= classe[k + 2].toCaseFolded())
+                                dedans = true;
+                            k += 2;
+                        } else if (c == classe[k].toCaseFolded()) {
+                            dedans = true;
+                        }
+                    }
+                    if (dedans != negation) {
+                        avance = true;
+                        p = fin + 1;
+                    }
+                } else if (texte[t] == u'[') {
+                    avance = true;
+                    ++p;
+                }
+            } else if (m.toCaseFolded() == texte[t].toCaseFolded()) {
+                avance = true;
+                ++p;
+            }
+        }
+        if (avance) {
+            ++t;
+        } else if (etoileP >= 0) {
+            p = etoileP + 1;
+            t = ++etoileT;
+        } else {
+            return false;
+        }
+    }
+    while (p < motif.size() && (motif[p] == u'*' || motif[p] == u'%'))
+        ++p;
+    return p == motif.size();
+}
+
+void Like(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    sqlite3_result_int(c, Correspond(Texte(a[0]), TexteDe(a[1])) ? 1 : 0);
+}
+
+// ---- Texts ----
+
+void Iif(sqlite3_context* c, int, sqlite3_value** a)
+{
+    sqlite3_result_value(c, Vrai(a[0]) ? a[1] : a[2]);
+}
+
+void Nz(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (!EstNul(a[0]))
+        sqlite3_result_value(c, a[0]);
+    else if (n > 1)
+        sqlite3_result_value(c, a[1]);
+    else
+        sqlite3_result_text(c, "", 0, SQLITE_STATIC);
+}
+
+int Entier(sqlite3_value* v)
+{
+    double x = 0;
+    LireNombre(v, x);
+    return static_cast<int>(std::clamp(x, -1e9, 1e9));
+}
+
+void Left(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    ResultatTexte(c, TexteDe(a[0]).left(std::max(0, Entier(a[1]))));
+}
+
+void Right(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    ResultatTexte(c, TexteDe(a[0]).right(std::max(0, Entier(a[1]))));
+}
+
+void Mid(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    const int debut = Entier(a[1]);
+    if (debut < 1)
+        return Erreur(c, "Argument incorrect pour Mid");
+    const QString s = TexteDe(a[0]);
+    ResultatTexte(c, n > 2 ? s.mid(debut - 1, std::max(0, Entier(a[2]))) : s.mid(debut - 1));
+}
+
+void Len(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    sqlite3_result_int64(c, TexteDe(a[0]).size());
+}
+
+void Instr(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    int debut = 1;
+    if (n == 3) {
+        debut = Entier(a[0]);
+        ++a;
+    }
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    if (debut < 1)
+        return Erreur(c, "Argument incorrect pour InStr");
+    const QString s = TexteDe(a[0]);
+    if (debut > s.size())
+        return sqlite3_result_int(c, 0);
+    sqlite3_result_int64(c, s.indexOf(TexteDe(a[1]), debut - 1, Qt::CaseInsensitive) + 1);
+}
+
+template <QString (*F)(const QString&)>
+void Texte1(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    ResultatTexte(c, F(TexteDe(a[0])));
+}
+
+QString Majuscules(const QString& s) { return s.toUpper(); }
+QString Minuscules(const QString& s) { return s.toLower(); }
+QString BlancsGauche(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return s.mid(i);
+}
+QString BlancsDroite(const QString& s)
+{
+    qsizetype i = s.size();
+    while (i > 0 && s[i - 1] == u' ')
+        --i;
+    return s.left(i);
+}
+QString Blancs(const QString& s) { return BlancsGauche(BlancsDroite(s)); }
+
+void Cat(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) && EstNul(a[1]))
+        return sqlite3_result_null(c);
+    ResultatTexte(c, TexteDe(a[0]) + TexteDe(a[1]));
+}
+
+void Plus(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    const int t0 = sqlite3_value_type(a[0]), t1 = sqlite3_value_type(a[1]);
+    if (t0 == SQLITE_TEXT && t1 == SQLITE_TEXT)
+        return ResultatTexte(c, Texte(a[0]) + Texte(a[1]));
+    if (t0 == SQLITE_INTEGER && t1 == SQLITE_INTEGER) {
+        sqlite3_int64 r = 0;
+        if (!__builtin_add_overflow(sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), &r))
+            return sqlite3_result_int64(c, r);
+    }
+    double x = 0, y = 0;
+    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    sqlite3_result_double(c, x + y);
+}
+
+// ---- Dates ----
+
+void DateSerial(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]) || EstNul(a[2]))
+        return sqlite3_result_null(c);
+    int an = Entier(a[0]);
+    if (an >= 0 && an < 30)
+        an += 2000;
+    else if (an >= 30 && an < 100)
+        an += 1900;
+    // Months and days out of range carry over, as in Jet (month 13 is January of the next year).
+    const QDate d = QDate(an, 1, 1).addMonths(Entier(a[1]) - 1).addDays(Entier(a[2]) - 1);
+    if (!d.isValid())
+        return Erreur(c, "Date incorrecte");
+    sqlite3_result_int64(c, QDate(1899, 12, 30).daysTo(d));
+}
+
+void TimeSerial(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]) || EstNul(a[2]))
+        return sqlite3_result_null(c);
+    const double secondes = Entier(a[0]) * 3600.0 + Entier(a[1]) * 60.0 + Entier(a[2]);
+    sqlite3_result_double(c, secondes / 86400.0);
+}
+
+void DateValue(sqlite3_context* c, int, sqlite3_value** a)
+{
+    double j = 0;
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    if (!LireDate(a[0], j))
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::trunc(j)));
+}
+
+template <int Partie>
+void PartieDate(sqlite3_context* c, int, sqlite3_value** a)
+{
+    double j = 0;
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    if (!LireDate(a[0], j))
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    int an, mois, jour, h, n, s, ms;
+    DecodeDateTime(j, an, mois, jour, h, n, s, ms);
+    const int valeurs[] = {an, mois, jour, h, n, s};
+    sqlite3_result_int(c, valeurs[Partie]);
+}
+
+void Maintenant(sqlite3_context* c, int, sqlite3_value**)
+{
+    sqlite3_result_double(c, Now());
+}
+
+void Aujourdhui(sqlite3_context* c, int, sqlite3_value**)
+{
+    sqlite3_result_double(c, Date());
+}
+
+// Seconds since 30/12/1899 of a date in days (the time part counts towards zero).
+long long Secondes(double j)
+{
+    const double jour = std::trunc(j);
+    return static_cast<long long>(jour) * 86400 + std::llround(std::fabs(j - jour) * 86400) * (j < 0 ? -1 : 1);
+}
+
+long long Plancher(long long a, long long b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+void DateDiff(sqlite3_context* c, int, sqlite3_value** a)
+{
+    double d1 = 0, d2 = 0;
+    if (EstNul(a[1]) || EstNul(a[2]))
+        return sqlite3_result_null(c);
+    if (!LireDate(a[1], d1) || !LireDate(a[2], d2))
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    const QString intervalle = Texte(a[0]).toLower();
+    const long long s1 = Secondes(d1), s2 = Secondes(d2);
+    int a1, m1, j1, a2, m2, j2;
+    DecodeDate(d1, a1, m1, j1);
+    DecodeDate(d2, a2, m2, j2);
+    long long r;
+    if (intervalle == u"yyyy")
+        r = a2 - a1;
+    else if (intervalle == u"q")
+        r = (a2 * 4 + (m2 - 1) / 3) - (a1 * 4 + (m1 - 1) / 3);
+    else if (intervalle == u"m")
+        r = (a2 * 12 + m2) - (a1 * 12 + m1);
+    else if (intervalle == u"d" || intervalle == u"y")
+        r = Plancher(s2, 86400) - Plancher(s1, 86400);
+    else if (intervalle == u"ww" || intervalle == u"w")
+        r = (Plancher(s2, 86400) - Plancher(s1, 86400)) / 7;
+    else if (intervalle == u"h")
+        r = Plancher(s2, 3600) - Plancher(s1, 3600);
+    else if (intervalle == u"n")
+        r = Plancher(s2, 60) - Plancher(s1, 60);
+    else if (intervalle == u"s")
+        r = s2 - s1;
+    else
+        return Erreur(c, "Argument incorrect pour DateDiff");
+    sqlite3_result_int64(c, r);
+}
+
+QString FormaterDate(double j, const QString& motif)
+{
+    int an, mois, jour, h, n, s, ms;
+    DecodeDateTime(j, an, mois, jour, h, n, s, ms);
+    QString r;
+    bool apresHeure = false;
+    for (qsizetype i = 0; i < motif.size();) {
+        const QChar c = motif[i].toLower();
+        qsizetype k = i;
+        while (k < motif.size() && motif[k].toLower() == c)
+            ++k;
+        const qsizetype n2 = k - i;
+        auto deux = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        if (c == u'y')
+            r += n2 >= 4 ? QString::number(an) : deux(an % 100);
+        else if (c == u'm')
+            r += apresHeure ? (n2 >= 2 ? deux(n) : QString::number(n)) : (n2 >= 2 ? deux(mois) : QString::number(mois));
+        else if (c == u'd')
+            r += n2 >= 2 ? deux(jour) : QString::number(jour);
+        else if (c == u'h')
+            r += n2 >= 2 ? deux(h) : QString::number(h);
+        else if (c == u'n')
+            r += n2 >= 2 ? deux(n) : QString::number(n);
+        else if (c == u's')
+            r += n2 >= 2 ? deux(s) : QString::number(s);
+        else
+            r += motif.mid(i, n2);
+        if (c == u'h')
+            apresHeure = true;
+        else if (c != u':' && c != u' ')
+            apresHeure = false;
+        i = k;
+    }
+    return r;
+}
+
+void Format(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    const QString motif = n > 1 ? Texte(a[1]) : QString();
+    static const QRegularExpression numerique(QStringLiteral("^[#0,]*0(\\.(0+))?$"));
+    const auto m = numerique.match(motif);
+    double x = 0;
+    if (m.hasMatch() && LireNombre(a[0], x))
+        return ResultatTexte(c, QString::number(x, 'f', static_cast<int>(m.captured(2).size())));
+    if (motif.isEmpty())
+        return ResultatTexte(c, TexteDe(a[0]));
+    double j = 0;
+    if (!LireDate(a[0], j))
+        return ResultatTexte(c, TexteDe(a[0]));
+    ResultatTexte(c, FormaterDate(j, motif));
+}
+
+// ---- Conversions ----
+
+void CStr(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return Erreur(c, "Utilisation incorrecte de Null");
+    ResultatTexte(c, TexteDe(a[0]));
+}
+
+template <int Mode>   // 0 CLng/CInt (half to even), 1 CDbl, 2 CCur (1/10000), 3 Int (floor)
+void Conversion(sqlite3_context* c, int, sqlite3_value** a)
+{
+    double x = 0;
+    if (EstNul(a[0]))
+        return Mode == 3 ? sqlite3_result_null(c) : Erreur(c, "Utilisation incorrecte de Null");
+    if (!LireNombre(a[0], x))
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    if (Mode == 0)
+        sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::nearbyint(x)));
+    else if (Mode == 1)
+        sqlite3_result_double(c, x);
+    else if (Mode == 2)
+        sqlite3_result_double(c, std::nearbyint(x * 10000.0) / 10000.0);
+    else
+        sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::floor(x)));
+}
+
+// ---- SUM, exact for amounts: values with at most four decimals add as counts of 1/10000 ----
+
+struct Somme;
+void Ajouter(Somme* s, sqlite3_value* v);
+
+struct Somme {
+    __int128 Unites = 0;       // sum of the values held as counts of 1/10000
+    long double Reste = 0;     // sum of the other values
+    bool Valeur = false;
+    bool Reels = false;        // a value that was not an integer was added (zeroed memory: false)
+};
+
+// SQLite's aggregate memory is aligned for 8 bytes only: the sum is copied in and out.
+void SommePas(sqlite3_context* c, int, sqlite3_value** a)
+{
+    void* memoire = sqlite3_aggregate_context(c, sizeof(Somme));
+    if (!memoire || EstNul(a[0]))
+        return;
+    Somme somme;
+    std::memcpy(static_cast<void*>(&somme), memoire, sizeof somme);
+    Ajouter(&somme, a[0]);
+    std::memcpy(memoire, static_cast<const void*>(&somme), sizeof somme);
+}
+
+void Ajouter(Somme* s, sqlite3_value* v)
+{
+    s->Valeur = true;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+        s->Unites += static_cast<__int128>(sqlite3_value_int64(v)) * 10000;
+        return;
+    }
+    double x = 0;
+    if (!LireNombre(v, x))
+        return;
+    s->Reels = true;
+    const double u = x * 10000.0;
+    const double r = std::nearbyint(u);
+    if (std::fabs(u) < 9e15 && std::fabs(u - r) <= 1e-6 * std::max(1.0, std::fabs(u)))
+        s->Unites += static_cast<__int128>(r);
+    else
+        s->Reste += x;
+}
+
+void SommeFin(sqlite3_context* c)
+{
+    void* memoire = sqlite3_aggregate_context(c, 0);
+    Somme somme;
+    if (memoire)
+        std::memcpy(static_cast<void*>(&somme), memoire, sizeof somme);
+    const Somme* s = &somme;
+    if (!s->Valeur)
+        return sqlite3_result_null(c);
+    if (!s->Reels && s->Reste == 0 && s->Unites % 10000 == 0) {
+        const __int128 n = s->Unites / 10000;
+        if (n >= INT64_MIN && n <= INT64_MAX)
+            return sqlite3_result_int64(c, static_cast<sqlite3_int64>(n));
+    }
+    sqlite3_result_double(c, static_cast<double>(static_cast<long double>(s->Unites) / 10000.0L + s->Reste));
+}
+
+int ComparerJet(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    return AnsiCompareText(QString::fromUtf8(static_cast<const char*>(p1), n1),
+                           QString::fromUtf8(static_cast<const char*>(p2), n2));
+}
+
+} // namespace
+
+void EnregistrerFonctionsJet(sqlite3* Base)
+{
+    const int f = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    struct Def {
+        const char* Nom;
+        int Arguments;
+        void (*Fonction)(sqlite3_context*, int, sqlite3_value**);
+        bool Deterministe = true;
+    };
+    const Def defs[] = {
+        {"like", 2, Like},
+        {"jet_iif", 3, Iif},
+        {"jet_nz", 1, Nz},
+        {"jet_nz", 2, Nz},
+        {"jet_left", 2, Left},
+        {"jet_right", 2, Right},
+        {"jet_mid", 2, Mid},
+        {"jet_mid", 3, Mid},
+        {"jet_len", 1, Len},
+        {"jet_instr", 2, Instr},
+        {"jet_instr", 3, Instr},
+        {"jet_ucase", 1, Texte1<Majuscules>},
+        {"jet_lcase", 1, Texte1<Minuscules>},
+        {"jet_trim", 1, Texte1<Blancs>},
+        {"jet_ltrim", 1, Texte1<BlancsGauche>},
+        {"jet_rtrim", 1, Texte1<BlancsDroite>},
+        {"jet_format", 1, Format},
+        {"jet_format", 2, Format},
+        {"jet_dateserial", 3, DateSerial},
+        {"jet_timeserial", 3, TimeSerial},
+        {"jet_datevalue", 1, DateValue},
+        {"jet_datediff", 3, DateDiff},
+        {"jet_year", 1, PartieDate<0>},
+        {"jet_month", 1, PartieDate<1>},
+        {"jet_day", 1, PartieDate<2>},
+        {"jet_hour", 1, PartieDate<3>},
+        {"jet_minute", 1, PartieDate<4>},
+        {"jet_second", 1, PartieDate<5>},
+        {"jet_now", 0, Maintenant, false},
+        {"jet_date", 0, Aujourdhui, false},
+        {"jet_cstr", 1, CStr},
+        {"jet_clng", 1, Conversion<0>},
+        {"jet_cint", 1, Conversion<0>},
+        {"jet_cdbl", 1, Conversion<1>},
+        {"jet_ccur", 1, Conversion<2>},
+        {"jet_int", 1, Conversion<3>},
+        {"jet_cat", 2, Cat},
+        {"jet_plus", 2, Plus},
+    };
+    for (const Def& d : defs)
+        sqlite3_create_function(Base, d.Nom, d.Arguments, d.Deterministe ? f : SQLITE_UTF8, nullptr, d.Fonction,
+                                nullptr, nullptr);
+    sqlite3_create_function(Base, "jet_sum", 1, f, nullptr, nullptr, SommePas, SommeFin);
+    sqlite3_create_collation(Base, "JET", SQLITE_UTF8, nullptr, ComparerJet);
+}

@@ -1,0 +1,19 @@
+// Stands for the expression service of the Jet engine: the functions, the LIKE operator and the
+// text order that Jet SQL relies on, registered on each SQLite connection of a Jet base.
+// Differences on Linux: the functions carry the "jet_" prefix that the translation (JetSql.h)
+// gives them; texts compare in the French order ignoring case (AnsiCompareText), as Jet's
+// "General" order does; numbers put into texts are written with "." as decimal separator.
+//
+// Registered: the collation JET; like(pattern, value) with "*" or "%", "?" or "_", "#" (a digit)
+// and [a-z] / [!a-z] classes, case-insensitive; jet_iif, jet_nz, jet_left, jet_right, jet_mid,
+// jet_len, jet_instr, jet_ucase, jet_lcase, jet_trim, jet_ltrim, jet_rtrim, jet_format (date
+// patterns "dd/mm/yyyy hh:nn:ss", "yyyymmdd"... and "0.00"), jet_dateserial, jet_timeserial,
+// jet_datevalue (French day/month/year order), jet_datediff, jet_year, jet_month, jet_day,
+// jet_hour, jet_minute, jet_second, jet_now, jet_date, jet_cstr, jet_clng, jet_cint, jet_cdbl,
+// jet_ccur, jet_int, jet_cat ("&": Null is an empty text) and jet_plus ("+": texts joined,
+// numbers added); the aggregate jet_sum, exact to 1/10000 for amounts.
+#pragma once
+
+struct sqlite3;
+
+void EnregistrerFonctionsJet(sqlite3* Base);

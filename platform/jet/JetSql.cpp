@@ -1,0 +1,785 @@
+#include "platform/jet/JetSql.h"
+
+#include "platform/db/DB.h"
+#include "platform/db/SqlTokenizer.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QTime>
+
+namespace {
+
+[[noreturn]] void Refuser(const QString& raison, const QString& requete)
+{
+    throw EDatabaseError(QStringLiteral("Instruction Jet non gérée (%1) : %2").arg(raison, requete));
+}
+
+bool EstMotCle(const TSqlTokens& t, qsizetype i)
+{
+    static const QSet<QString> motsCles = {
+        QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("SET"),
+        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("LIKE"),
+        QStringLiteral("IS"), QStringLiteral("IN"), QStringLiteral("BETWEEN"), QStringLiteral("AS"),
+        QStringLiteral("ON"), QStringLiteral("ORDER"), QStringLiteral("GROUP"), QStringLiteral("BY"),
+        QStringLiteral("HAVING"), QStringLiteral("VALUES"), QStringLiteral("WHEN"), QStringLiteral("THEN"),
+        QStringLiteral("ELSE"), QStringLiteral("CASE"), QStringLiteral("END"), QStringLiteral("DISTINCT"),
+        QStringLiteral("DISTINCTROW"), QStringLiteral("TOP"), QStringLiteral("INTO"), QStringLiteral("UPDATE"),
+        QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("JOIN"), QStringLiteral("INNER"),
+        QStringLiteral("OUTER"), QStringLiteral("UNION"), QStringLiteral("ALL"), QStringLiteral("MOD"),
+        QStringLiteral("EXISTS"), QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("LIMIT"),
+        QStringLiteral("WITH"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("XOR"),
+    };
+    return t[i].Kind == TSqlTokenKind::Word && motsCles.contains(t.TokenText(i).toString().toUpper());
+}
+
+bool EstNom(const TSqlTokens& t, qsizetype i)
+{
+    return i >= 0 && i < t.Count()
+        && ((t[i].Kind == TSqlTokenKind::Word && !EstMotCle(t, i)) || t[i].Kind == TSqlTokenKind::QuotedName);
+}
+
+// The name of a name token without its brackets or back-quotes.
+QString NomSimple(const TSqlTokens& t, qsizetype i)
+{
+    const QStringView s = t.TokenText(i);
+    if (t[i].Kind == TSqlTokenKind::QuotedName)
+        return s.mid(1, s.size() - (t[i].Closed ? 2 : 1)).toString();
+    return s.toString();
+}
+
+QString NomJet(const QString& nom)
+{
+    return u'[' + nom + u']';
+}
+
+// The "(" matching the ")" at token i, or -1.
+qsizetype ParentheseOuvrante(const TSqlTokens& t, qsizetype i)
+{
+    int profondeur = 0;
+    for (qsizetype k = i; k >= 0; --k) {
+        if (t.IsSymbol(k, u")"))
+            ++profondeur;
+        else if (t.IsSymbol(k, u"(") && --profondeur == 0)
+            return k;
+    }
+    return -1;
+}
+
+// Last token of the statement before a final ";" (and the blanks around it).
+qsizetype FinInstruction(const TSqlTokens& t)
+{
+    qsizetype fin = t.Previous(t.Count());
+    if (t.IsSymbol(fin, u";"))
+        fin = t.Previous(fin);
+    return fin;
+}
+
+qsizetype ChercherMot(const TSqlTokens& t, qsizetype de, qsizetype a, QStringView mot, bool profondeurZero = true)
+{
+    int profondeur = 0;
+    for (qsizetype k = de; k < a && k < t.Count(); ++k) {
+        if (t.IsSymbol(k, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(k, u")"))
+            --profondeur;
+        else if ((!profondeurZero || profondeur == 0) && t.IsWord(k, mot))
+            return k;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DELETE
+
+QString TraduireDelete(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype fin = FinInstruction(t);
+    const qsizetype from = ChercherMot(t, p0 + 1, t.Count(), u"FROM");
+    if (from < 0)
+        return s;
+    // The target between DELETE and FROM: nothing, "*", or "T.*".
+    QString cible;
+    for (qsizetype k = t.Next(p0); k < from; k = t.Next(k)) {
+        if (EstNom(t, k) && t.IsSymbol(t.Next(k), u"."))
+            cible = NomSimple(t, k);
+        else if (!t.IsSymbol(k, u"*") && !t.IsSymbol(k, u"."))
+            Refuser(QStringLiteral("cible de DELETE"), s);
+    }
+    const qsizetype debut = t.Next(from);
+    const QString reste = t.Slice(debut, fin + 1);
+    const bool jointure = t.IsSymbol(debut, u"(") || ChercherMot(t, debut, fin + 1, u"JOIN", false) >= 0;
+    if (!jointure)
+        return QStringLiteral("DELETE FROM ") + reste;
+    // Rows of the target table that the join selects.
+    qsizetype premiere = debut;
+    while (t.IsSymbol(premiere, u"("))
+        premiere = t.Next(premiere);
+    QString table = EstNom(t, premiere) ? NomSimple(t, premiere) : QString();
+    if (cible.isEmpty())
+        cible = table;
+    // "T AS A" / "T A": the table behind an alias.
+    for (qsizetype k = debut; k <= fin; k = t.Next(k)) {
+        if (!EstNom(t, k))
+            continue;
+        qsizetype a = t.Next(k);
+        if (t.IsWord(a, u"AS"))
+            a = t.Next(a);
+        if (EstNom(t, a) && NomSimple(t, a).compare(cible, Qt::CaseInsensitive) == 0
+            && NomSimple(t, k).compare(cible, Qt::CaseInsensitive) != 0) {
+            table = NomSimple(t, k);
+            break;
+        }
+        if (NomSimple(t, k).compare(cible, Qt::CaseInsensitive) == 0) {
+            table = cible;
+            break;
+        }
+    }
+    if (table.isEmpty())
+        Refuser(QStringLiteral("table de DELETE"), s);
+    return QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT %2.rowid FROM %3)")
+        .arg(NomJet(table), NomJet(cible), reste);
+}
+
+// ---------------------------------------------------------------------------------------------
+// UPDATE
+
+// The assignments of SET with their target names unqualified (T.A = 1 -> A = 1).
+QString AffectationsSansTable(const TSqlTokens& t, qsizetype de, qsizetype a)
+{
+    TSqlRewriter r(t);
+    bool cible = true;
+    int profondeur = 0;
+    for (qsizetype k = de; k < a; ++k) {
+        if (t.IsSymbol(k, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(k, u")"))
+            --profondeur;
+        else if (profondeur == 0 && t.IsSymbol(k, u","))
+            cible = true;
+        else if (profondeur == 0 && t.IsSymbol(k, u"="))
+            cible = false;
+        else if (cible && EstNom(t, k) && t.IsSymbol(k + 1, u".") && EstNom(t, k + 2)) {
+            r[k].clear();
+            r[k + 1].clear();
+        }
+    }
+    QString resultat;
+    for (qsizetype k = de; k < a; ++k)
+        resultat += r[k];
+    return resultat.trimmed();
+}
+
+QString TraduireUpdate(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype fin = FinInstruction(t);
+    const qsizetype set = ChercherMot(t, p0 + 1, t.Count(), u"SET");
+    if (set < 0)
+        return s;
+    const qsizetype where = ChercherMot(t, set + 1, fin + 1, u"WHERE");
+    const qsizetype finSet = where < 0 ? fin + 1 : where;
+    const QString affectations = AffectationsSansTable(t, t.Next(set), finSet);
+    const QString condition = where < 0 ? QString() : t.Slice(t.Next(where), fin + 1);
+    if (ChercherMot(t, p0 + 1, set, u"JOIN", false) < 0) {
+        QString r = t.Slice(0, set) + QStringLiteral("SET ") + affectations;
+        if (where >= 0)
+            r += QStringLiteral(" WHERE ") + condition;
+        return r;
+    }
+    // UPDATE (A INNER JOIN B ON c1) INNER JOIN C ON c2 SET ... WHERE w
+    //   -> UPDATE A SET ... FROM B, C WHERE (c1) AND (c2) AND (w)
+    QStringList tables, conditions;
+    bool attenteTable = true;
+    for (qsizetype k = t.Next(p0); k < set;) {
+        if (t.IsSymbol(k, u"(") || t.IsSymbol(k, u")")) {
+            k = t.Next(k);
+        } else if (t.IsWord(k, u"INNER") || t.IsWord(k, u"JOIN")) {
+            attenteTable = true;
+            k = t.Next(k);
+        } else if (t.IsWord(k, u"LEFT") || t.IsWord(k, u"RIGHT") || t.IsWord(k, u"OUTER")) {
+            Refuser(QStringLiteral("jointure externe dans un UPDATE"), s);
+        } else if (t.IsWord(k, u"ON")) {
+            const qsizetype debut = t.Next(k);
+            qsizetype m = debut;
+            int profondeur = 0;
+            for (; m < set; ++m) {
+                if (t.IsSymbol(m, u"("))
+                    ++profondeur;
+                else if (t.IsSymbol(m, u")") && --profondeur < 0)
+                    break;
+                else if (profondeur == 0 && (t.IsWord(m, u"INNER") || t.IsWord(m, u"JOIN") || t.IsWord(m, u"LEFT")
+                                             || t.IsWord(m, u"RIGHT")))
+                    break;
+            }
+            conditions << u'(' + t.Slice(debut, t.Previous(m) + 1) + u')';
+            k = m;
+        } else if (attenteTable && EstNom(t, k)) {
+            QString table = t.TokenText(k).toString();
+            qsizetype a = t.Next(k);
+            if (t.IsWord(a, u"AS"))
+                a = t.Next(a);
+            if (EstNom(t, a)) {
+                table += QStringLiteral(" AS ") + t.TokenText(a).toString();
+                k = a;
+            }
+            tables << table;
+            attenteTable = false;
+            k = t.Next(k);
+        } else {
+            Refuser(QStringLiteral("tables d'un UPDATE"), s);
+        }
+    }
+    if (tables.size() < 2)
+        Refuser(QStringLiteral("tables d'un UPDATE"), s);
+    if (!condition.isEmpty())
+        conditions << u'(' + condition + u')';
+    QString r = QStringLiteral("UPDATE %1 SET %2 FROM %3").arg(tables[0], affectations, tables.mid(1).join(QStringLiteral(", ")));
+    if (!conditions.isEmpty())
+        r += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table definitions
+
+// One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [de, a).
+QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QString& s)
+{
+    const qsizetype nom = t.Next(de - 1);
+    if (!EstNom(t, nom) && t[nom].Kind != TSqlTokenKind::Word)
+        Refuser(QStringLiteral("colonne"), s);
+    const QString nomColonne = t.TokenText(nom).toString();
+    const qsizetype type = t.Next(nom);
+    if (type >= a)
+        return t.Slice(nom, a);
+    QString taille;
+    qsizetype suite = t.Next(type);
+    if (t.IsSymbol(suite, u"(")) {
+        const qsizetype f = t.ClosingParenthesis(suite);
+        if (f < 0 || f >= a)
+            Refuser(QStringLiteral("taille de colonne"), s);
+        taille = t.Slice(t.Next(suite), f).trimmed();
+        suite = f + 1;
+    }
+    QString reste = suite < a ? t.Slice(suite, a).trimmed() : QString();
+    const QString motType = t.TokenText(type).toString().toUpper();
+    auto contient = [&](const char* mot) {
+        return QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(mot)),
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(reste)
+            .hasMatch();
+    };
+    QString typeSQLite;
+    if (motType == u"TEXT" || motType == u"CHAR" || motType == u"VARCHAR" || motType == u"CHARACTER"
+        || motType == u"STRING" || motType == u"NVARCHAR" || motType == u"NCHAR") {
+        bool ok = false;
+        const int n = taille.isEmpty() ? 255 : taille.toInt(&ok);
+        if (!taille.isEmpty() && (!ok || n <= 0))
+            Refuser(QStringLiteral("taille de texte"), s);
+        typeSQLite = QStringLiteral("TEXT(%1) COLLATE JET CHECK (length(%2) <= %1)").arg(n).arg(nomColonne);
+    } else if (motType == u"MEMO" || motType == u"LONGTEXT" || motType == u"LONGCHAR" || motType == u"NOTE"
+               || motType == u"NTEXT") {
+        typeSQLite = QStringLiteral("LONGTEXT COLLATE JET");
+    } else if (motType == u"COUNTER" || motType == u"AUTOINCREMENT" || motType == u"IDENTITY") {
+        // The counter is the row id; a PRIMARY KEY written on it is already said.
+        static const QRegularExpression pk(QStringLiteral("(\\bCONSTRAINT\\s+\\S+\\s+)?\\bPRIMARY\\s+KEY\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        reste.remove(pk);
+        typeSQLite = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    } else if (motType == u"YESNO" || motType == u"BIT" || motType == u"LOGICAL" || motType == u"LOGICAL1"
+               || motType == u"BOOLEAN") {
+        typeSQLite = QStringLiteral("YESNO");
+        if (!contient("NULL"))
+            typeSQLite += QStringLiteral(" NOT NULL");
+        if (!contient("DEFAULT"))
+            typeSQLite += QStringLiteral(" DEFAULT 0");
+    } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {
+        typeSQLite = QStringLiteral("BYTE");
+    } else if (motType == u"SHORT" || motType == u"SMALLINT" || motType == u"INTEGER2") {
+        typeSQLite = QStringLiteral("SHORT");
+    } else if (motType == u"LONG" || motType == u"INT" || motType == u"INTEGER" || motType == u"INTEGER4") {
+        typeSQLite = QStringLiteral("LONG");
+    } else if (motType == u"CURRENCY" || motType == u"MONEY") {
+        typeSQLite = QStringLiteral("CURRENCY");
+    } else if (motType == u"DOUBLE" || motType == u"FLOAT" || motType == u"FLOAT8" || motType == u"NUMBER"
+               || motType == u"NUMERIC" || motType == u"REAL" || motType == u"SINGLE" || motType == u"FLOAT4"
+               || motType == u"DECIMAL") {
+        typeSQLite = QStringLiteral("DOUBLE");
+    } else if (motType == u"DATETIME" || motType == u"DATE" || motType == u"TIME" || motType == u"TIMESTAMP") {
+        typeSQLite = QStringLiteral("DATETIME");
+    } else if (motType == u"BINARY" || motType == u"VARBINARY" || motType == u"LONGBINARY" || motType == u"IMAGE"
+               || motType == u"OLEOBJECT" || motType == u"GENERAL") {
+        typeSQLite = QStringLiteral("LONGBINARY");
+    } else if (motType == u"GUID") {
+        typeSQLite = QStringLiteral("GUID");
+    } else {
+        Refuser(QStringLiteral("type de colonne %1").arg(motType), s);
+    }
+    QString r = nomColonne + u' ' + typeSQLite;
+    if (!reste.isEmpty())
+        r += u' ' + reste;
+    return r;
+}
+
+QString TraduireCreateTable(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype nom = t.Next(t.Next(p0));
+    const qsizetype ouvrante = t.Next(nom);
+    if (!EstNom(t, nom) || !t.IsSymbol(ouvrante, u"("))
+        return s;
+    const qsizetype fermante = t.ClosingParenthesis(ouvrante);
+    if (fermante < 0)
+        Refuser(QStringLiteral("parenthèses"), s);
+    QStringList elements;
+    QString compteur;
+    qsizetype debut = ouvrante + 1;
+    int profondeur = 0;
+    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
+        if (t.IsSymbol(k, u"(")) {
+            ++profondeur;
+            continue;
+        }
+        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
+            if (t.IsSymbol(k, u")"))
+                --profondeur;
+            continue;
+        }
+        const qsizetype premier = t.Next(debut - 1);
+        if (t.IsWord(premier, u"CONSTRAINT") || t.IsWord(premier, u"PRIMARY") || t.IsWord(premier, u"UNIQUE")
+            || t.IsWord(premier, u"FOREIGN") || t.IsWord(premier, u"CHECK")) {
+            QString element = t.Slice(premier, k).trimmed();
+            // A primary key on the counter alone is the counter's own.
+            static const QRegularExpression cle(QStringLiteral("PRIMARY\\s+KEY\\s*\\(\\s*\\[?([^\\]\\s)]+)\\]?\\s*\\)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            const auto m = cle.match(element);
+            if (!(m.hasMatch() && !compteur.isEmpty() && m.captured(1).compare(compteur, Qt::CaseInsensitive) == 0))
+                elements << element;
+        } else {
+            const QString colonne = TraduireColonne(t, debut, k, s);
+            if (colonne.contains(QStringLiteral("AUTOINCREMENT")))
+                compteur = NomSimple(t, premier);
+            elements << colonne;
+        }
+        debut = k + 1;
+    }
+    return t.Slice(0, ouvrante) + u'(' + elements.join(QStringLiteral(", ")) + u')';
+}
+
+QString TraduireAlterTable(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype nom = t.Next(t.Next(p0));
+    const qsizetype action = t.Next(nom);
+    const qsizetype fin = FinInstruction(t);
+    if (!EstNom(t, nom))
+        Refuser(QStringLiteral("ALTER TABLE"), s);
+    const QString table = t.TokenText(nom).toString();
+    qsizetype suite = t.Next(action);
+    if (t.IsWord(action, u"ADD")) {
+        if (t.IsWord(suite, u"CONSTRAINT")) {
+            const qsizetype nomContrainte = t.Next(suite);
+            const qsizetype genre = t.Next(nomContrainte);
+            qsizetype colonnes = t.Next(genre);
+            if (t.IsWord(genre, u"PRIMARY"))
+                colonnes = t.Next(colonnes);   // KEY
+            else if (!t.IsWord(genre, u"UNIQUE"))
+                Refuser(QStringLiteral("contrainte"), s);
+            if (!t.IsSymbol(colonnes, u"("))
+                Refuser(QStringLiteral("contrainte"), s);
+            return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 %3")
+                .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, nomContrainte))), table,
+                     t.Slice(colonnes, fin + 1));
+        }
+        if (t.IsWord(suite, u"COLUMN"))
+            suite = t.Next(suite);
+        const QString colonne = TraduireColonne(t, suite, fin + 1, s);
+        if (colonne.contains(QStringLiteral("AUTOINCREMENT")))
+            Refuser(QStringLiteral("compteur ajouté à une table"), s);
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, colonne);
+    }
+    if (t.IsWord(action, u"DROP")) {
+        if (t.IsWord(suite, u"CONSTRAINT"))
+            return QStringLiteral("DROP INDEX IF EXISTS %1")
+                .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, t.Next(suite)))));
+        if (t.IsWord(suite, u"COLUMN"))
+            suite = t.Next(suite);
+        return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, t.Slice(suite, fin + 1));
+    }
+    Refuser(QStringLiteral("ALTER TABLE"), s);
+}
+
+QString TraduireCreateIndex(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    qsizetype k = t.Next(p0);
+    bool unique = false;
+    if (t.IsWord(k, u"UNIQUE")) {
+        unique = true;
+        k = t.Next(k);
+    }
+    const qsizetype nom = t.Next(k);   // after INDEX
+    const qsizetype on = t.Next(nom);
+    const qsizetype table = t.Next(on);
+    const qsizetype ouvrante = t.Next(table);
+    if (!EstNom(t, nom) || !t.IsWord(on, u"ON") || !EstNom(t, table) || !t.IsSymbol(ouvrante, u"("))
+        Refuser(QStringLiteral("CREATE INDEX"), s);
+    const qsizetype fermante = t.ClosingParenthesis(ouvrante);
+    if (fermante < 0)
+        Refuser(QStringLiteral("CREATE INDEX"), s);
+    const qsizetype with = t.Next(fermante);
+    if (t.IsWord(with, u"WITH")) {
+        for (qsizetype m = t.Next(with); m <= FinInstruction(t); m = t.Next(m))
+            if (t.IsWord(m, u"PRIMARY"))
+                unique = true;
+    }
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
+             NomJet(TJetSql::NomIndexSQLite(NomSimple(t, table), NomSimple(t, nom))), t.TokenText(table).toString(),
+             t.Slice(ouvrante, fermante + 1));
+}
+
+QString TraduireDropIndex(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype nom = t.Next(t.Next(t.Next(-1)));
+    const qsizetype on = t.Next(nom);
+    const qsizetype table = t.Next(on);
+    if (!EstNom(t, nom) || !t.IsWord(on, u"ON") || !EstNom(t, table))
+        Refuser(QStringLiteral("DROP INDEX"), s);
+    return QStringLiteral("DROP INDEX %1").arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, table), NomSimple(t, nom))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TOP n
+
+QString TraduireTop(const QString& s)
+{
+    const TSqlTokens t(s);
+    if (ChercherMot(t, 0, t.Count(), u"TOP", false) < 0)
+        return s;
+    TSqlRewriter r(t);
+    bool change = false;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (!t.IsWord(k, u"SELECT"))
+            continue;
+        qsizetype top = t.Next(k);
+        while (t.IsWord(top, u"DISTINCT") || t.IsWord(top, u"DISTINCTROW") || t.IsWord(top, u"ALL"))
+            top = t.Next(top);
+        const qsizetype n = t.Next(top);
+        if (!t.IsWord(top, u"TOP") || n >= t.Count() || t[n].Kind != TSqlTokenKind::Number)
+            continue;
+        if (t.IsWord(t.Next(n), u"PERCENT"))
+            Refuser(QStringLiteral("TOP PERCENT"), s);
+        for (qsizetype m = top; m < t.Next(n); ++m)
+            r[m].clear();
+        // The end of this SELECT: the ")" around it, or the end of the statement.
+        qsizetype fin = t.Count();
+        int profondeur = 0;
+        for (qsizetype m = k + 1; m < t.Count(); ++m) {
+            if (t.IsSymbol(m, u"("))
+                ++profondeur;
+            else if (t.IsSymbol(m, u")") && profondeur-- == 0) {
+                fin = m;
+                break;
+            }
+        }
+        const QString limite = QStringLiteral(" LIMIT ") + t.TokenText(n).toString();
+        if (fin == t.Count()) {
+            const qsizetype dernier = FinInstruction(t);
+            r[dernier] += limite;
+        } else {
+            r[t.Previous(fin)] += limite;
+        }
+        change = true;
+    }
+    return change ? r.Result() : s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operators "&" and "+": the operands are found by precedence and the operator becomes a call.
+
+int Niveau(const TSqlTokens& t, qsizetype i)
+{
+    if (t.IsSymbol(i, u"^"))
+        return 7;
+    if (t.IsSymbol(i, u"*") || t.IsSymbol(i, u"/") || t.IsSymbol(i, u"\\") || t.IsWord(i, u"MOD"))
+        return 6;
+    if (t.IsSymbol(i, u"+") || t.IsSymbol(i, u"-"))
+        return 4;
+    if (t.IsSymbol(i, u"&"))
+        return 3;
+    return 0;
+}
+
+bool EstAppel(const TSqlTokens& t, qsizetype i)
+{
+    if (i < 0 || i >= t.Count() || t[i].Kind != TSqlTokenKind::Word)
+        return false;
+    if (t.IsWord(i, u"LEFT") || t.IsWord(i, u"RIGHT"))
+        return t.IsSymbol(i + 1, u"(");
+    return !EstMotCle(t, i) && t.IsSymbol(t.Next(i), u"(");
+}
+
+bool EstValeur(const TSqlTokens& t, qsizetype i)
+{
+    if (i < 0 || i >= t.Count())
+        return false;
+    switch (t[i].Kind) {
+    case TSqlTokenKind::Number:
+    case TSqlTokenKind::String:
+    case TSqlTokenKind::QuotedName:
+    case TSqlTokenKind::DateLiteral:
+    case TSqlTokenKind::Parameter: return true;
+    case TSqlTokenKind::Word: return !EstMotCle(t, i) || t.IsWord(i, u"NULL");
+    default: return false;
+    }
+}
+
+// First token of the primary that ends at token i, or -1.
+qsizetype PrimaireAvant(const TSqlTokens& t, qsizetype i)
+{
+    qsizetype debut = -1;
+    if (t.IsSymbol(i, u")")) {
+        debut = ParentheseOuvrante(t, i);
+        if (debut < 0)
+            return -1;
+        const qsizetype p = t.Previous(debut);
+        if (EstAppel(t, p))
+            debut = p;
+    } else if (EstValeur(t, i)) {
+        debut = i;
+    } else {
+        return -1;
+    }
+    while (t.IsSymbol(t.Previous(debut), u".") && EstValeur(t, t.Previous(t.Previous(debut))))
+        debut = t.Previous(t.Previous(debut));
+    return debut;
+}
+
+// Last token of the primary that starts at token i, or -1.
+qsizetype PrimaireApres(const TSqlTokens& t, qsizetype i)
+{
+    qsizetype fin = -1;
+    if (t.IsSymbol(i, u"(")) {
+        fin = t.ClosingParenthesis(i);
+    } else if (EstAppel(t, i)) {
+        fin = t.ClosingParenthesis(t.Next(i));
+    } else if (EstValeur(t, i)) {
+        fin = i;
+    }
+    if (fin < 0)
+        return -1;
+    while (t.IsSymbol(t.Next(fin), u".") && EstValeur(t, t.Next(t.Next(fin))))
+        fin = t.Next(t.Next(fin));
+    return fin;
+}
+
+QString RemplacerOperateur(QString s, QStringView symbole, int niveau, const QString& fonction)
+{
+    int ignores = 0;
+    for (int garde = 0; garde < 100000; ++garde) {
+        const TSqlTokens t(s);
+        qsizetype op = -1;
+        int vus = 0;
+        for (qsizetype k = 0; k < t.Count(); ++k)
+            if (t.IsSymbol(k, symbole) && vus++ == ignores) {
+                op = k;
+                break;
+            }
+        if (op < 0)
+            return s;
+        // Left operand: operators of the same or a higher level are part of it.
+        qsizetype gauche = -1;
+        for (qsizetype i = t.Previous(op);;) {
+            const qsizetype p = PrimaireAvant(t, i);
+            if (p < 0)
+                break;
+            gauche = p;
+            const qsizetype o = t.Previous(p);
+            if (Niveau(t, o) < niveau)
+                break;
+            if (PrimaireAvant(t, t.Previous(o)) < 0) {
+                if (t.IsSymbol(o, u"-"))
+                    gauche = o;
+                break;
+            }
+            i = t.Previous(o);
+        }
+        // Right operand: only operators of a higher level are part of it.
+        qsizetype droite = -1;
+        for (qsizetype i = t.Next(op);;) {
+            if (t.IsSymbol(i, u"-"))
+                i = t.Next(i);
+            const qsizetype p = PrimaireApres(t, i);
+            if (p < 0)
+                break;
+            droite = p;
+            const qsizetype o = t.Next(p);
+            if (o >= t.Count() || Niveau(t, o) <= niveau)
+                break;
+            i = t.Next(o);
+        }
+        if (gauche < 0 || droite < 0) {
+            ++ignores;
+            continue;
+        }
+        s = t.Slice(0, gauche) + fonction + u'(' + t.Slice(gauche, t.Previous(op) + 1) + QStringLiteral(", ")
+            + t.Slice(t.Next(op), droite + 1) + u')' + t.Slice(droite + 1, t.Count());
+    }
+    Refuser(QStringLiteral("expression trop longue"), s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokens: names, texts, dates, Booleans, functions, NULL tests.
+
+QString TraduireJetons(const QString& s)
+{
+    static const QSet<QString> fonctions = {
+        QStringLiteral("IIF"),     QStringLiteral("NZ"),         QStringLiteral("LEFT"),       QStringLiteral("RIGHT"),
+        QStringLiteral("MID"),     QStringLiteral("LEN"),        QStringLiteral("INSTR"),      QStringLiteral("UCASE"),
+        QStringLiteral("LCASE"),   QStringLiteral("TRIM"),       QStringLiteral("LTRIM"),      QStringLiteral("RTRIM"),
+        QStringLiteral("FORMAT"),  QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"),
+        QStringLiteral("DATEDIFF"), QStringLiteral("YEAR"),      QStringLiteral("MONTH"),      QStringLiteral("DAY"),
+        QStringLiteral("HOUR"),    QStringLiteral("MINUTE"),     QStringLiteral("SECOND"),     QStringLiteral("NOW"),
+        QStringLiteral("DATE"),    QStringLiteral("SUM"),        QStringLiteral("CSTR"),       QStringLiteral("CLNG"),
+        QStringLiteral("CINT"),    QStringLiteral("CDBL"),       QStringLiteral("CCUR"),       QStringLiteral("INT"),
+    };
+    const TSqlTokens t(s);
+    TSqlRewriter r(t);
+    bool apresWhere = false;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        const QStringView texte = t.TokenText(k);
+        switch (t[k].Kind) {
+        case TSqlTokenKind::QuotedName: {
+            QString nom = NomSimple(t, k);
+            r[k] = u'"' + nom.replace(u'"', QStringLiteral("\"\"")) + u'"';
+            break;
+        }
+        case TSqlTokenKind::String:
+            if (!t[k].Closed)
+                Refuser(QStringLiteral("texte sans fin"), s);
+            if (texte.front() == u'"')
+                r[k] = TSqlTokens::Quote(TSqlTokens::StringValue(texte), u'\'');
+            break;
+        case TSqlTokenKind::DateLiteral: {
+            double jours = 0;
+            if (!TJetSql::LireDateJet(texte.mid(1, texte.size() - 2).toString(), jours))
+                Refuser(QStringLiteral("date %1").arg(texte.toString()), s);
+            r[k] = QString::number(jours, 'g', 17);
+            break;
+        }
+        case TSqlTokenKind::Word: {
+            const QString mot = texte.toString().toUpper();
+            if (mot == u"TRUE")
+                r[k] = QStringLiteral("-1");
+            else if (mot == u"FALSE")
+                r[k] = QStringLiteral("0");
+            else if (mot == u"DISTINCTROW")
+                r[k] = QStringLiteral("DISTINCT");
+            else if (mot == u"WHERE" || mot == u"HAVING")
+                apresWhere = true;
+            else if (fonctions.contains(mot) && EstAppel(t, k))
+                r[k] = QStringLiteral("jet_") + mot.toLower();
+            break;
+        }
+        case TSqlTokenKind::Symbol:
+            if (apresWhere && (t.IsSymbol(k, u"=") || t.IsSymbol(k, u"<>")) && t.IsWord(t.Next(k), u"NULL")) {
+                const qsizetype v = t.Next(k);
+                for (qsizetype m = k; m <= v; ++m)
+                    r[m].clear();
+                const bool blanc = k > 0 && t[k - 1].Kind == TSqlTokenKind::Blank;
+                r[k] = QString(blanc ? "" : " ") + (t.IsSymbol(k, u"=") ? QStringLiteral("IS NULL") : QStringLiteral("IS NOT NULL"));
+                k = v;
+            }
+            break;
+        default: break;
+        }
+    }
+    return r.Result();
+}
+
+} // namespace
+
+QString TJetSql::NomIndexSQLite(const QString& NomTable, const QString& NomIndex)
+{
+    return NomTable + u'_' + NomIndex;
+}
+
+bool TJetSql::LireDateJet(const QString& Texte, double& Jours)
+{
+    static const QRegularExpression us(
+        QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression iso(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression heure(
+        QStringLiteral("^\\s*()()()(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*(AM|PM)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    int a = 1899, m = 12, j = 30;
+    QRegularExpressionMatch r = us.match(Texte);
+    if (r.hasMatch()) {
+        m = r.captured(1).toInt();
+        j = r.captured(2).toInt();
+        a = r.captured(3).toInt();
+        if (r.captured(3).size() <= 2)
+            a += a < 30 ? 2000 : 1900;
+    } else if ((r = iso.match(Texte)).hasMatch()) {
+        a = r.captured(1).toInt();
+        m = r.captured(2).toInt();
+        j = r.captured(3).toInt();
+    } else if (!(r = heure.match(Texte)).hasMatch()) {
+        return false;
+    }
+    const QDate date(a, m, j);
+    if (!date.isValid())
+        return false;
+    int h = r.captured(4).toInt();
+    const int n = r.captured(5).toInt(), sec = r.captured(6).toInt();
+    const QString ampm = r.captured(7).toUpper();
+    if (ampm == u"PM" && h < 12)
+        h += 12;
+    else if (ampm == u"AM" && h == 12)
+        h = 0;
+    if (h > 23 || n > 59 || sec > 59)
+        return false;
+    const double fraction = (h * 3600 + n * 60 + sec) / 86400.0;
+    const qint64 jours = QDate(1899, 12, 30).daysTo(date);
+    Jours = jours >= 0 ? jours + fraction : jours - fraction;
+    return true;
+}
+
+QString TJetSql::VersSQLite(const QString& Requete)
+{
+    QString s = Requete;
+    {
+        const TSqlTokens t(s);
+        const qsizetype p0 = t.Next(-1);
+        const qsizetype p1 = t.Next(p0);
+        if (t.IsWord(p0, u"DELETE"))
+            s = TraduireDelete(s);
+        else if (t.IsWord(p0, u"UPDATE"))
+            s = TraduireUpdate(s);
+        else if (t.IsWord(p0, u"CREATE") && t.IsWord(p1, u"TABLE"))
+            s = TraduireCreateTable(s);
+        else if (t.IsWord(p0, u"CREATE") && (t.IsWord(p1, u"INDEX") || t.IsWord(p1, u"UNIQUE")))
+            s = TraduireCreateIndex(s);
+        else if (t.IsWord(p0, u"DROP") && t.IsWord(p1, u"INDEX"))
+            s = TraduireDropIndex(s);
+        else if (t.IsWord(p0, u"ALTER") && t.IsWord(p1, u"TABLE"))
+            s = TraduireAlterTable(s);
+    }
+    s = TraduireTop(s);
+    s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
+    s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
+    return TraduireJetons(s);
+}

@@ -1,0 +1,28 @@
+// Stands for the Jet 4.0 SQL engine's language: statements written in the Jet (Access) dialect
+// are translated, token by token (platform/db/SqlTokenizer.h), into SQLite statements that run on
+// a connection where the Jet functions, the Jet LIKE and the case-insensitive text order are
+// registered (JetFonctions.h). What differs on Linux: the file underneath is a SQLite 3 file.
+//
+// Translated: [names] and `names`; "double-quoted" texts (always texts, never names); #dates#
+// (days since 30/12/1899, the stored form of every date); TRUE (-1) and FALSE (0); "&" and "+"
+// between texts; "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW; DELETE * FROM and
+// DELETE t.* FROM ... JOIN; UPDATE over joined tables; Jet function names; column types of
+// CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
+// YESNO...); CREATE [UNIQUE] INDEX ... WITH PRIMARY and DROP INDEX ... ON, an index being named
+// after its table ("T_IX") since SQLite names indexes per file.
+// A statement the translation cannot carry raises EDatabaseError.
+#pragma once
+#include <QString>
+
+class TJetSql {
+public:
+    static QString VersSQLite(const QString& Requete);
+    // The SQLite name of the index NomIndex of table NomTable.
+    static QString NomIndexSQLite(const QString& NomTable, const QString& NomIndex);
+    // Days since 30/12/1899 of a Jet date literal's text (m/d/yyyy or yyyy-mm-dd, with an
+    // optional time); false when the text is no date.
+    static bool LireDateJet(const QString& Texte, double& Jours);
+
+private:
+    TJetSql() = delete;
+};

@@ -1,0 +1,222 @@
+// A Jet base file between processes: the ".ldb" lock protocol, exclusive openings, compaction
+// refused while another process holds the base, two processes writing at once, the password.
+#include "platform/jet/JetBase.h"
+#include "platform/jet/JetVerrou.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Holds the base named by KWE_TEST_JET_BASE open until the file KWE_TEST_JET_FIN exists;
+// writes KWE_TEST_JET_PRET once the base is open.
+KWE_PROCESSUS_ENFANT(JetDetenteur)
+{
+    try {
+        auto base = TJetBase::Ouvrir(qEnvironmentVariable("KWE_TEST_JET_BASE"), QString(),
+                                     qEnvironmentVariableIntValue("KWE_TEST_JET_EXCLUSIF") != 0);
+        QFile pret(qEnvironmentVariable("KWE_TEST_JET_PRET"));
+        if (!pret.open(QIODevice::WriteOnly))
+            return 2;
+        pret.close();
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(qEnvironmentVariable("KWE_TEST_JET_FIN")) && t.elapsed() < 60000)
+            QThread::msleep(20);
+    } catch (const std::exception&) {
+        return 1;
+    }
+    return 0;
+}
+
+// Inserts KWE_TEST_JET_NOMBRE rows tagged KWE_TEST_JET_ETIQUETTE, one statement each.
+KWE_PROCESSUS_ENFANT(JetEcrivain)
+{
+    try {
+        auto base = TJetBase::Ouvrir(qEnvironmentVariable("KWE_TEST_JET_BASE"));
+        const QString etiquette = qEnvironmentVariable("KWE_TEST_JET_ETIQUETTE");
+        const int nombre = qEnvironmentVariableIntValue("KWE_TEST_JET_NOMBRE");
+        for (int i = 0; i < nombre; ++i)
+            base->Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES (:O, :N)"),
+                           {{QStringLiteral("O"), etiquette}, {QStringLiteral("N"), i}});
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+QProcess* Lancer(QObject* parent, const char* corps, const QMap<QString, QString>& variables)
+{
+    auto* p = new QProcess(parent);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QString::fromLatin1(corps));
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        env.insert(it.key(), it.value());
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), QStringList());
+    return p;
+}
+
+class JetBaseFichier : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FChemin = Fichier(QStringLiteral("D_COMPTA.MDB"));
+        TJetBase::Creer(FChemin);
+        auto base = TJetBase::Ouvrir(FChemin);
+        base->Executer(QStringLiteral("CREATE TABLE LIGNE (LIG_ID COUNTER, LIG_ORIGINE TEXT(10), LIG_NUM LONG)"));
+        base->Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES ('initiale', 0)"));
+    }
+    QString Fichier(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+
+    // Starts a process that holds the base open; returns once it has it.
+    QProcess* Detenir(QObject* parent, bool exclusif = false)
+    {
+        QProcess* p = Lancer(parent, "JetDetenteur",
+                             {{QStringLiteral("KWE_TEST_JET_BASE"), FChemin},
+                              {QStringLiteral("KWE_TEST_JET_EXCLUSIF"), exclusif ? QStringLiteral("1") : QStringLiteral("0")},
+                              {QStringLiteral("KWE_TEST_JET_PRET"), Fichier(QStringLiteral("pret"))},
+                              {QStringLiteral("KWE_TEST_JET_FIN"), Fichier(QStringLiteral("fin"))}});
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(Fichier(QStringLiteral("pret"))) && p->state() != QProcess::NotRunning && t.elapsed() < 60000)
+            QThread::msleep(20);
+        EXPECT_TRUE(QFile::exists(Fichier(QStringLiteral("pret"))));
+        return p;
+    }
+    void Relacher(QProcess* p)
+    {
+        kwetest::WriteFile(Fichier(QStringLiteral("fin")), QByteArray());
+        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        QFile::remove(Fichier(QStringLiteral("fin")));
+        QFile::remove(Fichier(QStringLiteral("pret")));
+    }
+
+    QTemporaryDir FDossier;
+    QString FChemin;
+};
+
+TEST_F(JetBaseFichier, LdbPresentTantQueLaBaseEstOuverte)
+{
+    const QString ldb = TJetVerrou::FichierVerrou(FChemin);
+    EXPECT_EQ(ldb, Fichier(QStringLiteral("D_COMPTA.ldb")));
+    {
+        auto a = TJetBase::Ouvrir(FChemin);
+        auto b = TJetBase::Ouvrir(FChemin);
+        EXPECT_EQ(a.get(), b.get());   // one shared connection per file
+        EXPECT_TRUE(QFile::exists(ldb));
+    }
+    EXPECT_FALSE(QFile::exists(ldb));
+    // A lock file left by a crash is free: it can be deleted.
+    kwetest::WriteFile(ldb, QByteArray());
+    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(ldb));
+    EXPECT_FALSE(QFile::exists(ldb));
+    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(ldb));
+}
+
+TEST_F(JetBaseFichier, BaseTenueParUnAutreProcessus)
+{
+    QObject parent;
+    QProcess* p = Detenir(&parent);
+    const QString ldb = TJetVerrou::FichierVerrou(FChemin);
+    // Its lock file cannot be deleted, the base cannot be compacted nor opened exclusively...
+    EXPECT_FALSE(TJetVerrou::SupprimerSiLibre(ldb));
+    EXPECT_TRUE(QFile::exists(ldb));
+    EXPECT_THROW(TJetBase::Compacter(FChemin, Fichier(QStringLiteral("D_COMPTA.AOK"))), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(Fichier(QStringLiteral("D_COMPTA.AOK"))));
+    EXPECT_THROW(TJetBase::Ouvrir(FChemin, QString(), true), EDatabaseError);
+    // ...but it can be shared.
+    EXPECT_EQ(TJetBase::Ouvrir(FChemin)->Lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE")).Lignes.at(0).at(0).toInt(), 1);
+    Relacher(p);
+    // Once the other process has left, compaction gives a copy and leaves the source intact.
+    const QByteArray avant = kwetest::ReadFile(FChemin);
+    TJetBase::Compacter(FChemin, Fichier(QStringLiteral("D_COMPTA.AOK")));
+    EXPECT_EQ(kwetest::ReadFile(FChemin), avant);
+    EXPECT_FALSE(QFile::exists(ldb));
+    auto copie = TJetBase::Ouvrir(Fichier(QStringLiteral("D_COMPTA.AOK")));
+    EXPECT_EQ(copie->Lire(QStringLiteral("SELECT LIG_ORIGINE FROM LIGNE")).Lignes.at(0).at(0).toString(), QStringLiteral("initiale"));
+}
+
+TEST_F(JetBaseFichier, OuvertureExclusiveParUnAutreProcessus)
+{
+    QObject parent;
+    QProcess* p = Detenir(&parent, true);
+    EXPECT_THROW(TJetBase::Ouvrir(FChemin), EDatabaseError);
+    Relacher(p);
+    EXPECT_NO_THROW(TJetBase::Ouvrir(FChemin));
+}
+
+TEST_F(JetBaseFichier, DeuxProcessusEcriventSansPerdreDeLigne)
+{
+    constexpr int nombre = 300;
+    QObject parent;
+    QProcess* a = Lancer(&parent, "JetEcrivain",
+                         {{QStringLiteral("KWE_TEST_JET_BASE"), FChemin}, {QStringLiteral("KWE_TEST_JET_ETIQUETTE"), QStringLiteral("A")},
+                          {QStringLiteral("KWE_TEST_JET_NOMBRE"), QString::number(nombre)}});
+    QProcess* b = Lancer(&parent, "JetEcrivain",
+                         {{QStringLiteral("KWE_TEST_JET_BASE"), FChemin}, {QStringLiteral("KWE_TEST_JET_ETIQUETTE"), QStringLiteral("B")},
+                          {QStringLiteral("KWE_TEST_JET_NOMBRE"), QString::number(nombre)}});
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+    auto base = TJetBase::Ouvrir(FChemin);
+    const TJetResultat r = base->Lire(QStringLiteral(
+        "SELECT LIG_ORIGINE, COUNT(*), COUNT(DISTINCT LIG_NUM), MAX(LIG_ID) FROM LIGNE GROUP BY LIG_ORIGINE ORDER BY LIG_ORIGINE"));
+    ASSERT_EQ(r.Lignes.size(), 3u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(r.Lignes[i].at(1).toInt(), nombre);
+        EXPECT_EQ(r.Lignes[i].at(2).toInt(), nombre);
+    }
+    EXPECT_EQ(base->Lire(QStringLiteral("SELECT COUNT(*), MAX(LIG_ID) FROM LIGNE")).Lignes.at(0),
+              (QVariantList{qint64(2 * nombre + 1), qint64(2 * nombre + 1)}));
+    EXPECT_EQ(base->Lire(QStringLiteral("PRAGMA integrity_check")).Lignes.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+TEST_F(JetBaseFichier, MotDePasse)
+{
+    const QString protegee = Fichier(QStringLiteral("C_COMMUN.MDB"));
+    TJetBase::Creer(protegee, QStringLiteral("s3cr€t"));
+    EXPECT_THROW(TJetBase::Ouvrir(protegee), EDatabaseError);
+    EXPECT_THROW(TJetBase::Ouvrir(protegee, QStringLiteral("S3CR€T")), EDatabaseError);
+    EXPECT_THROW(TJetBase::Compacter(protegee, Fichier(QStringLiteral("C_COMMUN.AOK")), QStringLiteral("faux")), EDatabaseError);
+    {
+        auto base = TJetBase::Ouvrir(protegee, QStringLiteral("s3cr€t"));
+        base->Executer(QStringLiteral("CREATE TABLE T (A TEXT(5))"));
+        EXPECT_THROW(base->ChangerMotDePasse(QStringLiteral("faux"), QStringLiteral("autre")), EDatabaseError);
+        base->ChangerMotDePasse(QStringLiteral("s3cr€t"), QStringLiteral("autre"));
+    }
+    EXPECT_THROW(TJetBase::Ouvrir(protegee, QStringLiteral("s3cr€t")), EDatabaseError);
+    EXPECT_NO_THROW(TJetBase::Ouvrir(protegee, QStringLiteral("autre")));
+    // Only a salted hash is in the file.
+    const QByteArray octets = kwetest::ReadFile(protegee);
+    EXPECT_FALSE(octets.contains("autre"));
+    EXPECT_FALSE(octets.contains("s3cr"));
+    EXPECT_TRUE(octets.contains("pbkdf2-sha256$"));
+    // The compacted copy keeps the password.
+    TJetBase::Compacter(protegee, Fichier(QStringLiteral("C_COMMUN.AOK")), QStringLiteral("autre"));
+    EXPECT_THROW(TJetBase::Ouvrir(Fichier(QStringLiteral("C_COMMUN.AOK"))), EDatabaseError);
+}
+
+TEST_F(JetBaseFichier, FichiersRefuses)
+{
+    EXPECT_THROW(TJetBase::Ouvrir(Fichier(QStringLiteral("ABSENT.MDB"))), EDatabaseError);
+    kwetest::WriteFile(Fichier(QStringLiteral("ACCESS.MDB")), QByteArray("Standard Jet DB") + QByteArray(2000, '\x01'));
+    EXPECT_THROW(TJetBase::Ouvrir(Fichier(QStringLiteral("ACCESS.MDB"))), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(Fichier(QStringLiteral("ACCESS.ldb"))));
+    EXPECT_THROW(TJetBase::Creer(FChemin), EDatabaseError);
+    EXPECT_THROW(TJetBase::Compacter(FChemin, FChemin), EDatabaseError);
+    EXPECT_NO_THROW(TJetBase::Reparer(FChemin));
+}
+
+} // namespace

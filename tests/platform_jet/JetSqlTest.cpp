@@ -1,0 +1,241 @@
+// Jet SQL on a Jet base file: the translation of each form, then a corpus of Jet statements run
+// on a real file with the rows they must return, and Jet's rules (text order and sizes, Booleans,
+// dates, amounts, counters, unique indexes).
+#include "platform/jet/JetBase.h"
+#include "platform/jet/JetSql.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasTraduction {
+    const char* Nom;
+    const char* Jet;
+    const char* SQLite;   // nullptr: refused
+};
+
+class Traduction : public ::testing::TestWithParam<CasTraduction> {};
+
+TEST_P(Traduction, VersSQLite)
+{
+    const CasTraduction& c = GetParam();
+    if (!c.SQLite) {
+        EXPECT_THROW(TJetSql::VersSQLite(QString::fromUtf8(c.Jet)), EDatabaseError);
+        return;
+    }
+    EXPECT_EQ(TJetSql::VersSQLite(QString::fromUtf8(c.Jet)), QString::fromUtf8(c.SQLite));
+}
+
+const CasTraduction casTraduction[] = {
+    {"NomsEtTextes", "SELECT [Nom du champ] FROM [T] WHERE A = \"l'an\" AND B = 'x'",
+     "SELECT \"Nom du champ\" FROM \"T\" WHERE A = 'l''an' AND B = 'x'"},
+    {"DateJet", "SELECT * FROM T WHERE D >= #12/31/2024# AND D < #2025-01-01 12:00:00#",
+     "SELECT * FROM T WHERE D >= 45657 AND D < 45658.5"},
+    {"Booleens", "UPDATE T SET A = TRUE WHERE B = False", "UPDATE T SET A = -1 WHERE B = 0"},
+    {"NullApresWhere", "UPDATE T SET A = NULL WHERE B = NULL OR C <> NULL",
+     "UPDATE T SET A = NULL WHERE B IS NULL OR C IS NOT NULL"},
+    {"Top", "SELECT TOP 5 A FROM T ORDER BY A;", "SELECT A FROM T ORDER BY A LIMIT 5;"},
+    {"TopDansUneSousRequete", "SELECT A FROM T WHERE A IN (SELECT TOP 1 B FROM U ORDER BY B)",
+     "SELECT A FROM T WHERE A IN (SELECT B FROM U ORDER BY B LIMIT 1)"},
+    {"TopPourcent", "SELECT TOP 5 PERCENT A FROM T", nullptr},
+    {"Distinctrow", "SELECT DISTINCTROW A FROM T", "SELECT DISTINCT A FROM T"},
+    {"Concatenation", "SELECT A & ' ' & B FROM T", "SELECT jet_cat(jet_cat(A, ' '), B) FROM T"},
+    {"ConcatenationEtAddition", "SELECT A & B + 1 FROM T", "SELECT jet_cat(A, jet_plus(B, 1)) FROM T"},
+    {"PlusEtFonctions", "SELECT Mid(A, 1, 2) + \"0\" FROM T", "SELECT jet_plus(jet_mid(A, 1, 2), '0') FROM T"},
+    {"MoinsUnaire", "SELECT -A + B * 2 FROM T", "SELECT jet_plus(-A, B * 2) FROM T"},
+    {"FonctionsEtJointureGauche", "SELECT Left(A, 2) FROM T LEFT JOIN U ON T.X = U.X",
+     "SELECT jet_left(A, 2) FROM T LEFT JOIN U ON T.X = U.X"},
+    {"DeleteEtoile", "DELETE * FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1"},
+    {"DeleteJointure", "DELETE T.* FROM T INNER JOIN U ON T.A = U.A WHERE U.B = 1",
+     "DELETE FROM \"T\" WHERE rowid IN (SELECT \"T\".rowid FROM T INNER JOIN U ON T.A = U.A WHERE U.B = 1)"},
+    {"UpdateJointure", "UPDATE (T INNER JOIN U ON T.A = U.A) SET T.B = U.B WHERE U.C = 1",
+     "UPDATE T SET B = U.B FROM U WHERE (T.A = U.A) AND (U.C = 1)"},
+    {"UpdateJointureExterne", "UPDATE T LEFT JOIN U ON T.A = U.A SET T.B = 1", nullptr},
+    {"CreateTable", "CREATE TABLE T (ID COUNTER CONSTRAINT PK PRIMARY KEY, C TEXT(10) NOT NULL, M MEMO, O YESNO)",
+     "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) NOT NULL, "
+     "M LONGTEXT COLLATE JET, O YESNO NOT NULL DEFAULT 0)"},
+    {"CreateIndexPrimaire", "CREATE INDEX PrimaryKey ON [T] (A, B) WITH PRIMARY",
+     "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B)"},
+    {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
+    {"AlterAdd", "ALTER TABLE T ADD COLUMN N CURRENCY", "ALTER TABLE T ADD COLUMN N CURRENCY"},
+    {"AlterAddConstraint", "ALTER TABLE T ADD CONSTRAINT UK UNIQUE (A)", "CREATE UNIQUE INDEX \"T_UK\" ON T (A)"},
+    {"TypeInconnu", "CREATE TABLE T (A TRUC)", nullptr},
+    {"TexteSansFin", "SELECT * FROM T WHERE A = 'x", nullptr},
+    {"MotsClesDansUnTexte", "SELECT 'DELETE * FROM T WHERE A = NULL & TOP 5' FROM T",
+     "SELECT 'DELETE * FROM T WHERE A = NULL & TOP 5' FROM T"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, Traduction, ::testing::ValuesIn(casTraduction),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- A corpus of Jet statements on a real base ----
+
+class BaseJet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FChemin = QDir(FDossier.path()).filePath(QStringLiteral("D_COMPTA.MDB"));
+        TJetBase::Creer(FChemin);
+        FBase = TJetBase::Ouvrir(FChemin);
+        const char* ddl[] = {
+            "CREATE TABLE CLIENT (CLI_ID COUNTER, CLI_CODE TEXT(6) NOT NULL, CLI_NOM TEXT(30), CLI_VILLE TEXT(20),"
+            " CLI_ACTIF YESNO, CLI_CREE DATETIME, CLI_NOTE MEMO)",
+            "CREATE UNIQUE INDEX PrimaryKey ON CLIENT (CLI_CODE) WITH PRIMARY",
+            "CREATE TABLE ECRITURE (ECR_NUM LONG, ECR_CLI TEXT(6), ECR_MONTANT CURRENCY, ECR_DATE DATETIME,"
+            " CONSTRAINT PK_ECR PRIMARY KEY (ECR_NUM))",
+        };
+        for (const char* s : ddl)
+            FBase->Executer(QString::fromUtf8(s));
+        const char* lignes[] = {
+            "INSERT INTO CLIENT (CLI_CODE, CLI_NOM, CLI_VILLE, CLI_ACTIF, CLI_CREE) VALUES ('A1', 'Dupont', 'Lyon', TRUE, #01/15/2024#)",
+            "INSERT INTO CLIENT (CLI_CODE, CLI_NOM, CLI_VILLE, CLI_ACTIF, CLI_CREE) VALUES (\"A2\", \"DUPOND\", Null, False, 0)",
+            "INSERT INTO CLIENT (CLI_CODE, CLI_NOM, CLI_VILLE, CLI_ACTIF) VALUES ('B1', 'Éric', 'Paris', -1)",
+            "INSERT INTO CLIENT (CLI_CODE, CLI_NOM, CLI_VILLE) VALUES ('B2', 'zoé', 'paris')",
+            "INSERT INTO CLIENT (CLI_CODE, CLI_NOM, CLI_VILLE) VALUES ('#A3', 'CLI_NOM', 'Nice')",
+            "INSERT INTO ECRITURE VALUES (1, 'A1', 0.1, DATESERIAL(2024, 1, 31))",
+            "INSERT INTO ECRITURE VALUES (2, 'A1', 0.2, DATESERIAL(2024, 2, 29))",
+            "INSERT INTO ECRITURE VALUES (3, 'B1', 1234.5678, DATESERIAL(2024, 13, 1))",
+            "INSERT INTO ECRITURE VALUES (4, 'B1', -0.3, DATESERIAL(2024, 3, 0))",
+        };
+        for (const char* s : lignes)
+            FBase->Executer(QString::fromUtf8(s));
+    }
+
+    // The rows of a SELECT: columns joined by ",", rows by ";"; Null as "<null>".
+    QString Lignes(const QString& requete)
+    {
+        const TJetResultat r = FBase->Lire(requete);
+        QStringList lignes;
+        for (const QVariantList& l : r.Lignes) {
+            QStringList cols;
+            for (const QVariant& v : l)
+                cols << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            lignes << cols.join(u',');
+        }
+        return lignes.join(u';');
+    }
+
+    QTemporaryDir FDossier;
+    QString FChemin;
+    std::shared_ptr<TJetBase> FBase;
+};
+
+struct CasCorpus {
+    const char* Nom;
+    const char* Jet;
+    const char* Lignes;
+};
+
+class Corpus : public BaseJet, public ::testing::WithParamInterface<CasCorpus> {};
+
+TEST_P(Corpus, Lignes)
+{
+    EXPECT_EQ(Lignes(QString::fromUtf8(GetParam().Jet)), QString::fromUtf8(GetParam().Lignes)) << GetParam().Jet;
+}
+
+const CasCorpus casCorpus[] = {
+    {"EgaliteSansCasse", "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM = 'dupont'", "A1"},
+    {"EgaliteSansCasseAccents", "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM = 'ÉRIC'", "B1"},
+    {"LikeSansCasse", "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM LIKE 'dup*' ORDER BY CLI_CODE", "A1;A2"},
+    {"LikeAnsi", "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM LIKE 'DUPON_' ORDER BY CLI_CODE", "A1;A2"},
+    {"LikeClasseEtChiffre", "SELECT CLI_CODE FROM CLIENT WHERE CLI_CODE LIKE '[AB]#' ORDER BY CLI_CODE", "A1;A2;B1;B2"},
+    {"LikeDieseEntreCrochets", "SELECT CLI_CODE FROM CLIENT WHERE CLI_CODE LIKE '[#]A*'", "#A3"},
+    {"LikeClasseNiee", "SELECT CLI_CODE FROM CLIENT WHERE CLI_CODE LIKE '[!A]?' ORDER BY CLI_CODE", "B1;B2"},
+    {"TexteEntreGuillemetsEgalAUnNomDeColonne", "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM = \"CLI_NOM\"", "#A3"},
+    {"OrdreFrancaisSansCasse", "SELECT CLI_NOM FROM CLIENT ORDER BY CLI_NOM", "CLI_NOM;DUPOND;Dupont;Éric;zoé"},
+    {"Booleens", "SELECT CLI_CODE, CLI_ACTIF FROM CLIENT WHERE CLI_ACTIF = TRUE ORDER BY CLI_CODE", "A1,-1;B1,-1"},
+    {"OuiNonParDefaut", "SELECT CLI_ACTIF FROM CLIENT WHERE CLI_CODE = 'B2'", "0"},
+    {"NullApresWhere", "SELECT CLI_CODE FROM CLIENT WHERE CLI_VILLE = NULL", "A2"},
+    {"DateNulleEgaleZero", "SELECT CLI_CODE FROM CLIENT WHERE CLI_CREE = 0", "A2"},
+    {"DateLiterale", "SELECT CLI_CODE FROM CLIENT WHERE CLI_CREE = #1/15/2024#", "A1"},
+    {"DateSerialDeborde", "SELECT ECR_NUM FROM ECRITURE WHERE ECR_DATE = DATESERIAL(2025, 1, 1)", "3"},
+    {"DateSerialJourZero", "SELECT ECR_NUM FROM ECRITURE WHERE ECR_DATE = DATESERIAL(2024, 2, 29)", "2;4"},
+    {"AnneeMoisJour", "SELECT YEAR(ECR_DATE), MONTH(ECR_DATE), DAY(ECR_DATE) FROM ECRITURE WHERE ECR_NUM = 2", "2024,2,29"},
+    {"Format", "SELECT FORMAT(ECR_DATE, 'yyyymmdd'), Format(ECR_DATE, \"dd/mm/yyyy hh:nn:ss\") FROM ECRITURE WHERE ECR_NUM = 1",
+     "20240131,31/01/2024 00:00:00"},
+    {"DateDiffSurDesTextes",
+     "SELECT DateDiff(\"h\", Format(ECR_DATE, \"dd/mm/yyyy hh:mm:ss\"), \"01/02/2024 01:00:00\") FROM ECRITURE WHERE ECR_NUM = 1",
+     "25"},
+    {"DateValueFrancaise", "SELECT ECR_NUM FROM ECRITURE WHERE ECR_DATE = DATEVALUE('31/01/2024')", "1"},
+    {"SommeExacte", "SELECT SUM(ECR_MONTANT) FROM ECRITURE WHERE ECR_CLI = 'A1'", "0.3"},
+    {"SommeExacteAvecNegatif", "SELECT SUM(ECR_MONTANT) FROM ECRITURE", "1234.5678"},
+    {"Concatenation", "SELECT CLI_CODE & '-' & CLI_VILLE FROM CLIENT WHERE CLI_CODE LIKE 'A*' ORDER BY CLI_CODE", "A1-Lyon;A2-"},
+    {"PlusEntreTextes", "SELECT Mid(CLI_CODE, 1, 1) + \"0\" + Mid(CLI_CODE, 2) FROM CLIENT WHERE CLI_CODE = 'B2'", "B02"},
+    {"FonctionsDeTexte",
+     "SELECT UCASE(CLI_NOM), LCASE(CLI_NOM), LEFT(CLI_NOM, 2), RIGHT(CLI_NOM, 2), LEN(CLI_NOM), INSTR(CLI_NOM, 'ON'),"
+     " TRIM('  x  ') FROM CLIENT WHERE CLI_CODE = 'A1'",
+     "DUPONT,dupont,Du,nt,6,4,x"},
+    {"IifEtNz", "SELECT IIF(CLI_ACTIF, 'oui', 'non'), NZ(CLI_VILLE, '?') FROM CLIENT ORDER BY CLI_CODE",
+     "non,Nice;oui,Lyon;non,?;oui,Paris;non,paris"},
+    {"Top", "SELECT TOP 2 CLI_CODE FROM CLIENT ORDER BY CLI_CODE DESC", "B2;B1"},
+    {"DistinctParentheses", "SELECT DISTINCT(CLI_VILLE) FROM CLIENT WHERE CLI_VILLE LIKE 'p*'", "Paris"},
+    {"JointuresImbriquees",
+     "SELECT E.ECR_NUM FROM (ECRITURE AS E INNER JOIN CLIENT AS C ON E.ECR_CLI = C.CLI_CODE) "
+     "INNER JOIN CLIENT AS C2 ON C2.CLI_CODE = C.CLI_CODE WHERE C.CLI_VILLE = 'PARIS' ORDER BY E.ECR_NUM",
+     "3;4"},
+    {"JointureADroite",
+     "SELECT C.CLI_CODE, E.ECR_NUM FROM ECRITURE AS E RIGHT JOIN CLIENT AS C ON E.ECR_CLI = C.CLI_CODE "
+     "WHERE C.CLI_CODE LIKE 'A*' ORDER BY C.CLI_CODE, E.ECR_NUM",
+     "A1,1;A1,2;A2,<null>"},
+    {"Maintenant", "SELECT COUNT(*) FROM CLIENT WHERE NOW() > #1/1/2020# AND DATE() <= NOW()", "5"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, Corpus, ::testing::ValuesIn(casCorpus),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+TEST_F(BaseJet, InstructionsDActionEnJet)
+{
+    EXPECT_EQ(FBase->Executer(QStringLiteral("UPDATE (ECRITURE INNER JOIN CLIENT ON ECRITURE.ECR_CLI = CLIENT.CLI_CODE) "
+                                             "SET ECRITURE.ECR_MONTANT = 0 WHERE CLIENT.CLI_NOM = 'dupont'")),
+              2);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT ECR_NUM FROM ECRITURE WHERE ECR_MONTANT = 0 ORDER BY ECR_NUM")),
+              QStringLiteral("1;2"));
+    EXPECT_EQ(FBase->Executer(QStringLiteral(
+                  "DELETE ECRITURE.* FROM ECRITURE INNER JOIN CLIENT ON ECRITURE.ECR_CLI = CLIENT.CLI_CODE WHERE CLIENT.CLI_VILLE = 'paris'")),
+              2);
+    EXPECT_EQ(FBase->Executer(QStringLiteral("DELETE * FROM CLIENT WHERE CLI_CODE = 'B2'")), 1);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("2"));
+    FBase->Executer(QStringLiteral("ALTER TABLE CLIENT ADD COLUMN CLI_SOLDE CURRENCY"));
+    FBase->Executer(QStringLiteral("UPDATE CLIENT SET CLI_SOLDE = 12.5 WHERE CLI_CODE = :CODE"),
+                    {{QStringLiteral("CODE"), QStringLiteral("a1")}});
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT CLI_SOLDE FROM CLIENT WHERE CLI_CODE = 'A1'")), QStringLiteral("12.5"));
+    FBase->Executer(QStringLiteral("ALTER TABLE CLIENT DROP COLUMN CLI_NOTE"));
+    EXPECT_FALSE(FBase->Lire(QStringLiteral("SELECT * FROM CLIENT")).Colonnes.contains(QStringLiteral("CLI_NOTE")));
+}
+
+TEST_F(BaseJet, ReglesDeJetTenues)
+{
+    // Declared text sizes.
+    EXPECT_THROW(FBase->Executer(QStringLiteral("INSERT INTO CLIENT (CLI_CODE) VALUES ('TROPLONG')")), EDatabaseError);
+    // Required columns.
+    EXPECT_THROW(FBase->Executer(QStringLiteral("INSERT INTO CLIENT (CLI_NOM) VALUES ('x')")), EDatabaseError);
+    // Unique indexes, ignoring case as Jet's text order does.
+    EXPECT_THROW(FBase->Executer(QStringLiteral("INSERT INTO CLIENT (CLI_CODE) VALUES ('a1')")), EDatabaseError);
+    // Counters.
+    FBase->Executer(QStringLiteral("INSERT INTO CLIENT (CLI_CODE) VALUES ('C1')"));
+    EXPECT_EQ(FBase->DernierCompteur(), 6);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT CLI_ID FROM CLIENT WHERE CLI_CODE = 'C1'")), QStringLiteral("6"));
+    // A transaction rolled back leaves nothing.
+    FBase->Commencer();
+    FBase->Executer(QStringLiteral("DELETE * FROM ECRITURE"));
+    FBase->Annuler();
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("4"));
+    // Two statements in one text are refused.
+    EXPECT_THROW(FBase->Executer(QStringLiteral("DELETE * FROM ECRITURE; DELETE * FROM CLIENT")), EDatabaseError);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("4"));
+}
+
+TEST_F(BaseJet, IndexNommesParTable)
+{
+    FBase->Executer(QStringLiteral("CREATE INDEX PrimaryKey ON ECRITURE (ECR_CLI)"));
+    FBase->Executer(QStringLiteral("CREATE INDEX IX ON CLIENT (CLI_VILLE)"));
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CLIENT' ORDER BY name")),
+              QStringLiteral("CLIENT_IX;CLIENT_PrimaryKey"));
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'ECRITURE_PrimaryKey'")),
+              QStringLiteral("ECRITURE_PrimaryKey"));
+    FBase->Executer(QStringLiteral("DROP INDEX IX ON CLIENT"));
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIENT_IX'")), QStringLiteral("0"));
+}
+
+} // namespace
