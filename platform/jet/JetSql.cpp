@@ -394,9 +394,13 @@ QString TraduireAlterTable(const QString& s)
                 Refuser(QStringLiteral("contrainte"), s);
             if (!t.IsSymbol(colonnes, u"("))
                 Refuser(QStringLiteral("contrainte"), s);
+            const qsizetype fermante = t.ClosingParenthesis(colonnes);
+            if (fermante < 0)
+                Refuser(QStringLiteral("contrainte"), s);
             return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 %3")
                 .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, nomContrainte))), table,
-                     t.Slice(colonnes, fin + 1));
+                     t.IsWord(genre, u"PRIMARY") ? t.Slice(colonnes, fermante) + QStringLiteral(" /*PRIMARY*/)")
+                                                 : t.Slice(colonnes, fermante + 1));
         }
         if (t.IsWord(suite, u"COLUMN"))
             suite = t.Next(suite);
@@ -436,15 +440,17 @@ QString TraduireCreateIndex(const QString& s)
     if (fermante < 0)
         Refuser(QStringLiteral("CREATE INDEX"), s);
     const qsizetype with = t.Next(fermante);
+    bool primaire = false;
     if (t.IsWord(with, u"WITH")) {
         for (qsizetype m = t.Next(with); m <= FinInstruction(t); m = t.Next(m))
             if (t.IsWord(m, u"PRIMARY"))
-                unique = true;
+                primaire = true;
     }
+    // A primary index is marked inside its column list, where the file keeps it.
     return QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
+        .arg(unique || primaire ? QStringLiteral("UNIQUE ") : QString(),
              NomJet(TJetSql::NomIndexSQLite(NomSimple(t, table), NomSimple(t, nom))), t.TokenText(table).toString(),
-             t.Slice(ouvrante, fermante + 1));
+             primaire ? t.Slice(ouvrante, fermante) + QStringLiteral(" /*PRIMARY*/)") : t.Slice(ouvrante, fermante + 1));
 }
 
 QString TraduireDropIndex(const QString& s)

@@ -58,7 +58,7 @@ const CasTraduction casTraduction[] = {
      "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) NOT NULL, "
      "M LONGTEXT COLLATE JET, O YESNO NOT NULL DEFAULT 0)"},
     {"CreateIndexPrimaire", "CREATE INDEX PrimaryKey ON [T] (A, B) WITH PRIMARY",
-     "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B)"},
+     "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B /*PRIMARY*/)"},
     {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
     {"AlterAdd", "ALTER TABLE T ADD COLUMN N CURRENCY", "ALTER TABLE T ADD COLUMN N CURRENCY"},
     {"AlterAddConstraint", "ALTER TABLE T ADD CONSTRAINT UK UNIQUE (A)", "CREATE UNIQUE INDEX \"T_UK\" ON T (A)"},

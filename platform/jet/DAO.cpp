@@ -1,0 +1,690 @@
+#include "platform/jet/DAO.h"
+
+#include "platform/db/SqlTokenizer.h"
+#include "platform/jet/JetSql.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+QString Nom(const QString& n)
+{
+    return u'"' + QString(n).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString NomJet(const QString& n)
+{
+    if (n.contains(u']'))
+        throw EDatabaseError(QStringLiteral("Nom incorrect : %1").arg(n));
+    return u'[' + n + u']';
+}
+
+QString Texte(const QString& s)
+{
+    return TSqlTokens::Quote(s, u'\'');
+}
+
+// Rows of a SQLite statement run as it is (schema queries), every value as text.
+std::vector<QStringList> Requete(TJetBase& base, const QString& sql)
+{
+    std::lock_guard garde(base.Verrou());
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(base.Connexion(), sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("%1 : %2").arg(QString::fromUtf8(sqlite3_errmsg(base.Connexion())), sql));
+    std::vector<QStringList> lignes;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList l;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            l << (t ? QString::fromUtf8(t) : QString());
+        }
+        lignes.push_back(l);
+    }
+    const int rc = sqlite3_finalize(st);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("%1 : %2").arg(QString::fromUtf8(sqlite3_errmsg(base.Connexion())), sql));
+    return lignes;
+}
+
+bool EstSysteme(const QString& table)
+{
+    return table.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive)
+        || table.startsWith(QStringLiteral("MSys"), Qt::CaseInsensitive);
+}
+
+// The items of a CREATE TABLE: (column name or empty for a table constraint, text).
+std::vector<std::pair<QString, QString>> ElementsTable(const QString& sql)
+{
+    const TSqlTokens t(sql);
+    std::vector<std::pair<QString, QString>> elements;
+    qsizetype ouvrante = 0;
+    while (ouvrante < t.Count() && !t.IsSymbol(ouvrante, u"("))
+        ++ouvrante;
+    const qsizetype fermante = t.ClosingParenthesis(ouvrante);
+    if (fermante < 0)
+        return elements;
+    qsizetype debut = ouvrante + 1;
+    int profondeur = 0;
+    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
+        if (t.IsSymbol(k, u"(")) {
+            ++profondeur;
+            continue;
+        }
+        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
+            if (t.IsSymbol(k, u")"))
+                --profondeur;
+            continue;
+        }
+        const qsizetype premier = t.Next(debut - 1);
+        const QString texte = t.Slice(debut, k).trimmed();
+        QString colonne;
+        if (!(t.IsWord(premier, u"CONSTRAINT") || t.IsWord(premier, u"PRIMARY") || t.IsWord(premier, u"UNIQUE")
+              || t.IsWord(premier, u"FOREIGN") || t.IsWord(premier, u"CHECK"))) {
+            const QStringView n = t.TokenText(premier);
+            if (n.startsWith(u'['))
+                colonne = n.mid(1, n.size() - 2).toString();
+            else if (t[premier].Kind == TSqlTokenKind::String || t[premier].Kind == TSqlTokenKind::QuotedName)
+                colonne = TSqlTokens::StringValue(n);
+            else
+                colonne = n.toString();
+        }
+        elements.emplace_back(colonne, texte);
+        debut = k + 1;
+    }
+    return elements;
+}
+
+bool InterditVide(const QString& definition)
+{
+    static const QRegularExpression verif(QStringLiteral("CHECK\\s*\\([^()]*<>\\s*''\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return verif.match(definition).hasMatch();
+}
+
+// A column's DEFAULT of SQLite written back as a Jet expression.
+QString DefautJet(const QString& defaut)
+{
+    if (defaut.isEmpty())
+        return QString();
+    const TSqlTokens t(defaut);
+    if (t.Count() == 1 && t[0].Kind == TSqlTokenKind::String)
+        return TSqlTokens::Quote(TSqlTokens::StringValue(t.TokenText(0)), u'"');
+    return defaut;
+}
+
+// The column definition without its NOT NULL, DEFAULT and empty-text check.
+QString DefinitionSansProprietes(const QString& definition)
+{
+    const TSqlTokens t(definition);
+    TSqlRewriter r(t);
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (t.IsWord(k, u"NOT") && t.IsWord(t.Next(k), u"NULL")) {
+            for (qsizetype m = k; m <= t.Next(k); ++m)
+                r[m].clear();
+            k = t.Next(k);
+        } else if (t.IsWord(k, u"DEFAULT")) {
+            qsizetype v = t.Next(k);
+            if (t.IsSymbol(v, u"-") || t.IsSymbol(v, u"+"))
+                v = t.Next(v);
+            if (t.IsSymbol(v, u"(")) {
+                const qsizetype f = t.ClosingParenthesis(v);
+                v = f < 0 ? t.Count() - 1 : f;
+            }
+            for (qsizetype m = k; m <= v && m < t.Count(); ++m)
+                r[m].clear();
+            k = v;
+        } else if (t.IsWord(k, u"CHECK") && t.IsSymbol(t.Next(k), u"(")) {
+            const qsizetype f = t.ClosingParenthesis(t.Next(k));
+            if (f > 0 && InterditVide(t.Slice(k, f + 1))) {
+                for (qsizetype m = k; m <= f; ++m)
+                    r[m].clear();
+                k = f;
+            }
+        }
+    }
+    return r.Result().simplified();
+}
+
+QString TypeJet(const TDAOField& c)
+{
+    switch (c.Type) {
+    case dbBoolean: return QStringLiteral("YESNO");
+    case dbByte: return QStringLiteral("BYTE");
+    case dbInteger: return QStringLiteral("SHORT");
+    case dbLong: return (c.Attributes & dbAutoIncrField) ? QStringLiteral("COUNTER") : QStringLiteral("LONG");
+    case dbCurrency: return QStringLiteral("CURRENCY");
+    case dbSingle:
+    case dbDouble: return QStringLiteral("DOUBLE");
+    case dbDate: return QStringLiteral("DATETIME");
+    case dbText: return QStringLiteral("TEXT(%1)").arg(c.Size > 0 ? c.Size : 255);
+    case dbLongBinary: return QStringLiteral("LONGBINARY");
+    case dbMemo: return QStringLiteral("MEMO");
+    case dbGUID: return QStringLiteral("GUID");
+    default: throw EDatabaseError(QStringLiteral("Type de champ %1 non géré").arg(c.Type));
+    }
+}
+
+// A DEFAULT clause from a Jet expression: a literal as it is, anything else in parentheses.
+QString ClauseDefaut(const QString& defaut)
+{
+    const QString sqlite = TJetSql::VersSQLite(defaut).trimmed();
+    const TSqlTokens t(sqlite);
+    const bool simple = t.Count() == 1 || (t.Count() == 2 && (t.IsSymbol(0, u"-") || t.IsSymbol(0, u"+")));
+    return QStringLiteral(" DEFAULT ") + (simple ? sqlite : u'(' + sqlite + u')');
+}
+
+void VerifierNomsRelation(const TDAORelation& r)
+{
+    if (r.Name.isEmpty() || r.Fields.isEmpty())
+        throw EDatabaseError(QStringLiteral("Relation incomplète : %1").arg(r.Name));
+}
+
+} // namespace
+
+int TDAOTableDef::IndiceChamp(const QString& Nom) const
+{
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (Fields[i].Name.compare(Nom, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TDAOTableDef::IndiceIndex(const QString& Nom) const
+{
+    for (size_t i = 0; i < Indexes.size(); ++i)
+        if (Indexes[i].Name.compare(Nom, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- Recordset ----
+
+QVariant TDAORecordset::Value(const QString& Champ) const
+{
+    if (Eof())
+        throw EDatabaseError(QStringLiteral("Aucun enregistrement en cours."));
+    for (qsizetype c = 0; c < FResultat.Colonnes.size(); ++c)
+        if (FResultat.Colonnes[c].compare(Champ, Qt::CaseInsensitive) == 0)
+            return FResultat.Lignes[static_cast<size_t>(FPosition)].at(c);
+    throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(Champ));
+}
+
+void TDAORecordset::FindFirst(const QString& Critere)
+{
+    const TJetResultat r = FBase->Lire(
+        QStringLiteral("SELECT KWE_RANG FROM (SELECT *, ROW_NUMBER() OVER () AS KWE_RANG FROM (%1)) WHERE %2 ORDER BY KWE_RANG")
+            .arg(FSource, Critere));
+    FNoMatch = r.Lignes.empty();
+    if (!FNoMatch)
+        FPosition = r.Lignes.front().at(0).toLongLong() - 1;
+}
+
+// ---- Database ----
+
+void TDAODatabase::Execute(const QString& Requete)
+{
+    FLignesTouchees = FBase->Executer(Requete);
+}
+
+TDAORecordset TDAODatabase::OpenRecordset(const QString& Source)
+{
+    TDAORecordset r;
+    r.FBase = FBase;
+    const QString s = Source.trimmed();
+    r.FSource = (s.contains(u' ') || s.isEmpty()) && !s.startsWith(u'[') ? s : QStringLiteral("SELECT * FROM ") + (s.startsWith(u'[') ? s : NomJet(s));
+    r.FResultat = FBase->Lire(r.FSource);
+    return r;
+}
+
+std::vector<TDAOTableDef> TDAODatabase::TableDefs() const
+{
+    std::vector<TDAOTableDef> tables;
+    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))) {
+        if (EstSysteme(l[0]))
+            continue;
+        TDAOTableDef def;
+        def.Name = l[0];
+        const auto elements = ElementsTable(l[1]);
+        const bool compteur = l[1].contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+        for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA table_info(%1)").arg(Nom(def.Name)))) {
+            TDAOField f;
+            f.Name = c[1];
+            const QString type = c[2].toUpper();
+            static const QRegularExpression texte(QStringLiteral("^TEXT\\((\\d+)\\)"));
+            const auto m = texte.match(type);
+            f.Size = 0;
+            if (m.hasMatch()) {
+                f.Type = dbText;
+                f.Size = m.captured(1).toInt();
+            } else if (type == u"TEXT") {
+                f.Type = dbText;
+                f.Size = 255;
+            } else if (type.startsWith(u"LONGTEXT")) {
+                f.Type = dbMemo;
+            } else if (type.startsWith(u"YESNO")) {
+                f.Type = dbBoolean;
+            } else if (type == u"BYTE") {
+                f.Type = dbByte;
+            } else if (type == u"SHORT") {
+                f.Type = dbInteger;
+            } else if (type == u"LONG" || type == u"INTEGER") {
+                f.Type = dbLong;
+                if (type == u"INTEGER" && c[5] == u"1" && compteur)
+                    f.Attributes |= dbAutoIncrField;
+            } else if (type == u"CURRENCY") {
+                f.Type = dbCurrency;
+            } else if (type == u"DOUBLE") {
+                f.Type = dbDouble;
+            } else if (type == u"DATETIME") {
+                f.Type = dbDate;
+            } else if (type == u"LONGBINARY") {
+                f.Type = dbLongBinary;
+            } else if (type == u"GUID") {
+                f.Type = dbGUID;
+            } else {
+                f.Type = dbText;
+            }
+            f.Required = c[3] == u"1" && f.Type != dbBoolean;
+            f.DefaultValue = f.Type == dbBoolean && c[4] == u"0" ? QString() : DefautJet(c[4]);
+            for (const auto& [colonne, definition] : elements)
+                if (colonne.compare(f.Name, Qt::CaseInsensitive) == 0)
+                    f.AllowZeroLength = !InterditVide(definition);
+            def.Fields.push_back(f);
+        }
+        static const QRegularExpression contrainte(QStringLiteral("CONSTRAINT\\s+\"?([^\"\\s]+)\"?\\s+PRIMARY\\s+KEY\\s*\\("),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const auto nomCle = contrainte.match(l[1]);
+        for (const QStringList& i : Requete(*FBase, QStringLiteral("PRAGMA index_list(%1)").arg(Nom(def.Name)))) {
+            TDAOIndex index;
+            index.Unique = i[2] == u"1";
+            const QString origine = i[3];
+            if (origine == u"pk") {
+                index.Name = nomCle.hasMatch() ? nomCle.captured(1) : QStringLiteral("PrimaryKey");
+                index.Primary = true;
+            } else {
+                index.Name = i[1];
+                const QString prefixe = def.Name + u'_';
+                if (index.Name.startsWith(prefixe, Qt::CaseInsensitive))
+                    index.Name = index.Name.mid(prefixe.size());
+                const auto sql = Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = %1").arg(Texte(i[1])));
+                index.Primary = !sql.empty() && sql.front().at(0).contains(QStringLiteral("/*PRIMARY*/"));
+            }
+            for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_info(%1)").arg(Nom(i[1]))))
+                index.Fields << c[2];
+            def.Indexes.push_back(index);
+        }
+        tables.push_back(std::move(def));
+    }
+    return tables;
+}
+
+int TDAODatabase::IndiceTable(const QString& NomTable) const
+{
+    const auto tables = TableDefs();
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].Name.compare(NomTable, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TDAOTableDef TDAODatabase::TableDef(const QString& NomTable) const
+{
+    for (TDAOTableDef& t : TableDefs())
+        if (t.Name.compare(NomTable, Qt::CaseInsensitive) == 0)
+            return t;
+    throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(NomTable));
+}
+
+namespace {
+
+QString DefinitionChampJet(const TDAOField& c, bool requis)
+{
+    QString d = NomJet(c.Name) + u' ' + TypeJet(c);
+    if (requis)
+        d += QStringLiteral(" NOT NULL");
+    if (!c.DefaultValue.isEmpty())
+        d += ClauseDefaut(c.DefaultValue);
+    if (!c.AllowZeroLength && (c.Type == dbText || c.Type == dbMemo))
+        d += QStringLiteral(" CHECK (%1 <> '')").arg(NomJet(c.Name));
+    return d;
+}
+
+} // namespace
+
+void TDAODatabase::AppendTableDef(const TDAOTableDef& Table)
+{
+    if (Table.Fields.empty())
+        throw EDatabaseError(QStringLiteral("La table %1 n'a aucun champ.").arg(Table.Name));
+    QStringList champs;
+    for (const TDAOField& c : Table.Fields)
+        champs << DefinitionChampJet(c, c.Required);
+    FBase->Executer(QStringLiteral("CREATE TABLE %1 (%2)").arg(NomJet(Table.Name), champs.join(QStringLiteral(", "))));
+    for (const TDAOIndex& i : Table.Indexes)
+        AppendIndex(Table.Name, i);
+}
+
+void TDAODatabase::DeleteTableDef(const QString& NomTable)
+{
+    for (const TDAORelation& r : Relations())
+        if (r.Table.compare(NomTable, Qt::CaseInsensitive) == 0 || r.ForeignTable.compare(NomTable, Qt::CaseInsensitive) == 0)
+            DeleteRelation(r.Name);
+    FBase->Executer(QStringLiteral("DROP TABLE %1").arg(NomJet(NomTable)));
+}
+
+void TDAODatabase::RenameTableDef(const QString& NomTable, const QString& NouveauNom)
+{
+    const TDAOTableDef avant = TableDef(NomTable);
+    std::lock_guard garde(FBase->Verrou());
+    FBase->ExecuterSQLite(QStringLiteral("SAVEPOINT KWE_RENOMMER"));
+    try {
+        FBase->ExecuterSQLite(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Nom(avant.Name), Nom(NouveauNom)));
+        // Indexes carry their table's name.
+        for (const QStringList& i : Requete(*FBase, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = %1 AND sql IS NOT NULL")
+                                                       .arg(Texte(NouveauNom)))) {
+            const QString prefixe = avant.Name + u'_';
+            if (!i[0].startsWith(prefixe, Qt::CaseInsensitive))
+                continue;
+            const QString nouveau = NouveauNom + u'_' + i[0].mid(prefixe.size());
+            QString sql = i[1];
+            const qsizetype p = sql.indexOf(Nom(i[0]));
+            if (p < 0)
+                continue;
+            sql.replace(p, Nom(i[0]).size(), Nom(nouveau));
+            FBase->ExecuterSQLite(QStringLiteral("DROP INDEX %1").arg(Nom(i[0])));
+            FBase->ExecuterSQLite(sql);
+        }
+        if (!Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'MSysRelations'")).empty()) {
+            FBase->ExecuterSQLite(QStringLiteral("UPDATE MSysRelations SET TABLE_ = %1 WHERE TABLE_ = %2 COLLATE NOCASE")
+                                      .arg(Texte(NouveauNom), Texte(avant.Name)));
+            FBase->ExecuterSQLite(QStringLiteral("UPDATE MSysRelations SET TABLE_ETRANGERE = %1 WHERE TABLE_ETRANGERE = %2 COLLATE NOCASE")
+                                      .arg(Texte(NouveauNom), Texte(avant.Name)));
+        }
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
+    } catch (...) {
+        FBase->ExecuterSQLite(QStringLiteral("ROLLBACK TO KWE_RENOMMER"));
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
+        throw;
+    }
+}
+
+void TDAODatabase::AppendField(const QString& Table, const TDAOField& Champ)
+{
+    const TDAOTableDef def = TableDef(Table);
+    if (def.IndiceChamp(Champ.Name) >= 0)
+        throw EDatabaseError(QStringLiteral("Le champ %1 existe déjà dans la table %2.").arg(Champ.Name, Table));
+    // SQLite adds a required column only with a default or to an empty table.
+    const bool vide = FBase->Lire(QStringLiteral("SELECT COUNT(*) FROM %1").arg(NomJet(def.Name))).Lignes.at(0).at(0).toLongLong() == 0;
+    const bool requis = Champ.Required && (vide || !Champ.DefaultValue.isEmpty());
+    FBase->Executer(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(NomJet(def.Name), DefinitionChampJet(Champ, requis)));
+}
+
+void TDAODatabase::DeleteField(const QString& Table, const QString& Champ)
+{
+    FBase->Executer(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(NomJet(Table), NomJet(Champ)));
+}
+
+void TDAODatabase::RenameField(const QString& Table, const QString& Champ, const QString& NouveauNom)
+{
+    const TDAOTableDef def = TableDef(Table);
+    if (def.IndiceChamp(Champ) < 0)
+        throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(Champ));
+    std::lock_guard garde(FBase->Verrou());
+    FBase->ExecuterSQLite(QStringLiteral("SAVEPOINT KWE_RENOMMER"));
+    try {
+        FBase->ExecuterSQLite(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(Nom(def.Name), Nom(Champ), Nom(NouveauNom)));
+        for (TDAORelation r : Relations()) {
+            bool change = false;
+            for (auto& [champ, etranger] : r.Fields) {
+                if (r.Table.compare(def.Name, Qt::CaseInsensitive) == 0 && champ.compare(Champ, Qt::CaseInsensitive) == 0) {
+                    champ = NouveauNom;
+                    change = true;
+                }
+                if (r.ForeignTable.compare(def.Name, Qt::CaseInsensitive) == 0 && etranger.compare(Champ, Qt::CaseInsensitive) == 0) {
+                    etranger = NouveauNom;
+                    change = true;
+                }
+            }
+            if (change) {
+                DeleteRelation(r.Name);
+                AppendRelation(r);
+            }
+        }
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
+    } catch (...) {
+        FBase->ExecuterSQLite(QStringLiteral("ROLLBACK TO KWE_RENOMMER"));
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
+        throw;
+    }
+}
+
+void TDAODatabase::EcrireDefinitionTable(const QString& Table, const QString& Sql)
+{
+    std::lock_guard garde(FBase->Verrou());
+    const int version = Requete(*FBase, QStringLiteral("PRAGMA schema_version")).at(0).at(0).toInt();
+    FBase->ExecuterSQLite(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = ON"));
+        FBase->ExecuterSQLite(QStringLiteral("UPDATE sqlite_master SET sql = %1 WHERE type = 'table' AND name = %2").arg(Texte(Sql), Texte(Table)));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = OFF"));
+        FBase->ExecuterSQLite(QStringLiteral("COMMIT"));
+    } catch (...) {
+        FBase->ExecuterSQLite(QStringLiteral("ROLLBACK"));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = OFF"));
+        throw;
+    }
+    const auto controle = Requete(*FBase, QStringLiteral("PRAGMA quick_check(%1)").arg(Nom(Table)));
+    if (controle.empty() || controle.front().at(0) != u"ok")
+        throw EDatabaseError(QStringLiteral("La définition de la table %1 est incohérente.").arg(Table));
+}
+
+void TDAODatabase::SetFieldProperties(const QString& Table, const QString& Champ, const QString& DefaultValue, bool Required,
+                                      bool AllowZeroLength)
+{
+    const TDAOTableDef def = TableDef(Table);
+    const int indice = def.IndiceChamp(Champ);
+    if (indice < 0)
+        throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(Champ));
+    const TDAOField& champ = def.Fields[static_cast<size_t>(indice)];
+    const QString nomJet = NomJet(champ.Name);
+    if (Required
+        && FBase->Lire(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NULL").arg(NomJet(def.Name), nomJet)).Lignes.at(0).at(0).toLongLong() > 0)
+        throw EDatabaseError(QStringLiteral("Des enregistrements de la table %1 ont une valeur Null dans le champ %2.").arg(def.Name, champ.Name));
+    const bool texte = champ.Type == dbText || champ.Type == dbMemo;
+    if (!AllowZeroLength && texte
+        && FBase->Lire(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ''").arg(NomJet(def.Name), nomJet)).Lignes.at(0).at(0).toLongLong() > 0)
+        throw EDatabaseError(QStringLiteral("Des enregistrements de la table %1 ont une chaîne vide dans le champ %2.").arg(def.Name, champ.Name));
+    const QString sqlTable = Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = %1").arg(Texte(def.Name)))
+                                 .at(0)
+                                 .at(0);
+    QStringList elements;
+    bool trouve = false;
+    for (const auto& [colonne, definition] : ElementsTable(sqlTable)) {
+        if (colonne.compare(champ.Name, Qt::CaseInsensitive) != 0) {
+            elements << definition;
+            continue;
+        }
+        trouve = true;
+        QString d = DefinitionSansProprietes(definition);
+        if (Required || champ.Type == dbBoolean)
+            d += QStringLiteral(" NOT NULL");
+        if (!DefaultValue.isEmpty())
+            d += ClauseDefaut(DefaultValue);
+        else if (champ.Type == dbBoolean)
+            d += QStringLiteral(" DEFAULT 0");
+        if (!AllowZeroLength && texte)
+            d += QStringLiteral(" CHECK (%1 <> '')").arg(Nom(champ.Name));
+        elements << d;
+    }
+    if (!trouve)
+        throw EDatabaseError(QStringLiteral("Définition du champ %1 introuvable.").arg(champ.Name));
+    const qsizetype ouvrante = sqlTable.indexOf(u'(');
+    EcrireDefinitionTable(def.Name, sqlTable.left(ouvrante) + u'(' + elements.join(QStringLiteral(", ")) + u')');
+}
+
+void TDAODatabase::AppendIndex(const QString& Table, const TDAOIndex& Index)
+{
+    if (Index.Fields.isEmpty())
+        throw EDatabaseError(QStringLiteral("L'index %1 n'a aucun champ.").arg(Index.Name));
+    QStringList champs;
+    for (const QString& c : Index.Fields)
+        champs << NomJet(c);
+    QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                      .arg(Index.Unique || Index.Primary ? QStringLiteral("UNIQUE ") : QString(), NomJet(Index.Name), NomJet(Table),
+                           champs.join(QStringLiteral(", ")));
+    if (Index.Primary)
+        sql += QStringLiteral(" WITH PRIMARY");
+    FBase->Executer(sql);
+}
+
+void TDAODatabase::DeleteIndex(const QString& Table, const QString& Index)
+{
+    FBase->Executer(QStringLiteral("DROP INDEX %1 ON %2").arg(NomJet(Index), NomJet(Table)));
+}
+
+// ---- Relations ----
+
+std::vector<TDAORelation> TDAODatabase::Relations() const
+{
+    std::vector<TDAORelation> relations;
+    if (Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'MSysRelations'")).empty())
+        return relations;
+    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT NOM, TABLE_, TABLE_ETRANGERE, ATTRIBUTS, CHAMPS, CHAMPS_ETRANGERS FROM MSysRelations ORDER BY rowid"))) {
+        TDAORelation r;
+        r.Name = l[0];
+        r.Table = l[1];
+        r.ForeignTable = l[2];
+        r.Attributes = l[3].toInt();
+        const QStringList champs = l[4].split(u';'), etrangers = l[5].split(u';');
+        for (qsizetype i = 0; i < champs.size() && i < etrangers.size(); ++i)
+            r.Fields << qMakePair(champs[i], etrangers[i]);
+        relations.push_back(r);
+    }
+    return relations;
+}
+
+int TDAODatabase::IndiceRelation(const QString& NomRelation) const
+{
+    const auto relations = Relations();
+    for (size_t i = 0; i < relations.size(); ++i)
+        if (relations[i].Name.compare(NomRelation, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TDAODatabase::AppendRelation(const TDAORelation& Relation)
+{
+    VerifierNomsRelation(Relation);
+    if (IndiceRelation(Relation.Name) >= 0)
+        throw EDatabaseError(QStringLiteral("La relation %1 existe déjà.").arg(Relation.Name));
+    const TDAOTableDef parent = TableDef(Relation.Table);
+    const TDAOTableDef enfant = TableDef(Relation.ForeignTable);
+    QStringList champs, etrangers, egalAncien, egalNouveau, affectations, change, nonNul;
+    for (const auto& [champ, etranger] : Relation.Fields) {
+        if (parent.IndiceChamp(champ) < 0 || enfant.IndiceChamp(etranger) < 0)
+            throw EDatabaseError(QStringLiteral("Champ de relation introuvable : %1 / %2").arg(champ, etranger));
+        champs << champ;
+        etrangers << etranger;
+        egalAncien << QStringLiteral("%1 = OLD.%2").arg(Nom(etranger), Nom(champ));
+        egalNouveau << QStringLiteral("%1 = NEW.%2").arg(Nom(champ), Nom(etranger));
+        affectations << QStringLiteral("%1 = NEW.%2").arg(Nom(etranger), Nom(champ));
+        change << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(Nom(champ));
+        nonNul << QStringLiteral("NEW.%1 IS NOT NULL").arg(Nom(etranger));
+    }
+    const QString p = Nom(parent.Name), e = Nom(enfant.Name);
+    const QString base = QStringLiteral("MSysRel_") + Relation.Name + u'_';
+    const QString enfants = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(e, egalAncien.join(QStringLiteral(" AND ")));
+    const QString parentManquant = QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3)")
+                                       .arg(nonNul.join(QStringLiteral(" AND ")), p, egalNouveau.join(QStringLiteral(" AND ")));
+    const QString requis = Texte(QStringLiteral("Impossible d'ajouter ou de modifier un enregistrement car un enregistrement associé est requis dans la table '%1'.")
+                                     .arg(parent.Name));
+    const QString associes = Texte(QStringLiteral("L'enregistrement ne peut pas être supprimé ou modifié car la table '%1' comprend des enregistrements associés.")
+                                       .arg(enfant.Name));
+    QStringList sql;
+    sql << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END")
+               .arg(Nom(base + u'1'), e, parentManquant, requis);
+    QStringList colonnesEnfant;
+    for (const QString& c : etrangers)
+        colonnesEnfant << Nom(c);
+    sql << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, %5); END")
+               .arg(Nom(base + u'2'), colonnesEnfant.join(QStringLiteral(", ")), e, parentManquant, requis);
+    QStringList colonnesParent;
+    for (const QString& c : champs)
+        colonnesParent << Nom(c);
+    if (Relation.Attributes & dbRelationDeleteCascade)
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE %4; END")
+                   .arg(Nom(base + u'3'), p, e, egalAncien.join(QStringLiteral(" AND ")));
+    else
+        sql << QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END")
+                   .arg(Nom(base + u'3'), p, enfants, associes);
+    if (Relation.Attributes & dbRelationUpdateCascade)
+        sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN UPDATE %4 SET %5 WHERE %6; END")
+                   .arg(Nom(base + u'4'), colonnesParent.join(QStringLiteral(", ")), p, e, affectations.join(QStringLiteral(", ")),
+                        egalAncien.join(QStringLiteral(" AND ")));
+    else
+        sql << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND %5 BEGIN SELECT RAISE(ABORT, %6); END")
+                   .arg(Nom(base + u'4'), colonnesParent.join(QStringLiteral(", ")), p, change.join(QStringLiteral(" OR ")), enfants,
+                        associes);
+    std::lock_guard garde(FBase->Verrou());
+    FBase->ExecuterSQLite(QStringLiteral("SAVEPOINT KWE_RELATION"));
+    try {
+        FBase->ExecuterSQLite(QStringLiteral("CREATE TABLE IF NOT EXISTS MSysRelations (NOM TEXT PRIMARY KEY COLLATE NOCASE, TABLE_ TEXT,"
+                                             " TABLE_ETRANGERE TEXT, ATTRIBUTS INTEGER, CHAMPS TEXT, CHAMPS_ETRANGERS TEXT)"));
+        FBase->ExecuterSQLite(QStringLiteral("INSERT INTO MSysRelations VALUES (%1, %2, %3, %4, %5, %6)")
+                                  .arg(Texte(Relation.Name), Texte(parent.Name), Texte(enfant.Name))
+                                  .arg(Relation.Attributes)
+                                  .arg(Texte(champs.join(u';')), Texte(etrangers.join(u';'))));
+        for (const QString& s : sql)
+            FBase->ExecuterSQLite(s);
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RELATION"));
+    } catch (...) {
+        FBase->ExecuterSQLite(QStringLiteral("ROLLBACK TO KWE_RELATION"));
+        FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RELATION"));
+        throw;
+    }
+}
+
+void TDAODatabase::DeleteRelation(const QString& NomRelation)
+{
+    const auto relations = Relations();
+    const int i = IndiceRelation(NomRelation);
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(NomRelation));
+    const QString nom = relations[static_cast<size_t>(i)].Name;
+    std::lock_guard garde(FBase->Verrou());
+    for (int k = 1; k <= 4; ++k)
+        FBase->ExecuterSQLite(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Nom(QStringLiteral("MSysRel_") + nom + u'_' + QString::number(k))));
+    FBase->ExecuterSQLite(QStringLiteral("DELETE FROM MSysRelations WHERE NOM = %1").arg(Texte(nom)));
+}
+
+// ---- Engine ----
+
+QString TDAODBEngine::MotDePasse(const QString& Connect)
+{
+    static const QRegularExpression pwd(QStringLiteral("(?:^|;)\\s*PWD=([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = pwd.match(Connect);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::unique_ptr<TDAODatabase> TDAODBEngine::OpenDatabase(const QString& Chemin, bool Exclusif, bool LectureSeule, const QString& Connect)
+{
+    return std::make_unique<TDAODatabase>(TJetBase::Ouvrir(Chemin, MotDePasse(Connect), Exclusif, LectureSeule));
+}
+
+std::unique_ptr<TDAODatabase> TDAODBEngine::CreateDatabase(const QString& Chemin, const QString& MotDePasse)
+{
+    TJetBase::Creer(Chemin, MotDePasse);
+    return std::make_unique<TDAODatabase>(TJetBase::Ouvrir(Chemin, MotDePasse));
+}
+
+void TDAODBEngine::CompactDatabase(const QString& Source, const QString& Destination, const QString& Connect)
+{
+    TJetBase::Compacter(Source, Destination, MotDePasse(Connect));
+}
+
+void TDAODBEngine::RepairDatabase(const QString& Chemin, const QString& Connect)
+{
+    TJetBase::Reparer(Chemin, MotDePasse(Connect));
+}
