@@ -5,6 +5,7 @@
 #include "platform/jet/JetSql.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -236,6 +237,52 @@ TEST_F(BaseJet, IndexNommesParTable)
               QStringLiteral("ECRITURE_PrimaryKey"));
     FBase->Executer(QStringLiteral("DROP INDEX IX ON CLIENT"));
     EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIENT_IX'")), QStringLiteral("0"));
+}
+
+} // namespace
+
+namespace {
+
+// Statements that the framework's modules send as they write them.
+TEST(JetInstructionsDesModules, ConnexionsSchemaEtCodes)
+{
+    QTemporaryDir dossier;
+    const QString chemin = QDir(dossier.path()).filePath(QStringLiteral("C_COMMUN.MDB"));
+    TJetBase::Creer(chemin);
+    auto base = TJetBase::Ouvrir(chemin);
+    auto compter = [&](const char* sql) { return base->Lire(QString::fromUtf8(sql)).Lignes.at(0).at(0).toInt(); };
+    base->Executer(QStringLiteral("CREATE TABLE UTILISATEUR (UTI_CODE TEXT(50), UTI_DATE_HEURE DATETIME)"));
+    base->Executer(QStringLiteral("INSERT INTO UTILISATEUR (UTI_CODE, UTI_DATE_HEURE) VALUES ('#AC1@poste', NOW())"));
+    base->Executer(QStringLiteral("INSERT INTO UTILISATEUR (UTI_CODE, UTI_DATE_HEURE) VALUES ('#AC2@ancien', NOW() - 2)"));
+    base->Executer(QStringLiteral("INSERT INTO UTILISATEUR (UTI_CODE, UTI_DATE_HEURE) VALUES ('1AC3@poste', NOW())"));
+    const QString maintenant = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(base->Executer(QStringLiteral("DELETE * FROM UTILISATEUR WHERE (DateDiff(\"h\",Format(UTI_DATE_HEURE, \"dd/mm/yyyy hh:mm:ss\"),"
+                                            "Format(\"%1\", \"dd/mm/yyyy hh:mm:ss\")) > %2)")
+                                 .arg(maintenant)
+                                 .arg(12)),
+              1);
+    EXPECT_EQ(base->Lire(QStringLiteral("SELECT UTI_CODE FROM UTILISATEUR WHERE (UTI_CODE LIKE \"[#]AC*@*\")  AND "
+                                        "(DateDiff(\"s\", Format(UTI_DATE_HEURE, \"dd/mm/yyyy hh:mm:ss\"),Format(NOW(), \"dd/mm/yyyy hh:mm:ss\")) <= 135)"))
+                  .Lignes.size(),
+              1u);
+
+    base->Executer(QStringLiteral("CREATE TABLE EXTRA_COMPTABLE (EC_CODE TEXT(20), EC_LIB TEXT(50))"));
+    base->Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB) VALUES (\"A15°01\", \"x\"), (\"B2\", \"y\")"));
+    EXPECT_EQ(base->Executer(QStringLiteral("UPDATE EXTRA_COMPTABLE SET EC_CODE = Mid(EC_CODE, 1, INSTR(EC_CODE, \"°\")) + \"0\" + "
+                                            "Mid(EC_CODE, INSTR(EC_CODE, \"°\") + 1) WHERE EC_CODE LIKE \"*°*\";")),
+              1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM EXTRA_COMPTABLE WHERE (EC_CODE LIKE \"A15°001*\")"), 1);
+
+    base->Executer(QStringLiteral("CREATE TABLE VERSION (VER_NUM LONG)"));
+    base->Executer(QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (3)"));
+    base->Executer(QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (5)"));
+    EXPECT_EQ(compter("SELECT MAX(VER_NUM) AS MAX_NUM FROM VERSION"), 5);
+    base->Executer(QStringLiteral("DELETE * FROM VERSION"));
+    base->Executer(QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (%1)").arg(6));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM VERSION WHERE VER_NUM = 6"), 1);
+    base->Executer(QStringLiteral("CREATE TABLE CONTROLESECU (SOMME TEXT(20))"));
+    base->Executer(QStringLiteral("INSERT INTO CONTROLESECU (SOMME) VALUES (\"%1\")").arg(QStringLiteral("123456789")));
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM CONTROLESECU WHERE SOMME = \"123456789\""), 1);
 }
 
 } // namespace
