@@ -144,6 +144,8 @@ bool TSqlTokens::IsSymbol(qsizetype i, QStringView symbol) const
 
 bool TSqlTokens::IsSpace(qsizetype i) const
 {
+    if (i < 0 || i >= Count())
+        return false;
     const TSqlTokenKind k = (*this)[i].Kind;
     return k == TSqlTokenKind::Blank || k == TSqlTokenKind::Comment;
 }

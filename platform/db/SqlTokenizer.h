@@ -30,7 +30,11 @@ public:
 
     const QString& Text() const { return FText; }
     qsizetype Count() const { return static_cast<qsizetype>(FTokens.size()); }
-    const TSqlToken& operator[](qsizetype i) const { return FTokens[static_cast<size_t>(i)]; }
+    const TSqlToken& operator[](qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < Count());
+        return FTokens[static_cast<size_t>(i)];
+    }
     QStringView TokenText(qsizetype i) const;
 
     // True when token i is the word (keyword or name), in any case.
@@ -62,7 +66,11 @@ private:
 class TSqlRewriter {
 public:
     explicit TSqlRewriter(const TSqlTokens& tokens);
-    QString& operator[](qsizetype i) { return FParts[static_cast<size_t>(i)]; }
+    QString& operator[](qsizetype i)
+    {
+        Q_ASSERT(i >= 0 && i < static_cast<qsizetype>(FParts.size()));
+        return FParts[static_cast<size_t>(i)];
+    }
     QString Result() const;
 
 private:

@@ -251,7 +251,7 @@ QString TraduireUpdate(const QString& s)
 QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QString& s)
 {
     const qsizetype nom = t.Next(de - 1);
-    if (!EstNom(t, nom) && t[nom].Kind != TSqlTokenKind::Word)
+    if (nom >= a || (!EstNom(t, nom) && t[nom].Kind != TSqlTokenKind::Word))
         Refuser(QStringLiteral("colonne"), s);
     const QString nomColonne = t.TokenText(nom).toString();
     const qsizetype type = t.Next(nom);
@@ -410,7 +410,7 @@ QString TraduireAlterTable(const QString& s)
         return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, colonne);
     }
     if (t.IsWord(action, u"DROP")) {
-        if (t.IsWord(suite, u"CONSTRAINT"))
+        if (t.IsWord(suite, u"CONSTRAINT") && EstNom(t, t.Next(suite)))
             return QStringLiteral("DROP INDEX IF EXISTS %1")
                 .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, t.Next(suite)))));
         if (t.IsWord(suite, u"COLUMN"))
