@@ -21,6 +21,12 @@ int OuvrirVerrouille(const QByteArray& chemin, int operation, bool creer)
         if (::flock(fd, operation | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
+            // A shared lock meets an exclusive one for a moment while the last user leaves (it
+            // deletes the file): try again shortly before calling the base held.
+            if (e == EWOULDBLOCK && operation == LOCK_SH && essai < 25) {
+                ::usleep(20000);
+                continue;
+            }
             errno = e;
             return -2;
         }
