@@ -36,16 +36,24 @@ KWE_PROCESSUS_ENFANT(JetDetenteur)
     return 0;
 }
 
-// Inserts KWE_TEST_JET_NOMBRE rows tagged KWE_TEST_JET_ETIQUETTE, one statement each.
+// Inserts KWE_TEST_JET_NOMBRE rows tagged KWE_TEST_JET_ETIQUETTE, one statement each; with
+// KWE_TEST_JET_ROUVRIR the base is opened and closed again for each row.
 KWE_PROCESSUS_ENFANT(JetEcrivain)
 {
     try {
-        auto base = TJetBase::Ouvrir(qEnvironmentVariable("KWE_TEST_JET_BASE"));
+        const QString chemin = qEnvironmentVariable("KWE_TEST_JET_BASE");
+        const bool rouvrir = qEnvironmentVariableIntValue("KWE_TEST_JET_ROUVRIR") != 0;
+        auto base = TJetBase::Ouvrir(chemin);
         const QString etiquette = qEnvironmentVariable("KWE_TEST_JET_ETIQUETTE");
         const int nombre = qEnvironmentVariableIntValue("KWE_TEST_JET_NOMBRE");
-        for (int i = 0; i < nombre; ++i)
+        for (int i = 0; i < nombre; ++i) {
+            if (rouvrir) {
+                base.reset();
+                base = TJetBase::Ouvrir(chemin);
+            }
             base->Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES (:O, :N)"),
                            {{QStringLiteral("O"), etiquette}, {QStringLiteral("N"), i}});
+        }
     } catch (const std::exception& e) {
         fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -181,6 +189,26 @@ TEST_F(JetBaseFichier, DeuxProcessusEcriventSansPerdreDeLigne)
     EXPECT_EQ(base->Lire(QStringLiteral("SELECT COUNT(*), MAX(LIG_ID) FROM LIGNE")).Lignes.at(0),
               (QVariantList{qint64(2 * nombre + 1), qint64(2 * nombre + 1)}));
     EXPECT_EQ(base->Lire(QStringLiteral("PRAGMA integrity_check")).Lignes.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+TEST_F(JetBaseFichier, OuverturesEtFermeturesCroiseesSansRefus)
+{
+    // Each writer leaves the base after every row, so the lock file comes and goes under the other.
+    constexpr int nombre = 60;
+    QObject parent;
+    QList<QProcess*> ecrivains;
+    for (const char* etiquette : {"A", "B"})
+        ecrivains << Lancer(&parent, "JetEcrivain",
+                            {{QStringLiteral("KWE_TEST_JET_BASE"), FChemin},
+                             {QStringLiteral("KWE_TEST_JET_ETIQUETTE"), QString::fromLatin1(etiquette)},
+                             {QStringLiteral("KWE_TEST_JET_NOMBRE"), QString::number(nombre)},
+                             {QStringLiteral("KWE_TEST_JET_ROUVRIR"), QStringLiteral("1")}});
+    for (QProcess* p : ecrivains) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    EXPECT_EQ(TJetBase::Ouvrir(FChemin)->Lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE")).Lignes.at(0).at(0).toInt(), 2 * nombre + 1);
+    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(FChemin)));
 }
 
 TEST_F(JetBaseFichier, MotDePasse)
