@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <map>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -153,6 +154,37 @@ void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const 
         ErreurSQLite(base, requete);
 }
 
+// The field type of a declared column type of a Jet base (see the types that JetSql writes).
+void DecrireType(const QString& declare, TJetColonne& c)
+{
+    const QString t = declare.toUpper();
+    static const QRegularExpression texte(QStringLiteral("^TEXT\\((\\d+)\\)"));
+    const auto m = texte.match(t);
+    if (m.hasMatch()) {
+        c.Type = ftWideString;
+        c.Taille = m.captured(1).toInt();
+    } else if (t.startsWith(u"LONGTEXT") || t == u"TEXT") {
+        c.Type = t == u"TEXT" ? ftWideString : ftWideMemo;
+        c.Taille = t == u"TEXT" ? 255 : 0;
+    } else if (t.startsWith(u"YESNO")) {
+        c.Type = ftBoolean;
+    } else if (t == u"BYTE" || t == u"SHORT") {
+        c.Type = ftSmallint;
+    } else if (t == u"LONG" || t == u"INTEGER") {
+        c.Type = c.Compteur ? ftAutoInc : ftInteger;
+    } else if (t == u"CURRENCY") {
+        c.Type = ftCurrency;
+    } else if (t == u"DOUBLE") {
+        c.Type = ftFloat;
+    } else if (t == u"DATETIME") {
+        c.Type = ftDateTime;
+    } else if (t == u"LONGBINARY") {
+        c.Type = ftBlob;
+    } else if (!t.isEmpty()) {
+        c.Type = ftWideString;
+    }
+}
+
 } // namespace
 
 struct TJetBase::TInstruction {
@@ -293,6 +325,20 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
         r.Colonnes << QString::fromUtf8(sqlite3_column_name(i.St, c));
         const char* type = sqlite3_column_decltype(i.St, c);
         r.TypesDeclares << (type ? QString::fromUtf8(type) : QString());
+        TJetColonne d;
+        d.Nom = r.Colonnes.back();
+        const char* table = sqlite3_column_table_name(i.St, c);
+        const char* origine = sqlite3_column_origin_name(i.St, c);
+        int nonNul = 0, cle = 0, compteur = 0;
+        if (table && origine
+            && sqlite3_table_column_metadata(FBase, sqlite3_column_database_name(i.St, c), table, origine, nullptr, nullptr, &nonNul,
+                                             &cle, &compteur)
+                == SQLITE_OK) {
+            d.Requis = nonNul != 0 && !r.TypesDeclares.back().startsWith(QStringLiteral("YESNO"), Qt::CaseInsensitive);
+            d.Compteur = compteur != 0;
+        }
+        DecrireType(r.TypesDeclares.back(), d);
+        r.Descriptions.push_back(d);
     }
     int rc;
     while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
@@ -317,6 +363,21 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
     }
     if (rc != SQLITE_DONE)
         ErreurSQLite(FBase, Requete);
+    // An expression has no declared type: its first value tells.
+    for (int c = 0; c < n; ++c) {
+        TJetColonne& d = r.Descriptions[static_cast<size_t>(c)];
+        for (size_t l = 0; d.Type == ftUnknown && l < r.Lignes.size(); ++l) {
+            const QVariant& v = r.Lignes[l].at(c);
+            if (v.typeId() == QMetaType::LongLong)
+                d.Type = ftLargeint;
+            else if (v.typeId() == QMetaType::Double)
+                d.Type = ftFloat;
+            else if (v.typeId() == QMetaType::QString)
+                d.Type = ftWideMemo;
+            else if (v.typeId() == QMetaType::QByteArray)
+                d.Type = ftBlob;
+        }
+    }
     return r;
 }
 

@@ -26,9 +26,19 @@ struct sqlite3;
 // Parameter values by name (":CODE" or "CODE") or, with an empty name, by position.
 using TJetParametres = std::vector<std::pair<QString, QVariant>>;
 
+// What a result column says of itself, as ADO describes a field.
+struct TJetColonne {
+    QString Nom;
+    TFieldType Type = ftUnknown;   // from the declared type; for an expression, from its first value
+    int Taille = 0;                // characters of a text column
+    bool Requis = false;           // NOT NULL in its table
+    bool Compteur = false;         // the table's counter
+};
+
 struct TJetResultat {
     QStringList Colonnes;
     QStringList TypesDeclares;          // declared type of each column ("TEXT(20)", "CURRENCY"...), may be empty
+    std::vector<TJetColonne> Descriptions;
     std::vector<QVariantList> Lignes;   // null QVariant for Null; qint64, double, QString or QByteArray
 };
 

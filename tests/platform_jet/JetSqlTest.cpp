@@ -227,6 +227,35 @@ TEST_F(BaseJet, ReglesDeJetTenues)
     EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("4"));
 }
 
+TEST_F(BaseJet, DescriptionDesColonnes)
+{
+    const TJetResultat r = FBase->Lire(QStringLiteral(
+        "SELECT C.CLI_ID, C.CLI_CODE, CLI_NOM, CLI_ACTIF, CLI_CREE, CLI_NOTE, E.ECR_MONTANT, E.ECR_NUM, LEN(CLI_NOM) AS L "
+        "FROM CLIENT AS C INNER JOIN ECRITURE AS E ON E.ECR_CLI = C.CLI_CODE"));
+    const struct {
+        const char* Nom;
+        TFieldType Type;
+        int Taille;
+        bool Requis;
+        bool Compteur;
+    } attendus[] = {
+        {"CLI_ID", ftAutoInc, 0, false, true},      {"CLI_CODE", ftWideString, 6, true, false},
+        {"CLI_NOM", ftWideString, 30, false, false}, {"CLI_ACTIF", ftBoolean, 0, false, false},
+        {"CLI_CREE", ftDateTime, 0, false, false},   {"CLI_NOTE", ftWideMemo, 0, false, false},
+        {"ECR_MONTANT", ftCurrency, 0, false, false}, {"ECR_NUM", ftInteger, 0, false, false},
+        {"L", ftLargeint, 0, false, false},
+    };
+    ASSERT_EQ(r.Descriptions.size(), std::size(attendus));
+    for (size_t i = 0; i < std::size(attendus); ++i) {
+        const TJetColonne& d = r.Descriptions[i];
+        EXPECT_EQ(d.Nom, QString::fromLatin1(attendus[i].Nom));
+        EXPECT_EQ(d.Type, attendus[i].Type) << attendus[i].Nom;
+        EXPECT_EQ(d.Taille, attendus[i].Taille) << attendus[i].Nom;
+        EXPECT_EQ(d.Requis, attendus[i].Requis) << attendus[i].Nom;
+        EXPECT_EQ(d.Compteur, attendus[i].Compteur) << attendus[i].Nom;
+    }
+}
+
 TEST_F(BaseJet, IndexNommesParTable)
 {
     FBase->Executer(QStringLiteral("CREATE INDEX PrimaryKey ON ECRITURE (ECR_CLI)"));
