@@ -1,0 +1,237 @@
+// Table and index definitions of Jet SQL for SQLite: column types with their sizes, Jet's text
+// order and counters; indexes named after their table.
+#include "platform/jet/JetSql.h"
+#include "platform/jet/JetSql_Interne.h"
+
+#include "platform/db/DB.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace jetsql {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Table definitions
+
+// One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [de, a).
+QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QString& s)
+{
+    const qsizetype nom = t.Next(de - 1);
+    if (nom >= a || (!EstNom(t, nom) && t[nom].Kind != TSqlTokenKind::Word))
+        Refuser(QStringLiteral("colonne"), s);
+    const QString nomColonne = t.TokenText(nom).toString();
+    const qsizetype type = t.Next(nom);
+    if (type >= a)
+        return t.Slice(nom, a);
+    QString taille;
+    qsizetype suite = t.Next(type);
+    if (t.IsSymbol(suite, u"(")) {
+        const qsizetype f = t.ClosingParenthesis(suite);
+        if (f < 0 || f >= a)
+            Refuser(QStringLiteral("taille de colonne"), s);
+        taille = t.Slice(t.Next(suite), f).trimmed();
+        suite = f + 1;
+    }
+    QString reste = suite < a ? t.Slice(suite, a).trimmed() : QString();
+    const QString motType = t.TokenText(type).toString().toUpper();
+    auto contient = [&](const char* mot) {
+        return QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(mot)),
+                                  QRegularExpression::CaseInsensitiveOption)
+            .match(reste)
+            .hasMatch();
+    };
+    QString typeSQLite;
+    if (motType == u"TEXT" || motType == u"CHAR" || motType == u"VARCHAR" || motType == u"CHARACTER"
+        || motType == u"STRING" || motType == u"NVARCHAR" || motType == u"NCHAR") {
+        bool ok = false;
+        const int n = taille.isEmpty() ? 255 : taille.toInt(&ok);
+        if (!taille.isEmpty() && (!ok || n <= 0))
+            Refuser(QStringLiteral("taille de texte"), s);
+        typeSQLite = QStringLiteral("TEXT(%1) COLLATE JET CHECK (length(%2) <= %1)").arg(n).arg(nomColonne);
+    } else if (motType == u"MEMO" || motType == u"LONGTEXT" || motType == u"LONGCHAR" || motType == u"NOTE"
+               || motType == u"NTEXT") {
+        typeSQLite = QStringLiteral("LONGTEXT COLLATE JET");
+    } else if (motType == u"COUNTER" || motType == u"AUTOINCREMENT" || motType == u"IDENTITY") {
+        // The counter is the row id; a PRIMARY KEY written on it is already said.
+        static const QRegularExpression pk(QStringLiteral("(\\bCONSTRAINT\\s+\\S+\\s+)?\\bPRIMARY\\s+KEY\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        reste.remove(pk);
+        typeSQLite = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    } else if (motType == u"YESNO" || motType == u"BIT" || motType == u"LOGICAL" || motType == u"LOGICAL1"
+               || motType == u"BOOLEAN") {
+        typeSQLite = QStringLiteral("YESNO");
+        if (!contient("NULL"))
+            typeSQLite += QStringLiteral(" NOT NULL");
+        if (!contient("DEFAULT"))
+            typeSQLite += QStringLiteral(" DEFAULT 0");
+    } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {
+        typeSQLite = QStringLiteral("BYTE");
+    } else if (motType == u"SHORT" || motType == u"SMALLINT" || motType == u"INTEGER2") {
+        typeSQLite = QStringLiteral("SHORT");
+    } else if (motType == u"LONG" || motType == u"INT" || motType == u"INTEGER" || motType == u"INTEGER4") {
+        typeSQLite = QStringLiteral("LONG");
+    } else if (motType == u"CURRENCY" || motType == u"MONEY") {
+        typeSQLite = QStringLiteral("CURRENCY");
+    } else if (motType == u"DOUBLE" || motType == u"FLOAT" || motType == u"FLOAT8" || motType == u"NUMBER"
+               || motType == u"NUMERIC" || motType == u"REAL" || motType == u"SINGLE" || motType == u"FLOAT4"
+               || motType == u"DECIMAL") {
+        typeSQLite = QStringLiteral("DOUBLE");
+    } else if (motType == u"DATETIME" || motType == u"DATE" || motType == u"TIME" || motType == u"TIMESTAMP") {
+        typeSQLite = QStringLiteral("DATETIME");
+    } else if (motType == u"BINARY" || motType == u"VARBINARY" || motType == u"LONGBINARY" || motType == u"IMAGE"
+               || motType == u"OLEOBJECT" || motType == u"GENERAL") {
+        typeSQLite = QStringLiteral("LONGBINARY");
+    } else if (motType == u"GUID") {
+        typeSQLite = QStringLiteral("GUID");
+    } else {
+        Refuser(QStringLiteral("type de colonne %1").arg(motType), s);
+    }
+    QString r = nomColonne + u' ' + typeSQLite;
+    if (!reste.isEmpty())
+        r += u' ' + reste;
+    return r;
+}
+
+} // namespace
+
+QString TraduireCreateTable(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype nom = t.Next(t.Next(p0));
+    const qsizetype ouvrante = t.Next(nom);
+    if (!EstNom(t, nom) || !t.IsSymbol(ouvrante, u"("))
+        return s;
+    const qsizetype fermante = t.ClosingParenthesis(ouvrante);
+    if (fermante < 0)
+        Refuser(QStringLiteral("parenthèses"), s);
+    QStringList elements;
+    QString compteur;
+    qsizetype debut = ouvrante + 1;
+    int profondeur = 0;
+    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
+        if (t.IsSymbol(k, u"(")) {
+            ++profondeur;
+            continue;
+        }
+        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
+            if (t.IsSymbol(k, u")"))
+                --profondeur;
+            continue;
+        }
+        const qsizetype premier = t.Next(debut - 1);
+        if (t.IsWord(premier, u"CONSTRAINT") || t.IsWord(premier, u"PRIMARY") || t.IsWord(premier, u"UNIQUE")
+            || t.IsWord(premier, u"FOREIGN") || t.IsWord(premier, u"CHECK")) {
+            QString element = t.Slice(premier, k).trimmed();
+            // A primary key on the counter alone is the counter's own.
+            static const QRegularExpression cle(QStringLiteral("PRIMARY\\s+KEY\\s*\\(\\s*\\[?([^\\]\\s)]+)\\]?\\s*\\)$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            const auto m = cle.match(element);
+            if (!(m.hasMatch() && !compteur.isEmpty() && m.captured(1).compare(compteur, Qt::CaseInsensitive) == 0))
+                elements << element;
+        } else {
+            const QString colonne = TraduireColonne(t, debut, k, s);
+            if (colonne.contains(QStringLiteral("AUTOINCREMENT")))
+                compteur = NomSimple(t, premier);
+            elements << colonne;
+        }
+        debut = k + 1;
+    }
+    return t.Slice(0, ouvrante) + u'(' + elements.join(QStringLiteral(", ")) + u')';
+}
+
+QString TraduireAlterTable(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    const qsizetype nom = t.Next(t.Next(p0));
+    const qsizetype action = t.Next(nom);
+    const qsizetype fin = FinInstruction(t);
+    if (!EstNom(t, nom))
+        Refuser(QStringLiteral("ALTER TABLE"), s);
+    const QString table = t.TokenText(nom).toString();
+    qsizetype suite = t.Next(action);
+    if (t.IsWord(action, u"ADD")) {
+        if (t.IsWord(suite, u"CONSTRAINT")) {
+            const qsizetype nomContrainte = t.Next(suite);
+            const qsizetype genre = t.Next(nomContrainte);
+            qsizetype colonnes = t.Next(genre);
+            if (t.IsWord(genre, u"PRIMARY"))
+                colonnes = t.Next(colonnes);   // KEY
+            else if (!t.IsWord(genre, u"UNIQUE"))
+                Refuser(QStringLiteral("contrainte"), s);
+            if (!t.IsSymbol(colonnes, u"("))
+                Refuser(QStringLiteral("contrainte"), s);
+            const qsizetype fermante = t.ClosingParenthesis(colonnes);
+            if (fermante < 0)
+                Refuser(QStringLiteral("contrainte"), s);
+            return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 %3")
+                .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, nomContrainte))), table,
+                     t.IsWord(genre, u"PRIMARY") ? t.Slice(colonnes, fermante) + QStringLiteral(" /*PRIMARY*/)")
+                                                 : t.Slice(colonnes, fermante + 1));
+        }
+        if (t.IsWord(suite, u"COLUMN"))
+            suite = t.Next(suite);
+        const QString colonne = TraduireColonne(t, suite, fin + 1, s);
+        if (colonne.contains(QStringLiteral("AUTOINCREMENT")))
+            Refuser(QStringLiteral("compteur ajouté à une table"), s);
+        return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, colonne);
+    }
+    if (t.IsWord(action, u"DROP")) {
+        if (t.IsWord(suite, u"CONSTRAINT") && EstNom(t, t.Next(suite)))
+            return QStringLiteral("DROP INDEX IF EXISTS %1")
+                .arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, nom), NomSimple(t, t.Next(suite)))));
+        if (t.IsWord(suite, u"COLUMN"))
+            suite = t.Next(suite);
+        return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, t.Slice(suite, fin + 1));
+    }
+    Refuser(QStringLiteral("ALTER TABLE"), s);
+}
+
+QString TraduireCreateIndex(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    qsizetype k = t.Next(p0);
+    bool unique = false;
+    if (t.IsWord(k, u"UNIQUE")) {
+        unique = true;
+        k = t.Next(k);
+    }
+    const qsizetype nom = t.Next(k);   // after INDEX
+    const qsizetype on = t.Next(nom);
+    const qsizetype table = t.Next(on);
+    const qsizetype ouvrante = t.Next(table);
+    if (!EstNom(t, nom) || !t.IsWord(on, u"ON") || !EstNom(t, table) || !t.IsSymbol(ouvrante, u"("))
+        Refuser(QStringLiteral("CREATE INDEX"), s);
+    const qsizetype fermante = t.ClosingParenthesis(ouvrante);
+    if (fermante < 0)
+        Refuser(QStringLiteral("CREATE INDEX"), s);
+    const qsizetype with = t.Next(fermante);
+    bool primaire = false;
+    if (t.IsWord(with, u"WITH")) {
+        for (qsizetype m = t.Next(with); m <= FinInstruction(t); m = t.Next(m))
+            if (t.IsWord(m, u"PRIMARY"))
+                primaire = true;
+    }
+    // A primary index is marked inside its column list, where the file keeps it.
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 %4")
+        .arg(unique || primaire ? QStringLiteral("UNIQUE ") : QString(),
+             NomJet(TJetSql::NomIndexSQLite(NomSimple(t, table), NomSimple(t, nom))), t.TokenText(table).toString(),
+             primaire ? t.Slice(ouvrante, fermante) + QStringLiteral(" /*PRIMARY*/)") : t.Slice(ouvrante, fermante + 1));
+}
+
+QString TraduireDropIndex(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype nom = t.Next(t.Next(t.Next(-1)));
+    const qsizetype on = t.Next(nom);
+    const qsizetype table = t.Next(on);
+    if (!EstNom(t, nom) || !t.IsWord(on, u"ON") || !EstNom(t, table))
+        Refuser(QStringLiteral("DROP INDEX"), s);
+    return QStringLiteral("DROP INDEX %1").arg(NomJet(TJetSql::NomIndexSQLite(NomSimple(t, table), NomSimple(t, nom))));
+}
+
+} // namespace jetsql
