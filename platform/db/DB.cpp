@@ -72,7 +72,8 @@ const TypeName KTypeNames[] = {
     {ftFloat, "Float"},       {ftCurrency, "Currency"}, {ftBCD, "BCD"},
     {ftDate, "Date"},         {ftTime, "Time"},         {ftDateTime, "DateTime"},
     {ftMemo, "Memo"},         {ftWideMemo, "WideMemo"}, {ftBlob, "Blob"},
-    {ftGraphic, "Graphic"},
+    {ftGraphic, "Graphic"},   {ftBytes, "Bytes"},       {ftVarBytes, "VarBytes"},
+    {ftTypedBinary, "TypedBinary"},
 };
 }
 

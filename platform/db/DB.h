@@ -34,7 +34,11 @@ enum TFieldType {
     ftMemo,
     ftWideMemo,
     ftBlob,
-    ftGraphic
+    ftGraphic,
+    // Binary parameter types (statements only: no field of the in-memory table has them).
+    ftBytes,
+    ftVarBytes,
+    ftTypedBinary
 };
 
 enum TFieldKind { fkData, fkCalculated, fkLookup };

@@ -36,6 +36,9 @@ std::vector<Variant> VariantList(const Variant& v, int count)
 Variant DefaultLiteral(const QString& expr)
 {
     QString e = expr.trimmed();
+    // NULL is no value: the field stays null.
+    if (e.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return Variant::Null();
     if (e.size() >= 2 && (e.startsWith(QLatin1Char('\'')) || e.startsWith(QLatin1Char('"'))) && e.back() == e.front())
         return Variant(e.mid(1, e.size() - 2).replace(QString(2, e.front()), QString(e.front())));
     const QString u = e.toUpper();
@@ -58,6 +61,11 @@ TDataSet::TDataSet() : FFields(this) {}
 
 TDataSet::~TDataSet()
 {
+    // Those who asked are told first, while the dataset is still whole.
+    for (auto& n : std::vector<std::pair<int, TDataSetNotifyEvent>>(FFreeNotifications))
+        if (n.second)
+            n.second(*this);
+    FFreeNotifications.clear();
     for (TDataSource* s : std::vector<TDataSource*>(FDataSources))
         s->DataSetDestroyed();
 }
@@ -76,8 +84,37 @@ TField* TDataSet::AddField(const QString& name, TFieldType type, int size, TFiel
     return FFields.Add(std::move(f));
 }
 
+int TDataSet::AddFreeNotification(const TDataSetNotifyEvent& handler)
+{
+    FFreeNotifications.emplace_back(++FFreeNotificationId, handler);
+    return FFreeNotificationId;
+}
+
+void TDataSet::RemoveFreeNotification(int id)
+{
+    std::erase_if(FFreeNotifications, [id](const auto& n) { return n.first == id; });
+}
+
+void TDataSet::SetDeferredLoad(std::function<void()> load)
+{
+    FDeferredLoad = std::move(load);
+}
+
+void TDataSet::RunDeferredLoad() const
+{
+    if (!FDeferredLoad || FInDeferredLoad || FState == dsInactive)
+        return;
+    // The loader runs once: it is taken before it starts, so that what it reads does not start
+    // it again.
+    std::function<void()> load = std::move(FDeferredLoad);
+    FDeferredLoad = nullptr;
+    TRestore<bool> busy(FInDeferredLoad, true);
+    load();
+}
+
 void TDataSet::CheckActive() const
 {
+    RunDeferredLoad();
     if (FState == dsInactive)
         DatabaseError(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données fermé"));
 }
@@ -161,6 +198,7 @@ void TDataSet::UnbindFields()
 
 const TFieldValue& TDataSet::GetFieldValue(const TField* field) const
 {
+    RunDeferredLoad();
     int i = field->FValueIndex;
     if (i < 0)
         return KNull;
@@ -266,6 +304,9 @@ void TDataSet::SetActive(bool value)
         return;
     if (value) {
         DoBeforeOpen();
+        // A before-open step that opened and filled the dataset itself (a loader) ends the opening.
+        if (Active())
+            return;
         BindFields();
         try {
             if (!FFilterText.trimmed().isEmpty())
@@ -294,6 +335,7 @@ void TDataSet::SetActive(bool value)
         FEditBuffer.clear();
         FModified = false;
         SetState(dsInactive);
+        FDeferredLoad = nullptr;
         InternalClose();
         FFilterExpr.reset();
         FCurrent = NoBookmark;
@@ -424,7 +466,7 @@ bool TDataSet::IsEmpty() const
 
 int TDataSet::RecordCount() const
 {
-    CheckActive();
+    CheckActive();   // runs a deferred load
     return ViewCount();
 }
 
@@ -483,7 +525,10 @@ void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
         if (f->FieldKind() != fkData || f->DefaultExpression().trimmed().isEmpty())
             continue;
         try {
-            buffer[size_t(f->FValueIndex)] = f->ConvertVariant(DefaultLiteral(f->DefaultExpression()));
+            const Variant defaut = DefaultLiteral(f->DefaultExpression());
+            if (defaut.IsNull())
+                continue;
+            buffer[size_t(f->FValueIndex)] = f->ConvertVariant(defaut);
         } catch (const Exception& e) {
             DatabaseError(QStringLiteral("Valeur par défaut incorrecte pour le champ '%1' : %2")
                               .arg(f->FieldName(), e.Message()));

@@ -66,8 +66,8 @@ public:
     void Prior();
     // Moves by distance records; returns the number of records actually moved.
     int MoveBy(int distance);
-    virtual bool Eof() const { return FEOF; }
-    virtual bool Bof() const { return FBOF; }
+    virtual bool Eof() const { RunDeferredLoad(); return FEOF; }
+    virtual bool Bof() const { RunDeferredLoad(); return FBOF; }
     bool IsEmpty() const;
     // Visible records (current index, range, filter, master).
     virtual int RecordCount() const;
@@ -141,6 +141,13 @@ public:
     // or the dataset is closed. The record being edited gives its stored values, not the pending
     // ones. Valid until the records change.
     const TFieldValue* RecordValuesAt(int recNo) const;
+
+    // ---- Freeing ----
+    // Calls handler when the dataset is being freed (before anything of it goes); returns an
+    // id for RemoveFreeNotification, which whoever keeps a pointer to the dataset calls when it
+    // goes first.
+    int AddFreeNotification(const TDataSetNotifyEvent& handler);
+    void RemoveFreeNotification(int id);
 
     // ---- Events, in the runtime's order of firing ----
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -221,6 +228,14 @@ protected:
     virtual bool InternalNext();
     virtual bool InternalPrior();
 
+    // ---- Deferred loading ----
+    // A loader run once, before the first read of the open dataset's records: CheckActive, Eof,
+    // Bof, RecordCount and the fields' values run it. It is dropped when it starts (and when the
+    // dataset closes); an empty loader cancels the pending one.
+    void SetDeferredLoad(std::function<void()> load);
+    bool DeferredLoadPending() const { return bool(FDeferredLoad); }
+    void RunDeferredLoad() const;
+
     // ---- Helpers for descendants ----
     void SetState(TDataSetState value);
     // Moves the cursor to a visible position (clamped), recomputing calculated fields; no event.
@@ -291,4 +306,8 @@ private:
     TDataSetState FDisableState = dsInactive;
     bool FEnableEvent = false;
     std::vector<TDataSource*> FDataSources;
+    std::vector<std::pair<int, TDataSetNotifyEvent>> FFreeNotifications;
+    int FFreeNotificationId = 0;
+    mutable std::function<void()> FDeferredLoad;
+    mutable bool FInDeferredLoad = false;
 };

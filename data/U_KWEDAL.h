@@ -1,0 +1,225 @@
+// The engine interface of the data layer: every logical database (TKWEDataBase) owns one engine,
+// and every dataset of the layer is filled and written back through it. An engine runs Jet-dialect
+// SQL on its own server after rewriting it (U_KWEAdaptationSQL); the base class builds the
+// SELECT, INSERT, UPDATE and DELETE statements of a dataset and renders field values as literals.
+//
+// Engines are chosen by kind (TTypeMoteurKWE) from a connection path and created through the
+// factory each engine registers at start-up (EnregistrerTypeMoteur).
+#pragma once
+#include "platform/db/DB.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Variant.h"
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TField;
+class TKWEDataBase;
+class TKWEDataSet;
+class TStringList;
+
+// The data layer's exception: its message is written to the error log when it is built.
+class TKWEDALException : public Exception {
+public:
+    explicit TKWEDALException(const QString& Msg);
+    QString ClassName() const override { return QStringLiteral("TKWEDALException"); }
+};
+
+// Time-out classes: 10, 30, 60 and 90 seconds.
+enum TTimeOut { tmCourt, tmNormal, tmLong, tmTresLong };
+int TimeOutEnMs(TTimeOut Valeur);
+
+// The engine kinds. tmkDefaut stands for the process default (Jet unless changed).
+enum TTypeMoteurKWE { tmkDefaut, tmkJet, tmkSQLite, tmkMySQL, tmkWebService };
+
+// A named value of a parameterised statement.
+struct TChampValeur {
+    QString Parametre;
+    Variant Valeur;
+};
+// A parameterised action statement, its values and the tables it writes.
+struct TKWEQueryInfos {
+    QString Chaine;
+    std::vector<TChampValeur> ChampsValeurs;
+    QStringList Tables;
+};
+
+// What a database hands to the engine it creates, by engine kind (see TKWEDataBase::CreerMoteur).
+struct TParametresMoteur {
+    QString MotDePasse;
+    QString Source;             // Jet and SQLite: the file
+    QString Host;               // MySQL
+    int Port = 0;               // MySQL, 0 when not given
+    QString NomBaseDeDonnees;   // MySQL, SQLite, web service
+    QString NomUtilisateur;     // MySQL
+    QString Url;                // web service
+    QString BaseReference;      // web service
+};
+
+class TKWEDAL : public TObject {
+public:
+    TKWEDAL();
+    ~TKWEDAL() override;
+    TKWEDAL(const TKWEDAL&) = delete;
+    TKWEDAL& operator=(const TKWEDAL&) = delete;
+
+    const QString& Name() const { return FName; }
+    void SetName(const QString& Nom) { FName = Nom; }
+
+    // Records read per fetch (50 in every engine).
+    int NbEnregLecture = 50;
+    // Whether text values are escaped for MySQL.
+    bool GestionCaractereEchappement = true;
+    // During a transaction block, auto-increment values need not be fetched back.
+    bool ChampAutoAIgnorer = false;
+    // Set by engines that mirror their writes.
+    bool SynchroEffectuee = false;
+    // The statement in hand is already in the engine's dialect: no rewriting.
+    bool RequeteDejaAdaptee = false;
+
+    TTimeOut TimeOut() const { return FTimeOut; }
+    // Calls FixerTimeOutMs only when the value changes.
+    void SetTimeOut(TTimeOut Valeur);
+
+    TKWEDataBase* KWEDataBaseReliee() const { return FKWEDataBaseReliee; }
+    void SetKWEDataBaseReliee(TKWEDataBase* Base) { FKWEDataBaseReliee = Base; }
+    TKWEDataBase* KWEDatabaseSynchro() const { return FKWEDatabaseSynchro.get(); }
+    // Takes the mirror database of a synchronisation block (null frees the current one).
+    void SetKWEDatabaseSynchro(std::unique_ptr<TKWEDataBase> Base);
+    bool BlocTransactionnelActif() const { return FBlocTransactionnelActif; }
+    bool BlocSynchronisationActif() const { return FBlocSynchronisationActif; }
+
+    // ---- Operations each engine supplies ----
+    virtual void FixerTimeOutMs(int TimeOutMs) = 0;
+    // Runs one statement and returns the number of rows it affected.
+    virtual int Executer(const QString& Requete) = 0;
+    // Runs a statement and fills Liste with its result lines.
+    virtual int Executer(const QString& Requete, TStringList& Liste) = 0;
+    virtual void AdapterRequeteAction(QString& Requete) = 0;
+    virtual void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) = 0;
+    // Rewrites a SELECT into the engine's dialect; the base applies the NULL comparison rule.
+    virtual void AdapterRequete(QString& Requete);
+    // Literal of a date or date-time; Annee, Mois and Jour are 0 for the null date.
+    virtual QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) = 0;
+    // Every engine's DebutBlocTransactionnel starts with MarquerDebutBlocTransactionnel.
+    virtual void DebutBlocTransactionnel() = 0;
+    virtual void FinBlocTransactionnel() = 0;
+    // Ends a block whose work failed: what was collected is dropped, nothing is sent. The base
+    // only clears the flags; an engine that collects statements drops them first.
+    virtual void AnnulerBlocTransactionnel();
+    // "Jet", "SQLite", "MySQL" or "WS".
+    virtual QString NomMoteur() const = 0;
+    virtual void Rafraichir() = 0;
+    // Returns at once when already connected.
+    virtual void OuvrirConnexion() = 0;
+    virtual void FermerConnexion() = 0;
+    virtual void CreerTable(bool AjouterIndex, TKWEDataSet* KWEDataSetSource, TKWEDataSet* KWEDataSetDest) = 0;
+    virtual void DetruireTable(TKWEDataSet& KWEDataSet) = 0;
+    virtual void OuvrirTable(TKWEDataSet& KWEDataSet) = 0;
+    virtual void ViderTable(const QString& Table) = 0;
+    // Values in a variant array indexed like the dataset's fields.
+    virtual void Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps) = 0;
+    // ChampsModifies: comma-separated names; ChampsClePrimaireModifies: "name=old value" lines.
+    virtual void Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                          const TStringList& ChampsClePrimaireModifies, Variant& ModifiesValeurChamps) = 0;
+    virtual void Supprimer(TKWEDataSet& KWEDataSet) = 0;
+    virtual void EnvoyerRequete(const QString& Requete) = 0;
+    virtual void EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos) = 0;
+    virtual void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                             bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) = 0;
+    virtual int ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc) = 0;
+    // A new dataset (the caller's) holding the reference rows of the table by ChampsClePrimaire.
+    virtual std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet,
+                                                              const QString& ChampsClePrimaire) = 0;
+    virtual bool BaseDeDonneesExiste(const QString& NomBase) = 0;
+    virtual void ObtenirListeTables(TStringList& Liste) = 0;
+    virtual void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle) = 0;
+    virtual void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                          const QString& ChampsClePrimaire,
+                                          const TStringList& ValeurClesPrimaires) = 0;
+    virtual bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
+                                       const std::vector<Variant>& KeyValues) = 0;
+    virtual Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                       int NoKWEDataSetChamp, int NoDataSetChamp) = 0;
+    virtual int NbEnregFindKey(TKWEDataSet& Table) = 0;
+    // Takes the connection settings a database gives it (see TParametresMoteur).
+    virtual void Configurer(const TParametresMoteur& /*Parametres*/) {}
+    // Names between back-quotes (MySQL) rather than square brackets; for a table name or a
+    // field name. The base answers by NomMoteur; the web-service engine answers for its base.
+    virtual bool NomsEntreBackquotes(bool PourTable) const;
+
+    // ---- Services of the base ----
+    QString RecupererValeurChamp(TField& F, bool GererCaractereEchap);
+    // SQL literal of a field value ("null" for nulls, dates through FormaterDateHeureSQL).
+    QString ValeurChamp(TField& F, const QString& Valeur, bool GererCaractereEchap);
+    // Assigns a text read from a server to a field; a text that does not convert raises.
+    void AttribuerValeurChamp(TField& Field, const QString& Valeur);
+    void RemplirChamps(TKWEDataSet& KWEDataSet, const QString& ChampsARemplir);
+    void EnvoyerRequeteInsert(TKWEDataSet& KWEDataSet, Variant& ArrayValeurChamps);
+    void EnvoyerRequeteUpdate(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                              const TStringList& ChampsClePrimaireModifies, Variant& ArrayValeurChamps);
+    void EnvoyerRequeteDelete(TKWEDataSet& KWEDataSet);
+    // The name between back-quotes or square brackets (added unconditionally).
+    QString NomTableMotReserve(const QString& NomTable) const;
+    QString NomChampMotReserve(const QString& NomChamp) const;
+
+    // Engine side of the database's synchronisation blocks (effective on MySQL only).
+    virtual void DebutBlocSynchronisation();
+    virtual void FinBlocSynchronisation();
+
+    // ---- Statement builders (lower-case first keyword letter) ----
+    QString ConstruireRequeteSelect(TKWEDataSet& DS, const QString& Champs, bool Adapter);
+    QString ConstruireRequeteDetail(TKWEDataSet& DS, const QString& ChampsCle, const Variant& ValeursCle);
+    QString ConstruireRequeteEnregistrements(TKWEDataSet& DS, const QString& ChampsCle, const TStringList& Liste);
+    QString ConstruireRequeteInsert(TKWEDataSet& DS, const Variant& Valeurs);
+    QString ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsModifies, const Variant& Valeurs,
+                                    const TStringList& ChampsClePrimaireModifies);
+    QString ConstruireRequeteDelete(TKWEDataSet& DS);
+
+protected:
+    // Raises "Bloc transactionnel est déjà actif !" when a block is open, else opens one.
+    void MarquerDebutBlocTransactionnel();
+    // Engines clear the flag when their block ends.
+    void TerminerBlocTransactionnel() { FBlocTransactionnelActif = false; }
+    // Fills a dataset with its events, master link, index maintenance and read-only lifted.
+    void AlimenterDataSetSansEvenements(TKWEDataSet& DataSet, bool CreerChampsPersistants);
+    void AdapterRequeteActionJet(QString& Requete);
+    void AdapterRequeteActionSQLite(QString& Requete);
+    void AdapterRequeteMySQL(QString& Requete, bool Transformer);
+    QString ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap);
+    QString ConstruireClauseWhereUpdate(TKWEDataSet& DS, const Variant& Valeurs,
+                                        const TStringList& ChampsClePrimaireModifies);
+    QString ConstruireClauseWhereDelete(TKWEDataSet& DS);
+
+private:
+    QString FName;
+    TTimeOut FTimeOut = tmCourt;
+    TKWEDataBase* FKWEDataBaseReliee = nullptr;
+    std::unique_ptr<TKWEDataBase> FKWEDatabaseSynchro;
+    bool FBlocTransactionnelActif = false;
+    bool FBlocSynchronisationActif = false;
+};
+
+// ---- Engine choice and creation ----
+
+// The engine kind for a connection path: an existing folder gives SQLite (".DB") or Jet (any
+// other extension, or an empty path); a path whose folder does not exist is a server address
+// (web service for "HTTP...", MySQL otherwise) only when it reads as one: a text holding a path
+// delimiter, or a file extension of a local base, is a mistyped local path and raises.
+TTypeMoteurKWE TypeMoteurSelonChemin(const QString& Chemin);
+
+using TFabriqueMoteur = std::function<std::unique_ptr<TKWEDAL>()>;
+// Registers (or, with an empty factory, removes) the factory of an engine kind.
+void EnregistrerTypeMoteur(TTypeMoteurKWE Type, TFabriqueMoteur Fabrique);
+// A new engine of that kind (tmkDefaut: the default kind); raises when none is registered.
+std::unique_ptr<TKWEDAL> CreerMoteurDeType(TTypeMoteurKWE Type);
+// The default engine kind (Jet at start-up).
+TTypeMoteurKWE TypeMoteurParDefaut();
+void DefinirTypeMoteurParDefaut(TTypeMoteurKWE Type);
+// The kind of an engine object, from its name.
+TTypeMoteurKWE TypeDuMoteur(const TKWEDAL& Moteur);
