@@ -660,6 +660,9 @@ void TKWEDataBase::ModificationCascade(TKWEDataSet& Table, TStringList& ChampsMo
     };
     QStringList anciennes, nouvelles;
     bool cleModifiee = false;
+    // The other columns are written before the key is rewritten: their UPDATE finds the row by
+    // its old key, whose lines the loop below takes out of ChampsClePrimaireModifies.
+    const TStringList anciennesCles(ChampsClePrimaireModifies);
     for (TTableIntegrite* n : noeuds) {
         for (const QString& c : n->IndexTable.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             int pos = -1;
@@ -686,7 +689,7 @@ void TKWEDataBase::ModificationCascade(TKWEDataSet& Table, TStringList& ChampsMo
         if (cleModifiee) {
             DansUnBloc(*this, [&] {
                 if (ChampsModifies.Count() > 0)
-                    FMoteur->Modifier(Table, ChampsModifies.CommaText(), ChampsClePrimaireModifies, ValeurChamps);
+                    FMoteur->Modifier(Table, ChampsModifies.CommaText(), anciennesCles, ValeurChamps);
                 n->Modifier(anciennes.join(KSepCle), nouvelles.join(KSepCle), nullptr);
             });
         } else
