@@ -9,6 +9,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -96,8 +97,21 @@ TKWEDAL::TKWEDAL() = default;
 
 TKWEDAL::~TKWEDAL()
 {
-    if (FKWEDataBaseReliee)
-        FKWEDataBaseReliee->MoteurLibere(this);
+    for (TKWEDataBase* b : std::vector<TKWEDataBase*>(FBasesUtilisatrices))
+        b->MoteurLibere(this);
+}
+
+void TKWEDAL::AjouterBaseUtilisatrice(TKWEDataBase* Base)
+{
+    if (std::find(FBasesUtilisatrices.begin(), FBasesUtilisatrices.end(), Base) == FBasesUtilisatrices.end())
+        FBasesUtilisatrices.push_back(Base);
+}
+
+void TKWEDAL::RetirerBaseUtilisatrice(TKWEDataBase* Base)
+{
+    std::erase(FBasesUtilisatrices, Base);
+    if (FKWEDataBaseReliee == Base)
+        FKWEDataBaseReliee = nullptr;
 }
 
 void TKWEDAL::SetTimeOut(TTimeOut Valeur)

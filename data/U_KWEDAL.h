@@ -88,6 +88,10 @@ public:
 
     TKWEDataBase* KWEDataBaseReliee() const { return FKWEDataBaseReliee; }
     void SetKWEDataBaseReliee(TKWEDataBase* Base) { FKWEDataBaseReliee = Base; }
+    // Databases that use this engine (the bound one and those of the same name): each is told
+    // when the engine is freed.
+    void AjouterBaseUtilisatrice(TKWEDataBase* Base);
+    void RetirerBaseUtilisatrice(TKWEDataBase* Base);
     TKWEDataBase* KWEDatabaseSynchro() const { return FKWEDatabaseSynchro.get(); }
     // Takes the mirror database of a synchronisation block (null frees the current one).
     void SetKWEDatabaseSynchro(std::unique_ptr<TKWEDataBase> Base);
@@ -200,6 +204,7 @@ private:
     QString FName;
     TTimeOut FTimeOut = tmCourt;
     TKWEDataBase* FKWEDataBaseReliee = nullptr;
+    std::vector<TKWEDataBase*> FBasesUtilisatrices;
     std::unique_ptr<TKWEDataBase> FKWEDatabaseSynchro;
     bool FBlocTransactionnelActif = false;
     bool FBlocSynchronisationActif = false;

@@ -55,11 +55,11 @@ TKWEDataBase::~TKWEDataBase()
         KWELog::Signaler(QString::fromUtf8(e.what()));
     }
     FRelationsIntegrites.reset();
+    if (FMoteur)
+        FMoteur->RetirerBaseUtilisatrice(this);
     for (const TKWEDataSet* ds : std::vector<const TKWEDataSet*>(FReferences))
         ds->DataBaseLiberee(this);
     FReferences.clear();
-    if (FMoteur && FMoteur->KWEDataBaseReliee() == this)
-        FMoteur->SetKWEDataBaseReliee(nullptr);
     FMoteur = nullptr;
     FMoteurPossede.reset();
     LibererCache();
@@ -103,8 +103,8 @@ void TKWEDataBase::SetDatabaseName(const QString& Nom)
 void TKWEDataBase::SetMoteur(TKWEDAL* Valeur)
 {
     if (!Valeur) {
-        if (FMoteur && FMoteur->KWEDataBaseReliee() == this)
-            FMoteur->SetKWEDataBaseReliee(nullptr);
+        if (FMoteur)
+            FMoteur->RetirerBaseUtilisatrice(this);
         FMoteur = nullptr;
         FMoteurPossede.reset();
         return;
@@ -114,10 +114,11 @@ void TKWEDataBase::SetMoteur(TKWEDAL* Valeur)
     TKWEDataBase* reliee = Valeur->KWEDataBaseReliee();
     if (reliee && reliee != this && reliee->DatabaseName() != FDatabaseName)
         throw TKWEDALException(QStringLiteral("Le moteur \"%1\" a déjà une base de données reliée !").arg(Valeur->Name()));
-    if (FMoteur && FMoteur->KWEDataBaseReliee() == this)
-        FMoteur->SetKWEDataBaseReliee(nullptr);
+    if (FMoteur)
+        FMoteur->RetirerBaseUtilisatrice(this);
     if (!reliee)
         Valeur->SetKWEDataBaseReliee(this);
+    Valeur->AjouterBaseUtilisatrice(this);
     if (FMoteurPossede.get() != Valeur)
         FMoteurPossede.reset();
     FMoteur = Valeur;
@@ -125,6 +126,7 @@ void TKWEDataBase::SetMoteur(TKWEDAL* Valeur)
 
 void TKWEDataBase::MoteurLibere(TKWEDAL* Moteur)
 {
+    Moteur->RetirerBaseUtilisatrice(this);
     if (FMoteur == Moteur) {
         FMoteur = nullptr;
         if (FMoteurPossede.get() == Moteur)
