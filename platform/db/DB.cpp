@@ -1,6 +1,30 @@
 // Stands for the runtime's DB-unit helpers (field type names, field lists); same on Linux.
 #include "platform/db/DB.h"
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
+
+int CompareTexts(QStringView a, QStringView b, bool caseInsensitive)
+{
+    // One collator per thread and case rule (a collator is not shared between threads).
+    thread_local QCollator sensible = [] {
+        QCollator c(QLocale(QLocale::French, QLocale::France));
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local QCollator insensible = [] {
+        QCollator c(QLocale(QLocale::French, QLocale::France));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int c = (caseInsensitive ? insensible : sensible).compare(a, b);
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    if (caseInsensitive)
+        return CompareTextsCaseInsensitive(a, b);
+    const int o = a.compare(b, Qt::CaseSensitive);
+    return o < 0 ? -1 : o > 0 ? 1 : 0;
+}
 
 int CompareTextsCaseInsensitive(QStringView a, QStringView b)
 {

@@ -83,6 +83,12 @@ inline bool IsNullValue(const TFieldValue& v) { return std::holds_alternative<st
 // Qt's case-insensitive order of two texts (QString::compare with Qt::CaseInsensitive, as a
 // sign), with a fast walk over their ASCII start: names, codes and most keys never leave it.
 int CompareTextsCaseInsensitive(QStringView a, QStringView b);
+// The order of texts in the in-memory table's indexes, sorts and key searches: the French
+// collation (as the original compared with the user's locale: "Émile" sorts between "Dupont"
+// and "Martin", lower case before upper case), whatever the machine's locale. Texts that the
+// collation finds equal are ordered by code, so that only identical texts (or, with
+// caseInsensitive, texts equal ignoring case) compare equal.
+int CompareTexts(QStringView a, QStringView b, bool caseInsensitive);
 // True when two names are equal ignoring case (the rule of field and index names).
 inline bool SameName(QStringView a, QStringView b)
 {

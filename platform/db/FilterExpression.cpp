@@ -2,6 +2,7 @@
 #include "platform/db/FilterExpression.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/SysUtils.h"
+#include <QRegularExpression>
 #include <vector>
 
 namespace {
@@ -25,10 +26,11 @@ struct TOperand {
 }   // namespace
 
 struct TFilterExpression::Node {
-    enum Kind { And, Or, Not, Compare, IsNull, BoolField, Const } K = Const;
+    enum Kind { And, Or, Not, Compare, IsNull, BoolField, Const, Like, In } K = Const;
     std::unique_ptr<Node> A, B;
     TOp Op = TOp::Eq;
     TOperand L, R;
+    std::vector<TOperand> Liste;   // IN (...)
     bool Negate = false;
     bool Value = false;
 };
@@ -103,6 +105,12 @@ private:
             FTok.Kind = TTok::Field;
             FTok.Text = FText.mid(FPos + 1, end - FPos - 1);
             FPos = end + 1;
+            return;
+        }
+        if (c == QLatin1Char(',')) {
+            FTok.Kind = TTok::Ident;
+            FTok.Text = c;
+            ++FPos;
             return;
         }
         if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')) {
@@ -250,6 +258,41 @@ private:
             n->L = left;
             return n;
         }
+        // [NOT] LIKE pattern, [NOT] IN (values)
+        bool negation = false;
+        if (IsKeyword("NOT")) {
+            negation = true;
+            Advance();
+            if (!IsKeyword("LIKE") && !IsKeyword("IN"))
+                Fail(QStringLiteral("LIKE ou IN attendu après NOT"));
+        }
+        if (IsKeyword("LIKE")) {
+            Advance();
+            n->K = Node::Like;
+            n->Negate = negation;
+            n->L = left;
+            n->R = ParseOperand();
+            return n;
+        }
+        if (IsKeyword("IN")) {
+            Advance();
+            if (FTok.Kind != TTok::LParen)
+                Fail(QStringLiteral("parenthèse ouvrante attendue après IN"));
+            Advance();
+            n->K = Node::In;
+            n->Negate = negation;
+            n->L = left;
+            for (;;) {
+                n->Liste.push_back(ParseOperand());
+                if (FTok.Kind == TTok::RParen)
+                    break;
+                if (FTok.Kind != TTok::Ident || FTok.Text != QLatin1String(","))
+                    Fail(QStringLiteral("virgule ou parenthèse fermante attendue"));
+                Advance();
+            }
+            Advance();
+            return n;
+        }
         if (FTok.Kind != TTok::Op) {
             if (left.Field) {   // a Boolean field alone
                 n->K = Node::BoolField;
@@ -348,6 +391,44 @@ bool EvalCompare(const Node& n, TFilterOptions options)
     return Holds(n.Op, Cmp(l.ToDouble(), r.ToDouble()));
 }
 
+// LIKE: "%" stands for any text, "_" for one character; the whole value must match.
+bool EvalLike(const Node& n, TFilterOptions options)
+{
+    const Variant v = OperandValue(n.L), p = OperandValue(n.R);
+    if (v.IsClear() || p.IsClear())
+        return false;
+    QString motif;
+    for (QChar c : p.ToString())
+        motif += c == QLatin1Char('%') ? QStringLiteral(".*")
+               : c == QLatin1Char('_') ? QStringLiteral(".")
+                                       : QRegularExpression::escape(QString(c));
+    QRegularExpression re(QRegularExpression::anchoredPattern(motif),
+                          QRegularExpression::DotMatchesEverythingOption
+                              | ((options & foCaseInsensitive) ? QRegularExpression::CaseInsensitiveOption
+                                                               : QRegularExpression::NoPatternOption));
+    const bool correspond = re.match(v.ToString()).hasMatch();
+    return n.Negate ? !correspond : correspond;
+}
+
+bool EvalIn(const Node& n, TFilterOptions options)
+{
+    if (OperandValue(n.L).IsClear())
+        return false;
+    Node egal;
+    egal.K = Node::Compare;
+    egal.Op = TOp::Eq;
+    egal.L = n.L;
+    bool trouve = false;
+    for (const TOperand& o : n.Liste) {
+        egal.R = o;
+        if (EvalCompare(egal, options | foNoPartialCompare)) {
+            trouve = true;
+            break;
+        }
+    }
+    return n.Negate ? !trouve : trouve;
+}
+
 bool Eval(const Node& n, TFilterOptions options)
 {
     switch (n.K) {
@@ -361,6 +442,8 @@ bool Eval(const Node& n, TFilterOptions options)
     case Node::BoolField: return !n.L.Field->IsNull() && n.L.Field->GetAsBoolean();
     case Node::Const: return n.Value;
     case Node::Compare: return EvalCompare(n, options);
+    case Node::Like: return EvalLike(n, options);
+    case Node::In: return EvalIn(n, options);
     }
     return false;
 }

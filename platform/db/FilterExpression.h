@@ -1,8 +1,9 @@
 // The filter texts of the runtime's datasets: comparisons (= <> < > <= >=) between fields and
 // literals, AND / OR / NOT, parentheses, quoted texts ('O''Neil'), numbers written with ".",
 // Booleans TRUE / FALSE and VRAI / FAUX, NULL, "IS NULL" / "IS NOT NULL", and a trailing "*" in
-// a text compared with = or <> as a prefix wildcard (NOM = 'DUP*'). Field names may be written
-// in brackets ([Nom du champ]). Same on Linux; this is our own parser.
+// a text compared with = or <> as a prefix wildcard (NOM = 'DUP*'), [NOT] LIKE with "%" (any
+// text) and "_" (one character), and [NOT] IN (value, ...). Field names may be written in
+// brackets ([Nom du champ]). Same on Linux; this is our own parser.
 #pragma once
 #include "platform/db/DB.h"
 #include <QString>

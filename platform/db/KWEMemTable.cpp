@@ -25,10 +25,7 @@ int kwememtable::CompareValues(const TFieldValue& a, const TFieldValue& b, bool 
         return x < y ? -1 : x > y ? 1 : 0;
     }
     case 3: {
-        if (caseInsensitive)
-            return CompareTextsCaseInsensitive(std::get<QString>(a), std::get<QString>(b));
-        int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseSensitive);
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
+        return CompareTexts(std::get<QString>(a), std::get<QString>(b), caseInsensitive);
     }
     default: {
         int c = std::get<QByteArray>(a).compare(std::get<QByteArray>(b));

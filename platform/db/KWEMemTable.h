@@ -3,8 +3,8 @@
 // primary) maintained on every post, key search, ranges, master-detail links, filter texts,
 // auto-increment, copying from another dataset and binary / CSV streams. Ours is written from
 // scratch: records are vectors of TFieldValue, indexes are order-statistic trees over record
-// ids (O(log n) maintenance, search and position), and text order is by UTF-16 code (Qt's
-// ordinal comparison, case folded for case-insensitive fields), not the Windows collation.
+// ids (O(log n) maintenance, search and position), and texts are in the French collation of
+// CompareTexts (DB.h), as the original compared them with the user's locale.
 #pragma once
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -97,6 +97,9 @@ public:
     // Copies the source's visible records (its cursor is put back), and its structure and
     // properties as asked. Rows go to the fields of the same name.
     void LoadFromDataSet(TDataSet& source, TKWEMemTableCopyTableOptions options);
+    // Takes the source's data fields (and, as asked, their properties and the source's index
+    // definitions and current index) without any row, and opens empty. The source may be closed.
+    void CreateTableAs(TDataSet& source, TKWEMemTableCopyTableOptions options);
     // A closed table takes the stream's structure and opens; an open table appends the stream's
     // rows to its fields of the same name. Raises EDatabaseError on a malformed stream.
     void LoadFromStream(QIODevice& device, TKWEMemTableStreamFormat format = sfBinary);
@@ -228,6 +231,7 @@ private:
     // Fills the trees of new indexes over every record (EKWEMemTableDupKey on a duplicate of a
     // unique one, the trees then being partly filled).
     void BuildIndexes(const std::vector<kwememtable::TMemIndex*>& indexes);
+    void CopyStructure(TDataSet& source, TKWEMemTableCopyTableOptions options);
     void LoadBinary(QIODevice& device);
     void SaveBinary(QIODevice& device);
     void LoadCsv(QIODevice& device);

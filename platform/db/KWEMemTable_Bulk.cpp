@@ -73,16 +73,8 @@ int TKeyTable::CompareSlots(const TSlot& a, const TSlot& b, bool caseInsensitive
     case 3: {
         const QStringView x(FTexts.data() + a.Offset, qsizetype(a.Length));
         const QStringView y(FTexts.data() + b.Offset, qsizetype(b.Length));
-        // Beyond ASCII the folding goes on from the first such character (CompareTextsCaseInsensitive);
-        // an ASCII text folded beforehand compares there as its original would.
-        if (caseInsensitive && !(a.Folded && b.Folded))
-            return CompareTextsCaseInsensitive(x, y);
-        // By UTF-16 code unit, then by length, as QString::compare with Qt::CaseSensitive.
-        const qsizetype n = std::min(x.size(), y.size());
-        for (qsizetype k = 0; k < n; ++k)
-            if (x[k] != y[k])
-                return x[k].unicode() < y[k].unicode() ? -1 : 1;
-        return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+        // An ASCII text folded beforehand compares without case as its original would.
+        return CompareTexts(x, y, caseInsensitive);
     }
     default: {
         const int c = QByteArrayView(FBytes.data() + a.Offset, qsizetype(a.Length))

@@ -267,48 +267,60 @@ std::vector<std::vector<TCsvCell>> ParseCsv(const QString& text)
 
 // ---- Copy from another dataset ----
 
+void TKWEMemTable::CopyStructure(TDataSet& source, TKWEMemTableCopyTableOptions options)
+{
+    Close();
+    Fields().Clear();
+    FieldDefs().Clear();
+    for (int i = 0; i < source.Fields().Count(); ++i) {
+        TField* sf = source.Fields()[i];
+        if (sf->FieldKind() != fkData)
+            continue;
+        FieldDefs().Add(sf->FieldName(), sf->DataType(), sf->Size(), sf->Required());
+        TField* f = AddField(sf->FieldName(), sf->DataType(), sf->Size());
+        f->SetRequired(sf->Required());
+        if (options & mtcpoProperties) {
+            f->SetDisplayLabel(sf->DisplayLabel());
+            f->SetDisplayWidth(sf->DisplayWidth());
+            f->SetVisible(sf->Visible());
+            f->SetReadOnly(sf->ReadOnly());
+            f->SetAlignment(sf->Alignment());
+            f->SetDisplayFormat(sf->DisplayFormat());
+            f->SetEditFormat(sf->EditFormat());
+            f->SetDefaultExpression(sf->DefaultExpression());
+        }
+    }
+    auto* mem = dynamic_cast<TKWEMemTable*>(&source);
+    if ((options & mtcpoFieldIndex) && mem) {
+        FIndexDefs.Clear();
+        for (int i = 0; i < mem->IndexDefs().Count(); ++i) {
+            const TIndexDef& d = mem->IndexDefs().Items(i);
+            TIndexDef& nd = FIndexDefs.Add(d.Name, d.Fields, d.Options);
+            nd.DescFields = d.DescFields;
+            nd.CaseInsFields = d.CaseInsFields;
+        }
+        FIndexName = mem->IndexName();
+        FSortFields = mem->FIndexName.isEmpty() ? mem->FSortFields : QString();
+        FSortOptions = mem->FSortOptions;
+    }
+}
+
+void TKWEMemTable::CreateTableAs(TDataSet& source, TKWEMemTableCopyTableOptions options)
+{
+    if (&source == this)
+        DatabaseError(QStringLiteral("Une table ne peut pas être copiée dans elle-même"));
+    CopyStructure(source, options | mtcpoStructure);
+    Open();
+}
+
 void TKWEMemTable::LoadFromDataSet(TDataSet& source, TKWEMemTableCopyTableOptions options)
 {
     if (&source == this)
         DatabaseError(QStringLiteral("Une table ne peut pas être copiée dans elle-même"));
     source.CheckActive();
     CheckLoadFromDataSet(source);
-    if (options & mtcpoStructure) {
-        Close();
-        Fields().Clear();
-        FieldDefs().Clear();
-        for (int i = 0; i < source.Fields().Count(); ++i) {
-            TField* sf = source.Fields()[i];
-            if (sf->FieldKind() != fkData)
-                continue;
-            FieldDefs().Add(sf->FieldName(), sf->DataType(), sf->Size(), sf->Required());
-            TField* f = AddField(sf->FieldName(), sf->DataType(), sf->Size());
-            f->SetRequired(sf->Required());
-            if (options & mtcpoProperties) {
-                f->SetDisplayLabel(sf->DisplayLabel());
-                f->SetDisplayWidth(sf->DisplayWidth());
-                f->SetVisible(sf->Visible());
-                f->SetReadOnly(sf->ReadOnly());
-                f->SetAlignment(sf->Alignment());
-                f->SetDisplayFormat(sf->DisplayFormat());
-                f->SetEditFormat(sf->EditFormat());
-                f->SetDefaultExpression(sf->DefaultExpression());
-            }
-        }
-        auto* mem = dynamic_cast<TKWEMemTable*>(&source);
-        if ((options & mtcpoFieldIndex) && mem) {
-            FIndexDefs.Clear();
-            for (int i = 0; i < mem->IndexDefs().Count(); ++i) {
-                const TIndexDef& d = mem->IndexDefs().Items(i);
-                TIndexDef& nd = FIndexDefs.Add(d.Name, d.Fields, d.Options);
-                nd.DescFields = d.DescFields;
-                nd.CaseInsFields = d.CaseInsFields;
-            }
-            FIndexName = mem->IndexName();
-            FSortFields = mem->FIndexName.isEmpty() ? mem->FSortFields : QString();
-            FSortOptions = mem->FSortOptions;
-        }
-    }
+    if (options & mtcpoStructure)
+        CopyStructure(source, options);
     if (!Active())
         Open();
     CheckBrowseMode();

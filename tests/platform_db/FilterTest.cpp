@@ -42,6 +42,16 @@ const FilterCase KFilterCases[] = {
     {"QuotedQuote", "SAL_NOM = 'O''Neil' OR SAL_PRE = 'Élodie'", 0, "S004"},
     {"BracketedName", "[SAL_CODE] = 'S003'", 0, "S003"},
     {"NullComparesFalse", "AGE <> 40", 0, "S002,S003,S004"},
+    {"LikeWithPercent", "SAL_NOM LIKE 'Du%'", 0, "S001,S002"},
+    {"LikeWithUnderscore", "SAL_NOM LIKE 'Dup_nt'", 0, "S001"},
+    {"LikeIgnoringCase", "SAL_NOM LIKE 'du%'", foCaseInsensitive, "S001,S002,S003"},
+    {"LikeDotsAreLiteral", "SAL_NOM LIKE 'D.%'", 0, ""},
+    {"NotLike", "SAL_NOM NOT LIKE '%n%'", 0, "S003"},
+    {"LikeOnNullIsFalse", "NOTE LIKE '%'", 0, ""},
+    {"InTexts", "SAL_CODE IN ('S002', 'S004', 'S009')", 0, "S002,S004"},
+    {"InNumbers", "AGE IN (28, 52)", 0, "S003,S004"},
+    {"NotIn", "AGE NOT IN (28, 52)", 0, "S001,S002"},
+    {"InStarIsLiteral", "SAL_NOM IN ('Du*')", 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemTableFilter, ::testing::ValuesIn(KFilterCases),

@@ -125,19 +125,20 @@ void PrintTo(const CasChemin& c, std::ostream* os) { *os << c.Nom; }
 
 class MemTableBulkLoadOrdre : public ::testing::TestWithParam<CasChemin> {};
 
-// Orders worked out by hand: nulls first, then by UTF-16 code (case folded where asked: "É"
-// as "é", after every ASCII letter), descending parts reversed, equal keys in natural order.
+// Orders worked out by hand: nulls first, then in the French collation (letters first, then
+// accents, unaccented first, then case, lower first; without case where asked), descending parts
+// reversed, equal keys in natural order.
 TEST_P(MemTableBulkLoadOrdre, EveryIndexOrdersAsWorkedOut)
 {
     auto t = Charger(GetParam().Voie, LignesExemple(), "NOM;NUM", mtcoCaseInsensitive | mtcoDescending);
-    EXPECT_EQ(Codes(*t), QStringLiteral("R01,R09,R07,R05,R06,R03,R02,R10,R08,R04"));
+    EXPECT_EQ(Codes(*t), QStringLiteral("R05,R06,R01,R09,R03,R02,R07,R10,R08,R04"));
     const struct {
         const char* Index;
         const char* Attendu;
     } attendus[] = {
         {"PrimaryKey", "R01,R02,R03,R04,R05,R06,R07,R08,R09,R10"},
-        {"NOM_CI", "R04,R08,R10,R03,R02,R06,R05,R07,R01,R09"},
-        {"NOM_CS", "R04,R08,R02,R05,R10,R03,R06,R07,R09,R01"},
+        {"NOM_CI", "R04,R08,R10,R07,R03,R02,R01,R09,R06,R05"},
+        {"NOM_CS", "R04,R08,R10,R07,R03,R02,R01,R09,R06,R05"},
         {"NUM_CODE_D", "R08,R07,R09,R03,R01,R06,R05,R04,R10,R02"},
     };
     for (const auto& a : attendus) {

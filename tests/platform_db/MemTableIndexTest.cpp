@@ -118,8 +118,8 @@ TEST(MemTableIndex, DescendingCaseInsensitiveAndSortOn)
     t->SortOn("SAL_NOM", mtcoCaseInsensitive);
     EXPECT_TRUE(t->IndexName().isEmpty());
     EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
-    t->SortOn("SAL_NOM", 0);   // by code: upper case letters sort before lower case
-    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S002,S004,S003"));
+    t->SortOn("SAL_NOM", 0);   // French collation: case only breaks ties ("dupuis" between the D)
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
     t->SortOn("SAL_NOM", mtcoDescending | mtcoCaseInsensitive);
     EXPECT_EQ(Codes(*t), QStringLiteral("S004,S002,S003,S001,S005"));
     t->SetIndexFieldNames("");
