@@ -149,6 +149,16 @@ TEST_F(ChampsDeStructure, TypesTaillesEtOrdreDuFichier)
     EXPECT_THROW(Base->CreerChampsPersistantsTable(*absente), TKWEDALException);
 }
 
+TEST_F(ChampsDeStructure, ColonnesDesIndexPresentesDansLeJeu)
+{
+    auto q = Requete(QStringLiteral("SELECT * FROM PARAM"));
+    Base->CreerChampsPersistantsTable(*q, QStringList{QStringLiteral("PAR_ACTIF")});
+    EXPECT_EQ(Base->ObtenirListeChampsIndex(*q), QStringList{QStringLiteral("PAR_ACTIF")});
+    Base->AjouterChampsIndexInvisible(*q);
+    EXPECT_EQ(Base->ObtenirListeCleUnique(*q), (QStringList{QStringLiteral("PAR_ID"), QStringLiteral("PAR_ACTIF")}));
+    EXPECT_FALSE(q->FieldByName("PAR_ID")->Visible());
+}
+
 TEST_F(ChampsDeStructure, ChampsDuMoteurSQLite)
 {
     Ouvrir(QStringLiteral("SQLite"));
