@@ -227,6 +227,17 @@ TEST_F(Construction, AliasDesColonnesHomonymesSurMySQL)
     EXPECT_EQ(une, QStringLiteral("SELECT A.CODE, B.NOM FROM A, B"));
 }
 
+TEST_F(Construction, TexteJamaisEchappeDansLeLitteral)
+{
+    // On MySQL the statement's literals are escaped once, when the engine adapts the whole
+    // statement: the literal of a value keeps its backslash as it is.
+    Ouvrir(QStringLiteral("MySQL"));
+    Moteur->Repondre = [](const QString&) { return TResultat{{{"CLI_CODE", ftString}, {"CLI_NOM", ftString}}, {{"C1", "x"}}}; };
+    auto q = Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->Open();
+    EXPECT_EQ(Moteur->ValeurChamp(*q->FieldByName("CLI_NOM"), QStringLiteral("a\\b'c"), true), QStringLiteral("'a\\b''c'"));
+}
+
 TEST_F(Construction, ValeurChampDateNulleEtVideInterdit)
 {
     TKWEQuery q;

@@ -53,6 +53,12 @@ TEST_F(Structure, ChampBooleanFauxQuandUnAutreTypeExiste)
     Base->AjouterStructureTable(QStringLiteral("autre"), QStringLiteral("CLI_ACTIF"), 4, ftInteger, false, false);
     EXPECT_FALSE(Base->ChampBoolean(QStringLiteral("CLI_ACTIF")));
     EXPECT_EQ(Base->ObtenirTypeChamp(QStringLiteral("AUTRE"), QStringLiteral("CLI_ACTIF")), ftInteger);
+    // A size of four digits is kept whole.
+    Base->AjouterStructureTable(QStringLiteral("autre"), QStringLiteral("LONG"), 1000, ftString, true, false);
+    TFieldType type = ftUnknown;
+    int taille = 0;
+    ASSERT_TRUE(Base->RenseignerInfosChamp(QStringLiteral("AUTRE"), QStringLiteral("LONG"), type, taille));
+    EXPECT_EQ(taille, 1000);
     Base->SupprimerStructureTable(QStringLiteral("AUTRE"));
     EXPECT_TRUE(Base->ChampBoolean(QStringLiteral("CLI_ACTIF")));
     EXPECT_THROW(Base->AjouterStructureTable(QStringLiteral("X"), QStringLiteral("Y"), 0, ftTime, true, true),
