@@ -35,6 +35,22 @@ TEST_F(JeuDeDonnees, AncienneCleNoteeUneFoisEtAnnulationVideLesListes)
     EXPECT_EQ(q->ListeChampsClePrimaireModifies.Count(), 0);
 }
 
+TEST_F(JeuDeDonnees, SeulesLesVraiesClesGardentLeurAncienneValeur)
+{
+    // A column whose name ends a key column's name ("CODE" in "CLI_CODE") is not a key.
+    Moteur->Repondre = [](const QString&) {
+        return TResultat{{{"CLI_CODE", ftString}, {"CODE", ftString}}, {{"C1", "x"}}};
+    };
+    auto q = Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->SetRequestLive(true);
+    q->Open();
+    q->Edit();
+    q->FieldByName("CODE")->SetAsString(QStringLiteral("y"));
+    EXPECT_EQ(q->ListeChampsClePrimaireModifies.Count(), 0);
+    EXPECT_EQ(q->ListeChampsModifies.Count(), 1);
+    q->Cancel();
+}
+
 TEST_F(JeuDeDonnees, NouvelEnregistrementTexteVideSansDefaut)
 {
     auto q = Clients();
