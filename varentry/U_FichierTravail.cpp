@@ -97,15 +97,18 @@ bool LireMontant(QStringView v, QChar separateur, Currency& Montant)
     const bool negatif = n > 0 && p[0] == u'-';
     if (negatif)
         ++i;
+    // Digits beyond the usual form are counted, not added: the slow path reads that text.
     int64_t entier = 0;
     int chiffresEntiers = 0;
     for (; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresEntiers)
-        entier = entier * 10 + (p[i] - u'0');
+        if (chiffresEntiers < 14)
+            entier = entier * 10 + (p[i] - u'0');
     int64_t decimales = 0;
     int chiffresDecimaux = 0;
     if (i < n && p[i] == separateur.unicode())
         for (++i; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresDecimaux)
-            decimales = decimales * 10 + (p[i] - u'0');
+            if (chiffresDecimaux < 4)
+                decimales = decimales * 10 + (p[i] - u'0');
     if (i != n || chiffresEntiers + chiffresDecimaux == 0 || chiffresEntiers > 14 || chiffresDecimaux > 4)
         return ConvertirMontantFichier(v.toString(), Montant);
     for (int k = chiffresDecimaux; k < 4; ++k)

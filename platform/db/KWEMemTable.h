@@ -229,8 +229,10 @@ private:
     // unique one, the trees then being partly filled).
     void BuildIndexes(const std::vector<kwememtable::TMemIndex*>& indexes);
     void LoadBinary(QIODevice& device);
+    void ReadBinary(QIODevice& device);
     void SaveBinary(QIODevice& device);
     void LoadCsv(QIODevice& device);
+    void ReadCsv(QIODevice& device);
     void SaveCsv(QIODevice& device);
 
     std::unique_ptr<TStore> FStore;

@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasEchec{"EnteteTropCourte", {"Code"}, "court.csv", TFichierTravail::MessageMauvaisFormat()},
         CasEchec{"MontantAvecPoint", {Entete, "#1;N;P;0;#01;12.5;;"}, "point.csv", TFichierTravail::MessageMauvaisFormat()},
         CasEchec{"MontantNonNumerique", {Entete, "#1;N;P;0;#01;douze;;"}, "texte.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"MontantDeVingtChiffres", {Entete, "#1;N;P;0;#01;12345678901234567890;;"}, "vingt.csv", TFichierTravail::MessageMauvaisFormat()},
+        CasEchec{"MontantHorsLimites", {Entete, "#1;N;P;0;#01;-922337203685477,5809;;"}, "limite.csv", TFichierTravail::MessageMauvaisFormat()},
         CasEchec{"DateInvalide", {Entete, "#1;N;P;32/13/2020;#01;1;;"}, "date.csv", TFichierTravail::MessageMauvaisFormat()},
         CasEchec{"ValeurAuDelaDerniereColonne", {Entete, "#1;N;P;0;#01;1;2;3;"}, "depasse.csv", TFichierTravail::MessageMauvaisFormat()},
         CasEchec{"CodeSalarieVide", {Entete, ";N;P;0;#01;1;2;"}, "code.csv", TFichierTravail::MessageMauvaisFormat()}),
@@ -191,9 +193,11 @@ TEST_F(FichierTravailTest, SautsDeLigneCodesDansToutesLesColonnesPied)
 TEST_F(FichierTravailTest, MontantsRelusEtReecritsSousLeurFormeLaPlusCourte)
 {
     const QStringList entrees = {"1 234,50", "-3,25", "0", "0,0001", "-0,0001", ",5", "+7", "12,34565", "12,34575",
-                                 "922337203685477,5807", "-922337203685477,5808", "00012,10", "-0"};
+                                 "922337203685477,5807", "-922337203685477,5808", "00012,10", "-0",
+                                 "1,12345678901234567890", "-000000000000000000012,5"};
     const QStringList attendus = {"1234,5", "-3,25", "0", "0,0001", "-0,0001", "0,5", "7", "12,3456", "12,3458",
-                                  "922337203685477,5807", "-922337203685477,5808", "12,1", "0"};
+                                  "922337203685477,5807", "-922337203685477,5808", "12,1", "0",
+                                  "1,1235", "-12,5"};
     QString entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1;");
     QStringList lignes{entete};
     QString sortie = entete + "\r\n";
