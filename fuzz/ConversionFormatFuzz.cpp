@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
+#include <iterator>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

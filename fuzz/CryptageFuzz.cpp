@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
     }
     try {
-        WinCrypt::Base64_Decode(chaine);
+        CryptageAES::Base64_Decode(chaine);
     } catch (const Exception&) {
     }
     try {
-        WinCrypt::Decrypter(cle, chaine);
+        CryptageAES::Decrypter(cle, chaine);
     } catch (const Exception&) {
     }
     try {
-        WinCrypt::DecrypterAES(cle, chaine);
+        CryptageAES::DecrypterAES(cle, chaine);
     } catch (const Exception&) {
     }
     return 0;

@@ -664,6 +664,13 @@ std::unique_ptr<TField> CreateFieldOfType(TFieldType type, int size)
 
 TField* TFields::FindField(const QString& name) const
 {
+    // A few fields are compared in place; many are looked up by their folded name.
+    if (FItems.size() <= KFewFields) {
+        for (const auto& f : FItems)
+            if (SameName(f->FieldName(), name))
+                return f.get();
+        return nullptr;
+    }
     TField* f = FByName.value(name.toCaseFolded());
     return f && SameName(f->FieldName(), name) ? f : nullptr;
 }

@@ -312,6 +312,7 @@ private:
     // Keeps the name index in step with a field renamed in place.
     void Renamed(TField* field, const QString& oldName);
 
+    static constexpr size_t KFewFields = 16;
     TDataSet* FOwner;
     std::vector<std::unique_ptr<TField>> FItems;
     // The fields by name folded to one case, so that a dataset of thousands of columns finds

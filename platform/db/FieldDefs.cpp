@@ -33,6 +33,13 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
 
 int TFieldDefs::IndexOf(const QString& name) const
 {
+    // A few definitions are compared in place; many are looked up by their folded name.
+    if (FItems.size() <= 16) {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (SameName(FItems[i].Name, name))
+                return int(i);
+        return -1;
+    }
     if (FIndexStale) {
         FByName.clear();
         for (size_t i = 0; i < FItems.size(); ++i)
