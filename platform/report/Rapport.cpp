@@ -99,8 +99,11 @@ double TEtiquetteRapport::HauteurNecessaire(const TRapport& rapport) const
 
 void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 {
-    const QStringList lignes =
+    QStringList lignes =
         MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
+    if (Elider && !RetourALaLigne)
+        for (QString& ligne : lignes)
+            ligne = MesureRapport::Elider(ligne, Police, Largeur);
     mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
 }
 

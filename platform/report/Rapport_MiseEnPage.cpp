@@ -79,6 +79,17 @@ QStringList MesureRapport::Couper(const QString& texte, const QFont& police, dou
     return lignes;
 }
 
+QString MesureRapport::Elider(const QString& ligne, const QFont& police, double largeur)
+{
+    if (ligne.isEmpty())
+        return ligne;
+    const QFontMetricsF fm(PoliceInterne(police));
+    const double max = largeur * DpParMm;
+    if (fm.horizontalAdvance(ligne) <= max)
+        return ligne;
+    return fm.elidedText(ligne, Qt::ElideRight, max);
+}
+
 // ---- Layout ----
 
 TMiseEnPage::TMiseEnPage(TRapport& rapport) : FRapport(rapport) {}

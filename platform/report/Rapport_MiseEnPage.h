@@ -23,6 +23,8 @@ double HauteurTexte(const QFont& police);
 // Lines of a text: split on line breaks (CR LF, LF or CR), then, when retour, broken at blanks
 // so that each fits in largeur millimetres (a word longer than the width is cut).
 QStringList Couper(const QString& texte, const QFont& police, double largeur, bool retour);
+// The line as it fits in largeur (mm): unchanged when it fits, else cut and ended with "…".
+QString Elider(const QString& ligne, const QFont& police, double largeur);
 }
 
 class TMiseEnPage {
