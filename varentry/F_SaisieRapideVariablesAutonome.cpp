@@ -5,6 +5,7 @@
 #include "core/U_KWEType.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/U_EditMonnaie.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Fenetres.h"
@@ -302,6 +303,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     OpenDialogImport->setDefaultSuffix(QStringLiteral("CSV"));
     OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
     OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
+    FranciserDialogueFichier(*OpenDialogImport);
 
     auto* infosLigne = new QVBoxLayout;
     infosLigne->addWidget(LabelPlanPaie);

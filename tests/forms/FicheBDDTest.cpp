@@ -105,6 +105,11 @@ struct CasMinimise {
     bool cacheeMinimisee;   // else: the state 1 written in the settings
 };
 
+void PrintTo(const CasMinimise& c, std::ostream* os)
+{
+    *os << c.nom;
+}
+
 class DemarrageMinimise : public FicheBDD, public ::testing::WithParamInterface<CasMinimise> {};
 
 TEST_P(DemarrageMinimise, JamaisMinimise)

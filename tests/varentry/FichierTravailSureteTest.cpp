@@ -61,6 +61,8 @@ struct CasCaractere {
     QString caractere, salarie, colonne;
 };
 
+void PrintTo(const CasCaractere& c, std::ostream* os) { *os << c.nom; }
+
 class CaractereInconnuTest : public SureteFichierTest, public ::testing::WithParamInterface<CasCaractere> {};
 
 TEST_P(CaractereInconnuTest, EcritureRefuseeFichierIntact)

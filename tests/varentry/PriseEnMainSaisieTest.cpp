@@ -1,7 +1,7 @@
 // The quick-entry window as a new user meets it, driven by mouse clicks and keys: the
 // preparatory statement's preview in front of the modal window and usable, the two grids on the
 // same rows down to the end of a long list, Tab in the amount editor, the question of a
-// duplicated empty cell and the width of an amount column.
+// duplicated empty cell, the width of an amount column and the open dialog in French.
 #include "tests/varentry/OutilsVarentry.h"
 
 #include "forms/U_FicheBDD_Grille.h"
@@ -12,6 +12,7 @@
 #include "printing/F_PrevisuGen.h"
 #include "printing/F_PrevisuGen_Apercu.h"
 #include "printing/U_EnregistrementPrevisuFiche.h"
+#include "printing/d_rtf.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
@@ -20,6 +21,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -30,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +155,8 @@ struct CasAlignement {
     int lignes;
     int hauteurLigneVariables;   // 0: as built
 };
+
+void PrintTo(const CasAlignement& c, std::ostream* os) { *os << c.nom; }
 
 class AlignementGrillesTest : public PriseEnMainTest, public ::testing::WithParamInterface<CasAlignement> {};
 
@@ -292,6 +299,43 @@ TEST_F(PriseEnMainTest, ColonneMontantLargeDe80AvecTitreLong)
     EXPECT_EQ(grille->model()->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
               QStringLiteral("Prime exceptionnelle de fin d'année"));
     FFenetre.hide();
+}
+
+// With two work files beside the program the open dialog shows, in French: its buttons, the
+// dates and the sizes of the files (not "Dec", "bytes" or "KiB").
+TEST_F(PriseEnMainTest, DialogueOuvrirEnFrancais)
+{
+    DataModuleRTF()->Initialiser();   // Qt's French texts, as at start-up
+    for (const char* nom : {"a.csv", "b.csv"}) {
+        kwetest::WriteFile(Chemin(nom), QByteArray(2048, 'x'));
+        QFile f(Chemin(nom));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2025, 12, 15), QTime(10, 5)), QFileDevice::FileModificationTime));
+    }
+    QString date, taille, annuler;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d || !d->isVisible())
+                continue;
+            auto* vue = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            const QModelIndexList lignes = vue->model()->match(vue->model()->index(0, 0, vue->rootIndex()),
+                                                               Qt::DisplayRole, QStringLiteral("a.csv"));
+            if (lignes.isEmpty())
+                return;   // the folder is still being read
+            taille = lignes.first().siblingAtColumn(1).data().toString();
+            date = lignes.first().siblingAtColumn(3).data().toString();
+            annuler = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+            d->reject();
+        }
+    });
+    minuterie.start(50);
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_EQ(date, QStringLiteral("15/12/2025 10:05"));
+    EXPECT_EQ(taille, QStringLiteral("2,0 ko")) << taille.toStdString();
+    EXPECT_EQ(annuler.remove(u'&'), QStringLiteral("Annuler"));
+    TDataModuleRTF::LibererInstance();
 }
 
 }   // namespace
