@@ -99,12 +99,9 @@ double TEtiquetteRapport::HauteurNecessaire(const TRapport& rapport) const
 
 void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 {
-    QStringList lignes =
+    const QStringList lignes =
         MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
-    if (Elider && !RetourALaLigne)
-        for (QString& ligne : lignes)
-            ligne = MesureRapport::Elider(ligne, Police, Largeur);
-    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
+    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes, Elider && !RetourALaLigne);
 }
 
 void TEtiquetteRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const

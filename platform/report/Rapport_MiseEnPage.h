@@ -23,8 +23,6 @@ double HauteurTexte(const QFont& police);
 // Lines of a text: split on line breaks (CR LF, LF or CR), then, when retour, broken at blanks
 // so that each fits in largeur millimetres (a word longer than the width is cut).
 QStringList Couper(const QString& texte, const QFont& police, double largeur, bool retour);
-// The line as it fits in largeur (mm): unchanged when it fits, else cut and ended with "…".
-QString Elider(const QString& ligne, const QFont& police, double largeur);
 }
 
 class TMiseEnPage {
@@ -40,9 +38,10 @@ public:
     TDateTime MomentImpression() const { return FMoment; }
     // Draws lines of text from the top of r (mm), aligned, clipped at r's bottom (the first line
     // is always drawn), and records each line for the text export. While a band is drawn in
-    // slices over several pages, only the whole lines of the current slice are drawn.
+    // slices over several pages, only the whole lines of the current slice are drawn. With
+    // elider, a line wider than r ends with "…" where it stops fitting.
     void EcrireLignes(const QRectF& r, const QFont& police, const QColor& couleur,
-                      TAlignementTexte alignement, const QStringList& lignes);
+                      TAlignementTexte alignement, const QStringList& lignes, bool elider = false);
     // Rectangle in millimetres to decipoints.
     static QRectF EnInterne(const QRectF& mm);
     // The element is drawn once the page count is known (page count system data).
