@@ -260,6 +260,8 @@ QString CauseEcriture(int Erreur, const QString& Fichier)
         return QStringLiteral("Le disque est plein.");
     case EROFS:
         return QStringLiteral("Le disque est protégé en écriture.");
+    case EFBIG:
+        return QStringLiteral("Le fichier dépasse la taille permise.");
     case EACCES:
     case EPERM: {
         const QFileInfo info(Fichier);

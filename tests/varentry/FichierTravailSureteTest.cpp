@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +153,34 @@ TEST_F(DossierProtegeTest, EchecDitSaVraieCauseEtGardeLeFichier)
     EXPECT_EQ(vetest::DernierMessage(),
               Rapporte(TFichierTravail::MessageEnregistrementImpossible(
                   QStringLiteral("Le fichier est en lecture seule, ou vous n'avez pas le droit de le modifier."))));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+}
+
+// Written in place, a write that stops half way (here at a file size limit) puts the previous
+// content back and says why.
+TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
+{
+    Proteger(true);
+    const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
+    FTable.Edit();
+    FTable.FieldByName("120_0")->SetAsString(QString(200, u'x'));
+    FTable.Post();
+    struct rlimit ancienne {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+    const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limite = ancienne;
+    limite.rlim_cur = rlim_t(avant.size() + 5);   // the previous content fits, the new one does not
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    bool ecrit = true;
+    {
+        SansDroitsAdministrateur sans;
+        ecrit = FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &ancienne);
+    ::signal(SIGXFSZ, signalAvant);
+    EXPECT_FALSE(ecrit);
+    EXPECT_EQ(vetest::DernierMessage(),
+              Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
 }
 
