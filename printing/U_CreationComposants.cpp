@@ -28,7 +28,7 @@ int MulDiv(int a, int b, int c)
 
 int Borne(int64_t v)
 {
-    constexpr int64_t limite = int64_t(1) << 30;
+    constexpr int64_t limite = int64_t(1) << 29;   // sums of two values stay within an int
     return int(std::clamp<int64_t>(v, -limite, limite));
 }
 

@@ -85,14 +85,32 @@ int TCLabel::AjusterHauteurPolice(const QString& Texte, int W, const QFont& Poli
             max = std::max(max, fm.horizontalAdvance(ligne));
         return max;
     };
-    int h = std::clamp(Hauteur, kPlusGrandeHauteur, kPlusPetiteHauteur);
-    if (largeur(h) > W + 2) {
-        while (h < kPlusPetiteHauteur && largeur(h) > W + 2)
-            ++h;
+    // The walk one height at a time, done by halving: widths grow with the font, so the first
+    // height where the walk would stop is found in a few measures even on a 1200-dpi printer.
+    const int depart = std::clamp(Hauteur, kPlusGrandeHauteur, kPlusPetiteHauteur);
+    int h;
+    if (largeur(depart) > W + 2) {
+        // Smaller and smaller until it fits: the largest height in [depart, -1] that fits.
+        int ajuste = depart, bas = kPlusPetiteHauteur;   // ajuste does not fit; bas may
+        if (largeur(bas) > W + 2)
+            return bas;
+        while (bas - ajuste > 1) {
+            const int m = ajuste + (bas - ajuste) / 2;
+            (largeur(m) > W + 2 ? ajuste : bas) = m;
+        }
+        h = bas;
     } else {
-        while (h > kPlusGrandeHauteur && largeur(h) < W + 2)
-            --h;
-        ++h;
+        // Larger while narrower than W + 2, then one step back.
+        if (largeur(depart) >= W + 2)
+            return std::min(depart + 1, kPlusPetiteHauteur);
+        int etroit = depart, large = kPlusGrandeHauteur;   // etroit is narrower; large may not be
+        if (largeur(large) < W + 2)
+            return large + 1;
+        while (etroit - large > 1) {
+            const int m = large + (etroit - large) / 2;
+            (largeur(m) < W + 2 ? etroit : large) = m;
+        }
+        h = large + 1;
     }
     return h;
 }

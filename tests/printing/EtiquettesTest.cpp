@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <functional>
@@ -50,7 +51,7 @@ bool Sombre(QRgb c)
 
 struct Mot {
     QString texte;
-    double x, y;
+    double x, y, xMax;
 };
 
 // The words of a PDF with their positions (pdftotext -bbox).
@@ -62,10 +63,10 @@ std::vector<Mot> MotsPDF(const QString& Fichier)
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     std::vector<Mot> mots;
     static const QRegularExpression re(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        mots.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        mots.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
     }
     return mots;
 }
@@ -288,4 +289,30 @@ TEST(Etiquette, ImpressionPDFCoupeEtLignes)
     EXPECT_GT(lignesMot->y, un->y + h / 2);
 
     EXPECT_EQ(Trouver(mots, QStringLiteral("INVISIBLE")), nullptr);
+}
+
+TEST(Etiquette, PoliceAjusteeALaLargeurSurLImprimante)
+{
+    TImprimante& imp = Imprimante();
+    imp.Printer().setOutputFormat(QPrinter::PdfFormat);
+    const QString chemin = kwetest::OutputDir() + QStringLiteral("/etiquette_imprimante.pdf");
+    imp.Printer().setOutputFileName(chemin);
+    DebutDocumentDestination(diImprimante, poPortrait, QStringLiteral("Ajustement"));
+    const int resolution = imp.Printer().resolution();
+    TCLabel l;   // auto-size on
+    l.SetBounds(100, 100, 300, 40);
+    l.Caption = QStringLiteral("ABCDE");
+    l.Font.Name = QStringLiteral("DejaVu Sans");
+    const TRectangle r = l.Imprime(diImprimante);
+    FinDocumentDestination(diImprimante);
+    LibererImprimantes();
+
+    const auto mots = MotsPDF(chemin);
+    const Mot* mot = Trouver(mots, QStringLiteral("ABCDE"));
+    ASSERT_NE(mot, nullptr);
+    // The 8-point text grew to the width of the box scaled onto the printable area.
+    const double boite = (r.Right - r.Left) * 72.0 / resolution;
+    EXPECT_GT(boite, 200);
+    EXPECT_NEAR(mot->xMax - mot->x, boite, boite * 0.05);
+    EXPECT_NEAR(mot->x, r.Left * 72.0 / resolution, 3);
 }
