@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -315,4 +316,23 @@ TEST(Etiquette, PoliceAjusteeALaLargeurSurLImprimante)
     EXPECT_GT(boite, 200);
     EXPECT_NEAR(mot->xMax - mot->x, boite, boite * 0.05);
     EXPECT_NEAR(mot->x, r.Left * 72.0 / resolution, 3);
+}
+
+TEST(XLabel, BoiteDuTexteTourne)
+{
+    QImage image(400, 400, QImage::Format_RGB32);
+    QPainter p(&image);
+    TCXLabel x;
+    x.Caption = QStringLiteral("Angle droit");
+    p.setFont(x.Font.VersQFont(96));
+    const int cx = p.fontMetrics().horizontalAdvance(x.Caption), cy = p.fontMetrics().height();
+    const int diag = int(std::lround(std::sqrt(0.5) * (cx + cy)));
+    struct Cas { int angle, w, h; };
+    const Cas cas[] = {{0, cx, cy}, {180, cx, cy}, {90, cy, cx}, {-90, cy, cx}, {45, diag, diag}, {-135, diag, diag}};
+    for (const Cas& c : cas) {
+        x.SetAngle(c.angle);
+        EXPECT_EQ(x.DessinerTexte(p, 100, 100), QSize(c.w, c.h)) << c.angle;
+    }
+    x.Caption.clear();
+    EXPECT_TRUE(x.DessinerTexte(p, 0, 0).isEmpty());
 }

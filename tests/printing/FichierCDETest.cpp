@@ -555,3 +555,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasEndommage{"version_14", Fichier(14, Header(), {{teShape, EnregShape()}}), ceFichierEndommage, 0},
         CasEndommage{"grille_ancienne_hors_borne", Fichier(4, HeaderAncien(70000), {}), ceFichierEndommage, 0}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(FichierCDE, CouleurSystemeNegative)
+{
+    Enreg e(322);
+    e.zone(0, EnregLabel()).i32(274, int32_t(0x8000000F));   // the button-face system colour
+    const QByteArray fichier = Fichier(13, Header(), {{teLabel, e.b}});
+    TEnregHeader h;
+    const auto liste = LireTout(fichier, h);
+    EXPECT_EQ(liste[0]->Color, int32_t(0x8000000F));
+    EXPECT_LT(liste[0]->Color, 0);
+    EXPECT_EQ(CouleurVersQColor(liste[0]->Color), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(EcrireTout(h, liste), fichier);
+}
