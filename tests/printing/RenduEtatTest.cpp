@@ -200,3 +200,40 @@ TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
     EXPECT_GT(Compter(pdf, QRect(300 + m, 150 + m, 200, 260), proche(QColor(0, 150, 0))), 5000);
     EXPECT_GT(Compter(pdf, QRect(200 + m, 150 + m, 80, 80), proche(QColor(0, 0, 200))), 200);
 }
+
+TEST(RenduEtat, FeuilleEnConception)
+{
+    // The same layout as the designer shows it: bands with their kind and name, a ruler grid on
+    // the detail band, anchor tags in green.
+    const QString fichier = Sortie(QStringLiteral("etat_conception.cde"));
+    kwetest::WriteFile(fichier, Fichier17());
+    TImpressionCDE moteur;
+    moteur.NomFichier = fichier;
+    ChargerEtatCDE(moteur);
+    QImage feuille(748 + 40, 1078 + 40, QImage::Format_RGB32);
+    feuille.fill(QColor(0x80, 0x80, 0x80));
+    {
+        QPainter p(&feuille);
+        auto peindre = [&](TCComposant& c) {
+            c.SetModeConception(true);
+            p.save();
+            const QRect r = DecalerVersFeuille(QRect(c.Left, c.Top, c.Width, c.Height));
+            p.translate(r.topLeft());
+            p.setClipRect(QRect(0, 0, c.Width, c.Height));
+            c.Paint(p);
+            p.restore();
+        };
+        moteur.Bandes.Bande(2)->Grille = true;
+        for (int i = 1; i <= moteur.Bandes.NbComposants(); ++i)
+            peindre(*moteur.Bandes.LComposant(i));
+        for (int i = 1; i <= moteur.Composants.NbComposants(); ++i)
+            peindre(*moteur.Composants.LComposant(i));
+    }
+    ASSERT_TRUE(feuille.save(Sortie(QStringLiteral("etat_conception.png"))));
+    // The title's "(t)" tag at its top-right corner, the button face in design mode.
+    const QRect titre = DecalerVersFeuille(QRect(20, 20, 240, 30));
+    EXPECT_GT(Compter(feuille, QRect(titre.right() - 20, titre.top(), 20, 12),
+                      [](QColor c) { return c.green() > 100 && c.red() < 80 && c.blue() < 80; }), 3);
+    const QRect bouton = DecalerVersFeuille(QRect(520, 320, 75, 25));
+    EXPECT_GT(Compter(feuille, bouton, [](QColor c) { return c == QColor(0xF0, 0xF0, 0xF0); }), 500);
+}
