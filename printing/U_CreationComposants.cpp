@@ -134,7 +134,7 @@ TFormatEtat FormatEtatFichier(const QString& Fichier)
 
 int TPolice::Hauteur(int PixelsParPouce) const
 {
-    return -MulDiv(Size, PixelsParPouce, 72);
+    return -Borne(MulDiv(Size, PixelsParPouce, 72));
 }
 
 QFont TPolice::VersQFont(int PixelsParPouce) const
@@ -188,7 +188,7 @@ bool TrouverCle(TDataSet& DataSet, const QString& Valeur)
 TCComposant::TCComposant() = default;
 TCComposant::~TCComposant() = default;
 
-void TCComposant::SetBounds(int L, int T, int W, int H)
+void TCComposant::SetBounds(int64_t L, int64_t T, int64_t W, int64_t H)
 {
     Left = Borne(L);
     Top = Borne(T);
@@ -287,7 +287,7 @@ void TCShape::Paint(QPainter& Canvas)
 void TCShape::Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination)
 {
     double k = 1;
-    int largeur = FContour;
+    int largeur = std::clamp(FContour, 0, 1000);   // a damaged file may ask for any width
     QColor couleurStylo = CouleurVersQColor(CouleurContour);
     if (Destination == diNeant && largeur > 0) {
         largeur /= 2;
@@ -339,7 +339,7 @@ void TCShape::Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpres
     case cstBDArc: Canvas.drawArc(cadre, 270 * 16, 90 * 16); break;
     case cstBGArc: Canvas.drawArc(cadre, 180 * 16, 90 * 16); break;
     case cstPoints: {
-        const int w = std::max(1, int(std::lround(std::max(largeur, 0) * k)));
+        const int w = std::clamp(int(std::lround(std::max(largeur, 0) * k)), 1, 10000);
         for (int x = L; x + w < Rt; x += 4 * w)
             Canvas.fillRect(Rect(x, B - w, x + w, B), couleurStylo);
         break;

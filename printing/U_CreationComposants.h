@@ -137,8 +137,12 @@ public:
     bool Visible = true;
 
     TRectangle BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
-    void SetBounds(int L, int T, int W, int H);
-    void SetBoundsRect(const TRectangle& R) { SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
+    // Values beyond +-2^29 are brought back to that bound (a damaged file may hold anything).
+    void SetBounds(int64_t L, int64_t T, int64_t W, int64_t H);
+    void SetBoundsRect(const TRectangle& R)
+    {
+        SetBounds(R.Left, R.Top, int64_t(R.Right) - R.Left, int64_t(R.Bottom) - R.Top);
+    }
 
     TEltStyle AncreStyle = esAucun;
     TImpressionCDE* ImpressionCDE = nullptr;   // not owned

@@ -219,7 +219,7 @@ void TChargerCDE::AppliquerStyle(TListeComposants& ListeStyle)
             c->Transparent = s->Transparent;
             const int nouvelle = std::abs(c->Font.Hauteur(96));
             if (nouvelle != ancienne)
-                c->Top += ancienne - nouvelle;
+                c->SetBounds(c->Left, int64_t(c->Top) + ancienne - nouvelle, c->Width, c->Height);
         } else if (EstShape(c) && EstShape(s)) {
             auto* cs = static_cast<TCShape*>(c);
             const auto* ss = static_cast<const TCShape*>(s);

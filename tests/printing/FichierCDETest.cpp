@@ -496,6 +496,15 @@ TEST(FichierCDE, TailleMinimaleApresLecture)
     const auto liste = LireTout(Fichier(13, Header(), {{teShape, e.b}}), h);
     EXPECT_EQ(liste[0]->Width, 5);
     EXPECT_EQ(liste[0]->Height, 5);
+
+    // Bounds whose width does not fit in 32 bits are brought back within the page's reach.
+    Enreg extreme(31);
+    extreme.zone(0, EnregShape()).rect(0, -939524096, 0, 1869108073, INT32_MAX);
+    const auto lus = LireTout(Fichier(13, Header(), {{teShape, extreme.b}}), h);
+    EXPECT_EQ(lus[0]->Left, -(1 << 29));
+    EXPECT_EQ(lus[0]->Width, 1 << 29);
+    EXPECT_EQ(lus[0]->Height, 1 << 29);
+    EXPECT_EQ(lus[0]->Copier().size(), 31);
 }
 
 // ---------------------------------------------------------------------------------------------
