@@ -41,7 +41,7 @@ void Afficher(const std::function<void(const QString&)>& crochet, const QString&
 
 }   // namespace
 
-TKWEClientServiceDonnees::TKWEClientServiceDonnees()
+TKWEClientServiceDonnees::TKWEClientServiceDonnees() : FTempsTimeOut(Delais.Normal)
 {
     DefinirCleCryptage(P::CleIntegree(), false);
     // The retry dialog exists only for a client made on the main thread.

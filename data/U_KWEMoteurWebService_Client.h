@@ -222,7 +222,7 @@ private:
     bool FVolumeImportantActif = false;
     bool FFermerAppli = false;
     int FReponseDlg = 7;
-    int FTempsTimeOut = 10000;
+    int FTempsTimeOut;
 
     // Exchanges.
     std::recursive_mutex FSCPoster;

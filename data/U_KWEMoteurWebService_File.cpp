@@ -269,7 +269,9 @@ void TKWEClientServiceDonnees::FinBlocTransactionnel()
             EnvoyerBloc(verrou);
     } catch (...) {
         FBlocActif = false;
-        // What was kept waits for the error to be seen, then goes again as a block.
+        // The rest of the block waits for the error to be seen, then goes again as blocks.
+        for (TRequeteFile& r : FFile)
+            r.Bloc = true;
         FFileArretee = !FFile.empty();
         throw;
     }

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <thread>
 
 using kwetest::PairServiceDonnees;
 using kwetest::TPanne;
@@ -26,10 +28,13 @@ const QString KCleFixe = QStringLiteral("!Qv_Hastre_$8461");
 struct DialogueFactice : IFormErreurServeur {
     inline static int Affichages = 0;
     inline static std::vector<int> Reponses;
+    inline static std::function<void()> SurAffichage;
     int FEssai = 1;
     int ShowModal() override
     {
         ++Affichages;
+        if (SurAffichage)
+            SurAffichage();
         ++FEssai;
         const int r = Reponses.empty() ? 2 : Reponses.front();
         if (!Reponses.empty())
@@ -68,6 +73,7 @@ protected:
         TInterfaceServiceDonnees::TerminerProcessus = [this](int code) { FCodesFin.push_back(code); };
         DialogueFactice::Affichages = 0;
         DialogueFactice::Reponses.clear();
+        DialogueFactice::SurAffichage = nullptr;
         EnregistrerFormErreurServeur([] { return std::make_unique<DialogueFactice>(); });
         FPair = std::make_unique<PairServiceDonnees>(KCleConnexion, KCleFixe,
                                                      https ? Fichier(certificat + ".crt") : QString(),
@@ -152,7 +158,12 @@ TEST_P(ServiceDonnees, OuvrirLireEtEcrireDansLOrdre)
     QStringList liste;
     EXPECT_EQ(c.Executer("UPDATE SALARIE SET SAL_NOM = SAL_NOM || '!' WHERE SAL_ID = 1", liste), 1);
     EXPECT_EQ(c.InsererAvecCompteur("INSERT INTO SALARIE (SAL_NOM) VALUES ('file')", "SALARIE", "SAL_ID"), 3);
+    // A counter insert posted at once does not overtake the writes queued before it.
+    c.Ecrire("Update", "UPDATE SALARIE SET SAL_NOM = 'avant' WHERE SAL_ID = 3", "SALARIE", false);
     EXPECT_EQ(c.InsererAvecCompteurDirect("INSERT INTO SALARIE (SAL_NOM) VALUES ('direct')", "SALARIE", "SAL_ID"), 4);
+    EXPECT_EQ(FPair->Instructions().filter("INSERT INTO SALARIE (SAL_NOM) VALUES ('direct')").size(), 1);
+    EXPECT_LT(FPair->Instructions().indexOf("UPDATE SALARIE SET SAL_NOM = 'avant' WHERE SAL_ID = 3"),
+              FPair->Instructions().indexOf("INSERT INTO SALARIE (SAL_NOM) VALUES ('direct')"));
     c.EnvoyerRequete("DELETE FROM SALARIE WHERE SAL_ID = 4");
     EXPECT_EQ(Compter(c), "3");
     EXPECT_TRUE(c.BaseDeDonneesExiste("D_PAIE2024"));
@@ -341,6 +352,25 @@ TEST_P(ServiceDonnees, ErreurServeurDialogueReessayerPuisAbandonner)
     FPair->Planifier({"Select", TPanne::Statut500, 0, -1, 0});
     DialogueFactice::Reponses = {3};
     EXPECT_THROW(c.Select("SELECT SAL_ID FROM SALARIE", "SALARIE", false), EKWEServiceDonnees);
+    EXPECT_EQ(FCodesFin, std::vector<int>{1});
+}
+
+TEST_P(ServiceDonnees, EchelleDesDelaisJusquALaFermeture)
+{
+    TKWEClientServiceDonnees& c = Connecte();
+    c.Select("SELECT 1", "", false);
+    FPair->Planifier({"Select", TPanne::Statut500, 0, -1, 0});
+    // Off the main thread there is no dialog: the failure is raised at once.
+    std::thread autre([&] { EXPECT_THROW(c.Select("SELECT 2", "", false), EKWEServiceDonnees); });
+    autre.join();
+    EXPECT_EQ(DialogueFactice::Affichages, 0);
+    // On the main thread: a silent retry at 4 s, the dialog at 4 s twice, at 5 s from the third
+    // try, at 6 s for the last one, then the application closes once the tries are exhausted.
+    std::vector<int> delais;
+    DialogueFactice::SurAffichage = [&] { delais.push_back(c.TempsTimeOut()); };
+    EXPECT_THROW(c.Select("SELECT 3", "", false), EKWEServiceDonnees);
+    EXPECT_EQ(delais, (std::vector<int>{4000, 4000, 5000, 5000, 6000}));
+    EXPECT_EQ(FFermetures.size(), 1);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
 }
 
