@@ -143,8 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Transport, ServiceDonnees, ::testing::Values(false, tru
 
 TEST_P(ServiceDonnees, OuvrirLireEtEcrireDansLOrdre)
 {
+    FPair->DefinirMessageOuverture("Une mise à jour du serveur est prévue ce soir");
     TKWEClientServiceDonnees& c = Connecte();
     EXPECT_TRUE(c.BaseMySQL());
+    EXPECT_EQ(FAvertissements, QStringList{"Une mise à jour du serveur est prévue ce soir"});
+    // A read over several tables names none.
+    c.Select("SELECT S.SAL_ID FROM SALARIE S, SALARIE T", "SALARIE,SALARIE", false);
+    EXPECT_TRUE(FPair->Requetes().back().Corps.contains(R"("Tb":"")"));
     // Queued writes, then a read that sees them.
     c.Ecrire("Insert", "INSERT INTO SALARIE (SAL_NOM) VALUES ('O''Brien')", "SALARIE", false);
     c.Ecrire("Insert", "INSERT INTO SALARIE (SAL_NOM) VALUES ('C:\\Paie\\')", "SALARIE", false);
@@ -346,8 +351,15 @@ TEST_P(ServiceDonnees, ErreurServeurDialogueReessayerPuisAbandonner)
     // Two failures: a silent retry on a longer time-out, then the dialog, whose retry succeeds.
     FPair->Planifier({"Select", TPanne::Statut500, 0, 2, 0});
     DialogueFactice::Reponses = {2};
+    int attentes = 0;
+    TInterfaceServiceDonnees::ExecuterSousAttente = [&](const std::function<void()>& f) {
+        ++attentes;
+        f();
+    };
     EXPECT_EQ(c.Select("SELECT COUNT(*) FROM SALARIE", "SALARIE", false).NbLignes(), 1);
+    TInterfaceServiceDonnees::ExecuterSousAttente = nullptr;
     EXPECT_EQ(DialogueFactice::Affichages, 1);
+    EXPECT_EQ(attentes, 2) << "the tries after the first run under the waiting window";
     // The user gives up: the application ends with 1.
     FPair->Planifier({"Select", TPanne::Statut500, 0, -1, 0});
     DialogueFactice::Reponses = {3};
