@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -476,6 +477,9 @@ int TKWEClientServiceDonnees::Executer(const QString& Requete)
 {
     OuvrirConnexion();
     KWELog::Ecrire(QStringLiteral("TKWEMoteurWebService.Executer"), Requete);
+    // After the queued writes, so that the statement and its count see them.
+    AttendreFileTraitee();
+    std::lock_guard<std::recursive_mutex> garde(FSCPoster);
     TWebPostService& client = *FWebPostSynchrone;
     const int delai = client.TimeOut();
     client.SetTimeOut(Delais.Long);
@@ -518,6 +522,7 @@ void TKWEClientServiceDonnees::EnvoyerRequete(const QString& Requete)
     }
     // After the queued writes, so that the statement sees them.
     AttendreFileTraitee();
+    std::lock_guard<std::recursive_mutex> garde(FSCPoster);
     TWebPostService& client = *FWebPostAsynchrone;
     const int delai = client.TimeOut();
     client.SetTimeOut(Delais.Long);
@@ -553,6 +558,19 @@ int TKWEClientServiceDonnees::InsererAvecCompteur(const QString& Requete, const 
     while ((resultat = LireResultat(code, message)) == -1) {
         // The worker writes the result; it never waits for this thread.
         std::unique_lock<std::mutex> verrou(FVerrouFile);
+        if (FFileArretee) {
+            // A write before this one keeps failing: this insertion is withdrawn and the
+            // failure reported, rather than waited for.
+            const auto position = std::find_if(FFile.begin(), FFile.end(),
+                                               [code](const TRequeteFile& r) { return r.Code == code; });
+            if (position != FFile.end()) {
+                FFile.erase(position);
+                const QString erreur = ErreurAsynchrone();
+                SetErreurAsynchrone(QString());
+                throw EKWEServiceDonnees(KErreurServeur.arg(
+                    erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.") : erreur));
+            }
+        }
         FInactif.wait_for(verrou, std::chrono::milliseconds(100));
     }
     if (resultat == -2)

@@ -102,6 +102,8 @@ int TKWEClientServiceDonnees::AjouterTransaction(const QString& Ordre, const QSt
         return 0;
     }
     std::unique_lock<std::mutex> verrou(FVerrouFile);
+    if (!FFil.joinable())
+        throw EKWEServiceDonnees(QStringLiteral("La base de données n'est pas connectée !"));
     TRequeteFile requete;
     requete.Code = FProchainCode++;
     requete.Ordre = Ordre;

@@ -256,6 +256,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param) ? "HTTPS_" : "HTTP_") + std::get<1>(info.param).nom;
     });
 
+TEST_P(ServiceDonnees, CompteurDerriereUneEcritureQuiEchoue)
+{
+    TKWEClientServiceDonnees& c = Connecte();
+    Inserer(c, 1);
+    FPair->Planifier({"Update", TPanne::Statut500, 0, -1, 0});
+    c.Ecrire("Update", "UPDATE SALARIE SET SAL_NOM = 'modifié'", "SALARIE", false);
+    // The insertion queued behind it is withdrawn with the error instead of being waited for.
+    EXPECT_THROW(c.InsererAvecCompteur("INSERT INTO SALARIE (SAL_NOM) VALUES ('x')", "SALARIE", "SAL_ID"),
+                 EKWEServiceDonnees);
+    EXPECT_EQ(c.NbRequetesEnAttente(), 1);
+    FPair->SupprimerPannes();
+    EXPECT_EQ(Compter(c), "1");
+    EXPECT_EQ(FPair->Lire("SELECT SAL_NOM FROM SALARIE").value(0), "modifié");
+}
+
 TEST_P(ServiceDonnees, PremiereConnexionEchoueeFermeLApplication)
 {
     const int port = FPair->Port();
