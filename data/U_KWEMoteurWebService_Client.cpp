@@ -555,23 +555,27 @@ int TKWEClientServiceDonnees::InsererAvecCompteur(const QString& Requete, const 
         true);
     QString message;
     int resultat = -1;
-    while ((resultat = LireResultat(code, message)) == -1) {
-        // The worker writes the result; it never waits for this thread.
+    {
+        // The worker writes the result and signals the end of each request; it never waits for
+        // this thread.
         std::unique_lock<std::mutex> verrou(FVerrouFile);
-        if (FFileArretee) {
-            // A write before this one keeps failing: this insertion is withdrawn and the
-            // failure reported, rather than waited for.
-            const auto position = std::find_if(FFile.begin(), FFile.end(),
-                                               [code](const TRequeteFile& r) { return r.Code == code; });
-            if (position != FFile.end()) {
-                FFile.erase(position);
-                const QString erreur = ErreurAsynchrone();
-                SetErreurAsynchrone(QString());
-                throw EKWEServiceDonnees(KErreurServeur.arg(
-                    erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.") : erreur));
+        while ((resultat = LireResultat(code, message)) == -1) {
+            if (FFileArretee) {
+                // A write before this one keeps failing: this insertion is withdrawn and the
+                // failure reported, rather than waited for.
+                const auto position = std::find_if(FFile.begin(), FFile.end(),
+                                                   [code](const TRequeteFile& r) { return r.Code == code; });
+                if (position != FFile.end()) {
+                    FFile.erase(position);
+                    const QString erreur = ErreurAsynchrone();
+                    SetErreurAsynchrone(QString());
+                    throw EKWEServiceDonnees(KErreurServeur.arg(
+                        erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.")
+                                         : erreur));
+                }
             }
+            FInactif.wait(verrou);
         }
-        FInactif.wait_for(verrou, std::chrono::milliseconds(100));
     }
     if (resultat == -2)
         throw EKWEServiceDonnees(KErreurServeur.arg(message));
