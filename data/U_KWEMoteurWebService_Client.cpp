@@ -413,8 +413,6 @@ void TKWEClientServiceDonnees::TraiterErreurServeur(TWebPostService& WebPost, co
         FixerTimeOutMs(Delais.Long);
     else if (dlg->NbEssai() == 3)
         FixerTimeOutMs(FTempsTimeOut == Delais.Ouverture ? Delais.Moyen : Delais.Long);
-    // The time-out of this exchange follows the ladder too.
-    WebPost.SetTimeOut(FTempsTimeOut);
     if (dlg->ShowModal() == 3) {   // abort: the user confirmed closing the application
         FFermerAppli = true;
         FReponseDlg = 7;

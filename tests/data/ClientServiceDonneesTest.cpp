@@ -271,6 +271,24 @@ TEST_P(ServiceDonnees, CompteurDerriereUneEcritureQuiEchoue)
     EXPECT_EQ(FPair->Lire("SELECT SAL_NOM FROM SALARIE").value(0), "modifié");
 }
 
+TEST_P(ServiceDonnees, RequeteDirecteEnEchecRapportee)
+{
+    TKWEClientServiceDonnees& c = Connecte();
+    Inserer(c, 1);
+    // On the main thread a failed statement goes through the retry dialog.
+    FPair->Planifier({"Requete", TPanne::Statut500, 0, 1, 0});
+    c.EnvoyerRequete("UPDATE SALARIE SET SAL_NOM = 'a'");
+    EXPECT_EQ(DialogueFactice::Affichages, 1);
+    EXPECT_EQ(FPair->Lire("SELECT SAL_NOM FROM SALARIE").value(0), "a");
+    // On a large volume its answer is not waited for, but a failure that is not a time-out
+    // still reaches the caller.
+    c.SetVolumeImportantActif(true);
+    FPair->Planifier({"Requete", TPanne::Statut500, 0, 1, 0});
+    EXPECT_THROW(c.EnvoyerRequete("DELETE FROM SALARIE"), EKWEServiceDonnees);
+    c.SetVolumeImportantActif(false);
+    EXPECT_EQ(Compter(c), "1");
+}
+
 TEST_P(ServiceDonnees, PremiereConnexionEchoueeFermeLApplication)
 {
     const int port = FPair->Port();
