@@ -31,6 +31,14 @@ bool EstChiffre(QChar c)
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
+// Characters that are no text of a paragraph: controls other than the tab, and the marks the
+// document uses for its own structure (paragraph and frame separators, embedded objects).
+bool EstCaractereInterdit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC;
+}
+
 constexpr int LongueurMotMax = 32;
 constexpr int DemiPointsMax = 3276;        // 1638 points, the largest size word processors offer
 constexpr int TwipsMax = 31680;            // 22 inches: widths and spacings beyond are clamped
@@ -504,10 +512,12 @@ private:
         if (Courant().Dest != Destination::Texte)
             return;
         AssurerCellule();   // a \cell without \intbl still ends a cell
-        if (FParagraphePendant)
-            FParagraphePendant = false;   // "text\par\cell": the \cell ends the cell, not a paragraph
-        else
-            FCurseur.setBlockFormat(FormatParagraphe(Courant()));
+        if (FParagraphePendant) {
+            // "text\par\cell": the \cell ends an empty last paragraph of the cell.
+            FCurseur.insertBlock();
+            FParagraphePendant = false;
+        }
+        FCurseur.setBlockFormat(FormatParagraphe(Courant()));
         FBlocSautPage = false;
         ++FColonne;
         FCelluleSuivante = true;
@@ -525,7 +535,7 @@ private:
     // Text of the document, gathered until the format or the paragraph changes.
     void Texte(QChar c)
     {
-        if (Courant().Dest != Destination::Texte)
+        if (Courant().Dest != Destination::Texte || EstCaractereInterdit(c))
             return;
         PreparerBloc();
         if (FTampon.isEmpty())
