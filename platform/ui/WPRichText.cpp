@@ -9,6 +9,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextTable>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -107,6 +108,26 @@ void TWPRichText::wheelEvent(QWheelEvent* e)
         return;
     }
     QTextEdit::wheelEvent(e);
+}
+
+void TWPRichText::keyPressEvent(QKeyEvent* e)
+{
+    const QTextCursor c = textCursor();
+    const QStringList noms = c.charFormat().anchorNames();
+    if (!e->text().isEmpty() && !c.hasSelection() && !noms.isEmpty()) {
+        QStringList restants;
+        for (const QString& nom : noms)
+            if (PositionSignet(nom).second != c.position())
+                restants << nom;
+        if (restants.size() != noms.size()) {
+            QTextCharFormat f = c.charFormat();
+            f.setAnchorNames(restants);
+            if (restants.isEmpty())
+                f.clearProperty(QTextFormat::AnchorName);
+            setCurrentCharFormat(f);
+        }
+    }
+    QTextEdit::keyPressEvent(e);
 }
 
 void TWPRichText::SetOptionsAffichage(int Options)

@@ -73,6 +73,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
+    // Text typed just after a bookmark's end does not join the bookmark.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void AppliquerPeripherique();

@@ -127,6 +127,9 @@ TEST_F(EditeurRTF, FrenchLetterEditedByKeysSavedAndReopenedWithTableAndBookmark)
         ASSERT_NE(t, nullptr);
         rt->setTextCursor(t->cellAt(1, 2).lastCursorPosition());
         QTest::keyClicks(rt, QStringLiteral(",5 j"));
+        // Typed right after the bookmark: the text does not join it.
+        QTest::keyClick(rt, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(rt, QStringLiteral(", Paris"));
 
         RepondeurBoites repondeur(QStringLiteral("Oui"));
         editeur.close();   // the save prompt answers Yes
@@ -151,6 +154,7 @@ TEST_F(EditeurRTF, FrenchLetterEditedByKeysSavedAndReopenedWithTableAndBookmark)
     c.setPosition(p.first);
     c.setPosition(p.second, QTextCursor::KeepAnchor);
     EXPECT_EQ(c.selectedText(), QStringLiteral("Le gérant"));
+    EXPECT_EQ(c.block().text(), QStringLiteral("Le gérant, Paris"));
     // The file is Windows-1252 text in 7 bits.
     const QByteArray octets = kwetest::ReadFile(chemin);
     EXPECT_TRUE(octets.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
