@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -517,4 +518,75 @@ TEST_F(EditeurRTF, ScreenshotWithATable)
         lignesSombres += sombres > zone.width() / 2;
     }
     EXPECT_GE(lignesSombres, 3) << png.toStdString();
+}
+
+// The preview runs on the copy with its codes replaced, in its French caption and size; the
+// editor shows the codes again afterwards.
+TEST_F(EditeurRTF, PreviewShowsReplacedCodesThenTheCodesComeBack)
+{
+    TFormEditeurRTFEtendu editeur;
+    editeur.SetModeUtilisation(tmuSansFichier);
+    editeur.SurCodeCommentaire = [](TWPRichText*, int, const QString& Code) { return Code.toLower(); };
+    editeur.SetTexteRTF(QStringLiteral("{\\rtf1 Objet : [DOSSIER]\\par}"));
+    editeur.show();
+    QString titre, pendant;
+    QSize taille;
+    PendantModal([&] {
+        QWidget* apercu = QApplication::activeModalWidget();
+        ASSERT_NE(apercu, nullptr);
+        titre = apercu->windowTitle();
+        taille = apercu->size();
+        pendant = editeur.WPRichText->toPlainText();
+        apercu->close();
+    });
+    editeur.Action(QStringLiteral("ActionApercu"))->trigger();
+    EXPECT_EQ(titre, QStringLiteral("Aperçu avant impression"));
+    EXPECT_EQ(taille, QSize(800, 578));
+    EXPECT_EQ(pendant, QStringLiteral("Objet : dossier"));
+    EXPECT_EQ(editeur.WPRichText->toPlainText(), QStringLiteral("Objet : [DOSSIER]"));
+}
+
+// Column width and row height from the table menu, through the value box.
+TEST_F(EditeurRTF, ColumnWidthAndRowHeightThroughTheValueBox)
+{
+    TFormEditeurRTFEtendu editeur;
+    editeur.SetModeUtilisation(tmuSansFichier);
+    editeur.SetTexteRTF(QString::fromLatin1(LettreRTF));
+    editeur.show();
+    TWPRichText* rt = editeur.WPRichText;
+    QTextTable* t = PremiereTable(rt->document());
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(editeur.Action(QStringLiteral("ActionLargeurColonne"))->isEnabled());
+    rt->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    EXPECT_TRUE(editeur.Action(QStringLiteral("ActionLargeurColonne"))->isEnabled());
+
+    auto saisir = [&](const QString& valeur, QString* propose) {
+        PendantModal([=] {
+            auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>(QStringLiteral("EditValeur"));
+            ASSERT_NE(edit, nullptr);
+            *propose = edit->text();
+            QTest::keyClicks(edit, valeur);   // replaces the selected proposal
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    QString propose;
+    saisir(QStringLiteral("1500"), &propose);
+    editeur.Action(QStringLiteral("ActionLargeurColonne"))->trigger();
+    EXPECT_EQ(propose, QStringLiteral("3000"));   // from \cellx6000 - \cellx3000
+    EXPECT_EQ(rt->LargeurColonneTwips(1), 1500);
+
+    rt->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    saisir(QStringLiteral("600"), &propose);
+    editeur.Action(QStringLiteral("ActionHauteurLigne"))->trigger();
+    EXPECT_EQ(propose, QStringLiteral("0"));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(t->cellAt(1, c).firstCursorPosition().blockFormat().lineHeight(), 40.0);
+    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().blockFormat().lineHeightType(), int(QTextBlockFormat::SingleHeight));
+    // Both survive the RTF text.
+    QTextDocument relu;
+    KWERTF::Charger(editeur.TexteRTF(), relu);
+    QTextTable* r = PremiereTable(&relu);
+    ASSERT_NE(r, nullptr);
+    EXPECT_DOUBLE_EQ(r->format().columnWidthConstraints().at(1).rawValue(), 100.0);
+    EXPECT_EQ(r->cellAt(1, 2).firstCursorPosition().blockFormat().lineHeight(), 40.0);
 }
