@@ -2,6 +2,7 @@
 #include "core/U_Executer.h"
 #include "core/U_KWERTF.h"
 #include "core/U_KWEType.h"
+#include "forms/D_Theme.h"
 #include "forms/U_KWECreerFiches.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/CodePage.h"
@@ -385,12 +386,29 @@ QAction* TFormEditeurRTFEtendu::Action(const QString& Nom) const
 namespace {
 
 // Our action for each code of the word processor's tool-bar strings: the main-menu entry it runs
-// (or a format command), its text and the theme icon it shows.
+// (or a format command) and its text; the theme's icon of that text when there is one.
 struct TCodeOutil {
     const char* Code;
     const char* Nom;
     const char* Texte;
 };
+
+QIcon IconeTheme(const QString& Texte)
+{
+    static const QHash<QString, QString> Noms{{QStringLiteral("Imprimer"), QStringLiteral("Commun\\Imprimer")},
+                                              {QStringLiteral("Aperçu avant impression"), QStringLiteral("Commun\\Apercu")},
+                                              {QStringLiteral("Couper"), QStringLiteral("Commun\\Couper")},
+                                              {QStringLiteral("Copier"), QStringLiteral("Commun\\Copier")},
+                                              {QStringLiteral("Coller"), QStringLiteral("Commun\\Coller")},
+                                              {QStringLiteral("Insérer une ligne"), QStringLiteral("Commun\\Ajouter")},
+                                              {QStringLiteral("Supprimer la ligne"), QStringLiteral("Commun\\Supprimer")}};
+    const auto it = Noms.constFind(Texte);
+    if (it == Noms.constEnd())
+        return QIcon();
+    const TSVGIconImageCollection& icones = DataModuleTheme()->SVGIconImageCollection();
+    const int i = icones.IndexOf(*it);
+    return i < 0 ? QIcon() : QIcon(QPixmap::fromImage(icones.GetImage(i, 16, 16)));
+}
 
 const TCodeOutil CodesOutils[] = {
     {"D2", "ActionNouveau", "Nouveau"},
@@ -460,7 +478,7 @@ void TFormEditeurRTFEtendu::ConfigurerBarreOutils(QToolBar* Barre, const QString
         const QString texte = QString::fromUtf8(c->Texte);
         QTextEdit* e = WPRichText;
         auto ajouter = [&](std::function<void()> f, bool cochable = false) {
-            QAction* a = Barre->addAction(texte);
+            QAction* a = Barre->addAction(IconeTheme(texte), texte);
             a->setObjectName(Barre->objectName() + QLatin1Char('_') + code);
             a->setToolTip(texte);
             a->setCheckable(cochable);
@@ -645,6 +663,27 @@ void TFormEditeurRTFEtendu::MajEtatMenus()
     Action(QStringLiteral("PopupColler"))->setEnabled(!WPRichText->isReadOnly() && m
                                                       && (m->hasText() || m->hasImage() || m->hasHtml()
                                                           || !m->formats().isEmpty()));
+    // The format controls of tool bar 1 show the text at the cursor.
+    const QTextCharFormat f = WPRichText->currentCharFormat();
+    if (auto* police = WPToolbar1->findChild<QFontComboBox*>(QStringLiteral("WPToolbar1_E1"))) {
+        const QSignalBlocker bloque(police);
+        const QStringList familles = f.fontFamilies().toStringList();
+        police->setCurrentFont(QFont(familles.isEmpty() ? WPRichText->document()->defaultFont().family() : familles.first()));
+    }
+    if (auto* taille = WPToolbar1->findChild<QComboBox*>(QStringLiteral("WPToolbar1_E2"))) {
+        const QSignalBlocker bloque(taille);
+        const double points = f.fontPointSize() > 0 ? f.fontPointSize() : WPRichText->document()->defaultFont().pointSizeF();
+        taille->setEditText(QString::number(points));
+    }
+    for (QAction* a : WPToolbar1->actions()) {
+        const QString nom = a->objectName();
+        if (nom.endsWith(QLatin1String("_E6")))
+            a->setChecked(f.fontWeight() >= QFont::Bold);
+        else if (nom.endsWith(QLatin1String("_E7")))
+            a->setChecked(f.fontItalic());
+        else if (nom.endsWith(QLatin1String("_E5")))
+            a->setChecked(f.fontUnderline());
+    }
     const bool signet = !c.selectedText().trimmed().isEmpty() && !WPRichText->isReadOnly();
     Action(QStringLiteral("ActionCreerSignet"))->setEnabled(signet);
     if (FModeUtilisation != tmuVisuSeul)

@@ -6,6 +6,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/ui/WPRichText.h"
 #include "printing/F_EditeurRTFEtendu.h"
+#include "printing/F_RTFSelectionValeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,10 +101,21 @@ protected:
     QTemporaryDir FDossier;
 };
 
-// Runs Actions once the next modal window is up (message boxes are answered by a RepondeurBoites).
+// Runs Actions once a modal window of type T is up (message boxes before it are answered by a
+// RepondeurBoites).
+template <class T>
 void PendantModal(const std::function<void()>& Actions)
 {
-    QTimer::singleShot(50, qApp, Actions);
+    auto* minuterie = new QTimer(qApp);
+    minuterie->setInterval(20);
+    QObject::connect(minuterie, &QTimer::timeout, qApp, [minuterie, Actions] {
+        if (!qobject_cast<T*>(QApplication::activeModalWidget()))
+            return;
+        minuterie->stop();
+        minuterie->deleteLater();
+        Actions();
+    });
+    minuterie->start();
 }
 
 } // namespace
@@ -328,7 +341,7 @@ TEST_P(EditeurRTFCodes, CodesReplacedOnlyForPrint)
 
     RepondeurBoites repondeur;   // "Etes-vous sûr de vouloir imprimer ?": OK
     QString pendantImpression;
-    PendantModal([&] {
+    PendantModal<QPrintDialog>([&] {
         auto* dialogue = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         pendantImpression = editeur.WPRichText->toPlainText();
         if (dialogue)
@@ -531,7 +544,7 @@ TEST_F(EditeurRTF, PreviewShowsReplacedCodesThenTheCodesComeBack)
     editeur.show();
     QString titre, pendant;
     QSize taille;
-    PendantModal([&] {
+    PendantModal<QPrintPreviewDialog>([&] {
         QWidget* apercu = QApplication::activeModalWidget();
         ASSERT_NE(apercu, nullptr);
         titre = apercu->windowTitle();
@@ -561,7 +574,7 @@ TEST_F(EditeurRTF, ColumnWidthAndRowHeightThroughTheValueBox)
     EXPECT_TRUE(editeur.Action(QStringLiteral("ActionLargeurColonne"))->isEnabled());
 
     auto saisir = [&](const QString& valeur, QString* propose) {
-        PendantModal([=] {
+        PendantModal<TFormRTFSelectionValeur>([=] {
             auto* edit = QApplication::activeModalWidget()->findChild<QLineEdit*>(QStringLiteral("EditValeur"));
             ASSERT_NE(edit, nullptr);
             *propose = edit->text();
