@@ -250,12 +250,7 @@ void TFormEditeurRTFEtendu::CreerMenus()
         c.insertBlock(f);
         WPRichText->setTextCursor(c);
     });
-    NouvelleAction(insertion, "ActionImage", QStringLiteral("Image"), [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Image"), QString(),
-                                                       QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
-        if (!f.isEmpty())
-            WPRichText->textCursor().insertImage(f);
-    });
+    // No "Image" entry: pictures are not written to the RTF files, a picture would be lost at save.
     NouvelleAction(insertion, "ActionDate", QStringLiteral("&Date"), [this] {
         WPRichText->textCursor().insertText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     });
@@ -437,7 +432,6 @@ const TCodeOutil CodesOutils[] = {
     {"B7", "#RetraitMoins", "Diminuer le retrait"},
     {"B8", "#RetraitPlus", "Augmenter le retrait"},
     {"1d", "ActionInsererTableau", "Insérer un tableau"},
-    {"1e", "ActionImage", "Insérer une image"},
     {"Ca", "ActionInsererTableau", "Insérer un tableau"},
     {"Cb", "ActionInsererLigne", "Insérer une ligne"},
     {"Jb", "ActionInsererColonne", "Insérer une colonne"},
