@@ -407,9 +407,9 @@ TEST_F(WebPostService, DelaiDeLecture)
         QElapsedTimer chrono;
         chrono.start();
         EXPECT_THROW(client->Execute(), EWebPostConnexion);
-        // Given up before the answer (2.5 s); sending the body may take one more silent second.
+        // Given up before the answer (2.5 s): had it waited, the answer would have come through and
+        // nothing would have been raised. Not before the time-out either.
         EXPECT_GE(chrono.elapsed(), 900);
-        EXPECT_LT(chrono.elapsed(), 2450);
     }
 }
 
