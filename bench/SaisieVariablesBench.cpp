@@ -1,8 +1,10 @@
 // Work file of payroll variables: 5,000 activities x 120 variable columns (establishment mode).
 // Times the load, the write, a duplicate and a 10 % variation on one column and a full sort,
 // beside the lower bound of reading, decoding, splitting into fields and writing back with no
-// table. Each figure is the median of several runs. Arguments (optional): activities, columns,
-// runs; a small file under valgrind's callgrind shows where the time goes.
+// table. Each figure is the median of several runs. Then a wide file (few activities, thousands
+// of columns), whose load time grows with the column count only if finding a field by its name
+// does. Arguments (optional): activities, columns, runs, columns of the wide file; a small file
+// under valgrind's callgrind shows where the time goes.
 #include "forms/U_Test.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
@@ -148,5 +150,40 @@ int main(int argc, char** argv)
     std::printf("duplicate on one column:               %8.1f ms\n", Mediane(duplications));
     std::printf("10 %% variation on one column:          %8.1f ms\n", Mediane(variations));
     std::printf("full sort (name index):                %8.1f ms\n", Mediane(tris));
+
+    // Wide file: its lower bound is the same reading and splitting.
+    const int nbColonnesLarge = Argument(argc, argv, 4, 4000);
+    const QString large = QDir(dossier.path()).filePath(QStringLiteral("large.csv"));
+    {
+        QFile f(large);
+        f.open(QIODevice::WriteOnly);
+        f.write(Generer(2, nbColonnesLarge));
+    }
+    std::vector<double> bornesLarge, chargementsLarge;
+    bool chargeLarge = true;
+    for (int essai = 0; essai < nbEssais; ++essai) {
+        QElapsedTimer t;
+        t.start();
+        {
+            QFile f(large);
+            f.open(QIODevice::ReadOnly);
+            const QString texte = AnsiToString(f.readAll());
+            qsizetype champs = 0;
+            for (QStringView ligne : QStringView(texte).split(u'\n'))
+                champs += ligne.split(u';').size();
+            if (champs == 0)
+                std::printf("empty wide file\n");
+        }
+        bornesLarge.push_back(Ms(t));
+        TKWEMemTable table;
+        TFichierTravail travail(table);
+        t.restart();
+        chargeLarge = travail.ChargerFichierTravail(large) && chargeLarge;
+        chargementsLarge.push_back(Ms(t));
+    }
+    std::printf("Wide work file 2 activities x %d columns (%s), median of %d runs\n", nbColonnesLarge,
+                chargeLarge ? "loaded" : "LOAD FAILED", nbEssais);
+    std::printf("lower bound (read+decode+split):       %8.1f ms\n", Mediane(bornesLarge));
+    std::printf("load:                                  %8.1f ms\n", Mediane(chargementsLarge));
     return 0;
 }

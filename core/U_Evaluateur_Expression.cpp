@@ -67,7 +67,8 @@ qsizetype DebutOpaque(const QString& s, qsizetype i)
     if (c != QLatin1Char(']') && c != QLatin1Char('"'))
         return i;
     const QChar ouvrant = c == QLatin1Char(']') ? QLatin1Char('[') : QLatin1Char('"');
-    const qsizetype d = s.lastIndexOf(ouvrant, i - 1);
+    // At the start there is nothing to the left (a search from -1 would start from the end).
+    const qsizetype d = i > 0 ? s.lastIndexOf(ouvrant, i - 1) : -1;
     return d < 0 ? 0 : d;
 }
 
@@ -113,6 +114,12 @@ qsizetype FinParenthese(const QString& s, qsizetype i)
 }
 
 QString TexteGroupe(double valeur) { return FloatToStrF(valeur, ffFixed, 15, 6); }
+
+// Whether the integer part of a value fits a signed 64-bit integer.
+bool EntierPartie64(double v)
+{
+    return v >= -9223372036854775808.0 && v < 9223372036854775808.0;
+}
 
 } // namespace
 
@@ -398,6 +405,12 @@ QString TEvaluateur::EvaluerGroupe(const QString& groupe, const QString& express
         case 4: acc = acc <= v ? 1 : 0; break;
         case 3: acc = acc >= v ? 1 : 0; break;
         case u'&': case u'|': case 1: {
+            // Beyond 64 bits a double is an even integer, so neither AND, OR nor XOR of it can
+            // be exactly 1.
+            if (!EntierPartie64(acc) || !EntierPartie64(v)) {
+                acc = 0;
+                break;
+            }
             const auto a = int64_t(std::trunc(acc));
             const auto b = int64_t(std::trunc(v));
             const int64_t r = op == QLatin1Char('&') ? (a & b) : op == QLatin1Char('|') ? (a | b) : (a ^ b);

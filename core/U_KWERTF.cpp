@@ -8,14 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextTable>
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Reading
-// ---------------------------------------------------------------------------------------------
 
 bool EstHexa(QChar c)
 {
@@ -23,7 +20,31 @@ bool EstHexa(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
 }
 
-enum class Destination { Texte, TableFontes, TableCouleurs, Ignoree };
+bool EstLettreAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+bool EstChiffre(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// Characters that are no text of a paragraph: controls other than the tab, and the marks the
+// document uses for its own structure (paragraph and frame separators, embedded objects).
+bool EstCaractereInterdit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC;
+}
+
+constexpr int LongueurMotMax = 32;
+constexpr int DemiPointsMax = 3276;        // 1638 points, the largest size word processors offer
+constexpr int TwipsMax = 31680;            // 22 inches: widths and spacings beyond are clamped
+constexpr double TwipsParPixel = 15.0;     // 1440 twips per inch, 96 pixels per inch
+
+enum class Destination { Texte, TableFontes, TableCouleurs, SignetDebut, SignetFin, Ignoree };
 
 // What a group inherits from its parent and gets back when it closes.
 struct Etat {
@@ -36,6 +57,9 @@ struct Etat {
     bool Barre = false;
     int Couleur = 0;         // index in the colour table, 0 = automatic
     Qt::Alignment Alignement = Qt::AlignLeft;
+    int Interligne = 0;      // \sl: twips, negative = exact height, 0 = single
+    bool SautPageAvant = false;
+    bool DansTable = false;  // \intbl: the paragraph belongs to a table cell
     int OctetsParUnicode = 1;   // \ucN: fallback characters that follow a \uN
 };
 
@@ -54,13 +78,18 @@ public:
             const QChar c = FRtf.at(i);
             if (c == QLatin1Char('{')) {
                 ViderTexte();
-                FPile.push_back(FPile.back());
+                if (FPile.size() < size_t(KWERTF::ProfondeurMax))
+                    FPile.push_back(FPile.back());
+                else
+                    ++FGroupesIgnores;   // too deep: skipped with everything inside
                 FDestinationEtoilee = false;
                 FASauter = 0;
                 ++i;
             } else if (c == QLatin1Char('}')) {
                 ViderTexte();
                 FermerGroupe();
+                ++i;
+            } else if (FGroupesIgnores > 0) {
                 ++i;
             } else if (c == QLatin1Char('\\')) {
                 i = LireControle(i + 1);
@@ -83,8 +112,23 @@ private:
 
     void FermerGroupe()
     {
-        if (Courant().Dest == Destination::TableFontes)
+        if (FGroupesIgnores > 0) {
+            --FGroupesIgnores;
+            return;
+        }
+        switch (Courant().Dest) {
+        case Destination::TableFontes:
             ValiderFonte();
+            break;
+        case Destination::SignetDebut:
+            OuvrirSignet();
+            break;
+        case Destination::SignetFin:
+            FermerSignet();
+            break;
+        default:
+            break;
+        }
         // An extra closing brace never removes the document's own state.
         if (FPile.size() > 1)
             FPile.pop_back();
@@ -98,30 +142,40 @@ private:
         const qsizetype n = FRtf.size();
         if (i >= n)
             return i;
-        const QChar c = FRtf.at(i);
-        if (!c.isLetter() || c.unicode() > 0x7F)
+        if (!EstLettreAscii(FRtf.at(i)))
             return LireSymbole(i);
         qsizetype j = i;
-        while (j < n && FRtf.at(j).unicode() < 0x80 && FRtf.at(j).isLetter())
+        while (j < n && EstLettreAscii(FRtf.at(j)))
             ++j;
-        const QString mot = FRtf.mid(i, j - i);
+        // A word longer than any RTF word is no word: its letters are consumed, nothing is done.
+        const bool motValide = j - i <= LongueurMotMax;
+        const QString mot = motValide ? FRtf.mid(i, j - i) : QString();
         bool aParam = false;
         int param = 0;
-        if (j < n && (FRtf.at(j) == QLatin1Char('-') || FRtf.at(j).isDigit())) {
-            qsizetype k = j + (FRtf.at(j) == QLatin1Char('-') ? 1 : 0);
+        if (j < n && (FRtf.at(j) == QLatin1Char('-') || EstChiffre(FRtf.at(j)))) {
+            const bool negatif = FRtf.at(j) == QLatin1Char('-');
+            qsizetype k = j + (negatif ? 1 : 0);
             const qsizetype debut = k;
-            while (k < n && FRtf.at(k).isDigit() && k - debut < 10)
+            qint64 valeur = 0;
+            while (k < n && EstChiffre(FRtf.at(k))) {
+                // Every digit is consumed; the value stops growing past the range of an int.
+                if (valeur <= qint64(INT_MAX))
+                    valeur = valeur * 10 + (FRtf.at(k).unicode() - u'0');
                 ++k;
+            }
             if (k > debut) {
-                param = FRtf.mid(j, k - j).toInt();
+                valeur = std::min(valeur, qint64(INT_MAX));
+                param = int(negatif ? -valeur : valeur);
                 aParam = true;
                 j = k;
             }
         }
         if (j < n && FRtf.at(j) == QLatin1Char(' '))
             ++j;   // the delimiting blank belongs to the control word
+        if (!motValide)
+            return j;
         if (mot == QLatin1String("bin") && aParam && param > 0)
-            return std::min(n, j + param);   // raw binary data: never text
+            return j + std::min<qsizetype>(n - j, param);   // raw binary data: never text
         MotControle(mot, aParam, param);
         return j;
     }
@@ -152,10 +206,9 @@ private:
             Paragraphe();
             return i + 1;
         case u'\'': {
-            const QString hex = FRtf.mid(i + 1, 2);
-            bool ok = hex.size() == 2 && EstHexa(hex.at(0)) && EstHexa(hex.at(1));
-            const int octet = ok ? hex.toInt(&ok, 16) : 0;
+            const bool ok = i + 2 < FRtf.size() && EstHexa(FRtf.at(i + 1)) && EstHexa(FRtf.at(i + 2));
             if (ok) {
+                const int octet = QStringView(FRtf).mid(i + 1, 2).toInt(nullptr, 16);
                 Caractere(AnsiByteToChar(static_cast<unsigned char>(octet)));
                 return i + 3;
             }
@@ -179,6 +232,11 @@ private:
             e.Dest = Destination::TableFontes;
         } else if (mot == QLatin1String("colortbl")) {
             e.Dest = Destination::TableCouleurs;
+        } else if (mot == QLatin1String("bkmkstart") || mot == QLatin1String("bkmkend")) {
+            e.Dest = e.Dest == Destination::Texte
+                         ? (mot == QLatin1String("bkmkstart") ? Destination::SignetDebut : Destination::SignetFin)
+                         : Destination::Ignoree;
+            FNomSignet.clear();
         } else if (mot == QLatin1String("stylesheet") || mot == QLatin1String("info")
                    || mot == QLatin1String("pict") || mot == QLatin1String("header")
                    || mot == QLatin1String("footer") || mot == QLatin1String("headerl")
@@ -187,7 +245,8 @@ private:
                    || mot == QLatin1String("object") || mot == QLatin1String("listtable")
                    || mot == QLatin1String("listoverridetable") || mot == QLatin1String("pntext")
                    || mot == QLatin1String("fldinst") || mot == QLatin1String("xe")
-                   || mot == QLatin1String("tc")) {
+                   || mot == QLatin1String("tc") || mot == QLatin1String("headerf")
+                   || mot == QLatin1String("footerf")) {
             e.Dest = Destination::Ignoree;
         } else if (FDestinationEtoilee) {
             // An optional destination that this reader does not know: skip the whole group.
@@ -197,11 +256,11 @@ private:
                 FFonteEnCours = param;
         } else if (e.Dest == Destination::TableCouleurs) {
             if (mot == QLatin1String("red"))
-                FRouge = param;
+                FRouge = std::clamp(param, 0, 255);
             else if (mot == QLatin1String("green"))
-                FVert = param;
+                FVert = std::clamp(param, 0, 255);
             else if (mot == QLatin1String("blue"))
-                FBleu = param;
+                FBleu = std::clamp(param, 0, 255);
             FCouleurDefinie = true;
         } else if (e.Dest == Destination::Texte) {
             MotTexte(e, mot, aParam, param, active);
@@ -214,6 +273,10 @@ private:
         if (mot == QLatin1String("par")) {
             ViderTexte();
             Paragraphe();
+        } else if (mot == QLatin1String("page")) {
+            ViderTexte();
+            Paragraphe();
+            FSautPageSuivant = true;
         } else if (mot == QLatin1String("line")) {
             Texte(QChar(QChar::LineSeparator));
         } else if (mot == QLatin1String("tab")) {
@@ -221,6 +284,9 @@ private:
         } else if (mot == QLatin1String("pard")) {
             ViderTexte();
             e.Alignement = Qt::AlignLeft;
+            e.Interligne = 0;
+            e.SautPageAvant = false;
+            e.DansTable = false;
         } else if (mot == QLatin1String("ql")) {
             e.Alignement = Qt::AlignLeft;
         } else if (mot == QLatin1String("qr")) {
@@ -229,6 +295,28 @@ private:
             e.Alignement = Qt::AlignHCenter;
         } else if (mot == QLatin1String("qj")) {
             e.Alignement = Qt::AlignJustify;
+        } else if (mot == QLatin1String("sl") && aParam) {
+            e.Interligne = std::clamp(param, -TwipsMax, TwipsMax);
+        } else if (mot == QLatin1String("pagebb")) {
+            e.SautPageAvant = active;
+        } else if (mot == QLatin1String("intbl")) {
+            e.DansTable = true;
+        } else if (mot == QLatin1String("trowd")) {
+            FBordsCellules.clear();
+        } else if (mot == QLatin1String("cellx") && aParam) {
+            if (FBordsCellules.size() < size_t(KWERTF::ColonnesMax))
+                FBordsCellules.push_back(std::clamp(param, 0, TwipsMax));
+        } else if (mot == QLatin1String("cell")) {
+            ViderTexte();
+            FinCellule();
+        } else if (mot == QLatin1String("row")) {
+            ViderTexte();
+            if (FTable)
+                FLigneFermee = true;
+        } else if (mot == QLatin1String("nestcell")) {
+            // Tables inside a cell are read as paragraphs of the outer cell.
+            ViderTexte();
+            Paragraphe();
         } else if (mot == QLatin1String("plain")) {
             ViderTexte();
             const Etat defaut;
@@ -253,19 +341,17 @@ private:
             e.Barre = active;
         } else if (mot == QLatin1String("fs") && aParam && param > 0) {
             ViderTexte();
-            e.DemiPoints = param;
+            e.DemiPoints = std::min(param, DemiPointsMax);
         } else if (mot == QLatin1String("f") && aParam) {
             ViderTexte();
             e.Fonte = param;
         } else if (mot == QLatin1String("cf") && aParam) {
             ViderTexte();
             e.Couleur = param;
-        } else if (mot == QLatin1String("deff") && aParam) {
-            FFonteDefaut = param;
         } else if (mot == QLatin1String("uc") && aParam && param >= 0) {
-            e.OctetsParUnicode = param;
+            e.OctetsParUnicode = std::min(param, 8);
         } else if (mot == QLatin1String("u") && aParam) {
-            Texte(QChar(char16_t(param < 0 ? param + 65536 : param)));
+            Texte(QChar(char16_t(std::clamp(param, -32768, 65535) & 0xFFFF)));
             FASauter = e.OctetsParUnicode;
         } else if (mot == QLatin1String("emdash")) {
             Texte(QChar(0x2014));
@@ -308,6 +394,10 @@ private:
                 FCouleurDefinie = false;
             }
             break;
+        case Destination::SignetDebut:
+        case Destination::SignetFin:
+            FNomSignet += c;
+            break;
         case Destination::Ignoree:
             break;
         }
@@ -322,15 +412,132 @@ private:
         FFonteEnCours = -1;
     }
 
-    // Text of the document, gathered until the format or the paragraph changes.
-    void Texte(QChar c)
+    void OuvrirSignet()
     {
-        if (Courant().Dest != Destination::Texte)
-            return;
+        const QString nom = FNomSignet.trimmed();
+        if (!nom.isEmpty() && !FSignetsOuverts.contains(nom))
+            FSignetsOuverts.append(nom);
+        FNomSignet.clear();
+    }
+
+    void FermerSignet()
+    {
+        FSignetsOuverts.removeAll(FNomSignet.trimmed());
+        FNomSignet.clear();
+    }
+
+    // ---- Tables ----
+
+    // Before text or a paragraph end: enters, goes on in or leaves the table as the paragraph's
+    // \intbl says, then opens the paragraph left pending by the previous \par.
+    void PreparerBloc()
+    {
+        if (Courant().DansTable)
+            AssurerCellule();
+        else if (FTable)
+            QuitterTable();
         if (FParagraphePendant) {
             FCurseur.insertBlock();
             FParagraphePendant = false;
+            FBlocSautPage = FSautPageSuivant;
+            FSautPageSuivant = false;
         }
+    }
+
+    void AssurerCellule()
+    {
+        if (!FTable) {
+            DemarrerTable();
+        } else if (FLigneFermee) {
+            FTable->appendRows(1);
+            ++FLigne;
+            FColonne = 0;
+            FLigneFermee = false;
+            FCelluleSuivante = false;
+            const int colonnes = std::min<int>(int(FBordsCellules.size()), KWERTF::ColonnesMax);
+            if (colonnes > FTable->columns())
+                FTable->appendColumns(colonnes - FTable->columns());
+            FCurseur = FTable->cellAt(FLigne, 0).lastCursorPosition();
+        } else if (FCelluleSuivante) {
+            // The cell after the last one ended: a column more, up to the limit; past it the
+            // text of extra cells goes on in the last cell.
+            if (FColonne >= FTable->columns()) {
+                if (FTable->columns() < KWERTF::ColonnesMax)
+                    FTable->appendColumns(1);
+                FColonne = FTable->columns() - 1;
+            }
+            FCelluleSuivante = false;
+            FCurseur = FTable->cellAt(FLigne, FColonne).lastCursorPosition();
+        }
+    }
+
+    void DemarrerTable()
+    {
+        const int colonnes = std::clamp<int>(int(FBordsCellules.size()), 1, KWERTF::ColonnesMax);
+        QTextTableFormat tf;
+        tf.setBorder(1);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tf.setBorderCollapse(true);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(2);
+        if (int(FBordsCellules.size()) == colonnes) {
+            QList<QTextLength> largeurs;
+            int precedent = 0;
+            for (int bord : FBordsCellules) {
+                const int largeur = bord - precedent;
+                if (largeur <= 0) {
+                    largeurs.clear();
+                    break;
+                }
+                largeurs.append(QTextLength(QTextLength::FixedLength, largeur / TwipsParPixel));
+                precedent = bord;
+            }
+            tf.setColumnWidthConstraints(largeurs);
+        }
+        if (FParagraphePendant) {
+            // The table follows the paragraph closed by the last \par.
+            FParagraphePendant = false;
+        } else if (!FCurseur.block().text().isEmpty()) {
+            FCurseur.setBlockFormat(FormatParagraphe(Courant()));
+        }
+        FTable = FCurseur.insertTable(1, colonnes, tf);
+        FLigne = 0;
+        FColonne = 0;
+        FLigneFermee = false;
+        FCelluleSuivante = false;
+    }
+
+    void FinCellule()
+    {
+        if (Courant().Dest != Destination::Texte)
+            return;
+        AssurerCellule();   // a \cell without \intbl still ends a cell
+        if (FParagraphePendant) {
+            // "text\par\cell": the \cell ends an empty last paragraph of the cell.
+            FCurseur.insertBlock();
+            FParagraphePendant = false;
+        }
+        FCurseur.setBlockFormat(FormatParagraphe(Courant()));
+        FBlocSautPage = false;
+        ++FColonne;
+        FCelluleSuivante = true;
+    }
+
+    void QuitterTable()
+    {
+        FCurseur.setPosition(FTable->lastPosition() + 1);
+        FTable = nullptr;
+        FParagraphePendant = false;
+    }
+
+    // ---- Text ----
+
+    // Text of the document, gathered until the format or the paragraph changes.
+    void Texte(QChar c)
+    {
+        if (Courant().Dest != Destination::Texte || EstCaractereInterdit(c))
+            return;
+        PreparerBloc();
         if (FTampon.isEmpty())
             FFormatTampon = FormatCaracteres(Courant());
         FTampon += c;
@@ -348,8 +555,7 @@ private:
     {
         if (Courant().Dest != Destination::Texte)
             return;
-        if (FParagraphePendant)
-            FCurseur.insertBlock();
+        PreparerBloc();
         FCurseur.setBlockFormat(FormatParagraphe(Courant()));
         FParagraphePendant = true;
     }
@@ -357,8 +563,8 @@ private:
     QTextCharFormat FormatCaracteres(const Etat& e) const
     {
         QTextCharFormat f;
-        const int fonte = e.Fonte >= 0 ? e.Fonte : FFonteDefaut;
-        const auto it = FFontes.constFind(fonte);
+        // Text without \f keeps the document's default font and names none.
+        const auto it = e.Fonte >= 0 ? FFontes.constFind(e.Fonte) : FFontes.constEnd();
         if (it != FFontes.constEnd())
             f.setFontFamilies(QStringList{*it});
         f.setFontPointSize(e.DemiPoints / 2.0);
@@ -368,13 +574,21 @@ private:
         f.setFontStrikeOut(e.Barre);
         if (e.Couleur > 0 && e.Couleur < FCouleurs.size() && FCouleurs.at(e.Couleur).isValid())
             f.setForeground(FCouleurs.at(e.Couleur));
+        if (!FSignetsOuverts.isEmpty())
+            f.setAnchorNames(FSignetsOuverts);
         return f;
     }
 
-    static QTextBlockFormat FormatParagraphe(const Etat& e)
+    QTextBlockFormat FormatParagraphe(const Etat& e) const
     {
         QTextBlockFormat f;
         f.setAlignment(e.Alignement);
+        if (e.Interligne > 0)
+            f.setLineHeight(e.Interligne / TwipsParPixel, QTextBlockFormat::MinimumHeight);
+        else if (e.Interligne < 0)
+            f.setLineHeight(-e.Interligne / TwipsParPixel, QTextBlockFormat::FixedHeight);
+        if (e.SautPageAvant || FBlocSautPage)
+            f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         return f;
     }
 
@@ -382,59 +596,29 @@ private:
     QTextDocument& FDoc;
     QTextCursor FCurseur;
     std::vector<Etat> FPile;
+    int FGroupesIgnores = 0;
     bool FDestinationEtoilee = false;
     bool FParagraphePendant = false;
+    bool FSautPageSuivant = false;
+    bool FBlocSautPage = false;
     int FASauter = 0;
     QString FTampon;
     QTextCharFormat FFormatTampon;
     QHash<int, QString> FFontes;
-    int FFonteDefaut = 0;
     int FFonteEnCours = -1;
     QString FNomFonte;
     QList<QColor> FCouleurs;
     int FRouge = 0, FVert = 0, FBleu = 0;
     bool FCouleurDefinie = false;
+    QString FNomSignet;
+    QStringList FSignetsOuverts;
+    std::vector<int> FBordsCellules;
+    QTextTable* FTable = nullptr;
+    int FLigne = 0;
+    int FColonne = 0;
+    bool FLigneFermee = false;
+    bool FCelluleSuivante = false;
 };
-
-// ---------------------------------------------------------------------------------------------
-// Writing
-// ---------------------------------------------------------------------------------------------
-
-// Text escaped for RTF: ASCII as is, other Windows-1252 characters as \'hh, the rest as \uN
-// followed by "?" for readers without Unicode.
-QString Echapper(const QString& s)
-{
-    QString r;
-    r.reserve(s.size());
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
-            r += QLatin1Char('\\');
-            r += c;
-        } else if (u == u'\t') {
-            r += QLatin1String("\\tab ");
-        } else if (u == QChar::LineSeparator) {
-            r += QLatin1String("\\line ");
-        } else if (u == 0x00A0) {
-            r += QLatin1String("\\~");
-        } else if (u >= 0x20 && u < 0x7F) {
-            r += c;
-        } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
-            continue;   // control characters and embedded objects have no text form
-        } else if (const int b = CharToAnsiByte(c); b >= 0) {
-            r += QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0'));
-        } else {
-            r += QStringLiteral("\\u%1?").arg(int(int16_t(u)));
-        }
-    }
-    return r;
-}
-
-QString FamilleDe(const QTextCharFormat& f, const QString& defaut)
-{
-    const QStringList familles = f.fontFamilies().toStringList();
-    return familles.isEmpty() || familles.first().isEmpty() ? defaut : familles.first();
-}
 
 } // namespace
 
@@ -451,71 +635,30 @@ void KWERTF::Charger(const QString& Rtf, QTextDocument& Document)
     LecteurRTF(Rtf, Document).Lire();
 }
 
-QString KWERTF::Generer(const QTextDocument& Document)
+QStringList KWERTF::ListeSignets(const QTextDocument& Document)
 {
-    const QFont fonteDefaut = Document.defaultFont();
-    const QString familleDefaut = fonteDefaut.family();
-    const double tailleDefaut = fonteDefaut.pointSizeF() > 0 ? fonteDefaut.pointSizeF() : 12.0;
+    QStringList noms;
+    for (QTextBlock b = Document.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            for (const QString& nom : it.fragment().charFormat().anchorNames())
+                if (!noms.contains(nom))
+                    noms.append(nom);
+    return noms;
+}
 
-    // Font and colour tables from the fragments; font 0 is the document's default font.
-    QStringList fontes{familleDefaut};
-    QList<QColor> couleurs;
+QPair<int, int> KWERTF::PositionSignet(const QTextDocument& Document, const QString& Nom)
+{
+    int debut = -1;
+    int fin = -1;
     for (QTextBlock b = Document.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            const QString famille = FamilleDe(f, familleDefaut);
-            if (!fontes.contains(famille))
-                fontes.append(famille);
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!couleurs.contains(c))
-                    couleurs.append(c);
-            }
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().anchorNames().contains(Nom))
+                continue;
+            if (debut < 0)
+                debut = f.position();
+            fin = f.position() + f.length();
         }
     }
-
-    QString r = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
-    for (int i = 0; i < fontes.size(); ++i)
-        r += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(Echapper(fontes.at(i)));
-    r += QStringLiteral("}\r\n");
-    if (!couleurs.isEmpty()) {
-        r += QStringLiteral("{\\colortbl ;");
-        for (const QColor& c : couleurs)
-            r += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
-        r += QStringLiteral("}\r\n");
-    }
-    r += QStringLiteral("\\viewkind4\\uc1");
-
-    for (QTextBlock b = Document.begin(); b.isValid(); b = b.next()) {
-        r += QStringLiteral("\\pard");
-        const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-        if (a & Qt::AlignRight)
-            r += QStringLiteral("\\qr");
-        else if (a & Qt::AlignHCenter)
-            r += QStringLiteral("\\qc");
-        else if (a & Qt::AlignJustify)
-            r += QStringLiteral("\\qj");
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const QTextCharFormat f = frag.charFormat();
-            const double taille = f.fontPointSize() > 0 ? f.fontPointSize() : tailleDefaut;
-            r += QStringLiteral("{\\f%1\\fs%2")
-                     .arg(fontes.indexOf(FamilleDe(f, familleDefaut)))
-                     .arg(qRound(taille * 2));
-            if (f.fontWeight() >= QFont::DemiBold)
-                r += QStringLiteral("\\b");
-            if (f.fontItalic())
-                r += QStringLiteral("\\i");
-            if (f.fontUnderline())
-                r += QStringLiteral("\\ul");
-            if (f.fontStrikeOut())
-                r += QStringLiteral("\\strike");
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                r += QStringLiteral("\\cf%1").arg(couleurs.indexOf(f.foreground().color()) + 1);
-            r += QLatin1Char(' ') + Echapper(frag.text()) + QLatin1Char('}');
-        }
-        r += QStringLiteral("\\par\r\n");
-    }
-    r += QLatin1Char('}');
-    return r;
+    return {debut, fin};
 }

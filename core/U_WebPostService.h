@@ -9,8 +9,8 @@
 //   add or change a field;
 // - a header line without ":" (or without a valid name) is refused with EWebPostService before
 //   anything is sent; a value keeps every character after the first ":";
-// - TimeOut is a read time-out: the request fails when no data arrives for that long (rounded
-//   up to whole seconds); with TimeOutConnect it also bounds the connection;
+// - TimeOut is a read time-out: the request fails when no byte moves either way for that long;
+//   with TimeOutConnect it also bounds the connection;
 // - connection failures, time-outs and TLS errors raise EWebPostConnexion;
 // - no redirection is followed, only http and https are spoken, nothing is logged (bodies and
 //   headers may carry keys and tokens).

@@ -1,5 +1,6 @@
 #include "core/U_WebPostService_Transport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIODevice>
 #include <curl/curl.h>
@@ -26,7 +27,29 @@ struct TReception {
     TReponseHttp Reponse;
     QIODevice* Flux = nullptr;
     bool ErreurFlux = false;
+    // Read time-out: the time since bytes last moved either way.
+    int Delai = 0;
+    QElapsedTimer DepuisMouvement;
+    curl_off_t Recus = 0, Envoyes = 0;
+    bool DelaiDepasse = false;
 };
+
+// Stops the transfer once no byte has moved for the time-out (the whole request may take longer).
+int SurveillerDelai(void* utilisateur, curl_off_t, curl_off_t recus, curl_off_t, curl_off_t envoyes)
+{
+    auto* r = static_cast<TReception*>(utilisateur);
+    if (recus != r->Recus || envoyes != r->Envoyes) {
+        r->Recus = recus;
+        r->Envoyes = envoyes;
+        r->DepuisMouvement.restart();
+        return 0;
+    }
+    if (r->DepuisMouvement.elapsed() >= r->Delai) {
+        r->DelaiDepasse = true;
+        return 1;
+    }
+    return 0;
+}
 
 size_t RecevoirCorps(char* donnees, size_t taille, size_t nombre, void* utilisateur)
 {
@@ -124,10 +147,13 @@ TReponseHttp TWebPostService::TTransport::Envoyer(const TRequeteHttp& requete)
         curl_easy_setopt(h, CURLOPT_USERAGENT, requete.Agent.constData());
 
     if (requete.TimeOut > 0) {
-        // A read time-out: fail when less than one byte a second arrives for that long.
-        const long secondes = (long(requete.TimeOut) + 999) / 1000;
-        Option(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        Option(h, CURLOPT_LOW_SPEED_TIME, secondes);
+        // A read time-out: fail when no byte moves for that long. (curl's low-speed limit is an
+        // average over several seconds, which a request body keeps above any limit.)
+        reception.Delai = requete.TimeOut;
+        reception.DepuisMouvement.start();
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, SurveillerDelai);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &reception);
+        Option(h, CURLOPT_NOPROGRESS, 0L);
         if (requete.TimeOutConnect)
             Option(h, CURLOPT_CONNECTTIMEOUT_MS, long(requete.TimeOut));
     }
@@ -178,6 +204,9 @@ TReponseHttp TWebPostService::TTransport::Envoyer(const TRequeteHttp& requete)
     if (rc != CURLE_OK) {
         if (reception.ErreurFlux)
             throw EWebPostConnexion(QStringLiteral("Écriture de la réponse dans le flux impossible !"));
+        if (reception.DelaiDepasse)
+            throw EWebPostConnexion(
+                QStringLiteral("Operation timed out: no data for %1 milliseconds").arg(reception.Delai));
         throw EWebPostConnexion(QString::fromUtf8(*erreur ? erreur : curl_easy_strerror(rc)));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reception.Reponse.Statut);

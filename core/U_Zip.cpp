@@ -1,5 +1,7 @@
 #include "core/U_Zip.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWERegistre.h"
+#include "core/U_Zip_Plages.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
@@ -88,6 +90,75 @@ bool EstDansDossier(const QString& dossierCanonique, const QString& chemin)
     return chemin == dossierCanonique || chemin.startsWith(dossierCanonique + QLatin1Char('/'));
 }
 
+// Whether every existing step of the folder `relatif` below the destination stays inside it:
+// a step that is a link leading elsewhere (or nowhere) would have folders made outside.
+bool DossiersRestentDedans(const QString& racine, const QString& relatif)
+{
+    QString chemin = racine;
+    for (const QString& pas : relatif.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        chemin += QLatin1Char('/') + pas;
+        const QFileInfo info(chemin);
+        if (!info.exists() && !info.isSymLink())
+            return true;   // the rest is made new, below this step
+        if (info.isSymLink() && !EstDansDossier(racine, info.canonicalFilePath()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<TLimitesExtractionZip>& LimitesDonnees()
+{
+    static std::optional<TLimitesExtractionZip> limites;
+    return limites;
+}
+
+const QString KCleZip = QStringLiteral("Software\\MERIL-TASKA\\Global\\Zip");
+
+// A limit of the settings store: the current user's value, else the machine's; a value that
+// is not a positive number keeps the default.
+qint64 LireLimite(const QString& nom, qint64 defaut)
+{
+    for (HKEY cle : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        bool ok = false;
+        const qint64 v = KWERegistre::Lire(cle, KCleZip, nom).trimmed().toLongLong(&ok);
+        if (ok && v > 0)
+            return v;
+    }
+    return defaut;
+}
+
+// Why the archive goes beyond the limits; empty when it does not. Read from the sizes that the
+// archive declares and from the places of its entries; what is written is counted again.
+QString DepassementLimites(zip_t* z, const QString& archive, const TLimitesExtractionZip& limites)
+{
+    const zip_int64_t nombre = zip_get_num_entries(z, 0);
+    if (nombre > limites.NombreEntreesMax)
+        return Format(QStringLiteral("plus de %d entrées"), {limites.NombreEntreesMax});
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < nombre; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)
+            || !(st.valid & ZIP_STAT_COMP_SIZE))
+            return QStringLiteral("taille d'une entrée illisible");
+        const QString nom = QString::fromUtf8(st.name ? st.name : "");
+        if (st.size > zip_uint64_t(limites.TailleTotaleMax - total))
+            return Format(QStringLiteral("plus de %d octets à extraire"), {limites.TailleTotaleMax});
+        total += qint64(st.size);
+        if (qint64(st.size) > limites.TailleSansTaux
+            && st.size / std::max<zip_uint64_t>(st.comp_size, 1) >= zip_uint64_t(limites.TauxCompressionMax))
+            return Format(QStringLiteral("l'entrée \"%s\" est compressée plus de %d fois"),
+                          {nom, limites.TauxCompressionMax});
+    }
+    QFile f(archive);
+    std::vector<TPlageEntreeZip> plages;
+    if (!f.open(QIODevice::ReadOnly) || !LirePlagesEntreesZip(f, plages) || qint64(plages.size()) != nombre)
+        return QStringLiteral("répertoire de l'archive illisible");
+    if (PlagesSeChevauchent(plages))
+        return QStringLiteral("des entrées partagent leurs données");
+    return QString();
+}
+
 struct TProgression {
     const KWEZip::TSurProgressionGlobal* Global = nullptr;
     const KWEZip::TSurProgressionFichier* Fichier = nullptr;
@@ -121,6 +192,22 @@ bool CorrespondMasque(const QString& nom, const QString& masque)
 } // namespace
 
 void KWEZip::DefinirSurAvertissement(TSurAvertissement afficheur) { Afficheur() = std::move(afficheur); }
+
+TLimitesExtractionZip KWEZip::LimitesExtraction()
+{
+    if (LimitesDonnees())
+        return *LimitesDonnees();
+    TLimitesExtractionZip l;
+    l.TailleTotaleMax = LireLimite(QStringLiteral("TailleMaxExtraction"), l.TailleTotaleMax);
+    l.TauxCompressionMax = LireLimite(QStringLiteral("TauxCompressionMax"), l.TauxCompressionMax);
+    l.NombreEntreesMax = LireLimite(QStringLiteral("NombreEntreesMax"), l.NombreEntreesMax);
+    return l;
+}
+
+void KWEZip::DefinirLimitesExtraction(std::optional<TLimitesExtractionZip> Limites)
+{
+    LimitesDonnees() = Limites;
+}
 
 QString KWEZip::GetZipExtension() { return QStringLiteral(".zip"); }
 
@@ -256,8 +343,16 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         }
     }
 
+    const TLimitesExtractionZip limites = LimitesExtraction();
+    const QString depassement = DepassementLimites(z.get(), archive, limites);
+    if (!depassement.isEmpty()) {
+        Avertir(Format(QStringLiteral("L'archive \"%s\" n'est pas extraite : %s !"), {FichierZip, depassement}));
+        return false;
+    }
+
     const QByteArray mdp = StringToAnsi(MotDePasse);
     bool toutExtrait = true;
+    qint64 totalEcrit = 0;
     for (zip_int64_t i = 0; i < nombre; ++i) {
         const QString nom = Normaliser(QString::fromUtf8(zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS)));
         const bool estDossier = nom.endsWith(QLatin1Char('/'));
@@ -266,7 +361,8 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         const QString relatif = AvecArborescence ? nom : QFileInfo(nom).fileName();
         const QString cible = QDir::cleanPath(racine + QLatin1Char('/') + relatif);
         const QString parent = estDossier ? cible : QFileInfo(cible).path();
-        if (!QDir().mkpath(parent) || !EstDansDossier(racine, QFileInfo(parent).canonicalFilePath())) {
+        if (!DossiersRestentDedans(racine, QFileInfo(relatif).path()) || !QDir().mkpath(parent)
+            || !EstDansDossier(racine, QFileInfo(parent).canonicalFilePath())) {
             // A folder of the destination that is a link leading elsewhere, or that cannot be made.
             KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : dossier refusé"));
             toutExtrait = false;
@@ -274,18 +370,39 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         }
         if (estDossier)
             continue;
+        // A link standing where the file goes is removed: the file replaces it, and nothing is
+        // ever written where the link leads (QSaveFile would write through it).
+        if (QFileInfo(cible).isSymLink() && !QFile::remove(cible)) {
+            KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : lien non remplacé"));
+            toutExtrait = false;
+            continue;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_stat_index(z.get(), zip_uint64_t(i), 0, &st);
         FichierZipPtr f(zip_fopen_index_encrypted(z.get(), zip_uint64_t(i), 0, mdp.isEmpty() ? nullptr : mdp.constData()));
-        QSaveFile sortie(cible);   // written beside and renamed: a link in place is replaced, not followed
+        QSaveFile sortie(cible);   // written beside and renamed
         bool ok = f && sortie.open(QIODevice::WriteOnly);
         char tampon[65536];
         zip_int64_t n = 0;
-        while (ok && (n = zip_fread(f.get(), tampon, sizeof tampon)) > 0)
+        qint64 ecrit = 0;
+        QString raison;
+        while (ok && (n = zip_fread(f.get(), tampon, sizeof tampon)) > 0) {
+            // An entry that gives more than it declares is not what was checked above.
+            ecrit += n;
+            totalEcrit += n;
+            if (quint64(ecrit) > st.size || totalEcrit > limites.TailleTotaleMax) {
+                raison = QStringLiteral("taille déclarée dépassée");
+                ok = false;
+                break;
+            }
             ok = sortie.write(tampon, n) == n;
+        }
         ok = ok && n == 0 && sortie.commit();
         if (!ok) {
             sortie.cancelWriting();
             KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : ")
-                             + QString::fromUtf8(zip_strerror(z.get())));
+                             + (raison.isEmpty() ? QString::fromUtf8(zip_strerror(z.get())) : raison));
             toutExtrait = false;
         }
     }

@@ -1,10 +1,30 @@
 // Zip archives (libzip: deflate at the fastest level, classic PKWARE encryption when a password
 // is given, Zip64 when needed) and gzip files (zlib). Extraction only ever writes below its
-// destination folder: entries with an absolute name, a drive or a ".." step refuse the archive.
+// destination folder: entries with an absolute name, a drive or a ".." step refuse the archive,
+// a folder of the destination that is a link leading elsewhere refuses its entries, and a link
+// standing where a file is extracted is replaced, never written through. Archives beyond the
+// extraction limits (entries, total size, compression ratio, entries sharing their bytes) are
+// refused before anything is written.
 #pragma once
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <functional>
+#include <optional>
+
+// Limits of one extraction. Read from the settings store (key
+// "Software\MERIL-TASKA\Global\Zip", the current user's value, else the machine's:
+// "TailleMaxExtraction" in bytes, "TauxCompressionMax", "NombreEntreesMax"); a missing or
+// unreadable value keeps its default.
+struct TLimitesExtractionZip {
+    // Bytes written by one extraction, every entry together (default 4 GiB).
+    qint64 TailleTotaleMax = qint64(4) << 30;
+    // Extracted size over compressed size of one entry, for entries above TailleSansTaux
+    // (smaller ones may compress as well as they like).
+    qint64 TauxCompressionMax = 200;
+    qint64 TailleSansTaux = qint64(1) << 20;
+    // Entries of one archive (default: the most a classic archive holds).
+    qint64 NombreEntreesMax = 65535;
+};
 
 class KWEZip {
 public:
@@ -36,6 +56,10 @@ public:
     static bool ArchiverFichier(const QString& FichierZip, const QString& FichierAArchiver,
                                 const QString& MotDePasse, const QString& Commentaire,
                                 const QString& CheminRelatif, bool ArchiverRepertoire);
+    // The limits in force: those given by the program, else the settings store's.
+    static TLimitesExtractionZip LimitesExtraction();
+    // Limits given by the program (tests); nullopt goes back to the settings store.
+    static void DefinirLimitesExtraction(std::optional<TLimitesExtractionZip> Limites);
     // Warns and returns false on every problem; never raises.
     static bool ExtraireArchive(const QString& FichierZip, const QString& CheminDecompression,
                                 const QString& MotDePasse, bool AvecArborescence);

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,11 +131,23 @@ void TFormAttente::Traiter()
 {
     if (FTraite || FTraitementEnCours || !isVisible())
         return;
+    // The work blocks the event loop: the window must be on the screen before it starts, or the
+    // user sees nothing until it ends. A window system maps and exposes a window some time after
+    // it is shown (and may activate it before); a platform that never exposes it is waited for
+    // a moment only.
+    if (QWindow* fenetre = windowHandle(); fenetre && !fenetre->isExposed() && FAttentesAffichage < 100) {
+        ++FAttentesAffichage;
+        QTimer::singleShot(10, this, [this] { Traiter(); });
+        return;
+    }
     FTraite = true;
     FTraitementEnCours = true;
     {
         CurseurSablier sablier;
         repaint();
+        // What is drawn reaches the window system before the event loop stops.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QGuiApplication::sync();
         try {
             if (FAttente->SurTraitement)
                 FAttente->SurTraitement(FAttente);

@@ -49,6 +49,7 @@ private:
     bool FTraitementEnCours = false;
     bool FErreur = false;
     bool FTraite = false;
+    int FAttentesAffichage = 0;   // waits for the window to reach the screen (see Traiter)
 };
 
 class TAttente : public QObject {

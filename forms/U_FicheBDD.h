@@ -121,7 +121,8 @@ public:
     // Restores the state, position, size and panel sizes saved under RacineBaseRegistre\Name;
     // with TesterHorsEcran a position off the virtual desktop is ignored and the window centred.
     void ChargerCoordonnees(bool TesterHorsEcran);
-    // Saves "Top", "Left", "Width", "Height" (not when maximised), "WindowState", and the panels.
+    // Saves "Top", "Left", "Width", "Height" (the inside of the window, not when maximised),
+    // "WindowState" (a minimised window as the state it returns to), and the panels.
     void SauvegarderCoordonnees();
 
     // ---- Records ----

@@ -22,11 +22,11 @@ void EcrireEntier(const QString& cle, const QString& nom, int valeur)
     KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, nom, QString::number(valeur));
 }
 
-// 0 normal, 1 minimised, 2 maximised.
+// 0 normal, 2 maximised. A minimised window is saved in the state it returns to (a window
+// restored from a minimised one that started minimised would never be seen again); 1, the
+// minimised state, may be found in older settings and is read as normal.
 int NumeroEtat(Qt::WindowStates etat)
 {
-    if (etat & Qt::WindowMinimized)
-        return 1;
     if (etat & Qt::WindowMaximized)
         return 2;
     return 0;
@@ -52,6 +52,12 @@ void DimensionnerPanel(QFrame* panel, int largeur, int hauteur)
     }
     panel->resize(largeur, hauteur);
 }
+// Moves the window's inside to (Gauche, Haut), as the position is saved.
+void PlacerInterieur(QWidget& w, int Gauche, int Haut)
+{
+    w.setGeometry(Gauche, Haut, w.width(), w.height());
+}
+
 }   // namespace
 
 QString TFicheBDD::CleRegistrePlacement() const
@@ -72,15 +78,13 @@ void TFicheBDD::ChargerCoordonnees(bool TesterHorsEcran)
         etat = LireEntier(cle, QStringLiteral("WindowState"),
                           objectName().contains(QStringLiteral("Menu")) ? 2 : 0);
 
-    if (etat == 2 || etat == 1) {
-        if (etat == 2) {
-            resize(LireEntier(cle, QStringLiteral("Width"), 0), LireEntier(cle, QStringLiteral("Height"), 0));
-            if (ecrans.size() > 1)
-                move(LireEntier(cle, QStringLiteral("Left"), 0), LireEntier(cle, QStringLiteral("Top"), 0));
-            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-        } else {
-            setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
-        }
+    // A window never starts minimised: the user would see nothing.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (etat == 2) {
+        resize(LireEntier(cle, QStringLiteral("Width"), 0), LireEntier(cle, QStringLiteral("Height"), 0));
+        if (ecrans.size() > 1)
+            PlacerInterieur(*this, LireEntier(cle, QStringLiteral("Left"), 0), LireEntier(cle, QStringLiteral("Top"), 0));
+        setWindowState(windowState() | Qt::WindowMaximized);
     } else {
         const int W = LireEntier(cle, QStringLiteral("Width"), 0);
         const int H = LireEntier(cle, QStringLiteral("Height"), 0);
@@ -104,8 +108,7 @@ void TFicheBDD::ChargerCoordonnees(bool TesterHorsEcran)
             }
         }
         if (W != 0 && H != 0) {
-            move(L, T);
-            resize(W, H);
+            setGeometry(L, T, W, H);
         } else if (ecrans.size() == 1) {
             centrer();
         }
@@ -125,10 +128,15 @@ void TFicheBDD::SauvegarderCoordonnees()
     const QString cle = CleRegistrePlacement();
     const Qt::WindowStates etat = windowState();
     if (!(etat & Qt::WindowMaximized)) {
-        EcrireEntier(cle, QStringLiteral("Top"), y());
-        EcrireEntier(cle, QStringLiteral("Left"), x());
-        EcrireEntier(cle, QStringLiteral("Width"), width());
-        EcrireEntier(cle, QStringLiteral("Height"), height());
+        // The position of the window's inside, as it is restored (setGeometry): the frame, which
+        // the window system adds around it, is not known before the window shows, so a position
+        // that counted it would move the window by the frame's height at each session. A
+        // minimised window keeps its normal geometry.
+        const QRect g = geometry();
+        EcrireEntier(cle, QStringLiteral("Top"), g.y());
+        EcrireEntier(cle, QStringLiteral("Left"), g.x());
+        EcrireEntier(cle, QStringLiteral("Width"), g.width());
+        EcrireEntier(cle, QStringLiteral("Height"), g.height());
     }
     EcrireEntier(cle, QStringLiteral("WindowState"), NumeroEtat(etat));
     for (const auto& panel : FPanelsRedim) {

@@ -4,6 +4,7 @@
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWERegistre.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_KweMessageDlg.h"
 #include "printing/U_Impression.h"
 
@@ -324,8 +325,12 @@ void TFormChoixImpression::SurParcourir()
     DecouperChemin(EditCheminNomPDF->text(), dossier, nom);
     if (dossier.isEmpty() || !QDir(dossier).exists())
         dossier = KWEChemin::CheminBureau();
-    const QString choisi = QFileDialog::getSaveFileName(this, QString(), Joindre(dossier, nom),
-                                                        QStringLiteral("Fichiers pdf (*.pdf)"));
+    QFileDialog dialogue(this, QString(), Joindre(dossier, nom), QStringLiteral("Fichiers pdf (*.pdf)"));
+    dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    FranciserDialogueFichier(dialogue);
+    const QString choisi = dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty()
+        ? dialogue.selectedFiles().first()
+        : QString();
     if (!choisi.isEmpty())
         EditCheminNomPDF->setText(choisi.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                                       ? choisi : choisi + QStringLiteral(".pdf"));

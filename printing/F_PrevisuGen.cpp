@@ -303,9 +303,20 @@ void TFormPrevisuGen::SetQuickRepPartage(std::shared_ptr<TRapport> Rapport)
     FRapportPartage = std::move(Rapport);
 }
 
+QWidget* ParentPrevisu(QWidget* Voulue)
+{
+    QWidget* modale = QApplication::activeModalWidget();
+    if (!modale)
+        return Voulue;
+    for (QWidget* w = Voulue; w; w = w->parentWidget())
+        if (w == modale)
+            return Voulue;
+    return modale;
+}
+
 TFormPrevisuGen* OuvrirPrevisuGen(std::shared_ptr<TRapport> Rapport)
 {
-    auto* fenetre = new TFormPrevisuGen();   // frees itself when closed
+    auto* fenetre = new TFormPrevisuGen(ParentPrevisu(nullptr));   // frees itself when closed
     fenetre->setAttribute(Qt::WA_DeleteOnClose, true);
     fenetre->SetQuickRepPartage(std::move(Rapport));
     fenetre->Show();

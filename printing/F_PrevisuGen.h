@@ -179,9 +179,14 @@ public:
     void AffilierPrev(TFormPrevisuGen& FormPrevisu) const;
 };
 
-// Opens a preview window of the report, without owner and without waiting; the window frees
-// itself when closed (the text listings' preview).
+// Opens a preview window of the report without waiting, owned by the modal window that runs, if
+// any (see ParentPrevisu); the window frees itself when closed (the text listings' preview).
 TFormPrevisuGen* OuvrirPrevisuGen(std::shared_ptr<TRapport> Rapport);
+// The window a preview opened for Voulue belongs to: Voulue itself, unless a modal window runs
+// that Voulue is not part of (the quick-entry window runs modal, the printout's form is hidden
+// beside it); the preview then joins that modal window, so that it opens in front of it and takes
+// clicks and keys while the modal loop runs. Voulue may be null (a preview of its own).
+QWidget* ParentPrevisu(QWidget* Voulue);
 
 // Writes the report to Fichier as PDF through a preview window that is never shown.
 bool ExporterQuickRepPDF(TRapport& QuickRep, const QString& Fichier);

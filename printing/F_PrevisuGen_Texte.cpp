@@ -4,6 +4,7 @@
 
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/report/Rapport.h"
 #include "platform/rtl/CodePage.h"
@@ -48,6 +49,7 @@ void TFormPrevisuGen::ExporterFichierTexte()
     QFileDialog dialogue(this);
     dialogue.setObjectName(QStringLiteral("SaveDialogTexte"));
     dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    FranciserDialogueFichier(dialogue);
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
     dialogue.setFileMode(QFileDialog::AnyFile);
     dialogue.setDefaultSuffix(QStringLiteral("txt"));

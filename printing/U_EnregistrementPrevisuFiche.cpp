@@ -11,10 +11,20 @@ namespace {
 
 // The preview of a data window's report. The preview is a window of its own whose Qt parent is
 // the data window: it is not blocked when the data window is modal, and it is freed with it, so
-// the handlers it took from the data window never outlive it. Closed, it frees itself.
+// the handlers it took from the data window never outlive it. When another modal window runs
+// (the data window is then hidden or blocked), the preview joins that one instead, so that it
+// is usable, and it still goes away with the data window. Closed, it frees itself.
 TFicheMacro* OuvrirPrevisu(TFicheBDD& Fiche)
 {
-    auto previsu = std::make_unique<TFormPrevisuGen>(&Fiche);
+    QWidget* parent = ParentPrevisu(&Fiche);
+    auto previsu = std::make_unique<TFormPrevisuGen>(parent);
+    if (parent != &Fiche) {
+        TFormPrevisuGen* p = previsu.get();
+        QObject::connect(&Fiche, &QObject::destroyed, p, [p] {
+            p->hide();
+            p->deleteLater();
+        });
+    }
     previsu->setAttribute(Qt::WA_DeleteOnClose, true);
     previsu->SetGererMacros(false);
     previsu->SetSurGEDClick(Fiche.SurGEDClick);

@@ -3,6 +3,8 @@
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWEExecuter.h"
 #include "core/U_Zip.h"
+#include "data/U_KWEMoteurWebService_Client.h"
+#include "forms/F_Attente.h"
 #include "forms/D_Theme.h"
 #include "forms/F_ErreurServeur.h"
 #include "forms/U_KweMessageDlg.h"
@@ -37,6 +39,24 @@ void InitialiserServicesProgramme()
     KWEZip::DefinirSurAvertissement([](const QString& message) {
         AfficherMessageDlg(message, mtWarning, TMsgDlgButtons{mbOK});
     });
+
+    // The remote data service's messages and its waiting window.
+    TInterfaceServiceDonnees::AfficherErreur = [](const QString& texte) {
+        AfficherMessageDlg(texte, mtError, TMsgDlgButtons{mbOK});
+    };
+    TInterfaceServiceDonnees::AfficherAvertissement = [](const QString& texte) {
+        AfficherMessageDlg(texte, mtWarning, TMsgDlgButtons{mbOK});
+    };
+    TInterfaceServiceDonnees::AfficherErreurFermeture = [](const QString& texte) {
+        AfficherMessageDlg(texte, mtError, TMsgDlgButtons{mbOK});
+    };
+    TInterfaceServiceDonnees::ExecuterSousAttente = [](const std::function<void()>& traitement) {
+        TAttente attente;
+        attente.SetTitre(QStringLiteral("Envoi au serveur"));
+        attente.SetTexte(QStringLiteral("Veuillez patienter..."));
+        attente.SurTraitement = [&traitement](QObject*) { traitement(); };
+        attente.Executer();
+    };
 
     InitialiserProtectionPDF();
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -45,6 +46,10 @@ void TDataModuleRTF::EnregistrerDemarrage()
 void TDataModuleRTF::Initialiser()
 {
     FLangue = QStringLiteral("FR");
+    // Qt's own dialogs (the open dialog's dates and sizes, the print dialog...) speak French
+    // whatever the machine's locale. The system's formats do not come from QLocale (see
+    // FormatSettings), so nothing else changes.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     if (FTraduit)
         return;
     const QString dossier = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -5,7 +5,7 @@ KWE_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgtest-dev
   libsqlite3-dev libmariadb-dev mariadb-server
-  libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev libpoppler-qt6-dev
   libcpp-httplib-dev libdw-dev
   xdg-utils fonts-dejavu-core poppler-utils unzip zip openssl
 )

@@ -38,6 +38,9 @@ TEtiquetteRapport* EtiquetteChamp(TBande* bande, const QString& nom, const QStri
     e->Source = TEtiquetteRapport::TSource::Champ;
     e->Champ = champ;
     e->Alignement = alignement;
+    // A value wider than its column (a 20-character text in an amount column) ends with "…"
+    // rather than running over its neighbour.
+    e->Elider = true;
     return e;
 }
 
@@ -53,7 +56,24 @@ TFormEditionSaisieRapideVariableAutonome::TFormEditionSaisieRapideVariableAutono
     AttenteChargImpresSaisie->setObjectName(QStringLiteral("AttenteChargImpresSaisie"));
     AttenteChargImpresSaisie->SetTitre(QStringLiteral("Patientez"));
     AttenteChargImpresSaisie->SetTexte(QStringLiteral("Traitement en cours..."));
-    AttenteChargImpresSaisie->SurTraitement = [this](QObject*) { ConstruireTableImpression(); };
+    // The print table, then the report's pages: the whole preparation runs in the waiting
+    // window, and the preview shows pages ready.
+    AttenteChargImpresSaisie->SurTraitement = [this](QObject*) {
+        ConstruireTableImpression();
+        TRapport& rapport = *QuickRep();
+        const auto precedent = rapport.SurProgression;
+        rapport.SurProgression = [this, precedent](int Pourcentage) {
+            if (precedent)
+                precedent(Pourcentage);
+            AttenteChargImpresSaisie->SetPosition(Pourcentage);
+        };
+        struct TRemettre {
+            TRapport& Rapport;
+            std::function<void(int)> Precedent;
+            ~TRemettre() { Rapport.SurProgression = Precedent; }
+        } remettre{rapport, precedent};
+        rapport.Prepare();
+    };
     // The print table is rebuilt at each print: it stays open between them.
     DeclarerKbmMemTable(*FTableES, -2);
     DeclarerQuickRep(std::make_shared<TRapport>());
@@ -97,7 +117,10 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
                             QString(), true);
         e->Haut = yTitres;
         e->Hauteur = 8;
+        // A long title takes as many lines as it needs (the header grows with it): every title
+        // is printed whole inside its column.
         e->RetourALaLigne = true;
+        e->AutoEtirer = true;
         e->Alignement = TAlignementTexte::Droite;
     }
     titre->CadreBas = true;
@@ -248,6 +271,8 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
 
 void TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
 {
+    AttenteChargImpresSaisie->SetValeurMax(100);
+    AttenteChargImpresSaisie->SetPosition(0);
     AttenteChargImpresSaisie->Executer();
     PrevisualiserQuickRep();
 }

@@ -5,6 +5,7 @@
 #include "core/U_KWEType.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/U_EditMonnaie.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Fenetres.h"
@@ -33,10 +34,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -68,6 +71,28 @@ int64_t DiviserPair(__int128 n, __int128 d)
         q += n < 0 ? -1 : 1;
     return int64_t(q);
 }
+
+// Hands Tab and Shift+Tab typed in a control to a handler before Qt's focus chain sees them.
+class TFiltreTabulation : public QObject {
+public:
+    TFiltreTabulation(QObject* parent, std::function<bool(int)> Touche) : QObject(parent), FTouche(std::move(Touche)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab)
+                && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return FTouche(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier) ? Qt::Key_Tab
+                                                                                               : Qt::Key_Backtab);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(int)> FTouche;
+};
 
 }   // namespace
 
@@ -122,7 +147,13 @@ TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* 
 
 TFormSaisieRapideVariablesAutonome::~TFormSaisieRapideVariablesAutonome()
 {
-    // The grids go before the data source they show.
+    // The grids go before the data source they show, no longer following each other.
+    QScrollBar* activites = DBGridActivites->verticalScrollBar();
+    QScrollBar* variables = DBGridVariables->verticalScrollBar();
+    for (QScrollBar* b : {activites, variables})
+        disconnect(b, nullptr, this, nullptr);
+    disconnect(activites, nullptr, variables, nullptr);
+    disconnect(variables, nullptr, activites, nullptr);
     delete DBGridVariables;
     delete DBGridActivites;
     DataSourceTMPSR->SetDataSet(nullptr);
@@ -209,6 +240,26 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     };
     EditMonnaieSaisi->OnExit = [this] { FermerEditMonnaie(false); };
 
+    // Tab in the editor stores the amount and moves the grid to the next cell: it must reach the
+    // editor's keys before Qt's focus chain takes it away from the grid.
+    EditMonnaieSaisi->installEventFilter(new TFiltreTabulation(EditMonnaieSaisi, [this](int Touche) {
+        return ToucheEditMonnaie(Touche);
+    }));
+
+    // The two grids always show the same rows at the same heights: the employees have no vertical
+    // scroll bar of their own and follow the variables' one (and the other way round for the
+    // wheel), both keep their horizontal bar so that their rows area is as high, and their rows
+    // are as high (AlignerGrilles).
+    DBGridActivites->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGridActivites->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBGridVariables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(DBGridVariables->verticalScrollBar(), &QScrollBar::valueChanged, DBGridActivites->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(DBGridActivites->verticalScrollBar(), &QScrollBar::valueChanged, DBGridVariables->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(DBGridVariables->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { AlignerGrilles(); });
+    connect(DBGridActivites->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { AlignerGrilles(); });
+
     Separateur = new QSplitter(Qt::Horizontal, this);
     Separateur->setObjectName(QStringLiteral("Splitter"));
     Separateur->addWidget(PanelGauche);
@@ -252,6 +303,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     OpenDialogImport->setDefaultSuffix(QStringLiteral("CSV"));
     OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
     OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
+    FranciserDialogueFichier(*OpenDialogImport);
 
     auto* infosLigne = new QVBoxLayout;
     infosLigne->addWidget(LabelPlanPaie);
@@ -326,10 +378,8 @@ void TFormSaisieRapideVariablesAutonome::AjouterChampDBGrid(const TColonneVariab
     c->SetFieldName(Colonne.NomChamp);
     c->Title().SetCaption(Colonne.Titre);
     c->Title().SetAlignment(taCenter);
-    // An amount column widens to show its whole title, which a centred title cut at both ends
-    // would not.
-    const int largeurTitre = QFontMetrics(c->Title().Font()).horizontalAdvance(Colonne.Titre) + 8;
-    c->SetWidth(Colonne.EstMontant() ? std::clamp(largeurTitre, LargeurMontant, LargeurLibelle) : LargeurLibelle);
+    // A title longer than its column ends with "…" and shows whole as the title's tool tip.
+    c->SetWidth(Colonne.EstMontant() ? LargeurMontant : LargeurLibelle);
     if (Colonne.EstMultiLigne()) {
         // Edited in the label editor (key, double click or the cell's button), never in place.
         c->SetButtonStyle(cbsEllipsis);
@@ -365,6 +415,19 @@ void TFormSaisieRapideVariablesAutonome::AfficherGrilleVariables()
         DBGridVariables->SetDataSource(DataSourceTMPSR.get());
         FActionDupliquer->setVisible(true);
     }
+    AlignerGrilles();
+}
+
+void TFormSaisieRapideVariablesAutonome::AlignerGrilles()
+{
+    // Rows as high in both grids, whatever their fonts.
+    const int hauteur = std::max(DBGridActivites->DefaultRowHeight(), DBGridVariables->DefaultRowHeight());
+    if (DBGridActivites->DefaultRowHeight() != hauteur)
+        DBGridActivites->SetDefaultRowHeight(hauteur);
+    if (DBGridVariables->DefaultRowHeight() != hauteur)
+        DBGridVariables->SetDefaultRowHeight(hauteur);
+    // The first row shown: the variables' one, which the current cell moves.
+    DBGridActivites->verticalScrollBar()->setValue(DBGridVariables->verticalScrollBar()->value());
 }
 
 void TFormSaisieRapideVariablesAutonome::AfficherInfosCellule()
@@ -614,9 +677,11 @@ bool TFormSaisieRapideVariablesAutonome::ToucheEditMonnaie(int Touche)
     case Qt::Key_Right:
         FermerEditMonnaie(true);
         return true;
-    case Qt::Key_Tab: {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        // The amount is stored, the grid takes the focus back, then moves as Tab moves it.
         FermerEditMonnaie(true);
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent tab(QEvent::KeyPress, Touche, Touche == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QCoreApplication::sendEvent(DBGridVariables, &tab);
         return true;
     }
@@ -700,8 +765,10 @@ void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
     TField* f = FTable->FieldByName(c->NomChamp);
     const bool vide = f->IsNull();
     const Currency montant = c->EstMontant() && !vide ? f->AsCurrency() : Currency(0);
-    const QString texte = c->EstMontant() ? FormaterNombre(atcMonnetaire, vide ? 0.0 : montant.ToDouble())
-                                          : f->AsString();
+    // An empty cell empties the column: the question shows the empty value, not a zero.
+    const QString texte = !c->EstMontant() ? f->AsString()
+        : vide                             ? QString()
+                                           : FormaterNombre(atcMonnetaire, montant.ToDouble());
     if (KweMessageDlg::AfficherFMT(QStringLiteral("Êtes-vous sûr de vouloir dupliquer la valeur \"%s\" dans toute la colonne ?"),
                                    {texte}, mtWarning, mbYesNo) != mrYes)
         return;

@@ -51,6 +51,8 @@ public:
     bool EnregistrerFichierTravail(const QString& Fichier) { return FTravail->EnregistrerFichierTravail(Fichier); }
     void AfficherGrilleVariables();
     void AfficherInfosCellule();
+    // Same row heights and same first row shown in the employees and the variables grids.
+    void AlignerGrilles();
 
     // Column operations, as the popup menu runs them on the selected column.
     void DupliquerValeur();

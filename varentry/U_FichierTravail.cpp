@@ -15,7 +15,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +26,15 @@ const QString CRLF = QStringLiteral("\r\n");
 const QString SautCode = QStringLiteral("£¤");   // a line break inside a field of the file
 constexpr int TailleTexteMin = 20;
 
-// A load that stops with the format message.
-struct EFormatFichier {};
+// A load that stops with the format message, and where: the line of the file (from 1) and the
+// column's header text (empty when the fault is not in one column).
+struct EFormatFichier {
+    int Ligne = 0;
+    QString Colonne;
+};
+
+// The UTF-8 byte-order mark that spreadsheet programs put before a file saved "in UTF-8".
+constexpr char MarqueUtf8[] = "\xEF\xBB\xBF";
 
 // The fields of a line as the file cuts them: every ";" separates; the text after the last ";"
 // is a field only when it is not empty (a line ends with ";").
@@ -97,15 +107,18 @@ bool LireMontant(QStringView v, QChar separateur, Currency& Montant)
     const bool negatif = n > 0 && p[0] == u'-';
     if (negatif)
         ++i;
+    // Digits beyond the usual form are counted, not added: the slow path reads that text.
     int64_t entier = 0;
     int chiffresEntiers = 0;
     for (; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresEntiers)
-        entier = entier * 10 + (p[i] - u'0');
+        if (chiffresEntiers < 14)
+            entier = entier * 10 + (p[i] - u'0');
     int64_t decimales = 0;
     int chiffresDecimaux = 0;
     if (i < n && p[i] == separateur.unicode())
         for (++i; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i, ++chiffresDecimaux)
-            decimales = decimales * 10 + (p[i] - u'0');
+            if (chiffresDecimaux < 4)
+                decimales = decimales * 10 + (p[i] - u'0');
     if (i != n || chiffresEntiers + chiffresDecimaux == 0 || chiffresEntiers > 14 || chiffresDecimaux > 4)
         return ConvertirMontantFichier(v.toString(), Montant);
     for (int k = chiffresDecimaux; k < 4; ++k)
@@ -151,7 +164,8 @@ public:
         std::memcpy(FPos, s, size_t(n));
         FPos += n;
     }
-    // As StringToAnsi encodes: a character outside the code page, or a surrogate pair, gives one '?'.
+    // As StringToAnsi encodes: a character outside the code page, or a surrogate pair, gives one
+    // '?'; the first such character is kept (Inconnu), so that the writer can refuse the file.
     void Texte(QStringView t)
     {
         const qsizetype n = t.size();
@@ -165,11 +179,15 @@ public:
             }
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1].unicode())) {
                 *FPos++ = '?';
+                if (FInconnu.isEmpty())
+                    FInconnu = t.mid(i, 2).toString();
                 ++i;
                 continue;
             }
             const int b = CharToAnsiByte(QChar(c));
             *FPos++ = b < 0 ? '?' : char(b);
+            if (b < 0 && FInconnu.isEmpty())
+                FInconnu = QString(QChar(c));
         }
     }
     // CurrToStr's shortest form, written directly.
@@ -201,6 +219,8 @@ public:
             *--p = '-';
         Ascii(p, tampon + sizeof tampon - p);
     }
+    // The first character written that the code page cannot hold (empty when none).
+    const QString& Inconnu() const { return FInconnu; }
     QByteArray Fin()
     {
         FOctets.truncate(FPos - FOctets.data());
@@ -222,11 +242,122 @@ private:
     char* FPos = nullptr;
     char* FFin = nullptr;
     char FSeparateur = ',';
+    QString FInconnu;
 };
+
+// Whether the program (its effective user) may write to the path.
+bool PeutEcrire(const QString& Chemin)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(Chemin).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Why a write failed, in the user's words, from the error number of the failing call and what
+// the folder and the file allow.
+QString CauseEcriture(int Erreur, const QString& Fichier)
+{
+    switch (Erreur) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("Le disque est plein.");
+    case EROFS:
+        return QStringLiteral("Le disque est protégé en écriture.");
+    case EFBIG:
+        return QStringLiteral("Le fichier dépasse la taille permise.");
+    case EACCES:
+    case EPERM: {
+        const QFileInfo info(Fichier);
+        if (info.exists() && !PeutEcrire(info.absoluteFilePath()))
+            return QStringLiteral("Le fichier est en lecture seule, ou vous n'avez pas le droit de le modifier.");
+        return QStringLiteral("Vous n'avez pas le droit d'écrire dans le répertoire \"%1\".")
+            .arg(QDir::toNativeSeparators(info.absolutePath()));
+    }
+    default:
+        return QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
+    }
+}
+
+// Writes the whole content to an open file; false with the error number on a failure.
+bool EcrireTout(int Descripteur, const QByteArray& Octets, int& Erreur)
+{
+    const char* p = Octets.constData();
+    qsizetype reste = Octets.size();
+    while (reste > 0) {
+        const ssize_t n = ::write(Descripteur, p, size_t(reste));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Erreur = errno;
+            return false;
+        }
+        p += n;
+        reste -= n;
+    }
+    if (::fsync(Descripteur) != 0 && errno != EINVAL) {
+        Erreur = errno;
+        return false;
+    }
+    return true;
+}
+
+// Writes the file in place, for a folder where no file may be created beside it (no temporary
+// file to rename): the previous content is kept in memory first and written back when the new
+// one cannot be written whole. False with the error number on a failure.
+bool EcrireSurPlace(const QString& Fichier, const QByteArray& Octets, int& Erreur)
+{
+    QByteArray ancien;
+    {
+        QFile f(Fichier);
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly)) {
+                Erreur = EACCES;
+                return false;
+            }
+            ancien = f.readAll();
+        }
+    }
+    const QByteArray chemin = QFile::encodeName(Fichier);
+    const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Erreur = errno;
+        return false;
+    }
+    if (EcrireTout(fd, Octets, Erreur)) {
+        if (::close(fd) == 0)
+            return true;
+        Erreur = errno;
+    } else {
+        ::close(fd);
+    }
+    // The previous content back, as far as the disk allows.
+    const int retour = ::open(chemin.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (retour >= 0) {
+        int ignore = 0;
+        EcrireTout(retour, ancien, ignore);
+        ::close(retour);
+    }
+    return false;
+}
 
 QString RepertoireDe(const QString& Fichier)
 {
     return QFileInfo(Fichier).absolutePath();
+}
+
+// The first character of a text that Windows-1252 cannot hold (empty when none).
+QString PremierCaractereInconnu(QStringView t)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < t.size())
+            return t.mid(i, 2).toString();
+        if (CharToAnsiByte(c) < 0)
+            return QString(c);
+    }
+    return QString();
 }
 
 // Any line break of a multi-line text as the file's "£¤".
@@ -262,6 +393,27 @@ QString TFichierTravail::MessageOuvertureImpossible()
         + QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
 }
 QString TFichierTravail::MessageMauvaisFormat() { return QStringLiteral("Le fichier n'est pas au bon format !"); }
+QString TFichierTravail::MessageMauvaisFormat(int Ligne, const QString& Colonne)
+{
+    QString m = MessageMauvaisFormat() + CRLF + QStringLiteral("Ligne %1").arg(Ligne);
+    if (!Colonne.isEmpty())
+        m += QStringLiteral(", colonne \"%1\"").arg(Colonne);
+    return m + u'.';
+}
+QString TFichierTravail::MessageEnregistrementImpossible(const QString& Cause)
+{
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF + Cause;
+}
+QString TFichierTravail::MessageCaractereInconnu(const QString& Caractere, const QString& Salarie,
+                                                 const QString& Colonne)
+{
+    const QString ou = Salarie.isEmpty() ? QStringLiteral("dans l'en-tête, colonne \"%1\"").arg(Colonne)
+                                         : QStringLiteral("salarié %1, colonne \"%2\"").arg(Salarie, Colonne);
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
+        + QStringLiteral("Le caractère \"%1\" (%2) ne peut pas être écrit dans le fichier, "
+                         "qui est au format Windows (ANSI). Remplacez-le, puis validez à nouveau.")
+              .arg(Caractere, ou);
+}
 QString TFichierTravail::MessageEnregistrementImpossible()
 {
     return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
@@ -443,13 +595,18 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
         }
     }
     try {
-        Charger(AnsiToString(octets));
-    } catch (const EFormatFichier&) {
+        // A file saved "in UTF-8" by a spreadsheet program starts with the byte-order mark: it is
+        // read as UTF-8 (and written back in the file's own code page).
+        if (octets.startsWith(MarqueUtf8))
+            Charger(QString::fromUtf8(octets.constData() + 3, octets.size() - 3));
+        else
+            Charger(AnsiToString(octets));
+    } catch (const EFormatFichier& e) {
         FTable.EnableControls();
-        AfficherMessageDlg(MessageMauvaisFormat(), mtWarning, {mbOK});
+        AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});
         return false;
     } catch (const std::exception&) {
-        // A row or a field that the table refuses (required code, duplicate column...).
+        // A field that the table refuses (a duplicate column...).
         FTable.EnableControls();
         AfficherMessageDlg(MessageMauvaisFormat(), mtWarning, {mbOK});
         return false;
@@ -478,7 +635,7 @@ void TFichierTravail::Charger(const QString& Texte)
 
     const QStringView entete = lignes.isEmpty() ? QStringView() : lignes.first();
     if (entete.size() < 6)
-        throw EFormatFichier();
+        throw EFormatFichier{1, QString()};
     ModeEtab = entete.at(5) == QChar(0x00E9);
     const int nbFixes = ModeEtab ? 6 : 5;
 
@@ -553,6 +710,7 @@ void TFichierTravail::Charger(const QString& Texte)
         std::vector<TFieldValue> valeurs;
         for (size_t n = 0; n < donnees.NbLignes(); ++n) {
             ++compteur;
+            const int ligneFichier = int(n) + 2;   // the header is line 1
             const QStringView* ligne = donnees.Champs.data() + donnees.Debuts[n];
             const qsizetype nbChamps = qsizetype(donnees.Debuts[n + 1] - donnees.Debuts[n]);
             // A line with nothing in it (a blank line, or only separators) is no activity.
@@ -565,12 +723,12 @@ void TFichierTravail::Charger(const QString& Texte)
             if (ModeEtab) {
                 QString eta = SansDiese(fixe(p++));
                 if (eta.isEmpty())
-                    throw EFormatFichier();
+                    throw EFormatFichier{ligneFichier, QStringLiteral("Code établissement")};
                 valeurs[cEta] = std::move(eta);
             }
             QString sal = SansDiese(SansGuillemetsVue(fixe(p++)));
             if (sal.isEmpty())
-                throw EFormatFichier();
+                throw EFormatFichier{ligneFichier, QStringLiteral("Code salarié")};
             valeurs[cSal] = std::move(sal);
             valeurs[cNom] = SansGuillemets(fixe(p++));
             valeurs[cPre] = SansGuillemets(fixe(p++));
@@ -579,7 +737,7 @@ void TFichierTravail::Charger(const QString& Texte)
                 // Most lines share their date with the line before.
                 TDateTime d = 0;
                 if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d))
-                    throw EFormatFichier();
+                    throw EFormatFichier{ligneFichier, QStringLiteral("Date ent.")};
                 dateLue = date.toString();
                 dateConvertie = DateOf(d);
             }
@@ -593,7 +751,7 @@ void TFichierTravail::Charger(const QString& Texte)
                     continue;
                 const qsizetype col = k - nbFixes;
                 if (col >= qsizetype(colonnesValeurs.size()))
-                    throw EFormatFichier();
+                    throw EFormatFichier{ligneFichier, QStringLiteral("n°%1 (au-delà de la dernière colonne)").arg(k + 1)};
                 const TColonneVariable& c = colonnesEntete[size_t(col)];
                 const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
                 if (c.EstMontant()) {
@@ -604,7 +762,7 @@ void TFichierTravail::Charger(const QString& Texte)
                     } else {
                         Currency montant;
                         if (!LireMontant(valeur, separateur, montant))
-                            throw EFormatFichier();
+                            throw EFormatFichier{ligneFichier, ListeColPR.at(col)};
                         valeurs[cv.Valeur] = montant.Raw();
                     }
                 } else if (c.EstMultiLigne()) {
@@ -613,7 +771,11 @@ void TFichierTravail::Charger(const QString& Texte)
                     valeurs[cv.Valeur] = valeur.toString();
                 }
             }
-            FTable.AppendRecord(valeurs);
+            try {
+                FTable.AppendRecord(valeurs);
+            } catch (const std::exception&) {
+                throw EFormatFichier{ligneFichier, QString()};   // a row that the table refuses
+            }
         }
     } catch (...) {
         FTable.EndBulkLoad();
@@ -679,6 +841,16 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     const int nbLignes = FTable.RecordCount();
     TTamponAnsi sortie(entete.size() + qsizetype(nbLignes) * (64 + 8 * qsizetype(FColonnes.size())));
     sortie.Texte(entete);
+    if (!sortie.Inconnu().isEmpty()) {
+        QString colonne;
+        for (const TColonneVariable& c : FColonnes)
+            if (!PremierCaractereInconnu(c.NomChamp + c.Titre).isEmpty()) {
+                colonne = c.Titre;
+                break;
+            }
+        AfficherMessageDlg(MessageCaractereInconnu(sortie.Inconnu(), QString(), colonne), mtWarning, {mbOK});
+        return false;
+    }
     double dateEcrite = 0;
     QString texteDate = DateToStr(TDateTime(0));
     QString sauts;
@@ -741,14 +913,45 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
             }
         }
         sortie.Ascii("\r\n", 2);
+        if (!sortie.Inconnu().isEmpty()) {
+            // Nothing is written: the user corrects the cell, then validates again.
+            const QString salarie = TexteDe(r[cSal]) + u' ' + TexteDe(r[cNom]) + u' ' + TexteDe(r[cPre]);
+            QString colonne;
+            const std::pair<size_t, const char*> fixes[] = {{cEta, "Code établissement"}, {cSal, "Code salarié"},
+                                                            {cNom, "Nom"}, {cPre, "Prénom"}, {cPP, "Plan de paie"}};
+            for (size_t i = ModeEtab ? 0 : 1; i < std::size(fixes) && colonne.isEmpty(); ++i)
+                if (!PremierCaractereInconnu(TexteDe(r[fixes[i].first])).isEmpty())
+                    colonne = QString::fromUtf8(fixes[i].second);
+            for (size_t k = 0; k < colonnesValeurs.size() && colonne.isEmpty(); ++k) {
+                const TColonnesValeur& c = colonnesValeurs[k];
+                const QString texte = TexteDe(r[c.G]) + TexteDe(r[c.L]) + (c.Montant ? QString() : TexteDe(r[c.Valeur]));
+                if (!PremierCaractereInconnu(texte).isEmpty())
+                    colonne = FColonnes[k].Titre;
+            }
+            AfficherMessageDlg(MessageCaractereInconnu(sortie.Inconnu(), salarie.trimmed(), colonne), mtWarning, {mbOK});
+            return false;
+        }
     }
 
-    // Written beside the target and renamed over it only once complete.
-    QSaveFile f(Fichier);
+    // Written beside the target and renamed over it only once complete. A folder where no file
+    // may be created (the file itself writable) gets the file written in place instead.
     const QByteArray octets = sortie.Fin();
-    if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit()) {
-        AfficherMessageDlg(MessageEnregistrementImpossible(), mtWarning, {mbOK});
-        return false;
+    const QFileInfo info(Fichier);
+    const bool repertoireInscriptible = PeutEcrire(info.absolutePath());
+    const bool fichierInscriptible = PeutEcrire(info.absoluteFilePath());
+    int erreur = 0;
+    if (!repertoireInscriptible && fichierInscriptible && info.isFile()) {
+        if (EcrireSurPlace(Fichier, octets, erreur))
+            return true;
+    } else {
+        QSaveFile f(Fichier);
+        errno = 0;
+        if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit())
+            return true;
+        erreur = errno;
+        if (erreur == 0 && !repertoireInscriptible)
+            erreur = EACCES;
     }
-    return true;
+    AfficherMessageDlg(MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier)), mtWarning, {mbOK});
+    return false;
 }

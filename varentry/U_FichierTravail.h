@@ -41,11 +41,14 @@ class TFichierTravail {
 public:
     explicit TFichierTravail(TKWEMemTable& Table);
 
-    // Loads the file into the work table and the column list; shows its own messages.
+    // Loads the file into the work table and the column list; shows its own messages. The file
+    // is Windows-1252, or UTF-8 when it starts with the UTF-8 byte-order mark.
     bool ChargerFichierTravail(const QString& Fichier);
     // Writes the work table, in the order of its active index, to the file; shows its own
     // messages. The file is written beside the target and renamed over it once complete, so a
-    // failed write leaves the previous file as it was.
+    // failed write leaves the previous file as it was; in a folder where no file may be created,
+    // the file is written in place and its previous content put back on a failure. A text that
+    // Windows-1252 cannot hold stops the write before anything is written.
     bool EnregistrerFichierTravail(const QString& Fichier);
 
     // Empties the table (definitions included) and defines the fixed fields and indexes.
@@ -81,7 +84,15 @@ public:
     static QString MessageCheminAbsent();
     static QString MessageOuvertureImpossible();
     static QString MessageMauvaisFormat();
+    // The format message with where the fault is: the line of the file (from 1) and the column's
+    // header text when the fault is in one column.
+    static QString MessageMauvaisFormat(int Ligne, const QString& Colonne);
     static QString MessageEnregistrementImpossible();
+    // The write message with the real cause of the failure in place of its second line.
+    static QString MessageEnregistrementImpossible(const QString& Cause);
+    // A character that the file's code page (Windows-1252) cannot hold: the write is refused.
+    // Salarie is empty for a character of the header.
+    static QString MessageCaractereInconnu(const QString& Caractere, const QString& Salarie, const QString& Colonne);
 
 private:
     struct TChampsColonne {

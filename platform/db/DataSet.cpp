@@ -4,6 +4,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/FilterExpression.h"
 #include <algorithm>
+#include <utility>
 
 namespace {
 const TFieldValue KNull;
@@ -136,7 +137,7 @@ void TDataSet::BindFields()
 {
     if (FFields.Count() == 0) {
         for (int i = 0; i < FFieldDefs.Count(); ++i) {
-            const TFieldDef& d = FFieldDefs.Items(i);
+            const TFieldDef& d = std::as_const(FFieldDefs).Items(i);
             auto f = CreateFieldOfType(d.DataType, d.Size);
             f->SetFieldName(d.Name);
             f->SetRequired(d.Required);
@@ -160,7 +161,7 @@ void TDataSet::BindFields()
                 UnbindFields();
                 DatabaseError(QStringLiteral("Champ '%1' non trouvé").arg(f->FieldName()));
             }
-            const TFieldDef& def = FFieldDefs.Items(d);
+            const TFieldDef& def = std::as_const(FFieldDefs).Items(d);
             bool compatible = def.DataType == f->DataType()
                 || (IsTextType(def.DataType) && IsTextType(f->DataType()))
                 || (IsIntegerType(def.DataType) && IsIntegerType(f->DataType()))

@@ -49,6 +49,11 @@ void TField::SetFieldName(const QString& name)
         TField* other = FDataSet->FindField(name);
         if (other && other != this)
             throw EDatabaseError(QStringLiteral("Nom de champ en double : '%1'").arg(name));
+        const QString oldName = FFieldName;
+        FFieldName = name;
+        if (FDataSet->Fields().IndexOf(this) >= 0)
+            FDataSet->Fields().Renamed(this, oldName);
+        return;
     }
     FFieldName = name;
 }
@@ -659,10 +664,23 @@ std::unique_ptr<TField> CreateFieldOfType(TFieldType type, int size)
 
 TField* TFields::FindField(const QString& name) const
 {
-    for (const auto& f : FItems)
-        if (SameName(f->FieldName(), name))
-            return f.get();
-    return nullptr;
+    // A few fields are compared in place; many are looked up by their folded name.
+    if (FItems.size() <= KFewFields) {
+        for (const auto& f : FItems)
+            if (SameName(f->FieldName(), name))
+                return f.get();
+        return nullptr;
+    }
+    TField* f = FByName.value(name.toCaseFolded());
+    return f && SameName(f->FieldName(), name) ? f : nullptr;
+}
+
+void TFields::Renamed(TField* field, const QString& oldName)
+{
+    const auto it = FByName.constFind(oldName.toCaseFolded());
+    if (it != FByName.cend() && it.value() == field)
+        FByName.erase(it);
+    FByName.insert(field->FieldName().toCaseFolded(), field);
 }
 
 TField* TFields::FieldByName(const QString& name) const
@@ -692,6 +710,7 @@ TField* TFields::Add(std::unique_ptr<TField> field)
     if (FindField(field->FieldName()))
         throw EDatabaseError(QStringLiteral("Nom de champ en double : '%1'").arg(field->FieldName()));
     field->FDataSet = FOwner;
+    FByName.insert(field->FieldName().toCaseFolded(), field.get());
     FItems.push_back(std::move(field));
     return FItems.back().get();
 }
@@ -701,8 +720,10 @@ void TFields::Remove(TField* field)
     if (FOwner)
         FOwner->CheckInactive();
     int i = IndexOf(field);
-    if (i >= 0)
+    if (i >= 0) {
+        FByName.remove(field->FieldName().toCaseFolded());
         FItems.erase(FItems.begin() + i);
+    }
 }
 
 void TFields::Move(TField* field, int newIndex)
@@ -721,5 +742,6 @@ void TFields::Clear()
 {
     if (FOwner)
         FOwner->CheckInactive();
+    FByName.clear();
     FItems.clear();
 }

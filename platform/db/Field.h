@@ -9,6 +9,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Variant.h"
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -307,6 +308,14 @@ public:
     void Clear();
 
 private:
+    friend class TField;
+    // Keeps the name index in step with a field renamed in place.
+    void Renamed(TField* field, const QString& oldName);
+
+    static constexpr size_t KFewFields = 16;
     TDataSet* FOwner;
     std::vector<std::unique_ptr<TField>> FItems;
+    // The fields by name folded to one case, so that a dataset of thousands of columns finds
+    // each name at once.
+    QHash<QString, TField*> FByName;
 };

@@ -27,15 +27,27 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
     if (type == ftUnknown)
         throw EDatabaseError(QStringLiteral("Type de champ inconnu pour '%1'").arg(name));
     FItems.push_back(TFieldDef{name, type, size, required});
+    FByName.insert(name.toCaseFolded(), int(FItems.size() - 1));
     return FItems.back();
 }
 
 int TFieldDefs::IndexOf(const QString& name) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (SameName(FItems[i].Name, name))
-            return int(i);
-    return -1;
+    // A few definitions are compared in place; many are looked up by their folded name.
+    if (FItems.size() <= 16) {
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (SameName(FItems[i].Name, name))
+                return int(i);
+        return -1;
+    }
+    if (FIndexStale) {
+        FByName.clear();
+        for (size_t i = 0; i < FItems.size(); ++i)
+            FByName.insert(FItems[i].Name.toCaseFolded(), int(i));
+        FIndexStale = false;
+    }
+    const int i = FByName.value(name.toCaseFolded(), -1);
+    return i >= 0 && SameName(FItems[size_t(i)].Name, name) ? i : -1;
 }
 
 const TFieldDef* TFieldDefs::Find(const QString& name) const
@@ -47,6 +59,7 @@ const TFieldDef* TFieldDefs::Find(const QString& name) const
 void TFieldDefs::Delete(int i)
 {
     FItems.erase(FItems.begin() + i);
+    FIndexStale = true;
 }
 
 TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options)

@@ -4,6 +4,7 @@
 // "ECR_CODE:D;LE_JOUR".
 #pragma once
 #include "platform/db/DB.h"
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -18,16 +19,29 @@ class TFieldDefs {
 public:
     int Count() const { return int(FItems.size()); }
     const TFieldDef& Items(int i) const { return FItems.at(size_t(i)); }
-    TFieldDef& Items(int i) { return FItems.at(size_t(i)); }
+    // A definition open to change (its name included: the name index is rebuilt at the next search).
+    TFieldDef& Items(int i)
+    {
+        FIndexStale = true;
+        return FItems.at(size_t(i));
+    }
     // Adds a definition; a name already defined (ignoring case) raises EDatabaseError.
     TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
     int IndexOf(const QString& name) const;   // -1 when absent
     const TFieldDef* Find(const QString& name) const;
     void Delete(int i);
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        FItems.clear();
+        FByName.clear();
+        FIndexStale = false;
+    }
 
 private:
     std::vector<TFieldDef> FItems;
+    // Positions by name folded to one case: thousands of columns are found at once.
+    mutable QHash<QString, int> FByName;
+    mutable bool FIndexStale = false;
 };
 
 enum TIndexOption {

@@ -171,8 +171,29 @@ private:
         return left;
     }
 
+    // Deepest nesting of parentheses and NOT: far beyond any filter written by hand, well
+    // within the stack that the recursive reading and evaluation need.
+    static constexpr int KMaxDepth = 256;
+
+    // Counts one level of nesting while it lives.
+    class TDepth {
+    public:
+        explicit TDepth(TParser& p) : FParser(p)
+        {
+            if (++FParser.FDepth > KMaxDepth)
+                FParser.Fail(QStringLiteral("imbrication trop profonde (%1 niveaux au plus)").arg(KMaxDepth));
+        }
+        ~TDepth() { --FParser.FDepth; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+
+    private:
+        TParser& FParser;
+    };
+
     std::unique_ptr<Node> ParseNot()
     {
+        const TDepth depth(*this);
         if (IsKeyword("NOT")) {
             Advance();
             auto n = std::make_unique<Node>();
@@ -324,6 +345,7 @@ private:
     QString FText;
     TDataSet& FDataSet;
     int FPos = 0;
+    int FDepth = 0;
     TToken FTok;
 };
 

@@ -233,8 +233,10 @@ private:
     void BuildIndexes(const std::vector<kwememtable::TMemIndex*>& indexes);
     void CopyStructure(TDataSet& source, TKWEMemTableCopyTableOptions options);
     void LoadBinary(QIODevice& device);
+    void ReadBinary(QIODevice& device);
     void SaveBinary(QIODevice& device);
     void LoadCsv(QIODevice& device);
+    void ReadCsv(QIODevice& device);
     void SaveCsv(QIODevice& device);
 
     std::unique_ptr<TStore> FStore;

@@ -70,6 +70,35 @@ TFieldValue ConvertCell(TFieldType from, const TFieldValue& v, const TField& to)
     throw EDatabaseError(QStringLiteral("Flux de table mémoire incorrect : %1").arg(detail));
 }
 
+// Runs the reading of a stream; a value that the table refuses (a conversion, a required
+// field...) is a malformed stream too.
+template <class F>
+void ReadingStream(F&& body)
+{
+    try {
+        body();
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const Exception& e) {
+        StreamError(e.Message());
+    }
+}
+
+// The tag of the value that a column of that type holds (0, null, fits every column).
+quint8 TagOf(TFieldType t)
+{
+    switch (GroupOf(t)) {
+    case TGroup::Text: return 3;
+    case TGroup::Bytes: return 4;
+    case TGroup::Float:
+    case TGroup::Date: return 2;
+    case TGroup::Int:
+    case TGroup::Bool:
+    case TGroup::Curr: return 1;
+    }
+    return 0;
+}
+
 struct TStreamField {
     QString Name;
     TFieldType Type = ftUnknown;
@@ -101,14 +130,17 @@ bool ParseCurrency(const QString& text, int64_t& raw)
     if (!m.hasMatch())
         return false;
     bool ok = false;
-    qint64 units = m.captured(2).toLongLong(&ok);
+    const qint64 units = m.captured(2).toLongLong(&ok);
     if (!ok || units > INT64_MAX / 10000)
         return false;
     QString frac = m.captured(3);
     frac = frac.leftJustified(4, QLatin1Char('0'));
-    raw = units * 10000 + frac.toLongLong();
-    if (!m.captured(1).isEmpty())
-        raw = -raw;
+    // The magnitude in 1/10000, up to 2^63 for a negative amount and 2^63 - 1 for another.
+    const uint64_t magnitude = uint64_t(units) * 10000 + uint64_t(frac.toLongLong());
+    const bool negative = !m.captured(1).isEmpty();
+    if (magnitude > uint64_t(INT64_MAX) + (negative ? 1 : 0))
+        return false;
+    raw = negative ? int64_t(uint64_t(0) - magnitude) : int64_t(magnitude);
     return true;
 }
 
@@ -448,6 +480,11 @@ void TKWEMemTable::SaveBinary(QIODevice& device)
 
 void TKWEMemTable::LoadBinary(QIODevice& device)
 {
+    ReadingStream([&] { ReadBinary(device); });
+}
+
+void TKWEMemTable::ReadBinary(QIODevice& device)
+{
     QDataStream in(&device);
     in.setVersion(QDataStream::Qt_6_4);
     quint32 magic = 0;
@@ -484,6 +521,10 @@ void TKWEMemTable::LoadBinary(QIODevice& device)
     in >> indexName >> sortFields >> sortOptions >> autoIncMax >> nRows;
     if (in.status() != QDataStream::Ok || nRows < 0)
         StreamError(QStringLiteral("structure"));
+    // Each row holds one tag per column at least: the count cannot exceed what the stream holds.
+    if (nRows > 0
+        && (cols.empty() || (!device.isSequential() && nRows > device.bytesAvailable() / qint64(cols.size()))))
+        StreamError(QStringLiteral("nombre de lignes"));
     if (!Active()) {
         Fields().Clear();
         FieldDefs().Clear();
@@ -524,6 +565,8 @@ void TKWEMemTable::LoadBinary(QIODevice& device)
                 }
                 if (in.status() != QDataStream::Ok)
                     StreamError(QStringLiteral("ligne %1 tronquée").arg(r + 1));
+                if (tag != 0 && tag != TagOf(cols[c].Type))
+                    StreamError(QStringLiteral("valeur de la ligne %1 pour le champ '%2'").arg(r + 1).arg(cols[c].Name));
                 if (TField* f = targets[c])
                     values[size_t(f->FieldNo() - 1)] = ConvertCell(cols[c].Type, v, *f);
             }
@@ -566,6 +609,11 @@ void TKWEMemTable::SaveCsv(QIODevice& device)
 }
 
 void TKWEMemTable::LoadCsv(QIODevice& device)
+{
+    ReadingStream([&] { ReadCsv(device); });
+}
+
+void TKWEMemTable::ReadCsv(QIODevice& device)
 {
     const auto rows = ParseCsv(QString::fromUtf8(device.readAll()));
     if (rows.size() < 2 || rows[0].size() != rows[1].size())

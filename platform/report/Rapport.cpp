@@ -101,7 +101,7 @@ void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 {
     const QStringList lignes =
         MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
-    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
+    mise.EcrireLignes(r, Police, Couleur, Alignement, lignes, Elider && !RetourALaLigne);
 }
 
 void TEtiquetteRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const

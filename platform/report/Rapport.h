@@ -70,6 +70,9 @@ public:
     TAlignementTexte Alignement = TAlignementTexte::Gauche;
     bool RetourALaLigne = false;     // word wrap inside Largeur
     bool AutoEtirer = false;         // grows (and its band with it) to show every line
+    // A line wider than Largeur (no word wrap) ends with "…" where it stops fitting, so that it
+    // never runs over its neighbours and the cut shows.
+    bool Elider = false;
     // The text this label prints now (field read and formatted, strings-band line...).
     QString TexteAImprimer(const TRapport& rapport) const;
 

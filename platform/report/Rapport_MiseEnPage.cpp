@@ -96,14 +96,18 @@ QRectF TMiseEnPage::EnInterne(const QRectF& mm)
 }
 
 void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColor& couleur,
-                               TAlignementTexte alignement, const QStringList& lignes)
+                               TAlignementTexte alignement, const QStringList& lignes, bool elider)
 {
     const QFont f = MesureRapport::PoliceInterne(police);
     const QFontMetricsF fm(f);
     const QRectF ri = EnInterne(r);
-    FPeintre.save();
-    FPeintre.setFont(f);
-    FPeintre.setPen(couleur);
+    // Font and pen set only when they change: every change is recorded in the page, and most
+    // texts of a band share them. (Every drawing sets what it needs; nothing relies on a font
+    // or a pen left by another.)
+    if (FPeintre.font() != f)
+        FPeintre.setFont(f);
+    if (FPeintre.pen() != QPen(couleur))
+        FPeintre.setPen(couleur);
     const double trancheHaut = FTrancheHaut * MesureRapport::DpParMm;
     const double trancheBas = FTrancheBas * MesureRapport::DpParMm;
     double y = ri.top() - fm.lineSpacing();
@@ -117,8 +121,13 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
             continue;
         if (y + fm.height() > trancheBas + 0.5 && y > trancheHaut + 0.5)
             break;
-        const QString& ligne = lignes[i];
-        const double l = fm.horizontalAdvance(ligne);
+        QString ligne = lignes[i];
+        // The width only matters to align or to cut the line.
+        double l = alignement != TAlignementTexte::Gauche || elider ? fm.horizontalAdvance(ligne) : 0;
+        if (elider && l > ri.width() + 0.5) {
+            ligne = fm.elidedText(ligne, Qt::ElideRight, ri.width());
+            l = fm.horizontalAdvance(ligne);
+        }
         double x = ri.left();
         if (alignement == TAlignementTexte::Centre)
             x = ri.left() + (ri.width() - l) / 2;
@@ -129,7 +138,6 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
             FTextes.push_back({ligne, x / 10.0, y / 10.0});
         }
     }
-    FPeintre.restore();
 }
 
 void TMiseEnPage::Differer(const TElementRapport* element, const QRectF& r)
@@ -162,7 +170,8 @@ void TMiseEnPage::DessinerTranche(TBande& b, double y, double debut, double fin,
     const double x = FRapport.MargeGauche;
     const double l = FRapport.LargeurUtile();
     const QRectF tranche(x, y + debut, l, fin - debut);
-    FPeintre.save();
+    // No save and restore of the painter around the band (each is recorded in the page): the
+    // clip goes when the elements are drawn, and every drawing sets the pen it needs.
     FPeintre.setClipRect(EnInterne(tranche));
     if (b.CouleurFond.alpha() != 0)
         FPeintre.fillRect(EnInterne(tranche), b.CouleurFond);
@@ -180,10 +189,12 @@ void TMiseEnPage::DessinerTranche(TBande& b, double y, double debut, double fin,
     FTrancheHaut = -1e9;
     FTrancheBas = 1e9;
     FPeintre.setClipping(false);
-    QPen pen(b.CouleurCadre);
-    pen.setWidthF(b.EpaisseurCadre * MesureRapport::DpParMm);
-    FPeintre.setPen(pen);
     const QRectF ri = EnInterne(tranche);
+    if (b.CadreGauche || b.CadreDroit || b.CadreHaut || b.CadreBas) {
+        QPen pen(b.CouleurCadre);
+        pen.setWidthF(b.EpaisseurCadre * MesureRapport::DpParMm);
+        FPeintre.setPen(pen);
+    }
     // The side frames on every slice; the top one above the first, the bottom one below the last.
     if (b.CadreGauche)
         FPeintre.drawLine(ri.topLeft(), ri.bottomLeft());
@@ -193,7 +204,6 @@ void TMiseEnPage::DessinerTranche(TBande& b, double y, double debut, double fin,
         FPeintre.drawLine(ri.topLeft(), ri.topRight());
     if (b.CadreBas && fin >= h - 1e-6)
         FPeintre.drawLine(ri.bottomLeft(), ri.bottomRight());
-    FPeintre.restore();
 }
 
 double TMiseEnPage::Coupure(const TBande& b, double debut, double fin) const

@@ -38,9 +38,10 @@ public:
     TDateTime MomentImpression() const { return FMoment; }
     // Draws lines of text from the top of r (mm), aligned, clipped at r's bottom (the first line
     // is always drawn), and records each line for the text export. While a band is drawn in
-    // slices over several pages, only the whole lines of the current slice are drawn.
+    // slices over several pages, only the whole lines of the current slice are drawn. With
+    // elider, a line wider than r ends with "…" where it stops fitting.
     void EcrireLignes(const QRectF& r, const QFont& police, const QColor& couleur,
-                      TAlignementTexte alignement, const QStringList& lignes);
+                      TAlignementTexte alignement, const QStringList& lignes, bool elider = false);
     // Rectangle in millimetres to decipoints.
     static QRectF EnInterne(const QRectF& mm);
     // The element is drawn once the page count is known (page count system data).

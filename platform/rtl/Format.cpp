@@ -141,6 +141,13 @@ private:
             RaiseInvalidFormat(FFmt);
         const QChar type = FFmt[i].toLower();
         ++i;
+        // A width, or a precision that pads with zeros, longer than a line can hold is refused
+        // rather than filled.
+        if (width > KLargeurMaxFormat
+            || (precision > KLargeurMaxFormat && type != QLatin1Char('s') && type != QLatin1Char('e')
+                && type != QLatin1Char('f') && type != QLatin1Char('g') && type != QLatin1Char('n')
+                && type != QLatin1Char('m')))
+            RaiseInvalidFormat(FFmt);
 
         const TVarRec& arg = NextArg();
         QString text = Convert(type.unicode(), arg, precision);

@@ -2,7 +2,8 @@
 // type, with width and precision given as digits or "*" (taken from the arguments); types
 // d u e f g n m p s x (and upper case), "%%" for a percent sign. The decimal separator comes
 // from the process format settings. A type that does not fit its argument, or a missing
-// argument, raises EConvertError ("Format '%s' invalide ou incompatible avec l'argument").
+// argument, raises EConvertError ("Format '%s' invalide ou incompatible avec l'argument"), as
+// does a field wider than KLargeurMaxFormat.
 #pragma once
 #include "platform/rtl/Currency.h"
 #include <QString>
@@ -34,6 +35,10 @@ public:
 private:
     Value FValue;
 };
+
+// Widest field that a specifier may ask for (its width, or the zeros of an integer's precision);
+// beyond, Format raises EConvertError like any other invalid format.
+inline constexpr int KLargeurMaxFormat = 4096;
 
 QString Format(const QString& fmt, std::initializer_list<TVarRec> args);
 QString Format(const QString& fmt, const TVarRec* args, int count);

@@ -1590,8 +1590,11 @@ void TDBGrid::PaintTitle(QPainter& painter, const QRect& rect, int dataCol)
     DrawRaised(painter, rect.adjusted(0, 0, -1, -1));
     painter.setFont(column->Title().Font());
     painter.setPen(Qt::black);
-    painter.drawText(rect.adjusted(2, 0, -2, 0), int(ToQt(column->Title().Alignment())) | Qt::TextSingleLine,
-                     column->Title().Caption());
+    // A title wider than its column ends with "…", so that the cut shows (the whole title is
+    // the tool tip).
+    const QRect zone = rect.adjusted(2, 0, -2, 0);
+    const QString titre = painter.fontMetrics().elidedText(column->Title().Caption(), Qt::ElideRight, zone.width());
+    painter.drawText(zone, int(ToQt(column->Title().Alignment())) | Qt::TextSingleLine, titre);
     painter.save();
     AfterDrawCell(painter, rect, {dataCol + IndicatorOffset(), 0});
     painter.restore();

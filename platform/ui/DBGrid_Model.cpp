@@ -162,7 +162,8 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    // A title's whole text also comes as its tool tip: a narrow column shows it cut.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return QVariant();
     if (orientation == Qt::Vertical)
         return QString();

@@ -52,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasValeur{"SautVersEtiquette", "1; @VAS @@FIN; 2;\r\n@@FIN\r\n3", 3},
         CasValeur{"SautDepuisUnBloc", "@SI 1=1 @ALORS @@FIN @FSI; 9;\r\n@@FIN\r\n4", 4},
         CasValeur{"CommentairesIgnores", "// note\r\n{ bloc }\r\n4", 4},
-        CasValeur{"PointVirguleDansCrochets", "[A;B] := 3; [A;B]*2", 6}),
+        CasValeur{"PointVirguleDansCrochets", "[A;B] := 3; [A;B]*2", 6},
+        // Beyond 64 bits a value is an even integer: no bitwise result can be exactly 1.
+        CasValeur{"EtAuDelaDe64Bits", "1E19 @ET 1", 0}, CasValeur{"OuAuDelaDe64Bits", "1 @OU 1E19", 0},
+        CasValeur{"XouNegatifAuDelaDe64Bits", "(0-1E19) @XOU 1", 0},
+        CasValeur{"EtJusteSous64Bits", "9E18 @ET 1", 0}),
     [](const auto& info) { return std::string(info.param.Nom); });
 
 TEST(Evaluateur, UnScriptLaisseSesVariables)
@@ -172,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasErreur{"StructureIncomplete", "1+@SI0 3>2 @FSI0", "1+@SI0 3>2 @FSI0\r\nStructure @SI0 @ALORS0 @FSI0 incorrecte !"},
         CasErreur{"AffectationEtSaut", "X := @SI 1=1 @ALORS @@FIN @FSI;\r\n@@FIN",
                   "X := @SI 1=1 @ALORS @@FIN @FSI\r\nImpossible d'assigner une variable (\"X\") lorsqu'il y a une utilisation d'étiquette !"},
-        CasErreur{"Infini", "@LN(0)", "@LN(0)\r\nOpération entrainant un calcul d'infini !"}),
+        CasErreur{"Infini", "@LN(0)", "@LN(0)\r\nOpération entrainant un calcul d'infini !"},
+        // A closing bracket at the very start: the name left of "*" has no opening bracket.
+        CasErreur{"CrochetsInverses", "]*[", "]*[\r\nEvaluation de \"(]\" impossible"},
+        CasErreur{"CrochetsInversesAffectes", "X := ]*[", "X := ]*[\r\nEvaluation de \"(]\" impossible"}),
     [](const auto& info) { return std::string(info.param.Nom); });
 
 TEST(Evaluateur, ClasseDesErreurs)

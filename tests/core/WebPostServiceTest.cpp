@@ -397,13 +397,20 @@ TEST_F(WebPostService, EchecDeTransportGardeLaReponsePrecedente)
 TEST_F(WebPostService, DelaiDeLecture)
 {
     Serveur.Repondre({200, "tard", "text/plain", {}, 2500});
-    auto client = Client(Serveur);
-    client->SetTimeOut(1000);
-    QElapsedTimer chrono;
-    chrono.start();
-    EXPECT_THROW(client->Execute(), EWebPostConnexion);
-    EXPECT_GE(chrono.elapsed(), 900);
-    EXPECT_LT(chrono.elapsed(), 2000);
+    // A request body sent at once must not keep a silent server waited for.
+    for (const QString& corps : {QString(), QString(4000, QLatin1Char('x'))}) {
+        SCOPED_TRACE(corps.size());
+        auto client = Client(Serveur);
+        client->SetMethode(TMethode::POST);
+        client->SetBody(corps);
+        client->SetTimeOut(1000);
+        QElapsedTimer chrono;
+        chrono.start();
+        EXPECT_THROW(client->Execute(), EWebPostConnexion);
+        // Given up before the answer (2.5 s): had it waited, the answer would have come through and
+        // nothing would have been raised. Not before the time-out either.
+        EXPECT_GE(chrono.elapsed(), 900);
+    }
 }
 
 TEST_F(WebPostService, AgentEtSautDeLigne)

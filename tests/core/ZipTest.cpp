@@ -1,5 +1,6 @@
 // Zip archives and gzip files, checked with the zip, unzip and gzip command lines; extraction
 // refuses entries that would leave the destination.
+#include "core/U_KWERegistre.h"
 #include "core/U_Zip.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/TestSupport.h"
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -50,7 +53,11 @@ protected:
         kwetest::WriteFile(Chemin("src/paie.txt"), "Salaire;1500,00\r\n");
         kwetest::WriteFile(Chemin("src/notes.log"), "journal\r\n");
     }
-    void TearDown() override { KWEZip::DefinirSurAvertissement({}); }
+    void TearDown() override
+    {
+        KWEZip::DefinirSurAvertissement({});
+        KWEZip::DefinirLimitesExtraction(std::nullopt);
+    }
     QString Chemin(const QString& relatif) const { return FDossier.filePath(relatif); }
 
     QTemporaryDir FDossier;
@@ -153,6 +160,188 @@ TEST_F(ZipTest, LienDuDossierDestinationNonSuivi)
     ArchiveBrute(Chemin("lien.zip"), {{"sub/x.txt", "pirate"}});
     EXPECT_FALSE(KWEZip::ExtraireArchive(Chemin("lien.zip"), Chemin("dest2"), QString(), true));
     EXPECT_FALSE(QFile::exists(Chemin("ailleurs/x.txt")));
+}
+
+// A link already standing in the destination where a file is extracted is replaced by the
+// file; what it leads to is never written.
+struct CasLien {
+    const char* Nom;
+    QByteArray Entree;
+    const char* Lien;       // relative to the destination
+    bool CibleExiste;       // the link leads to an existing file, or nowhere
+    bool AvecArborescence;
+};
+
+class ZipLienTest : public ZipTest, public ::testing::WithParamInterface<CasLien> {};
+
+TEST_P(ZipLienTest, LeLienEstRemplacePasSuivi)
+{
+    const CasLien& c = GetParam();
+    const QString dehors = Chemin("dehors/cible.txt");
+    ASSERT_TRUE(QDir().mkpath(Chemin("dehors")));
+    if (c.CibleExiste)
+        kwetest::WriteFile(dehors, "original");
+    const QString lien = Chemin(QStringLiteral("dest/") + c.Lien);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lien).path()));
+    ASSERT_TRUE(QFile::link(dehors, lien));
+    ArchiveBrute(Chemin("lien.zip"), {{c.Entree, "pirate"}});
+
+    EXPECT_TRUE(KWEZip::ExtraireArchive(Chemin("lien.zip"), Chemin("dest"), QString(), c.AvecArborescence));
+    EXPECT_TRUE(FAvertissements.isEmpty()) << FAvertissements.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo(lien).isSymLink());
+    EXPECT_EQ(kwetest::ReadFile(lien), QByteArray("pirate"));
+    if (c.CibleExiste)
+        EXPECT_EQ(kwetest::ReadFile(dehors), QByteArray("original"));
+    else
+        EXPECT_FALSE(QFileInfo::exists(dehors));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ZipLienTest,
+    ::testing::Values(CasLien{"VersUnFichier", "paie.txt", "paie.txt", true, true},
+                      CasLien{"VersRien", "paie.txt", "paie.txt", false, true},
+                      CasLien{"DansUnDossier", "sous/paie.txt", "sous/paie.txt", true, true},
+                      CasLien{"ExtractionAPlat", "sous/paie.txt", "paie.txt", true, false}),
+    [](const auto& info) { return std::string(info.param.Nom); });
+
+// A folder of the destination that is a link leading elsewhere has no folder made through it.
+TEST_F(ZipTest, AucunDossierCreeAuTraversDUnLien)
+{
+    ASSERT_TRUE(QDir().mkpath(Chemin("dest3")));
+    ASSERT_TRUE(QDir().mkpath(Chemin("ailleurs3")));
+    ASSERT_TRUE(QFile::link(Chemin("ailleurs3"), Chemin("dest3/sub")));
+    ArchiveBrute(Chemin("lien3.zip"), {{"sub/a/b/x.txt", "pirate"}});
+    EXPECT_FALSE(KWEZip::ExtraireArchive(Chemin("lien3.zip"), Chemin("dest3"), QString(), true));
+    EXPECT_FALSE(QFileInfo::exists(Chemin("ailleurs3/a")));
+}
+
+// An archive written by hand with stored entries; each entry names the offset of its local
+// record, so that several entries may share one.
+QByteArray ArchiveMain(const QByteArray& donnees, const QList<QByteArray>& noms)
+{
+    auto u16 = [](QByteArray& b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](QByteArray& b, quint32 v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(donnees.constData()), uInt(donnees.size())));
+    QByteArray a;
+    u32(a, 0x04034b50); u16(a, 20); u16(a, 0); u16(a, 0); u16(a, 0); u16(a, 0x21);
+    u32(a, crc); u32(a, quint32(donnees.size())); u32(a, quint32(donnees.size()));
+    u16(a, quint32(noms.first().size())); u16(a, 0);
+    a += noms.first() + donnees;
+    const quint32 debutRepertoire = quint32(a.size());
+    for (const QByteArray& nom : noms) {
+        u32(a, 0x02014b50); u16(a, 20); u16(a, 20); u16(a, 0); u16(a, 0); u16(a, 0); u16(a, 0x21);
+        u32(a, crc); u32(a, quint32(donnees.size())); u32(a, quint32(donnees.size()));
+        u16(a, quint32(nom.size())); u16(a, 0); u16(a, 0); u16(a, 0); u16(a, 0); u32(a, 0);
+        u32(a, 0);   // every entry at the one local record
+        a += nom;
+    }
+    const quint32 tailleRepertoire = quint32(a.size()) - debutRepertoire;
+    u32(a, 0x06054b50); u16(a, 0); u16(a, 0); u16(a, quint32(noms.size())); u16(a, quint32(noms.size()));
+    u32(a, tailleRepertoire); u32(a, debutRepertoire); u16(a, 0);
+    return a;
+}
+
+TEST_F(ZipTest, ArchiveFaiteMainLisible)
+{
+    kwetest::WriteFile(Chemin("main.zip"), ArchiveMain("contenu", {"seul.txt"}));
+    ASSERT_TRUE(KWEZip::ExtraireArchive(Chemin("main.zip"), Chemin("sortie_main"), QString(), true));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("sortie_main/seul.txt")), QByteArray("contenu"));
+}
+
+// Archives that extract to far more than they weigh are refused before anything is written.
+struct CasBombe {
+    const char* Nom;
+    TLimitesExtractionZip Limites;
+    std::function<void(const QString& archive)> Creer;
+    const char* Raison;
+};
+
+class ZipBombeTest : public ZipTest, public ::testing::WithParamInterface<CasBombe> {};
+
+TEST_P(ZipBombeTest, RefuseeSansRienEcrire)
+{
+    KWEZip::DefinirLimitesExtraction(GetParam().Limites);
+    const QString archive = Chemin("bombe.zip");
+    GetParam().Creer(archive);
+    EXPECT_FALSE(KWEZip::ExtraireArchive(archive, Chemin("bombe"), QString(), true));
+    ASSERT_EQ(FAvertissements.size(), 1);
+    EXPECT_EQ(FAvertissements.first(),
+              QStringLiteral("L'archive \"%1\" n'est pas extraite : %2 !").arg(archive, QString::fromUtf8(GetParam().Raison)));
+    EXPECT_TRUE(QDir(Chemin("bombe")).isEmpty());
+}
+
+TLimitesExtractionZip Limites(qint64 total, qint64 taux, qint64 entrees)
+{
+    TLimitesExtractionZip l;
+    l.TailleTotaleMax = total;
+    l.TauxCompressionMax = taux;
+    l.NombreEntreesMax = entrees;
+    return l;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ZipBombeTest,
+    ::testing::Values(
+        // 64 MiB of zeros weigh about 64 KB: a ratio of a thousand, beyond the default limit.
+        CasBombe{"TauxParDefaut", TLimitesExtractionZip{},
+                 [](const QString& a) { ArchiveBrute(a, {{"zeros.bin", QByteArray(64 << 20, '\0')}}); },
+                 "l'entrée \"zeros.bin\" est compressée plus de 200 fois"},
+        CasBombe{"TailleTotale", Limites(1000, 200, 100),
+                 [](const QString& a) { ArchiveBrute(a, {{"a.txt", QByteArray(600, 'a')}, {"b.txt", QByteArray(600, 'b')}}); },
+                 "plus de 1000 octets à extraire"},
+        CasBombe{"NombreDEntrees", Limites(1 << 20, 200, 3),
+                 [](const QString& a) { ArchiveBrute(a, {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}}); },
+                 "plus de 3 entrées"},
+        // Twenty entries that share one body.
+        CasBombe{"EntreesQuiSeChevauchent", TLimitesExtractionZip{},
+                 [](const QString& a) {
+                     QList<QByteArray> noms;
+                     for (int i = 0; i < 20; ++i)
+                         noms << QByteArray("copie") + QByteArray::number(i) + ".txt";
+                     kwetest::WriteFile(a, ArchiveMain(QByteArray(1000, 'x'), noms));
+                 },
+                 "des entrées partagent leurs données"}),
+    [](const auto& info) { return std::string(info.param.Nom); });
+
+TEST_F(ZipTest, DansLesLimitesExtraite)
+{
+    KWEZip::DefinirLimitesExtraction(Limites(1200, 200, 2));
+    ArchiveBrute(Chemin("juste.zip"), {{"a.txt", QByteArray(600, 'a')}, {"b.txt", QByteArray(600, 'b')}});
+    EXPECT_TRUE(KWEZip::ExtraireArchive(Chemin("juste.zip"), Chemin("juste"), QString(), true));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("juste/b.txt")), QByteArray(600, 'b'));
+    EXPECT_TRUE(FAvertissements.isEmpty()) << FAvertissements.join('|').toStdString();
+}
+
+TEST_F(ZipTest, LimitesLuesDansLesParametres)
+{
+    const QByteArray ancienU = qgetenv("KWE_REGISTRE");
+    const QByteArray ancienM = qgetenv("KWE_REGISTRE_MACHINE");
+    qputenv("KWE_REGISTRE", Chemin("registre_u").toLocal8Bit());
+    qputenv("KWE_REGISTRE_MACHINE", Chemin("registre_m").toLocal8Bit());
+    struct Restaurer {
+        QByteArray U, M;
+        ~Restaurer()
+        {
+            qputenv("KWE_REGISTRE", U);
+            qputenv("KWE_REGISTRE_MACHINE", M);
+        }
+    } restaurer{ancienU, ancienM};
+
+    const TLimitesExtractionZip defaut;
+    EXPECT_EQ(KWEZip::LimitesExtraction().TailleTotaleMax, defaut.TailleTotaleMax);
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global\\Zip");
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("TailleMaxExtraction"), QStringLiteral("5000"));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, cle, QStringLiteral("TauxCompressionMax"), QStringLiteral("50"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("TauxCompressionMax"), QStringLiteral("20"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("NombreEntreesMax"), QStringLiteral("beaucoup"));
+    const TLimitesExtractionZip l = KWEZip::LimitesExtraction();
+    EXPECT_EQ(l.TailleTotaleMax, 5000);                       // the machine's
+    EXPECT_EQ(l.TauxCompressionMax, 20);                      // the user's first
+    EXPECT_EQ(l.NombreEntreesMax, defaut.NombreEntreesMax);   // not a number: the default
+
+    ArchiveBrute(Chemin("gros.zip"), {{"a.txt", QByteArray(3000, 'a')}, {"b.txt", QByteArray(3000, 'b')}});
+    EXPECT_FALSE(KWEZip::ExtraireArchive(Chemin("gros.zip"), Chemin("gros"), QString(), true));
+    EXPECT_FALSE(QFileInfo::exists(Chemin("gros/a.txt")));
 }
 
 TEST_F(ZipTest, ControlesDeFichier)

@@ -65,8 +65,9 @@ TEST_F(FicheBDD, HidingWritesStatePositionAndSize)
     f->resize(320, 240);
     f->hide();
     EXPECT_EQ(Lire(f->objectName(), QStringLiteral("WindowState")), QStringLiteral("0"));
-    EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Left")), QString::number(f->x()));
-    EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Top")), QString::number(f->y()));
+    // The position of the window's inside, as it is restored.
+    EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Left")), QString::number(f->geometry().x()));
+    EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Top")), QString::number(f->geometry().y()));
     EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Width")), QStringLiteral("320"));
     EXPECT_EQ(Lire(f->objectName(), QStringLiteral("Height")), QStringLiteral("240"));
 
@@ -77,6 +78,70 @@ TEST_F(FicheBDD, HidingWritesStatePositionAndSize)
     EXPECT_EQ(g->size(), QSize(320, 240));
     EXPECT_EQ(g->pos(), f->pos());
 }
+
+// Saving then loading a placement gives the same placement, session after session: the frame
+// that the window system adds around the window is not counted into the saved position.
+TEST_F(FicheBDD, PlacementIdentiqueDeSessionEnSession)
+{
+    QRect attendue;
+    for (int session = 1; session <= 3; ++session) {
+        auto f = Fenetre(QStringLiteral("FormEssaiSessions"));
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        if (session == 1) {
+            f->setGeometry(120, 140, 420, 260);
+            QCoreApplication::processEvents();
+            attendue = f->geometry();
+        }
+        EXPECT_EQ(f->geometry(), attendue) << "session " << session;
+        f->hide();
+    }
+}
+
+// A window never starts minimised, whether it was hidden while minimised or older settings
+// hold the minimised state.
+struct CasMinimise {
+    const char* nom;
+    bool cacheeMinimisee;   // else: the state 1 written in the settings
+};
+
+void PrintTo(const CasMinimise& c, std::ostream* os)
+{
+    *os << c.nom;
+}
+
+class DemarrageMinimise : public FicheBDD, public ::testing::WithParamInterface<CasMinimise> {};
+
+TEST_P(DemarrageMinimise, JamaisMinimise)
+{
+    const CasMinimise& c = GetParam();
+    const QString nom = QStringLiteral("FormEssaiMinimise");
+    if (c.cacheeMinimisee) {
+        auto f = Fenetre(nom);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        f->setGeometry(60, 70, 330, 210);
+        f->setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        f->hide();
+        EXPECT_EQ(Lire(nom, QStringLiteral("WindowState")), QStringLiteral("0"));
+    } else {
+        Ecrire(nom, QStringLiteral("WindowState"), 1);
+        Ecrire(nom, QStringLiteral("Left"), 60);
+        Ecrire(nom, QStringLiteral("Top"), 70);
+        Ecrire(nom, QStringLiteral("Width"), 330);
+        Ecrire(nom, QStringLiteral("Height"), 210);
+    }
+    auto g = Fenetre(nom);
+    g->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+    EXPECT_FALSE(g->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(g->size(), QSize(330, 210));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, DemarrageMinimise,
+                         ::testing::Values(CasMinimise{"cachee_minimisee", true}, CasMinimise{"etat_minimise_enregistre", false}),
+                         [](const auto& info) { return std::string(info.param.nom); });
 
 TEST_F(FicheBDD, MaximisedWindowSavesOnlyItsState)
 {

@@ -156,3 +156,56 @@ TEST(Field, DefaultExpressionAndRequired)
 }
 
 }   // namespace
+
+namespace {
+
+class FieldNames : public ::testing::TestWithParam<int> {};
+
+// Names are found ignoring case whatever the number of fields (a few are compared in place,
+// many through an index), and the index follows renames, removals and duplicates refused.
+TEST_P(FieldNames, FieldsFoundIgnoringCaseThroughChanges)
+{
+    const int count = GetParam();
+    TKWEMemTable t;
+    for (int i = 0; i < count; ++i)
+        t.AddField(QStringLiteral("Col_%1é").arg(i), ftInteger);
+    TField* last = t.FindField(QStringLiteral("cOL_%1É").arg(count - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->FieldName(), QStringLiteral("Col_%1é").arg(count - 1));
+    EXPECT_EQ(t.FindField(QStringLiteral("Col_%1é ").arg(count - 1)), nullptr);
+    EXPECT_EQ(t.FindField(QStringLiteral("Col_%1é").arg(count)), nullptr);
+
+    last->SetFieldName(QStringLiteral("Dernier"));
+    EXPECT_EQ(t.FindField(QStringLiteral("col_%1é").arg(count - 1)), nullptr);
+    EXPECT_EQ(t.FindField(QStringLiteral("DERNIER")), last);
+    EXPECT_THROW(t.FieldByName(QStringLiteral("COL_0É"))->SetFieldName(QStringLiteral("dernier")), EDatabaseError);
+    EXPECT_THROW(t.AddField(QStringLiteral("col_0É"), ftString, 5), EDatabaseError);
+    t.Fields().Remove(t.FieldByName(QStringLiteral("col_0é")));
+    EXPECT_EQ(t.FindField(QStringLiteral("Col_0é")), nullptr);
+    EXPECT_NE(t.AddField(QStringLiteral("COL_0É"), ftString, 5), nullptr);
+    EXPECT_EQ(t.Fields().Count(), count);
+}
+
+TEST_P(FieldNames, DefinitionsFoundIgnoringCaseThroughChanges)
+{
+    const int count = GetParam();
+    TFieldDefs d;
+    for (int i = 0; i < count; ++i)
+        d.Add(QStringLiteral("Col_%1é").arg(i), ftInteger);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("COL_%1É").arg(count - 1)), count - 1);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("col_%1é").arg(count)), -1);
+    d.Delete(0);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("Col_1é")), 0);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("Col_0é")), -1);
+    EXPECT_THROW(d.Add(QStringLiteral("COL_1É"), ftInteger), EDatabaseError);
+    d.Items(0).Name = QStringLiteral("Premier");
+    EXPECT_EQ(d.IndexOf(QStringLiteral("premier")), 0);
+    EXPECT_EQ(d.IndexOf(QStringLiteral("Col_1é")), -1);
+    d.Clear();
+    EXPECT_EQ(d.IndexOf(QStringLiteral("premier")), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FieldNames, ::testing::Values(3, 40, 4000),
+                         [](const auto& info) { return std::to_string(info.param) + "Fields"; });
+
+}   // namespace

@@ -65,6 +65,40 @@ TEST(MemTableFilterText, SyntaxErrorsAreReported)
     EXPECT_EQ(t->RecordCount(), 5);
 }
 
+struct DepthCase {
+    const char* Name;
+    QString Filter;
+    bool Accepted;
+};
+
+class MemTableFilterDepth : public ::testing::TestWithParam<DepthCase> {};
+
+// Nesting is read up to a depth far beyond hand-written filters; deeper texts are refused with
+// a syntax error instead of exhausting the stack.
+TEST_P(MemTableFilterDepth, IsBounded)
+{
+    auto t = CreerSalaries();
+    if (GetParam().Accepted) {
+        t->SetFilter(GetParam().Filter);
+        t->SetFiltered(true);
+        EXPECT_EQ(Codes(*t), QStringLiteral("S002"));
+    } else {
+        EXPECT_THROW(t->SetFilter(GetParam().Filter), EDatabaseError);
+        EXPECT_EQ(t->RecordCount(), 5);
+    }
+}
+
+const QString KDurand = QStringLiteral("SAL_NOM = 'Durand'");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemTableFilterDepth,
+    ::testing::Values(
+        DepthCase{"HundredParentheses", QString(100, '(') + KDurand + QString(100, ')'), true},
+        DepthCase{"HundredNots", QStringLiteral("NOT ").repeated(100) + KDurand, true},
+        DepthCase{"FifteenThousandParentheses", QString(15000, '(') + KDurand + QString(15000, ')'), false},
+        DepthCase{"FiftyThousandNots", QStringLiteral("NOT ").repeated(50000) + KDurand, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(MemTableFilterText, TextAndCallbackCombine)
 {
     auto t = CreerSalaries();

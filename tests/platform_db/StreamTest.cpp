@@ -2,8 +2,10 @@
 // and the copy of another dataset.
 #include "MemTableFixture.h"
 #include <QBuffer>
+#include <QDataStream>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace dbtest;
 
@@ -170,6 +172,97 @@ TEST(Stream, LoadFromDataSetCopiesStructureAndVisibleRows)
     EXPECT_EQ(rowsOnly.RecordCount(), 3);
     EXPECT_TRUE(rowsOnly.FieldByName("ABSENT")->IsNull());
     EXPECT_THROW(copy.LoadFromDataSet(copy, 0), EDatabaseError);
+}
+
+}   // namespace
+
+namespace {
+
+// A binary stream written cell by cell, for contents that SaveToStream never writes.
+struct TColonneFlux {
+    const char* Nom;
+    TFieldType Type;
+    int Taille;
+};
+
+QByteArray FluxBinaire(const std::vector<TColonneFlux>& colonnes, qint64 lignes,
+                       const std::function<void(QDataStream&)>& cellules)
+{
+    QByteArray octets;
+    QDataStream out(&octets, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(0x4B574D54) << quint16(1) << qint32(colonnes.size());
+    for (const TColonneFlux& c : colonnes)
+        out << QString::fromLatin1(c.Nom) << qint32(c.Type) << qint32(c.Taille) << false;
+    out << qint32(0) << QString() << QString() << qint32(0) << qint64(0) << lignes;
+    if (cellules)
+        cellules(out);
+    return octets;
+}
+
+struct MalformedCase {
+    const char* Name;
+    TKWEMemTableStreamFormat Format;
+    QByteArray Data;
+};
+
+class MalformedStream : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedStream, RaisesADatabaseError)
+{
+    QBuffer buffer;
+    buffer.setData(GetParam().Data);
+    buffer.open(QIODevice::ReadOnly);
+    TKWEMemTable t;
+    EXPECT_THROW(t.LoadFromStream(buffer, GetParam().Format), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedStream,
+    ::testing::Values(
+        // Rows of no column would be read without end.
+        MalformedCase{"NoColumnManyRows", sfBinary, FluxBinaire({}, qint64(1) << 40, {})},
+        MalformedCase{"MoreRowsThanTheStreamHolds", sfBinary,
+                      FluxBinaire({{"N", ftInteger, 0}}, qint64(1) << 40, [](QDataStream& o) { o << quint8(1) << qint64(5); })},
+        MalformedCase{"IntegerInASizedText", sfBinary,
+                      FluxBinaire({{"NOM", ftString, 10}}, 1, [](QDataStream& o) { o << quint8(1) << qint64(5); })},
+        // A text column without a size took the integer, and a later save failed on it.
+        MalformedCase{"IntegerInAnUnsizedText", sfBinary,
+                      FluxBinaire({{"NOM", ftString, 0}}, 1, [](QDataStream& o) { o << quint8(1) << qint64(5); })},
+        MalformedCase{"TextInACurrency", sfBinary,
+                      FluxBinaire({{"M", ftCurrency, 0}}, 1, [](QDataStream& o) { o << quint8(3) << QStringLiteral("12"); })},
+        MalformedCase{"FloatInAnInteger", sfBinary,
+                      FluxBinaire({{"N", ftInteger, 0}}, 1, [](QDataStream& o) { o << quint8(2) << 1.5; })},
+        MalformedCase{"BytesInADate", sfBinary,
+                      FluxBinaire({{"D", ftDate, 0}}, 1, [](QDataStream& o) { o << quint8(4) << QByteArray("x"); })},
+        MalformedCase{"CurrencyBeyondTheLargest", sfCSV, "\"M\"\r\nCurrency\r\n922337203685477.9999\r\n"},
+        MalformedCase{"CurrencyBelowTheSmallest", sfCSV, "\"M\"\r\nCurrency\r\n-922337203685477.5809\r\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Stream, CurrencyExtremesAreRead)
+{
+    QBuffer buffer;
+    buffer.setData("\"M\"\r\nCurrency\r\n922337203685477.5807\r\n-922337203685477.5808\r\n");
+    buffer.open(QIODevice::ReadOnly);
+    TKWEMemTable t;
+    t.LoadFromStream(buffer, sfCSV);
+    ASSERT_EQ(t.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(t.FieldByName("M")->AsCurrency().Raw(), INT64_MAX);
+    t.Next();
+    EXPECT_EQ(t.FieldByName("M")->AsCurrency().Raw(), INT64_MIN);
+}
+
+// A value that an open table cannot convert is a malformed stream as well.
+TEST(Stream, ValueRefusedByAnOpenTableIsADatabaseError)
+{
+    QBuffer buffer;
+    buffer.setData(FluxBinaire({{"AGE", ftString, 10}}, 1, [](QDataStream& o) { o << quint8(3) << QStringLiteral("vieux"); }));
+    buffer.open(QIODevice::ReadOnly);
+    TKWEMemTable t;
+    t.FieldDefs().Add("AGE", ftInteger);
+    t.Open();
+    EXPECT_THROW(t.LoadFromStream(buffer, sfBinary), EDatabaseError);
 }
 
 }   // namespace

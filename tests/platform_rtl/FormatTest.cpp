@@ -70,6 +70,9 @@ TEST(Format, FormatsEachTypeAsTheRuntime)
         {"e precision", "%.3e", {-0.00125}, "-1,25E-003"},
         {"g shortest", "%g", {1234.5}, "1234,5"},
         {"g of an amount", "%g", {Currency::FromRaw(5000)}, "0,5"},
+        {"widest field", "%4096s", {"a"}, QString(4095, QLatin1Char(' ')) + "a"},
+        {"widest zero padding", "%.4096d", {7}, QString(4095, QLatin1Char('0')) + "7"},
+        {"text precision only cuts", "%.2147483647s", {"abc"}, "abc"},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(Format(c.fmt, c.args.data(), int(c.args.size())), c.expected) << c.name;
@@ -108,6 +111,11 @@ TEST(Format, BadFormatOrArgumentRaisesConvertError)
         {"unknown type", "%q", {1}, ""},
         {"percent at the end", "abc%", {1}, ""},
         {"width without type", "%5", {1}, ""},
+        {"width beyond a line", "%2147483647d", {1}, ""},
+        {"width just beyond a line", "%4097s", {"a"}, ""},
+        {"star width beyond a line", "%*s", {2147483647, "a"}, ""},
+        {"star width beyond a line, on the left", "%-*s", {100000, "a"}, ""},
+        {"zero padding beyond a line", "%.100000d", {1}, ""},
     };
     for (const FormatCase& c : cases) {
         try {

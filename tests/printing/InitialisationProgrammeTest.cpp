@@ -6,6 +6,7 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
 #include "core/U_WebPostService_ErreurServeur.h"
+#include "data/U_KWEMoteurWebService_Client.h"
 #include "forms/U_KweMultiEcrans.h"
 #include "forms/U_ServicesImpression.h"
 #include "printing/E_QRTexte.h"
@@ -94,6 +95,33 @@ TEST_F(InitialisationProgramme, LesMessagesDuNoyauArriventDansUneBoite)
         EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8(c.nom)}) << c.nom;
         EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{c.icone}) << c.nom;
     }
+}
+
+TEST_F(InitialisationProgramme, LeServiceDeDonneesParleParDesBoitesEtLaFenetreDAttente)
+{
+    InitialiserServicesProgramme();
+    struct Cas {
+        const char* nom;
+        std::function<void(const QString&)> crochet;
+        QMessageBox::Icon icone;
+    };
+    for (const Cas& c : {Cas{"erreur", TInterfaceServiceDonnees::AfficherErreur, QMessageBox::Critical},
+                         Cas{"avertissement", TInterfaceServiceDonnees::AfficherAvertissement, QMessageBox::Warning},
+                         Cas{"fermeture", TInterfaceServiceDonnees::AfficherErreurFermeture, QMessageBox::Critical}}) {
+        kwetest::RepondeurBoites repondeur;
+        ASSERT_TRUE(c.crochet) << c.nom;
+        c.crochet(QString::fromUtf8(c.nom));
+        EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8(c.nom)}) << c.nom;
+        EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{c.icone}) << c.nom;
+    }
+    ASSERT_TRUE(TInterfaceServiceDonnees::ExecuterSousAttente);
+    bool fait = false;
+    TInterfaceServiceDonnees::ExecuterSousAttente([&] { fait = true; });
+    EXPECT_TRUE(fait);
+    TInterfaceServiceDonnees::AfficherErreur = nullptr;
+    TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+    TInterfaceServiceDonnees::AfficherErreurFermeture = nullptr;
+    TInterfaceServiceDonnees::ExecuterSousAttente = nullptr;
 }
 
 }   // namespace

@@ -2,6 +2,7 @@
 // page and document navigation, edits and their bounds, zoom, printing to a PDF printer, the
 // PDF, mail and document-store outputs, caller buttons, and a screenshot.
 #include "platform/report/Rapport.h"
+#include "platform/ui/Form.h"
 #include "printing/F_PrevisuGen.h"
 #include "printing/F_PrevisuGen_Apercu.h"
 #include "printing/U_Impression.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -549,6 +551,37 @@ TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
                               QStringLiteral("\"Journal des opérations : ligne de la page 1\"\t"),
                               QStringLiteral("\"Page 1\"\t")};
     EXPECT_EQ(LignesTexte(QString::fromLatin1(octets).replace(QChar(0xE9), QStringLiteral("é"))), attendu);
+}
+
+}   // namespace
+
+namespace {
+
+// A preview opened without an owner (the text listings', the macro report's) while a modal
+// window runs joins that window: it takes mouse clicks and closes with "Fermer".
+TEST_F(PrevisuGen, ApercuOuvertPendantUneFenetreModaleUtilisable)
+{
+    TForm modale;
+    modale.resize(400, 300);
+    QPointer<TFormPrevisuGen> apercu;
+    bool actif = false;
+    int zoomAvant = 0, zoomApres = 0;
+    QTimer::singleShot(0, &modale, [&] {
+        QTest::qWaitForWindowActive(&modale);
+        apercu = OuvrirPrevisuGen(std::shared_ptr<TRapport>(Rapport(QStringLiteral("Compte rendu"), 2)));
+        actif = QTest::qWaitForWindowActive(apercu);
+        auto* page = apercu->findChild<TQRPreview*>();
+        zoomAvant = page->Zoom();
+        QTest::mouseClick(page->widget(), Qt::LeftButton, {}, QPoint(30, 30));
+        zoomApres = page->Zoom();
+        QTest::mouseClick(apercu->findChild<QToolButton*>(QStringLiteral("ToolButtonFermer")), Qt::LeftButton);
+        QTest::qWaitFor([&] { return apercu.isNull(); }, 2000);
+        modale.close();
+    });
+    modale.ShowModal();
+    EXPECT_TRUE(actif);
+    EXPECT_EQ(zoomApres, zoomAvant + 10);
+    EXPECT_TRUE(apercu.isNull()) << "Fermer did not close the preview";
 }
 
 }   // namespace

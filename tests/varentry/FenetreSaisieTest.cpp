@@ -97,7 +97,7 @@ TEST_F(FenetreSaisieTest, ChargementEchoueOffreUnAutreFichierOuLaSortie)
     minuterie.start(50);
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
     EXPECT_EQ(dialogues, 1);
-    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat());
+    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat(1, QString()));
 }
 
 // Each step of the script is commented with what it checks; the golden file holds the result.

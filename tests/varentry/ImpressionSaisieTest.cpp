@@ -5,8 +5,11 @@
 
 #include "platform/db/KWEMemTable.h"
 #include "platform/report/Rapport.h"
+#include "platform/report/Rapport_MiseEnPage.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 
+#include <QFontMetricsF>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -56,6 +59,71 @@ TEST(ImpressionSaisieTest, DixColonnesSurDeuxSeriesDePages)
     // Only the first activity has a label; it prints once, under its first line.
     EXPECT_EQ(pages.join(QString()).count(QStringLiteral("0_0T = Premier pied")), 1);
     EXPECT_TRUE(premiere.contains(QStringLiteral("0_0T = Premier pied")));
+}
+
+// Every text stays inside its column: a long title wraps over as many lines as it needs, a value
+// or a name wider than its column is cut with a visible "…".
+TEST(ImpressionSaisieTest, ChaqueTexteDansSaColonne)
+{
+    vetest::ChargerScript(kwetest::OutputDir(), {});
+    QTemporaryDir dossier;
+    const QString fichier = QDir(dossier.path()).filePath(QStringLiteral("v.csv"));
+    vetest::EcrireAnsi(fichier, {QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Prime exceptionnelle);"
+                                                "200_1(Base);"),
+                                 QStringLiteral("#1;NOMTRESTRESLONGQUIDEPASSELACOL;Jean;0;#01;$L$ABCDEFGHIJKLMNOPQRST;12;")});
+    TKWEMemTable table;
+    TFichierTravail travail(table);
+    ASSERT_TRUE(travail.ChargerFichierTravail(fichier));
+    TFormEditionSaisieRapideVariableAutonome edition;
+    edition.CodeEtab = fichier;
+    edition.kbmMemTableDEP = &table;
+    edition.Colonnes = &travail.Colonnes();
+    edition.ListeCol = {QStringLiteral("Prime exceptionnelle"), QStringLiteral("Base")};
+    edition.ListeChp = {QStringLiteral("100_1"), QStringLiteral("200_1")};
+    edition.ConstruireTableImpression();
+    TRapport& rapport = *edition.QuickRep();
+    rapport.Prepare();
+    ASSERT_EQ(rapport.Pages().Textes.size(), 1u);
+    const std::vector<TTexteEnregistre>& textes = rapport.Pages().Textes.front();
+    const double ptParMm = 72.0 / 25.4;
+    // Left and right edges (points) of an element of the report, and a text's width (points).
+    auto bornes = [&](const char* nom) {
+        const TElementRapport* e = rapport.TrouverElement(QString::fromLatin1(nom));
+        const double gauche = (rapport.MargeGauche + e->Gauche) * ptParMm;
+        return std::pair{gauche, gauche + e->Largeur * ptParMm};
+    };
+    auto largeur = [&](const char* nom, const QString& t) {
+        const TElementRapport* e = rapport.TrouverElement(QString::fromLatin1(nom));
+        return QFontMetricsF(MesureRapport::PoliceInterne(e->Police)).horizontalAdvance(t) / MesureRapport::DpParMm * ptParMm;
+    };
+    auto dedans = [&](const char* nom, const TTexteEnregistre& t) {
+        const auto [g, d] = bornes(nom);
+        return t.X >= g - 0.01 && t.X + largeur(nom, t.Texte) <= d + 0.01;
+    };
+
+    // The title of column 1, whole over its lines, each inside the column.
+    QString titre;
+    const auto [g1, d1] = bornes("QRLabelCol1");
+    for (const TTexteEnregistre& t : textes)
+        if (t.X >= g1 - 0.01 && t.X < d1 && !t.Texte.startsWith(QStringLiteral("ABCDEF"))) {
+            EXPECT_TRUE(dedans("QRLabelCol1", t)) << t.Texte.toStdString();
+            titre += t.Texte;
+        }
+    EXPECT_EQ(titre.remove(u' '), QStringLiteral("Primeexceptionnelle"));
+
+    int coupes = 0;
+    for (const TTexteEnregistre& t : textes) {
+        if (t.Texte.startsWith(QStringLiteral("ABCDEF"))) {
+            EXPECT_TRUE(t.Texte.endsWith(QChar(0x2026))) << t.Texte.toStdString();
+            EXPECT_TRUE(dedans("QRLabelVCol1", t));
+            ++coupes;
+        } else if (t.Texte.startsWith(QStringLiteral("NOMTRES"))) {
+            EXPECT_TRUE(t.Texte.endsWith(QChar(0x2026))) << t.Texte.toStdString();
+            EXPECT_TRUE(dedans("QRDBTextNom", t));
+            ++coupes;
+        }
+    }
+    EXPECT_EQ(coupes, 2);
 }
 
 }   // namespace

@@ -1,0 +1,216 @@
+// The framework's rich-text editor ("Éditeur de texte formaté"): a stand-alone RTF file, a text
+// the caller gives and takes back, or a read-only document. The usage mode decides which
+// commands exist; callers add tools to its "Outils" menu; bracketed comment codes are replaced by
+// the caller's text on printed and previewed copies only; files are RTF through the framework's
+// codec. The word processor is a TWPRichText (QTextEdit).
+#pragma once
+#include "forms/U_FicheBDD.h"
+
+#include <QAction>
+#include <QList>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+class QStatusBar;
+class QTextDocument;
+class QToolBar;
+class TDataSet;
+class TFormEditeurRTFEtendu;
+class TWPRichText;
+
+enum TModeUtilisation { tmuVisuSeul, tmuSansFichier, tmuUnFichier, tmuPlusieurFichier };
+
+// A command of the tools menu: Libelle is its caption, Executer acts on the editor.
+class TOutilsEditeurRTF {
+public:
+    TOutilsEditeurRTF() = default;
+    virtual ~TOutilsEditeurRTF();
+    bool Persistant = false;
+    QString Libelle;
+    // The base has no work: it raises EAbstractError.
+    virtual void Executer(TFormEditeurRTFEtendu* Sender);
+};
+
+// An entry of the tools menu; it owns its tool.
+class TMenuItemEditeurRTF : public QAction {
+    Q_OBJECT
+public:
+    TMenuItemEditeurRTF(std::unique_ptr<TOutilsEditeurRTF> Outil, QObject* parent);
+    ~TMenuItemEditeurRTF() override;
+    TOutilsEditeurRTF* Outil() const { return FOutil.get(); }
+
+private:
+    std::unique_ptr<TOutilsEditeurRTF> FOutil;
+};
+
+// Replaces a bracketed code (without its brackets) before print and preview.
+using TCodeCommentaireRTFEvnt = std::function<QString(TWPRichText* RichText, int Position, const QString& Code)>;
+
+class TFormEditeurRTFEtendu : public TFicheBDD {
+    Q_OBJECT
+public:
+    explicit TFormEditeurRTFEtendu(QWidget* parent = nullptr);
+    ~TFormEditeurRTFEtendu() override;
+
+    static constexpr const char* CaptionEditeur = "Editeur de texte formaté ";
+    static constexpr const char* CleRegistre = "Software\\MERIL-TASKA\\PYMTexte";
+    static constexpr int ZoomMax = 1000;
+
+    TCodeCommentaireRTFEvnt SurCodeCommentaire;
+    // False when the user closed the window with a text over the size limit.
+    bool TexteRTFCorrecte() const { return FTexteRTFCorrecte; }
+    QString TexteRTF() const;
+    void SetTexteRTF(const QString& Valeur);
+    // Set at close: the document differs from the text taken at show (or at the last load or save).
+    bool DocModifie() const { return FDocModifie; }
+    const QString& Document() const { return FDocument; }
+    // Stores the name and opens that file.
+    void SetDocument(const QString& Valeur);
+    TModeUtilisation ModeUtilisation() const { return FModeUtilisation; }
+    void SetModeUtilisation(TModeUtilisation Valeur) { FModeUtilisation = Valeur; }
+    // Called when the window closes with a valid text.
+    std::function<void(QObject* Sender)> SurFermetureFenetre;
+    bool EstVide() const;
+    bool SupprimerMenuOutils = true;
+    // The synthesis notes shown above the document and printed before it.
+    bool AfficherNoteAuto() const { return FAfficherNoteAuto; }
+    void SetAfficherNoteAuto(bool Valeur);
+    bool AfficherNoteCycle = false;
+
+    // The tools menu: the editor owns every added tool; a tool already in the menu is not added
+    // again. SupprimerOutil(nullptr) removes them all.
+    void AjouterOutil(TOutilsEditeurRTF* Outil);
+    void SupprimerOutil(TOutilsEditeurRTF* Outil);
+    // Loads the file (the open dialog when the name is empty), after the save prompt in the
+    // several-files mode. False when nothing was loaded.
+    bool OuvrirFichier(const QString& NomFic);
+    // Saves to the file name (the save-as dialog without one); a failed write keeps the previous
+    // file and says so. True when saved.
+    bool Enregistrer();
+    bool EnregistrerSous(const QString& NomFic = QString());
+    // Four recent file names read at show ("FichierRecent", "Fichier1" to "Fichier4").
+    const std::array<QString, 4>& FichiersRecents() const { return FFichiersRecents; }
+    // The printer of print, preview and page setup (A4, 1420-twip margins).
+    QPrinter* Imprimante() const { return FImprimante.get(); }
+    // The zoom text of the status bar's first panel.
+    QString TexteZoom() const;
+
+    // Components reached by name.
+    TWPRichText* WPRichText = nullptr;
+    TWPRichText* WPRichTextAuto = nullptr;
+    TWPRichText* WPRichTextTotal = nullptr;
+    QFrame* PanelNoteAuto = nullptr;
+    QFrame* PanelExercice = nullptr;
+    QLabel* LabelAttention = nullptr;
+    QComboBox* ComboBoxExercices = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QToolBar* WPToolbar1 = nullptr;
+    QToolBar* WPToolbar2 = nullptr;
+    QMenuBar* MainMenuRTFEtendue = nullptr;
+    QMenu* MenuItemOutil = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QComboBox* ComboZoom = nullptr;
+
+    // Tool-bar configuration: two-character codes, "|" for a separator; unknown codes are left out.
+    void ConfigurerBarreOutils(QToolBar* Barre, const QString& Codes);
+    // The action of a main-menu or pop-up entry, by its object name (nullptr when none).
+    QAction* Action(const QString& Nom) const;
+
+protected:
+    void DoShow() override;
+    bool DoCloseQuery() override;
+    void DoClose(TCloseAction& action) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Construction.
+    void CreerComposants();
+    void CreerMenus();
+    void CreerMenuPopup();
+    QAction* NouvelleAction(QMenu* Menu, const char* Nom, const QString& Texte,
+                            std::function<void()> Commande = {});
+    void PreparerDocument(TWPRichText* RichText);
+
+    // Modes and menus.
+    void AppliquerMode();
+    void MajEtatMenus();
+    void MajZoom();
+    void SurZoomEditeur(TWPRichText* RichText);
+
+    // Files.
+    bool ChargerFichier(const QString& NomFic);
+    bool EcrireFichier(const QString& NomFic);
+    void MajCaption();
+    // The save prompt; false when a save it started failed.
+    bool InviteEnregistrement();
+    void NouveauDocument();
+
+    // Print and preview.
+    struct TEtatImpression {
+        QString Rtf;
+        int Position = 0;
+        bool SignetsVisibles = false;
+    };
+    TEtatImpression PreparerImpression();
+    void RestaurerImpression(const TEtatImpression& Etat);
+    void RemplacerCodesCommentaire(TWPRichText* RichText);
+    QTextDocument* ComposerDocumentTotal();
+    void Imprimer();
+    void Apercu();
+    void MiseEnPage();
+
+    // Formats.
+    void ChoisirPolice();
+    void BasculerPuces();
+    void InsererCaractereSpecial();
+
+    // Tables.
+    void InsererTableau();
+    void InsererColonne();
+    void InsererLigne();
+    void SupprimerTableau();
+    void SupprimerColonne();
+    void SupprimerLigne();
+    void SelectionnerTableau();
+    void SelectionnerColonne();
+    void SelectionnerLigne();
+    void FractionnerTableau();
+    void FusionnerCellules();
+    void DiviserCellule();
+    void LargeurColonne();
+    void HauteurLignes();
+
+    // Bookmarks.
+    void GestionSignets();
+    void CreerSignet();
+    void BasculerAffichageSignets();
+
+    void SurClicOutil(TMenuItemEditeurRTF* Item);
+
+    bool FTexteRTFCorrecte = true;
+    bool FDocModifie = false;
+    QString FDocument;
+    QString FTexteOrigine;
+    TModeUtilisation FModeUtilisation = tmuUnFichier;
+    bool FAfficherNoteAuto = false;
+    int FUniteGlobale = 2;   // centimetres
+    std::array<QString, 4> FFichiersRecents;
+    std::unique_ptr<QPrinter> FImprimante;
+    QLabel* FPanneauZoom = nullptr;
+    QList<QMenu*> FMenus;
+    QList<QAction*> FActionsTable;
+    QList<QAction*> FActionsTablePopup;
+};
+
+// Column widths, in 255ths of the text width, of a query table of NbColonnes columns.
+QList<int> LargeursColonnesRequete(int NbColonnes);
+// Writes the query's visible fields as a table at the rich text's cursor: a bold centred header
+// of display labels, then one row per record (numbers and amounts formatted and right-aligned).
+void InsererTableauRequete(TWPRichText* RichText, TDataSet& Requete, bool SautDeLigne);

@@ -1,0 +1,604 @@
+// The report components: what a layout (".cde" file) is made of. A component has bounds in design
+// units (the page is 748 x 1078, 1078 x 748 in landscape), a caption, a font and colours; it
+// paints itself on any QPainter (the designer's view), prints itself on a destination and stores
+// itself as one fixed record of bytes. Bands stack vertically and hold the components placed on
+// them. The record layouts and the older records still read are in U_CreationComposants_Fichier.
+#pragma once
+#include "core/U_UtilsDivers_Listes.h"   // TTypeChamp
+#include "platform/db/DB.h"                // TAlignment
+#include "printing/U_Impression.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QPainter;
+class TCBande;
+class TDataSet;
+class TImage;
+class TImpressionCDE;
+
+// A colour as the platform stores it: $00BBGGRR; a negative value names a system colour.
+using TColor = int32_t;
+constexpr TColor clBlanc = 0xFFFFFF;
+constexpr TColor clNoir = 0x000000;
+QColor CouleurVersQColor(TColor Couleur);
+
+// A rectangle as the layout stores it: Right and Bottom are the first units outside.
+struct TRectangle {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Largeur() const { return Right - Left; }
+    int Hauteur() const { return Bottom - Top; }
+    bool operator==(const TRectangle&) const = default;
+};
+// The same rectangle as Qt's (inclusive) one.
+QRect VersQRect(const TRectangle& R);
+
+enum TTypeEnreg : uint8_t {
+    teIndefini, teLabel, teShape, teImage, teXLabel, teBande, teRubrique, teRupture, teCalcul,
+    teChart, teSysteme, teLabelCourt, teCalculDyna, teDyna, teCommentaire, teLigneDer, teBouton, teOle
+};
+constexpr int kDernierTypeEnreg = teOle;
+
+enum TEltStyle : uint8_t {
+    esAucun, esFDP, esTitre, esTitre1, esTitre2, esTitre3, esTitre4, esTitre5,
+    esTexte1, esTexte2, esTexte3, esTexte4, esTexte5,
+    esNombre1, esNombre2, esNombre3, esNombre4, esNombre5,
+    esForme1, esForme2, esForme3, esForme4, esForme5, esCommentaire
+};
+constexpr int kDernierEltStyle = esCommentaire;
+// The tag shown in design mode: "(fdp)", "(t)", "(t1)"... "(comm)"; empty for esAucun.
+QString TagEltStyle(TEltStyle Style);
+
+enum TStylePinceau : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TCShapeType : uint8_t {
+    cstRectangle, cstRoundRect, cstEllipse, cstVGLigne, cstVDLigne, cstHHLigne, cstHBLigne,
+    cstGDLigne, cstDGLigne, cstHGArc, cstHDArc, cstBDArc, cstBGArc, cstPoints
+};
+enum TTypeBande : uint8_t { tbFDP, tbHautDePage, tbDetail, tbBasDePage, tbDebutRupture, tbFinRupture, tbComplementaire, tbEnfant };
+enum TNiveauTab : uint8_t { ntDispo, ntInter, ntModif };
+enum TTypeCalcul : uint8_t { tcAucun, tcSomme, tcDifference };
+
+enum TFormatEtat { feCDE, feExcel, feWord, fePDF, feCmt, feQuickRep, feInconnu };
+// The format of a state file, from its name only.
+TFormatEtat FormatEtatFichier(const QString& Fichier);
+
+// Font style flags as stored in a layout.
+enum : uint8_t { fsGras = 1, fsItalique = 2, fsSouligne = 4, fsBarre = 8 };
+
+// The font of a component: points, style flags, colour.
+struct TPolice {
+    QString Name = QStringLiteral("Times New Roman");
+    int Size = 8;
+    uint8_t Style = 0;
+    TColor Color = clNoir;
+    bool operator==(const TPolice&) const = default;
+    // Character height (negative, Windows' way) at the given resolution.
+    int Hauteur(int PixelsParPouce) const;
+    // The Qt font at that resolution (pixel size from the point size).
+    QFont VersQFont(int PixelsParPouce) const;
+};
+
+// The font record of a layout.
+struct TEnregPolice {
+    uint8_t Style = 0;
+    QString Name;   // at most 32 characters in the file
+    int32_t Size = 0;
+    TColor Color = 0;
+};
+TEnregPolice FontVersEnreg(const TPolice& Font);
+void EnregVersFont(const TEnregPolice& Enreg, TPolice& Font);
+
+// A merge text: field, ";" and key; without ";" the whole text is the field.
+QString ExtraireChampCle(const QString& Texte, bool Cle);
+QString ComposerChampCle(const QString& Champ, const QString& Cle);
+// Key search on the dataset's current index; a dataset of a kind without key search raises
+// EDatabaseError "Objet d'accès aux données non reconnu".
+bool TrouverCle(TDataSet& DataSet, const QString& Valeur);
+
+// The file a layout is read from or written to; short reads raise EInOutError.
+class TFichierCDE {
+public:
+    explicit TFichierCDE(QIODevice& Flux) : FFlux(Flux) {}
+    QByteArray Lire(int Taille);
+    void Ecrire(const QByteArray& Octets);
+    bool Fin() const;
+    QIODevice& Flux() { return FFlux; }
+
+private:
+    QIODevice& FFlux;
+};
+
+// ---------------------------------------------------------------------------------------------
+class TCComposant {
+public:
+    TCComposant();
+    virtual ~TCComposant();
+    TCComposant(const TCComposant&) = delete;
+    TCComposant& operator=(const TCComposant&) = delete;
+
+    // Label-control properties.
+    int Left = 0, Top = 0, Width = 65, Height = 17;
+    QString Caption;
+    TPolice Font;
+    TColor Color = clBlanc;
+    TAlignment Alignment = taLeftJustify;
+    bool AutoSize = false;
+    bool Transparent = false;
+    bool Visible = true;
+
+    TRectangle BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+    // Values beyond +-2^29 are brought back to that bound (a damaged file may hold anything).
+    void SetBounds(int64_t L, int64_t T, int64_t W, int64_t H);
+    void SetBoundsRect(const TRectangle& R)
+    {
+        SetBounds(R.Left, R.Top, int64_t(R.Right) - R.Left, int64_t(R.Bottom) - R.Top);
+    }
+
+    TEltStyle AncreStyle = esAucun;
+    TImpressionCDE* ImpressionCDE = nullptr;   // not owned
+    int32_t NumeroDePageLocal = 0;
+    int32_t Tag2 = 0;
+    bool ComposantStyle = false;
+
+    bool ModeConception() const { return FModeConception; }
+    virtual void SetModeConception(bool Valeur) { FModeConception = Valeur; }
+    virtual TCBande* GetBandeMere() const { return FBandeMere; }
+    virtual void SetBandeMere(TCBande* Bande) { FBandeMere = Bande; }
+
+    virtual TTypeEnreg GetTypeEnreg() const = 0;
+    virtual int GetTailleEnreg() const = 0;
+    // The component's record (GetTailleEnreg bytes).
+    virtual QByteArray Copier() const = 0;
+    // Sets the component from a record; a record of the wrong size or with a value out of range
+    // raises EInOutError.
+    virtual void Coller(const QByteArray& Enreg) = 0;
+    // Prints the component; returns the rectangle it takes on the destination.
+    virtual TRectangle Imprime(TDestinationImpression DestImp);
+    // Paints the component in its own coordinates (0, 0 is its top-left corner), as a window does.
+    virtual void Paint(QPainter& Canvas);
+
+    // One record of the file's version (the type byte already read); versions 4 to 13.
+    void Lire(int Version, TFichierCDE& Fichier);
+    // The type byte and the record.
+    void Ecrire(TFichierCDE& Fichier) const;
+
+    // The canvas of the destination (the engine's own PDF printer for diPDF when it has one).
+    QPainter* CanvasDestination(TDestinationImpression DestImp) const;
+    // Resolution the destination's fonts are measured at.
+    static int ResolutionDestination(TDestinationImpression DestImp);
+
+protected:
+    // Reads a record of an older version; false when the kind's record did not change.
+    virtual bool ConvertirFormat(int Version, TFichierCDE& Fichier);
+    // Fixes values read from an older version.
+    virtual void ConvertirDonnees(int Version);
+    // The style anchor's tag, in design mode, at the top-right corner.
+    void DessinerAncre(QPainter& Canvas) const;
+
+private:
+    bool FModeConception = false;
+    TCBande* FBandeMere = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Fixed text: up to 255 characters, word wrap, font fitting on the printer.
+class TCLabel : public TCComposant {
+public:
+    TCLabel();
+    bool RetourALaLigne = false;
+    // Black on black and the like: nothing is printed.
+    bool Invisible() const;
+
+    TTypeEnreg GetTypeEnreg() const override { return teLabel; }
+    int GetTailleEnreg() const override { return 322; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+
+    // The text cut into lines at the width W for the painter's font ("§" and CR LF start lines).
+    static QString CouperMots(const QString& Texte, int W, const QFontMetrics& Mesure);
+    // The character height (negative) that makes the longest line fit W + 2 pixels.
+    static int AjusterHauteurPolice(const QString& Texte, int W, const QFont& Police, int Hauteur);
+
+protected:
+    bool FDessinerTexte = true;
+    // The caption as stored (a dynamic field may store its value instead).
+    virtual QString CaptionEnreg() const { return Caption; }
+    virtual void CaptionLue(const QString& Texte) { Caption = Texte; }
+};
+
+class TCLabelCourt : public TCLabel {
+public:
+    TTypeEnreg GetTypeEnreg() const override { return teLabelCourt; }
+    int GetTailleEnreg() const override { return 131; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+};
+
+// Text drawn at any angle, with an optional grey shadow.
+class TCXLabel : public TCLabel {
+public:
+    TCXLabel();
+    int32_t Angle() const { return FAngle; }
+    // Stored in -179..180.
+    void SetAngle(int32_t Valeur);
+    static int32_t NormaliserAngle(int32_t Valeur);
+    bool Relief = false;
+
+    TTypeEnreg GetTypeEnreg() const override { return teXLabel; }
+    int GetTailleEnreg() const override { return 325; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+    // Draws the rotated caption with the canvas's font at X, Y; returns the box size.
+    QSize DessinerTexte(QPainter& Canvas, int X, int Y) const;
+
+private:
+    int32_t FAngle = 0;
+};
+
+// A rotated label that the engine stamps over pages.
+class TCTampon : public TCXLabel {
+public:
+    bool Temporaire = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A field whose value comes from the data, a formula, the system or the engine.
+class TCChampDynamique : public TCLabel {
+public:
+    TCChampDynamique();
+    QString Code() const { return FCode; }
+    // At most 128 characters; the caption shows "[" + code + "]".
+    void SetCode(const QString& Valeur);
+    QString EnChaine() const { return FValeur; }
+    void SetEnChaine(const QString& Valeur);
+    TTypeChamp TypeChamp = tcNumerique;
+    TTypeChamp TypeChampOrg = tcNumerique;
+    QString FormatPerso;
+    TNiveauTab NiveauTab = ntDispo;
+
+    TTypeEnreg GetTypeEnreg() const override { return teDyna; }
+    int GetTailleEnreg() const override { return 486; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+    void ConvertirDonnees(int Version) override;
+    QString CaptionEnreg() const override;
+    void CaptionLue(const QString& Texte) override;
+    // The head of the record of a version below 10 (453 bytes) in the current form (486).
+    static QByteArray ConvertirTeteAncienne(const QByteArray& Ancien);
+
+private:
+    QString FCode = QStringLiteral("AUCUN_CODE");
+    QString FValeur = QStringLiteral("0");
+};
+
+class TCDyna : public TCChampDynamique {};
+
+class TCSysteme : public TCChampDynamique {
+public:
+    TTypeEnreg GetTypeEnreg() const override { return teSysteme; }
+};
+
+class TCRubrique : public TCChampDynamique {
+public:
+    uint8_t TailleChamp = 0;
+    TTypeEnreg GetTypeEnreg() const override { return teRubrique; }
+    int GetTailleEnreg() const override { return 487; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+};
+
+class TCCalcul : public TCChampDynamique {
+public:
+    TTypeCalcul TypeCalcul = tcAucun;
+    QString Regle() const { return FRegle; }
+    // Stored in capitals.
+    void SetRegle(const QString& Valeur);
+
+    TTypeEnreg GetTypeEnreg() const override { return teCalcul; }
+    int GetTailleEnreg() const override { return 999; }
+    // A formula of more than 512 characters raises EMoteurImpression (ceAutreErreur).
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+    // The 966-byte formula record of a version below 10 in the current form (999 bytes).
+    static QByteArray ConvertirCalculAncien(const QByteArray& Ancien);
+
+private:
+    QString FRegle;
+};
+
+class TCCalculDyna : public TCCalcul {
+public:
+    QString ChampDeFusion;
+    TTypeEnreg GetTypeEnreg() const override { return teCalculDyna; }
+    int GetTailleEnreg() const override { return 1064; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Rectangles, ellipses, lines, arcs and dotted lines.
+class TCShape : public TCComposant {
+public:
+    TCShape();
+    TStylePinceau StylePinceau = bsClear;
+    // Outline width; 0 for none.
+    int32_t Contour() const { return FContour; }
+    void SetContour(int32_t Valeur) { FContour = Valeur; }
+    TColor CouleurContour = clNoir;
+    TCShapeType Shape() const { return FShape; }
+    void SetShape(TCShapeType Valeur);
+
+    TTypeEnreg GetTypeEnreg() const override { return teShape; }
+    int GetTailleEnreg() const override { return 31; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+    virtual void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination);
+
+private:
+    int32_t FContour = 1;
+    TCShapeType FShape = cstRectangle;
+};
+
+class TCHBLigne : public TCShape {
+public:
+    TCHBLigne();
+};
+
+// The closing line under the last detail row of a page.
+class TCLigneDer : public TCHBLigne {
+public:
+    int32_t HauteurBDP = 0;
+    TTypeEnreg GetTypeEnreg() const override { return teLigneDer; }
+};
+
+// The rich-text comment zone: a shape with a font, a folder and a file.
+class TCCommentaire : public TCShape {
+public:
+    QString Chemin;
+    QString Fichier;
+    TAlignment Alignement = taLeftJustify;
+
+    TTypeEnreg GetTypeEnreg() const override { return teCommentaire; }
+    int GetTailleEnreg() const override { return 586; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+class TListeComposants;
+
+// A horizontal band of the page; it holds the components placed on it (not owned).
+class TCBande : public TCShape {
+public:
+    TCBande();
+    ~TCBande() override;
+
+    TListeComposants& ComposantsEnfants() { return *FComposantsEnfants; }
+    TTypeBande TypeBande() const { return FTypeBande; }
+    // Also sets the height of the types that have one.
+    void SetTypeBande(TTypeBande Valeur);
+    bool Active() const { return FActive; }
+    void SetActive(bool Valeur);
+    bool Grille = false;
+    bool Modifie = false;
+    bool Masquer = false;
+    int32_t NbCC = 0;
+    int32_t NumeroCC = 0;
+    int32_t CodeEnreg = 0;
+    QString Nom;
+    // The band is shown in an entry window.
+    bool DansFenetreSaisie = false;
+
+    TTypeEnreg GetTypeEnreg() const override { return teBande; }
+    int GetTailleEnreg() const override { return 90; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+    // The kind's text shown at the bottom of the band in design mode.
+    virtual QString TexteTypeBande() const;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    std::unique_ptr<TListeComposants> FComposantsEnfants;
+    TTypeBande FTypeBande = tbFDP;
+    bool FActive = false;
+};
+
+// A band that starts a new group when the data column Champ changes.
+class TCRupture : public TCBande {
+public:
+    TCRupture();
+    QString Champ = QStringLiteral("RIEN");
+    bool Lecture = false;
+    bool NouvellePage = false;
+
+    TTypeEnreg GetTypeEnreg() const override { return teRupture; }
+    int GetTailleEnreg() const override { return 221; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    QString TexteTypeBande() const override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A picture from a file, through the report image cache.
+class TCImage : public TCComposant {
+public:
+    TCImage();
+    QString NomFichier;
+    bool Transparence = true;
+    TImage* Image = nullptr;   // of the image cache, not owned
+    // Loads the file through the cache (from the images folder when one is set); a failure
+    // leaves the file name followed by "?" as the caption.
+    void ChargerFichier(const QString& Nom, bool Redimensionner);
+
+    TTypeEnreg GetTypeEnreg() const override { return teImage; }
+    int GetTailleEnreg() const override { return 274; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+
+protected:
+    bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination);
+};
+
+// A spreadsheet, document or PDF file shown as a picture. PDF files are drawn from their first
+// page; spreadsheets and word-processing documents cannot be shown on this system and leave
+// their name followed by "?".
+class TCOle : public TCComposant {
+public:
+    TCOle();
+    QString NomFichier() const { return FNomFichier; }
+    bool AutoSizeOle = true;
+    bool FeuilleExcelComplete = false;
+    QImage Picture;
+    void ChargerOle(const QString& Fichier);
+    void Rafraichir();
+
+    TTypeEnreg GetTypeEnreg() const override { return teOle; }
+    int GetTailleEnreg() const override { return 275; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+
+private:
+    void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination);
+    QString FNomFichier;
+};
+
+// A chart fed by dynamic fields; its series are described by the text of Buffer.
+class TCChart : public TCComposant {
+public:
+    TCChart();
+    int32_t Pourcentage3D = 0;
+    TColor CouleurVolet = clBlanc;
+    TColor CouleurFond = clBlanc;
+    QString Titre = QStringLiteral("Sans titre");
+    bool Legende = false;
+    // The series text (at most 4096 characters in the file).
+    QString Buffer() const { return FBuffer; }
+    void SetBuffer(const QString& Texte);
+
+    TTypeEnreg GetTypeEnreg() const override { return teChart; }
+    int GetTailleEnreg() const override { return 4382; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+
+private:
+    QString FBuffer;
+};
+
+// A push button of the entry window.
+class TCBouton : public TCComposant {
+public:
+    TCBouton();
+    QString Libelle = QStringLiteral("...");
+    QString Instructions;
+
+    TTypeEnreg GetTypeEnreg() const override { return teBouton; }
+    int GetTailleEnreg() const override { return 338; }
+    QByteArray Copier() const override;
+    void Coller(const QByteArray& Enreg) override;
+    void Paint(QPainter& Canvas) override;
+};
+
+// A new component of the kind; nullptr for a type byte outside 1 to 17.
+std::shared_ptr<TCComposant> CreerComposant(int TypeEnreg);
+
+// ---------------------------------------------------------------------------------------------
+// An ordered list of components, positions from 1, with the index of dynamic fields by code.
+// A list shares its components with the other lists of the layout; DetruireComposants lets go
+// of them all.
+class TListeComposants {
+public:
+    TListeComposants() = default;
+    virtual ~TListeComposants() = default;
+    TListeComposants(const TListeComposants&) = delete;
+    TListeComposants& operator=(const TListeComposants&) = delete;
+
+    int NbComposants() const { return int(FListe.size()); }
+    TCComposant* LComposant(int i) const;
+    std::shared_ptr<TCComposant> Partage(int i) const;
+    virtual void DetruireComposants();
+    int RechercherComposant(const TCComposant* Composant) const;
+    virtual void Ajoute(std::shared_ptr<TCComposant> Composant);
+    virtual std::shared_ptr<TCComposant> Supprime(int Numero);
+    virtual void Insere(int Numero, std::shared_ptr<TCComposant> Composant);
+    void Echange(int Numero1, int Numero2);
+    void ToutEffacer();
+    TCChampDynamique* Champ(const QString& Code);
+    // Keys of IndexChamp, in its (case-insensitive) order.
+    QStringList CodesIndexes() const;
+
+protected:
+    std::vector<std::shared_ptr<TCComposant>> FListe;
+
+private:
+    void Indexer(TCComposant* Composant);
+    struct MoinsSansCasse {
+        bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+    };
+    std::map<QString, TCChampDynamique*, MoinsSansCasse> FIndexChamp;
+};
+
+// The bands of a layout, stacked from the first one down.
+class TListeBandes : public TListeComposants {
+public:
+    TCBande* Bande(int i) const;
+    void Ajoute(std::shared_ptr<TCComposant> Bande) override { Ajoute(std::move(Bande), false); }
+    void Ajoute(std::shared_ptr<TCComposant> Bande, bool Recalculer);
+    std::shared_ptr<TCComposant> Supprime(int Numero) override { return Supprime(Numero, false); }
+    std::shared_ptr<TCComposant> Supprime(int Numero, bool Recalculer);
+    void Insere(int Numero, std::shared_ptr<TCComposant> Bande) override { Insere(Numero, std::move(Bande), false); }
+    void Insere(int Numero, std::shared_ptr<TCComposant> Bande, bool Recalculer);
+    void DetruireComposants() override;
+
+    void TrouverComposantsEnfants(TListeComposants& Liste);
+    TCBande* TrouverBandeMere(const TCComposant& Composant) const;
+    void RecalculerHauteurBandes();
+    int RechercherBande(TTypeBande Typologie, int Deb) const;
+    TCBande* TrouverBande(const QString& Nom) const;
+    int DebutX() const;
+    int DebutY() const;
+};

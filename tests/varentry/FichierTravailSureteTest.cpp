@@ -1,0 +1,187 @@
+// The work file's data safety: a file saved in UTF-8 with its byte-order mark is read as UTF-8
+// and written back in Windows-1252; a character that Windows-1252 cannot hold stops the write
+// with the employee and the column; a folder where no file may be created gets the file written
+// in place; a failed write says its real cause and leaves the file as it was.
+#include "tests/varentry/OutilsVarentry.h"
+
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Currency.h"
+#include "varentry/U_FichierTravail.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé);");
+
+class SureteFichierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        vetest::ChargerScript(FDossier.path(), {});
+    }
+    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+    // The macro report keeps messages without their double quotes.
+    static QString Rapporte(QString message) { return message.remove(u'"'); }
+
+    QTemporaryDir FDossier;
+    TKWEMemTable FTable;
+    TFichierTravail FTravail{FTable};
+};
+
+TEST_F(SureteFichierTest, Utf8AvecMarqueLuEnUtf8EtReecritEnWindows1252)
+{
+    const QString texte = Entete + QStringLiteral("\r\n#000001;Dupré;Zoë;0;#01;1,5;Prime d'été;\r\n");
+    kwetest::WriteFile(Chemin("v.csv"), QByteArray("\xEF\xBB\xBF") + texte.toUtf8());
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Dupré"));
+    EXPECT_EQ(FTable.FieldByName("SAL_PRE")->AsString(), QStringLiteral("Zoë"));
+    EXPECT_EQ(FTable.FieldByName("120_0")->AsString(), QStringLiteral("Prime d'été"));
+    EXPECT_EQ(FTable.FieldByName("100_1")->AsCurrency(), Currency::FromRaw(15000));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("v.csv")));
+    const QByteArray ecrit = kwetest::ReadFile(Chemin("v.csv"));
+    EXPECT_FALSE(ecrit.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(ecrit, StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé);\r\n"
+                                                 "#000001;Dupré;Zoë;30/12/1899;#01;1,5;Prime d'été;\r\n")));
+    // Without the mark the same bytes are Windows-1252: "Ã©" stays as read.
+    kwetest::WriteFile(Chemin("w.csv"), texte.toUtf8());
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("w.csv")));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("DuprÃ©"));
+}
+
+// A character outside Windows-1252 (read from a UTF-8 file, or typed) stops the write: the
+// message names the employee and the column, and the file keeps its content.
+struct CasCaractere {
+    const char* nom;
+    QString ligne;
+    QString caractere, salarie, colonne;
+};
+
+void PrintTo(const CasCaractere& c, std::ostream* os) { *os << c.nom; }
+
+class CaractereInconnuTest : public SureteFichierTest, public ::testing::WithParamInterface<CasCaractere> {};
+
+TEST_P(CaractereInconnuTest, EcritureRefuseeFichierIntact)
+{
+    const CasCaractere& c = GetParam();
+    const QByteArray avant = QByteArray("\xEF\xBB\xBF") + (Entete + "\r\n#000007;Martin;Paul;0;#01;1;;\r\n" + c.ligne + "\r\n").toUtf8();
+    kwetest::WriteFile(Chemin("v.csv"), avant);
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    EXPECT_FALSE(FTravail.EnregistrerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(vetest::DernierMessage(), Rapporte(TFichierTravail::MessageCaractereInconnu(c.caractere, c.salarie, c.colonne)));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CaractereInconnuTest,
+    ::testing::Values(
+        CasCaractere{"NomPolonais", QStringLiteral("#000012;Łukasz;Anna;0;#01;2;;"), QStringLiteral("Ł"),
+                     QStringLiteral("000012 Łukasz Anna"), QStringLiteral("Nom")},
+        CasCaractere{"EmojiDansUnLibelle", QStringLiteral("#000013;Petit;Luc;0;#01;2;Bravo \U0001F600;"),
+                     QStringLiteral("\U0001F600"), QStringLiteral("000013 Petit Luc"), QStringLiteral("Libellé")},
+        CasCaractere{"TexteGDansUnMontant", QStringLiteral("#000014;Roux;Eva;0;#01;$G$Forfait ≈ 3;;"),
+                     QStringLiteral("≈"), QStringLiteral("000014 Roux Eva"), QStringLiteral("Base")}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Runs its scope without the rights of the super-user (the tests may run as root, for whom a
+// folder's rights change nothing): the effective user becomes "nobody".
+class SansDroitsAdministrateur {
+public:
+    SansDroitsAdministrateur() { FChange = ::geteuid() == 0 && ::seteuid(65534) == 0; }
+    ~SansDroitsAdministrateur()
+    {
+        if (FChange && ::seteuid(0) != 0)
+            std::abort();
+    }
+
+private:
+    bool FChange = false;
+};
+
+class DossierProtegeTest : public SureteFichierTest {
+protected:
+    void SetUp() override
+    {
+        SureteFichierTest::SetUp();
+        // A folder where nobody may create a file, holding a work file.
+        QFile::setPermissions(FDossier.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        ASSERT_TRUE(QDir(FDossier.path()).mkdir("protege"));
+        vetest::EcrireAnsi(Chemin("protege/v.csv"), {Entete, "#1;N;P;0;#01;1;;"});
+        ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("protege/v.csv")));
+        FTable.First();
+        FTable.Edit();
+        FTable.FieldByName("100_1")->SetAsCurrency(Currency(42));
+        FTable.Post();
+    }
+    void TearDown() override { QFile::setPermissions(Chemin("protege"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    void Proteger(bool fichierInscriptible)
+    {
+        const QFile::Permissions lecture = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        QFile::setPermissions(Chemin("protege/v.csv"),
+                              fichierInscriptible ? lecture | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : lecture);
+        QFile::setPermissions(Chemin("protege"), lecture | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    }
+};
+
+TEST_F(DossierProtegeTest, FichierInscriptibleEcritSurPlace)
+{
+    Proteger(true);
+    {
+        SansDroitsAdministrateur sans;
+        ASSERT_NE(::faccessat(AT_FDCWD, QFile::encodeName(Chemin("protege")).constData(), W_OK, AT_EACCESS), 0);
+        EXPECT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv")));
+    }
+    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), StringToAnsi(Entete + "\r\n#1;N;P;30/12/1899;#01;42;;\r\n"));
+    EXPECT_EQ(QDir(Chemin("protege")).entryList(QDir::Files | QDir::Hidden), QStringList{"v.csv"});
+}
+
+TEST_F(DossierProtegeTest, EchecDitSaVraieCauseEtGardeLeFichier)
+{
+    Proteger(false);
+    const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
+    {
+        SansDroitsAdministrateur sans;
+        EXPECT_FALSE(FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv")));
+    }
+    EXPECT_EQ(vetest::DernierMessage(),
+              Rapporte(TFichierTravail::MessageEnregistrementImpossible(
+                  QStringLiteral("Le fichier est en lecture seule, ou vous n'avez pas le droit de le modifier."))));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+}
+
+// Written in place, a write that stops half way (here at a file size limit) puts the previous
+// content back and says why.
+TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
+{
+    Proteger(true);
+    const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
+    FTable.Edit();
+    FTable.FieldByName("120_0")->SetAsString(QString(200, u'x'));
+    FTable.Post();
+    struct rlimit ancienne {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+    const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limite = ancienne;
+    limite.rlim_cur = rlim_t(avant.size() + 5);   // the previous content fits, the new one does not
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    bool ecrit = true;
+    {
+        SansDroitsAdministrateur sans;
+        ecrit = FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &ancienne);
+    ::signal(SIGXFSZ, signalAvant);
+    EXPECT_FALSE(ecrit);
+    EXPECT_EQ(vetest::DernierMessage(),
+              Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+}
+
+}   // namespace
