@@ -1,0 +1,246 @@
+// The Jet engine on real base files: reading and writing through the logical database, new
+// counters, transaction blocks, table creation and the structure refresh.
+#include "data/U_KWEMoteurJet.h"
+#include "data/U_KWEDataBase.h"
+#include "data/U_KWEQuery.h"
+#include "platform/jet/JetBase.h"
+#include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using daltest::NomDuCas;
+
+QByteArray StructureJet()
+{
+    return "#STRUCTURE VERSION: 3\r\n"
+           "CLIENT;CLI_CODE;VARCHAR;10;N;O;\r\n"
+           "CLIENT;CLI_NOM;VARCHAR;40;O;N;\r\n"
+           "PARAM;PAR_ID;AUTOINC;4;N;O;\r\n"
+           "PARAM;PAR_ACTIF;INTEGER;4;N;N;\r\n"
+           "#INDEX\r\n"
+           "CLIENT;PrimaryKey;P;CLI_CODE;A;\r\n"
+           "PARAM;PrimaryKey;P;PAR_ID;A;\r\n"
+           "#TABLES\r\n"
+           "CLIENT\r\nPARAM\r\n";
+}
+
+// Rows of the file read by a connection of its own, as another process would see them.
+int CompterAilleurs(const QString& fichier, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(fichier.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The text order of the base's columns, for a reader that does not load the Jet functions.
+    sqlite3_create_collation(db, "JET", SQLITE_UTF8, nullptr, [](void*, int la, const void* a, int lb, const void* b) {
+        return QString::fromUtf8(static_cast<const char*>(a), la)
+            .compare(QString::fromUtf8(static_cast<const char*>(b), lb), Qt::CaseInsensitive);
+    });
+    sqlite3_stmt* st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+class MoteurJet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnregistrerMoteurJet();
+        Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_TEST.MDB"));
+        TJetBase::Creer(Fichier);
+        {
+            auto b = TJetBase::Ouvrir(Fichier);
+            b->Executer(QStringLiteral("CREATE TABLE CLIENT (CLI_CODE TEXT(10) NOT NULL, CLI_NOM TEXT(40), "
+                                       "CONSTRAINT PrimaryKey PRIMARY KEY (CLI_CODE))"));
+            b->Executer(QStringLiteral("CREATE TABLE PARAM (PAR_ID COUNTER, PAR_ACTIF LONG, "
+                                       "CONSTRAINT PrimaryKey PRIMARY KEY (PAR_ID))"));
+            b->Executer(QStringLiteral("INSERT INTO CLIENT VALUES ('C1', 'Dupont'), ('C2', 'Martin')"));
+        }
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_TEST.STRUCT")), StructureJet());
+        Base = std::make_unique<TKWEDataBase>();
+        Base->SetName(QStringLiteral("BaseJet"));
+        Base->SetDatabaseName(QStringLiteral("DB_TEST"));
+        Base->SetRepertoireStructure(Dossier.path());
+        Base->CreerMoteur(tmkJet, Fichier);
+        Base->Open();
+    }
+    void TearDown() override { Base.reset(); }
+
+    std::unique_ptr<TKWEQuery> Requete(const QString& sql, bool live = false)
+    {
+        auto q = std::make_unique<TKWEQuery>();
+        q->SetDataBase(Base.get());
+        q->SetSQL(sql);
+        if (live)
+            q->SetRequestLive(true);
+        return q;
+    }
+    TKWEMoteurJet& Moteur() { return dynamic_cast<TKWEMoteurJet&>(*Base->Moteur()); }
+
+    QTemporaryDir Dossier;
+    QString Fichier;
+    std::unique_ptr<TKWEDataBase> Base;
+};
+
+TEST_F(MoteurJet, LectureEtEcrituresDUneRequeteLive)
+{
+    EXPECT_EQ(Moteur().NomMoteur(), QStringLiteral("Jet"));
+    auto q = Requete(QStringLiteral("SELECT * FROM CLIENT WHERE CLI_NOM = \"dupont\""), true);
+    q->Open();   // text equality ignores case
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName("CLI_CODE")->AsString(), QStringLiteral("C1"));
+    q->Edit();
+    q->FieldByName("CLI_NOM")->SetAsString(QStringLiteral("Durand"));
+    q->Post();
+    q->Append();
+    q->FieldByName("CLI_CODE")->SetAsString(QStringLiteral("C3"));
+    q->FieldByName("CLI_NOM")->SetAsString(QStringLiteral("O'Neil"));
+    q->Post();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM IN ('Durand', 'O''Neil')"), 2);
+    q->Delete();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 2);
+}
+
+TEST_F(MoteurJet, LeCompteurLuEstCeluiDeLaLigneInseree)
+{
+    auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
+    live->Open();
+    live->Append();
+    live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+    live->Post();
+    EXPECT_EQ(live->FieldByName("PAR_ID")->AsInteger(), 1);
+    Base->Executer(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_ACTIF) VALUES (9, 2)"));
+    // A row whose counter is below the table's maximum: the value given back is its own, not the
+    // maximum that a read after the insert would answer.
+    auto ins = Requete(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_ACTIF) VALUES (5, 3)"));
+    EXPECT_EQ(ins->ExecSQLInsert(true), 5);
+}
+
+TEST_F(MoteurJet, UnBlocEstUneTransaction)
+{
+    Base->DebutBlocTransactionnel(true);
+    auto q = Requete(QStringLiteral("INSERT INTO CLIENT (CLI_CODE, CLI_NOM) VALUES ('B1', 'Bloc')"));
+    q->ExecSQL();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 2);   // not yet committed
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 3);
+
+    Base->DebutBlocTransactionnel(true);
+    Requete(QStringLiteral("DELETE * FROM CLIENT"))->ExecSQL();
+    EXPECT_THROW(Base->DebutBlocTransactionnel(true), TKWEDALException);
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_FALSE(Moteur().BlocTransactionnelActif());
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 3);   // rolled back
+}
+
+TEST_F(MoteurJet, CompteurRefuseDansUnBlocQuandIlFautLeLire)
+{
+    Base->DebutBlocTransactionnel(false);
+    auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
+    live->Open();
+    live->Append();
+    live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+    EXPECT_THROW(live->Post(), TKWEDALException);
+    live->Cancel();
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
+}
+
+struct CasType {
+    std::string Nom;
+    TFieldType Type;
+    int Taille;
+    const char* Attendu;   // null: refused
+};
+
+class TypesJet : public ::testing::TestWithParam<CasType> {};
+
+TEST_P(TypesJet, TypeDeColonne)
+{
+    const CasType& c = GetParam();
+    if (!c.Attendu) {
+        try {
+            TKWEMoteurJet::TypeChampJet(c.Type, c.Taille);
+            FAIL();
+        } catch (const TKWEDALException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("%1 n'est pas un DataType connue !").arg(QString::fromStdString(c.Nom)));
+        }
+        return;
+    }
+    EXPECT_EQ(TKWEMoteurJet::TypeChampJet(c.Type, c.Taille), QString::fromLatin1(c.Attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoteurJet, TypesJet,
+                         ::testing::Values(CasType{"Texte", ftString, 20, "VARCHAR(20)"},
+                                           CasType{"EntierSansTaille", ftInteger, 0, "LONG"},
+                                           CasType{"EntierAvecTaille", ftInteger, 4, "LONG(4)"},
+                                           CasType{"Word", ftWord, 0, "BYTE"},
+                                           CasType{"Booleen", ftBoolean, 0, "YESNO"},
+                                           CasType{"DateHeure", ftDateTime, 0, "TIMESTAMP"},
+                                           CasType{"Compteur", ftAutoInc, 0, "AUTOINCREMENT"},
+                                           CasType{"Currency", ftCurrency, 0, nullptr},
+                                           CasType{"Time", ftTime, 0, nullptr},
+                                           CasType{"WideString", ftWideString, 10, nullptr}),
+                         NomDuCas());
+
+TEST_F(MoteurJet, CreationDeTableEtRafraichissementDeLaStructure)
+{
+    auto source = Requete(QStringLiteral("SELECT * FROM STOCK"));
+    source->FieldDefs().Add(QStringLiteral("STK_CODE"), ftString, 12, true);
+    source->FieldDefs().Add(QStringLiteral("STK_QTE"), ftInteger, 0);
+    source->FieldDefs().Add(QStringLiteral("STK_ACTIF"), ftBoolean, 0);
+    source->IndexDefs().Add(QStringLiteral("PK_STOCK"), QStringLiteral("STK_CODE"), ixPrimary);
+    source->IndexDefs().Add(QStringLiteral("IX_QTE"), QStringLiteral("STK_QTE"), 0);
+    Moteur().CreerTable(true, source.get(), nullptr);
+    EXPECT_TRUE(Base->RafraichirBaseDeDonnees);
+    EXPECT_EQ(Moteur().ListeTablesModifie().Count(), 1);
+    Moteur().Rafraichir();
+    EXPECT_FALSE(Base->RafraichirBaseDeDonnees);
+    EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("STK_QTE"), QStringLiteral("STOCK")));
+    TFieldType type = ftUnknown;
+    int taille = 0;
+    ASSERT_TRUE(Base->RenseignerInfosChamp(QStringLiteral("STOCK"), QStringLiteral("STK_CODE"), type, taille));
+    EXPECT_EQ(type, ftString);
+    EXPECT_EQ(taille, 12);
+    EXPECT_EQ(Base->ObtenirChampsClePrimaire(QStringLiteral("STOCK")), QStringLiteral("STK_CODE"));
+
+    // The file enforces what was created: the declared size and the primary key.
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE, STK_QTE) VALUES ('A', 1)")), 1);
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE, STK_QTE) VALUES ('a', 2)")), -1);
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE) VALUES ('ABCDEFGHIJKLM')")), -1);
+
+    try {
+        Moteur().CreerTable(false, source.get(), nullptr);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Table: \"STOCK\" existe déjà !"));
+    }
+    Moteur().DetruireTable(*source);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'STOCK'"), 0);
+    Moteur().DetruireTable(*source);   // a missing table is no error
+}
+
+TEST_F(MoteurJet, OrdresDeStructure)
+{
+    try {
+        Requete(QStringLiteral("CREATE TABLE SANS (A TEXT, B LONG)"))->ExecSQL();
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Il faut indiquer la taille du champ TEXT.")));
+    }
+    Requete(QStringLiteral("ALTER TABLE CLIENT ADD COLUMN CLI_VILLE TEXT (30)"))->ExecSQL();
+    EXPECT_EQ(Moteur().ListeTablesModifie().Count(), 1);
+    Moteur().Rafraichir();
+    EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("CLI_VILLE"), QStringLiteral("CLIENT")));
+    EXPECT_THROW(Requete(QStringLiteral("GRANT ALL"))->ExecSQL(), TKWEDALException);
+}
+
+}   // namespace
