@@ -1,0 +1,28 @@
+// Maintenance of Jet base files: compaction (with a repair when the compaction is refused),
+// the reduction of the version table afterwards, and a logical database opened on a Jet file.
+//
+// A compaction works on copies: the file is copied to its ".AOK" name, the copy is compacted in
+// a work folder of the temporary folder, and only a compacted copy replaces the file (by an
+// atomic rename); the ".AOK" copy stays, compacted. A file that neither compaction nor repair
+// accepts is kept under its ".AER" name. A base that another process has open is refused.
+#pragma once
+#include <QString>
+#include <memory>
+
+class TKWEDataBase;
+
+class KWEBddJet {
+public:
+    KWEBddJet() = delete;
+    // EDatabaseError when the base is held, a copy fails, or neither compaction nor repair succeeds.
+    static void CompacterBase(const QString& NomFichierBase, const QString& MotDePasse);
+    // Disconnects the database, compacts its engine's file, reduces its version table, and
+    // reconnects it when it was connected (also after an error).
+    static void CompacterBase(TKWEDataBase& Base, const QString& MotDePasse);
+    // Keeps only the row of the largest VER_NUM in the database's version table.
+    static void ReduireTableVersion(TKWEDataBase& Base, const QString& MotDePasse);
+    // A database on a Jet file, its structure file "DB_<file name>.STRUCT" unless named.
+    static std::unique_ptr<TKWEDataBase> CreerConnexion(const QString& SrcConnexion, const QString& MdpConnexion,
+                                                        const QString& RepBase, const QString& NomFicStruct,
+                                                        bool Connecter);
+};
