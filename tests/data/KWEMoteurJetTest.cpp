@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +243,53 @@ TEST_F(MoteurJet, OrdresDeStructure)
     Moteur().Rafraichir();
     EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("CLI_VILLE"), QStringLiteral("CLIENT")));
     EXPECT_THROW(Requete(QStringLiteral("GRANT ALL"))->ExecSQL(), TKWEDALException);
+}
+
+// Two processes write to one file at once: no row is lost, the file stays sound, and each
+// writer is given back the counter of its own rows, never one of the other writer's.
+TEST_F(MoteurJet, DeuxProcessusEcriventEnMemeTemps)
+{
+    Base->Close();
+    constexpr int kLignes = 60;
+    pid_t fils[2];
+    for (int p = 0; p < 2; ++p) {
+        fils[p] = ::fork();
+        ASSERT_GE(fils[p], 0);
+        if (fils[p] == 0) {
+            int fautes = 0;
+            try {
+                TKWEDataBase base;
+                base.SetDatabaseName(QStringLiteral("DB_TEST"));
+                base.SetRepertoireStructure(Dossier.path());
+                base.CreerMoteur(tmkJet, Fichier);
+                base.Open();
+                for (int i = 0; i < kLignes; ++i) {
+                    TKWEQuery q;
+                    q.SetDataBase(&base);
+                    q.SetSQL(QStringLiteral("INSERT INTO PARAM (PAR_ACTIF) VALUES (%1)").arg(p * 1000 + i));
+                    const int id = q.ExecSQLInsert(true);
+                    TKWEQuery l;
+                    l.SetDataBase(&base);
+                    l.SetSQL(QStringLiteral("SELECT PAR_ACTIF FROM PARAM WHERE PAR_ID = %1").arg(id));
+                    l.Open();
+                    if (l.RecordCount() != 1 || l.FieldByName(QStringLiteral("PAR_ACTIF"))->AsInteger() != p * 1000 + i)
+                        ++fautes;
+                }
+            } catch (...) {
+                fautes = 100;
+            }
+            ::_exit(fautes > 100 ? 100 : fautes);
+        }
+    }
+    for (pid_t f : fils) {
+        int etat = -1;
+        ::waitpid(f, &etat, 0);
+        EXPECT_TRUE(WIFEXITED(etat));
+        EXPECT_EQ(WEXITSTATUS(etat), 0);
+    }
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 2 * kLignes);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(DISTINCT PAR_ACTIF) FROM PARAM"), 2 * kLignes);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
 }   // namespace
