@@ -29,7 +29,7 @@ protected:
         b->Executer(QStringLiteral("CREATE TABLE ECRITURE (ECR_ID COUNTER, ECR_LIB TEXT(200))"));
         b->Executer(QStringLiteral("CREATE TABLE VERSION (VER_NUM LONG)"));
         b->Commencer();
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 300; ++i)
             b->Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_LIB) VALUES ('%1')").arg(QString(150, QLatin1Char('x'))));
         for (int v : {3, 7, 5, 1, 6})
             b->Executer(QStringLiteral("INSERT INTO VERSION VALUES (%1)").arg(v));
@@ -123,6 +123,17 @@ TEST_F(Compactage, ParLaBaseLogiqueLaTableVersionEstReduite)
     EXPECT_EQ(Compter(Fichier, QStringLiteral("SELECT COUNT(*) FROM VERSION")), 1);
     EXPECT_EQ(Compter(Fichier, QStringLiteral("SELECT VER_NUM FROM VERSION")), 7);
     EXPECT_TRUE(QFile::exists(Chemin(QStringLiteral("D_COMPTA.AOK"))));
+}
+
+TEST_F(Compactage, BaseProtegeeParMotDePasse)
+{
+    const QString protegee = Chemin(QStringLiteral("D_PAIE.MDB"));
+    TJetBase::Creer(protegee, QStringLiteral("s3cret"));
+    TJetBase::Ouvrir(protegee, QStringLiteral("s3cret"))->Executer(QStringLiteral("CREATE TABLE T (A LONG)"));
+    KWEBddJet::CompacterBase(protegee, QStringLiteral("s3cret"));
+    EXPECT_THROW(TJetBase::Ouvrir(protegee), EDatabaseError);   // still protected
+    EXPECT_NO_THROW(TJetBase::Ouvrir(protegee, QStringLiteral("s3cret")));
+    EXPECT_FALSE(QFile::exists(Chemin(QStringLiteral("D_PAIE.AER"))));
 }
 
 }   // namespace

@@ -243,6 +243,8 @@ TEST_F(MoteurJet, OrdresDeStructure)
     Moteur().Rafraichir();
     EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("CLI_VILLE"), QStringLiteral("CLIENT")));
     EXPECT_THROW(Requete(QStringLiteral("GRANT ALL"))->ExecSQL(), TKWEDALException);
+    Requete(QStringLiteral("DROP TABLE CLIENT"))->ExecSQL();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIENT'"), 0);
 }
 
 // Two processes write to one file at once: no row is lost, the file stays sound, and each
