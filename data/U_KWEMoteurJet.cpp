@@ -376,8 +376,17 @@ void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
     for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
         QVariant v;
         const Variant& x = cv.Valeur;
-        if (!x.IsClear())
-            v = x.ToString();
+        switch (x.Type()) {
+        case TVarType::Empty:
+        case TVarType::Null: break;
+        case TVarType::Integer:
+        case TVarType::Int64: v = qint64(x.ToInt64()); break;
+        case TVarType::Boolean: v = qint64(x.ToBool() ? -1 : 0); break;   // Jet's true
+        case TVarType::Double:
+        case TVarType::Currency: v = x.ToDouble(); break;
+        case TVarType::Date: v = double(x.ToDate()); break;   // days since 30/12/1899, as stored
+        default: v = x.ToString();
+        }
         p.emplace_back(cv.Parametre, v);
     }
     Base().Executer(QueryInfos.Chaine, p);

@@ -230,6 +230,17 @@ TEST_F(MoteurJet, CreationDeTableEtRafraichissementDeLaStructure)
     Moteur().DetruireTable(*source);   // a missing table is no error
 }
 
+TEST_F(MoteurJet, RequeteParametreeLieSesValeurs)
+{
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("UPDATE CLIENT SET CLI_NOM = :NOM WHERE CLI_CODE = :CODE");
+    infos.ChampsValeurs = {{QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
+                           {QStringLiteral("CODE"), Variant(QStringLiteral("C2"))}};
+    Moteur().EnvoyerRequeteParametree(infos);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM = 'x'' OR ''1''=''1'"), 1);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM = 'Dupont'"), 1);
+}
+
 TEST_F(MoteurJet, OrdresDeStructure)
 {
     try {
