@@ -381,7 +381,7 @@ bool KWEBdd::ExisteChamp(TKWEDataBase* Base, const QString& Table, const QString
     VerifierIdentifiant(Table);
     VerifierIdentifiant(Champ);
     if (EstSQLite(Base))
-        return NombreLignes(*CreerRequete(Base, QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE name = '%2' "
+        return NombreLignes(*CreerRequete(Base, QStringLiteral("SELECT name FROM pragma_table_info WHERE arg = '%1' AND name = '%2' "
                                                                "COLLATE NOCASE")
                                                     .arg(Table, Champ)))
                == 1;

@@ -497,7 +497,21 @@ void TKWEMoteurSQLite::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersi
 
 void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
 {
-    Executer1(Requete);
+    // A text of several statements (a batch) is applied whole or not at all.
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    if (Requete.trimmed().count(QLatin1Char(';')) <= 1 || Requete.contains(QLatin1String("TRANSACTION"), Qt::CaseInsensitive)
+        || Requete.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
+        Executer1(Requete);
+        return;
+    }
+    Executer1(QStringLiteral("SAVEPOINT KWE_LOT"));
+    try {
+        Executer1(Requete);
+    } catch (...) {
+        sqlite3_exec(FBase, "ROLLBACK TO KWE_LOT; RELEASE KWE_LOT", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Executer1(QStringLiteral("RELEASE KWE_LOT"));
 }
 
 void TKWEMoteurSQLite::EnvoyerRequeteParametree(TKWEQueryInfos&)
