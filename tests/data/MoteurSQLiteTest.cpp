@@ -251,6 +251,34 @@ TEST_F(MoteurSQLite, RequeteLiveEcritEtRecoitSonCompteur)
     EXPECT_EQ(Lire(QStringLiteral("SELECT ID, V FROM P ORDER BY ID")), (QStringList{"1|c", "2|b"}));
 }
 
+TEST_F(MoteurSQLite, TableCreeeDApresUnDataSet)
+{
+    TKWEQuery source;
+    source.SetDataBase(Base.get());
+    source.SetSQL(QStringLiteral("SELECT * FROM NOUVELLE"));
+    source.FieldDefs().Add(QStringLiteral("CODE"), ftString, 12);
+    source.FieldDefs().Add(QStringLiteral("NB"), ftInteger);
+    source.FieldDefs().Add(QStringLiteral("NE"), ftDateTime);
+    source.FieldDefs().Add(QStringLiteral("NOTE"), ftWideMemo);
+    source.IndexDefs().Add(QStringLiteral("PrimaryKey"), QStringLiteral("CODE"), ixPrimary);
+    source.IndexDefs().Add(QStringLiteral("IDX_NB"), QStringLiteral("NB;NE"), ixUnique);
+    Moteur->CreerTable(true, &source, nullptr);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC")),
+              (QStringList{"table|NOUVELLE|CREATE TABLE [NOUVELLE] (CODE VARCHAR(12),NB INTEGER,NE DATETIME,NOTE TEXT, "
+                           "CONSTRAINT \"PrimaryKey\" PRIMARY KEY (CODE))",
+                           "index|NOUVELLE_IDX_NB|CREATE UNIQUE INDEX NOUVELLE_IDX_NB ON NOUVELLE (NB,NE)"}));
+    try {
+        Moteur->CreerTable(true, &source, nullptr);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Table: \"NOUVELLE\" existe déjà !"));
+    }
+    TKWEQuery vide;
+    vide.SetDataBase(Base.get());
+    vide.SetSQL(QStringLiteral("SELECT * FROM AUTRE"));
+    EXPECT_THROW(Moteur->CreerTable(false, &vide, nullptr), TKWEDALException);
+}
+
 // ---- Structure refresh ----
 
 class RafraichissementStructure : public BaseSQLite {

@@ -1,0 +1,156 @@
+// Benchmark of the SQLite engine: insert 100,000 rows of 10 columns through the logical database
+// (a live query dataset, Append / Post, in one transaction block), read them back through a
+// dataset, and run a grouped SUM; then the same work on the raw sqlite3 library with prepared
+// statements in one transaction as the lower bound. Prints the figures; never fails on a time.
+#include "data/U_KWEBdd.h"
+#include "data/U_KWEDataBase.h"
+#include "data/U_KWEQuery.h"
+#include "platform/rtl/DateTime.h"
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int KRows = 100000;
+const char* const KCreer = "CREATE TABLE T (ID LONG, CODE TEXT(10), NOM TEXT(30), G LONG, M DOUBLE, N2 LONG, D DATE, "
+                           "T2 TEXT(20), F2 DOUBLE, B BIT)";
+
+using Horloge = std::chrono::steady_clock;
+double Ms(Horloge::time_point debut)
+{
+    return std::chrono::duration<double, std::milli>(Horloge::now() - debut).count();
+}
+
+struct TFigures {
+    double Insertion = 0, Lecture = 0, Somme = 0;
+    double Total() const { return Insertion + Lecture + Somme; }
+};
+
+TFigures MoteurKWE(const QString& Dossier)
+{
+    TFigures f;
+    auto base = KWEBdd::CreerConnexion(Dossier + QStringLiteral("/KWE.DB"), QStringLiteral("DB_BENCH"), true, QString(),
+                                       Dossier, QStringLiteral("DB_BENCH.STRUCT"), QString());
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QString::fromLatin1(KCreer), false);
+        q->ExecSQL();
+    }
+    auto t0 = Horloge::now();
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT * FROM T"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        TField* c[10];
+        for (int i = 0; i < 10; ++i)
+            c[i] = q->Fields()[i];
+        base->DebutBlocTransactionnel(true);
+        const TDateTime jour = EncodeDate(2024, 1, 1);
+        for (int i = 0; i < KRows; ++i) {
+            q->Append();
+            c[0]->SetAsInteger(i);
+            c[1]->SetAsString(QStringLiteral("C%1").arg(i));
+            c[2]->SetAsString(QStringLiteral("Nom %1").arg(i % 997));
+            c[3]->SetAsInteger(i % 100);
+            c[4]->SetAsFloat((i % 1000) / 4.0);
+            c[5]->SetAsInteger(i * 3);
+            c[6]->SetAsDateTime(jour + i % 365);
+            c[7]->SetAsString(QStringLiteral("texte"));
+            c[8]->SetAsFloat(i / 8.0);
+            c[9]->SetAsBoolean(i % 2 == 0);
+            q->Post();
+        }
+        base->FinBlocTransactionnel();
+    }
+    f.Insertion = Ms(t0);
+    t0 = Horloge::now();
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT * FROM T"));
+        if (q->RecordCount() != KRows)
+            std::printf("!! %d rows read\n", q->RecordCount());
+    }
+    f.Lecture = Ms(t0);
+    t0 = Horloge::now();
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT G, SUM(M) AS S FROM T GROUP BY G"));
+        if (q->RecordCount() != 100)
+            std::printf("!! %d groups\n", q->RecordCount());
+    }
+    f.Somme = Ms(t0);
+    return f;
+}
+
+TFigures Brut(const QString& Dossier)
+{
+    TFigures f;
+    sqlite3* b = nullptr;
+    sqlite3_open_v2((Dossier + QStringLiteral("/BRUT.DB")).toUtf8().constData(), &b,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    sqlite3_exec(b, "CREATE TABLE T (ID INTEGER, CODE VARCHAR(10), NOM VARCHAR(30), G INTEGER, M DOUBLE, N2 INTEGER, "
+                    "D DATETIME, T2 VARCHAR(20), F2 DOUBLE, B BIT)",
+                 nullptr, nullptr, nullptr);
+    auto t0 = Horloge::now();
+    sqlite3_exec(b, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, "INSERT INTO T VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)", -1, &s, nullptr);
+    for (int i = 0; i < KRows; ++i) {
+        const QByteArray code = QStringLiteral("C%1").arg(i).toUtf8();
+        const QByteArray nom = QStringLiteral("Nom %1").arg(i % 997).toUtf8();
+        sqlite3_bind_int(s, 1, i);
+        sqlite3_bind_text(s, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 4, i % 100);
+        sqlite3_bind_double(s, 5, (i % 1000) / 4.0);
+        sqlite3_bind_int(s, 6, i * 3);
+        sqlite3_bind_text(s, 7, "2024-01-01 00:00:00", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 8, "texte", -1, SQLITE_STATIC);
+        sqlite3_bind_double(s, 9, i / 8.0);
+        sqlite3_bind_int(s, 10, i % 2 == 0);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+    f.Insertion = Ms(t0);
+    t0 = Horloge::now();
+    sqlite3_prepare_v2(b, "SELECT * FROM T", -1, &s, nullptr);
+    int64_t controle = 0;
+    int n = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < 10; ++i)
+            controle += sqlite3_column_bytes(s, i);
+        ++n;
+    }
+    sqlite3_finalize(s);
+    f.Lecture = Ms(t0);
+    t0 = Horloge::now();
+    sqlite3_prepare_v2(b, "SELECT G, SUM(M) FROM T GROUP BY G", -1, &s, nullptr);
+    double somme = 0;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        somme += sqlite3_column_double(s, 1);
+    sqlite3_finalize(s);
+    f.Somme = Ms(t0);
+    sqlite3_close(b);
+    if (n != KRows || controle == 0 || somme == 0)
+        std::printf("!! raw run incomplete\n");
+    return f;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    InitialiserKWEBdd();
+    QTemporaryDir dossier;
+    const TFigures brut = Brut(dossier.path());
+    const TFigures kwe = MoteurKWE(dossier.path());
+    std::printf("%d rows of 10 columns            insert     read    grouped SUM    total (ms)\n", KRows);
+    std::printf("raw sqlite3, prepared      %10.1f %8.1f %12.1f %10.1f\n", brut.Insertion, brut.Lecture, brut.Somme, brut.Total());
+    std::printf("logical database (SQLite)  %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion, kwe.Lecture, kwe.Somme, kwe.Total());
+    std::printf("ratio                      %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion / brut.Insertion,
+                kwe.Lecture / brut.Lecture, kwe.Somme / brut.Somme, kwe.Total() / brut.Total());
+    return 0;
+}
