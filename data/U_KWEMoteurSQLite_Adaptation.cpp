@@ -24,6 +24,9 @@ bool CaractereDeMot(QChar c)
 // name preceded by a word character is no match. -1 when none.
 int ChercherHorsLitteraux(const QString& Texte, const QString& Nom, int Depuis)
 {
+    if (!Texte.contains(Nom, Qt::CaseInsensitive))
+        return -1;
+    const QStringView vue(Texte);
     QChar guillemet;
     for (int i = 0; i < Texte.size(); ++i) {
         const QChar c = Texte[i];
@@ -36,7 +39,7 @@ int ChercherHorsLitteraux(const QString& Texte, const QString& Nom, int Depuis)
             guillemet = c;
             continue;
         }
-        if (i >= Depuis && Texte.mid(i, Nom.size()).compare(Nom, Qt::CaseInsensitive) == 0
+        if (i >= Depuis && vue.mid(i, Nom.size()).compare(Nom, Qt::CaseInsensitive) == 0
             && (i == 0 || !CaractereDeMot(Texte[i - 1])))
             return i;
     }
@@ -203,15 +206,60 @@ void TKWEMoteurSQLite::RemplacerDropIndex(QString& Requete)
         Requete.truncate(on);
 }
 
+namespace {
+// Replaces, ignoring case and outside quoted literals, every occurrence of each of Anciens
+// (tried in their order at each place) by Nouveau, in one scan.
+void RemplacerHorsLitteraux(QString& Texte, std::initializer_list<const char*> Anciens, const QString& Nouveau)
+{
+    QString r;
+    r.reserve(Texte.size());
+    const QStringView vue(Texte);
+    QChar guillemet;
+    for (int i = 0; i < Texte.size();) {
+        const QChar c = Texte[i];
+        if (!guillemet.isNull()) {
+            if (c == guillemet)
+                guillemet = QChar();
+            r += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            guillemet = c;
+            r += c;
+            ++i;
+            continue;
+        }
+        bool remplace = false;
+        for (const char* a : Anciens) {
+            const QLatin1String ancien(a);
+            if (vue.mid(i, ancien.size()).compare(ancien, Qt::CaseInsensitive) == 0) {
+                r += Nouveau;
+                i += int(ancien.size());
+                remplace = true;
+                break;
+            }
+        }
+        if (!remplace) {
+            r += c;
+            ++i;
+        }
+    }
+    Texte = r;
+}
+}   // namespace
+
 void TKWEMoteurSQLite::RemplacerBooleens(QString& Requete)
 {
-    using L = QStringList;
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral("= TRUE"), QStringLiteral("=TRUE")}, QStringLiteral("= 1"));
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral("= FALSE"), QStringLiteral("=FALSE")}, QStringLiteral("= 0"));
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral(", TRUE"), QStringLiteral(",TRUE")}, QStringLiteral(", 1"));
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral(", FALSE"), QStringLiteral(",FALSE")}, QStringLiteral(", 0"));
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral("TRUE,"), QStringLiteral("TRUE ,")}, QStringLiteral("1 ,"));
-    Requete = KWEChaine::RemplacerHorsChaines(Requete, L{QStringLiteral("FALSE,"), QStringLiteral("FALSE ,")}, QStringLiteral("0 ,"));
+    if (!Requete.contains(QLatin1String("TRUE"), Qt::CaseInsensitive)
+        && !Requete.contains(QLatin1String("FALSE"), Qt::CaseInsensitive))
+        return;
+    RemplacerHorsLitteraux(Requete, {"= TRUE", "=TRUE"}, QStringLiteral("= 1"));
+    RemplacerHorsLitteraux(Requete, {"= FALSE", "=FALSE"}, QStringLiteral("= 0"));
+    RemplacerHorsLitteraux(Requete, {", TRUE", ",TRUE"}, QStringLiteral(", 1"));
+    RemplacerHorsLitteraux(Requete, {", FALSE", ",FALSE"}, QStringLiteral(", 0"));
+    RemplacerHorsLitteraux(Requete, {"TRUE,", "TRUE ,"}, QStringLiteral("1 ,"));
+    RemplacerHorsLitteraux(Requete, {"FALSE,", "FALSE ,"}, QStringLiteral("0 ,"));
 }
 
 void TKWEMoteurSQLite::AppliquerReecritures(QString& Requete)

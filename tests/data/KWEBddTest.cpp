@@ -167,6 +167,22 @@ TEST_F(Boite, ExistencesSurSQLite)
     EXPECT_FALSE(KWEBdd::ExisteIndex(Base.get(), QStringLiteral("T"), QStringLiteral("IY")));
 }
 
+// The forms written with Jet's TOP, which the dialect rewriting turns into LIMIT.
+TEST_F(Boite, TestsParTop)
+{
+#if !__has_include("data/U_KWEAdaptationSQL.h")
+    GTEST_SKIP() << "TOP n needs the Jet dialect rewriting";
+#endif
+    EXPECT_TRUE(KWEBdd::ExisteTable(QStringLiteral("DB_SQLITE"), QStringLiteral("T")));
+    EXPECT_FALSE(KWEBdd::ExisteTable(QStringLiteral("DB_SQLITE"), QStringLiteral("U")));
+    EXPECT_TRUE(KWEBdd::ExisteValeur(Base.get(), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("O'Brien")));
+    EXPECT_FALSE(KWEBdd::ExisteValeur(Base.get(), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("z' OR 'a'='a")));
+    EXPECT_TRUE(KWEBdd::ExisteValeur(QStringLiteral("DB_SQLITE"), QStringLiteral("T"), QStringLiteral("B"), 2));
+    EXPECT_FALSE(KWEBdd::ExisteValeur(QStringLiteral("DB_SQLITE"), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("A")));
+    EXPECT_TRUE(KWEBdd::ExisteClause(Base.get(), QStringLiteral("T"), QStringLiteral("WHERE B > 1")));
+    EXPECT_FALSE(KWEBdd::ExisteClause(QStringLiteral("DB_SQLITE"), QStringLiteral("T"), QStringLiteral("WHERE B > 2")));
+}
+
 TEST_F(Boite, Comptes)
 {
     EXPECT_EQ(KWEBdd::CompterNbEnregTable(QStringLiteral("DB_SQLITE"), QStringLiteral("T")), 2);

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"TimeSerial", "SELECT TIMESERIAL(9,5,0) FROM T", "SELECT DATETIME('09:05:00') FROM T"},
         CasReecriture{"EtCommercialHorsLitteral", "SELECT A & 'x&y' & B FROM T", "SELECT A || 'x&y' || B FROM T"},
         CasReecriture{"Booleens", "UPDATE T SET F = TRUE, G=FALSE", "UPDATE T SET F = 1, G= 0"},
+        CasReecriture{"BooleensEnListe", "INSERT INTO T VALUES (true, FALSE,'TRUE,')", "INSERT INTO T VALUES (1 , 0,'TRUE,')"},
         CasReecriture{"TypesDeColonnes", "CREATE TABLE T (A LONG, B TEXT(20), C MEMO, D DATE)",
                       "CREATE TABLE T (A INTEGER, B VARCHAR(20), C TEXT, D DATETIME)"},
         CasReecriture{"TypeEnDebutDeLigne", "CREATE TABLE T (A\r\nLONG, B\r\nLONGTEXT)",
