@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
+#include <ctime>
 
 namespace {
 
@@ -18,10 +19,19 @@ constexpr int KRows = 100000;
 const char* const KCreer = "CREATE TABLE T (ID LONG, CODE TEXT(10), NOM TEXT(30), G LONG, M DOUBLE, N2 LONG, D DATE, "
                            "T2 TEXT(20), F2 DOUBLE, B BIT)";
 
-using Horloge = std::chrono::steady_clock;
-double Ms(Horloge::time_point debut)
+// Process CPU time: the figures stay comparable on a machine busy with other work.
+struct Horloge {
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+    }
+};
+double Ms(double debut)
 {
-    return std::chrono::duration<double, std::milli>(Horloge::now() - debut).count();
+    return Horloge::now() - debut;
 }
 
 struct TFigures {
@@ -147,7 +157,7 @@ int main(int argc, char** argv)
     QTemporaryDir dossier;
     const TFigures brut = Brut(dossier.path());
     const TFigures kwe = MoteurKWE(dossier.path());
-    std::printf("%d rows of 10 columns            insert     read    grouped SUM    total (ms)\n", KRows);
+    std::printf("%d rows of 10 columns, CPU ms   insert     read    grouped SUM    total\n", KRows);
     std::printf("raw sqlite3, prepared      %10.1f %8.1f %12.1f %10.1f\n", brut.Insertion, brut.Lecture, brut.Somme, brut.Total());
     std::printf("logical database (SQLite)  %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion, kwe.Lecture, kwe.Somme, kwe.Total());
     std::printf("ratio                      %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion / brut.Insertion,
