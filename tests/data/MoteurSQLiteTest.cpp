@@ -348,3 +348,45 @@ TEST_F(RafraichissementStructure, ReproduitLesLignesDuFichier)
 }
 
 }   // namespace
+
+namespace {
+
+class EnregistrementsParCle : public sqlitetest::BaseSQLite {
+protected:
+    void SetUp() override
+    {
+        BaseSQLite::SetUp();
+        Executer(QStringLiteral("CREATE TABLE T (A TEXT(20), B LONG)"));
+        for (const char* r : {"('x', 1)", "('O''Brien', 2)", "('y', 3)", "('y', 4)"})
+            Executer(QStringLiteral("INSERT INTO T (A, B) VALUES ") + QString::fromLatin1(r));
+        Table = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM T WHERE B = 0"));
+    }
+    std::unique_ptr<TKWEQuery> Table;
+};
+
+TEST_F(EnregistrementsParCle, LotDeClesLiees)
+{
+    auto ref = Moteur->ObtenirDataSetReference(*Table, QStringLiteral("A"));
+    TStringList cles;
+    cles.Add(QStringLiteral("O'Brien"));
+    cles.Add(QStringLiteral("x"));
+    cles.Add(QStringLiteral("z') OR ('1'='1"));
+    Moteur->RecupererEnregistrements(*Table, ref.get(), QStringLiteral("A"), cles);
+    EXPECT_EQ(ref->RecordCount(), 2);
+}
+
+TEST_F(EnregistrementsParCle, ChargementDUnEnregistrement)
+{
+    EXPECT_FALSE(Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("absent"))}));
+    EXPECT_TRUE(Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("O'Brien"))}));
+    EXPECT_EQ(Table->RecordCount(), 1);
+    EXPECT_EQ(Table->FieldByName(QStringLiteral("B"))->AsInteger(), 2);
+    try {
+        Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("y"))});
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
+    }
+}
+
+}   // namespace
