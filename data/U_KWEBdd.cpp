@@ -4,6 +4,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
 #include "data/U_KWEDataBase.h"
+#include "data/U_KWEMoteurJet.h"
 #include "data/U_KWEMoteurSQLite.h"
 #include "data/U_KWEQuery.h"
 #include "data/U_KWEValSQL.h"
@@ -689,6 +690,7 @@ void KWEBdd::RafraichirRequete(TKWEQuery& Query, const QString& Champ)
 
 void InitialiserKWEBdd()
 {
+    EnregistrerMoteurJet();
     EnregistrerMoteurSQLite();
     TKWEDataBase::DefinirCreateurConnexion([](const QString& CheminBase, const QString& Mdp, const QString& CheminStruct,
                                               const QString& FichierStruct, const QString& Nom) {

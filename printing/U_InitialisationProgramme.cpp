@@ -3,6 +3,7 @@
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWEExecuter.h"
 #include "core/U_Zip.h"
+#include "data/U_KWEBdd.h"
 #include "data/U_KWEMoteurWebService_Client.h"
 #include "forms/F_Attente.h"
 #include "forms/D_Theme.h"
@@ -24,6 +25,8 @@ void InitialiserServicesProgramme()
     EnregistrerPrevisuFicheBDD();
     TQRTexte::EnregistrerApercu([](std::shared_ptr<TRapport> Rapport) { OuvrirPrevisuGen(std::move(Rapport)); });
     TFormErreurServeur::Enregistrer();
+    // The file engines and the toolbox's connection maker.
+    InitialiserKWEBdd();
 
     TDataModuleRTF::EnregistrerDemarrage();
     TCrochetsDemarrage& crochets = CrochetsDemarrage();
