@@ -3,6 +3,7 @@
 
 #include "platform/db/SqlTokenizer.h"
 #include "platform/jet/JetSql.h"
+#include "platform/jet/JetSql_Interne.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,23 +73,11 @@ std::vector<std::pair<QString, QString>> ElementsTable(const QString& sql)
     const qsizetype fermante = t.ClosingParenthesis(ouvrante);
     if (fermante < 0)
         return elements;
-    qsizetype debut = ouvrante + 1;
-    int profondeur = 0;
-    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
-        if (t.IsSymbol(k, u"(")) {
-            ++profondeur;
-            continue;
-        }
-        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
-            if (t.IsSymbol(k, u")"))
-                --profondeur;
-            continue;
-        }
+    for (const auto& [debut, k] : jetsql::ElementsListe(t, ouvrante, fermante)) {
         const qsizetype premier = t.Next(debut - 1);
         const QString texte = t.Slice(debut, k).trimmed();
         QString colonne;
-        if (!(t.IsWord(premier, u"CONSTRAINT") || t.IsWord(premier, u"PRIMARY") || t.IsWord(premier, u"UNIQUE")
-              || t.IsWord(premier, u"FOREIGN") || t.IsWord(premier, u"CHECK"))) {
+        if (!jetsql::EstContrainteTable(t, premier)) {
             const QStringView n = t.TokenText(premier);
             if (n.startsWith(u'['))
                 colonne = n.mid(1, n.size() - 2).toString();
@@ -98,7 +87,6 @@ std::vector<std::pair<QString, QString>> ElementsTable(const QString& sql)
                 colonne = n.toString();
         }
         elements.emplace_back(colonne, texte);
-        debut = k + 1;
     }
     return elements;
 }

@@ -96,6 +96,33 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
 
 } // namespace
 
+std::vector<std::pair<qsizetype, qsizetype>> ElementsListe(const TSqlTokens& t, qsizetype ouvrante, qsizetype fermante)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> elements;
+    qsizetype debut = ouvrante + 1;
+    int profondeur = 0;
+    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
+        if (t.IsSymbol(k, u"(")) {
+            ++profondeur;
+            continue;
+        }
+        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
+            if (t.IsSymbol(k, u")"))
+                --profondeur;
+            continue;
+        }
+        elements.emplace_back(debut, k);
+        debut = k + 1;
+    }
+    return elements;
+}
+
+bool EstContrainteTable(const TSqlTokens& t, qsizetype i)
+{
+    return t.IsWord(i, u"CONSTRAINT") || t.IsWord(i, u"PRIMARY") || t.IsWord(i, u"UNIQUE")
+        || t.IsWord(i, u"FOREIGN") || t.IsWord(i, u"CHECK");
+}
+
 QString TraduireCreateTable(const QString& s)
 {
     const TSqlTokens t(s);
@@ -109,21 +136,9 @@ QString TraduireCreateTable(const QString& s)
         Refuser(QStringLiteral("parenthèses"), s);
     QStringList elements;
     QString compteur;
-    qsizetype debut = ouvrante + 1;
-    int profondeur = 0;
-    for (qsizetype k = ouvrante + 1; k <= fermante; ++k) {
-        if (t.IsSymbol(k, u"(")) {
-            ++profondeur;
-            continue;
-        }
-        if (k < fermante && !(profondeur == 0 && t.IsSymbol(k, u","))) {
-            if (t.IsSymbol(k, u")"))
-                --profondeur;
-            continue;
-        }
+    for (const auto& [debut, k] : ElementsListe(t, ouvrante, fermante)) {
         const qsizetype premier = t.Next(debut - 1);
-        if (t.IsWord(premier, u"CONSTRAINT") || t.IsWord(premier, u"PRIMARY") || t.IsWord(premier, u"UNIQUE")
-            || t.IsWord(premier, u"FOREIGN") || t.IsWord(premier, u"CHECK")) {
+        if (EstContrainteTable(t, premier)) {
             QString element = t.Slice(premier, k).trimmed();
             // A primary key on the counter alone is the counter's own.
             static const QRegularExpression cle(QStringLiteral("PRIMARY\\s+KEY\\s*\\(\\s*\\[?([^\\]\\s)]+)\\]?\\s*\\)$"),
@@ -137,7 +152,6 @@ QString TraduireCreateTable(const QString& s)
                 compteur = NomSimple(t, premier);
             elements << colonne;
         }
-        debut = k + 1;
     }
     return t.Slice(0, ouvrante) + u'(' + elements.join(QStringLiteral(", ")) + u')';
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringView>
+#include <utility>
+#include <vector>
 
 namespace jetsql {
 
@@ -19,6 +21,12 @@ qsizetype ParentheseOuvrante(const TSqlTokens& t, qsizetype i);
 qsizetype FinInstruction(const TSqlTokens& t);
 // The first word mot among tokens [de, a), outside parentheses unless profondeurZero is false; -1.
 qsizetype ChercherMot(const TSqlTokens& t, qsizetype de, qsizetype a, QStringView mot, bool profondeurZero = true);
+
+// The items of the parenthesised list from token ouvrante to token fermante, cut at its
+// top-level commas: token ranges [debut, fin).
+std::vector<std::pair<qsizetype, qsizetype>> ElementsListe(const TSqlTokens& t, qsizetype ouvrante, qsizetype fermante);
+// Whether the item of a table definition starting at token i is a table constraint, not a column.
+bool EstContrainteTable(const TSqlTokens& t, qsizetype i);
 
 // Table and index definitions.
 QString TraduireCreateTable(const QString& s);
