@@ -531,16 +531,21 @@ void TCImage::Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpres
         else
             DessinerBitmapDIB(Canvas, Image->Bitmap, cible, Transparence);
     } else if (!Caption.isEmpty() && Destination != diNeant) {
-        Canvas.save();
-        Canvas.setPen(Qt::black);
-        Canvas.setBrush(Qt::NoBrush);
-        Canvas.drawRect(Rect(R.Left, R.Top, R.Right, R.Bottom).adjusted(0, 0, -1, -1));
-        TPolice p = Font;
-        p.Size = 10;
-        Canvas.setFont(p.VersQFont(ResolutionDestination(Destination)));
-        Canvas.drawText(R.Left + 2, R.Top + 2 + Canvas.fontMetrics().ascent(), Caption);
-        Canvas.restore();
+        DessinerLegendeEncadree(Canvas, R, Destination);
     }
+}
+
+void TCComposant::DessinerLegendeEncadree(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination) const
+{
+    Canvas.save();
+    Canvas.setPen(Qt::black);
+    Canvas.setBrush(Qt::NoBrush);
+    Canvas.drawRect(VersQRect(R).adjusted(0, 0, -1, -1));
+    TPolice p = Font;
+    p.Size = 10;
+    Canvas.setFont(p.VersQFont(ResolutionDestination(Destination)));
+    Canvas.drawText(R.Left + 2, R.Top + 2 + Canvas.fontMetrics().ascent(), Caption);
+    Canvas.restore();
 }
 
 TRectangle TCImage::Imprime(TDestinationImpression DestImp)

@@ -184,6 +184,8 @@ protected:
     virtual void ConvertirDonnees(int Version);
     // The style anchor's tag, in design mode, at the top-right corner.
     void DessinerAncre(QPainter& Canvas) const;
+    // In place of a picture that cannot be shown: a black frame round R and the caption inside it.
+    void DessinerLegendeEncadree(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination) const;
 
 private:
     bool FModeConception = false;

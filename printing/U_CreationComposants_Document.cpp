@@ -95,15 +95,7 @@ void TCOle::Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpressi
         Canvas.drawImage(cible, Picture);
         Canvas.restore();
     } else if (Destination != diNeant) {
-        Canvas.save();
-        Canvas.setPen(Qt::black);
-        Canvas.setBrush(Qt::NoBrush);
-        Canvas.drawRect(cible.adjusted(0, 0, -1, -1));
-        TPolice p = Font;
-        p.Size = 10;
-        Canvas.setFont(p.VersQFont(ResolutionDestination(Destination)));
-        Canvas.drawText(R.Left + 2, R.Top + 2 + Canvas.fontMetrics().ascent(), Caption);
-        Canvas.restore();
+        DessinerLegendeEncadree(Canvas, R, Destination);
     }
 }
 
