@@ -170,9 +170,6 @@ TEST_F(Boite, ExistencesSurSQLite)
 // The forms written with Jet's TOP, which the dialect rewriting turns into LIMIT.
 TEST_F(Boite, TestsParTop)
 {
-#if !__has_include("data/U_KWEAdaptationSQL.h")
-    GTEST_SKIP() << "TOP n needs the Jet dialect rewriting";
-#endif
     EXPECT_TRUE(KWEBdd::ExisteTable(QStringLiteral("DB_SQLITE"), QStringLiteral("T")));
     EXPECT_FALSE(KWEBdd::ExisteTable(QStringLiteral("DB_SQLITE"), QStringLiteral("U")));
     EXPECT_TRUE(KWEBdd::ExisteValeur(Base.get(), QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("O'Brien")));
