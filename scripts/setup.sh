@@ -28,4 +28,4 @@ kwe_install_missing
 export CCACHE_BASEDIR="$KWE_ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
-KWE_JOBS=$(nproc)
+KWE_JOBS=${KWE_JOBS:-$(nproc)}
