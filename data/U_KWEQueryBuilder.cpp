@@ -130,6 +130,9 @@ QString Finir(const QString& Texte, bool BaseMySQL)
 // Puts the literals back in place of their tokens, in order.
 QString Restituer(const QString& Texte, const std::vector<QString>& Litteraux)
 {
+    // A statement whose own text held a token's mark could not be told from a literal.
+    if (size_t(Texte.count(kDebutLitteral)) != Litteraux.size())
+        throw ESQLBuilderException(QStringLiteral("Caractère réservé dans la requête"));
     QString r;
     r.reserve(Texte.size());
     qsizetype pos = 0;

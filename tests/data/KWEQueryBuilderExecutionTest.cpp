@@ -192,6 +192,16 @@ TEST_F(Execution, TextesEnLigneIntacts)
             KQB::Update()->Table("T")->ColumnSetValue("N", KQB::Value(v))->Executer(QStringLiteral("DB_BUILDER"));
         EXPECT_EQ(Moteur->Requetes(), a.Textes) << a.Moteur.toStdString();
     }
+    // Values holding the marks that set literals aside during execution are literals like others;
+    // a statement's own text holding one is refused rather than sent wrong.
+    Lier(QStringLiteral("SQLite"));
+    const QString marques = QString(QChar(0xE000)) + QStringLiteral("0") + QChar(0xE001);
+    KQB::Update()->Table("T")->ColumnSetValue("N", KQB::Value(marques))->ColumnSetValue("M", KQB::Value("'"))->Executer(
+        QStringLiteral("DB_BUILDER"));
+    EXPECT_EQ(Moteur->Requetes(), QStringList{"Update T Set N = '" + marques + "', M = ''''"});
+    EXPECT_THROW(KQB::Update()->Table("T")->ColumnSetValue("N", KQB::Value(marques)->Expression())->Executer(
+                     QStringLiteral("DB_BUILDER")),
+                 ESQLBuilderException);
     // Inside a group, a value holding " Where " keeps it.
     Lier(QStringLiteral("MySQL"));
     KQB::Delete()->From("T")->Where(KQB::Where("N")->Equal("x Where y"))->Executer(QStringLiteral("DB_BUILDER"));
