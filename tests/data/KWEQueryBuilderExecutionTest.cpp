@@ -213,6 +213,45 @@ TEST_F(Execution, TextesEnLigneIntacts)
     EXPECT_EQ(Moteur->Infos.at(0).ChampsValeurs.at(0).Valeur, Variant(QStringLiteral("a\\'b\r\n")));
 }
 
+// Any text read back from the literal the engine receives is the value given (the MySQL reading
+// of backslashes, the doubled quotes of every engine).
+TEST_F(Execution, ToutTexteRevientTelQuel)
+{
+    const QString alphabet = QStringLiteral("'\\\r\n%_a\u00e9;") + QChar(0xE000) + QChar(0xE001) + QStringLiteral("0");
+    uint32_t graine = 12345;
+    auto suivant = [&graine] {
+        graine = graine * 1103515245u + 12345u;
+        return (graine >> 16) & 0x7fff;
+    };
+    auto relire = [](QString litteral, bool mysql) {
+        litteral = litteral.mid(1, litteral.size() - 2);
+        QString r;
+        for (qsizetype i = 0; i < litteral.size(); ++i) {
+            const QChar c = litteral.at(i);
+            if ((c == u'\\' && mysql) || (c == u'\'' && i + 1 < litteral.size() && litteral.at(i + 1) == u'\''))
+                ++i;
+            r += litteral.at(i);
+        }
+        return r;
+    };
+    for (const QString& moteur : {QStringLiteral("MySQL"), QStringLiteral("SQLite")}) {
+        Lier(moteur);
+        for (int n = 0; n < 300; ++n) {
+            QString v;
+            const int longueur = int(suivant() % 12);
+            for (int i = 0; i < longueur; ++i)
+                v += alphabet.at(qsizetype(suivant() % uint32_t(alphabet.size())));
+            Moteur->Journal.clear();
+            KQB::Delete()->From("T")->Where("N")->Equal(v)->Executer(QStringLiteral("DB_BUILDER"));
+            const QString texte = Moteur->Requetes().value(0);
+            const QString debut = QStringLiteral("Delete From T Where (N = ");
+            ASSERT_TRUE(texte.startsWith(debut) && texte.endsWith(u')')) << texte.toStdString();
+            EXPECT_EQ(relire(texte.mid(debut.size(), texte.size() - debut.size() - 1), moteur == QLatin1String("MySQL")), v)
+                << moteur.toStdString() << ": " << texte.toStdString();
+        }
+    }
+}
+
 TEST_F(Execution, SeuleLaDerniereClauseGardee)
 {
     for (const QString& moteur : {QStringLiteral("MySQL"), QStringLiteral("Jet")}) {
