@@ -147,6 +147,8 @@ TEST_F(Execution, RoutesDesAutresMoteurs)
     chaine->Executer(QStringLiteral("DB_BUILDER"));
     EXPECT_EQ(Moteur->Routes, QStringList{"Requete"});
     EXPECT_EQ(Moteur->Requetes(), QStringList{"Update T Set D = '2024-01-31 14:05:09'"});
+    // Connected before the rendering, which depends on the server behind the service.
+    EXPECT_EQ(Moteur->Journal.value(0), QStringLiteral("CONNEXION"));
     Lier(QStringLiteral("SQLite"));
     KQB::Delete()->From("T")->Where("A")->Equal(true)->Executer(QStringLiteral("DB_BUILDER"));
     EXPECT_EQ(Moteur->Routes, QStringList{"Requete"});
