@@ -9,11 +9,14 @@
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <sqlite3.h>
 
 namespace {
@@ -446,6 +449,87 @@ TEST_F(ExecutionSQLite, EcrituresParLeConstructeur)
     ScenarioEcritures(QStringLiteral("DB_BUILDER_SQLITE"));
     EXPECT_EQ(LireSQLite(Fichier), kLignesAttendues);
     EXPECT_FALSE(Base->Moteur()->RequeteDejaAdaptee);
+}
+
+// A logical database "DB_BUILDER_MARIADB" on a latin1 schema of the run's MariaDB server,
+// read back through the MariaDB C API.
+class ExecutionMariaDB : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWE_EXIGER_MARIADB(serveur);
+        InitialiserKWEBdd();
+        FConnexion = mysql_init(nullptr);
+        mysql_options(FConnexion, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        ASSERT_TRUE(mysql_real_connect(FConnexion, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                       serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr,
+                                       0))
+            << mysql_error(FConnexion);
+        FSchema = "kwe_builder_" + std::to_string(QCoreApplication::applicationPid());
+        Brut("DROP DATABASE IF EXISTS " + FSchema);
+        Brut("CREATE DATABASE " + FSchema + " CHARACTER SET latin1");
+        Brut("CREATE TABLE " + FSchema + ".T (ID INT NOT NULL PRIMARY KEY, NOM VARCHAR(50), MONTANT DOUBLE, D DATETIME) "
+                                         "ENGINE=MyISAM");
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_BUILDER_MARIADB.STRUCT")), StructureT());
+        Base = KWEBdd::CreerConnexionMariaDB(QString::fromStdString(FSchema), serveur.Hote, QString::number(serveur.Port),
+                                             serveur.Utilisateur, serveur.MotDePasse, Dossier.path(),
+                                             QStringLiteral("DB_BUILDER_MARIADB.STRUCT"), false);
+        Base->SetDatabaseName(QStringLiteral("DB_BUILDER_MARIADB"));
+        Base->SetConnected(true);
+    }
+    void TearDown() override
+    {
+        Base.reset();
+        if (FConnexion) {
+            if (!FSchema.empty())
+                mysql_query(FConnexion, ("DROP DATABASE IF EXISTS " + FSchema).c_str());
+            mysql_close(FConnexion);
+        }
+    }
+    void Brut(const std::string& sql)
+    {
+        ASSERT_EQ(mysql_query(FConnexion, sql.c_str()), 0) << sql << ": " << mysql_error(FConnexion);
+    }
+    QStringList Lignes()
+    {
+        QStringList r;
+        const std::string sql = "SELECT ID, NOM, CAST(MONTANT AS DECIMAL(10,2)) FROM " + FSchema + ".T ORDER BY ID";
+        if (mysql_query(FConnexion, sql.c_str()) != 0)
+            return {QString::fromUtf8(mysql_error(FConnexion))};
+        MYSQL_RES* res = mysql_store_result(FConnexion);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long* l = mysql_fetch_lengths(res);
+            QStringList c;
+            for (unsigned i = 0; i < 3; ++i)
+                c << (row[i] ? QString::fromUtf8(row[i], qsizetype(l[i])) : QStringLiteral("NULL"));
+            r << c.join(QLatin1Char('|'));
+        }
+        mysql_free_result(res);
+        return r;
+    }
+
+    MYSQL* FConnexion = nullptr;
+    std::string FSchema;
+    QTemporaryDir Dossier;
+    std::unique_ptr<TKWEDataBase> Base;
+};
+
+TEST_F(ExecutionMariaDB, EcrituresParLeConstructeur)
+{
+    ScenarioEcritures(QStringLiteral("DB_BUILDER_MARIADB"));
+    EXPECT_EQ(Lignes(), kLignesAttendues);
+    EXPECT_FALSE(Base->Moteur()->RequeteDejaAdaptee);
+}
+
+// Two statements whose texts differ only by the letter case of a literal are two statements.
+TEST_F(ExecutionMariaDB, LaCasseDUnLitteralCompte)
+{
+    const QString base = QStringLiteral("DB_BUILDER_MARIADB");
+    KQB::Insert()->Into("T")->ColumnValue("ID", 1)->ColumnValue("NOM", "x")->ColumnValue("MONTANT", 1)->Executer(base);
+    KQB::Update()->Table("T")->ColumnSetValue("NOM", "abc")->Where("ID")->Equal(1)->Executer(base);
+    EXPECT_EQ(Lignes(), QStringList{"1|abc|1.00"});
+    KQB::Update()->Table("T")->ColumnSetValue("NOM", "ABC")->Where("ID")->Equal(1)->Executer(base);
+    EXPECT_EQ(Lignes(), QStringList{"1|ABC|1.00"});
 }
 
 }   // namespace
