@@ -117,6 +117,12 @@ void TKWEMoteurMySQL::Configurer(const TParametresMoteur& Parametres)
     SetMotDePasse(Parametres.MotDePasse);
 }
 
+void TKWEMoteurMySQL::PartagerConnexion(TKWEDAL& Reference)
+{
+    if (auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(&Reference))
+        SetMySQLDataBase(mysql->MySQLDataBase());
+}
+
 std::shared_ptr<TMySQLConnexion> TKWEMoteurMySQL::MySQLDataBase()
 {
     if (!FMySQLDataBase || FMySQLDataBase->Schema != FNomBaseDeDonnees) {

@@ -129,6 +129,8 @@ public:
     // A negative port is refused; 0 stands for 3306 on the connection object.
     void SetPort(int Valeur);
     void Configurer(const TParametresMoteur& Parametres) override;
+    // Shares the connection object of a MySQL reference engine.
+    void PartagerConnexion(TKWEDAL& Reference) override;
 
     // The server connection object, made when missing or when its schema is not this engine's.
     std::shared_ptr<TMySQLConnexion> MySQLDataBase();

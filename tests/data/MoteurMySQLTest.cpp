@@ -583,6 +583,19 @@ TEST_F(BaseMySQL, ConnexionPartageeEntreDeuxMoteursEtDeuxThreads)
               (QStringList{"a|100", "b|100"}));
 }
 
+TEST_F(BaseMySQL, BaseDeReferenceSurLaMemeConnexion)
+{
+    TKWEDataBase autre;
+    autre.CreerMoteurReference(tmkMySQL, Base.get(), true);
+    auto* m = dynamic_cast<TKWEMoteurMySQL*>(autre.Moteur());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->MySQLDataBase(), Moteur->MySQLDataBase());
+    EXPECT_FALSE(m->Createur());
+    TKWEDataBase separee;
+    separee.CreerMoteurReference(tmkMySQL, Base.get(), false);
+    EXPECT_NE(dynamic_cast<TKWEMoteurMySQL*>(separee.Moteur())->MySQLDataBase(), Moteur->MySQLDataBase());
+}
+
 TEST_F(BaseMySQL, RequeteParametreePrepareeUneFois)
 {
     TKWEQueryInfos infos;
