@@ -389,6 +389,17 @@ TEST_F(BaseMySQL, FermetureRefuseeTantQueDesRequetesAttendent)
     Moteur->FermerConnexion();
 }
 
+TEST_F(BaseMySQL, DestructionEnvoieLesRequetesCollectees)
+{
+    auto autre = Connexion(Schema, QStringLiteral("DB_TEST.STRUCT"));
+    autre->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 5; ++i)
+        autre->Moteur()->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('d', %1)").arg(i));
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 0);
+    autre.reset();
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 5);
+}
+
 TEST_F(BaseMySQL, LotEnEchecGardeCeQuiNAPasEteEnvoye)
 {
     Base->DebutBlocTransactionnel(false);
