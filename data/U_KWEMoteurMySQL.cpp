@@ -16,6 +16,10 @@ constexpr qsizetype KMaxOctetsLot = 4194304;
 
 const QString KSepCle = QStringLiteral("£¤");
 
+// The counter of the last INSERT run by ExecuterSQL, per thread: engines used by several threads
+// give each its own.
+thread_local int64_t GDernierId = 0;
+
 QString MessageDe(const std::exception& e)
 {
     if (const auto* x = dynamic_cast<const Exception*>(&e))
@@ -417,7 +421,7 @@ void TKWEMoteurMySQL::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requet
             if (id <= 0 && avecAutoInc)
                 id = LireMaxAutoInc(autoInc, KWEDataSet.NomTable(true));
         }
-        FDernierId = id;
+        GDernierId = id;
         if (avecAutoInc && (KWEDataSet.State() == dsInsert || KWEDataSet.State() == dsEdit))
             KWEDataSet.FindField(autoInc)->SetAsLargeInt(id);
     } else if (ordre == QLatin1String("UPDATE") || ordre == QLatin1String("DELETE")) {
@@ -434,12 +438,12 @@ int TKWEMoteurMySQL::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& R
     if (RenvoyerAutoInc && BlocTransactionnelActif())
         throw TKWEDALException(
             QStringLiteral("Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !"));
-    FDernierId = 0;
+    GDernierId = 0;
     ExecuterSQL(KWEDataSet, Requete, false, false, false, false);
     if (!RenvoyerAutoInc)
         return -1;
-    if (FDernierId > 0)
-        return int(FDernierId);
+    if (GDernierId > 0)
+        return int(GDernierId);
     TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee();
     const QString table = KWEDataSet.NomTable(true);
     const QString champ = base ? base->ObtenirChampAutoInc(table) : QString();

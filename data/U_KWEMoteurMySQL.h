@@ -233,7 +233,6 @@ private:
     mutable std::recursive_mutex FVerrouListe;
     QString FRequeteSelect;                 // the SELECT that AlimenterDataSet opens
     bool FRequeteSelectAdaptee = false;     // ... already rewritten and escaped
-    int64_t FDernierId = 0;                 // the counter of the last INSERT
     QStringList FErreursSynchronisation;    // mirror writes that failed in the open block
     // The second connection and its prepared statement (parameterised statements).
     std::unique_ptr<TMySQLConnexion> FConnexionCommande;
