@@ -73,6 +73,7 @@ TKWEMoteurMySQL::~TKWEMoteurMySQL()
 void TKWEMoteurMySQL::SetHost(const QString& Valeur)
 {
     FHost = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Hote = Valeur;
 }
@@ -80,6 +81,7 @@ void TKWEMoteurMySQL::SetHost(const QString& Valeur)
 void TKWEMoteurMySQL::SetMotDePasse(const QString& Valeur)
 {
     FMotDePasse = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->MotDePasse = Valeur;
 }
@@ -87,6 +89,7 @@ void TKWEMoteurMySQL::SetMotDePasse(const QString& Valeur)
 void TKWEMoteurMySQL::SetNomBaseDeDonnees(const QString& Valeur)
 {
     FNomBaseDeDonnees = Valeur;
+    OublierCommande();
     if (FMySQLDataBase && FMySQLDataBase->Schema != Valeur) {
         // A connected object is connected again on its next use, to the new schema.
         std::lock_guard<std::recursive_mutex> l(FMySQLDataBase->Section());
@@ -98,6 +101,7 @@ void TKWEMoteurMySQL::SetNomBaseDeDonnees(const QString& Valeur)
 void TKWEMoteurMySQL::SetNomUtilisateur(const QString& Valeur)
 {
     FNomUtilisateur = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Utilisateur = Valeur;
 }
@@ -107,8 +111,17 @@ void TKWEMoteurMySQL::SetPort(int Valeur)
     if (Valeur < 0)
         throw TKWEDALException(QStringLiteral("Le port %1 n'est pas valide !").arg(Valeur));
     FPort = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Port = Valeur == 0 ? 3306 : Valeur;
+}
+
+void TKWEMoteurMySQL::OublierCommande()
+{
+    // The second connection is made again, with the new settings, by the next parameterised
+    // statement.
+    FCommande.reset();
+    FConnexionCommande.reset();
 }
 
 void TKWEMoteurMySQL::Configurer(const TParametresMoteur& Parametres)

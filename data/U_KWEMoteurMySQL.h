@@ -219,6 +219,7 @@ private:
     // ExecuterSQL of a statement built and escaped by the engine (no further rewriting).
     void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
     bool TableExiste(const QString& Table);
+    void OublierCommande();
     // The rows of a statement on a connection of its own without a schema.
     int ExecuterSansSchema(const QString& Requete, TStringList* Liste);
 
