@@ -71,7 +71,7 @@ protected:
                "CLIENT;NOM;VARCHAR;60;O;N;\r\n"
                "CLIENT;ENTREE;DATETIME;8;O;N;\r\n"
                "CLIENT;ACTIF;BOOLEAN;1;O;N;\r\n"
-               "CLIENT;SOLDE;CURRENCY;8;O;N;\r\n"
+               "CLIENT;SOLDE;DECIMAL;8;O;N;\r\n"
                "CLIENT;NOTE;MEMO;0;O;N;\r\n"
                "PIECE;ID;AUTOINC;4;O;N;\r\n"
                "PIECE;AUTEUR;VARCHAR;20;O;N;\r\n"
@@ -553,6 +553,36 @@ TEST_F(BaseMySQL, EnregistrementsParCle)
     } catch (const TKWEDALException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
     }
+}
+
+// A table dataset of the layer, bound to CLIENT, with its fields from the structure.
+class TTableClient : public TKWEDataSet {
+public:
+    QString NomTable(bool) const override { return QStringLiteral("CLIENT"); }
+};
+
+TEST_F(BaseMySQL, TableOuverteEtTableDetail)
+{
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, NOM, ACTIF) VALUES ('C:\\\\', 'Barre', 0), ('O''B', 'Quote  ', 1)")
+             .arg(Schema));
+    TTableClient table;
+    table.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(table);
+    Moteur->OuvrirTable(table);
+    EXPECT_EQ(table.RecordCount(), 2);
+    TTableClient detail;
+    detail.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(detail);
+    for (const char* cle : {"C:\\", "O'B"}) {
+        Variant v(QString::fromLatin1(cle));
+        if (detail.Active())
+            detail.Close();
+        Moteur->RenseignerTableDetail(detail, QStringLiteral("CODE"), v);
+        ASSERT_EQ(detail.RecordCount(), 1) << cle;
+        EXPECT_EQ(detail.FieldByName(QStringLiteral("CODE"))->AsString(), QString::fromLatin1(cle));
+    }
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Quote"));
+    EXPECT_TRUE(detail.FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
 }
 
 TEST_F(BaseMySQL, ExecuterSansSchemaEtLignes)
