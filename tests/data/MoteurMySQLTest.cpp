@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <mysql.h>
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -642,13 +643,15 @@ TEST_F(BaseMySQL, RequeteParametreePrepareeUneFois)
     TKWEQueryInfos infos;
     infos.Chaine = QStringLiteral("UPDATE [CLIENT] SET NOM = :NOM, SOLDE = :SOLDE, ACTIF = :ACTIF WHERE CODE = :CODE");
     Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE) VALUES ('a'), ('b')").arg(Schema));
-    for (const char* code : {"a", "b"}) {
-        infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QString::fromLatin1(code))},
-                               {QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
-                               {QStringLiteral("SOLDE"), Variant(Currency::FromRaw(-12345))},
-                               {QStringLiteral("ACTIF"), Variant(true)}};
-        Moteur->EnvoyerRequeteParametree(infos);
-    }
+    infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))},
+                           {QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
+                           {QStringLiteral("SOLDE"), Variant(Currency::FromRaw(-12345))},
+                           {QStringLiteral("ACTIF"), Variant(true)}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    // The same statement again, its values given in another order.
+    std::reverse(infos.ChampsValeurs.begin(), infos.ChampsValeurs.end());
+    infos.ChampsValeurs.back().Valeur = Variant(QStringLiteral("b"));
+    Moteur->EnvoyerRequeteParametree(infos);
     EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM, SOLDE, ACTIF FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
               (QStringList{"a|x' OR '1'='1|-1.23|1", "b|x' OR '1'='1|-1.23|1"}));
     infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))}};
