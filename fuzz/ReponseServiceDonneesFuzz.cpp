@@ -1,6 +1,6 @@
 // Replies of the remote data service as the client reads them: a Select reply, the opening
 // reply, the synchronisation replies and the integer replies. Any input must be read or refused
-// with EKWEServiceDonnees, never crash; a read reply keeps one value per column in every row.
+// with TKWEDALException, never crash; a read reply keeps one value per column in every row.
 #include "data/U_KWEMoteurWebService_Protocole.h"
 
 #include <cstdint>
@@ -18,21 +18,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QStringList& ligne : r.V)
             if (ligne.size() != colonnes)
                 std::abort();
-    } catch (const EKWEServiceDonnees&) {
+    } catch (const TKWEDALException&) {
     }
     try {
         (void)P::LireReponseOuverture(texte).BaseMySQL();
-    } catch (const EKWEServiceDonnees&) {
+    } catch (const TKWEDALException&) {
     }
     try {
         QStringList far, fnt;
         P::LireReponseSynchroOuverture(texte, far, fnt);
         (void)P::LireContenuFichier(texte);
-    } catch (const EKWEServiceDonnees&) {
+    } catch (const TKWEDALException&) {
     }
     try {
         (void)P::LireEntier(texte);
-    } catch (const EKWEServiceDonnees&) {
+    } catch (const TKWEDALException&) {
     }
     (void)P::EstErreurCache(texte);
     return 0;
