@@ -18,6 +18,7 @@ const QString KBase = QStringLiteral("DB_C_COMMUN");
 // Column titles in the grid's order; the clicked one ends with ">" and is bold.
 const char* const KTitres[] = {"Login Windows", "Poste", "Date connexion", "Application"};
 const char* const KChamps[] = {"COLLABORATEUR", "POSTE", "DATE_HEURE", "APPLI"};
+const int KLargeurs[] = {130, 110, 160, 100};
 
 QString TexteRequete(const QString& Filtre, const QString& Ordre)
 {
@@ -105,6 +106,7 @@ TFormAProposDetailsConnexions::TFormAProposDetailsConnexions(QWidget* parent)
         TColumn* c = FGrille->Columns().Add();
         c->SetFieldName(QString::fromLatin1(KChamps[i]));
         c->Title().SetCaption(QString::fromUtf8(KTitres[i]));
+        c->SetWidth(KLargeurs[i]);
     }
     TColumnTitle& login = FGrille->Columns()[0]->Title();
     login.SetCaption(login.Caption() + QLatin1Char('>'));
@@ -180,6 +182,9 @@ void TFormAProposDetailsConnexions::OuvrirRequete()
     FQuery->Close();
     FQuery->SetSQL(TexteRequete(ClauseFiltre(FModeMajBase, FNomBase), FOrdre));
     FQuery->Open();
+    // The query goes to its first row with its events suspended: the calculated columns of that
+    // row are computed again now that they run.
+    FQuery->First();
 }
 
 void TFormAProposDetailsConnexions::AfficherNombre()

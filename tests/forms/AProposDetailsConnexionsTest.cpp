@@ -106,6 +106,11 @@ TEST_F(AProposDetailsConnexions, ListeEtCompteLesUtilisateurs)
     CliquerTitre(f, 2);
     CliquerTitre(f, 2);
     EXPECT_EQ(Titres(f), (QStringList{"Login Windows", "Poste", "Date connexion>(gras)", "Application"}));
+    // What the grid shows of the first row, calculated columns included.
+    const QAbstractItemModel* m = f.DBGridDetailsConnexions()->model();
+    EXPECT_EQ(QStringList({m->index(0, 0).data().toString(), m->index(0, 2).data().toString(),
+                           m->index(0, 3).data().toString()}),
+              (QStringList{"martin", "04/03/2024 - 09:30:00", "Dravel"}));
     EXPECT_EQ(Lignes(f).value(0), "martin|PC07|04/03/2024 - 09:30:00|Dravel");
     EXPECT_EQ(Lignes(f).value(2), "dupont|PC12|05/03/2024 - 10:00:00|Marvesse");
     CliquerTitre(f, 1);
