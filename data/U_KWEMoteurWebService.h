@@ -113,6 +113,9 @@ public:
     // raises for structure changes and for any other statement.
     QString TypeOrdre(const QString& Requete) const;
 
+protected:
+    QString FJSON;   // reply of the last read, which AlimenterDataSet loads
+
 private:
     // The server keeps the database on MySQL (true until the connection says otherwise).
     bool EstBaseMySQL() const;
@@ -127,7 +130,6 @@ private:
     void InsererAvecCompteur(TKWEDataSet& KWEDataSet, const QString& Requete, const QString& Table);
 
     std::unique_ptr<TKWEClientServiceDonnees> FClient;
-    QString FJSON;   // reply of the last read
 };
 
 // Registers the web-service engine's factory for its engine kind (done once at start-up).

@@ -12,8 +12,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "tests/fixtures/PairServiceDonnees.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -50,7 +52,7 @@ protected:
     }
     static void TearDownTestSuite() { Certificats.reset(); }
 
-    void Preparer(bool https, const QString& typeMoteur)
+    void Preparer(bool https, const QString& typeMoteur, const kwetest::TServeurMariaDB* maria = nullptr)
     {
         for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             qunsetenv(v);
@@ -68,13 +70,27 @@ protected:
             KCleConnexion, KCleFixe, https ? Certificats->filePath("local.crt") : QString(),
             https ? Certificats->filePath("local.key") : QString());
         FPair->DefinirTypeMoteur(typeMoteur);
-        FPair->Executer("CREATE TABLE SALARIE (SAL_ID INTEGER PRIMARY KEY AUTOINCREMENT, SAL_NOM VARCHAR(40), "
-                        "SAL_SALAIRE FLOAT)");
+        if (maria) {
+            static int numero = 0;
+            QString erreur;
+            ASSERT_TRUE(FPair->UtiliserMariaDB(maria->Hote, maria->Port, maria->Utilisateur, maria->MotDePasse,
+                                               QStringLiteral("kwe_ws_%1_%2")
+                                                   .arg(QCoreApplication::applicationPid())
+                                                   .arg(++numero),
+                                               erreur))
+                << erreur.toStdString();
+            FPair->Executer("CREATE TABLE SALARIE (SAL_ID INT AUTO_INCREMENT PRIMARY KEY, SAL_NOM VARCHAR(40), "
+                            "SAL_SALAIRE DOUBLE, SAL_DATE DATETIME)");
+        } else {
+            FPair->Executer("CREATE TABLE SALARIE (SAL_ID INTEGER PRIMARY KEY AUTOINCREMENT, SAL_NOM VARCHAR(40), "
+                            "SAL_SALAIRE FLOAT, SAL_DATE DATETIME)");
+        }
         kwetest::WriteFile(FDossier.filePath("DB_D_PAIE.STRUCT"),
                            "#STRUCTURE VERSION: 1\r\n"
                            "SALARIE;SAL_ID;AUTOINC;4;N;O;\r\n"
                            "SALARIE;SAL_NOM;VARCHAR;40;O;N;\r\n"
                            "SALARIE;SAL_SALAIRE;FLOAT;8;N;N;\r\n"
+                           "SALARIE;SAL_DATE;DATETIME;8;N;N;\r\n"
                            "#INDEX\r\n"
                            "SALARIE;PrimaryKey;P;SAL_ID;A;\r\n"
                            "#TABLES\r\nSALARIE\r\n");
@@ -357,6 +373,66 @@ TEST_P(MoteurWebService, OrdresRefuses)
     }
     EXPECT_THROW(FMoteur->CreerTable(false, nullptr, nullptr), TKWEDALException);
     EXPECT_EQ(Stock("SELECT COUNT(*) FROM SALARIE"), QStringList{"0"}) << "nothing reached the service";
+}
+
+// The service keeps the base on MySQL (the test run's MariaDB server behind the stand-in): the
+// Jet statements of the system are rewritten for MySQL and the values arrive exactly.
+class MoteurWebServiceMySQL : public MoteurWebServiceBase, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        KWE_EXIGER_MARIADB(serveur);
+        Preparer(GetParam(), "MySQL", &serveur);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transport, MoteurWebServiceMySQL, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "HTTPS" : "HTTP"; });
+
+TEST_P(MoteurWebServiceMySQL, ValeursExactesEtDialecteMySQL)
+{
+    Base();
+    EXPECT_TRUE(FMoteur->BaseMySQL());
+    auto live = Requete("SELECT * FROM SALARIE", false);
+    live->SetRequestLive(true);
+    live->Open();
+    const QStringList noms{"O'Brien", "C:\\Paie\\", "a\\b", "Hélène"};
+    for (const QString& nom : noms) {
+        live->Append();
+        live->FieldByName("SAL_NOM")->SetAsString(nom);
+        live->FieldByName("SAL_DATE")->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 0, 0, 0));
+        live->Post();
+    }
+    EXPECT_EQ(live->FieldByName("SAL_ID")->AsInteger(), 4) << "the server's counter";
+    EXPECT_EQ(Stock("SELECT SAL_NOM FROM SALARIE ORDER BY SAL_ID"), noms);
+    EXPECT_EQ(Stock("SELECT DATE_FORMAT(SAL_DATE, '%Y-%m-%d %H:%i:%s') FROM SALARIE WHERE SAL_ID = 1"),
+              QStringList{"2024-03-05 10:00:00"});
+    EXPECT_TRUE(FPair->Instructions().filter("TIMESTAMP('2024-3-5 10:0:0')").size() == 4);
+
+    // Jet statements: brackets, Booleans and the Jet wildcard become MySQL's.
+    Requete("UPDATE [SALARIE] SET [SAL_NOM] = 'Hélène!' WHERE [SAL_ID] = 4 AND TRUE", false)->ExecSQL();
+    auto lecture = Requete("SELECT SAL_ID, SAL_NOM, SAL_DATE FROM SALARIE WHERE SAL_NOM LIKE 'H*' ORDER BY SAL_ID");
+    ASSERT_EQ(lecture->RecordCount(), 1) << FPair->Instructions().join("\n").toStdString();
+    EXPECT_EQ(lecture->FieldByName("SAL_NOM")->AsString(), "Hélène!");
+    EXPECT_EQ(lecture->FieldByName("SAL_DATE")->AsDateTime(), EncodeDate(2024, 3, 5) + EncodeTime(10, 0, 0, 0));
+    auto tous = Requete("SELECT SAL_NOM FROM SALARIE ORDER BY SAL_ID");
+    QStringList lus;
+    for (tous->First(); !tous->Eof(); tous->Next())
+        lus << tous->FieldByName("SAL_NOM")->AsString();
+    EXPECT_EQ(lus, (QStringList{"O'Brien", "C:\\Paie\\", "a\\b", "Hélène!"})) << "read back exactly";
+    EXPECT_TRUE(FErreurs.isEmpty()) << FErreurs.join('\n').toStdString();
+}
+
+TEST_P(MoteurWebServiceMySQL, BlocDe650InsertionsEn300_300_50)
+{
+    TKWEDataBase& base = Base();
+    base.DebutBlocTransactionnel(false);
+    for (int i = 0; i < 650; ++i)
+        Requete(QStringLiteral("INSERT INTO SALARIE (SAL_NOM) VALUES ('S%1')").arg(i), false)->ExecSQL();
+    EXPECT_EQ(FPair->TaillesBlocs(), (std::vector<int>{300, 300}));
+    base.FinBlocTransactionnel();
+    EXPECT_EQ(FPair->TaillesBlocs(), (std::vector<int>{300, 300, 50}));
+    EXPECT_EQ(Compter(), 650);
 }
 
 // ---- Literals and counts, without a service ----
