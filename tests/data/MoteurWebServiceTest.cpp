@@ -420,6 +420,15 @@ TEST_P(MoteurWebServiceMySQL, ValeursExactesEtDialecteMySQL)
     for (tous->First(); !tous->Eof(); tous->Next())
         lus << tous->FieldByName("SAL_NOM")->AsString();
     EXPECT_EQ(lus, (QStringList{"O'Brien", "C:\\Paie\\", "a\\b", "Hélène!"})) << "read back exactly";
+
+    // Without the Jet rewriting: only the MySQL escaping of the literals.
+    FMoteur->EnvoyerRequeteSansAdaptation("UPDATE `SALARIE` SET SAL_NOM = 'x\\y' WHERE SAL_ID = 1");
+    EXPECT_EQ(FPair->Instructions().last(), "UPDATE `SALARIE` SET SAL_NOM = 'x\\\\y' WHERE SAL_ID = 1");
+    EXPECT_EQ(Stock("SELECT SAL_NOM FROM SALARIE WHERE SAL_ID = 1"), QStringList{"x\\y"});
+    // Emptying a table; a name that is not one is refused before anything is sent.
+    EXPECT_THROW(FMoteur->ViderTable("SALARIE; DROP TABLE X"), TKWEDALException);
+    FMoteur->ViderTable("SALARIE");
+    EXPECT_EQ(Compter(), 0);
     EXPECT_TRUE(FErreurs.isEmpty()) << FErreurs.join('\n').toStdString();
 }
 
