@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -310,13 +311,22 @@ void TKWEMoteurWebService::CreerChampsReponse(TKWEDataSet& DataSet, const TRepon
     TKWEDataBase* base = BaseDu(DataSet, KWEDataBaseReliee());
     for (const TDescriptionColonne& d : Reponse.P) {
         const QString voulu = d.Fn.isEmpty() ? d.Dl : d.Fn;
+        if (Trim(voulu).isEmpty())
+            throw TKWEDALException(QStringLiteral("La réponse du serveur décrit une colonne sans nom !"));
         const QString nom = P::NomChampLibre(voulu, [&](const QString& n) { return DataSet.FindField(n) != nullptr; });
         const TFieldType type = TKWEDataBase::ObtenirTypeChamp(d.Dt);
         const bool requis = d.Rq && nom == voulu;
-        if (base)
-            base->CreerChamp(DataSet, type, d.Dl.isEmpty() ? nom : d.Dl, nom, d.Sz, true, requis);
-        else
-            DataSet.AddField(nom, type, type == ftString ? d.Sz : 0)->SetRequired(requis);
+        try {
+            if (base)
+                base->CreerChamp(DataSet, type, d.Dl.isEmpty() ? nom : d.Dl, nom, std::max(0, d.Sz), true, requis);
+            else
+                DataSet.AddField(nom, type, type == ftString ? std::max(0, d.Sz) : 0)->SetRequired(requis);
+        } catch (const TKWEDALException&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw TKWEDALException(QStringLiteral("La colonne \"%1\" de la réponse du serveur ne peut pas être lue : %2")
+                                       .arg(nom, QString::fromUtf8(e.what())));
+        }
     }
     DataSet.ChampsPersistantsExiste = false;
 }
@@ -352,7 +362,13 @@ void TKWEMoteurWebService::ChargerReponse(TDataSet& DataSet, const TReponseSelec
                                            .arg(colonnes[qsizetype(i)], QString::fromUtf8(e.what())));
             }
         }
-        DataSet.Post();
+        try {
+            DataSet.Post();
+        } catch (const std::exception& e) {
+            DataSet.Cancel();
+            throw TKWEDALException(QStringLiteral("Une ligne de la réponse du serveur ne peut pas être chargée : %1")
+                                       .arg(QString::fromUtf8(e.what())));
+        }
     }
 }
 

@@ -444,7 +444,56 @@ TEST_P(MoteurWebServiceMySQL, BlocDe650InsertionsEn300_300_50)
     EXPECT_EQ(Compter(), 650);
 }
 
-// ---- Literals and counts, without a service ----
+// ---- Replies loaded into datasets, literals and counts, without a service ----
+
+// The engine with a read's reply in hand, as the dataset fill receives it.
+class MoteurLecture : public TKWEMoteurWebService {
+public:
+    void Charger(TDataSet& DataSet, const QString& Json, bool CreerChamps)
+    {
+        FJSON = Json;
+        AlimenterDataSet(DataSet, CreerChamps);
+    }
+};
+
+TEST(ReponseWS, ColonnesEtValeursDuServeur)
+{
+    MoteurLecture moteur;
+    {
+        // Two columns of one name: the second field is NAME_1 and is never required.
+        TableSalarie t;
+        t.EnAlimentation = true;
+        moteur.Charger(t,
+                       R"({"C":[],"P":[{"Fn":"CODE","Rq":true,"Dl":"Code","Sz":"10","Dt":"VARCHAR"},)"
+                       R"({"Fn":"CODE","Rq":true,"Dl":"","Sz":"4","Dt":"INTEGER"}],"V":[["A1","7"],["B2",null]]})",
+                       true);
+        ASSERT_EQ(t.FieldCount(), 2);
+        EXPECT_EQ(t.Fields()[1]->FieldName(), "CODE_1");
+        EXPECT_TRUE(t.Fields()[0]->Required());
+        EXPECT_FALSE(t.Fields()[1]->Required());
+        ASSERT_EQ(t.RecordCount(), 2);
+        t.First();
+        EXPECT_EQ(t.FieldByName("CODE")->AsString(), "A1");
+        EXPECT_EQ(t.FieldByName("CODE_1")->AsInteger(), 7);
+        t.Next();
+        EXPECT_TRUE(t.FieldByName("CODE_1")->IsNull());
+    }
+    struct Cas {
+        const char* nom;
+        QString json;
+        bool creer;
+    };
+    for (const Cas& c : {Cas{"colonne_sans_nom", R"({"C":[],"P":[{"Fn":"","Dl":"","Sz":"4","Dt":"INTEGER"}],"V":[]})", true},
+                         Cas{"type_inconnu", R"({"C":[],"P":[{"Fn":"A","Dl":"","Sz":"4","Dt":"GEOMETRY"}],"V":[]})", true},
+                         Cas{"entier_illisible", R"({"C":["SAL_ID"],"V":[["douze"]]})", false},
+                         Cas{"obligatoire_nul", R"({"C":[],"P":[{"Fn":"A","Rq":true,"Dl":"","Sz":"4","Dt":"INTEGER"}],"V":[[null]]})", true}}) {
+        TableSalarie t;
+        if (!c.creer)
+            t.AddField("SAL_ID", ftInteger);
+        t.EnAlimentation = true;
+        EXPECT_THROW(moteur.Charger(t, c.json, c.creer), TKWEDALException) << c.nom;
+    }
+}
 
 struct CasDate {
     const char* nom;
