@@ -24,6 +24,7 @@
 
 class QIODevice;
 class QPainter;
+class QTextDocument;
 class TCBande;
 class TDataSet;
 class TEvaluateur;
@@ -478,13 +479,40 @@ public:
     TTypeEnreg GetTypeEnreg() const override { return teLigneDer; }
 };
 
-// The rich-text comment zone: a shape with a font, a folder and a file.
+// The rich-text comment zone: a framed zone printing an RTF file (Chemin + "\\" + Fichier) whose
+// "[CODE]" field codes are replaced by values when it is loaded. It prints its text page after
+// page, LgnDebut carrying the line where the next page goes on, or as whole pages of the document
+// when it fills its band (PageComplete). Drawing is in U_CreationComposants_Commentaire.cpp.
 class TCCommentaire : public TCShape {
 public:
+    TCCommentaire();
+    ~TCCommentaire() override;
     QString Chemin;
     QString Fichier;
     TAlignment Alignement = taLeftJustify;
+    // Gives the value of a dynamic-field code of the text.
+    TComposantEvnt SurCodeCommentaire;
+    // Line where the next printed part starts (0: the start); in whole-page mode 1 while pages
+    // remain.
+    int32_t LgnDebut = 0;
+    bool RetirerDerLgnVierges = true;
+    TDataSet* Donnees = nullptr;   // of the merge fields; not owned
+    bool PageComplete() const { return FPageComplete; }
+    // True: the zone takes its band's bounds, a clear brush and no outline.
+    void SetPageComplete(bool Valeur);
 
+    // Loads the file (a missing one is created with an empty document), applies the engine's
+    // comment font and replaces the field codes.
+    void ChargerFichierRTF();
+    // The value of a field code: "CODE" (dynamic field), "CODE#" + "R" or "D" + type letter
+    // [+ "D" for right alignment]; "#VALEUR" for a code of another shape or a failure.
+    QString ValeurCodeCommentaire(const QString& Code);
+    // The loaded document.
+    QTextDocument& Document() { return *FDocument; }
+    // The page size of the document's pagination, from the zone's size and outline.
+    void MesurerPage();
+
+    void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination) override;
     TTypeEnreg GetTypeEnreg() const override { return teCommentaire; }
     int GetTailleEnreg() const override { return 586; }
     QByteArray Copier() const override;
@@ -492,6 +520,12 @@ public:
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    void RemplacerCodes();
+    void RetirerBlancsFinaux();
+    std::unique_ptr<QTextDocument> FDocument;
+    bool FPageComplete = false;
 };
 
 // ---------------------------------------------------------------------------------------------
