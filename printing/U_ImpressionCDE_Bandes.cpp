@@ -378,7 +378,7 @@ void TImpressionCDE::CreerBitmapEtiquette()
     // Sixteen colours, as the thumbnails always were.
     QList<QRgb> palette;
     for (const Qt::GlobalColor c : {Qt::black, Qt::darkRed, Qt::darkGreen, Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta,
-                                    Qt::darkCyan, Qt::lightGray, Qt::gray, Qt::red, Qt::green, Qt::yellow, Qt::blue,
+                                    Qt::darkCyan, Qt::lightGray, Qt::darkGray, Qt::red, Qt::green, Qt::yellow, Qt::blue,
                                     Qt::magenta, Qt::cyan, Qt::white})
         palette << QColor(c).rgb();
     FBitMapEtiquette = image.convertToFormat(QImage::Format_Indexed8, palette);
