@@ -23,6 +23,8 @@ struct TBandeDecrite {
     TColor Couleur = clBlanc;
     // Children: texts (caption) or merge fields ("=" + column) placed left to right.
     std::vector<QString> Textes;
+    bool NouvellePage = false;   // break bands
+    bool Lecture = false;
 };
 
 // A layout: the bands stacked from the top of the page, each with its children.
@@ -46,6 +48,8 @@ public:
             if (d.Type == tbDebutRupture) {
                 auto r = std::make_shared<TCRupture>();
                 r->Champ = d.Champ;
+                r->NouvellePage = d.NouvellePage;
+                r->Lecture = d.Lecture;
                 b = r;
             } else {
                 b = std::make_shared<TCBande>();
