@@ -15,9 +15,13 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <optional>
+#include <stdexcept>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <sqlite3.h>
+#include <QCoreApplication>
 
 namespace {
 
@@ -94,10 +98,41 @@ struct CasMoteur {
 // A logical database on a new base of the engine with the tables above and 200 articles.
 class BaseArticles {
 public:
-    BaseArticles(Moteur M, const QString& NomBase = QStringLiteral("DB_ART")) : FMoteur(M)
+    BaseArticles(Moteur M, const QString& NomBase = QStringLiteral("DB_ART"),
+                 std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FMoteur(M), FServeur(std::move(Serveur))
     {
         TKWEEtatDAL::Instance().Demarrer();
         kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_ART.STRUCT")), StructureArticles());
+        if (M == Moteur::MySQL) {
+            static int numero = 0;
+            Schema = QStringLiteral("kwe_table_%1_%2").arg(QCoreApplication::applicationPid()).arg(++numero);
+            FBrute = mysql_init(nullptr);
+            mysql_options(FBrute, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+            if (!mysql_real_connect(FBrute, FServeur->Hote.toUtf8().constData(), FServeur->Utilisateur.toUtf8().constData(),
+                                    FServeur->MotDePasse.toUtf8().constData(), nullptr, unsigned(FServeur->Port), nullptr,
+                                    0))
+                throw std::runtime_error(mysql_error(FBrute));
+            for (const QString& sql :
+                 {QStringLiteral("DROP DATABASE IF EXISTS ") + Schema, QStringLiteral("CREATE DATABASE ") + Schema,
+                  QStringLiteral("USE ") + Schema,
+                  QStringLiteral("CREATE TABLE ARTICLE (ART_CODE VARCHAR(10) NOT NULL PRIMARY KEY, ART_FAM VARCHAR(4), "
+                                 "ART_LIB VARCHAR(40), ART_QTE INT, ART_NOTE TEXT, KEY IdxFam (ART_FAM, ART_CODE))"),
+                  QStringLiteral("CREATE TABLE LIGNE (LIG_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY, LIG_ART VARCHAR(10), "
+                                 "LIG_TXT VARCHAR(20))"),
+                  QStringLiteral("CREATE TABLE SANSCLE (SC_A VARCHAR(10))"),
+                  QStringLiteral("CREATE TABLE VERSION_SOCIALE (VS_CODE VARCHAR(10) NOT NULL PRIMARY KEY, VS_LIB VARCHAR(20))")})
+                if (mysql_query(FBrute, sql.toUtf8().constData()) != 0)
+                    throw std::runtime_error(mysql_error(FBrute));
+            QStringList lignes;
+            for (int i = 1; i <= 200; ++i)
+                lignes << QStringLiteral("('%1', 'F%2', 'Libellé %3', %3, 'note %3')").arg(Code(i)).arg(i % 5).arg(i);
+            const QString insert = QStringLiteral("INSERT INTO ARTICLE VALUES ") + lignes.join(QLatin1Char(','));
+            if (mysql_query(FBrute, insert.toUtf8().constData()) != 0)
+                throw std::runtime_error(mysql_error(FBrute));
+            Base = Ouvrir(NomBase);
+            return;
+        }
         if (M == Moteur::Jet) {
             Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_ART.MDB"));
             TJetBase::Creer(Fichier);
@@ -119,11 +154,23 @@ public:
         Base.reset();
         Base = Ouvrir(NomBase);
     }
-    ~BaseArticles() { TKWEEtatDAL::Instance().Arreter(); }
+    ~BaseArticles()
+    {
+        Base.reset();
+        if (FBrute) {
+            mysql_query(FBrute, (QStringLiteral("DROP DATABASE IF EXISTS ") + Schema).toUtf8().constData());
+            mysql_close(FBrute);
+        }
+        TKWEEtatDAL::Instance().Arreter();
+    }
 
     // Another logical database on the same base, as a second program would have.
     std::unique_ptr<TKWEDataBase> Ouvrir(const QString& Nom)
     {
+        if (FMoteur == Moteur::MySQL)
+            return KWEBdd::CreerConnexionMariaDB(Schema, FServeur->Hote, QString::number(FServeur->Port),
+                                                 FServeur->Utilisateur, FServeur->MotDePasse, Dossier.path(),
+                                                 QStringLiteral("DB_ART.STRUCT"), true);
         auto b = std::make_unique<TKWEDataBase>();
         b->SetName(Nom);
         b->SetDatabaseName(Nom);
@@ -159,9 +206,12 @@ public:
     QString Fichier;
     std::shared_ptr<TJetBase> Jet;
     std::unique_ptr<TKWEDataBase> Base;
+    QString Schema;
 
 private:
     Moteur FMoteur;
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    MYSQL* FBrute = nullptr;
 };
 
 bool Complet(TKWETable& t, int RecNo)
@@ -375,9 +425,11 @@ class TableEcriture : public ::testing::TestWithParam<CasMoteur> {
 protected:
     void SetUp() override
     {
-        if (GetParam().M == Moteur::MySQL)
-            GTEST_SKIP() << "Moteur MySQL absent de cette branche";
-        B = std::make_unique<BaseArticles>(GetParam().M);
+        if (GetParam().M == Moteur::MySQL) {
+            KWE_EXIGER_MARIADB(serveur);
+            B = std::make_unique<BaseArticles>(Moteur::MySQL, QStringLiteral("DB_ART"), serveur);
+        } else
+            B = std::make_unique<BaseArticles>(GetParam().M);
         Autre = B->Ouvrir(QStringLiteral("DB_ART2"));
     }
     QString Lire(const QString& Code, const QString& Champ)
