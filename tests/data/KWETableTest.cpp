@@ -15,6 +15,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <QObject>
+#include <QVariant>
 #include <optional>
 #include <stdexcept>
 #include <QTemporaryDir>
@@ -640,7 +642,59 @@ TEST_F(Copie, SourceEtDestinationIdentiquesRefusees)
     EXPECT_THROW(b.Execute(), TKWEDALException);
 }
 
+// ---- Toolbox ----
+
+TEST_F(TableJet, ForcerDernierEnregChargeEtViderTableVideLaBase)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet, false);
+    t->FastOpen();
+    KWEBdd::ForcerDernierEnreg(*t);
+    EXPECT_TRUE(t->TableChargee());
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->RecNo(), 200);
+    KWEBdd::BloquerTables({t.get()});
+    KWEBdd::DebloquerTables({t.get()});
+    KWEBdd::ViderTable(*t);
+    EXPECT_TRUE(t->Active());
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(B.Base.get(), QStringLiteral("ARTICLE")), 0);
+}
+
+TEST_F(TableJet, CreerTableDeLaBoiteAOutils)
+{
+    auto t = KWEBdd::CreerTable(B.Base.get(), QStringLiteral("ARTICLE"), QStringLiteral("IdxFam"), true, mcPartiel, false);
+    EXPECT_TRUE(t->Active());
+    EXPECT_EQ(t->IndexName(), QStringLiteral("IdxFam"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_FAM"))->AsString(), QStringLiteral("F0"));
+}
+
 // ---- Start-up state ----
+
+TEST_F(TableJet, TablesTemporairesAncreesSurUneFenetre)
+{
+    TKWETable::DefinirTestFenetreAncree([](QObject* o) { return o->property("ancree").toBool(); });
+    auto temp = B.Ouvrir(QStringLiteral("DB_TEMP"));
+    QObject fenetre;
+    fenetre.setProperty("ancree", true);
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(temp.get());
+    t->SetTableName(QStringLiteral("ARTICLE"));
+    t->SetProprietaire(&fenetre);
+    t->Open();
+    ASSERT_EQ(TKWETable::TablesAncrees().size(), 1u);
+    t->Close();
+    TKWETable::OuvrirTablesAncrees();
+    EXPECT_TRUE(t->Active());
+    t->Close();
+    TKWETable::ViderTableTMPSurFenetreAncree();
+    TKWETable::OuvrirTablesAncrees();
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    EXPECT_EQ(TKWETable::TablesAncrees().size(), 1u);
+    t.reset();
+    EXPECT_TRUE(TKWETable::TablesAncrees().empty());
+    TKWETable::DefinirTestFenetreAncree(nullptr);
+}
 
 TEST(EtatDAL, MoteurJetParDefautEtTablesAncreesVidees)
 {
