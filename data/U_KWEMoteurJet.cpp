@@ -426,6 +426,8 @@ std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KW
     }
     ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ")
                    + groupes.join(QStringLiteral(" OR "));
+    // Rewritten once: the statement is run for every batch of keys.
+    AdapterRequete(ref->Requete);
     return ref;
 }
 
@@ -486,9 +488,7 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        QString requete = ref->Requete;
-        AdapterRequete(requete);
-        TransfererEnregistrements(Base().Lire(requete, parametres), *ref, ref->FieldCount() == 0);
+        TransfererEnregistrements(Base().Lire(ref->Requete, parametres), *ref, ref->FieldCount() == 0);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
