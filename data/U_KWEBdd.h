@@ -18,6 +18,8 @@ class TDataSet;
 class TKWEDataBase;
 class TKWEDataSet;
 class TKWEQuery;
+class TKWETable;
+enum TKWEModeChargement : int;
 
 // Raised for a temporary table whose name lacks the "TMP_" prefix.
 class EDetruireTableTemp : public Exception {
@@ -135,6 +137,27 @@ public:
     static void SupprimerEnreg(TKWEDataSet& Table);
     static void AllerDernierEnreg(TKWEDataSet& Table);
     static bool EstTableVide(TKWEDataSet& Table);
+
+    // ---- Tables (U_KWEBdd_Tables.cpp; the caller owns a table created here) ----
+    static std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index,
+                                                 bool Ouvrir, TKWEModeChargement MChargement, bool VolImportant);
+    static std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index,
+                                                 bool Ouvrir, TKWEModeChargement MChargement, bool VolImportant);
+    // Only the listed columns get persistent fields.
+    static std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index,
+                                                 const QStringList& Champs, bool Ouvrir, TKWEModeChargement MChargement,
+                                                 bool VolImportant);
+    // Closes, empties the table (memory and base) unless already empty, and opens it again.
+    static void ViderTable(TKWETable& Table);
+    // Next until the end of the table (which loads a lazily loaded table completely).
+    static void ForcerDernierEnreg(TKWETable& Table);
+    // For each table: its cached index table dropped, then refreshed (closed and opened again
+    // when the refresh fails or it has no current record), or opened when closed.
+    static void RafraichirTables(const std::vector<TKWETable*>& Tables);
+    // Locks the in-memory data of each table once it is back in browse state (one caller at a
+    // time); DebloquerTables unlocks them.
+    static void BloquerTables(const std::vector<TKWETable*>& Tables);
+    static void DebloquerTables(const std::vector<TKWETable*>& Tables);
 
     // ---- Refresh ----
     static void RafraichirDataSets(const std::vector<TDataSet*>& Datasets);

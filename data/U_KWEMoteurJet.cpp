@@ -8,6 +8,7 @@
 #include "platform/db/FieldDefs.h"
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
 
@@ -404,10 +405,42 @@ void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
     FCommande->Executer(p);
 }
 
-std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet&, const QString&)
+namespace {
+// The reference rows of a batch of keys: one statement with NbEnregLecture parenthesised groups,
+// each key column compared with the parameter of its group (":P<group>_<column>").
+class TReferenceJet : public TKWEDataSet {
+public:
+    QString Requete;
+    QString Table;
+    QStringList Cles;
+    QString NomTable(bool) const override { return Table; }
+};
+
+QString NomParametre(int Groupe, const QString& Colonne)
 {
-    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !")
-                               .arg(QStringLiteral("ObtenirDataSetReference"), QStringLiteral("TKWEMoteurJet")));
+    return QStringLiteral("P%1_%2").arg(Groupe).arg(Colonne);
+}
+}   // namespace
+
+std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire)
+{
+    auto ref = std::make_unique<TReferenceJet>();
+    ref->Table = KWEDataSet.NomTable(false);
+    ref->SetDataBase(KWEDataSet.DataBase());
+    for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        ref->Cles << c.trimmed();
+    QStringList groupes;
+    for (int n = 1; n <= NbEnregLecture; ++n) {
+        QStringList termes;
+        for (const QString& c : ref->Cles)
+            termes << QStringLiteral("%1 = :%2").arg(NomChampMotReserve(c), NomParametre(n, c));
+        groupes << QLatin1Char('(') + termes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
+    ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ")
+                   + groupes.join(QStringLiteral(" OR "));
+    // Rewritten once: the statement is run for every batch of keys.
+    AdapterRequete(ref->Requete);
+    return ref;
 }
 
 bool TKWEMoteurJet::BaseDeDonneesExiste(const QString& NomBase)
@@ -437,12 +470,46 @@ void TKWEMoteurJet::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString
     KWEDataSet.SetReadOnly(ro);
 }
 
-void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet*, const QString& ChampsClePrimaire,
-                                             const TStringList& ValeurClesPrimaires)
+void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                             const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires)
 {
-    TransfererEnregistrements(
-        Base().Lire(ConstruireRequeteEnregistrements(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires)), KWEDataSet,
-        false);
+    auto* ref = dynamic_cast<TReferenceJet*>(DataSetReference);
+    if (!ref) {
+        // Without a prepared reference the rows go straight into the dataset.
+        TransfererEnregistrements(
+            Base().Lire(ConstruireRequeteEnregistrements(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires)),
+            KWEDataSet, false);
+        return;
+    }
+    TJetParametres parametres;
+    for (int n = 0; n < NbEnregLecture; ++n) {
+        const QStringList valeurs =
+            n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
+        for (int k = 0; k < ref->Cles.size(); ++k) {
+            QVariant v;
+            if (n < ValeurClesPrimaires.Count()) {
+                TField* f = KWEDataSet.FindField(ref->Cles[k]);
+                const QString x = valeurs.value(k);
+                v = f && f->DataType() == ftBoolean ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
+                                                    : QVariant(x);
+            }
+            parametres.emplace_back(QLatin1Char(':') + NomParametre(n + 1, ref->Cles[k]), v);
+        }
+    }
+    if (ref->Active())
+        ref->Close();
+    ref->EnAlimentation = true;
+    try {
+        TransfererEnregistrements(Base().Lire(ref->Requete, parametres), *ref, ref->FieldCount() == 0);
+    } catch (const std::exception&) {
+        ref->EnAlimentation = false;
+        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
+        throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
+                                   .arg(KWEDataSet.NomTable(false)));
+    }
+    ref->EnAlimentation = false;
+    if (ref->Active())
+        ref->First();
 }
 
 bool TKWEMoteurJet::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
@@ -456,11 +523,19 @@ bool TKWEMoteurJet::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString
     return true;
 }
 
-Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet&, TDataSet* DataSetReference, int, int NoDataSetChamp)
+Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                                          int NoDataSetChamp)
 {
     if (!DataSetReference || NoDataSetChamp < 0 || NoDataSetChamp >= DataSetReference->FieldCount())
         return Variant();
-    return DataSetReference->Fields()[NoDataSetChamp]->Value();
+    TField* source = DataSetReference->Fields()[NoDataSetChamp];
+    if (source->IsNull())
+        return Variant::Null();
+    const bool texte = source->DataType() == ftString || source->DataType() == ftWideString;
+    if (texte && NoKWEDataSetChamp >= 0 && NoKWEDataSetChamp < KWEDataSet.FieldCount() && !KWEDataSet.IgnorerTrimRight
+        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName()))
+        return Variant(TrimRight(source->AsString()));
+    return source->Value();
 }
 
 // ---- Table definitions ----

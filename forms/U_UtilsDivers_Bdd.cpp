@@ -2,7 +2,11 @@
 #include "forms/U_UtilsDivers_Bdd.h"
 #include "data/U_KWEBdd.h"
 #include "data/U_KWEDataBase.h"
+#include "data/U_KWEBatchMove.h"
 #include "data/U_KWEQuery.h"
+#include "data/U_KWETable.h"
+#include "forms/F_Attente.h"
+#include "forms/U_FicheBDD.h"
 
 bool EstTableVide(TKWEDataSet& Table) { return KWEBdd::EstTableVide(Table); }
 
@@ -46,4 +50,55 @@ QString NomTableParametre(TKWEDataBase* Base)
     if (KWEBdd::ExisteTable(Base, QStringLiteral("PARAMETRE_PAIE")))
         return QStringLiteral("PARAMETRE_PAIE");
     return QStringLiteral("PARAMETRE");
+}
+
+std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index, bool Ouvrir,
+                                      TKWEModeChargement MChargement, bool VolImportant)
+{
+    return KWEBdd::CreerTable(BDD, Table, Index, Ouvrir, MChargement, VolImportant);
+}
+
+std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index,
+                                      TKWEModeChargement MChargement, bool VolImportant)
+{
+    return KWEBdd::CreerTable(BDD, Table, Index, true, MChargement, VolImportant);
+}
+
+void ViderTable(TKWETable& Table) { KWEBdd::ViderTable(Table); }
+
+void ForcerDernierEnreg(TKWETable& Table) { KWEBdd::ForcerDernierEnreg(Table); }
+
+void RafraichirTables(const std::vector<TKWETable*>& Tables) { KWEBdd::RafraichirTables(Tables); }
+
+void BloquerTables(const std::vector<TKWETable*>& Tables) { KWEBdd::BloquerTables(Tables); }
+
+void DebloquerTables(const std::vector<TKWETable*>& Tables) { KWEBdd::DebloquerTables(Tables); }
+
+namespace {
+// The waiting window of a batch copy.
+class TAttenteBatch : public IAttenteBatch {
+public:
+    explicit TAttenteBatch(const QString& Texte) { FAttente.SetTexte(Texte); }
+    void SetValeurMax(int Valeur) override { FAttente.SetValeurMax(Valeur); }
+    void SetPosition(int Valeur) override { FAttente.SetPosition(Valeur); }
+    int Position() const override { return FAttente.Position(); }
+    void Executer(const std::function<void()>& Traitement) override
+    {
+        FAttente.SurTraitement = [Traitement](QObject*) { Traitement(); };
+        FAttente.Executer();
+    }
+
+private:
+    TAttente FAttente;
+};
+}   // namespace
+
+void BrancherTablesSurFenetres()
+{
+    TKWETable::DefinirTestFenetreAncree([](QObject* Proprietaire) {
+        const auto* fiche = qobject_cast<TFicheBDD*>(Proprietaire);
+        return fiche && fiche->FenetreAncree();
+    });
+    TKWEBatchMove::DefinirFabriqueAttente(
+        [](const QString& Texte) -> std::unique_ptr<IAttenteBatch> { return std::make_unique<TAttenteBatch>(Texte); });
 }

@@ -2,10 +2,13 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TKWEDataBase;
 class TKWEDataSet;
 class TKWEQuery;
+class TKWETable;
+enum TKWEModeChargement : int;
 
 bool EstTableVide(TKWEDataSet& Table);                                        // KWEBdd.EstTableVide
 void AjouterEnreg(TKWEDataSet& Table, int NbEnregTables);                     // KWEBdd.AjouterEnreg
@@ -24,3 +27,19 @@ std::unique_ptr<TKWEDataBase> CreerConnexion(const QString& DataBase, const QStr
 // "PARAMETRE_COMPTA" when that table exists in the base, else "PARAMETRE_PAIE" when it exists,
 // else "PARAMETRE".
 QString NomTableParametre(TKWEDataBase* Base);
+
+// Table datasets (KWEBdd.CreerTable, ViderTable, ForcerDernierEnreg, RafraichirTables,
+// BloquerTables, DebloquerTables); a second CreerTable without Ouvrir opens the table.
+std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index, bool Ouvrir,
+                                      TKWEModeChargement MChargement, bool VolImportant = false);
+std::unique_ptr<TKWETable> CreerTable(const QString& BDD, const QString& Table, const QString& Index,
+                                      TKWEModeChargement MChargement, bool VolImportant = false);
+void ViderTable(TKWETable& Table);
+void ForcerDernierEnreg(TKWETable& Table);
+void RafraichirTables(const std::vector<TKWETable*>& Tables);
+void BloquerTables(const std::vector<TKWETable*>& Tables);
+void DebloquerTables(const std::vector<TKWETable*>& Tables);
+
+// What the data layer asks of the windows, registered once at start-up: whether a table's owner
+// is an anchored data window (TFicheBDD), and the waiting window of batch copies.
+void BrancherTablesSurFenetres();

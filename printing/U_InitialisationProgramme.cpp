@@ -4,6 +4,7 @@
 #include "core/U_KWEExecuter.h"
 #include "core/U_Zip.h"
 #include "data/U_KWEBdd.h"
+#include "data/U_KWEEtatDAL.h"
 #include "data/U_KWEMoteurWebService_Client.h"
 #include "forms/F_Attente.h"
 #include "forms/D_Theme.h"
@@ -11,6 +12,7 @@
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_KweMultiEcrans.h"
 #include "forms/U_Test.h"
+#include "forms/U_UtilsDivers_Bdd.h"
 #include "platform/report/Rapport.h"
 #include "printing/E_QRTexte.h"
 #include "printing/F_PrevisuGen.h"
@@ -25,8 +27,10 @@ void InitialiserServicesProgramme()
     EnregistrerPrevisuFicheBDD();
     TQRTexte::EnregistrerApercu([](std::shared_ptr<TRapport> Rapport) { OuvrirPrevisuGen(std::move(Rapport)); });
     TFormErreurServeur::Enregistrer();
-    // The file engines and the toolbox's connection maker.
-    InitialiserKWEBdd();
+    // The data layer's state for the whole run (engines, default engine, locks, anchored tables)
+    // and what it asks of the windows.
+    TKWEEtatDAL::Instance().Demarrer();
+    BrancherTablesSurFenetres();
 
     TDataModuleRTF::EnregistrerDemarrage();
     TCrochetsDemarrage& crochets = CrochetsDemarrage();

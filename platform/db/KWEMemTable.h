@@ -10,6 +10,7 @@
 #include "platform/db/DataSource.h"
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QIODevice;
@@ -129,6 +130,16 @@ public:
     void SetStoredValue(TBookmark b, const TField* field, const TFieldValue& value);
     // Number of stored records, visible or not.
     int StoredRecordCount() const;
+    // Writes several stored columns of a record at once (column of a field: FieldNo() - 1), with
+    // no state, event or check. Columns that no maintained index, range, master link or filter
+    // reads are written in place; otherwise the record is stored again as SetStoredValue does.
+    // Meant for loaders that complete records read in part.
+    void SetStoredValues(TBookmark b, std::vector<std::pair<int, TFieldValue>>& columns);
+    // Removes a stored record (no event, no check), as a delete of it would.
+    void RemoveStoredRecord(TBookmark b);
+    // Guards the in-memory data for a thread that works on it (Lock nests within one thread).
+    void Lock();
+    void Unlock();
 
     // ---- Bulk loading ----
     // Appends one record from its stored values, one per data column (a field's column is
@@ -253,4 +264,5 @@ private:
     int64_t FAutoIncMax = -1;
     bool FAutoReposition = true;
     int FBulkLoadDepth = 0;
+    std::recursive_mutex FVerrou;
 };
