@@ -366,6 +366,7 @@ void TImpressionCDE::Imprimer(TFeuilleProgression* ProgressionImprimer, const QS
         if (DestImp == diNeant)
             CreerBitmapEtiquette();
     } catch (const std::exception& e) {
+        AbandonnerDestination();
         FTermine = true;
         const QString message = QString::fromUtf8(e.what());
         KWELog::Signaler(Format(QStringLiteral("Génération de l'état impossible (%s) !"), {NomFichier})

@@ -165,6 +165,7 @@ private:
     void Progresser(int Pas);
     void OuvrirDestination(const QString& NomSpool, bool AvecPrevisualisateur);
     void FermerDestination();
+    void AbandonnerDestination();
 
     // Other states (U_ImpressionCDE_Sorties.cpp).
     void ImprimerEtatExcel();

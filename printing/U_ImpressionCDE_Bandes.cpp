@@ -11,6 +11,7 @@
 #include "printing/U_FichiersEditeur.h"
 #include "printing/U_ImpressionCDE_PDF.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPicture>
 #include <QProgressBar>
@@ -34,17 +35,23 @@ void TImpressionCDE::ImprimerEtatCDE()
         BarreDeProgression->setValue(100);
     }
     OuvrirDestination(NomFichier, false);
-    if (FDonnees) {
-        if (FDonnees->Active())
-            FDonnees->First();
+    try {
+        if (FDonnees) {
+            if (FDonnees->Active())
+                FDonnees->First();
+            else
+                FDonnees->Open();
+        }
+        RemettreAZeroCalculs();
+        if (FDP())
+            ImprimerEtatFondDePage();
         else
-            FDonnees->Open();
+            ImprimerEtatDetail();
+    } catch (...) {
+        if (FDonneesPropres && FDonnees == FDonneesPropres.get())
+            FDonneesPropres->Close();
+        throw;
     }
-    RemettreAZeroCalculs();
-    if (FDP())
-        ImprimerEtatFondDePage();
-    else
-        ImprimerEtatDetail();
     if (FDonneesPropres && FDonnees == FDonneesPropres.get())
         FDonneesPropres->Close();
     FermerDestination();
@@ -98,6 +105,44 @@ void TImpressionCDE::FermerDestination()
         if (DestImp == diEMF)
             PrinterPrevu().SauverEtatEMF(FichierDestination);
         break;
+    }
+}
+
+void TImpressionCDE::AbandonnerDestination()
+{
+    // After a failure the destination is left ready for the next print: the preview printers
+    // empty, the printer's job aborted, the unfinished PDF file removed.
+    try {
+        switch (DestImp) {
+        case diNeant:
+        case diPrevu:
+        case diEMF: {
+            TPrinterPrevu& prevu = DestImp == diNeant ? PrinterPrevuEtiquette() : PrinterPrevu();
+            if (prevu.Status() == mpBusy)
+                prevu.EndDoc();
+            prevu.CleanUp();
+            break;
+        }
+        case diImprimante:
+            if (GestionSpool && Imprimante().Printing())
+                Imprimante().Abort();
+            break;
+        case diPDF:
+            if (GestionSpool) {
+                TWPPDFPrinterOrientable& pdf = ImprimantePDFActive();
+                if (pdf.Printing()) {
+                    try {
+                        pdf.EndDoc();
+                    } catch (const std::exception&) {
+                    }
+                    QFile::remove(pdf.FileName);
+                }
+            }
+            break;
+        case diFichiers:
+        case diFenModif: break;   // the page being written is dropped by the next document
+        }
+    } catch (const std::exception&) {
     }
 }
 

@@ -323,3 +323,37 @@ TEST_F(ImpressionCDESorties, VignetteDUnePassageSansSortie)
 }
 
 }   // namespace
+
+namespace {
+TEST_F(ImpressionCDESorties, UnEchecLaisseLaDestinationPrete)
+{
+    const QString etat = Dossier.filePath(QStringLiteral("ETAT.cde"));
+    EtatBlanc().Ecrire(etat);
+    TKWEMemTable mauvaise;   // no break column: the print fails on its first row
+    mauvaise.FieldDefs().Add(QStringLiteral("AUTRE"), ftString, 10);
+    mauvaise.Open();
+    std::vector<TFieldValue> ligne{QStringLiteral("a")};
+    mauvaise.AppendRecord(ligne);
+    TKWEMemTable bonne;
+    RemplirEcritures(bonne, 3);
+
+    for (const TDestinationImpression destination : {diPrevu, diPDF}) {
+        const QString pdf = Dossier.filePath(QStringLiteral("echec.pdf"));
+        TImpressionCDE moteur(true);
+        moteur.SetFichierSource(etat);
+        moteur.DestImp = destination;
+        moteur.FichierDestination = pdf;
+        moteur.SetDonnees(&mauvaise);
+        EXPECT_THROW(moteur.Executer(), EMoteurImpression);
+        EXPECT_FALSE(QFile::exists(pdf)) << "no unfinished PDF is left";
+        // The next print starts from an empty preview and a new file.
+        moteur.SetDonnees(&bonne);
+        moteur.Imprimer();
+        EXPECT_EQ(moteur.NbPagesReel(), 1);
+        if (destination == diPrevu)
+            EXPECT_EQ(PrinterPrevu().PageCount(), 1);
+        else
+            EXPECT_EQ(PagesPDF(pdf), 1);
+    }
+}
+}   // namespace
