@@ -179,27 +179,38 @@ void TImpressionCDE::Charger()
         for (int i = 1; i <= Composants.NbComposants() && !trouve; ++i)
             trouve = dynamic_cast<TCCommentaire*>(Composants.LComposant(i)) != nullptr;
         if (trouve) {
-            if (!FichierStyle.isEmpty())
-                FFontZoneCommentaire = PoliceZoneCommentaire(FichierStyle);
+            if (!FichierStyle.isEmpty()) {
+                const std::optional<TPolice> police = PoliceZoneCommentaire(FichierStyle);
+                FontZoneCommentaire = police ? std::make_unique<TPolice>(*police) : nullptr;
+            }
         } else if (Bandes.NbComposants() > 0) {
             // The comment fills the page of band 1.
             TCBande* bande = Bandes.Bande(1);
             auto zone = std::make_shared<TCCommentaire>();
             zone->ImpressionCDE = this;
-            zone->SetBoundsRect(bande->BoundsRect());
             Composants.Ajoute(zone);
             zone->SetBandeMere(bande);
             bande->ComposantsEnfants().Ajoute(zone);
+            zone->SetPageComplete(true);
         }
     }
 
     for (int i = 1; i <= Composants.NbComposants(); ++i) {
         const std::shared_ptr<TCComposant> c = Composants.Partage(i);
         if (dynamic_cast<TCChampDynamique*>(c.get())) {
+            if (auto* dyna = dynamic_cast<TCDyna*>(c.get()); dyna && SurEvaluerDynas)
+                dyna->SurEvaluer = SurEvaluerDynas;
+            if (auto* calcul = dynamic_cast<TCCalcul*>(c.get()); calcul && SurRefsNonTrouvees)
+                calcul->SurRefNonTrouvee = SurRefsNonTrouvees;
+            if (auto* r = dynamic_cast<TCRubrique*>(c.get()); r && Header._TypeAcces == taNormal)
+                r->SetCleDeFusion(QString());
             FComposantsVivants.Ajoute(c);
         } else if (auto* l = dynamic_cast<TCLigneDer*>(c.get())) {
             if (Bandes.NbComposants() > 0)
                 l->HauteurBDP = Bandes.Bande(Bandes.NbComposants())->Height;
+        } else if (auto* zone = dynamic_cast<TCCommentaire*>(c.get())) {
+            if (SurEvaluerCommentaires)
+                zone->SurCodeCommentaire = SurEvaluerCommentaires;
         } else if (dynamic_cast<TCOle*>(c.get())) {
             FComposantsOle.Ajoute(c);
         } else if (auto* t = dynamic_cast<TCLabel*>(c.get()); t && Langue != 0) {
@@ -319,8 +330,12 @@ void TImpressionCDE::InitialiserSourceDeDonnees()
     }
     for (int i = 1; i <= Composants.NbComposants(); ++i) {
         TCComposant* c = Composants.LComposant(i);
-        if (dynamic_cast<TCRubrique*>(c) || dynamic_cast<TCCalculDyna*>(c))
-            VerifierSourceDeDonnees();
+        if (auto* r = dynamic_cast<TCRubrique*>(c))
+            r->Donnees = &VerifierSourceDeDonnees();
+        else if (auto* f = dynamic_cast<TCCalculDyna*>(c))
+            f->Donnees = &VerifierSourceDeDonnees();
+        else if (auto* zone = dynamic_cast<TCCommentaire*>(c))
+            zone->Donnees = FDonnees;
     }
 }
 

@@ -42,6 +42,8 @@ public:
     QString FichierStyle;   // empty: no style file
     // The engine's own PDF printer; nullptr: the shared ImprimantePDF().
     std::unique_ptr<TWPPDFPrinterOrientable> ImprimantePDFPropre;
+    // The font of the comment zones set from the style file; nullptr: none.
+    std::unique_ptr<TPolice> FontZoneCommentaire;
     // The PDF printer components print on.
     TWPPDFPrinterOrientable& ImprimantePDFActive() const;
 
@@ -81,9 +83,9 @@ public:
     void SetTypeChampsVivants(TTypeChampsVivants Valeur);
 
     // ---- Events ----
-    std::function<void(TCChampDynamique&)> SurEvaluerDynas;
-    std::function<double(const QString& Valeur)> SurRefsNonTrouvees;
-    std::function<void(TCComposant&)> SurEvaluerCommentaires;
+    TComposantEvnt SurEvaluerDynas;                                    // given to every TCDyna
+    std::function<double(const QString& Valeur)> SurRefsNonTrouvees;   // given to every formula
+    TComposantEvnt SurEvaluerCommentaires;                             // given to every comment zone
     std::function<void(TCBande&)> SurImprimerBande;
     std::function<void(TImpressionCDE&)> SurApresChargement;
     std::function<void(TImpressionCDE&)> SurInitialiserSourceDeDonnees;
@@ -105,7 +107,6 @@ public:
     bool EtatVide() const { return FEtatVide; }
     TFormatEtat FormatEtat() const { return FormatEtatFichier(NomFichier); }
     TFormatEtat FormatEtatImpression();
-    const std::optional<TPolice>& FontZoneCommentaire() const { return FFontZoneCommentaire; }
     // The thumbnail of a diNeant run (null until then).
     const QImage& BitMapEtiquette() const { return FBitMapEtiquette; }
     bool Termine() const { return FTermine; }
@@ -152,8 +153,10 @@ private:
     void ImprimerDetails();
     void ImprimerBandePaginee(TCBande& Bande);
     void CompleterPage();
+    void CumulerCalculs(TCBande& Bande);
+    void ImprimerSuiteCommentaires();
     bool ImprimerBande(int Y, TCBande& Bande, bool Fusion, TDataSet* Source);
-    TCComposant* ZoneCommentaire() const;
+    TCCommentaire* ZoneCommentaire() const;
     void NouvellePage(bool AvecTampons);
     void ImprimerTampons();
     void ImprimerComposant(TCComposant& Composant);
@@ -197,7 +200,6 @@ private:
     bool FEtatVide = false;
     bool FTermine = true;
     QString FFichierExcelEnPdf;
-    std::optional<TPolice> FFontZoneCommentaire;
     QImage FBitMapEtiquette;
     std::unique_ptr<TEtatIntegrationQR> FIQR;
     std::unique_ptr<TVisualisateurPDF> FPrevisualisateurPDF;
