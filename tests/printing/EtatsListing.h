@@ -65,6 +65,7 @@ public:
                 if (t.startsWith(QLatin1Char('='))) {
                     auto r = std::make_shared<TCRubrique>();
                     r->SetCode(t.mid(1));
+                    r->TypeChamp = r->TypeChampOrg = tcAlphaNum;
                     l = r;
                 } else {
                     l = std::make_shared<TCLabel>();
