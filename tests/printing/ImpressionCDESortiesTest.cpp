@@ -357,3 +357,39 @@ TEST_F(ImpressionCDESorties, UnEchecLaisseLaDestinationPrete)
     }
 }
 }   // namespace
+
+namespace {
+TEST_F(ImpressionCDESorties, CommentaireALaSuiteDesDetails)
+{
+    // The header's comment file prints after the details, going on over as many pages as needed.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 1; i <= 150; ++i)
+        rtf += "Note de synth\\'e8se ligne " + QByteArray::number(i) + "\\par ";
+    rtf += "}";
+    kwetest::WriteFile(Dossier.filePath(QStringLiteral("note.rtf")), rtf);
+    TEtatDecrit e = EtatBlanc();
+    e.Header._CheminCom = Dossier.path();
+    e.Header._FichierCom = QStringLiteral("note.rtf");
+    const QString etat = Dossier.filePath(QStringLiteral("ETAT.cde"));
+    e.Ecrire(etat);
+    TKWEMemTable t;
+    RemplirEcritures(t, 5);
+    const QString pdf = Sortie(QStringLiteral("commentaire_suite.pdf"));
+    QFile::remove(pdf);
+    TImpressionCDE moteur(true);
+    moteur.SetFichierSource(etat);
+    moteur.SetDonnees(&t);
+    moteur.DestImp = diPDF;
+    moteur.FichierDestination = pdf;
+    moteur.Executer();
+    EXPECT_GT(moteur.NbPagesReel(), 1);
+    EXPECT_EQ(PagesPDF(pdf), moteur.NbPagesReel());
+    const QString texte = TextePDF(pdf);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Ecriture 4")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 1\n"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 150")));
+    // The details come first, then the note; every page keeps its header.
+    EXPECT_LT(texte.indexOf(QStringLiteral("Ecriture 4")), texte.indexOf(QStringLiteral("Note de synthèse ligne 1\n")));
+    EXPECT_EQ(texte.count(QStringLiteral("Listing à trois niveaux")), moteur.NbPagesReel());
+}
+}   // namespace
