@@ -138,8 +138,8 @@ void TCCommentaire::ChargerFichierRTF()
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Lecture du fichier \"%1\" impossible (%2)").arg(nom, f.errorString()));
     KWERTF::Charger(AnsiToString(f.readAll()), *FDocument);
-    if (ImpressionCDE && !ImpressionCDE->FichierStyle.isEmpty() && ImpressionCDE->FontZoneCommentaire) {
-        const TPolice& p = *ImpressionCDE->FontZoneCommentaire;
+    if (ImpressionCDE && !ImpressionCDE->FichierStyle.isEmpty() && ImpressionCDE->FontZoneCommentaire()) {
+        const TPolice& p = *ImpressionCDE->FontZoneCommentaire();
         QTextCharFormat format;
         format.setFontFamilies({p.Name});
         format.setFontPointSize(p.Size);

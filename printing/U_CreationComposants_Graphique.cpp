@@ -390,7 +390,7 @@ TRectangle TCLigneDer::Imprime(TDestinationImpression DestImp)
     const TCBande* bande = GetBandeMere();
     if (!bande || bande->TypeBande() != tbDetail)
         return {0, 0, 0, 0};
-    const int hauteurPage = ImpressionCDE && ImpressionCDE->Header._Orientation == 1 ? 748 : 1078;
+    const int hauteurPage = ImpressionCDE ? ImpressionCDE->HauteurPageOrg() : 1078;
     if (int64_t(hauteurPage) < int64_t(BoundsRect().Bottom) + bande->Height + HauteurBDP)
         return TCShape::Imprime(DestImp);
     return {0, 0, 0, 0};

@@ -42,8 +42,6 @@ public:
     QString FichierStyle;   // empty: no style file
     // The engine's own PDF printer; nullptr: the shared ImprimantePDF().
     std::unique_ptr<TWPPDFPrinterOrientable> ImprimantePDFPropre;
-    // The font of the comment zones set from the style file; nullptr: none.
-    std::unique_ptr<TPolice> FontZoneCommentaire;
     // The PDF printer components print on.
     TWPPDFPrinterOrientable& ImprimantePDFActive() const;
 

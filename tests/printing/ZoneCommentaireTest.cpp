@@ -4,6 +4,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "printing/U_CreationComposants.h"
 #include "printing/U_ImpressionCDE.h"
+#include "tests/fixtures/FabriqueCDE.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -105,19 +106,34 @@ TEST_F(ZoneCommentaire, CodesRemplacesParLeursValeurs)
 
 TEST_F(ZoneCommentaire, PoliceDuMoteurAppliquee)
 {
+    using namespace fabriquecde;
+    // A page-background state with a comment zone, and a style file whose comment label is in
+    // 14-point red: the zone's text takes that font.
+    Enreg style(322);
+    style.rect(0, 40, 10, 300, 30).str(16, 255, "Commentaire").u8(273, 1).i32(274, 0xFFFFFF);
+    style.police(278, 0, "DejaVu Serif", 14, 0x0000FF).u8(321, esCommentaire);
+    const QString fichierStyle = FDossier.filePath(QStringLiteral("STYLE.cde"));
+    kwetest::WriteFile(fichierStyle, fabriquecde::Fichier(13, Header(), {{teLabel, style.b}}));
+    const QString etat = FDossier.filePath(QStringLiteral("etat.cde"));
+    kwetest::WriteFile(etat, fabriquecde::Fichier(13, Header(),
+                                     {{teBande, EnregBande(0, 1078, 0xFFFFFF, tbFDP, "Page")},
+                                      {teCommentaire, Enreg(586).zone(0, EnregCommentaire()).rect(0, 20, 20, 700, 900).b}}));
     EcrireRTF(Fichier(), "Texte\\par");
     TImpressionCDE moteur;
-    moteur.FichierStyle = QStringLiteral("maison.sty");
-    moteur.FontZoneCommentaire = std::make_unique<TPolice>();
-    moteur.FontZoneCommentaire->Name = QStringLiteral("DejaVu Serif");
-    moteur.FontZoneCommentaire->Size = 14;
-    moteur.FontZoneCommentaire->Color = 0x0000FF;   // red
+    moteur.SetFichierSource(etat);
+    moteur.FichierStyle = fichierStyle;
+    moteur.Charger();
+    ASSERT_TRUE(moteur.FontZoneCommentaire().has_value());
     FZone.ImpressionCDE = &moteur;
     FZone.ChargerFichierRTF();
     const QTextCharFormat f = FZone.Document().begin().begin().fragment().charFormat();
     EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QStringLiteral("DejaVu Serif")});
     EXPECT_EQ(f.fontPointSize(), 14);
     EXPECT_EQ(f.foreground().color(), QColor(Qt::red));
+    // Without style file the document keeps its own font.
+    moteur.FichierStyle.clear();
+    FZone.ChargerFichierRTF();
+    EXPECT_NE(FZone.Document().begin().begin().fragment().charFormat().fontPointSize(), 14);
     FZone.ImpressionCDE = nullptr;
 }
 
