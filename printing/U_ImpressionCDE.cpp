@@ -179,10 +179,8 @@ void TImpressionCDE::Charger()
         for (int i = 1; i <= Composants.NbComposants() && !trouve; ++i)
             trouve = dynamic_cast<TCCommentaire*>(Composants.LComposant(i)) != nullptr;
         if (trouve) {
-            if (!FichierStyle.isEmpty()) {
-                const std::optional<TPolice> police = PoliceZoneCommentaire(FichierStyle);
-                FontZoneCommentaire = police ? std::make_unique<TPolice>(*police) : nullptr;
-            }
+            if (!FichierStyle.isEmpty())
+                FFontZoneCommentaire = PoliceZoneCommentaire(FichierStyle);
         } else if (Bandes.NbComposants() > 0) {
             // The comment fills the page of band 1.
             TCBande* bande = Bandes.Bande(1);

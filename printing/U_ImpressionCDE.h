@@ -105,6 +105,8 @@ public:
     bool EtatVide() const { return FEtatVide; }
     TFormatEtat FormatEtat() const { return FormatEtatFichier(NomFichier); }
     TFormatEtat FormatEtatImpression();
+    // The font the comment zones take from the style file; none without one.
+    const std::optional<TPolice>& FontZoneCommentaire() const { return FFontZoneCommentaire; }
     // The thumbnail of a diNeant run (null until then).
     const QImage& BitMapEtiquette() const { return FBitMapEtiquette; }
     bool Termine() const { return FTermine; }
@@ -198,6 +200,7 @@ private:
     bool FEtatVide = false;
     bool FTermine = true;
     QString FFichierExcelEnPdf;
+    std::optional<TPolice> FFontZoneCommentaire;
     QImage FBitMapEtiquette;
     std::unique_ptr<TEtatIntegrationQR> FIQR;
     std::unique_ptr<TVisualisateurPDF> FPrevisualisateurPDF;

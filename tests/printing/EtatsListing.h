@@ -78,7 +78,6 @@ public:
                     l = c;
                 } else if (t.startsWith(QLatin1Char('='))) {
                     auto r = std::make_shared<TCRubrique>();
-                    r->TypeChamp = tcAlphaNum;   // the rows hold texts
                     r->SetCode(t.mid(1));
                     r->TypeChamp = r->TypeChampOrg = tcAlphaNum;
                     l = r;
