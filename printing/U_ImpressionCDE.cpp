@@ -186,20 +186,29 @@ void TImpressionCDE::Charger()
             TCBande* bande = Bandes.Bande(1);
             auto zone = std::make_shared<TCCommentaire>();
             zone->ImpressionCDE = this;
-            zone->SetBoundsRect(bande->BoundsRect());
             Composants.Ajoute(zone);
             zone->SetBandeMere(bande);
             bande->ComposantsEnfants().Ajoute(zone);
+            zone->SetPageComplete(true);
         }
     }
 
     for (int i = 1; i <= Composants.NbComposants(); ++i) {
         const std::shared_ptr<TCComposant> c = Composants.Partage(i);
         if (dynamic_cast<TCChampDynamique*>(c.get())) {
+            if (auto* dyna = dynamic_cast<TCDyna*>(c.get()); dyna && SurEvaluerDynas)
+                dyna->SurEvaluer = SurEvaluerDynas;
+            if (auto* calcul = dynamic_cast<TCCalcul*>(c.get()); calcul && SurRefsNonTrouvees)
+                calcul->SurRefNonTrouvee = SurRefsNonTrouvees;
+            if (auto* r = dynamic_cast<TCRubrique*>(c.get()); r && Header._TypeAcces == taNormal)
+                r->SetCleDeFusion(QString());
             FComposantsVivants.Ajoute(c);
         } else if (auto* l = dynamic_cast<TCLigneDer*>(c.get())) {
             if (Bandes.NbComposants() > 0)
                 l->HauteurBDP = Bandes.Bande(Bandes.NbComposants())->Height;
+        } else if (auto* zone = dynamic_cast<TCCommentaire*>(c.get())) {
+            if (SurEvaluerCommentaires)
+                zone->SurCodeCommentaire = SurEvaluerCommentaires;
         } else if (dynamic_cast<TCOle*>(c.get())) {
             FComposantsOle.Ajoute(c);
         } else if (auto* t = dynamic_cast<TCLabel*>(c.get()); t && Langue != 0) {
@@ -319,8 +328,12 @@ void TImpressionCDE::InitialiserSourceDeDonnees()
     }
     for (int i = 1; i <= Composants.NbComposants(); ++i) {
         TCComposant* c = Composants.LComposant(i);
-        if (dynamic_cast<TCRubrique*>(c) || dynamic_cast<TCCalculDyna*>(c))
-            VerifierSourceDeDonnees();
+        if (auto* r = dynamic_cast<TCRubrique*>(c))
+            r->Donnees = &VerifierSourceDeDonnees();
+        else if (auto* f = dynamic_cast<TCCalculDyna*>(c))
+            f->Donnees = &VerifierSourceDeDonnees();
+        else if (auto* zone = dynamic_cast<TCCommentaire*>(c))
+            zone->Donnees = FDonnees;
     }
 }
 
@@ -366,6 +379,7 @@ void TImpressionCDE::Imprimer(TFeuilleProgression* ProgressionImprimer, const QS
         if (DestImp == diNeant)
             CreerBitmapEtiquette();
     } catch (const std::exception& e) {
+        AbandonnerDestination();
         FTermine = true;
         const QString message = QString::fromUtf8(e.what());
         KWELog::Signaler(Format(QStringLiteral("Génération de l'état impossible (%s) !"), {NomFichier})

@@ -81,9 +81,9 @@ public:
     void SetTypeChampsVivants(TTypeChampsVivants Valeur);
 
     // ---- Events ----
-    std::function<void(TCChampDynamique&)> SurEvaluerDynas;
-    std::function<double(const QString& Valeur)> SurRefsNonTrouvees;
-    std::function<void(TCComposant&)> SurEvaluerCommentaires;
+    TComposantEvnt SurEvaluerDynas;                                    // given to every TCDyna
+    std::function<double(const QString& Valeur)> SurRefsNonTrouvees;   // given to every formula
+    TComposantEvnt SurEvaluerCommentaires;                             // given to every comment zone
     std::function<void(TCBande&)> SurImprimerBande;
     std::function<void(TImpressionCDE&)> SurApresChargement;
     std::function<void(TImpressionCDE&)> SurInitialiserSourceDeDonnees;
@@ -105,6 +105,7 @@ public:
     bool EtatVide() const { return FEtatVide; }
     TFormatEtat FormatEtat() const { return FormatEtatFichier(NomFichier); }
     TFormatEtat FormatEtatImpression();
+    // The font the comment zones take from the style file; none without one.
     const std::optional<TPolice>& FontZoneCommentaire() const { return FFontZoneCommentaire; }
     // The thumbnail of a diNeant run (null until then).
     const QImage& BitMapEtiquette() const { return FBitMapEtiquette; }
@@ -152,8 +153,10 @@ private:
     void ImprimerDetails();
     void ImprimerBandePaginee(TCBande& Bande);
     void CompleterPage();
+    void CumulerCalculs(TCBande& Bande);
+    void ImprimerSuiteCommentaires();
     bool ImprimerBande(int Y, TCBande& Bande, bool Fusion, TDataSet* Source);
-    TCComposant* ZoneCommentaire() const;
+    TCCommentaire* ZoneCommentaire() const;
     void NouvellePage(bool AvecTampons);
     void ImprimerTampons();
     void ImprimerComposant(TCComposant& Composant);
@@ -165,6 +168,7 @@ private:
     void Progresser(int Pas);
     void OuvrirDestination(const QString& NomSpool, bool AvecPrevisualisateur);
     void FermerDestination();
+    void AbandonnerDestination();
 
     // Other states (U_ImpressionCDE_Sorties.cpp).
     void ImprimerEtatExcel();

@@ -11,20 +11,11 @@
 #include "printing/U_FichiersEditeur.h"
 #include "printing/U_ImpressionCDE_PDF.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPicture>
 #include <QProgressBar>
 
-namespace {
-// The value of a merge field from the current row: the column named by its code (the text
-// before ";"); a column the data does not have prints the field marker.
-void Fusionner(TCRubrique& Rubrique, TDataSet& Source)
-{
-    const QString nom = ExtraireChampCle(Rubrique.Code(), false).trimmed();
-    TField* champ = Source.Active() ? Source.FindField(nom) : nullptr;
-    Rubrique.SetEnChaine(champ ? champ->AsString() : QStringLiteral("#CHAMP"));
-}
-}
 
 void TImpressionCDE::ImprimerEtatCDE()
 {
@@ -34,17 +25,23 @@ void TImpressionCDE::ImprimerEtatCDE()
         BarreDeProgression->setValue(100);
     }
     OuvrirDestination(NomFichier, false);
-    if (FDonnees) {
-        if (FDonnees->Active())
-            FDonnees->First();
+    try {
+        if (FDonnees) {
+            if (FDonnees->Active())
+                FDonnees->First();
+            else
+                FDonnees->Open();
+        }
+        RemettreAZeroCalculs();
+        if (FDP())
+            ImprimerEtatFondDePage();
         else
-            FDonnees->Open();
+            ImprimerEtatDetail();
+    } catch (...) {
+        if (FDonneesPropres && FDonnees == FDonneesPropres.get())
+            FDonneesPropres->Close();
+        throw;
     }
-    RemettreAZeroCalculs();
-    if (FDP())
-        ImprimerEtatFondDePage();
-    else
-        ImprimerEtatDetail();
     if (FDonneesPropres && FDonnees == FDonneesPropres.get())
         FDonneesPropres->Close();
     FermerDestination();
@@ -101,6 +98,44 @@ void TImpressionCDE::FermerDestination()
     }
 }
 
+void TImpressionCDE::AbandonnerDestination()
+{
+    // After a failure the destination is left ready for the next print: the preview printers
+    // empty, the printer's job aborted, the unfinished PDF file removed.
+    try {
+        switch (DestImp) {
+        case diNeant:
+        case diPrevu:
+        case diEMF: {
+            TPrinterPrevu& prevu = DestImp == diNeant ? PrinterPrevuEtiquette() : PrinterPrevu();
+            if (prevu.Status() == mpBusy)
+                prevu.EndDoc();
+            prevu.CleanUp();
+            break;
+        }
+        case diImprimante:
+            if (GestionSpool && Imprimante().Printing())
+                Imprimante().Abort();
+            break;
+        case diPDF:
+            if (GestionSpool) {
+                TWPPDFPrinterOrientable& pdf = ImprimantePDFActive();
+                if (pdf.Printing()) {
+                    try {
+                        pdf.EndDoc();
+                    } catch (const std::exception&) {
+                    }
+                    QFile::remove(pdf.FileName);
+                }
+            }
+            break;
+        case diFichiers:
+        case diFenModif: break;   // the page being written is dropped by the next document
+        }
+    } catch (const std::exception&) {
+    }
+}
+
 void TImpressionCDE::ImprimerEtatFondDePage()
 {
     if (Bandes.NbComposants() == 0)
@@ -117,12 +152,22 @@ void TImpressionCDE::ImprimerEtatFondDePage()
         }
         break;
     }
-    case taEnreg: ImprimerBande(0, bande, true, FDonnees); break;
-    case taCommentaire:
-        if (!ZoneCommentaire())
-            throw EMoteurImpression(ceErreurFormatCommentaires, QString());
+    case taEnreg:
+        if (TCCommentaire* zone = ZoneCommentaire())
+            zone->LgnDebut = 0;
         ImprimerBande(0, bande, true, FDonnees);
         break;
+    case taCommentaire: {
+        TCCommentaire* zone = ZoneCommentaire();
+        if (!zone)
+            throw EMoteurImpression(ceErreurFormatCommentaires, QString());
+        do {
+            ImprimerBande(0, bande, true, FDonnees);
+            if (zone->LgnDebut > 0)
+                NouvellePage(false);
+        } while (zone->LgnDebut > 0);
+        break;
+    }
     }
 }
 
@@ -146,10 +191,44 @@ void TImpressionCDE::ImprimerEtatDetail()
     } else {
         ImprimerDetails();
     }
+    if (!Header._FichierCom.isEmpty())
+        ImprimerSuiteCommentaires();
     CompleterPage();
     TCBande& pied = *Bandes.Bande(Bandes.NbComposants());
     ImprimerBande(HauteurPageOrg() - pied.Height, pied, false, &source);
     ImprimerTampons();
+}
+
+void TImpressionCDE::ImprimerSuiteCommentaires()
+{
+    // The comment file goes on after the details, page after page, in a band of its own.
+    const TCBande& detail = *Bandes.Bande(FDetail);
+    auto bande = std::make_shared<TCBande>();
+    bande->SetTypeBande(tbComplementaire);
+    bande->ImpressionCDE = this;
+    bande->Color = detail.Color;
+    auto zone = std::make_shared<TCCommentaire>();
+    zone->ImpressionCDE = this;
+    zone->SetContour(0);
+    zone->Chemin = Header._CheminCom;
+    zone->Fichier = Header._FichierCom;
+    zone->SurCodeCommentaire = SurEvaluerCommentaires;
+    zone->Donnees = FDonnees;
+    zone->SetBandeMere(bande.get());
+    bande->ComposantsEnfants().Ajoute(zone);
+    zone->ChargerFichierRTF();
+    const int hauteurPage = HauteurPageOrg();
+    const int pied = Bandes.Bande(Bandes.NbComposants())->Height;
+    do {
+        int place = hauteurPage - pied - FY;
+        if (place < hauteurPage / 8)
+            place = hauteurPage - Bandes.Bande(1)->Height - pied;
+        bande->SetBounds(detail.Left, 0, detail.Width, place);
+        zone->SetBounds(detail.Left, 0, detail.Width, place);
+        zone->MesurerPage();
+        ImprimerBandePaginee(*bande);
+    } while (zone->LgnDebut > 0);
+    bande->ComposantsEnfants().ToutEffacer();
 }
 
 void TImpressionCDE::ImprimerDetails()
@@ -216,11 +295,22 @@ void TImpressionCDE::ImprimerBandePaginee(TCBande& Bande)
     const auto* rupture = dynamic_cast<const TCRupture*>(&Bande);
     if (Bande.TypeBande() == tbDetail || (Bande.TypeBande() == tbDebutRupture && rupture && rupture->Lecture))
         Progresser(1);
+    if (imprimee && Bande.TypeBande() == tbDetail)
+        CumulerCalculs(Bande);
     if (imprimee)
         FY += Bande.Height + (EspacementSupplementaire(Bande) ? 1 : 0);
     const int position = Bandes.RechercherComposant(&Bande);
     if (position > 0 && position < Bandes.NbComposants() && Bandes.Bande(position + 1)->TypeBande() == tbEnfant)
         ImprimerBandePaginee(*Bandes.Bande(position + 1));
+}
+
+void TImpressionCDE::CumulerCalculs(TCBande& Bande)
+{
+    for (int i = 1; i <= FComposantsVivants.NbComposants(); ++i)
+        if (auto* calcul = dynamic_cast<TCCalcul*>(FComposantsVivants.LComposant(i)); calcul && calcul->TypeCalcul != tcAucun) {
+            calcul->ListeComposants = &Bande.ComposantsEnfants();
+            calcul->Calculer(true);
+        }
 }
 
 void TImpressionCDE::CompleterPage()
@@ -249,17 +339,46 @@ bool TImpressionCDE::ImprimerBande(int Y, TCBande& Bande, bool Fusion, TDataSet*
                 zone->Chemin = Header._CheminCom;
             if (!Header._FichierCom.isEmpty())
                 zone->Fichier = Header._FichierCom;
+            zone->ChargerFichierRTF();
         }
     }
     if (DestImp != diNeant) {
         for (int i = 1; i <= enfants.NbComposants(); ++i) {
+            if (auto* calcul = dynamic_cast<TCCalcul*>(enfants.LComposant(i))) {
+                calcul->InvaliderResultat();
+                if (auto* formule = dynamic_cast<TCCalculDyna*>(calcul)) {
+                    if (!formule->Donnees)
+                        formule->Donnees = Source;
+                    formule->Fusion();
+                }
+            }
+        }
+        for (int i = 1; i <= enfants.NbComposants(); ++i) {
             TCComposant* c = enfants.LComposant(i);
-            if (auto* rubrique = dynamic_cast<TCRubrique*>(c)) {
-                if (Fusion && Source)
-                    Fusionner(*rubrique, *Source);
+            if (auto* graphique = dynamic_cast<TCChart*>(c)) {
+                graphique->MAJSeries();
+            } else if (auto* rubrique = dynamic_cast<TCRubrique*>(c)) {
+                if (Fusion) {
+                    if (!rubrique->Donnees)
+                        rubrique->Donnees = Source;
+                    rubrique->Fusion();
+                }
+            } else if (auto* systeme = dynamic_cast<TCSysteme*>(c)) {
+                if (systeme->Code() == QLatin1String("PAGE(G)"))
+                    systeme->NbPagesAvant = NbPagesAvant;
+                systeme->Evaluer();
+            } else if (auto* calcul = dynamic_cast<TCCalcul*>(c)) {
+                if (calcul->TypeCalcul == tcAucun)
+                    calcul->Calculer(false);
+                if (auto* formule = dynamic_cast<TCCalculDyna*>(calcul)) {
+                    try {
+                        formule->MAJDonnees();
+                    } catch (const std::exception&) {
+                        // the field prints what it holds
+                    }
+                }
             } else if (auto* dyna = dynamic_cast<TCDyna*>(c)) {
-                if (SurEvaluerDynas)
-                    SurEvaluerDynas(*dyna);
+                dyna->Evaluer();
             }
         }
     }
@@ -275,6 +394,8 @@ bool TImpressionCDE::ImprimerBande(int Y, TCBande& Bande, bool Fusion, TDataSet*
         const int top = c->Top;
         c->Top = top + Y - haut;
         ImprimerComposant(*c);
+        if (auto* calcul = dynamic_cast<TCCalcul*>(c); calcul && calcul->TypeCalcul != tcAucun && DestImp != diNeant)
+            calcul->SetEnDecimal(0);   // a running total starts again after it printed
         c->Top = top;
     }
     return true;
@@ -288,7 +409,7 @@ void TImpressionCDE::ImprimerComposant(TCComposant& Composant)
         Composant.Imprime(DestImp);
 }
 
-TCComposant* TImpressionCDE::ZoneCommentaire() const
+TCCommentaire* TImpressionCDE::ZoneCommentaire() const
 {
     if (Bandes.NbComposants() == 0)
         return nullptr;
@@ -322,7 +443,9 @@ void TImpressionCDE::ImprimerTampons()
 
 void TImpressionCDE::RemettreAZeroCalculs()
 {
-    // Running formulas start from 0 at each print; they are evaluated by the formula fields.
+    for (int i = 1; i <= FComposantsVivants.NbComposants(); ++i)
+        if (auto* calcul = dynamic_cast<TCCalcul*>(FComposantsVivants.LComposant(i)))
+            calcul->SetEnDecimal(0);
 }
 
 bool TImpressionCDE::EspacementSupplementaire(const TCBande& Bande) const

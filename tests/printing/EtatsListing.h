@@ -21,7 +21,8 @@ struct TBandeDecrite {
     int Hauteur;
     QString Champ;          // break bands: the break field
     TColor Couleur = clBlanc;
-    // Children: texts (caption) or merge fields ("=" + column) placed left to right.
+    // Children placed left to right: texts (caption), merge fields ("=" + column), running sums
+    // ("+" + code + ":" + formula), system fields ("#" + code).
     std::vector<QString> Textes;
     bool NouvellePage = false;   // break bands
     bool Lecture = false;
@@ -62,10 +63,23 @@ public:
             int x = 10;
             for (const QString& t : d.Textes) {
                 std::shared_ptr<TCLabel> l;
-                if (t.startsWith(QLatin1Char('='))) {
+                if (t.startsWith(QLatin1Char('+'))) {
+                    // A running sum: "+CODE:FORMULA".
+                    auto c = std::make_shared<TCCalcul>();
+                    c->SetCode(t.mid(1).section(QLatin1Char(':'), 0, 0));
+                    c->SetRegle(t.section(QLatin1Char(':'), 1));
+                    c->TypeCalcul = tcSomme;
+                    c->TypeChamp = c->TypeChampOrg = tcMonnetaire;
+                    l = c;
+                } else if (t.startsWith(QLatin1Char('#'))) {
+                    auto c = std::make_shared<TCSysteme>();
+                    c->SetCode(t.mid(1));
+                    c->TypeChamp = c->TypeChampOrg = tcAlphaNum;
+                    l = c;
+                } else if (t.startsWith(QLatin1Char('='))) {
                     auto r = std::make_shared<TCRubrique>();
-                    r->TypeChamp = tcAlphaNum;   // the rows hold texts
                     r->SetCode(t.mid(1));
+                    r->TypeChamp = r->TypeChampOrg = tcAlphaNum;
                     l = r;
                 } else {
                     l = std::make_shared<TCLabel>();

@@ -191,3 +191,42 @@ TEST(TypeChampsVivants, CentimesDesMontants)
 }
 
 }   // namespace
+
+namespace {
+TEST_F(Pagination, TotauxCumulesEtNumerosDePage)
+{
+    // A running sum in each end band: it prints the total of its group's rows, then starts again.
+    TEtatDecrit e;
+    e.Bandes = {{tbHautDePage, QStringLiteral("H"), 40, {}, clBlanc, {QStringLiteral("#PAGE(G)")}},
+                {tbDebutRupture, QStringLiteral("D1"), 20, QStringLiteral("F1"), clBlanc, {QStringLiteral("=F1")}},
+                {tbDetail, QStringLiteral("DETAIL"), 15, {}, clBlanc, {QStringLiteral("=MONTANT")}},
+                {tbFinRupture, QStringLiteral("F1"), 15, {}, clBlanc, {QStringLiteral("+TOTAL:[MONTANT]")}},
+                {tbBasDePage, QStringLiteral("P"), 30, {}, clBlanc, {}}};
+    TImpressionCDE moteur;
+    moteur.SetFichierSource(Etat(e));
+    moteur.NbPagesAvant = 4;
+    TKWEMemTable t;
+    RemplirTable(t, {QStringLiteral("MONTANT")}, 5, [](int l, int c) {
+        if (c == 0)
+            return QString::fromLatin1(l < 3 ? "A" : "B");
+        return c == 3 ? QString::number(10 * (l + 1)) : QString();
+    });
+    ASSERT_EQ(Imprimer(moteur, t, diFichiers), 1);
+    TEnregHeader h;
+    TListeBandes bandes;
+    TListeComposants composants;
+    ChargerFichierCDE(moteur.FichierDestination + QStringLiteral(".cde1"), h, bandes, composants);
+    QStringList totaux, pages;
+    for (int j = 1; j <= composants.NbComposants(); ++j) {
+        auto* c = dynamic_cast<TCChampDynamique*>(composants.LComposant(j));
+        if (c && c->GetTypeEnreg() == teCalcul)
+            totaux << c->EnChaine();
+        if (c && c->GetTypeEnreg() == teSysteme)
+            pages << c->EnChaine();
+    }
+    bandes.DetruireComposants();
+    composants.DetruireComposants();
+    EXPECT_EQ(totaux, (QStringList{"60", "90"}));   // 10 + 20 + 30, then 40 + 50
+    EXPECT_EQ(pages, (QStringList{"5"}));           // the pages before this state count
+}
+}   // namespace

@@ -323,3 +323,73 @@ TEST_F(ImpressionCDESorties, VignetteDUnePassageSansSortie)
 }
 
 }   // namespace
+
+namespace {
+TEST_F(ImpressionCDESorties, UnEchecLaisseLaDestinationPrete)
+{
+    const QString etat = Dossier.filePath(QStringLiteral("ETAT.cde"));
+    EtatBlanc().Ecrire(etat);
+    TKWEMemTable mauvaise;   // no break column: the print fails on its first row
+    mauvaise.FieldDefs().Add(QStringLiteral("AUTRE"), ftString, 10);
+    mauvaise.Open();
+    std::vector<TFieldValue> ligne{QStringLiteral("a")};
+    mauvaise.AppendRecord(ligne);
+    TKWEMemTable bonne;
+    RemplirEcritures(bonne, 3);
+
+    for (const TDestinationImpression destination : {diPrevu, diPDF}) {
+        const QString pdf = Dossier.filePath(QStringLiteral("echec.pdf"));
+        TImpressionCDE moteur(true);
+        moteur.SetFichierSource(etat);
+        moteur.DestImp = destination;
+        moteur.FichierDestination = pdf;
+        moteur.SetDonnees(&mauvaise);
+        EXPECT_THROW(moteur.Executer(), EMoteurImpression);
+        EXPECT_FALSE(QFile::exists(pdf)) << "no unfinished PDF is left";
+        // The next print starts from an empty preview and a new file.
+        moteur.SetDonnees(&bonne);
+        moteur.Imprimer();
+        EXPECT_EQ(moteur.NbPagesReel(), 1);
+        if (destination == diPrevu)
+            EXPECT_EQ(PrinterPrevu().PageCount(), 1);
+        else
+            EXPECT_EQ(PagesPDF(pdf), 1);
+    }
+}
+}   // namespace
+
+namespace {
+TEST_F(ImpressionCDESorties, CommentaireALaSuiteDesDetails)
+{
+    // The header's comment file prints after the details, going on over as many pages as needed.
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 1; i <= 150; ++i)
+        rtf += "Note de synth\\'e8se ligne " + QByteArray::number(i) + "\\par ";
+    rtf += "}";
+    kwetest::WriteFile(Dossier.filePath(QStringLiteral("note.rtf")), rtf);
+    TEtatDecrit e = EtatBlanc();
+    e.Header._CheminCom = Dossier.path();
+    e.Header._FichierCom = QStringLiteral("note.rtf");
+    const QString etat = Dossier.filePath(QStringLiteral("ETAT.cde"));
+    e.Ecrire(etat);
+    TKWEMemTable t;
+    RemplirEcritures(t, 5);
+    const QString pdf = Sortie(QStringLiteral("commentaire_suite.pdf"));
+    QFile::remove(pdf);
+    TImpressionCDE moteur(true);
+    moteur.SetFichierSource(etat);
+    moteur.SetDonnees(&t);
+    moteur.DestImp = diPDF;
+    moteur.FichierDestination = pdf;
+    moteur.Executer();
+    EXPECT_GT(moteur.NbPagesReel(), 1);
+    EXPECT_EQ(PagesPDF(pdf), moteur.NbPagesReel());
+    const QString texte = TextePDF(pdf);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Ecriture 4")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 1\n"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 150")));
+    // The details come first, then the note; every page keeps its header.
+    EXPECT_LT(texte.indexOf(QStringLiteral("Ecriture 4")), texte.indexOf(QStringLiteral("Note de synthèse ligne 1\n")));
+    EXPECT_EQ(texte.count(QStringLiteral("Listing à trois niveaux")), moteur.NbPagesReel());
+}
+}   // namespace
