@@ -6,6 +6,7 @@
 #pragma once
 #include "core/U_UtilsDivers_Listes.h"   // TTypeChamp
 #include "platform/db/DB.h"                // TAlignment
+#include "platform/rtl/Currency.h"
 #include "printing/U_Impression.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,6 +26,8 @@ class QIODevice;
 class QPainter;
 class TCBande;
 class TDataSet;
+class TEvaluateur;
+class TListeComposants;
 class TImage;
 class TImpressionCDE;
 
@@ -258,7 +262,14 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A field whose value comes from the data, a formula, the system or the engine.
+// A field whose value comes from the data, a formula, the system or the engine. Its raw value is
+// a text shown formatted by its type; a value that fails shows a marker in its place: "#VALEUR"
+// (cannot be formatted), "#CHAMP" (merge failed), "#CALCUL" (formula failed) or "#DPZ" (division
+// by zero, refused as a number by every formula that uses it). The computing part is in
+// U_CreationComposants_Champs.cpp.
+class TCChampDynamique;
+using TComposantEvnt = std::function<void(TCChampDynamique* Composant)>;
+
 class TCChampDynamique : public TCLabel {
 public:
     TCChampDynamique();
@@ -266,16 +277,30 @@ public:
     // At most 128 characters; the caption shows "[" + code + "]".
     void SetCode(const QString& Valeur);
     QString EnChaine() const { return FValeur; }
+    // Stores the raw text; the caption shows it formatted.
     void SetEnChaine(const QString& Valeur);
+    // The raw text through the formatter of TypeChamp; "#VALEUR" when it cannot be formatted.
+    QString EnChaineFormatee() const;
+    // "#DPZ" raises EZeroDivide "Divisé par zéro !", a text that is no number EConvertError.
+    double EnDecimal() const;
+    // The number as text (15 significant digits, the format settings' separator).
+    void SetEnDecimal(double Valeur);
     TTypeChamp TypeChamp = tcNumerique;
     TTypeChamp TypeChampOrg = tcNumerique;
     QString FormatPerso;
     TNiveauTab NiveauTab = ntDispo;
+    TComposantEvnt SurAvantImpression;
+    TComposantEvnt SurApresImpression;
+
+    // Computes the value.
+    virtual void Evaluer() = 0;
 
     TTypeEnreg GetTypeEnreg() const override { return teDyna; }
     int GetTailleEnreg() const override { return 486; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    // In design mode the code in small type; otherwise the value as a label.
+    TRectangle Imprime(TDestinationImpression DestImp) override;
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
@@ -290,16 +315,45 @@ private:
     QString FValeur = QStringLiteral("0");
 };
 
-class TCDyna : public TCChampDynamique {};
+// A field whose value the engine gives through SurEvaluer.
+class TCDyna : public TCChampDynamique {
+public:
+    TComposantEvnt SurEvaluer;
+    void Evaluer() override;
+};
 
+// "DATE", "HEURE", "PAGE(L)" (page of the run) or "PAGE(G)" (NbPagesAvant + page of the run).
 class TCSysteme : public TCChampDynamique {
 public:
+    TCSysteme();
+    int32_t NbPagesAvant = 0;
+    void Evaluer() override;
     TTypeEnreg GetTypeEnreg() const override { return teSysteme; }
 };
 
+// A column of the data row, located by its key when the code holds "column;key"; written back
+// after entry.
 class TCRubrique : public TCChampDynamique {
 public:
     uint8_t TailleChamp = 0;
+    TDataSet* Donnees = nullptr;   // not owned
+    TColor CouleurModif = -1;      // -1: the colour does not change while modified
+    QString ChampDeFusion() const { return ExtraireChampCle(Code(), false).left(64); }
+    QString CleDeFusion() const { return ExtraireChampCle(Code(), true).left(64); }
+    void SetChampDeFusion(const QString& Valeur);
+    void SetCleDeFusion(const QString& Valeur);
+    bool Modifie() const { return FModifie; }
+    void SetModifie(bool Valeur);
+
+    // Reads the value; a failure is logged and shows "#CHAMP" (the raw value stays).
+    void Fusion();
+    // Writes the value back when it differs (a row that cannot be located raises; a refused
+    // write is cancelled).
+    void MAJDonnees();
+    // A number becomes "0", any other text empty.
+    void AnnulerSaisie();
+    void Evaluer() override { Fusion(); }
+
     TTypeEnreg GetTypeEnreg() const override { return teRubrique; }
     int GetTailleEnreg() const override { return 487; }
     QByteArray Copier() const override;
@@ -307,14 +361,38 @@ public:
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    bool FModifie = false;
 };
 
+// A formula over other fields ("[CODE]" operands looked up in ListeComposants), computed by the
+// formula interpreter. The result is kept (in 1/10000) until InvaliderResultat; the running kinds
+// add or subtract each result to what the field shows. A formula that needs itself, directly or
+// through other fields, shows "#CALCUL".
 class TCCalcul : public TCChampDynamique {
 public:
+    TCCalcul();
+    ~TCCalcul() override;
     TTypeCalcul TypeCalcul = tcAucun;
+    TListeComposants* ListeComposants = nullptr;   // not owned
+    // The value of an operand that is neither a number nor "[CODE]".
+    std::function<double(const QString& Valeur)> SurRefNonTrouvee;
+    TComposantEvnt SurCalculer;
+    // A missing "[CODE]" operand fails the formula; otherwise it counts as 0.
+    bool OperandeObligatoire = true;
+    // The cached result in 1/10000; Currency::Empty() when none.
+    Currency ResultatCalcul = Currency::Empty();
+    TEvaluateur& Calculateur() { return *FCalculateur; }
+
     QString Regle() const { return FRegle; }
     // Stored in capitals.
     void SetRegle(const QString& Valeur);
+    void Calculer(bool Forcer);
+    void InvaliderResultat() { ResultatCalcul = Currency::Empty(); }
+    bool EnCalcul() const { return FEnCalcul; }
+    void Evaluer() override { Calculer(false); }
+    void SetBandeMere(TCBande* Bande) override;
 
     TTypeEnreg GetTypeEnreg() const override { return teCalcul; }
     int GetTailleEnreg() const override { return 999; }
@@ -328,16 +406,35 @@ protected:
     static QByteArray ConvertirCalculAncien(const QByteArray& Ancien);
 
 private:
+    double ValeurOperande(const QString& Valeur);
     QString FRegle;
+    std::unique_ptr<TEvaluateur> FCalculateur;
+    bool FEnCalcul = false;
 };
 
+// A formula read from a data column (ChampDeFusion); its code holds the column that receives the
+// result and the key of the row ("column;key"). "#CHAMP_DESTINATION" in the formula column
+// takes the formula from the result column.
 class TCCalculDyna : public TCCalcul {
 public:
+    TCCalculDyna();
     QString ChampDeFusion;
+    TDataSet* Donnees = nullptr;   // not owned
+    QString ChampDeReponse() const { return ExtraireChampCle(Code(), false).left(64); }
+    QString CleDeFusion() const { return ExtraireChampCle(Code(), true).left(64); }
+    void SetChampDeReponse(const QString& Valeur);
+    void SetCleDeFusion(const QString& Valeur);
+    // Reads the formula; a failure empties it and shows "#CHAMP".
+    void Fusion();
+    // Writes the value back into ChampDeReponse, as TCRubrique does.
+    void MAJDonnees();
+    void Evaluer() override;
+
     TTypeEnreg GetTypeEnreg() const override { return teCalculDyna; }
     int GetTailleEnreg() const override { return 1064; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    void Paint(QPainter& Canvas) override;
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;

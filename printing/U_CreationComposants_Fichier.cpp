@@ -397,6 +397,7 @@ void TCChampDynamique::Coller(const QByteArray& Enreg)
     AncreStyle = TEltStyle(e.LireEnum(321, kDernierEltStyle));
     FCode = e.LireChaine(322, 128);
     TypeChamp = TTypeChamp(e.LireEnum(451, tc5Decimales));
+    TypeChampOrg = TypeChamp;
     FormatPerso = e.LireChaine(452, 32);
     NiveauTab = TNiveauTab(e.LireEnum(485, ntModif));
     CaptionLue(caption);
