@@ -10,6 +10,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -71,7 +73,7 @@ void ConstruireEtat(TCFenetre& F)
     Total->SetBounds(300, 300, 90, 17);
     Total->SetEnChaine(QStringLiteral("300"));
     F.AffilierComposant(Total);
-    F.AffilierComposant(Rubrique(QStringLiteral("D"), ntModif, tcDate2, 100, 400, QString()));
+    F.AffilierComposant(Rubrique(QStringLiteral("D"), ntModif, tcDate2, 100, 400));
     F.AffilierComposant(Rubrique(QStringLiteral("I"), ntInter, tcNumerique, 300, 400));
     F.AffilierComposant(Rubrique(QStringLiteral("X"), ntDispo, tcNumerique, 100, 1110, QStringLiteral("100")));
 }
@@ -159,6 +161,7 @@ protected:
 TEST_F(FenetreSaisie, TabulationDansLOrdreDeLectureEtRetourAuDebut)
 {
     auto f = Ouvrir();
+    EXPECT_EQ(Champ(*f, QStringLiteral("B"))->Caption, QStringLiteral("0,00"));
     EXPECT_EQ(Courant(*f), QStringLiteral("A"));   // the first modifiable field
     QStringList Vus;
     for (int i = 0; i < 5; ++i) {
@@ -355,4 +358,44 @@ TEST_F(FenetreSaisie, QuestionALaFermetureAnnulerPuisOui)
     EXPECT_EQ(f->Direction(), dPrecedent);
 }
 
+// What the user sees after typing in two cells: written to the test output folder.
+TEST_F(FenetreSaisie, CaptureDeLaFenetre)
+{
+    auto f = Ouvrir();
+    Taper(QStringLiteral("12.5"));
+    Touche(Qt::Key_Tab);
+    Cliquer(*f, Champ(*f, QStringLiteral("X")));
+    Taper(QStringLiteral("150"));
+    const QImage Image = f->grab().toImage();
+    EXPECT_GT(Image.width(), 700);
+    const QString Dossier = kwetest::OutputDir();
+    EXPECT_TRUE(Image.save(Dossier + QStringLiteral("/fenetre_saisie.png")));
+    QFile::remove(Dossier + QStringLiteral("/fenetre_saisie.cde"));
+    EXPECT_TRUE(QFile::copy(FEtat, Dossier + QStringLiteral("/fenetre_saisie.cde")));
+}
+
 }  // namespace
+
+// The entry window on a real X server, for a person driving it with xdotool: started as
+//   KWE_TEST_ENFANT=FenetreSaisieX11 KWE_ETAT=<layout> QT_QPA_PLATFORM=xcb test_printing
+// it shows the window on the layout and ends when the window closes (F8), printing the values.
+KWE_PROCESSUS_ENFANT(FenetreSaisieX11)
+{
+    SaisieTest f;
+    f.FermeOp = foJamaisValider;
+    f.resize(820, 700);
+    f.show();
+    f.RecupererSurFeuille(qEnvironmentVariable("KWE_ETAT"));
+    f.Vue()->setFocus();
+    QObject::connect(&f, &QDialog::finished, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    for (int i = 1; i <= f.ListeRubriques().NbComposants(); ++i) {
+        auto* r = static_cast<TCRubrique*>(f.ListeRubriques().LComposant(i));
+        printf("%s=%s\n", qPrintable(r->Code()), qPrintable(r->Caption));
+    }
+    for (int i = 1; i <= f.ListeCalcul().NbComposants(); ++i) {
+        auto* c = static_cast<TCCalcul*>(f.ListeCalcul().LComposant(i));
+        printf("%s=%s\n", qPrintable(c->Code()), qPrintable(c->Caption));
+    }
+    return 0;
+}
