@@ -280,7 +280,8 @@ void TCEdit::Valider()
 
 void TCEdit::Cacher()
 {
-    if (hasFocus())
+    // Also when a chooser has the activation: the sheet gets the focus back with its window.
+    if (hasFocus() || window()->focusWidget() == this)
         FFeuille.Vue()->setFocus(Qt::OtherFocusReason);
     hide();
     FFeuille.Vue()->update();

@@ -4,12 +4,17 @@
 #include "printing/U_CreationComposants_Modification.h"
 
 #include "core/U_KWELog.h"
+#include "data/U_KWEBdd.h"
+#include "data/U_KWEDataBase.h"
+#include "data/U_KWEQuery.h"
+#include "forms/F_ChoixEnreg.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_Test.h"
 #include "printing/U_FichiersEditeur.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QApplication>
@@ -372,6 +377,87 @@ TEST_F(FenetreSaisie, CaptureDeLaFenetre)
     EXPECT_TRUE(Image.save(Dossier + QStringLiteral("/fenetre_saisie.png")));
     QFile::remove(Dossier + QStringLiteral("/fenetre_saisie.cde"));
     EXPECT_TRUE(QFile::copy(FEtat, Dossier + QStringLiteral("/fenetre_saisie.cde")));
+}
+
+TEST_F(FenetreSaisie, DoubleClicSurLaCaseEtChampInteractifNonModifiable)
+{
+    auto f = Ouvrir();
+    ASSERT_NE(f->Selecteur(), nullptr);
+    QTest::mouseDClick(f->Selecteur(), Qt::LeftButton);
+    EXPECT_TRUE(f->Selecteur()->ModeEdition());
+    Touche(Qt::Key_Escape);
+    EXPECT_FALSE(f->Selecteur()->ModeEdition());
+    int DblClics = 0;
+    f->SurCaseDblClick = [&](TCCase*) { ++DblClics; };
+    Cliquer(*f, Champ(*f, QStringLiteral("I")));
+    QTest::mouseDClick(f->Selecteur(), Qt::LeftButton);
+    EXPECT_EQ(DblClics, 1);
+    Touche(Qt::Key_F2);   // an interactive field is never edited
+    EXPECT_FALSE(f->Selecteur()->ModeEdition());
+}
+
+// A field declared "@DB_CHOIX;SALARIE;NOM" offers the names of the table: the key D opens the
+// chooser on D, the row chosen becomes the value; Backspace empties the field.
+TEST_F(FenetreSaisie, ListeDeChoixDepuisLaBase)
+{
+    InitialiserKWEBdd();
+    std::unique_ptr<TKWEDataBase> Base = KWEBdd::CreerConnexion(FDossier.filePath(QStringLiteral("CHOIX.DB")),
+                                                                QStringLiteral("DB_CHOIX"), true, QString(),
+                                                                FDossier.path(), QString(), QString());
+    for (const char* Sql : {"CREATE TABLE SALARIE (NOM VARCHAR(40))", "INSERT INTO SALARIE VALUES ('Bernard')",
+                            "INSERT INTO SALARIE VALUES ('Durand')", "INSERT INTO SALARIE VALUES ('Martin')"})
+        KWEBdd::CreerRequete(Base.get(), QString::fromLatin1(Sql), false)->ExecSQL();
+    {
+        FeuilleTest Etat;
+        Etat.AffilierComposant(std::make_shared<TCBande>());
+        auto Nom = Rubrique(QStringLiteral("NOM"), ntModif, tcPersonnalise, 100, 100, QStringLiteral("Dupont"));
+        Nom->FormatPerso = QStringLiteral("@DB_CHOIX;SALARIE;NOM");
+        Etat.AffilierComposant(Nom);
+        Etat.EnregistrerFeuille(FEtat);
+    }
+    auto f = Ouvrir();
+    ASSERT_EQ(Courant(*f), QStringLiteral("NOM"));
+    QString Recherche;
+    QTimer::singleShot(0, [&] {
+        auto* c = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->windowTitle(), QStringLiteral("Choix possibles"));
+        Recherche = c->EditIdent()->text();
+        QTest::mouseClick(c->BitBtnOK(), Qt::LeftButton);
+    });
+    Touche(Qt::Key_F2);
+    EXPECT_EQ(f->Selecteur()->Edit().toolTip(),
+              QStringLiteral("Pour accéder à la liste des choix possible appuyer sur la barre d'espacement"));
+    Taper(QStringLiteral("D"));
+    EXPECT_EQ(Recherche, QStringLiteral("D"));
+    TCRubrique* Nom = Champ(*f, QStringLiteral("NOM"));
+    EXPECT_EQ(Nom->EnChaine(), QStringLiteral("Durand"));
+    EXPECT_FALSE(f->Selecteur()->ModeEdition());
+
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    Touche(Qt::Key_F2);
+    Touche(Qt::Key_Backspace);
+    Touche(Qt::Key_Return);
+    EXPECT_EQ(Nom->EnChaine(), QString());
+}
+
+// A list of choices whose table or column is not a plain name never reaches the database.
+TEST_F(FenetreSaisie, ListeDeChoixAuNomIncorrectRefusee)
+{
+    {
+        FeuilleTest Etat;
+        Etat.AffilierComposant(std::make_shared<TCBande>());
+        auto Nom = Rubrique(QStringLiteral("NOM"), ntModif, tcPersonnalise, 100, 100, QStringLiteral("x"));
+        Nom->FormatPerso = QStringLiteral("@DB_X;T;N FROM T;--");
+        Etat.AffilierComposant(Nom);
+        Etat.EnregistrerFeuille(FEtat);
+    }
+    auto f = Ouvrir();
+    Touche(Qt::Key_F2);
+    QChar c = QLatin1Char('a');
+    EXPECT_THROW(f->Selecteur()->Edit().FiltrerCaractere(c), Exception);
+    Touche(Qt::Key_Escape);
 }
 
 }  // namespace
