@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QStringDecoder>
@@ -394,6 +395,53 @@ TEST_F(FenetreSaisie, DoubleClicSurLaCaseEtChampInteractifNonModifiable)
     EXPECT_EQ(DblClics, 1);
     Touche(Qt::Key_F2);   // an interactive field is never edited
     EXPECT_FALSE(f->Selecteur()->ModeEdition());
+}
+
+TEST_F(FenetreSaisie, NombreIllisibleRestaureLAncienneValeur)
+{
+    auto f = Ouvrir();
+    QString Message;
+    QTimer::singleShot(50, [&] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(boite, nullptr);
+        Message = boite->text();
+        QTest::keyClick(boite, Qt::Key_Return);
+    });
+    Taper(QStringLiteral("1.2.3"));
+    Touche(Qt::Key_Return);
+    EXPECT_EQ(Message, QStringLiteral("Erreur de conversion (1,2,3) !"));
+    TCRubrique* A = Champ(*f, QStringLiteral("A"));
+    EXPECT_EQ(A->EnChaine(), QStringLiteral("0"));
+    EXPECT_TRUE(A->Modifie());
+}
+
+TEST_F(FenetreSaisie, BulleDAideEtValeursParCode)
+{
+    auto f = Ouvrir();
+    f->SurEditHint = [](TCRubrique* r) { return r->Code() == QLatin1String("B") ? QStringLiteral("Montant brut") : QString(); };
+    Touche(Qt::Key_Tab);
+    ASSERT_EQ(Courant(*f), QStringLiteral("B"));
+    EXPECT_EQ(f->Selecteur()->toolTip(), QStringLiteral("Montant brut"));
+    Touche(Qt::Key_F2);
+    auto* Bulle = f->Vue()->findChild<QLabel*>(QStringLiteral("FenetreHint"));
+    ASSERT_NE(Bulle, nullptr);
+    EXPECT_TRUE(Bulle->isVisible());
+    EXPECT_EQ(Bulle->text(), QStringLiteral("Montant brut"));
+    EXPECT_EQ(Bulle->geometry().bottom() + 1 + 6, f->Selecteur()->Edit().geometry().top());
+    Touche(Qt::Key_Escape);
+    EXPECT_FALSE(Bulle->isVisible());
+
+    // The window's own routines, codes with or without brackets; both fields X are set.
+    EXPECT_EQ(f->ValeurDecimalRubrique(QStringLiteral("[X]")), 100.0);
+    f->EnDecimalRubrique(QStringLiteral("[X]"), 20, true);
+    EXPECT_EQ(Champ(*f, QStringLiteral("X"))->EnChaine(), QStringLiteral("120"));
+    EXPECT_TRUE(f->EtatModifie());
+    f->EnChaineRubrique(QStringLiteral("C"), QStringLiteral("autre"));
+    EXPECT_EQ(Champ(*f, QStringLiteral("C"))->Caption, QStringLiteral("autre"));
+    EXPECT_EQ(f->ValeurDecimalRubrique(QStringLiteral("INCONNU")), 0.0);
+    // A formula of the sheet computed again from scratch: the running total adds once.
+    f->LancerCalculs();
+    EXPECT_EQ(Total(*f)->EnChaine(), QStringLiteral("540"));
 }
 
 // A field declared "@DB_CHOIX;SALARIE;NOM" offers the names of the table: the key D opens the
