@@ -24,6 +24,7 @@
 
 class QIODevice;
 class QPainter;
+class QTextDocument;
 class TCBande;
 class TDataSet;
 class TEvaluateur;
@@ -472,19 +473,50 @@ public:
 };
 
 // The closing line under the last detail row of a page.
+// It prints only on a detail band, under the last row that fits on the page: when the page height
+// is smaller than its bottom + the band's height + the page footer's height (HauteurBDP).
 class TCLigneDer : public TCHBLigne {
 public:
     int32_t HauteurBDP = 0;
     TTypeEnreg GetTypeEnreg() const override { return teLigneDer; }
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
 };
 
-// The rich-text comment zone: a shape with a font, a folder and a file.
+// The rich-text comment zone: a framed zone printing an RTF file (Chemin + "\\" + Fichier) whose
+// "[CODE]" field codes are replaced by values when it is loaded. It prints its text page after
+// page, LgnDebut carrying the line where the next page goes on, or as whole pages of the document
+// when it fills its band (PageComplete). Drawing is in U_CreationComposants_Commentaire.cpp.
 class TCCommentaire : public TCShape {
 public:
+    TCCommentaire();
+    ~TCCommentaire() override;
     QString Chemin;
     QString Fichier;
     TAlignment Alignement = taLeftJustify;
+    // Gives the value of a dynamic-field code of the text.
+    TComposantEvnt SurCodeCommentaire;
+    // Line where the next printed part starts (0: the start); in whole-page mode 1 while pages
+    // remain.
+    int32_t LgnDebut = 0;
+    bool RetirerDerLgnVierges = true;
+    TDataSet* Donnees = nullptr;   // of the merge fields; not owned
+    bool PageComplete() const { return FPageComplete; }
+    // True: the zone takes its band's bounds, a clear brush and no outline.
+    void SetPageComplete(bool Valeur);
 
+    // Loads the file (a missing one is created with an empty document), applies the engine's
+    // comment font and replaces the field codes.
+    void ChargerFichierRTF();
+    // The value of a field code: "CODE" (dynamic field), "CODE#" + "R" or "D" + type letter
+    // [+ "D" for right alignment]; "#VALEUR" for a code of another shape or a failure.
+    QString ValeurCodeCommentaire(const QString& Code);
+    // The loaded document.
+    QTextDocument& Document() { return *FDocument; }
+    // The page size of the document's pagination, from the zone's size and outline.
+    void MesurerPage();
+
+    void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination) override;
     TTypeEnreg GetTypeEnreg() const override { return teCommentaire; }
     int GetTailleEnreg() const override { return 586; }
     QByteArray Copier() const override;
@@ -492,6 +524,12 @@ public:
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    void RemplacerCodes();
+    void RetirerBlancsFinaux();
+    std::unique_ptr<QTextDocument> FDocument;
+    bool FPageComplete = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -606,7 +644,21 @@ private:
     QString FNomFichier;
 };
 
-// A chart fed by dynamic fields; its series are described by the text of Buffer.
+// One series of a chart: 0 bars, 1 pie, 2 line; Marques "V" shows the values; Champs lists the
+// points, separated by "\\", each a field code, one separator character and its label between
+// double quotes.
+struct TCSerie {
+    QString NomSerie;
+    uint8_t TypeSerie = 0;
+    QChar Marques;
+    TColor Couleur = 0;
+    QString Champs;
+    bool operator==(const TCSerie&) const = default;
+};
+
+// A chart fed by dynamic fields; its series are described by the text of Buffer: each series as
+// the character 255, name, ";", type, ";", marks, ";", colour, ";", points. Drawn with QPainter in
+// U_CreationComposants_Graphique.cpp.
 class TCChart : public TCComposant {
 public:
     TCChart();
@@ -618,14 +670,49 @@ public:
     // The series text (at most 4096 characters in the file).
     QString Buffer() const { return FBuffer; }
     void SetBuffer(const QString& Texte);
+    // The fields whose values the points take (not owned); setting it rebuilds the series.
+    TListeComposants* ListeComposants() const { return FListeComposants; }
+    void SetListeComposants(TListeComposants* Liste);
+    void SetBandeMere(TCBande* Bande) override;
+
+    int NbSeries() const;
+    // Series i, from 1.
+    TCSerie LSeries(int i) const;
+    void ESeries(int i, const TCSerie& Serie);
+    void AjouterSerie(const TCSerie& Serie);
+    void EffacerSerie(int Num);
+    // Number of the first series of that name; -1 when none.
+    int RechercherSerie(const QString& Nom) const;
+    // Rebuilds the drawn series and their values. A type other than 0, 1, 2 raises
+    // EMoteurImpression (ceAutreErreur) "Type de série graphique non correct !".
+    void MAJSeries();
+
+    // One drawn point: its label and value.
+    struct TPoint {
+        QString Libelle;
+        double Valeur = 0;
+    };
+    // The points of drawn series i (from 1).
+    const std::vector<TPoint>& Points(int i) const { return FPoints.at(size_t(i - 1)); }
 
     TTypeEnreg GetTypeEnreg() const override { return teChart; }
     int GetTailleEnreg() const override { return 4382; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+    // Draws the chart in a box of the given size at the painter's origin.
+    void Dessiner(QPainter& Canvas, const QSizeF& Taille) const;
+
+    static QString TexteSerie(const TCSerie& Serie);
 
 private:
+    // Start and length of series i's text; (-1, 0) when there is none.
+    std::pair<int, int> PlageSerie(int i) const;
     QString FBuffer;
+    TListeComposants* FListeComposants = nullptr;
+    std::vector<TCSerie> FSeries;
+    std::vector<std::vector<TPoint>> FPoints;
 };
 
 // A push button of the entry window.
@@ -634,6 +721,13 @@ public:
     TCBouton();
     QString Libelle = QStringLiteral("...");
     QString Instructions;
+    std::function<void(TCBouton* Composant)> SurClick;
+    // A click of the button: SurClick when assigned.
+    void Click()
+    {
+        if (SurClick)
+            SurClick(this);
+    }
 
     TTypeEnreg GetTypeEnreg() const override { return teBouton; }
     int GetTailleEnreg() const override { return 338; }

@@ -740,7 +740,7 @@ void TCChart::Coller(const QByteArray& Enreg)
     Titre = e.LireChaine(28, 255);
     AncreStyle = TEltStyle(e.LireEnum(284, kDernierEltStyle));
     Legende = e.LireBooleen(285);
-    FBuffer = AnsiToString(e.LireZone(286, 4096));
+    SetBuffer(AnsiToString(e.LireZone(286, 4096)));
 }
 
 QByteArray TCBouton::Copier() const
