@@ -54,6 +54,8 @@ void TCModification::AffilierComposant(std::shared_ptr<TCComposant> Composant)
         if (Label->Invisible())
             Label->Font.Color = kCouleurInvisible;
     }
+    if (auto* Bouton = dynamic_cast<TCBouton*>(C); Bouton && SurClickBoutons)
+        Bouton->SurClick = SurClickBoutons;
     if (Rubrique) {
         if (Rubrique->NiveauTab == ntModif) {
             Rubrique->Transparent = false;
@@ -66,8 +68,7 @@ void TCModification::AffilierComposant(std::shared_ptr<TCComposant> Composant)
 
 void TCModification::CliquerBouton(TCBouton* Bouton)
 {
-    if (SurClickBoutons)
-        SurClickBoutons(Bouton);
+    Bouton->Click();
 }
 
 void TCModification::RecupererSurFeuille(const QString& NomFichierPhysique)

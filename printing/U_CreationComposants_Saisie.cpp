@@ -346,6 +346,14 @@ void TCEdit::RecalculerApresSaisie()
             if (auto* K = dynamic_cast<TCCalcul*>(Enfants.LComposant(j)))
                 K->InvaliderResultat();
         for (int j = 1; j <= Enfants.NbComposants(); ++j) {
+            if (auto* G = dynamic_cast<TCChart*>(Enfants.LComposant(j))) {
+                try {
+                    G->MAJSeries();
+                } catch (const Exception& e) {
+                    KWELog::Signaler(e.Message());
+                }
+                continue;
+            }
             auto* K = dynamic_cast<TCCalcul*>(Enfants.LComposant(j));
             if (!K)
                 continue;

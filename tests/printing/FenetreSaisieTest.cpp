@@ -444,6 +444,34 @@ TEST_F(FenetreSaisie, BulleDAideEtValeursParCode)
     EXPECT_EQ(Total(*f)->EnChaine(), QStringLiteral("540"));
 }
 
+TEST_F(FenetreSaisie, BoutonDeLEtat)
+{
+    {
+        FeuilleTest Etat;
+        ConstruireEtat(Etat);
+        auto Bouton = std::make_shared<TCBouton>();
+        Bouton->Libelle = QStringLiteral("Calculer");
+        Bouton->SetBounds(500, 500, 80, 24);
+        Etat.AffilierComposant(Bouton);
+        Etat.EnregistrerFeuille(FEtat);
+    }
+    auto f = std::make_unique<SaisieTest>();
+    QString Clique;
+    f->SurClickBoutons = [&](TCBouton* b) { Clique = b->Libelle; };
+    f->resize(820, 700);
+    f->show();
+    f->RecupererSurFeuille(FEtat);
+    TCComposant* Bouton = nullptr;
+    TListeComposants& Enfants = f->FondDePage().Bande(1)->ComposantsEnfants();
+    for (int i = 1; i <= Enfants.NbComposants(); ++i)
+        if (dynamic_cast<TCBouton*>(Enfants.LComposant(i)))
+            Bouton = Enfants.LComposant(i);
+    ASSERT_NE(Bouton, nullptr);
+    QTest::mouseClick(f->Vue(), Qt::LeftButton, Qt::NoModifier, f->VersEcran(Bouton->BoundsRect()).center());
+    EXPECT_EQ(Clique, QStringLiteral("Calculer"));
+    EXPECT_EQ(Courant(*f), QStringLiteral("A"));   // the selection stays
+}
+
 // A field declared "@DB_CHOIX;SALARIE;NOM" offers the names of the table: the key D opens the
 // chooser on D, the row chosen becomes the value; Backspace empties the field.
 TEST_F(FenetreSaisie, ListeDeChoixDepuisLaBase)
