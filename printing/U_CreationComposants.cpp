@@ -699,6 +699,13 @@ TCChampDynamique* TListeComposants::Champ(const QString& Code)
     return nullptr;
 }
 
+void TListeComposants::InvaliderChampsdeCalcul()
+{
+    for (const auto& c : FListe)
+        if (auto* calcul = dynamic_cast<TCCalcul*>(c.get()))
+            calcul->InvaliderResultat();
+}
+
 QStringList TListeComposants::CodesIndexes() const
 {
     QStringList codes;

@@ -761,6 +761,8 @@ public:
     void Echange(int Numero1, int Numero2);
     void ToutEffacer();
     TCChampDynamique* Champ(const QString& Code);
+    // Drops the cached result of every formula field of the list.
+    void InvaliderChampsdeCalcul();
     // Keys of IndexChamp, in its (case-insensitive) order.
     QStringList CodesIndexes() const;
 

@@ -152,7 +152,8 @@ TEST(Formule, SommeEtDifferenceCumulees)
     TCCalcul& somme = l.Formule(QStringLiteral("CUMUL"), QStringLiteral("2"), tcSomme);
     somme.SetEnChaine(QStringLiteral("0"));
     for (int i = 0; i < 3; ++i) {
-        somme.InvaliderResultat();
+        l.FListe.InvaliderChampsdeCalcul();   // as the engine does before each row
+        EXPECT_TRUE(somme.ResultatCalcul.IsEmpty());
         somme.Evaluer();
     }
     EXPECT_EQ(somme.EnChaine(), QStringLiteral("6"));

@@ -264,3 +264,57 @@ TEST(Bouton, ClicAppelleSurClick)
     EXPECT_EQ(b.Libelle, QStringLiteral("..."));
     EXPECT_EQ(b.BoundsRect(), (TRectangle{0, 0, 75, 25}));
 }
+
+TEST(Graphique, CamembertEtCourbe)
+{
+    TListeComposants liste;
+    liste.Ajoute(Valeur(QStringLiteral("A"), QStringLiteral("1")));
+    liste.Ajoute(Valeur(QStringLiteral("B"), QStringLiteral("3")));
+    auto compter = [](const QImage& image, const std::function<bool(QColor)>& test) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto rouge = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    auto vert = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+
+    // A pie: the slices take the colours in turn, in proportion to their values.
+    TCChart camembert;
+    camembert.SetBounds(0, 0, 300, 200);
+    camembert.Legende = true;
+    camembert.SetBuffer(Serie("Parts", 1, "V", 0, "A=\"Un\"\\B=\"Trois\""));
+    camembert.SetListeComposants(&liste);
+    QImage image = Page(300, 200);
+    QPainter p(&image);
+    camembert.Paint(p);
+    p.end();
+    image.save(kwetest::OutputDir() + QStringLiteral("/graphique_camembert.png"));
+    const int un = compter(image, rouge), trois = compter(image, vert);
+    ASSERT_GT(un, 100);
+    EXPECT_NEAR(double(trois) / un, 3.0, 0.3);
+
+    // A line takes the series' colour (blue here) and rises from the first point to the second.
+    TCChart courbe;
+    courbe.SetBounds(0, 0, 300, 200);
+    courbe.SetBuffer(Serie("Suite", 2, "F", 0xFF0000, "A=\"Un\"\\B=\"Trois\""));
+    courbe.SetListeComposants(&liste);
+    image = Page(300, 200);
+    p.begin(&image);
+    courbe.Paint(p);
+    p.end();
+    image.save(kwetest::OutputDir() + QStringLiteral("/graphique_courbe.png"));
+    auto bleu = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    int gauche = -1, droite = -1, yGauche = 0, yDroite = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (bleu(image.pixelColor(x, y))) {
+                if (gauche < 0)
+                    gauche = x, yGauche = y;
+                droite = x, yDroite = y;
+            }
+    ASSERT_GE(gauche, 0);
+    EXPECT_GT(droite - gauche, 100);
+    EXPECT_LT(yDroite, yGauche);   // higher on screen: a larger value
+}
