@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QStringDecoder>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +92,7 @@ protected:
         ASSERT_TRUE(FDossier.isValid());
         FTmpdir = qgetenv("TMPDIR");
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
+        FLogPrecedent = KWELog::ObtenirNomFichierErreurEnCours();
         ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("erreurs_saisie.rpt")));
         KWEParametre::Initialiser({});
         ChargerMacros();
@@ -101,6 +103,11 @@ protected:
     }
     void TearDown() override
     {
+        // The log goes back to the file it had: the next tests may read it.
+        if (!FLogPrecedent.isEmpty()) {
+            const QFileInfo Log(FLogPrecedent);
+            KWELog::CreerFichierLog(Log.absolutePath(), Log.fileName(), true);
+        }
         if (FTmpdir.isNull())
             qunsetenv("TMPDIR");
         else
@@ -159,6 +166,7 @@ protected:
         QTest::mouseClick(f.Vue(), Qt::LeftButton, Qt::NoModifier, f.VersEcran(C->BoundsRect()).center());
     }
     QTemporaryDir FDossier;
+    QString FLogPrecedent;
     QByteArray FTmpdir;
     QString FEtat;
 };

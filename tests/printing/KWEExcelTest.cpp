@@ -100,12 +100,18 @@ protected:
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
         qputenv("KWE_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+        FLogPrecedent = KWELog::ObtenirNomFichierErreurEnCours();
         ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("erreurs_excel.rpt")));
         KWEParametre::Initialiser({});
         FFabrique = KWEExcel::FabriqueExcel;
     }
     void TearDown() override
     {
+        // The log goes back to the file it had: the next tests may read it.
+        if (!FLogPrecedent.isEmpty()) {
+            const QFileInfo Log(FLogPrecedent);
+            KWELog::CreerFichierLog(Log.absolutePath(), Log.fileName(), true);
+        }
         KWEExcel::FabriqueExcel = FFabrique;
         qputenv("PATH", FPath);
         if (FTmpdir.isNull())
@@ -126,6 +132,7 @@ protected:
         r.WriteString(QStringLiteral("MSIX"), Oui ? QStringLiteral("OUI") : QStringLiteral("NON"));
     }
     QTemporaryDir FDossier;
+    QString FLogPrecedent;
     QByteArray FTmpdir, FPath;
     KWEExcel::TFabriqueExcel FFabrique;
 };
