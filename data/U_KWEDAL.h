@@ -37,10 +37,12 @@ int TimeOutEnMs(TTimeOut Valeur);
 // The engine kinds. tmkDefaut stands for the process default (Jet unless changed).
 enum TTypeMoteurKWE { tmkDefaut, tmkJet, tmkSQLite, tmkMySQL, tmkWebService };
 
-// A named value of a parameterised statement.
+// A named value of a parameterised statement; Champ is the column the value is bound to (the SQL
+// builder names a parameter after its column, then "_0", "_1"... when the column comes again).
 struct TChampValeur {
     QString Parametre;
     Variant Valeur;
+    QString Champ;
 };
 // A parameterised action statement, its values and the tables it writes.
 struct TKWEQueryInfos {
