@@ -5,6 +5,7 @@
 #include "data/U_KWEBdd.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEQuery.h"
+#include "data/U_KWEQueryBuilder.h"
 #include "data/U_KWEValSQL.h"
 #include "data/U_RelationsDravel.h"
 
@@ -252,22 +253,23 @@ void KWERelationsCompta::SupprimerEcrituresParLots(const QString& RequeteEcritur
     const QString prefixe = Historique ? QStringLiteral("HISTO_") : QString();
     auto q = KWEBdd::CreerRequete(&base, RequeteEcritures, true);
     TField* code = q->FieldByName(QStringLiteral("ECR_CODE"));
-    QStringList lot;
+    std::vector<Variant> lot;
     auto envoyer = [&] {
-        if (lot.isEmpty())
+        if (lot.empty())
             return;
-        const QString liste = lot.join(QLatin1Char(','));
-        for (const QString& table : {prefixe + QStringLiteral("LIGNE_ECRITURE"), prefixe + QStringLiteral("ECRITURE")})
-            Executer(base, QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, cle, liste));
+        // Lines first: an entry never stays without the lines it had while they are deleted.
+        for (const QString& table : {prefixe + QStringLiteral("LIGNE_ECRITURE"), prefixe + QStringLiteral("ECRITURE")}) {
+            KWELog::Ecrire(QStringLiteral("KWERelationsCompta"),
+                           QStringLiteral("%1|%2 : %3 écriture(s)").arg(base.DatabaseName(), table).arg(lot.size()));
+            KWEQueryBuilder::Delete()->From(table)->Where(cle)->InList(lot)->Executer(base.DatabaseName());
+        }
         lot.clear();
     };
-    q->First();
-    while (!q->Eof()) {
+    for (q->First(); !q->Eof(); q->Next()) {
         if (!code->IsNull())
-            lot << KWEValSQL::ValeurChamp(code->DataType(), code->AsString());
-        if (lot.size() == KTailleLot)
+            lot.push_back(code->AsVariant());
+        if (int(lot.size()) == KTailleLot)
             envoyer();
-        q->Next();
     }
     envoyer();
 }

@@ -104,8 +104,10 @@ inline std::unique_ptr<TKWEDataBase> CreerBaseFichier(const QString& Dossier, co
     if (Fichier.endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive))
         TJetBase::Creer(chemin);
     auto base = KWEBdd::CreerConnexion(chemin, NomLogique, true, QString(), Dossier, structure, QString());
+    base->DebutBlocTransactionnel(false);
     for (const TTableDeclaree& t : Tables)
         Executer(*base, CreationDe(t));
+    base->FinBlocTransactionnel();
     return base;
 }
 

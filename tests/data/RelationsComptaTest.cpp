@@ -131,13 +131,13 @@ public:
                                   Physique(TablesCompta()));
         Revision = CreerBaseFichier(Dossier.path(), QStringLiteral("D_REVISION") + Extension,
                                     QStringLiteral("DB_D_REVISION"), Physique(TablesRevision()));
-        for (const TTableDeclaree& t : TablesCompta()) {
-            InsererLigne(*Compta, t, Code, 1);
-            InsererLigne(*Compta, t, QStringLiteral("512000"), 2);
-        }
-        for (const TTableDeclaree& t : TablesRevision()) {
-            InsererLigne(*Revision, t, Code, 1);
-            InsererLigne(*Revision, t, QStringLiteral("512000"), 2);
+        for (auto [base, tables] : {std::pair{Compta.get(), &TablesCompta()}, std::pair{Revision.get(), &TablesRevision()}}) {
+            base->DebutBlocTransactionnel(false);
+            for (const TTableDeclaree& t : *tables) {
+                InsererLigne(*base, t, Code, 1);
+                InsererLigne(*base, t, QStringLiteral("512000"), 2);
+            }
+            base->FinBlocTransactionnel();
         }
         TIntegritesBase::Creer<TIntegritesD_COMPTA>(*Compta);
         TIntegritesBase::Creer<TIntegritesD_REVISION>(*Revision);
@@ -287,11 +287,23 @@ TEST_F(Vidage, CascadeParCleEtParNom)
 
 // ---- Statements sent, on a recording engine ----
 
+// Records a parameterised statement with its values: "text | v1,v2...".
+class TMoteurParametres : public TMoteurEnregistreur {
+public:
+    void EnvoyerRequeteParametree(TKWEQueryInfos& q) override
+    {
+        QStringList v;
+        for (const TChampValeur& cv : q.ChampsValeurs)
+            v << VarToStr(cv.Valeur);
+        Journal << q.Chaine + QStringLiteral(" | ") + v.join(QLatin1Char(','));
+    }
+};
+
 class Purges : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Moteur = std::make_unique<TMoteurEnregistreur>();
+        Moteur = std::make_unique<TMoteurParametres>();
         kwetest::WriteFile(Dossier.path() + QStringLiteral("/DB_D_COMPTA.STRUCT"), StructureDe(Physique(TablesCompta())));
         Base = std::make_unique<TKWEDataBase>();
         Base->SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
@@ -323,7 +335,8 @@ protected:
     {
         QStringList r;
         for (const QString& q : Requetes)
-            r << q.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + q.section(QStringLiteral(" FROM "), 1).section(QLatin1Char(' '), 0, 0);
+            r << q.section(QLatin1Char(' '), 0, 0).toUpper() + QLatin1Char(' ')
+                     + q.section(QStringLiteral(" FROM "), 1, 1, QString::SectionCaseInsensitiveSeps).section(QLatin1Char(' '), 0, 0);
         return r;
     }
     QTemporaryDir Dossier;
@@ -361,15 +374,15 @@ TEST_F(Purges, SimulationsParLotsDeCent)
     EXPECT_EQ(r[0], QStringLiteral("DELETE FROM ANALYTIQUE WHERE ANALYTIQUE.LE_CODE IN (%1);").arg(lignes));
     EXPECT_EQ(r[3], QStringLiteral("DELETE FROM LIGNE_TVA_DECAISSEMENT WHERE LIGNE_TVA_DECAISSEMENT.LE_CODE IN (%1);").arg(lignes));
     EXPECT_TRUE(r[4].startsWith(QLatin1String("SELECT DISTINCT (ECRITURE.ECR_CODE) AS ECR_CODE FROM ECRITURE")));
-    QList<int> lots;
-    QStringList tables;
-    for (int i = 5; i < r.size(); ++i) {
-        tables << r[i].section(QLatin1Char(' '), 2, 2);
-        lots << int(r[i].count(QLatin1Char(','))) + 1;
-    }
-    EXPECT_EQ(tables, QStringList({"LIGNE_ECRITURE", "ECRITURE", "LIGNE_ECRITURE", "ECRITURE", "LIGNE_ECRITURE", "ECRITURE"}));
-    EXPECT_EQ(lots, (QList<int>{100, 100, 100, 100, 50, 50}));
-    EXPECT_TRUE(r[9].contains(QLatin1String("ECR_CODE IN (201,")));
+    // Lines then entries for each batch, the codes bound as values.
+    QStringList lots;
+    for (int i = 5; i < r.size(); ++i)
+        lots << r[i].section(QStringLiteral(" Where"), 0, 0) + QLatin1Char(' ') + r[i].section(QStringLiteral(" | "), 1).section(QLatin1Char(','), 0, 0)
+                    + QLatin1Char('-') + r[i].section(QLatin1Char(','), -1);
+    EXPECT_EQ(lots, QStringList({"Delete From LIGNE_ECRITURE 1-100", "Delete From ECRITURE 1-100",
+                                 "Delete From LIGNE_ECRITURE 101-200", "Delete From ECRITURE 101-200",
+                                 "Delete From LIGNE_ECRITURE 201-250", "Delete From ECRITURE 201-250"}));
+    EXPECT_EQ(r[9].count(QLatin1String(":ECR_CODE")), 50);
     EXPECT_EQ(Moteur->Journal.count(QStringLiteral("DEBUT BLOC")), 1);
 }
 
@@ -381,7 +394,7 @@ TEST_F(Purges, DateAvantLExerciceNeTouchePasLesTablesCourantes)
     EXPECT_EQ(Tables(r), QStringList({"DELETE HISTO_ANALYTIQUE", "SELECT HISTO_ECRITURE", "DELETE HISTO_LIGNE_ECRITURE",
                                       "DELETE HISTO_ECRITURE"}));
     EXPECT_TRUE(r[0].contains(QLatin1String("WHERE (DateSerial(HE_ANNEE, HE_MOIS, HLE_JOUR) < DateSerial(2025, 6, 30))")));
-    EXPECT_EQ(r[2], QStringLiteral("DELETE FROM HISTO_LIGNE_ECRITURE WHERE HE_CODE IN (1,2,3)"));
+    EXPECT_EQ(r[2], QStringLiteral("Delete From HISTO_LIGNE_ECRITURE Where (HE_CODE In (:HE_CODE, :HE_CODE_0, :HE_CODE_1)) | 1,2,3"));
 }
 
 TEST_F(Purges, DateDansLExerciceSurMySQL)
