@@ -53,6 +53,10 @@ public:
     // server is MariaDB. EGestion when no dialogue can be made or the connection is refused.
     static bool ConnexionMariaDB(const QString& Login, const QString& Mdp, const QString& Serveur);
 
+    // A text as a MySQL literal between double quotes: backslash, double quote, NUL and Ctrl-Z
+    // escaped with a backslash, every other character as it is.
+    static QString TexteEntreGuillemets(const QString& Texte);
+
     // The creation statements of the technical tables, as sent to the server.
     static QString SQLCreationDescription();
     static QString SQLCreationParametre();
