@@ -354,12 +354,49 @@ TEST_F(Purges, ToutSupprimerDansLOrdreDesDependants)
                                             "DELETE * FROM LIGNE_ECRITURE", "DELETE * FROM ECRITURE", "FIN BLOC"}));
 }
 
-TEST_F(Purges, BalanceVideeAvantLesEcritures)
+struct CasVidage {
+    std::string Nom;
+    std::function<void()> Operation;
+    QStringList Tables;   // emptied, in order
+};
+
+class Vidages : public Purges, public ::testing::WithParamInterface<CasVidage> {};
+
+TEST_P(Vidages, TablesVideesDansUnBloc)
 {
-    KWERelationsCompta::SupprimerEcritureNNp1(true);
-    EXPECT_EQ(Moteur->Requetes().first(), QStringLiteral("DELETE * FROM BALANCE"));
-    EXPECT_EQ(Moteur->Requetes().last(), QStringLiteral("DELETE * FROM ECRITURE"));
+    TServicesRelationsCompta s;
+    s.BaseSelvo = [this] { return Base.get(); };
+    DefinirServicesRelationsCompta(s);
+    GetParam().Operation();
+    QStringList tables;
+    for (const QString& r : Moteur->Requetes())
+        tables << r.section(QLatin1Char(' '), 3, 3);
+    EXPECT_EQ(tables, GetParam().Tables);
+    EXPECT_EQ(Moteur->Journal.first(), QStringLiteral("DEBUT BLOC"));
     EXPECT_EQ(Moteur->Journal.count(QStringLiteral("DEBUT BLOC")), 1);
+    EXPECT_EQ(Moteur->Journal.last(), QStringLiteral("FIN BLOC"));
+}
+
+const QStringList KEcritures{"ANALYTIQUE", "ECHEANCE", "LIGNE_TVA_ENCAISSEMENT", "LIGNE_TVA_DECAISSEMENT", "LIGNE_ECRITURE",
+                             "ECRITURE"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Vidages,
+    ::testing::Values(CasVidage{"NNp1AvecBalance", [] { KWERelationsCompta::SupprimerEcritureNNp1(true); },
+                                QStringList{"BALANCE"} + KEcritures},
+                      CasVidage{"NNp1SansBalance", [] { KWERelationsCompta::SupprimerEcritureNNp1(false); }, KEcritures},
+                      CasVidage{"CopieWebAvecBalance", [] { KWERelationsCompta::SupprimerEcritureSelvoNNp1(true); },
+                                QStringList{"BALANCE"} + KEcritures},
+                      CasVidage{"HistoriqueAvecArchivage", [] { KWERelationsCompta::SupprimerEcritureHisto(true); },
+                                {"ARCHIVAGE", "HISTO_ANALYTIQUE", "HISTO_LIGNE_ECRITURE", "HISTO_ECRITURE"}},
+                      CasVidage{"HistoriqueSeul", [] { KWERelationsCompta::SupprimerEcritureHisto(false); },
+                                {"HISTO_ANALYTIQUE", "HISTO_LIGNE_ECRITURE", "HISTO_ECRITURE"}}),
+    NomDuCas());
+
+TEST_F(Purges, SansCopieWebRefuse)
+{
+    EXPECT_THROW(KWERelationsCompta::SupprimerEcritureSelvoNNp1(true), TKWEDALException);
+    EXPECT_TRUE(Moteur->Journal.isEmpty());
 }
 
 TEST_F(Purges, SimulationsParLotsDeCent)
