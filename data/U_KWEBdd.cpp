@@ -5,6 +5,7 @@
 #include "core/U_KWEType.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEMoteurJet.h"
+#include "data/U_KWEMoteurMySQL.h"
 #include "data/U_KWEMoteurSQLite.h"
 #include "data/U_KWEQuery.h"
 #include "data/U_KWEValSQL.h"
@@ -692,6 +693,7 @@ void InitialiserKWEBdd()
 {
     EnregistrerMoteurJet();
     EnregistrerMoteurSQLite();
+    EnregistrerMoteurMySQL();
     TKWEDataBase::DefinirCreateurConnexion([](const QString& CheminBase, const QString& Mdp, const QString& CheminStruct,
                                               const QString& FichierStruct, const QString& Nom) {
         return KWEBdd::CreerConnexion(CheminBase, Nom, true, Mdp, CheminStruct, FichierStruct, QString());

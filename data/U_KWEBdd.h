@@ -150,6 +150,6 @@ private:
     static bool EstVrai(const QString& Texte);
 };
 
-// Registers the file engines built here and the connection creator of the databases'
+// Registers the engines built here (Jet, SQLite, MySQL) and the connection creator of the databases'
 // synchronisation blocks; called once at start-up.
 void InitialiserKWEBdd();

@@ -3,11 +3,14 @@
 // on a real SQLite file.
 #include "data/U_KWEAdaptationSQL.h"
 #include "platform/rtl/Exception.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <sqlite3.h>
 
 namespace {
@@ -375,5 +378,84 @@ const CasSurDisque casSurDisque[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cas, SurUneBaseSQLite, ::testing::ValuesIn(casSurDisque),
                          [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- The same statements, rewritten by the MySQL chain, on the private MariaDB server ----
+class ServeurMariaDBAdaptation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWE_EXIGER_MARIADB(serveur);
+        FConnexion = mysql_init(nullptr);
+        ASSERT_NE(FConnexion, nullptr);
+        mysql_options(FConnexion, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        ASSERT_TRUE(mysql_real_connect(FConnexion, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                       serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0))
+            << mysql_error(FConnexion);
+        FSchema = QStringLiteral("kwe_adaptation_%1").arg(QCoreApplication::applicationPid());
+        Executer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(FSchema));
+        Executer(QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(FSchema));
+        Executer(QStringLiteral("USE %1").arg(FSchema));
+        Executer("CREATE TABLE CLIENT (CODE VARCHAR(10) PRIMARY KEY, NOM VARCHAR(20), VILLE VARCHAR(20), NOTE VARCHAR(20))");
+        Executer("INSERT INTO CLIENT VALUES ('A1', 'DUPONT', 'LYON', NULL), ('A2', 'DUPOND', NULL, NULL),"
+                 " ('B1', 'O''BRIEN', NULL, NULL), ('B2', 'MARTIN', 'PARIS', NULL), ('C1', '[X]Y', 'NICE', NULL)");
+    }
+    void TearDown() override
+    {
+        if (FConnexion) {
+            mysql_query(FConnexion, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(FSchema).toUtf8().constData());
+            mysql_close(FConnexion);
+        }
+    }
+    // Runs the statement; the rows of a SELECT, columns joined by ",", rows by ";".
+    QString Executer(const QString& sql)
+    {
+        const QByteArray u = sql.toUtf8();
+        if (mysql_real_query(FConnexion, u.constData(), static_cast<unsigned long>(u.size())) != 0) {
+            ADD_FAILURE() << mysql_error(FConnexion) << " : " << u.constData();
+            return QStringLiteral("<erreur>");
+        }
+        MYSQL_RES* r = mysql_store_result(FConnexion);
+        if (!r)
+            return QString();
+        QStringList lignes;
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            QStringList cols;
+            for (unsigned c = 0; c < mysql_num_fields(r); ++c)
+                cols << QString::fromUtf8(row[c]);
+            lignes << cols.join(u',');
+        }
+        mysql_free_result(r);
+        return lignes.join(u';');
+    }
+    QString Executer(const char* sql) { return Executer(QString::fromUtf8(sql)); }
+
+    MYSQL* FConnexion = nullptr;
+    QString FSchema;
+};
+
+class SurUnServeurMariaDB : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasSurDisque> {};
+
+TEST_P(SurUnServeurMariaDB, Lignes)
+{
+    const CasSurDisque& c = GetParam();
+    QString sql = QString::fromUtf8(c.Jet);
+    ChaineMySQL(sql);
+    const QString lignes = Executer(sql);
+    EXPECT_EQ(c.Lecture ? Executer(c.Lecture) : lignes, QString::fromUtf8(c.Lignes)) << sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, SurUnServeurMariaDB, ::testing::ValuesIn(casSurDisque),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// The MySQL texts of the engine chains run as they are on the server.
+TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
+{
+    for (const CasMoteurs& c : casMoteurs) {
+        if (QString::fromUtf8(c.PourMySQL).contains(QLatin1String(" T ")))
+            continue;   // written for a table T that the statement only names
+        SCOPED_TRACE(c.Nom);
+        EXPECT_NE(Executer(c.PourMySQL), QStringLiteral("<erreur>"));
+    }
+}
 
 } // namespace
