@@ -2,6 +2,7 @@
 #include "data/U_InfoSchemaMySQL.h"
 #include "data/U_KWEBdd.h"
 #include "data/U_KWEDataBase.h"
+#include "data/U_KWEMoteurMySQL.h"
 #include "data/U_KWEQuery.h"
 #include "platform/db/KWEMemTable.h"
 
@@ -58,8 +59,12 @@ TInfoSchemaMySQL::TInfoSchemaMySQL(TKWEDataBase* Database)
 
 TInfoSchemaMySQL::~TInfoSchemaMySQL() = default;
 
+// The schema of the server that holds the database: the MySQL engine's, the database's name on
+// any other engine.
 QString TInfoSchemaMySQL::NomSchema() const
 {
+    if (const auto* m = dynamic_cast<const TKWEMoteurMySQL*>(FDatabase->Moteur()))
+        return m->NomBaseDeDonnees();
     return FDatabase->DatabaseName();
 }
 

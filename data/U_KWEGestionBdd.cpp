@@ -57,24 +57,6 @@ bool KWEGestionBddSQL::ConnexionMariaDB(const QString& Login, const QString& Mdp
     return connexion->IsMariaDb();
 }
 
-QString KWEGestionBddSQL::TexteEntreGuillemets(const QString& Texte)
-{
-    QString r;
-    r.reserve(Texte.size() + 2);
-    r += QLatin1Char('"');
-    for (const QChar c : Texte) {
-        switch (c.unicode()) {
-        case 0: r += QStringLiteral("\\0"); break;
-        case '\\': r += QStringLiteral("\\\\"); break;
-        case '"': r += QStringLiteral("\\\""); break;
-        case 0x1A: r += QStringLiteral("\\Z"); break;
-        default: r += c;
-        }
-    }
-    r += QLatin1Char('"');
-    return r;
-}
-
 QString KWEGestionBddSQL::SQLCreationDescription()
 {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS `description` (`DESC_ID` int(11) NOT NULL AUTO_INCREMENT,"

@@ -53,9 +53,8 @@ public:
     // server is MariaDB. EGestion when no dialogue can be made or the connection is refused.
     static bool ConnexionMariaDB(const QString& Login, const QString& Mdp, const QString& Serveur);
 
-    // A text as a MySQL literal between double quotes: backslash, double quote, NUL and Ctrl-Z
-    // escaped with a backslash, every other character as it is.
-    static QString TexteEntreGuillemets(const QString& Texte);
+    // The statement that stores a description text (read from its file) in the description table.
+    static QString SQLInsertionDescription(const QString& Texte);
 
     // The creation statements of the technical tables, as sent to the server.
     static QString SQLCreationDescription();

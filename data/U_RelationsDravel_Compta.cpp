@@ -261,7 +261,17 @@ void KWERelationsCompta::SupprimerEcrituresParLots(const QString& RequeteEcritur
         for (const QString& table : {prefixe + QStringLiteral("LIGNE_ECRITURE"), prefixe + QStringLiteral("ECRITURE")}) {
             KWELog::Ecrire(QStringLiteral("KWERelationsCompta"),
                            QStringLiteral("%1|%2 : %3 écriture(s)").arg(base.DatabaseName(), table).arg(lot.size()));
-            KWEQueryBuilder::Delete()->From(table)->Where(cle)->InList(lot)->Executer(base.DatabaseName());
+            auto suppression = KWEQueryBuilder::Delete()->From(table)->Where(cle)->InList(lot);
+            TKWEDAL* moteur = base.Moteur();
+            if (moteur && TypeDuMoteur(*moteur) == tmkMySQL && moteur->BlocTransactionnelActif()) {
+                // The MySQL engine runs a built statement at once on a connection of its own,
+                // while its block holds the statements before it until the block ends: the
+                // statement joins the block instead, so that the lines' dependants go first.
+                QStringList tables;
+                std::vector<TChampValeur> valeurs;
+                Executer(base, suppression->GenererSQL(moteur, tables, valeurs).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+            } else
+                suppression->Executer(base.DatabaseName());
         }
         lot.clear();
     };

@@ -6,6 +6,8 @@
 #include "data/U_RelationsCommuns.h"
 #include "data/U_RelationsDravel.h"
 #include "data/U_KWEValSQL.h"
+#include <QCoreApplication>
+#include <optional>
 
 using namespace daltest;
 using namespace reglestest;
@@ -125,12 +127,23 @@ void InsererLigne(TKWEDataBase& Base, const TTableDeclaree& t, const QString& Co
 // of account Code (keys 1) and a row of account 512000 (keys 2).
 class BasesDossier {
 public:
-    BasesDossier(const QString& Extension, const QString& Code)
+    // Extension ".MDB" (Jet stand-in), ".DB" (SQLite), or "MariaDB" with the server given.
+    BasesDossier(const QString& Extension, const QString& Code, const kwetest::TServeurMariaDB* Serveur = nullptr)
     {
-        Compta = CreerBaseFichier(Dossier.path(), QStringLiteral("D_COMPTA") + Extension, QStringLiteral("DB_D_COMPTA"),
-                                  Physique(TablesCompta()));
-        Revision = CreerBaseFichier(Dossier.path(), QStringLiteral("D_REVISION") + Extension,
-                                    QStringLiteral("DB_D_REVISION"), Physique(TablesRevision()));
+        if (Serveur) {
+            const qint64 pid = QCoreApplication::applicationPid();
+            SchemaCompta = std::make_unique<TSchemaMariaDB>(*Serveur, QStringLiteral("kwe_compta_%1").arg(pid));
+            SchemaRevision = std::make_unique<TSchemaMariaDB>(*Serveur, QStringLiteral("kwe_revision_%1").arg(pid));
+            Compta = CreerBaseMariaDB(*Serveur, Dossier.path(), *SchemaCompta, QStringLiteral("DB_D_COMPTA"),
+                                      Physique(TablesCompta()));
+            Revision = CreerBaseMariaDB(*Serveur, Dossier.path(), *SchemaRevision, QStringLiteral("DB_D_REVISION"),
+                                        Physique(TablesRevision()));
+        } else {
+            Compta = CreerBaseFichier(Dossier.path(), QStringLiteral("D_COMPTA") + Extension, QStringLiteral("DB_D_COMPTA"),
+                                      Physique(TablesCompta()));
+            Revision = CreerBaseFichier(Dossier.path(), QStringLiteral("D_REVISION") + Extension,
+                                        QStringLiteral("DB_D_REVISION"), Physique(TablesRevision()));
+        }
         for (auto [base, tables] : {std::pair{Compta.get(), &TablesCompta()}, std::pair{Revision.get(), &TablesRevision()}}) {
             base->DebutBlocTransactionnel(false);
             for (const TTableDeclaree& t : *tables) {
@@ -164,6 +177,7 @@ public:
         return r;
     }
     QTemporaryDir Dossier;
+    std::unique_ptr<TSchemaMariaDB> SchemaCompta, SchemaRevision;
     std::unique_ptr<TKWEDataBase> Compta, Revision;
 };
 
@@ -191,7 +205,12 @@ class Renommage : public ::testing::TestWithParam<CasRenommage> {};
 TEST_P(Renommage, ToutesLesColonnesDeCompte)
 {
     const CasRenommage& c = GetParam();
-    BasesDossier bases(c.Extension, c.Ancien);
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (c.Extension == QLatin1String("MariaDB")) {
+        KWE_EXIGER_MARIADB(s);
+        serveur = s;
+    }
+    BasesDossier bases(c.Extension, c.Ancien, serveur ? &*serveur : nullptr);
     KWERelationsCompta::ModifierNomCompte(c.Ancien, c.Nouveau);
     EXPECT_EQ(bases.ColonnesAvec(c.Ancien), QStringList());
     EXPECT_EQ(bases.ColonnesAvec(c.Nouveau), ToutesLesColonnesCompte());
@@ -206,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasRenommage{"JetApostrophe", ".MDB", "O'401", "O'402"},
                       CasRenommage{"SQLite", ".DB", "401000", "401100"},
                       CasRenommage{"SQLiteGuillemet", ".DB", "401\"A", "401\"B"},
-                      CasRenommage{"SQLiteApostrophe", ".DB", "O'401", "O'402"}),
+                      CasRenommage{"SQLiteApostrophe", ".DB", "O'401", "O'402"},
+                      CasRenommage{"MariaDB", "MariaDB", "401000", "401100"},
+                      CasRenommage{"MariaDBGuillemet", "MariaDB", "401\"A", "401\"B"},
+                      CasRenommage{"MariaDBApostropheEtBarre", "MariaDB", "O'4\\01", "O'4\\02"}),
     NomDuCas());
 
 // A failure half-way leaves the code unchanged everywhere in the accounting base.
@@ -231,14 +253,48 @@ protected:
     int N(const char* t) { return Compter(Compta(), QString::fromLatin1(t)); }
 };
 
+void VerifierEcrituresVidees(TKWEDataBase& Compta)
+{
+    for (const char* t : {"ANALYTIQUE", "ECHEANCE", "LIGNE_TVA_ENCAISSEMENT", "LIGNE_TVA_DECAISSEMENT",
+                          "LIGNE_ECRITURE", "ECRITURE"})
+        EXPECT_EQ(Compter(Compta, QString::fromLatin1(t)), 0) << t;
+    for (const char* t : {"COMPTE", "JOURNAL", "HISTO_ECRITURE", "HISTO_LIGNE_ECRITURE", "BALANCE"})
+        EXPECT_EQ(Compter(Compta, QString::fromLatin1(t)), 2) << t;
+    EXPECT_FALSE(Compta.Moteur()->BlocTransactionnelActif());
+}
+
 TEST_F(Vidage, ToutSupprimerEcritureEtSesDependants)
 {
     KWERelationsCompta::ToutSupprimer(&Compta(), QStringLiteral("ECRITURE"));
-    for (const char* t : {"ANALYTIQUE", "ECHEANCE", "LIGNE_TVA_ENCAISSEMENT", "LIGNE_TVA_DECAISSEMENT",
-                          "LIGNE_ECRITURE", "ECRITURE"})
-        EXPECT_EQ(N(t), 0) << t;
-    for (const char* t : {"COMPTE", "JOURNAL", "HISTO_ECRITURE", "HISTO_LIGNE_ECRITURE", "BALANCE"})
-        EXPECT_EQ(N(t), 2) << t;
+    VerifierEcrituresVidees(Compta());
+}
+
+TEST(VidageMariaDB, ToutSupprimerEcritureEtSesDependants)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    BasesDossier bases(QStringLiteral("MariaDB"), QStringLiteral("401000"), &serveur);
+    KWERelationsCompta::ToutSupprimer(QStringLiteral("DB_D_COMPTA"), QStringLiteral("ECRITURE"));
+    VerifierEcrituresVidees(*bases.Compta);
+}
+
+// Entries of a date and their lines deleted through the builder on the server.
+TEST(VidageMariaDB, EcrituresParLotsSurLeServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    BasesDossier bases(QStringLiteral("MariaDB"), QStringLiteral("401000"), &serveur);
+    TServicesRelationsCompta s;
+    s.DateDebutExerciceEnCours = [] { return EncodeDate(2000, 1, 1); };
+    DefinirServicesRelationsCompta(s);
+    // Before the fiscal year: the history only. Its entries are of year 1, month 1, day 1 (1) and
+    // of year 2, month 2, day 2 (2).
+    KWERelationsCompta::SuppEcrParDate(true, EncodeDate(2, 1, 1));
+    DefinirServicesRelationsCompta({});
+    EXPECT_EQ(bases.SchemaCompta->Lire(QStringLiteral("SELECT ECR_CODE FROM ecriture ORDER BY ECR_CODE")),
+              QStringList({"1", "2"}));
+    EXPECT_EQ(bases.SchemaCompta->Lire(QStringLiteral("SELECT HE_CODE FROM histo_ecriture ORDER BY HE_CODE")),
+              QStringList({"2"}));
+    EXPECT_EQ(bases.SchemaCompta->Lire(QStringLiteral("SELECT HLE_CODE FROM histo_ligne_ecriture")), QStringList({"2"}));
+    EXPECT_EQ(bases.SchemaCompta->Lire(QStringLiteral("SELECT HA_ID FROM histo_analytique")), QStringList({"2"}));
 }
 
 // The caller's block stays the caller's: dropping it brings the rows back.
