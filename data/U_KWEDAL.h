@@ -155,6 +155,9 @@ public:
     virtual int NbEnregFindKey(TKWEDataSet& Table) = 0;
     // Takes the connection settings a database gives it (see TParametresMoteur).
     virtual void Configurer(const TParametresMoteur& /*Parametres*/) {}
+    // Works on the server connection of a reference engine (a database made on the same
+    // connection as another); only the MySQL engine shares its connection, the others ignore it.
+    virtual void PartagerConnexion(TKWEDAL& /*Reference*/) {}
     // Names between back-quotes (MySQL) rather than square brackets; for a table name or a
     // field name. The base answers by NomMoteur; the web-service engine answers for its base.
     virtual bool NomsEntreBackquotes(bool PourTable) const;

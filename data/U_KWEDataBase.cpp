@@ -179,14 +179,16 @@ void TKWEDataBase::CreerMoteur(TTypeMoteurKWE TypeMoteurKWE, const QString& Chem
     FMoteurPossede = std::move(moteur);
 }
 
-void TKWEDataBase::CreerMoteurReference(TTypeMoteurKWE TypeMoteurKWE, TKWEDataBase* Reference, bool /*UtiliserMemeConnexion*/)
+void TKWEDataBase::CreerMoteurReference(TTypeMoteurKWE TypeMoteurKWE, TKWEDataBase* Reference, bool UtiliserMemeConnexion)
 {
     if (Reference && Reference->Connected()) {
         if (!Reference->Moteur())
             throw TKWEDALException(QStringLiteral("Aucun moteur d'assigné pour la base de données \"%1\" !")
                                        .arg(Reference->DatabaseName()));
-        // Sharing the MySQL server connection belongs to the MySQL engine (Configurer).
         CreerMoteur(TypeMoteurKWE);
+        // A MySQL reference lends its server connection object to the new engine.
+        if (UtiliserMemeConnexion && Reference->Moteur()->NomMoteur() == QLatin1String("MySQL"))
+            FMoteur->PartagerConnexion(*Reference->Moteur());
         return;
     }
     CreerMoteur(TypeMoteurKWE);

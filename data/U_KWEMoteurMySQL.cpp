@@ -16,6 +16,10 @@ constexpr qsizetype KMaxOctetsLot = 4194304;
 
 const QString KSepCle = QStringLiteral("£¤");
 
+// The counter of the last INSERT run by ExecuterSQL, per thread: engines used by several threads
+// give each its own.
+thread_local int64_t GDernierId = 0;
+
 QString MessageDe(const std::exception& e)
 {
     if (const auto* x = dynamic_cast<const Exception*>(&e))
@@ -69,6 +73,7 @@ TKWEMoteurMySQL::~TKWEMoteurMySQL()
 void TKWEMoteurMySQL::SetHost(const QString& Valeur)
 {
     FHost = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Hote = Valeur;
 }
@@ -76,6 +81,7 @@ void TKWEMoteurMySQL::SetHost(const QString& Valeur)
 void TKWEMoteurMySQL::SetMotDePasse(const QString& Valeur)
 {
     FMotDePasse = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->MotDePasse = Valeur;
 }
@@ -83,6 +89,7 @@ void TKWEMoteurMySQL::SetMotDePasse(const QString& Valeur)
 void TKWEMoteurMySQL::SetNomBaseDeDonnees(const QString& Valeur)
 {
     FNomBaseDeDonnees = Valeur;
+    OublierCommande();
     if (FMySQLDataBase && FMySQLDataBase->Schema != Valeur) {
         // A connected object is connected again on its next use, to the new schema.
         std::lock_guard<std::recursive_mutex> l(FMySQLDataBase->Section());
@@ -94,6 +101,7 @@ void TKWEMoteurMySQL::SetNomBaseDeDonnees(const QString& Valeur)
 void TKWEMoteurMySQL::SetNomUtilisateur(const QString& Valeur)
 {
     FNomUtilisateur = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Utilisateur = Valeur;
 }
@@ -103,8 +111,17 @@ void TKWEMoteurMySQL::SetPort(int Valeur)
     if (Valeur < 0)
         throw TKWEDALException(QStringLiteral("Le port %1 n'est pas valide !").arg(Valeur));
     FPort = Valeur;
+    OublierCommande();
     if (FMySQLDataBase)
         FMySQLDataBase->Port = Valeur == 0 ? 3306 : Valeur;
+}
+
+void TKWEMoteurMySQL::OublierCommande()
+{
+    // The second connection is made again, with the new settings, by the next parameterised
+    // statement.
+    FCommande.reset();
+    FConnexionCommande.reset();
 }
 
 void TKWEMoteurMySQL::Configurer(const TParametresMoteur& Parametres)
@@ -115,6 +132,12 @@ void TKWEMoteurMySQL::Configurer(const TParametresMoteur& Parametres)
     SetNomBaseDeDonnees(Parametres.NomBaseDeDonnees);
     SetNomUtilisateur(Parametres.NomUtilisateur);
     SetMotDePasse(Parametres.MotDePasse);
+}
+
+void TKWEMoteurMySQL::PartagerConnexion(TKWEDAL& Reference)
+{
+    if (auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(&Reference))
+        SetMySQLDataBase(mysql->MySQLDataBase());
 }
 
 std::shared_ptr<TMySQLConnexion> TKWEMoteurMySQL::MySQLDataBase()
@@ -411,7 +434,7 @@ void TKWEMoteurMySQL::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requet
             if (id <= 0 && avecAutoInc)
                 id = LireMaxAutoInc(autoInc, KWEDataSet.NomTable(true));
         }
-        FDernierId = id;
+        GDernierId = id;
         if (avecAutoInc && (KWEDataSet.State() == dsInsert || KWEDataSet.State() == dsEdit))
             KWEDataSet.FindField(autoInc)->SetAsLargeInt(id);
     } else if (ordre == QLatin1String("UPDATE") || ordre == QLatin1String("DELETE")) {
@@ -428,12 +451,12 @@ int TKWEMoteurMySQL::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& R
     if (RenvoyerAutoInc && BlocTransactionnelActif())
         throw TKWEDALException(
             QStringLiteral("Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !"));
-    FDernierId = 0;
+    GDernierId = 0;
     ExecuterSQL(KWEDataSet, Requete, false, false, false, false);
     if (!RenvoyerAutoInc)
         return -1;
-    if (FDernierId > 0)
-        return int(FDernierId);
+    if (GDernierId > 0)
+        return int(GDernierId);
     TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee();
     const QString table = KWEDataSet.NomTable(true);
     const QString champ = base ? base->ObtenirChampAutoInc(table) : QString();

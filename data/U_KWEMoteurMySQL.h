@@ -129,6 +129,8 @@ public:
     // A negative port is refused; 0 stands for 3306 on the connection object.
     void SetPort(int Valeur);
     void Configurer(const TParametresMoteur& Parametres) override;
+    // Shares the connection object of a MySQL reference engine.
+    void PartagerConnexion(TKWEDAL& Reference) override;
 
     // The server connection object, made when missing or when its schema is not this engine's.
     std::shared_ptr<TMySQLConnexion> MySQLDataBase();
@@ -217,6 +219,7 @@ private:
     // ExecuterSQL of a statement built and escaped by the engine (no further rewriting).
     void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
     bool TableExiste(const QString& Table);
+    void OublierCommande();
     // The rows of a statement on a connection of its own without a schema.
     int ExecuterSansSchema(const QString& Requete, TStringList* Liste);
 
@@ -231,7 +234,6 @@ private:
     mutable std::recursive_mutex FVerrouListe;
     QString FRequeteSelect;                 // the SELECT that AlimenterDataSet opens
     bool FRequeteSelectAdaptee = false;     // ... already rewritten and escaped
-    int64_t FDernierId = 0;                 // the counter of the last INSERT
     QStringList FErreursSynchronisation;    // mirror writes that failed in the open block
     // The second connection and its prepared statement (parameterised statements).
     std::unique_ptr<TMySQLConnexion> FConnexionCommande;

@@ -300,7 +300,7 @@ void TKWEMoteurMySQL::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet
     auto* ref = dynamic_cast<TRequeteReferenceMySQL*>(DataSetReference);
     if (!ref)
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
-    auto verrou = PrendreSection();
+    // The key values become literals escaped by the connection (each escape under its lock).
     TMySQLConnexion& c = Connexion();
     QStringList groupes;
     for (int n = 0; n < NbEnregLecture; ++n) {

@@ -117,13 +117,6 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         commande->Parametres = TParams::NomsParametres(sql);
         if (commande->Parametres.size() > KMaxParametres)
             throw TKWEDALException(QStringLiteral("Trop de paramètres dans la requête (%1) !").arg(commande->Parametres.size()));
-        for (const QString& nom : commande->Parametres) {
-            int index = -1;
-            for (size_t i = 0; i < QueryInfos.ChampsValeurs.size() && index < 0; ++i)
-                if (QueryInfos.ChampsValeurs[i].Parametre == nom)
-                    index = int(i);
-            commande->Mappage.push_back(index);
-        }
         sql = TParams::SubstituerParametres(sql, [](const QString&) { return QStringLiteral("?"); });
         commande->Instruction = mysql_stmt_init(m);
         if (!commande->Instruction)
@@ -132,6 +125,16 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         if (mysql_stmt_prepare(commande->Instruction, u.constData(), static_cast<unsigned long>(u.size())) != 0)
             EchecInstruction(commande->Instruction);
         FCommande = std::move(commande);
+    }
+    // The values are found by name at every call: a reused statement may be given its values
+    // in another order.
+    FCommande->Mappage.clear();
+    for (const QString& nom : FCommande->Parametres) {
+        int index = -1;
+        for (size_t i = 0; i < QueryInfos.ChampsValeurs.size() && index < 0; ++i)
+            if (QueryInfos.ChampsValeurs[i].Parametre == nom)
+                index = int(i);
+        FCommande->Mappage.push_back(index);
     }
     const size_t n = FCommande->Parametres.size();
     std::vector<MYSQL_BIND> liens(n);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <mysql.h>
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -71,7 +72,7 @@ protected:
                "CLIENT;NOM;VARCHAR;60;O;N;\r\n"
                "CLIENT;ENTREE;DATETIME;8;O;N;\r\n"
                "CLIENT;ACTIF;BOOLEAN;1;O;N;\r\n"
-               "CLIENT;SOLDE;CURRENCY;8;O;N;\r\n"
+               "CLIENT;SOLDE;DECIMAL;8;O;N;\r\n"
                "CLIENT;NOTE;MEMO;0;O;N;\r\n"
                "PIECE;ID;AUTOINC;4;O;N;\r\n"
                "PIECE;AUTEUR;VARCHAR;20;O;N;\r\n"
@@ -389,6 +390,17 @@ TEST_F(BaseMySQL, FermetureRefuseeTantQueDesRequetesAttendent)
     Moteur->FermerConnexion();
 }
 
+TEST_F(BaseMySQL, DestructionEnvoieLesRequetesCollectees)
+{
+    auto autre = Connexion(Schema, QStringLiteral("DB_TEST.STRUCT"));
+    autre->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 5; ++i)
+        autre->Moteur()->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('d', %1)").arg(i));
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 0);
+    autre.reset();
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 5);
+}
+
 TEST_F(BaseMySQL, LotEnEchecGardeCeQuiNAPasEteEnvoye)
 {
     Base->DebutBlocTransactionnel(false);
@@ -544,6 +556,36 @@ TEST_F(BaseMySQL, EnregistrementsParCle)
     }
 }
 
+// A table dataset of the layer, bound to CLIENT, with its fields from the structure.
+class TTableClient : public TKWEDataSet {
+public:
+    QString NomTable(bool) const override { return QStringLiteral("CLIENT"); }
+};
+
+TEST_F(BaseMySQL, TableOuverteEtTableDetail)
+{
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, NOM, ACTIF) VALUES ('C:\\\\', 'Barre', 0), ('O''B', 'Quote  ', 1)")
+             .arg(Schema));
+    TTableClient table;
+    table.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(table);
+    Moteur->OuvrirTable(table);
+    EXPECT_EQ(table.RecordCount(), 2);
+    TTableClient detail;
+    detail.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(detail);
+    for (const char* cle : {"C:\\", "O'B"}) {
+        Variant v(QString::fromLatin1(cle));
+        if (detail.Active())
+            detail.Close();
+        Moteur->RenseignerTableDetail(detail, QStringLiteral("CODE"), v);
+        ASSERT_EQ(detail.RecordCount(), 1) << cle;
+        EXPECT_EQ(detail.FieldByName(QStringLiteral("CODE"))->AsString(), QString::fromLatin1(cle));
+    }
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Quote"));
+    EXPECT_TRUE(detail.FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
+}
+
 TEST_F(BaseMySQL, ExecuterSansSchemaEtLignes)
 {
     TStringList lignes;
@@ -583,18 +625,33 @@ TEST_F(BaseMySQL, ConnexionPartageeEntreDeuxMoteursEtDeuxThreads)
               (QStringList{"a|100", "b|100"}));
 }
 
+TEST_F(BaseMySQL, BaseDeReferenceSurLaMemeConnexion)
+{
+    TKWEDataBase autre;
+    autre.CreerMoteurReference(tmkMySQL, Base.get(), true);
+    auto* m = dynamic_cast<TKWEMoteurMySQL*>(autre.Moteur());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->MySQLDataBase(), Moteur->MySQLDataBase());
+    EXPECT_FALSE(m->Createur());
+    TKWEDataBase separee;
+    separee.CreerMoteurReference(tmkMySQL, Base.get(), false);
+    EXPECT_NE(dynamic_cast<TKWEMoteurMySQL*>(separee.Moteur())->MySQLDataBase(), Moteur->MySQLDataBase());
+}
+
 TEST_F(BaseMySQL, RequeteParametreePrepareeUneFois)
 {
     TKWEQueryInfos infos;
     infos.Chaine = QStringLiteral("UPDATE [CLIENT] SET NOM = :NOM, SOLDE = :SOLDE, ACTIF = :ACTIF WHERE CODE = :CODE");
     Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE) VALUES ('a'), ('b')").arg(Schema));
-    for (const char* code : {"a", "b"}) {
-        infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QString::fromLatin1(code))},
-                               {QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
-                               {QStringLiteral("SOLDE"), Variant(Currency::FromRaw(-12345))},
-                               {QStringLiteral("ACTIF"), Variant(true)}};
-        Moteur->EnvoyerRequeteParametree(infos);
-    }
+    infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))},
+                           {QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
+                           {QStringLiteral("SOLDE"), Variant(Currency::FromRaw(-12345))},
+                           {QStringLiteral("ACTIF"), Variant(true)}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    // The same statement again, its values given in another order.
+    std::reverse(infos.ChampsValeurs.begin(), infos.ChampsValeurs.end());
+    infos.ChampsValeurs.back().Valeur = Variant(QStringLiteral("b"));
+    Moteur->EnvoyerRequeteParametree(infos);
     EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM, SOLDE, ACTIF FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
               (QStringList{"a|x' OR '1'='1|-1.23|1", "b|x' OR '1'='1|-1.23|1"}));
     infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))}};
