@@ -122,8 +122,10 @@ void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
 
 void TKWEMoteurJet::SetSource(const QString& Valeur)
 {
-    if (Valeur != FSource)
+    if (Valeur != FSource) {
+        FCommande.reset();
         FBase.reset();
+    }
     FSource = Valeur;
 }
 
@@ -143,6 +145,7 @@ void TKWEMoteurJet::FermerConnexion()
 {
     if (FBase && FBase->EnTransaction())
         return;   // a block in progress keeps its connection
+    FCommande.reset();
     FBase.reset();
 }
 
@@ -389,7 +392,16 @@ void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         }
         p.emplace_back(cv.Parametre, v);
     }
-    Base().Executer(QueryInfos.Chaine, p);
+    if (p.size() > 1024)
+        throw TKWEDALException(QStringLiteral("Trop de paramètres dans la requête (%1, 1024 au plus) !").arg(p.size()));
+    // The command is prepared again only when the text changes (letter case counts: an inline
+    // literal may differ only by it).
+    TJetBase& base = Base();
+    if (!FCommande || FCommande->Base() != &base || FCommande->Texte() != QueryInfos.Chaine) {
+        FCommande.reset();
+        FCommande = std::make_unique<TJetCommande>(FBase, QueryInfos.Chaine);
+    }
+    FCommande->Executer(p);
 }
 
 std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet&, const QString&)

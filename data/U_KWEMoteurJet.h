@@ -10,6 +10,7 @@
 #include <memory>
 
 class TJetBase;
+class TJetCommande;
 struct TJetResultat;
 
 // The connection text of a Jet base: its two placeholders take the file and the password.
@@ -73,6 +74,9 @@ public:
     static QString TypeChampJet(TFieldType Type, int Taille);
     // Records a table whose structure changed, for the next Rafraichir.
     void MarquerTableModifiee(const QString& Table);
+    // The prepared command of the parameterised statements (null before the first): a statement
+    // of the same text as the previous one runs it again with its new values.
+    const TJetCommande* CommandeParametree() const { return FCommande.get(); }
 
 private:
     TJetBase& Base();
@@ -85,6 +89,7 @@ private:
     QString FSource;
     QString FMotDePasse;
     std::shared_ptr<TJetBase> FBase;
+    std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
 };

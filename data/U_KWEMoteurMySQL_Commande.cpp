@@ -106,7 +106,8 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
     }
     MYSQL* m = FConnexionCommande->Handle();
     const QString texte = QueryInfos.Chaine + QStringLiteral("\r\n");
-    if (!FCommande || FCommande->Texte.compare(texte, Qt::CaseInsensitive) != 0) {
+    // Letter case counts: two texts may differ only by an inline literal's case.
+    if (!FCommande || FCommande->Texte != texte) {
         // Prepared once per text: the placeholders become "?", each mapped to the first value
         // of its name (names compared with their case).
         auto commande = std::make_unique<TCommande>();

@@ -130,6 +130,9 @@ QString Finir(const QString& Texte, bool BaseMySQL)
 // Puts the literals back in place of their tokens, in order.
 QString Restituer(const QString& Texte, const std::vector<QString>& Litteraux)
 {
+    // A statement whose own text held a token's mark could not be told from a literal.
+    if (size_t(Texte.count(kDebutLitteral)) != Litteraux.size())
+        throw ESQLBuilderException(QStringLiteral("Caractère réservé dans la requête"));
     QString r;
     r.reserve(Texte.size());
     qsizetype pos = 0;
@@ -170,6 +173,10 @@ void TSQL::Executer(const QString& pDatabaseName) const
         throw TKWEDALException(
             QStringLiteral("Aucun moteur d'assigné pour la base de données \"%1\" !").arg(base->DatabaseName()));
 
+    // The web-service engine knows whether its base is on MySQL once connected.
+    if (TypeDuMoteur(*moteur) == tmkWebService)
+        moteur->OuvrirConnexion();
+
     TKWEQueryInfos infos;
     std::vector<QString> litteraux;
     TContexteSQL c(moteur, infos.Tables, infos.ChampsValeurs);
@@ -181,7 +188,8 @@ void TSQL::Executer(const QString& pDatabaseName) const
     if (c.Jet || TypeDuMoteur(*moteur) == tmkMySQL)
         moteur->EnvoyerRequeteParametree(infos);
     else
-        // The web-service engine and SQLite take the text as it is while the mark is set.
+        // The web-service engine and SQLite take the text as it is while the mark is set (the
+        // web-service engine's route without rewriting is the same one then).
         moteur->EnvoyerRequete(infos.Chaine);
 }
 

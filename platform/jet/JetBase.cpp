@@ -480,3 +480,59 @@ void TJetBase::Reparer(const QString& Chemin, const QString& MotDePasse)
     }
     sqlite3_close(base);
 }
+
+// ---- Prepared commands ----
+
+TJetCommande::TJetCommande(std::shared_ptr<TJetBase> Base, const QString& Requete)
+    : FBase(std::move(Base)), FTexte(Requete)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    TJetBase::TInstruction i = FBase->Preparer(Requete, {});
+    FSt = std::exchange(i.St, nullptr);
+}
+
+TJetCommande::~TJetCommande()
+{
+    std::lock_guard garde(FBase->FVerrou);
+    sqlite3_finalize(FSt);
+}
+
+int TJetCommande::Executer(const TJetParametres& Valeurs)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    sqlite3* base = FBase->FBase;
+    // The statement is left reset and unbound whatever happens, so that it holds no lock.
+    struct TRemise {
+        sqlite3_stmt* St;
+        ~TRemise()
+        {
+            sqlite3_reset(St);
+            sqlite3_clear_bindings(St);
+        }
+    } remise{FSt};
+    const int n = sqlite3_bind_parameter_count(FSt);
+    for (int i = 1; i <= n; ++i) {
+        const char* brut = sqlite3_bind_parameter_name(FSt, i);
+        if (!brut)
+            continue;
+        const QString nom = QString::fromUtf8(brut).mid(1);
+        for (const auto& [cle, valeur] : Valeurs) {
+            const QString c = cle.startsWith(u':') ? cle.mid(1) : cle;
+            if (c.compare(nom, Qt::CaseInsensitive) == 0) {
+                Lier(base, FSt, i, valeur, FTexte);
+                break;
+            }
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(FSt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(base, FTexte);
+    return sqlite3_stmt_readonly(FSt) ? 0 : sqlite3_changes(base);
+}
+
+int TJetCommande::NbExecutions() const
+{
+    return sqlite3_stmt_status(FSt, SQLITE_STMTSTATUS_RUN, 0);
+}

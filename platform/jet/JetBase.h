@@ -22,6 +22,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Parameter values by name (":CODE" or "CODE") or, with an empty name, by position.
 using TJetParametres = std::vector<std::pair<QString, QVariant>>;
@@ -87,6 +88,7 @@ public:
     void ExecuterSQLite(const QString& Sql);
 
 private:
+    friend class TJetCommande;
     TJetBase() = default;
     static sqlite3* OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer);
     static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
@@ -99,4 +101,28 @@ private:
     sqlite3* FBase = nullptr;
     TJetVerrou FLdb;
     std::recursive_mutex FVerrou;
+};
+
+// ADO's prepared command: a statement prepared once on a base and run again with new values.
+// Each ":" parameter of the text takes the value of the same name (letter case ignored); a
+// parameter without a value is Null.
+class TJetCommande {
+public:
+    // EDatabaseError when the text does not prepare.
+    TJetCommande(std::shared_ptr<TJetBase> Base, const QString& Requete);
+    ~TJetCommande();
+    TJetCommande(const TJetCommande&) = delete;
+    TJetCommande& operator=(const TJetCommande&) = delete;
+
+    const QString& Texte() const { return FTexte; }
+    const TJetBase* Base() const { return FBase.get(); }
+    // The number of rows the statement changed.
+    int Executer(const TJetParametres& Valeurs);
+    // How many times the prepared statement has run.
+    int NbExecutions() const;
+
+private:
+    std::shared_ptr<TJetBase> FBase;
+    QString FTexte;
+    sqlite3_stmt* FSt = nullptr;
 };
