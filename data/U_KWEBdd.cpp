@@ -7,6 +7,7 @@
 #include "data/U_KWEMoteurJet.h"
 #include "data/U_KWEMoteurMySQL.h"
 #include "data/U_KWEMoteurSQLite.h"
+#include "data/U_KWEMoteurWebService.h"
 #include "data/U_KWEQuery.h"
 #include "data/U_KWEValSQL.h"
 #include "platform/rtl/SysUtils.h"
@@ -694,6 +695,8 @@ void InitialiserKWEBdd()
     EnregistrerMoteurJet();
     EnregistrerMoteurSQLite();
     EnregistrerMoteurMySQL();
+    EnregistrerMoteurWebService();
+    TActiviteServiceDonnees::AfficherStatut = nullptr;
     TKWEDataBase::DefinirCreateurConnexion([](const QString& CheminBase, const QString& Mdp, const QString& CheminStruct,
                                               const QString& FichierStruct, const QString& Nom) {
         return KWEBdd::CreerConnexion(CheminBase, Nom, true, Mdp, CheminStruct, FichierStruct, QString());

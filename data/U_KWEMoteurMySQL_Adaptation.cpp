@@ -44,7 +44,7 @@ QStringList Arguments(const TSqlTokens& t, qsizetype Open, qsizetype Close)
             ++profondeur;
         else if (t.IsSymbol(q, u")") && q < Close)
             --profondeur;
-        if ((q == Close || (profondeur == 0 && t.IsSymbol(q, u","))) ) {
+        if (q == Close || (profondeur == 0 && t.IsSymbol(q, u","))) {
             args << t.Slice(debut, q).trimmed();
             debut = q + 1;
         }

@@ -73,7 +73,7 @@ void TKWEClientServiceDonnees::SetService(const QString& Valeur)
 void TKWEClientServiceDonnees::SetCleEncryptage(const QString& Cle)
 {
     if (Cle.size() != 16)
-        throw EKWEServiceDonnees(QStringLiteral("La clé de chiffrement ne correspond pas à une clé de 128 bits !"));
+        throw TKWEDALException(QStringLiteral("La clé de chiffrement ne correspond pas à une clé de 128 bits !"));
     DefinirCleCryptage(Cle, true);
 }
 
@@ -89,7 +89,7 @@ void TKWEClientServiceDonnees::DefinirCleCryptage(const QString& Cle, bool Secon
 void TKWEClientServiceDonnees::VerifierCles() const
 {
     if (!FCleFixe || !FCleConnexion)
-        throw EKWEServiceDonnees(QStringLiteral("La clé de chiffrement ne correspond pas à une clé de 128 bits !"));
+        throw TKWEDALException(QStringLiteral("La clé de chiffrement ne correspond pas à une clé de 128 bits !"));
 }
 
 QString TKWEClientServiceDonnees::Encrypter(const QString& Texte) const
@@ -111,7 +111,7 @@ bool TKWEClientServiceDonnees::Connecte() const
 bool TKWEClientServiceDonnees::BaseMySQL() const
 {
     if (!Connecte())
-        throw EKWEServiceDonnees(QStringLiteral("La base de données n'est pas connectée !"));
+        throw TKWEDALException(QStringLiteral("La base de données n'est pas connectée !"));
     return FBaseMySQL;
 }
 
@@ -119,7 +119,7 @@ TWebPostService& TKWEClientServiceDonnees::Client(bool Synchrone) const
 {
     TWebPostService* client = Synchrone ? FWebPostSynchrone.get() : FWebPostAsynchrone.get();
     if (!client)
-        throw EKWEServiceDonnees(QStringLiteral("La base de données n'est pas connectée !"));
+        throw TKWEDALException(QStringLiteral("La base de données n'est pas connectée !"));
     return *client;
 }
 
@@ -145,12 +145,12 @@ void TKWEClientServiceDonnees::OuvrirConnexion()
     FPremiereConnexion = true;
     if (!FReinitialisation) {
         if (Trim(FNomBaseDeDonnees).isEmpty())
-            throw EKWEServiceDonnees(
+            throw TKWEDALException(
                 QStringLiteral("Nom de la base de données n'a pas été indiqué pour l'KWEMoteurWebService !"));
         if (Trim(FService).isEmpty())
-            throw EKWEServiceDonnees(QStringLiteral("Le service du WebServie n'a pas été renseigné !"));
+            throw TKWEDALException(QStringLiteral("Le service du WebServie n'a pas été renseigné !"));
         if (Trim(FUrl).isEmpty() || Trim(FUrl) == QLatin1String("/"))
-            throw EKWEServiceDonnees(QStringLiteral("L'url du service n'a pas été renseigné !"));
+            throw TKWEDALException(QStringLiteral("L'url du service n'a pas été renseigné !"));
         VerifierCles();
         FNomBaseDeDonneesEncrypte = Encrypter(FNomBaseDeDonnees);
         const TPointAccesServiceDonnees point = P::CalculerPointAcces(FUrl, FParamsUrl, FService);
@@ -189,7 +189,7 @@ void TKWEClientServiceDonnees::OuvrirConnexion()
     TReponseOuvertureConnexion ouverture;
     try {
         ouverture = P::LireReponseOuverture(reponse);
-    } catch (const EKWEServiceDonnees&) {
+    } catch (const TKWEDALException&) {
         EchecPremiereConnexion(reponse.left(500));
     }
     FBaseMySQL = ouverture.BaseMySQL();
@@ -226,7 +226,7 @@ void TKWEClientServiceDonnees::TerminerApplication()
             QCoreApplication::exit(1);
         std::exit(1);
     }
-    throw EKWEServiceDonnees(QStringLiteral("L'application va se fermer !"));
+    throw TKWEDALException(QStringLiteral("L'application va se fermer !"));
 }
 
 void TKWEClientServiceDonnees::FermerConnexion()
@@ -293,7 +293,7 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
     const QString erreur = FileAttente ? QString() : ErreurAsynchrone();
     if (!erreur.isEmpty()) {
         SetErreurAsynchrone(QString());
-        throw EKWEServiceDonnees(KErreurServeur.arg(erreur));
+        throw TKWEDALException(KErreurServeur.arg(erreur));
     }
     if (Corps == FDernierMessage && Action.toUpper() == QLatin1String("SELECT"))
         return FDernierResultat;
@@ -359,15 +359,15 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
                 FPremiereConnexion = false;
                 FReponseDlg = 6;
             } else if (Synchrone && Action.toUpper() != QLatin1String("SELECT")) {
-                throw EKWEServiceDonnees(message);
+                throw TKWEDALException(message);
             } else if (!Synchrone && delaiEleve && !FileAttente) {
                 // An unqueued statement on the long time-out is not waited for further; any
                 // other failure of it reaches the caller.
                 if (!sansReponse || !EstDelaiDepasse(message))
-                    throw EKWEServiceDonnees(message);
+                    throw TKWEDALException(message);
                 KWELog::Signaler(QStringLiteral("KWEMoteurWebService.Poster : ") + message);
             } else if (FileAttente && !EstFilPrincipal()) {
-                throw EKWEServiceDonnees(message);
+                throw TKWEDALException(message);
             } else {
                 TraiterErreurServeur(client, statut, message);
             }
@@ -394,7 +394,7 @@ void TKWEClientServiceDonnees::TraiterErreurServeur(TWebPostService& WebPost, co
                                                     const QString& Message)
 {
     if (Statut == QLatin1String("400") || !EstFilPrincipal())
-        throw EKWEServiceDonnees(Message);
+        throw TKWEDALException(Message);
     FReponseDlg = 7;
     IFormErreurServeur* dlg = FFormErreurServeur.get();
     if ((dlg && dlg->NbEssai() > dlg->MaxEssais()) || FBlocActif) {
@@ -408,7 +408,7 @@ void TKWEClientServiceDonnees::TraiterErreurServeur(TWebPostService& WebPost, co
         return;
     }
     if (!dlg)   // a program without windows: nobody to ask
-        throw EKWEServiceDonnees(Message);
+        throw TKWEDALException(Message);
     if (dlg->NbEssai() == dlg->MaxEssais())
         FixerTimeOutMs(Delais.Long);
     else if (dlg->NbEssai() == 3)
@@ -461,7 +461,7 @@ QString TKWEClientServiceDonnees::ExecuterSelect(const QString& Requete, const Q
     const QString json = Poster(QStringLiteral("Select"), true,
                                 P::CorpsSelect(Ric, Encrypter(Requete), tb, FNomBaseDeDonneesEncrypte, FNomBaseRenomme));
     if (FWebPostSynchrone->PostErreur())
-        throw EKWEServiceDonnees(json);
+        throw TKWEDALException(json);
     KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.ExecuterSelect (retour serveur)"), json);
     return json;
 }
@@ -474,7 +474,6 @@ TReponseSelect TKWEClientServiceDonnees::Select(const QString& Requete, const QS
 int TKWEClientServiceDonnees::Executer(const QString& Requete)
 {
     OuvrirConnexion();
-    KWELog::Ecrire(QStringLiteral("TKWEMoteurWebService.Executer"), Requete);
     // After the queued writes, so that the statement and its count see them.
     AttendreFileTraitee();
     std::lock_guard<std::recursive_mutex> garde(FSCPoster);
@@ -490,7 +489,7 @@ int TKWEClientServiceDonnees::Executer(const QString& Requete)
     }
     client.SetTimeOut(delai);
     if (client.PostErreur())
-        throw EKWEServiceDonnees(Trim(reponse).isEmpty()
+        throw TKWEDALException(Trim(reponse).isEmpty()
                                      ? QStringLiteral("Erreur lors de l'envoi d'une demande au serveur !")
                                      : reponse);
     return P::LireEntier(reponse);
@@ -502,7 +501,7 @@ int TKWEClientServiceDonnees::Executer(const QString& Requete, QStringList& List
     const QString json =
         Poster(QStringLiteral("Select"), true, P::CorpsSelectListe(FNomBaseRenomme, Encrypter(Requete)));
     if (FWebPostSynchrone->PostErreur())
-        throw EKWEServiceDonnees(json);
+        throw TKWEDALException(json);
     for (const QStringList& ligne : P::LireReponseSelect(json).V)
         Liste << ligne.join(QStringLiteral("£¤"));
     return resultat;
@@ -511,7 +510,6 @@ int TKWEClientServiceDonnees::Executer(const QString& Requete, QStringList& List
 void TKWEClientServiceDonnees::EnvoyerRequete(const QString& Requete)
 {
     OuvrirConnexion();
-    KWELog::Ecrire(QStringLiteral("TKWEMoteurWebService.EnvoyerRequete"), Trim(Requete));
     if (FBlocActif) {
         AjouterTransaction(QStringLiteral("Requete"),
                            P::CorpsEcriture(Encrypter(Requete), FNomBaseDeDonneesEncrypte, QString(), FNomBaseRenomme),
@@ -545,7 +543,7 @@ void TKWEClientServiceDonnees::Ecrire(const QString& Ordre, const QString& Reque
 int TKWEClientServiceDonnees::InsererAvecCompteur(const QString& Requete, const QString& Table, const QString& Cai)
 {
     if (FBlocActif)
-        throw EKWEServiceDonnees(QStringLiteral(
+        throw TKWEDALException(QStringLiteral(
             "Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !"));
     const int code = AjouterTransaction(
         QStringLiteral("Insert"),
@@ -567,7 +565,7 @@ int TKWEClientServiceDonnees::InsererAvecCompteur(const QString& Requete, const 
                     FFile.erase(position);
                     const QString erreur = ErreurAsynchrone();
                     SetErreurAsynchrone(QString());
-                    throw EKWEServiceDonnees(KErreurServeur.arg(
+                    throw TKWEDALException(KErreurServeur.arg(
                         erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.")
                                          : erreur));
                 }
@@ -576,16 +574,15 @@ int TKWEClientServiceDonnees::InsererAvecCompteur(const QString& Requete, const 
         }
     }
     if (resultat == -2)
-        throw EKWEServiceDonnees(KErreurServeur.arg(message));
+        throw TKWEDALException(KErreurServeur.arg(message));
     return resultat;
 }
 
 int TKWEClientServiceDonnees::InsererAvecCompteurDirect(const QString& Requete, const QString& Table,
                                                         const QString& Cai)
 {
-    KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.ExecuterSQLInsert"), Requete);
     if (FBlocActif)
-        throw EKWEServiceDonnees(QStringLiteral(
+        throw TKWEDALException(QStringLiteral(
             "Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !"));
     // Counter inserts never overtake the queued writes.
     AttendreFileTraitee();
@@ -598,7 +595,7 @@ int TKWEClientServiceDonnees::InsererAvecCompteurDirect(const QString& Requete, 
 bool TKWEClientServiceDonnees::BaseDeDonneesExiste(const QString& NomBase)
 {
     if (!FWebPostSynchrone)
-        throw EKWEServiceDonnees(QStringLiteral("La base de données n'est pas connectée !"));
+        throw TKWEDALException(QStringLiteral("La base de données n'est pas connectée !"));
     const QString reponse =
         Poster(QStringLiteral("Existe"), true, P::CorpsExiste(Encrypter(NomBase), FNomBaseRenomme));
     return P::LireEntier(reponse) != 0;
@@ -620,10 +617,10 @@ TTempsTransmission TKWEClientServiceDonnees::RecupererTempsTransmission(const QS
     } catch (const std::exception& e) {
         const bool sansReponse = dynamic_cast<const EWebPostConnexion*>(&e) != nullptr;
         if (!sansReponse && client.PostResult().contains(QLatin1String("RecupererTempsTransmission")))
-            throw EKWEServiceDonnees(QStringLiteral(
+            throw TKWEDALException(QStringLiteral(
                 "Fonctionnalité non disponible !\r\nCette fonctionnalité nécessite la version 1.0.0.11 du service "
                 "Windows du serveur de données.\r\nSi le problème persiste, contactez votre cabinet comptable."));
-        throw EKWEServiceDonnees(
+        throw TKWEDALException(
             QStringLiteral("Une erreur est survenue lors de la récupération du temps de traitement du serveur : %1")
                 .arg(QString::fromUtf8(e.what())));
     }
@@ -671,7 +668,7 @@ QString TKWEClientServiceDonnees::ObtenirFichiersModifies(const QString& Rep, co
         P::LireReponseSynchroOuverture(client.PostResult(), far, fnt);
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("KWEMoteurWebService.ObtenirFichiersModifies : ") + QString::fromUtf8(e.what()));
-        throw EKWEServiceDonnees(
+        throw TKWEDALException(
             QStringLiteral("Impossible d'établir la synchronisation des fichiers avec le serveur !"));
     }
     FichNonTrouves.clear();

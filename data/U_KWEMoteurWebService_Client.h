@@ -4,7 +4,7 @@
 // worker thread that sends queued writes (a queue with a condition variable), transaction blocks
 // sent as batches of at most 300, and the file synchronisation of a dossier's folder.
 //
-// Statements arrive already rewritten for the server. Failures raise EKWEServiceDonnees. Where
+// Statements arrive already rewritten for the server. Failures raise TKWEDALException. Where
 // the application would end (failed first connection, retries refused or exhausted) the process
 // ends through TInterfaceServiceDonnees::TerminerProcessus, which tests replace; when that hook
 // returns, the exchange raises instead.
@@ -141,6 +141,9 @@ public:
     void DebutBlocTransactionnel();
     void FinBlocTransactionnel();
     bool BlocTransactionnelActif() const;
+    // Ends a block whose work failed: the requests it collected and not yet sent are dropped
+    // (each one logged).
+    void AnnulerBlocTransactionnel();
 
     // ---- Queue ----
     // Writing true drops every waiting request.

@@ -103,7 +103,7 @@ int TKWEClientServiceDonnees::AjouterTransaction(const QString& Ordre, const QSt
     }
     std::unique_lock<std::mutex> verrou(FVerrouFile);
     if (!FFil.joinable())
-        throw EKWEServiceDonnees(QStringLiteral("La base de données n'est pas connectée !"));
+        throw TKWEDALException(QStringLiteral("La base de données n'est pas connectée !"));
     TRequeteFile requete;
     requete.Code = FProchainCode++;
     requete.Ordre = Ordre;
@@ -128,7 +128,7 @@ bool TKWEClientServiceDonnees::ExecuterTransaction(const QString& Ordre, QString
     KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.ExecuterTransaction (demande%1)").arg(numero), Corps);
     const QString ordre = Ordre.toUpper();
     if (ordre != QLatin1String("INSERT") && ordre != QLatin1String("UPDATE") && ordre != QLatin1String("DELETE"))
-        throw EKWEServiceDonnees(
+        throw TKWEDALException(
             QStringLiteral("Ordre de transaction inconnu ou non autorisé pour ce type de moteur !"));
     bool echec = false;
     try {
@@ -142,7 +142,7 @@ bool TKWEClientServiceDonnees::ExecuterTransaction(const QString& Ordre, QString
         if (Refus)
             *Refus = FDernierStatut == QLatin1String("400");
         if (Code == -1)
-            throw EKWEServiceDonnees(Corps);
+            throw TKWEDALException(Corps);
     }
     KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.ExecuterTransaction (retour serveur%1)").arg(numero), Corps);
     return echec;
@@ -241,7 +241,7 @@ void TKWEClientServiceDonnees::DebutBlocTransactionnel()
 {
     KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.DebutBlocTransactionnel"));
     if (FBlocActif)
-        throw EKWEServiceDonnees(QStringLiteral("Bloc transactionnel est déjà actif !"));
+        throw TKWEDALException(QStringLiteral("Bloc transactionnel est déjà actif !"));
     {
         // Every write queued before the block goes first, a stopped queue tried again.
         std::unique_lock<std::mutex> verrou(FVerrouFile);
@@ -253,7 +253,7 @@ void TKWEClientServiceDonnees::DebutBlocTransactionnel()
         if (!FFile.empty()) {
             const QString erreur = ErreurAsynchrone();
             SetErreurAsynchrone(QString());
-            throw EKWEServiceDonnees(KErreurServeur.arg(
+            throw TKWEDALException(KErreurServeur.arg(
                 erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.") : erreur));
         }
         FBlocActif = true;
@@ -265,7 +265,7 @@ void TKWEClientServiceDonnees::FinBlocTransactionnel()
     KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.FinBlocTransactionnel"));
     std::unique_lock<std::mutex> verrou(FVerrouFile);
     if (!FBlocActif)
-        throw EKWEServiceDonnees(QStringLiteral("Bloc transactionnel n'est pas activé !"));
+        throw TKWEDALException(QStringLiteral("Bloc transactionnel n'est pas activé !"));
     try {
         while (!FFile.empty())
             EnvoyerBloc(verrou);
@@ -277,6 +277,19 @@ void TKWEClientServiceDonnees::FinBlocTransactionnel()
         FFileArretee = !FFile.empty();
         throw;
     }
+    FBlocActif = false;
+}
+
+void TKWEClientServiceDonnees::AnnulerBlocTransactionnel()
+{
+    std::lock_guard<std::mutex> garde(FVerrouFile);
+    if (!FBlocActif)
+        return;
+    KWELog::Ecrire(QStringLiteral("KWEMoteurWebService.AnnulerBlocTransactionnel"));
+    for (const TRequeteFile& r : FFile)
+        KWELog::Signaler(FNomBaseDeDonnees + QStringLiteral(" - Transaction abandonnée : ") + r.Ordre);
+    FFile.clear();
+    FFileArretee = false;
     FBlocActif = false;
 }
 
@@ -307,5 +320,5 @@ void TKWEClientServiceDonnees::EnvoyerBloc(std::unique_lock<std::mutex>& Verrou,
     }
     FFile.erase(FFile.begin(), FFile.begin() + qsizetype(nombre));
     if (!Trim(reponse).isEmpty())
-        throw EKWEServiceDonnees(KErreurServeur.arg(reponse));
+        throw TKWEDALException(KErreurServeur.arg(reponse));
 }

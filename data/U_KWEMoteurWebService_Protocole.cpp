@@ -20,7 +20,7 @@ QJsonObject LireObjet(const QString& Json)
     QJsonParseError erreur{};
     const QJsonDocument doc = QJsonDocument::fromJson(Json.toUtf8(), &erreur);
     if (erreur.error != QJsonParseError::NoError || !doc.isObject())
-        throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur n'est pas un objet JSON lisible !"));
+        throw TKWEDALException(QStringLiteral("La réponse du serveur n'est pas un objet JSON lisible !"));
     return doc.object();
 }
 
@@ -30,7 +30,7 @@ QJsonArray LireTableau(const QJsonObject& objet, const QString& cle)
     if (v.isUndefined() || v.isNull())
         return QJsonArray();
     if (!v.isArray())
-        throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur n'a pas la forme attendue (%1) !").arg(cle));
+        throw TKWEDALException(QStringLiteral("La réponse du serveur n'a pas la forme attendue (%1) !").arg(cle));
     return v.toArray();
 }
 
@@ -51,7 +51,7 @@ QString TexteValeur(const QJsonValue& v)
     case QJsonValue::Array:
     case QJsonValue::Object: break;
     }
-    throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur contient une valeur qui n'est pas un texte !"));
+    throw TKWEDALException(QStringLiteral("La réponse du serveur contient une valeur qui n'est pas un texte !"));
 }
 
 QStringList ListeTextes(const QJsonArray& tableau)
@@ -296,15 +296,15 @@ TReponseSelect KWEProtocoleWebService::LireReponseSelect(const QString& Json)
     TReponseSelect reponse;
     const QJsonArray c = LireTableau(objet, QStringLiteral("C"));
     if (c.size() > MaxColonnes)
-        throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur compte plus de %1 colonnes !").arg(MaxColonnes));
+        throw TKWEDALException(QStringLiteral("La réponse du serveur compte plus de %1 colonnes !").arg(MaxColonnes));
     reponse.C = ListeTextes(c);
     reponse.AvecP = objet.contains(QStringLiteral("P"));
     const QJsonArray p = LireTableau(objet, QStringLiteral("P"));
     if (p.size() > MaxColonnes)
-        throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur compte plus de %1 colonnes !").arg(MaxColonnes));
+        throw TKWEDALException(QStringLiteral("La réponse du serveur compte plus de %1 colonnes !").arg(MaxColonnes));
     for (const QJsonValue& v : p) {
         if (!v.isObject())
-            throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur n'a pas la forme attendue (P) !"));
+            throw TKWEDALException(QStringLiteral("La réponse du serveur n'a pas la forme attendue (P) !"));
         const QJsonObject o = v.toObject();
         TDescriptionColonne d;
         d.Fn = TexteValeur(o.value(QStringLiteral("Fn")));
@@ -317,7 +317,7 @@ TReponseSelect KWEProtocoleWebService::LireReponseSelect(const QString& Json)
     const int nbColonnes = int(reponse.Colonnes().size());
     for (const QJsonValue& ligne : LireTableau(objet, QStringLiteral("V"))) {
         if (!ligne.isArray() || ligne.toArray().size() != nbColonnes)
-            throw EKWEServiceDonnees(
+            throw TKWEDALException(
                 QStringLiteral("La réponse du serveur contient une ligne qui ne correspond pas à ses colonnes !"));
         reponse.V.push_back(ListeTextes(ligne.toArray()));
     }
@@ -350,7 +350,7 @@ int KWEProtocoleWebService::LireEntier(const QString& Reponse)
     bool ok = false;
     const int valeur = Trim(Reponse).toInt(&ok);
     if (!ok)
-        throw EKWEServiceDonnees(QStringLiteral("La réponse du serveur n'est pas un nombre entier : \"%1\"")
+        throw TKWEDALException(QStringLiteral("La réponse du serveur n'est pas un nombre entier : \"%1\"")
                                      .arg(Reponse.left(200)));
     return valeur;
 }

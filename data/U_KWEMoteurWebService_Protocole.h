@@ -2,10 +2,10 @@
 // address, the JSON bodies of every action (encrypted values already given) and the readers of
 // the replies. Pure text work: the exchanges themselves are TKWEClientServiceDonnees's.
 //
-// Every reader takes text from the server and raises EKWEServiceDonnees on a reply it cannot
+// Every reader takes text from the server and raises TKWEDALException on a reply it cannot
 // read (not JSON, wrong shapes, too many columns); it never trusts a count or an index.
 #pragma once
-#include "platform/rtl/Exception.h"
+#include "data/U_KWEDAL.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,9 +13,6 @@
 #include <vector>
 
 class TWebPostService;
-
-// The failures of the remote data service's exchanges.
-KWE_DECLARE_EXCEPTION(EKWEServiceDonnees, Exception)
 
 // Where the requests go, drawn from the engine's Url and Service.
 struct TPointAccesServiceDonnees {
@@ -118,7 +115,7 @@ public:
     static void LireReponseSynchroOuverture(const QString& Json, QStringList& Far, QStringList& Fnt);
     // Ct of a fetched file.
     static QString LireContenuFichier(const QString& Json);
-    // The integer of a reply that is a number ("12", " 3 "); EKWEServiceDonnees otherwise.
+    // The integer of a reply that is a number ("12", " 3 "); TKWEDALException otherwise.
     static int LireEntier(const QString& Reponse);
 
     // A field name not yet taken: Nom, else Nom + "_1", then that + "_2", and so on.

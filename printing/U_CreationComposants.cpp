@@ -563,17 +563,6 @@ void TCImage::Paint(QPainter& Canvas)
 }
 
 // ---------------------------------------------------------------------------------------------
-TCChart::TCChart() = default;
-
-void TCChart::SetBuffer(const QString& Texte)
-{
-    QByteArray octets = StringToAnsi(Texte).left(4096);
-    const int fin = int(octets.indexOf('\0'));
-    if (fin >= 0)
-        octets.truncate(fin);
-    FBuffer = AnsiToString(octets);
-}
-
 TCBouton::TCBouton()
 {
     SetBounds(0, 0, 75, 25);
@@ -708,6 +697,13 @@ TCChampDynamique* TListeComposants::Champ(const QString& Code)
             return champ;
         }
     return nullptr;
+}
+
+void TListeComposants::InvaliderChampsdeCalcul()
+{
+    for (const auto& c : FListe)
+        if (auto* calcul = dynamic_cast<TCCalcul*>(c.get()))
+            calcul->InvaliderResultat();
 }
 
 QStringList TListeComposants::CodesIndexes() const

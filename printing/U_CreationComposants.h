@@ -6,6 +6,7 @@
 #pragma once
 #include "core/U_UtilsDivers_Listes.h"   // TTypeChamp
 #include "platform/db/DB.h"                // TAlignment
+#include "platform/rtl/Currency.h"
 #include "printing/U_Impression.h"
 
 #include <QByteArray>
@@ -16,14 +17,18 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QIODevice;
 class QPainter;
+class QTextDocument;
 class TCBande;
 class TDataSet;
+class TEvaluateur;
+class TListeComposants;
 class TImage;
 class TImpressionCDE;
 
@@ -258,7 +263,14 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A field whose value comes from the data, a formula, the system or the engine.
+// A field whose value comes from the data, a formula, the system or the engine. Its raw value is
+// a text shown formatted by its type; a value that fails shows a marker in its place: "#VALEUR"
+// (cannot be formatted), "#CHAMP" (merge failed), "#CALCUL" (formula failed) or "#DPZ" (division
+// by zero, refused as a number by every formula that uses it). The computing part is in
+// U_CreationComposants_Champs.cpp.
+class TCChampDynamique;
+using TComposantEvnt = std::function<void(TCChampDynamique* Composant)>;
+
 class TCChampDynamique : public TCLabel {
 public:
     TCChampDynamique();
@@ -266,16 +278,30 @@ public:
     // At most 128 characters; the caption shows "[" + code + "]".
     void SetCode(const QString& Valeur);
     QString EnChaine() const { return FValeur; }
+    // Stores the raw text; the caption shows it formatted.
     void SetEnChaine(const QString& Valeur);
+    // The raw text through the formatter of TypeChamp; "#VALEUR" when it cannot be formatted.
+    QString EnChaineFormatee() const;
+    // "#DPZ" raises EZeroDivide "Divisé par zéro !", a text that is no number EConvertError.
+    double EnDecimal() const;
+    // The number as text (15 significant digits, the format settings' separator).
+    void SetEnDecimal(double Valeur);
     TTypeChamp TypeChamp = tcNumerique;
     TTypeChamp TypeChampOrg = tcNumerique;
     QString FormatPerso;
     TNiveauTab NiveauTab = ntDispo;
+    TComposantEvnt SurAvantImpression;
+    TComposantEvnt SurApresImpression;
+
+    // Computes the value.
+    virtual void Evaluer() = 0;
 
     TTypeEnreg GetTypeEnreg() const override { return teDyna; }
     int GetTailleEnreg() const override { return 486; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    // In design mode the code in small type; otherwise the value as a label.
+    TRectangle Imprime(TDestinationImpression DestImp) override;
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
@@ -290,16 +316,45 @@ private:
     QString FValeur = QStringLiteral("0");
 };
 
-class TCDyna : public TCChampDynamique {};
+// A field whose value the engine gives through SurEvaluer.
+class TCDyna : public TCChampDynamique {
+public:
+    TComposantEvnt SurEvaluer;
+    void Evaluer() override;
+};
 
+// "DATE", "HEURE", "PAGE(L)" (page of the run) or "PAGE(G)" (NbPagesAvant + page of the run).
 class TCSysteme : public TCChampDynamique {
 public:
+    TCSysteme();
+    int32_t NbPagesAvant = 0;
+    void Evaluer() override;
     TTypeEnreg GetTypeEnreg() const override { return teSysteme; }
 };
 
+// A column of the data row, located by its key when the code holds "column;key"; written back
+// after entry.
 class TCRubrique : public TCChampDynamique {
 public:
     uint8_t TailleChamp = 0;
+    TDataSet* Donnees = nullptr;   // not owned
+    TColor CouleurModif = -1;      // -1: the colour does not change while modified
+    QString ChampDeFusion() const { return ExtraireChampCle(Code(), false).left(64); }
+    QString CleDeFusion() const { return ExtraireChampCle(Code(), true).left(64); }
+    void SetChampDeFusion(const QString& Valeur);
+    void SetCleDeFusion(const QString& Valeur);
+    bool Modifie() const { return FModifie; }
+    void SetModifie(bool Valeur);
+
+    // Reads the value; a failure is logged and shows "#CHAMP" (the raw value stays).
+    void Fusion();
+    // Writes the value back when it differs (a row that cannot be located raises; a refused
+    // write is cancelled).
+    void MAJDonnees();
+    // A number becomes "0", any other text empty.
+    void AnnulerSaisie();
+    void Evaluer() override { Fusion(); }
+
     TTypeEnreg GetTypeEnreg() const override { return teRubrique; }
     int GetTailleEnreg() const override { return 487; }
     QByteArray Copier() const override;
@@ -307,14 +362,38 @@ public:
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    bool FModifie = false;
 };
 
+// A formula over other fields ("[CODE]" operands looked up in ListeComposants), computed by the
+// formula interpreter. The result is kept (in 1/10000) until InvaliderResultat; the running kinds
+// add or subtract each result to what the field shows. A formula that needs itself, directly or
+// through other fields, shows "#CALCUL".
 class TCCalcul : public TCChampDynamique {
 public:
+    TCCalcul();
+    ~TCCalcul() override;
     TTypeCalcul TypeCalcul = tcAucun;
+    TListeComposants* ListeComposants = nullptr;   // not owned
+    // The value of an operand that is neither a number nor "[CODE]".
+    std::function<double(const QString& Valeur)> SurRefNonTrouvee;
+    TComposantEvnt SurCalculer;
+    // A missing "[CODE]" operand fails the formula; otherwise it counts as 0.
+    bool OperandeObligatoire = true;
+    // The cached result in 1/10000; Currency::Empty() when none.
+    Currency ResultatCalcul = Currency::Empty();
+    TEvaluateur& Calculateur() { return *FCalculateur; }
+
     QString Regle() const { return FRegle; }
     // Stored in capitals.
     void SetRegle(const QString& Valeur);
+    void Calculer(bool Forcer);
+    void InvaliderResultat() { ResultatCalcul = Currency::Empty(); }
+    bool EnCalcul() const { return FEnCalcul; }
+    void Evaluer() override { Calculer(false); }
+    void SetBandeMere(TCBande* Bande) override;
 
     TTypeEnreg GetTypeEnreg() const override { return teCalcul; }
     int GetTailleEnreg() const override { return 999; }
@@ -328,16 +407,35 @@ protected:
     static QByteArray ConvertirCalculAncien(const QByteArray& Ancien);
 
 private:
+    double ValeurOperande(const QString& Valeur);
     QString FRegle;
+    std::unique_ptr<TEvaluateur> FCalculateur;
+    bool FEnCalcul = false;
 };
 
+// A formula read from a data column (ChampDeFusion); its code holds the column that receives the
+// result and the key of the row ("column;key"). "#CHAMP_DESTINATION" in the formula column
+// takes the formula from the result column.
 class TCCalculDyna : public TCCalcul {
 public:
+    TCCalculDyna();
     QString ChampDeFusion;
+    TDataSet* Donnees = nullptr;   // not owned
+    QString ChampDeReponse() const { return ExtraireChampCle(Code(), false).left(64); }
+    QString CleDeFusion() const { return ExtraireChampCle(Code(), true).left(64); }
+    void SetChampDeReponse(const QString& Valeur);
+    void SetCleDeFusion(const QString& Valeur);
+    // Reads the formula; a failure empties it and shows "#CHAMP".
+    void Fusion();
+    // Writes the value back into ChampDeReponse, as TCRubrique does.
+    void MAJDonnees();
+    void Evaluer() override;
+
     TTypeEnreg GetTypeEnreg() const override { return teCalculDyna; }
     int GetTailleEnreg() const override { return 1064; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    void Paint(QPainter& Canvas) override;
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
@@ -375,19 +473,50 @@ public:
 };
 
 // The closing line under the last detail row of a page.
+// It prints only on a detail band, under the last row that fits on the page: when the page height
+// is smaller than its bottom + the band's height + the page footer's height (HauteurBDP).
 class TCLigneDer : public TCHBLigne {
 public:
     int32_t HauteurBDP = 0;
     TTypeEnreg GetTypeEnreg() const override { return teLigneDer; }
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
 };
 
-// The rich-text comment zone: a shape with a font, a folder and a file.
+// The rich-text comment zone: a framed zone printing an RTF file (Chemin + "\\" + Fichier) whose
+// "[CODE]" field codes are replaced by values when it is loaded. It prints its text page after
+// page, LgnDebut carrying the line where the next page goes on, or as whole pages of the document
+// when it fills its band (PageComplete). Drawing is in U_CreationComposants_Commentaire.cpp.
 class TCCommentaire : public TCShape {
 public:
+    TCCommentaire();
+    ~TCCommentaire() override;
     QString Chemin;
     QString Fichier;
     TAlignment Alignement = taLeftJustify;
+    // Gives the value of a dynamic-field code of the text.
+    TComposantEvnt SurCodeCommentaire;
+    // Line where the next printed part starts (0: the start); in whole-page mode 1 while pages
+    // remain.
+    int32_t LgnDebut = 0;
+    bool RetirerDerLgnVierges = true;
+    TDataSet* Donnees = nullptr;   // of the merge fields; not owned
+    bool PageComplete() const { return FPageComplete; }
+    // True: the zone takes its band's bounds, a clear brush and no outline.
+    void SetPageComplete(bool Valeur);
 
+    // Loads the file (a missing one is created with an empty document), applies the engine's
+    // comment font and replaces the field codes.
+    void ChargerFichierRTF();
+    // The value of a field code: "CODE" (dynamic field), "CODE#" + "R" or "D" + type letter
+    // [+ "D" for right alignment]; "#VALEUR" for a code of another shape or a failure.
+    QString ValeurCodeCommentaire(const QString& Code);
+    // The loaded document.
+    QTextDocument& Document() { return *FDocument; }
+    // The page size of the document's pagination, from the zone's size and outline.
+    void MesurerPage();
+
+    void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination) override;
     TTypeEnreg GetTypeEnreg() const override { return teCommentaire; }
     int GetTailleEnreg() const override { return 586; }
     QByteArray Copier() const override;
@@ -395,6 +524,12 @@ public:
 
 protected:
     bool ConvertirFormat(int Version, TFichierCDE& Fichier) override;
+
+private:
+    void RemplacerCodes();
+    void RetirerBlancsFinaux();
+    std::unique_ptr<QTextDocument> FDocument;
+    bool FPageComplete = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -509,7 +644,21 @@ private:
     QString FNomFichier;
 };
 
-// A chart fed by dynamic fields; its series are described by the text of Buffer.
+// One series of a chart: 0 bars, 1 pie, 2 line; Marques "V" shows the values; Champs lists the
+// points, separated by "\\", each a field code, one separator character and its label between
+// double quotes.
+struct TCSerie {
+    QString NomSerie;
+    uint8_t TypeSerie = 0;
+    QChar Marques;
+    TColor Couleur = 0;
+    QString Champs;
+    bool operator==(const TCSerie&) const = default;
+};
+
+// A chart fed by dynamic fields; its series are described by the text of Buffer: each series as
+// the character 255, name, ";", type, ";", marks, ";", colour, ";", points. Drawn with QPainter in
+// U_CreationComposants_Graphique.cpp.
 class TCChart : public TCComposant {
 public:
     TCChart();
@@ -521,14 +670,49 @@ public:
     // The series text (at most 4096 characters in the file).
     QString Buffer() const { return FBuffer; }
     void SetBuffer(const QString& Texte);
+    // The fields whose values the points take (not owned); setting it rebuilds the series.
+    TListeComposants* ListeComposants() const { return FListeComposants; }
+    void SetListeComposants(TListeComposants* Liste);
+    void SetBandeMere(TCBande* Bande) override;
+
+    int NbSeries() const;
+    // Series i, from 1.
+    TCSerie LSeries(int i) const;
+    void ESeries(int i, const TCSerie& Serie);
+    void AjouterSerie(const TCSerie& Serie);
+    void EffacerSerie(int Num);
+    // Number of the first series of that name; -1 when none.
+    int RechercherSerie(const QString& Nom) const;
+    // Rebuilds the drawn series and their values. A type other than 0, 1, 2 raises
+    // EMoteurImpression (ceAutreErreur) "Type de série graphique non correct !".
+    void MAJSeries();
+
+    // One drawn point: its label and value.
+    struct TPoint {
+        QString Libelle;
+        double Valeur = 0;
+    };
+    // The points of drawn series i (from 1).
+    const std::vector<TPoint>& Points(int i) const { return FPoints.at(size_t(i - 1)); }
 
     TTypeEnreg GetTypeEnreg() const override { return teChart; }
     int GetTailleEnreg() const override { return 4382; }
     QByteArray Copier() const override;
     void Coller(const QByteArray& Enreg) override;
+    TRectangle Imprime(TDestinationImpression DestImp) override;
+    void Paint(QPainter& Canvas) override;
+    // Draws the chart in a box of the given size at the painter's origin.
+    void Dessiner(QPainter& Canvas, const QSizeF& Taille) const;
+
+    static QString TexteSerie(const TCSerie& Serie);
 
 private:
+    // Start and length of series i's text; (-1, 0) when there is none.
+    std::pair<int, int> PlageSerie(int i) const;
     QString FBuffer;
+    TListeComposants* FListeComposants = nullptr;
+    std::vector<TCSerie> FSeries;
+    std::vector<std::vector<TPoint>> FPoints;
 };
 
 // A push button of the entry window.
@@ -537,6 +721,13 @@ public:
     TCBouton();
     QString Libelle = QStringLiteral("...");
     QString Instructions;
+    std::function<void(TCBouton* Composant)> SurClick;
+    // A click of the button: SurClick when assigned.
+    void Click()
+    {
+        if (SurClick)
+            SurClick(this);
+    }
 
     TTypeEnreg GetTypeEnreg() const override { return teBouton; }
     int GetTailleEnreg() const override { return 338; }
@@ -570,6 +761,8 @@ public:
     void Echange(int Numero1, int Numero2);
     void ToutEffacer();
     TCChampDynamique* Champ(const QString& Code);
+    // Drops the cached result of every formula field of the list.
+    void InvaliderChampsdeCalcul();
     // Keys of IndexChamp, in its (case-insensitive) order.
     QStringList CodesIndexes() const;
 

@@ -397,6 +397,7 @@ void TCChampDynamique::Coller(const QByteArray& Enreg)
     AncreStyle = TEltStyle(e.LireEnum(321, kDernierEltStyle));
     FCode = e.LireChaine(322, 128);
     TypeChamp = TTypeChamp(e.LireEnum(451, tc5Decimales));
+    TypeChampOrg = TypeChamp;
     FormatPerso = e.LireChaine(452, 32);
     NiveauTab = TNiveauTab(e.LireEnum(485, ntModif));
     CaptionLue(caption);
@@ -739,7 +740,7 @@ void TCChart::Coller(const QByteArray& Enreg)
     Titre = e.LireChaine(28, 255);
     AncreStyle = TEltStyle(e.LireEnum(284, kDernierEltStyle));
     Legende = e.LireBooleen(285);
-    FBuffer = AnsiToString(e.LireZone(286, 4096));
+    SetBuffer(AnsiToString(e.LireZone(286, 4096)));
 }
 
 QByteArray TCBouton::Copier() const

@@ -317,7 +317,7 @@ void TCChampDynamique::SetCode(const QString& Valeur)
 void TCChampDynamique::SetEnChaine(const QString& Valeur)
 {
     FValeur = Valeur;
-    Caption = Valeur;
+    Caption = EnChaineFormatee();
 }
 
 QString TCChampDynamique::CaptionEnreg() const
@@ -331,9 +331,4 @@ void TCChampDynamique::CaptionLue(const QString& Texte)
         Caption = Texte;
     else
         SetEnChaine(Texte);
-}
-
-void TCCalcul::SetRegle(const QString& Valeur)
-{
-    FRegle = Valeur.toUpper();
 }

@@ -206,12 +206,12 @@ TEST_P(ServiceDonnees, BlocDe301RequetesEnDeuxEnvois)
         Inserer(c, i);
     EXPECT_EQ(FPair->TaillesBlocs(), std::vector<int>{300}) << "300 queued requests go at once";
     EXPECT_THROW(c.InsererAvecCompteur("INSERT INTO SALARIE (SAL_NOM) VALUES ('x')", "SALARIE", "SAL_ID"),
-                 EKWEServiceDonnees);
+                 TKWEDALException);
     c.FinBlocTransactionnel();
     EXPECT_EQ(FPair->TaillesBlocs(), (std::vector<int>{300, 1}));
     EXPECT_EQ(FPair->Nombre("Insert"), 0);
     EXPECT_EQ(Compter(c), "301");
-    EXPECT_THROW(c.FinBlocTransactionnel(), EKWEServiceDonnees);
+    EXPECT_THROW(c.FinBlocTransactionnel(), TKWEDALException);
 }
 
 struct CasEcritureEchouee {
@@ -236,7 +236,7 @@ TEST_P(EcritureEnFileEchouee, RapporteeALAppelant)
     try {
         Compter(c);
         FAIL() << "the failed update must reach the caller";
-    } catch (const EKWEServiceDonnees& e) {
+    } catch (const TKWEDALException& e) {
         EXPECT_TRUE(e.Message().startsWith("Le serveur à renvoyé une erreur: \r\n\"")) << e.Message().toStdString();
     }
     EXPECT_EQ(c.NbRequetesEnAttente(), cas.gardee ? 1 : 0);
@@ -264,7 +264,7 @@ TEST_P(ServiceDonnees, CompteurDerriereUneEcritureQuiEchoue)
     c.Ecrire("Update", "UPDATE SALARIE SET SAL_NOM = 'modifié'", "SALARIE", false);
     // The insertion queued behind it is withdrawn with the error instead of being waited for.
     EXPECT_THROW(c.InsererAvecCompteur("INSERT INTO SALARIE (SAL_NOM) VALUES ('x')", "SALARIE", "SAL_ID"),
-                 EKWEServiceDonnees);
+                 TKWEDALException);
     EXPECT_EQ(c.NbRequetesEnAttente(), 1);
     FPair->SupprimerPannes();
     EXPECT_EQ(Compter(c), "1");
@@ -284,7 +284,7 @@ TEST_P(ServiceDonnees, RequeteDirecteEnEchecRapportee)
     // still reaches the caller.
     c.SetVolumeImportantActif(true);
     FPair->Planifier({"Requete", TPanne::Statut500, 0, 1, 0});
-    EXPECT_THROW(c.EnvoyerRequete("DELETE FROM SALARIE"), EKWEServiceDonnees);
+    EXPECT_THROW(c.EnvoyerRequete("DELETE FROM SALARIE"), TKWEDALException);
     c.SetVolumeImportantActif(false);
     EXPECT_EQ(Compter(c), "1");
 }
@@ -295,7 +295,7 @@ TEST_P(ServiceDonnees, PremiereConnexionEchoueeFermeLApplication)
     FPair->Arreter();   // nothing listens there any more: the connection is refused
     TKWEClientServiceDonnees& c =
         Client(QStringLiteral("%1://127.0.0.1:%2/app").arg(GetParam() ? "https" : "http").arg(port));
-    EXPECT_THROW(c.OuvrirConnexion(), EKWEServiceDonnees);
+    EXPECT_THROW(c.OuvrirConnexion(), TKWEDALException);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
     ASSERT_EQ(FErreurs.size(), 1);
     EXPECT_TRUE(FErreurs[0].startsWith("Impossible d'effectuer la connexion au serveur !\r\n"));
@@ -311,7 +311,7 @@ TEST_P(ServiceDonnees, Statut400SansDialogue)
     try {
         c.Select("SELECT SAL_NOM FROM SALARIE", "SALARIE", false);
         FAIL() << "a refused read raises";
-    } catch (const EKWEServiceDonnees& e) {
+    } catch (const TKWEDALException& e) {
         EXPECT_TRUE(e.Message().contains("Requête refusée par le service")) << e.Message().toStdString();
     }
     EXPECT_EQ(DialogueFactice::Affichages, 0);
@@ -329,7 +329,7 @@ TEST_P(ServiceDonnees, CoupureEnPleinBlocRienNEstPerdu)
     for (int i = 0; i < 650; ++i) {
         try {
             Inserer(c, i);
-        } catch (const EKWEServiceDonnees&) {
+        } catch (const TKWEDALException&) {
             ++echecs;
         }
     }
@@ -354,7 +354,7 @@ TEST_P(ServiceDonnees, CoupureDuDernierEnvoiDuBloc)
     c.DebutBlocTransactionnel();
     for (int i = 0; i < 50; ++i)
         Inserer(c, i);
-    EXPECT_THROW(c.FinBlocTransactionnel(), EKWEServiceDonnees);
+    EXPECT_THROW(c.FinBlocTransactionnel(), TKWEDALException);
     EXPECT_FALSE(c.BlocTransactionnelActif());
     EXPECT_EQ(c.NbRequetesEnAttente(), 50);
     // The next read sends the kept batch again, as one batch, first.
@@ -396,7 +396,7 @@ TEST_P(ServiceDonnees, ErreurServeurDialogueReessayerPuisAbandonner)
     // The user gives up: the application ends with 1.
     FPair->Planifier({"Select", TPanne::Statut500, 0, -1, 0});
     DialogueFactice::Reponses = {3};
-    EXPECT_THROW(c.Select("SELECT SAL_ID FROM SALARIE", "SALARIE", false), EKWEServiceDonnees);
+    EXPECT_THROW(c.Select("SELECT SAL_ID FROM SALARIE", "SALARIE", false), TKWEDALException);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
 }
 
@@ -406,14 +406,14 @@ TEST_P(ServiceDonnees, EchelleDesDelaisJusquALaFermeture)
     c.Select("SELECT 1", "", false);
     FPair->Planifier({"Select", TPanne::Statut500, 0, -1, 0});
     // Off the main thread there is no dialog: the failure is raised at once.
-    std::thread autre([&] { EXPECT_THROW(c.Select("SELECT 2", "", false), EKWEServiceDonnees); });
+    std::thread autre([&] { EXPECT_THROW(c.Select("SELECT 2", "", false), TKWEDALException); });
     autre.join();
     EXPECT_EQ(DialogueFactice::Affichages, 0);
     // On the main thread: a silent retry at 4 s, the dialog at 4 s twice, at 5 s from the third
     // try, at 6 s for the last one, then the application closes once the tries are exhausted.
     std::vector<int> delais;
     DialogueFactice::SurAffichage = [&] { delais.push_back(c.TempsTimeOut()); };
-    EXPECT_THROW(c.Select("SELECT 3", "", false), EKWEServiceDonnees);
+    EXPECT_THROW(c.Select("SELECT 3", "", false), TKWEDALException);
     EXPECT_EQ(delais, (std::vector<int>{4000, 4000, 5000, 5000, 6000}));
     EXPECT_EQ(FFermetures.size(), 1);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
@@ -428,7 +428,7 @@ TEST_P(ServiceDonnees, ErreurCacheRouvreLaConnexionEtRepete)
     EXPECT_TRUE(FCodesFin.empty());
     // A second cache error in the same exchange ends the application.
     FPair->Planifier({"Select", TPanne::ErreurCache, 0, 2, 0});
-    EXPECT_THROW(c.Select("SELECT SAL_ID FROM SALARIE", "SALARIE", false), EKWEServiceDonnees);
+    EXPECT_THROW(c.Select("SELECT SAL_ID FROM SALARIE", "SALARIE", false), TKWEDALException);
     EXPECT_EQ(FFermetures.size(), 1);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
 }
@@ -461,7 +461,7 @@ TEST_P(ServiceDonnees, ActionAbsenteDuService)
     try {
         c.RecupererTempsTransmission("SELECT 1");
         FAIL();
-    } catch (const EKWEServiceDonnees& e) {
+    } catch (const TKWEDALException& e) {
         EXPECT_TRUE(e.Message().startsWith("Fonctionnalité non disponible !"));
         EXPECT_TRUE(e.Message().endsWith("Si le problème persiste, contactez votre cabinet comptable."));
     }
@@ -506,10 +506,10 @@ TEST_P(ServiceDonnees, CleDeConnexionDe16Caracteres)
 {
     TKWEClientServiceDonnees c;
     for (const QString& cle : {QString(15, 'x'), QString(17, 'x'), QString()})
-        EXPECT_THROW(c.SetCleEncryptage(cle), EKWEServiceDonnees);
+        EXPECT_THROW(c.SetCleEncryptage(cle), TKWEDALException);
     c.SetUrl(FPair->Url());
     c.SetNomBaseDeDonnees("D_PAIE2024");
-    EXPECT_THROW(c.OuvrirConnexion(), EKWEServiceDonnees) << "no connection without the connection key";
+    EXPECT_THROW(c.OuvrirConnexion(), TKWEDALException) << "no connection without the connection key";
     EXPECT_EQ(FPair->Nombre("OuvrirConnexion"), 0);
 }
 
@@ -521,7 +521,7 @@ TEST_F(ServiceDonneesCertificat, CertificatDUnAutreHoteRefuse)
     Preparer(true, "autre");
     TKWEClientServiceDonnees& c = Client();
     c.SetFichierCA(Fichier("autre.crt"));
-    EXPECT_THROW(c.OuvrirConnexion(), EKWEServiceDonnees);
+    EXPECT_THROW(c.OuvrirConnexion(), TKWEDALException);
     EXPECT_EQ(FCodesFin, std::vector<int>{1});
     EXPECT_EQ(FPair->Nombre("OuvrirConnexion"), 0);
 }

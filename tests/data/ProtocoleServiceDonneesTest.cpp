@@ -134,9 +134,9 @@ TEST(ReponseServiceDonnees, ReponsesRefusees)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_THROW(P::LireReponseSelect(c.json), EKWEServiceDonnees);
+        EXPECT_THROW(P::LireReponseSelect(c.json), TKWEDALException);
     }
-    EXPECT_THROW(P::LireEntier("12a"), EKWEServiceDonnees);
+    EXPECT_THROW(P::LireEntier("12a"), TKWEDALException);
     EXPECT_EQ(P::LireEntier(" 42\r\n"), 42);
 }
 

@@ -51,10 +51,12 @@ QString CreerDocument()
 }
 
 // A dynamic-field record of the given size showing a value.
-QByteArray Dynamique(const QByteArray& base, int x, int y, int w, const QByteArray& valeur, const QByteArray& code)
+// A field storing its value; shown formatted by its type (texts as they stand by default).
+QByteArray Dynamique(const QByteArray& base, int x, int y, int w, const QByteArray& valeur, const QByteArray& code,
+                     uint8_t typeChamp = tcAlphaNum)
 {
     Enreg e(base.size());
-    e.zone(0, base).rect(0, x, y, x + w, y + 20).str(16, 255, valeur).str(322, 128, code);
+    e.zone(0, base).rect(0, x, y, x + w, y + 20).str(16, 255, valeur).str(322, 128, code).u8(451, typeChamp);
     e.police(278, 0, "DejaVu Sans", 10, 0x000000).u8(273, 0).u8(320, 1);
     return e.b;
 }
@@ -101,7 +103,7 @@ QByteArray Fichier17()
                     {teOle, ole.b},
                     {teChart, graphique.b},
                     {teBouton, bouton.b},
-                    {teRubrique, Dynamique(EnregRubrique(), 20, 440, 250, "1 234,56", "MONTANT")},
+                    {teRubrique, Dynamique(EnregRubrique(), 20, 440, 250, "1234,56", "MONTANT", tcMonnetaire)},
                     {teCalcul, Dynamique(EnregCalcul("A+B"), 20, 470, 250, "Total 42", "TOTAL")},
                     {teSysteme, Dynamique(EnregDyna(), 20, 500, 250, "12/12/2026", "DATE")},
                     {teDyna, Dynamique(EnregDyna(), 20, 530, 250, "Valeur du moteur", "MOTEUR")},

@@ -1,0 +1,338 @@
+// The states that are not layouts: PDF documents drawn page by page on the destination,
+// listing reports ("*Class") played from their prepared pages, comment files (refused) and
+// office documents, which no office application prints on this system.
+#include "printing/U_ImpressionCDE.h"
+
+#include "forms/Progression.h"
+#include "platform/rtl/Format.h"
+#include "printing/U_CreationComposants_IntegrationQR.h"
+#include "printing/U_FichiersEditeur.h"
+#include "printing/U_ImpressionCDE_PDF.h"
+
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <poppler-qt6.h>
+
+// ---- The PDF viewer --------------------------------------------------------------------------
+TVisualisateurPDF::TVisualisateurPDF(const QString& Fichier)
+{
+    FDocument = Poppler::Document::load(Fichier);
+    if (!FDocument || FDocument->isLocked())
+        throw EMoteurImpression(ceOuvertureImpossible, Fichier);
+    if (FDocument->numPages() < 1)
+        throw EMoteurImpression(ceRienAImprimer, Fichier);
+    FDocument->setRenderHint(Poppler::Document::Antialiasing);
+    FDocument->setRenderHint(Poppler::Document::TextAntialiasing);
+}
+
+TVisualisateurPDF::~TVisualisateurPDF() = default;
+
+int TVisualisateurPDF::PageCount() const
+{
+    return FDocument->numPages();
+}
+
+QPicture TVisualisateurPDF::ImagePage(int Numero) const
+{
+    QPicture picture;
+    const QImage image = ImageImpression(Numero, 96);
+    QPainter p(&picture);
+    p.drawImage(0, 0, image);
+    p.end();
+    return picture;
+}
+
+QImage TVisualisateurPDF::ImageImpression(int Numero, int Resolution) const
+{
+    const std::unique_ptr<Poppler::Page> page = FDocument->page(Numero - 1);
+    if (!page)
+        throw EMoteurImpression(ceLectureImpossible, QString::number(Numero));
+    const auto it = FRotations.find(Numero);
+    const int angle = it == FRotations.end() ? 0 : it->second;
+    const auto rotation = angle == 90 ? Poppler::Page::Rotate90
+                        : angle == 180 ? Poppler::Page::Rotate180
+                        : angle == 270 ? Poppler::Page::Rotate270
+                                       : Poppler::Page::Rotate0;
+    QImage image = page->renderToImage(Resolution, Resolution, -1, -1, -1, -1, rotation);
+    if (image.isNull())
+        throw EMoteurImpression(ceLectureImpossible, QString::number(Numero));
+    return image;
+}
+
+QSizeF TVisualisateurPDF::TaillePage(int Numero) const
+{
+    const std::unique_ptr<Poppler::Page> page = FDocument->page(Numero - 1);
+    return page ? page->pageSizeF() : QSizeF();
+}
+
+int TVisualisateurPDF::Rotation(int Numero) const
+{
+    const std::unique_ptr<Poppler::Page> page = FDocument->page(Numero - 1);
+    if (!page)
+        return 0;
+    switch (page->orientation()) {
+    case Poppler::Page::Landscape: return 90;
+    case Poppler::Page::UpsideDown: return 180;
+    case Poppler::Page::Seascape: return 270;
+    case Poppler::Page::Portrait: break;
+    }
+    return 0;
+}
+
+void TVisualisateurPDF::TournerPage(int Numero, int Degres)
+{
+    FRotations[Numero] = ((FRotations[Numero] + Degres) % 360 + 360) % 360;
+}
+
+// ---- PDF states ------------------------------------------------------------------------------
+TVisualisateurPDF& TImpressionCDE::CreerPrevisualisateurPDF()
+{
+    if (FPrevisualisateurPDF)
+        return *FPrevisualisateurPDF;
+    FPrevisualisateurPDF = std::make_unique<TVisualisateurPDF>(NomFichier);
+    // The page size as the file gives it is of the page unturned.
+    const QSizeF taille = FPrevisualisateurPDF->TaillePage(1);
+    const int rotation = FPrevisualisateurPDF->Rotation(1);
+    const bool portrait = (rotation == 90 || rotation == 270) ? taille.height() < taille.width()
+                                                              : taille.width() < taille.height();
+    Header._Orientation = portrait ? 0 : 1;
+    return *FPrevisualisateurPDF;
+}
+
+void TImpressionCDE::LibererPrevisualisateurPDF()
+{
+    FPrevisualisateurPDF.reset();
+}
+
+void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QString& Texte)
+{
+    const QString source = NomFichier;
+    if (!FFichierExcelEnPdf.isEmpty())
+        NomFichier = FFichierExcelEnPdf;
+    struct TRestauration {
+        TImpressionCDE& Moteur;
+        ~TRestauration()
+        {
+            if (!Moteur.FFichierExcelEnPdf.isEmpty())
+                Moteur.NomFichier = Moteur.FFichierSourceOrigine;
+        }
+    } restauration{*this};
+    (void)source;
+
+    TVisualisateurPDF& visualisateur = CreerPrevisualisateurPDF();
+    const int n = visualisateur.PageCount();
+    FNumPage = n;
+    const TPrinterOrientation orientation = Header._Orientation == 1 ? poLandscape : poPortrait;
+    const bool sansDessin = DestImp == diFichiers || DestImp == diFenModif;
+    switch (DestImp) {
+    case diNeant: DebutDocumentDestination(diNeant, orientation, QString()); break;
+    case diImprimante:
+    case diPDF:
+        if (GestionSpool)
+            DebutDocumentDestination(DestImp, orientation, QString(), ImprimantePDFPropre.get());
+        break;
+    case diPrevu:
+        PrinterPrevu().SetOrientation(orientation);
+        PrinterPrevu().BeginDoc(&visualisateur);
+        PrinterPrevu().SurChangementDePage = [this](TPrinterPrevu&) { ImprimerTampons(); };
+        FGestionnairePrevu = true;
+        break;
+    case diEMF:
+        PrinterPrevu().SetOrientation(orientation);
+        PrinterPrevu().BeginDoc();
+        break;
+    case diFichiers:
+    case diFenModif: break;
+    }
+
+    if (DestImp != diPrevu && !sansDessin) {
+        const int m = DestImp == diNeant ? 1 : n;
+        for (int i = 1; i <= m; ++i) {
+            if (Progression && DestImp != diNeant)
+                Progression->SetTexte(Texte + Format(QStringLiteral(" (Page %s/%s)"), {QString::number(i), QString::number(m)}));
+            if (i > 1 && DestImp != diPDF)
+                NouvellePage(true);
+            switch (DestImp) {
+            case diNeant:
+            case diEMF: {
+                TPrinterPrevu& prevu = DestImp == diNeant ? PrinterPrevuEtiquette() : PrinterPrevu();
+                const QImage image = visualisateur.ImageImpression(i, 96);
+                prevu.Canvas()->drawImage(QRect(0, 0, prevu.LargeurPage(), prevu.HauteurPage()), image);
+                break;
+            }
+            case diImprimante: {
+                QImage image = visualisateur.ImageImpression(i);
+                const bool paysage = image.width() >= image.height();
+                const bool tournee = paysage != (orientation == poLandscape);
+                if (tournee) {
+                    visualisateur.TournerPage(i, 90);
+                    image = visualisateur.ImageImpression(i);
+                }
+                QPainter* c = Imprimante().Canvas();
+                if (c)
+                    c->drawImage(QRect(0, 0, c->device()->width(), c->device()->height()), image);
+                if (tournee)
+                    visualisateur.TournerPage(i, 270);
+                break;
+            }
+            case diPDF: {
+                TWPPDFPrinterOrientable& pdf = ImprimantePDFActive();
+                const QImage image = visualisateur.ImageImpression(i);
+                if (i > 1) {
+                    pdf.Orientation = image.width() >= image.height() ? poLandscape : poPortrait;
+                    NouvellePage(true);
+                }
+                if (QPainter* c = pdf.Canvas()) {
+                    c->setBrush(Qt::white);
+                    c->drawImage(QRect(0, 0, pdf.LargeurPageEnCours, pdf.HauteurPageEnCours), image);
+                }
+                break;
+            }
+            default: break;
+            }
+        }
+        ImprimerTampons();
+        if (Progression)
+            Progression->SetTexte(Texte);
+    }
+    FNumPage = n;
+
+    switch (DestImp) {
+    case diNeant: FinDocumentDestination(diNeant); break;
+    case diImprimante:
+    case diPDF:
+        if (GestionSpool)
+            FinDocumentDestination(DestImp, ImprimantePDFPropre.get());
+        break;
+    case diPrevu:
+    case diEMF:
+        PrinterPrevu().EndDoc();
+        if (DestImp == diEMF)
+            PrinterPrevu().SauverEtatEMF(FichierDestination);
+        break;
+    case diFichiers:
+    case diFenModif: break;
+    }
+}
+
+// ---- Listing reports -------------------------------------------------------------------------
+void TImpressionCDE::ImprimerEtatQR()
+{
+    // A listing report prints on the shared PDF printer, never on an engine's own.
+    const TPrinterOrientation orientation = Header._Orientation == 1 ? poLandscape : poPortrait;
+    switch (DestImp) {
+    case diNeant: DebutDocumentDestination(diNeant, orientation, QString()); break;
+    case diImprimante:
+    case diPDF:
+        if (GestionSpool)
+            DebutDocumentDestination(DestImp, orientation, QString());
+        break;
+    case diPrevu:
+    case diEMF:
+        PrinterPrevu().SetOrientation(orientation);
+        PrinterPrevu().BeginDoc();
+        break;
+    case diFichiers:
+    case diFenModif: break;
+    }
+
+    TQRPageListCDE* liste = PageListQR();
+    const int pages = liste ? liste->PageCount() : 0;
+    if (pages == 0) {
+        if (DestImp != diNeant) {
+            QPainter* c = CanvasImpression(DestImp);
+            if (c) {
+                TPolice police;
+                police.Name = QStringLiteral("Arial");
+                police.Size = 12;
+                c->save();
+                c->setFont(police.VersQFont(TCComposant::ResolutionDestination(DestImp)));
+                c->setPen(Qt::black);
+                const QString titre = liste ? liste->ReportTitle : QString();
+                c->drawText(QRect(32, 32, 100000, 100000), Qt::AlignLeft | Qt::AlignTop,
+                            QStringLiteral("(") + titre + QStringLiteral(" : Aucune information à imprimer.")
+                                + QStringLiteral(")"));
+                c->restore();
+            }
+        }
+    } else {
+        const TPagesEnregistrees& enregistrees = liste->Pages();
+        const QSizeF taille = enregistrees.TaillePoints();
+        for (int i = 1; i <= pages; ++i) {
+            if (i > 1)
+                NouvellePage(true);
+            QPainter* c = nullptr;
+            QRect cible;
+            switch (DestImp) {
+            case diNeant:
+                c = PrinterPrevuEtiquette().Canvas();
+                cible = QRect(0, 0, PrinterPrevuEtiquette().LargeurPage(), PrinterPrevuEtiquette().HauteurPage());
+                break;
+            case diPrevu:
+            case diEMF:
+                c = PrinterPrevu().Canvas();
+                cible = QRect(0, 0, PrinterPrevu().LargeurPage(), PrinterPrevu().HauteurPage());
+                break;
+            case diImprimante:
+                c = Imprimante().Canvas();
+                if (c)
+                    cible = QRect(0, 0, c->device()->width(), c->device()->height());
+                break;
+            case diPDF:
+                c = ImprimantePDF().Canvas();
+                cible = QRect(0, 0, ImprimantePDF().LargeurPageEnCours, ImprimantePDF().HauteurPageEnCours);
+                break;
+            case diFichiers:
+            case diFenModif: c = CanvasImpression(DestImp); break;   // refused: no canvas
+            }
+            if (!c || taille.isEmpty())
+                continue;
+            c->save();
+            c->translate(cible.topLeft());
+            c->scale(cible.width() / taille.width(), cible.height() / taille.height());
+            c->drawPicture(0, 0, enregistrees.Pages[size_t(i - 1)]);
+            c->restore();
+        }
+    }
+    ImprimerTampons();
+
+    switch (DestImp) {
+    case diNeant: FinDocumentDestination(diNeant); break;
+    case diImprimante:
+    case diPDF:
+        if (GestionSpool)
+            FinDocumentDestination(DestImp);
+        break;
+    case diPrevu:
+    case diEMF:
+        PrinterPrevu().EndDoc();
+        if (DestImp == diEMF)
+            PrinterPrevu().SauverEtatEMF(FichierDestination);
+        break;
+    case diFichiers:
+    case diFenModif: break;
+    }
+}
+
+// ---- Comment files and office documents ------------------------------------------------------
+void TImpressionCDE::ImprimerEtatCmt()
+{
+    throw EMoteurImpression(ceAutreErreur, QStringLiteral("Etat \"cmt\" non imprimable directement !"));
+}
+
+void TImpressionCDE::ImprimerEtatExcel()
+{
+    if (DestImp == diImprimante)
+        throw Exception(QStringLiteral("Impossible de démarrer Excel : aucun tableur ne peut être piloté sur ce système (%1)")
+                            .arg(NomFichier));
+    ImprimerEtatCDE();
+}
+
+void TImpressionCDE::ImprimerEtatWord()
+{
+    if (DestImp == diImprimante)
+        throw Exception(QStringLiteral("Impossible de démarrer Word : aucun traitement de texte ne peut être piloté sur ce système (%1)")
+                            .arg(NomFichier));
+    ImprimerEtatCDE();
+}
