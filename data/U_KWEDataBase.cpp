@@ -607,23 +607,6 @@ std::vector<TTableIntegrite*> NoeudsDe(TIntegritesBase* Regles, const QString& T
     return noeuds;
 }
 
-// Runs Travail inside the engine's transaction block, opening one unless one is open; a block
-// opened here is closed here, and dropped when the work fails.
-void DansUnBloc(TKWEDataBase& Base, const std::function<void()>& Travail)
-{
-    const bool ouvert = !Base.Moteur()->BlocTransactionnelActif();
-    if (ouvert)
-        Base.Moteur()->DebutBlocTransactionnel();
-    try {
-        Travail();
-    } catch (...) {
-        if (ouvert)
-            Base.AnnulerBlocTransactionnel();
-        throw;
-    }
-    if (ouvert)
-        Base.Moteur()->FinBlocTransactionnel();
-}
 }   // namespace
 
 void TKWEDataBase::SuppressionCascade(TKWEDataSet& Table)
@@ -635,14 +618,18 @@ void TKWEDataBase::SuppressionCascade(TKWEDataSet& Table)
         FMoteur->Supprimer(Table);
         return;
     }
-    for (TTableIntegrite* n : noeuds) {
-        QStringList valeurs;
-        for (const QString& c : n->IndexTable.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            TField* f = Table.FieldByName(c);
-            valeurs << (f->IsNull() ? QString() : f->AsString());
+    // Every node of the table acts inside one block: the row and all its dependants go
+    // together or not at all.
+    ExecuterDansBlocTransactionnel(*this, [&] {
+        for (TTableIntegrite* n : noeuds) {
+            QStringList valeurs;
+            for (const QString& c : n->IndexTable.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                TField* f = Table.FieldByName(c);
+                valeurs << (f->IsNull() ? QString() : f->AsString());
+            }
+            n->Supprimer({valeurs.join(KSepCle)}, nullptr);
         }
-        DansUnBloc(*this, [&] { n->Supprimer({valeurs.join(KSepCle)}, nullptr); });
-    }
+    });
 }
 
 void TKWEDataBase::ModificationCascade(TKWEDataSet& Table, TStringList& ChampsModifies,
@@ -691,7 +678,7 @@ void TKWEDataBase::ModificationCascade(TKWEDataSet& Table, TStringList& ChampsMo
             ChampsClePrimaireModifies.Delete(ligne);
         }
         if (cleModifiee) {
-            DansUnBloc(*this, [&] {
+            ExecuterDansBlocTransactionnel(*this, [&] {
                 if (ChampsModifies.Count() > 0)
                     FMoteur->Modifier(Table, ChampsModifies.CommaText(), anciennesCles, ValeurChamps);
                 n->Modifier(anciennes.join(KSepCle), nouvelles.join(KSepCle), nullptr);

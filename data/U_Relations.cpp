@@ -1,4 +1,4 @@
-// Cascades of the integrity tree: deletions depth first, key changes carried to every level.
+// Cascades of the integrity tree: deletions depth first, key changes carried one level down.
 #include "data/U_Relations.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEQuery.h"
@@ -29,11 +29,15 @@ TKWEDataBase& TTableIntegrite::Base() const
     return *b;
 }
 
+// The columns that select this node's rows: its own key for the row deleted or re-keyed through
+// it; under a parent, the columns holding the parent's key.
 QStringList TTableIntegrite::ColonnesSous(TTableIntegrite* Parent) const
 {
+    if (!Parent)
+        return Colonnes(IndexTable);
     if (!ChampRenommeDetail.isEmpty())
         return Colonnes(ChampRenommeDetail);
-    return Colonnes(Parent ? Parent->IndexTable : IndexTable);
+    return Colonnes(Parent->IndexTable);
 }
 
 std::vector<TFieldType> TTableIntegrite::TypesSous(TTableIntegrite* Parent) const
@@ -121,8 +125,9 @@ void TTableIntegrite::Modifier(const QString& ValeurOrigine, const QString& Nouv
     q.SetSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                  .arg(NomTable, set.join(QStringLiteral(", ")), QLatin1Char('(') + where.join(QStringLiteral(" AND ")) + QLatin1Char(')')));
     q.ExecSQL();
-    for (TTableIntegrite* d : ListeTablesReliees)
-        d->Modifier(ValeurOrigine, NouvelleValeur, this);
+    if (!TableIntegriteParent)
+        for (TTableIntegrite* d : ListeTablesReliees)
+            d->Modifier(ValeurOrigine, NouvelleValeur, this);
 }
 
 TIntegritesBase::TIntegritesBase(TKWEDataBase& KWEDataBase) : FDataBase(KWEDataBase)
@@ -139,7 +144,7 @@ TTableIntegrite* TIntegritesBase::Noeud(const QString& Cle) const
     return it == FListeTablesIntegrite.end() ? nullptr : it->second.get();
 }
 
-TTableIntegrite* TIntegritesBase::AjouterTableIntegrite(const QString& Cle, const std::vector<TTableIntegrite*>& Tables,
+TTableIntegrite* TIntegritesBase::AjouterRelation(const QString& Cle, const std::vector<TTableIntegrite*>& Tables,
                                                         const QString& ChampRenommeDetail)
 {
     if (TTableIntegrite* existant = Noeud(Cle))
@@ -156,4 +161,22 @@ TTableIntegrite* TIntegritesBase::AjouterTableIntegrite(const QString& Cle, cons
     TTableIntegrite* brut = noeud.get();
     FListeTablesIntegrite.emplace(Cle.toUpper(), std::move(noeud));
     return brut;
+}
+
+void ExecuterDansBlocTransactionnel(TKWEDataBase& Base, const std::function<void()>& Travail)
+{
+    if (!Base.Moteur())
+        throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(Base.DatabaseName()));
+    const bool proprietaire = !Base.Moteur()->BlocTransactionnelActif();
+    if (proprietaire)
+        Base.DebutBlocTransactionnel(false);
+    try {
+        Travail();
+    } catch (...) {
+        if (proprietaire)
+            Base.AnnulerBlocTransactionnel();
+        throw;
+    }
+    if (proprietaire)
+        Base.FinBlocTransactionnel();
 }

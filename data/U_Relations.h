@@ -7,6 +7,7 @@
 #include "platform/rtl/Object.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,7 +22,8 @@ public:
 
     // Deletes the rows matching the value groups (values joined by "£¤") and their dependants.
     void Supprimer(const QStringList& ValeursASupp, TTableIntegrite* TableIntegriteParent);
-    // Rewrites a key (values joined by "£¤") in this table and, below, in every dependent level.
+    // Rewrites a key (values joined by "£¤") in this table and, when this node is the one whose
+    // row changed (no parent), in the reference columns of its direct dependants.
     void Modifier(const QString& ValeurOrigine, const QString& NouvelleValeur, TTableIntegrite* TableIntegriteParent);
 
     QString NomBase;
@@ -47,17 +49,44 @@ public:
     explicit TIntegritesBase(TKWEDataBase& KWEDataBase);
     ~TIntegritesBase() override;
 
+    // Builds a rule set on a connected database and hands it to the database, which keeps it
+    // until it closes (a previous rule set is freed).
+    template <class TRegles>
+    static TRegles& Creer(TKWEDataBase& KWEDataBase);
+
     TKWEDataBase& DataBase() const { return FDataBase; }
     // The node registered under a key (a table name, or a table name followed by "__2"...).
     TTableIntegrite* Noeud(const QString& Cle) const;
+    // The nodes, sorted by name.
+    const std::map<QString, std::unique_ptr<TTableIntegrite>>& ListeTablesIntegrite() const
+    {
+        return FListeTablesIntegrite;
+    }
 
 protected:
     // Creates and registers the node of the table named by Cle (up to its first "__"), with the
     // table's primary key and its column types, and the given dependants (leaves first).
-    TTableIntegrite* AjouterTableIntegrite(const QString& Cle, const std::vector<TTableIntegrite*>& Tables,
+    TTableIntegrite* AjouterRelation(const QString& Cle, const std::vector<TTableIntegrite*>& Tables,
                                            const QString& ChampRenommeDetail = QString());
 
 private:
     TKWEDataBase& FDataBase;
     std::map<QString, std::unique_ptr<TTableIntegrite>> FListeTablesIntegrite;   // key upper-cased
 };
+
+// The transaction block of a cascade: Travail runs inside the engine's block. The caller that
+// finds no block running opens one and is the only one to close it: committed when the work
+// succeeds, dropped when it fails. A call made inside a running block leaves that block to its
+// owner, failure or not.
+void ExecuterDansBlocTransactionnel(TKWEDataBase& Base, const std::function<void()>& Travail);
+
+#include "data/U_KWEDataBase.h"
+
+template <class TRegles>
+TRegles& TIntegritesBase::Creer(TKWEDataBase& KWEDataBase)
+{
+    auto regles = std::make_unique<TRegles>(KWEDataBase);
+    TRegles& r = *regles;
+    KWEDataBase.SetRelationsIntegrites(std::move(regles));
+    return r;
+}

@@ -1,4 +1,4 @@
-// The integrity tree: deletions depth first in pages, key changes carried to every level with
+// The integrity tree: deletions depth first in pages, key changes carried one level down with
 // each column's own type, and the transaction block of a cascade.
 #include "MoteurEnregistreur.h"
 #include "data/U_Relations.h"
@@ -12,10 +12,10 @@ class TReglesDossier : public TIntegritesBase {
 public:
     explicit TReglesDossier(TKWEDataBase& Base) : TIntegritesBase(Base)
     {
-        TTableIntegrite* ligne = AjouterTableIntegrite(QStringLiteral("LIGNE"), {});
-        TTableIntegrite* facture = AjouterTableIntegrite(QStringLiteral("FACTURE"), {ligne});
-        AjouterTableIntegrite(QStringLiteral("CLIENT"), {facture});
-        AjouterTableIntegrite(QStringLiteral("CLIENT"), {facture});   // registered once
+        TTableIntegrite* ligne = AjouterRelation(QStringLiteral("LIGNE"), {});
+        TTableIntegrite* facture = AjouterRelation(QStringLiteral("FACTURE"), {ligne});
+        AjouterRelation(QStringLiteral("CLIENT"), {facture});
+        AjouterRelation(QStringLiteral("CLIENT"), {facture});   // registered once
     }
 };
 
@@ -95,7 +95,8 @@ TEST_F(Cascades, CascadeEchoueeFermeSonBloc)
     EXPECT_EQ(Moteur->Journal.last(), QStringLiteral("FIN BLOC"));
 }
 
-TEST_F(Cascades, ChangementDeCleATousLesNiveaux)
+// The new key reaches the direct dependants only.
+TEST_F(Cascades, ChangementDeCleUnNiveauPlusBas)
 {
     auto c = Client();
     c->Edit();
@@ -112,7 +113,7 @@ TEST_F(Cascades, ChangementDeCleATousLesNiveaux)
                            QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'Durand' WHERE [CLI_CODE] = 'C1'"),
                            QStringLiteral("UPDATE CLIENT SET CLI_CODE='C9' WHERE (CLI_CODE='C1')"),
                            QStringLiteral("UPDATE FACTURE SET CLI_CODE='C9' WHERE (CLI_CODE='C1')"),
-                           QStringLiteral("UPDATE LIGNE SET CLI_CODE='C9' WHERE (CLI_CODE='C1')"), QStringLiteral("FIN BLOC")}));
+                           QStringLiteral("FIN BLOC")}));
 }
 
 TEST_F(Cascades, ChaqueColonneAvecSonType)
