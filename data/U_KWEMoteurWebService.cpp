@@ -1,6 +1,7 @@
 // The web-service engine: statement dispatch, reads that fill datasets, writes through the queue
 // of the client, single records, reference rows and the literals of the server's dialect.
 #include "data/U_KWEMoteurWebService.h"
+#include "data/U_KWEMoteurMySQL.h"
 
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
@@ -112,9 +113,11 @@ void TKWEMoteurWebService::FermerConnexion()
 
 void TKWEMoteurWebService::AdapterRequeteAction(QString& Requete)
 {
-    if (FClient->BaseMySQL())
+    if (FClient->BaseMySQL()) {
+        // A Jet date plus a Jet time is a date-time on MySQL, not the sum of two numbers.
+        TKWEMoteurMySQL::RemplacerDateHeureSerial(Requete);
         AdapterRequeteMySQL(Requete, true);
-    else
+    } else
         AdapterRequeteActionJet(Requete);
 }
 

@@ -420,6 +420,12 @@ TEST_P(MoteurWebServiceMySQL, ValeursExactesEtDialecteMySQL)
     for (tous->First(); !tous->Eof(); tous->Next())
         lus << tous->FieldByName("SAL_NOM")->AsString();
     EXPECT_EQ(lus, (QStringList{"O'Brien", "C:\\Paie\\", "a\\b", "Hélène!"})) << "read back exactly";
+    // A Jet date plus a Jet time is stored as that date-time, not as the sum of two numbers.
+    Requete("UPDATE SALARIE SET SAL_DATE = DATESERIAL(2025,12,31) + TIMESERIAL(23,59,58) WHERE SAL_ID = 2", false)->ExecSQL();
+    auto dateHeure = Requete("SELECT SAL_DATE FROM SALARIE WHERE SAL_ID = 2");
+    EXPECT_EQ(dateHeure->FieldByName("SAL_DATE")->AsDateTime(), EncodeDate(2025, 12, 31) + EncodeTime(23, 59, 58, 0));
+    EXPECT_EQ(Stock("SELECT DATE_FORMAT(SAL_DATE, '%Y-%m-%d %H:%i:%s') FROM SALARIE WHERE SAL_ID = 2"),
+              QStringList{"2025-12-31 23:59:58"});
 
     // Without the Jet rewriting: only the MySQL escaping of the literals.
     FMoteur->EnvoyerRequeteSansAdaptation("UPDATE `SALARIE` SET SAL_NOM = 'x\\y' WHERE SAL_ID = 1");
