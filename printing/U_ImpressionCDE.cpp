@@ -135,6 +135,8 @@ int TImpressionCDE::NbChampsInteractifs() const
 TFormatEtat TImpressionCDE::FormatEtatImpression()
 {
     const TFormatEtat f = FormatEtat();
+    if (f == feExcel && FFichierExcelEnPdf.isEmpty() && !FConversionExcelTentee)
+        ConvertirExcelEnPdf();
     if (f == feExcel && !FFichierExcelEnPdf.isEmpty())
         return fePDF;
     if (f == feExcel || f == feWord)

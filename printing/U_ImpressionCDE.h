@@ -171,6 +171,7 @@ private:
     void AbandonnerDestination();
 
     // Other states (U_ImpressionCDE_Sorties.cpp).
+    TFormatEtat ConvertirExcelEnPdf();
     void ImprimerEtatExcel();
     void ImprimerEtatWord();
     void ImprimerEtatPDF(TFeuilleProgression* Progression, const QString& Texte);
@@ -200,6 +201,7 @@ private:
     bool FEtatVide = false;
     bool FTermine = true;
     QString FFichierExcelEnPdf;
+    bool FConversionExcelTentee = false;   // a workbook is converted once per engine
     std::optional<TPolice> FFontZoneCommentaire;
     QImage FBitMapEtiquette;
     std::unique_ptr<TEtatIntegrationQR> FIQR;

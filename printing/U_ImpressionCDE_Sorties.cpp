@@ -8,7 +8,12 @@
 #include "printing/U_CreationComposants_IntegrationQR.h"
 #include "printing/U_FichiersEditeur.h"
 #include "printing/U_ImpressionCDE_PDF.h"
+#include "printing/U_KWEExcel.h"
+#include "core/U_KWEChemin.h"
+#include "core/U_KWELog.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -319,6 +324,30 @@ void TImpressionCDE::ImprimerEtatQR()
 void TImpressionCDE::ImprimerEtatCmt()
 {
     throw EMoteurImpression(ceAutreErreur, QStringLiteral("Etat \"cmt\" non imprimable directement !"));
+}
+
+// A workbook prints as the PDF of a copy of it made in the temporary folder (the workbook itself
+// is never changed). The workbook's macros are not run by this system: the PDF shows the values
+// the workbook was saved with. Without a spreadsheet program the workbook stays a workbook.
+TFormatEtat TImpressionCDE::ConvertirExcelEnPdf()
+{
+    FConversionExcelTentee = true;
+    const QString copie = KWEChemin::GetCheminTemp() + QLatin1Char('/') + QFileInfo(NomFichier).fileName();
+    if (QFileInfo(copie).absoluteFilePath() != QFileInfo(NomFichier).absoluteFilePath()) {
+        if (QFileInfo::exists(copie) && !QFile::remove(copie))
+            throw EMoteurImpression(ceGenerationImpossible,
+                                    QStringLiteral("Impossible de supprimer le fichier \"%1\"").arg(copie));
+        if (!QFile::copy(NomFichier, copie))
+            throw EMoteurImpression(ceGenerationImpossible,
+                                    QStringLiteral("Impossible de copier le fichier \"%1\"").arg(NomFichier));
+    }
+    try {
+        FFichierExcelEnPdf = KWEExcel::EnregistrerFichierExcelEnPdf(copie);
+    } catch (const EOleSysError& e) {
+        KWELog::Signaler(QStringLiteral("ConvertirExcelEnPdf: ") + e.Message());
+        FFichierExcelEnPdf.clear();
+    }
+    return FFichierExcelEnPdf.isEmpty() ? feExcel : fePDF;
 }
 
 void TImpressionCDE::ImprimerEtatExcel()
