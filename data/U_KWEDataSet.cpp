@@ -1,5 +1,6 @@
 // The dataset base: binding, bookkeeping of modified fields and old keys, refresh, events.
 #include "data/U_KWEDataSet.h"
+#include "data/U_KWEDrapeau.h"
 #include "core/U_KWELog.h"
 #include "data/U_KWEDataBase.h"
 #include "platform/db/DataSource.h"
@@ -7,18 +8,6 @@
 #include <QLocale>
 
 namespace {
-// Restores a flag when the scope ends, exceptions included.
-class TDrapeau {
-public:
-    TDrapeau(bool& ref, bool valeur) : FRef(ref), FSauve(ref) { FRef = valeur; }
-    ~TDrapeau() { FRef = FSauve; }
-    TDrapeau(const TDrapeau&) = delete;
-    TDrapeau& operator=(const TDrapeau&) = delete;
-
-private:
-    bool& FRef;
-    bool FSauve;
-};
 
 bool EstCleDe(const QString& Champ, const QString& ChampsClePrimaire)
 {

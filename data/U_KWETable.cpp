@@ -1,6 +1,7 @@
 // The table dataset: opening, loading by mode, deferred load, completion of rows read in part,
 // index cache, master and detail, filtering, closing, anchored temporary tables and traces.
 #include "data/U_KWETable.h"
+#include "data/U_KWEDrapeau.h"
 #include "core/U_KWELog.h"
 #include "data/U_KWEDataBase.h"
 #include "platform/db/DataSource.h"
@@ -28,18 +29,6 @@ std::function<bool(QObject*)>& TestFenetreAncree()
     return test;
 }
 
-// Restores a flag when the scope ends, exceptions included.
-class TDrapeau {
-public:
-    TDrapeau(bool& ref, bool valeur) : FRef(ref), FSauve(ref) { FRef = valeur; }
-    ~TDrapeau() { FRef = FSauve; }
-    TDrapeau(const TDrapeau&) = delete;
-    TDrapeau& operator=(const TDrapeau&) = delete;
-
-private:
-    bool& FRef;
-    bool FSauve;
-};
 
 // Key text of one value: text right-trimmed, Boolean as "Vrai" or "Faux".
 QString TexteCle(const TField* F, const TFieldValue& V)

@@ -7,6 +7,7 @@
 // stored in memory: when it fails the row in memory is put back as it was and the table stays in
 // edit or insert state with the values typed, so nothing is lost and memory matches the base.
 #include "data/U_KWETable.h"
+#include "data/U_KWEDrapeau.h"
 #include "core/U_KWEHachage.h"
 #include "core/U_KWELog.h"
 #include "data/U_KWEBatchMove.h"
@@ -16,18 +17,6 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-// Restores a flag when the scope ends, exceptions included.
-class TDrapeau {
-public:
-    TDrapeau(bool& ref, bool valeur) : FRef(ref), FSauve(ref) { FRef = valeur; }
-    ~TDrapeau() { FRef = FSauve; }
-    TDrapeau(const TDrapeau&) = delete;
-    TDrapeau& operator=(const TDrapeau&) = delete;
-
-private:
-    bool& FRef;
-    bool FSauve;
-};
 
 bool EstMemo(const TField* F)
 {
