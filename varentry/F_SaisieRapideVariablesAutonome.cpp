@@ -40,6 +40,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,7 @@ constexpr int LargeurLibelle = 160;
 constexpr int LargeurPanelGauche = 329;
 
 // Rounds n / d to the nearest integer, ties to even.
-int64_t DiviserPair(__int128 n, __int128 d)
+__int128 DiviserPair128(__int128 n, __int128 d)
 {
     __int128 q = n / d;
     __int128 r = n % d;
@@ -69,7 +71,7 @@ int64_t DiviserPair(__int128 n, __int128 d)
     const __int128 deuxR = 2 * r;
     if (deuxR > d || (deuxR == d && (q % 2) != 0))
         q += n < 0 ? -1 : 1;
-    return int64_t(q);
+    return q;
 }
 
 // Hands Tab and Shift+Tab typed in a control to a handler before Qt's focus chain sees them.
@@ -753,7 +755,10 @@ Currency TFormSaisieRapideVariablesAutonome::Varier(Currency Montant, int TypeVa
         return Montant + Valeur;
     // Montant x (1 + Valeur / 100) on the counts of 1/10000: Montant + Montant x Valeur / 10^6.
     const __int128 produit = __int128(Montant.Raw()) * Valeur.Raw();
-    return Montant + Currency::FromRaw(DiviserPair(produit, 1000000));
+    const __int128 ecart = DiviserPair128(produit, 1000000);
+    if (ecart > INT64_MAX || ecart < INT64_MIN)
+        throw EOverflow(QStringLiteral("Dépassement de capacité de la virgule flottante"));
+    return Montant + Currency::FromRaw(int64_t(ecart));
 }
 
 void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
@@ -814,12 +819,26 @@ void TFormSaisieRapideVariablesAutonome::AppliquerVariation()
     const TBookmark position = FTable->GetBookmark();
     FTable->DisableControls();
     try {
-        for (FTable->First(); !FTable->Eof(); FTable->Next()) {
-            if (f->IsNull())
+        // Every new amount first: a result that no amount can hold changes no cell.
+        std::vector<std::optional<Currency>> nouveaux;
+        try {
+            for (FTable->First(); !FTable->Eof(); FTable->Next())
+                nouveaux.push_back(f->IsNull() ? std::nullopt
+                                               : std::optional(Varier(f->AsCurrency(), FVariation->TypeVariation(),
+                                                                      FVariation->ValeurApplique())));
+        } catch (const EOverflow&) {
+            FTable->GotoBookmark(position);
+            FTable->EnableControls();
+            AfficherMessageDlg(QStringLiteral("La variation donne un montant trop grand : la colonne n'a pas été modifiée."),
+                               mtWarning, {mbOK});
+            return;
+        }
+        size_t n = 0;
+        for (FTable->First(); !FTable->Eof(); FTable->Next(), ++n) {
+            if (!nouveaux[n])
                 continue;
-            const Currency nouveau = Varier(f->AsCurrency(), FVariation->TypeVariation(), FVariation->ValeurApplique());
             FTable->Edit();
-            f->SetAsCurrency(nouveau);
+            f->SetAsCurrency(*nouveaux[n]);
             FTable->Post();
         }
     } catch (...) {

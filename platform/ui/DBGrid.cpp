@@ -1222,7 +1222,13 @@ void TDBGrid::NavigateKey(int key, Qt::KeyboardModifiers shift)
                     FLastDataCol = cols.front();
                     setCurrentIndex(QModelIndex());
                     AppendRow();
-                    MoveToColumn(cols.front());
+                    if (ds->State() == dsInsert) {
+                        MoveToColumn(cols.front());
+                    } else {
+                        // The new row was refused: the cell stays where it was.
+                        FLastDataCol = col;
+                        MoveToColumn(col);
+                    }
                 }
                 return;
             }

@@ -1,0 +1,148 @@
+// The quick-entry window through a month's work, driven by keys: a formula typed wrong in the
+// calculator, Tab on the last cell of the list, a variation too large for an amount.
+#include "tests/varentry/OutilsVarentry.h"
+
+#include "forms/U_FicheBDD_Grille.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Currency.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "varentry/F_EditionSaisieRapideVariableAutonome.h"
+#include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
+#include "varentry/F_SaisieRapideVariablesAutonome.h"
+#include "varentry/F_SaisieVariationAppliqueAutonome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UsageSaisieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        qputenv("KWE_REGISTRE", QFile::encodeName(Chemin("registre")));
+        FFenetre.RepertoireFichiers = FDossier.path();
+        FFenetre.DefinirFiches(&FVariation, &FLibelle, &FEdition);
+        vetest::ChargerScript(FDossier.path(), {});
+    }
+    void TearDown() override { qunsetenv("KWE_REGISTRE"); }
+    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+    U_FicheBDD::TDBGrid* Grille() { return FindComponentAs<U_FicheBDD::TDBGrid>(&FFenetre, "DBGridVariables"); }
+    void Montrer()
+    {
+        kwetest::WriteFile(Chemin("variables.csv"), kwetest::ReadFile(vetest::Fixture("fenetre_entree.csv")));
+        FFenetre.Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+    }
+    // The window and its grid active again once a message box is gone (the offscreen platform
+    // does not give the focus back by itself).
+    void Reactiver(QWidget* w)
+    {
+        FFenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+        w->setFocus();
+    }
+
+    QTemporaryDir FDossier;
+    TFormSaisieVariationAppliqueAutonome FVariation;
+    TFormSaisieRapideLibPiedBulletinAutonome FLibelle;
+    TFormEditionSaisieRapideVariableAutonome FEdition;
+    TFormSaisieRapideVariablesAutonome FFenetre;
+};
+
+// Tab on the last cell of the last row adds no employee, and the cell stays where it was: the
+// column shown, the one the labels describe and the one the keys act on are the same.
+TEST_F(UsageSaisieTest, TabSurLaDerniereCelluleResteSurPlace)
+{
+    Montrer();
+    auto* grille = Grille();
+    ASSERT_TRUE(grille);
+    grille->setFocus();
+    TKWEMemTable& t = FFenetre.kbmMemTableSR();
+    QTest::keyClick(grille, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grille, Qt::Key_End);
+    ASSERT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Cordier"));
+    ASSERT_EQ(grille->SelectedField()->FieldName(), QStringLiteral("0_0T"));
+    auto* libelle = FindComponentAs<QLabel>(&FFenetre, "LabelLibelleVar");
+    ASSERT_TRUE(libelle);
+    ASSERT_EQ(libelle->text(), QStringLiteral("Libellé : Libelle de pied de bulletin"));
+
+    QTest::keyClick(grille, Qt::Key_Tab);
+    EXPECT_EQ(t.RecordCount(), 3);
+    EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Cordier"));
+    EXPECT_EQ(grille->SelectedField()->FieldName(), QStringLiteral("0_0T"));
+    EXPECT_EQ(grille->currentIndex().column(), grille->Col());
+    EXPECT_EQ(grille->Columns()[grille->currentIndex().column()]->FieldName(), QStringLiteral("0_0T"));
+    EXPECT_EQ(libelle->text(), QStringLiteral("Libellé : Libelle de pied de bulletin"));
+
+    // Tab elsewhere still goes on to the next cell, and from a row's last cell to the next row.
+    QTest::keyClick(grille, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grille, Qt::Key_Home);
+    QTest::keyClick(grille, Qt::Key_Tab);
+    EXPECT_EQ(grille->SelectedField()->FieldName(), QStringLiteral("200_2"));
+    EXPECT_EQ(libelle->text(), QStringLiteral(" (200)"));
+    QTest::keyClick(grille, Qt::Key_End);
+    const QString premier = t.FieldByName("SAL_NOM")->AsString();
+    QTest::keyClick(grille, Qt::Key_Tab);
+    EXPECT_EQ(grille->SelectedField()->FieldName(), QStringLiteral("100_1"));
+    EXPECT_NE(t.FieldByName("SAL_NOM")->AsString(), premier);
+    FFenetre.hide();
+}
+
+// A variation whose result an amount cannot hold is refused with a message before any cell
+// changes; the window goes on (it used to end the program, and the entry with it).
+TEST_F(UsageSaisieTest, VariationTropGrandeRefuseeSansRienChanger)
+{
+    Montrer();
+    auto* grille = Grille();
+    ASSERT_TRUE(grille);
+    grille->setFocus();
+    TKWEMemTable& t = FFenetre.kbmMemTableSR();
+    // Aubert's base (2000) grows by 999 999 999 999 %: 2 x 10^13, an amount still.
+    auto variation = [&](const QString& valeur, const QString& type) {
+        auto* minuterie = new QTimer(&FFenetre);
+        QObject::connect(minuterie, &QTimer::timeout, &FFenetre, [&, minuterie, valeur, type] {
+            if (!FVariation.isVisible())
+                return;
+            minuterie->stop();
+            minuterie->deleteLater();
+            FindComponentAs<QRadioButton>(&FVariation, type == u"Montant" ? "RadioGroupTypeValeur0" : "RadioGroupTypeValeur1")->click();
+            auto* montant = FindComponentAs<QLineEdit>(&FVariation, "EditMonnaieVariation");
+            montant->selectAll();
+            QTest::keyClicks(montant, valeur);
+            QTest::keyClick(montant, Qt::Key_Return);
+        });
+        minuterie->start(20);
+        QTest::keyClick(grille, Qt::Key_P, Qt::ControlModifier);
+    };
+    variation(QStringLiteral("999999999999"), QStringLiteral("Pourcentage"));
+    // 2000 + 2000 x 9 999 999 999,99
+    ASSERT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency::FromInt64(20000000001980));
+    Reactiver(grille);
+
+    // Again: 2 x 10^23 is beyond any amount, for every row.
+    QStringList avant;
+    for (t.First(); !t.Eof(); t.Next())
+        avant << t.FieldByName("100_1")->AsString();
+    {
+        kwetest::RepondeurBoites repondeur;
+        variation(QStringLiteral("999999999999"), QStringLiteral("Pourcentage"));
+        ASSERT_EQ(repondeur.Messages.size(), 1);
+        EXPECT_TRUE(repondeur.Messages.first().startsWith(QStringLiteral("La variation donne un montant trop grand")))
+            << repondeur.Messages.first().toStdString();
+    }
+    QStringList apres;
+    for (t.First(); !t.Eof(); t.Next())
+        apres << t.FieldByName("100_1")->AsString();
+    EXPECT_EQ(apres, avant);
+    EXPECT_TRUE(FFenetre.isVisible());
+    FFenetre.hide();
+}
+
+}   // namespace
