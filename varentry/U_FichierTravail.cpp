@@ -1,6 +1,7 @@
 #include "varentry/U_FichierTravail.h"
 
 #include "core/U_KWEFichier.h"
+#include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/U_KweMessageDlg.h"
@@ -141,6 +142,26 @@ const QString& TexteDe(const TFieldValue& v)
     return s ? *s : vide;
 }
 
+// The code page's letter nearest to a character it cannot hold: the letter without its accent
+// ("Ő" -> 'O'), a stroked letter without its stroke ("Ł" -> 'L'), else '?'.
+char LettreApprochee(QChar c)
+{
+    switch (c.unicode()) {
+    case u'Ł': return 'L';
+    case u'ł': return 'l';
+    case u'Đ': return 'D';
+    case u'đ': return 'd';
+    case u'Ħ': return 'H';
+    case u'ħ': return 'h';
+    case u'ı': return 'i';
+    default: break;
+    }
+    const QString decompose = QString(c).normalized(QString::NormalizationForm_KD);
+    if (!decompose.isEmpty() && decompose.at(0).unicode() < 0x80 && decompose.at(0).isLetterOrNumber())
+        return char(decompose.at(0).unicode());
+    return '?';
+}
+
 // The file being written, encoded to Windows-1252 as it is built: one buffer, grown by
 // doubling, no intermediate text.
 class TTamponAnsi {
@@ -190,6 +211,36 @@ public:
                 FInconnu = QString(QChar(c));
         }
     }
+    // A text that the window gives no way to correct (a header, an employee's identity, a text
+    // that stands for an amount): a character outside the code page is written as its letter
+    // without accent, else as '?', and noted in Approches.
+    void TexteApproche(QStringView t)
+    {
+        const qsizetype n = t.size();
+        Reserver(n);
+        const QChar* src = t.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = src[i].unicode();
+            if (c < 0x80) {
+                *FPos++ = char(c);
+                continue;
+            }
+            const int b = CharToAnsiByte(QChar(c));
+            if (b >= 0) {
+                *FPos++ = char(b);
+                continue;
+            }
+            const bool paire = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1].unicode());
+            const QString inconnu = t.mid(i, paire ? 2 : 1).toString();
+            if (!Approches.contains(inconnu))
+                Approches.append(inconnu);
+            *FPos++ = paire ? '?' : LettreApprochee(QChar(c));
+            if (paire)
+                ++i;
+        }
+    }
+    QStringList Approches;
+
     // CurrToStr's shortest form, written directly.
     void Montant(int64_t raw)
     {
@@ -840,17 +891,10 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     FTable.CheckBrowseMode();
     const int nbLignes = FTable.RecordCount();
     TTamponAnsi sortie(entete.size() + qsizetype(nbLignes) * (64 + 8 * qsizetype(FColonnes.size())));
-    sortie.Texte(entete);
-    if (!sortie.Inconnu().isEmpty()) {
-        QString colonne;
-        for (const TColonneVariable& c : FColonnes)
-            if (!PremierCaractereInconnu(c.NomChamp + c.Titre).isEmpty()) {
-                colonne = c.Titre;
-                break;
-            }
-        AfficherMessageDlg(MessageCaractereInconnu(sortie.Inconnu(), QString(), colonne), mtWarning, {mbOK});
-        return false;
-    }
+    // The header, the employees' identities and the texts that stand for amounts cannot be
+    // changed in the window: what the code page cannot hold in them is written approached.
+    // Only the labels, which the user can correct, stop the write.
+    sortie.TexteApproche(entete);
     double dateEcrite = 0;
     QString texteDate = DateToStr(TDateTime(0));
     QString sauts;
@@ -858,15 +902,15 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         const TFieldValue* r = FTable.RecordValuesAt(n);
         if (ModeEtab) {
             sortie.Octet('#');
-            sortie.Texte(TexteDe(r[cEta]));
+            sortie.TexteApproche(TexteDe(r[cEta]));
             sortie.Octet(';');
         }
         sortie.Octet('#');
-        sortie.Texte(TexteDe(r[cSal]));
+        sortie.TexteApproche(TexteDe(r[cSal]));
         sortie.Octet(';');
-        sortie.Texte(TexteDe(r[cNom]));
+        sortie.TexteApproche(TexteDe(r[cNom]));
         sortie.Octet(';');
-        sortie.Texte(TexteDe(r[cPre]));
+        sortie.TexteApproche(TexteDe(r[cPre]));
         sortie.Octet(';');
         const double* date = std::get_if<double>(&r[cDate]);
         const double jour = date ? *date : 0;
@@ -877,7 +921,7 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         sortie.Texte(texteDate);
         sortie.Octet(';');
         sortie.Octet('#');
-        sortie.Texte(TexteDe(r[cPP]));
+        sortie.TexteApproche(TexteDe(r[cPP]));
         sortie.Octet(';');
         if (avecValeurs) {
             for (const TColonnesValeur& c : colonnesValeurs) {
@@ -908,7 +952,10 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
                 // KWEMemo::Formater: one trailing NUL is dropped.
                 if (corps.endsWith(QChar(0)))
                     corps.chop(1);
-                sortie.Texte(corps);
+                if (c.Montant)
+                    sortie.TexteApproche(corps);
+                else
+                    sortie.Texte(corps);
                 sortie.Octet(';');
             }
         }
@@ -917,15 +964,9 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
             // Nothing is written: the user corrects the cell, then validates again.
             const QString salarie = TexteDe(r[cSal]) + u' ' + TexteDe(r[cNom]) + u' ' + TexteDe(r[cPre]);
             QString colonne;
-            const std::pair<size_t, const char*> fixes[] = {{cEta, "Code établissement"}, {cSal, "Code salarié"},
-                                                            {cNom, "Nom"}, {cPre, "Prénom"}, {cPP, "Plan de paie"}};
-            for (size_t i = ModeEtab ? 0 : 1; i < std::size(fixes) && colonne.isEmpty(); ++i)
-                if (!PremierCaractereInconnu(TexteDe(r[fixes[i].first])).isEmpty())
-                    colonne = QString::fromUtf8(fixes[i].second);
             for (size_t k = 0; k < colonnesValeurs.size() && colonne.isEmpty(); ++k) {
                 const TColonnesValeur& c = colonnesValeurs[k];
-                const QString texte = TexteDe(r[c.G]) + TexteDe(r[c.L]) + (c.Montant ? QString() : TexteDe(r[c.Valeur]));
-                if (!PremierCaractereInconnu(texte).isEmpty())
+                if (!c.Montant && !PremierCaractereInconnu(TexteDe(r[c.Valeur])).isEmpty())
                     colonne = FColonnes[k].Titre;
             }
             AfficherMessageDlg(MessageCaractereInconnu(sortie.Inconnu(), salarie.trimmed(), colonne), mtWarning, {mbOK});
@@ -935,6 +976,9 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
 
     // Written beside the target and renamed over it only once complete. A folder where no file
     // may be created (the file itself writable) gets the file written in place instead.
+    if (!sortie.Approches.isEmpty())
+        KWELog::Signaler(QStringLiteral("Fichier de travail %1 : caractères écrits approchés (format Windows) : %2")
+                             .arg(QDir::toNativeSeparators(Fichier), sortie.Approches.join(u' ')));
     const QByteArray octets = sortie.Fin();
     const QFileInfo info(Fichier);
     const bool repertoireInscriptible = PeutEcrire(info.absolutePath());

@@ -55,8 +55,9 @@ TEST_F(SureteFichierTest, Utf8AvecMarqueLuEnUtf8EtReecritEnWindows1252)
     EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("DuprÃ©"));
 }
 
-// A character outside Windows-1252 (read from a UTF-8 file, or typed) stops the write: the
-// message names the employee and the column, and the file keeps its content.
+// A character outside Windows-1252 in a label (read from a UTF-8 file, or typed), which the user
+// can correct in the window, stops the write: the message names the employee and the column,
+// and the file keeps its content.
 struct CasCaractere {
     const char* nom;
     QString ligne;
@@ -81,12 +82,50 @@ TEST_P(CaractereInconnuTest, EcritureRefuseeFichierIntact)
 INSTANTIATE_TEST_SUITE_P(
     Cas, CaractereInconnuTest,
     ::testing::Values(
-        CasCaractere{"NomPolonais", QStringLiteral("#000012;Łukasz;Anna;0;#01;2;;"), QStringLiteral("Ł"),
-                     QStringLiteral("000012 Łukasz Anna"), QStringLiteral("Nom")},
         CasCaractere{"EmojiDansUnLibelle", QStringLiteral("#000013;Petit;Luc;0;#01;2;Bravo \U0001F600;"),
                      QStringLiteral("\U0001F600"), QStringLiteral("000013 Petit Luc"), QStringLiteral("Libellé")},
-        CasCaractere{"TexteGDansUnMontant", QStringLiteral("#000014;Roux;Eva;0;#01;$G$Forfait ≈ 3;;"),
-                     QStringLiteral("≈"), QStringLiteral("000014 Roux Eva"), QStringLiteral("Base")}),
+        CasCaractere{"LettreBarreeDansUnLibelle", QStringLiteral("#000015;Nowak;Ewa;0;#01;2;Prime Łódź;"),
+                     QStringLiteral("Ł"), QStringLiteral("000015 Nowak Ewa"), QStringLiteral("Libellé")}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// What the window gives no way to correct (the header, an employee's identity, a text that
+// stands for an amount) does not stop the write: a character outside Windows-1252 is written
+// as its letter without accent or stroke, else as "?", and the rest of the file as it is.
+struct CasApproche {
+    const char* nom;
+    QString entete, ligne;
+    QByteArray enteteEcrit, ligneEcrite;
+};
+
+void PrintTo(const CasApproche& c, std::ostream* os) { *os << c.nom; }
+
+class CaractereApprocheTest : public SureteFichierTest, public ::testing::WithParamInterface<CasApproche> {};
+
+TEST_P(CaractereApprocheTest, EcritAvecLaLettreLaPlusProche)
+{
+    const CasApproche& c = GetParam();
+    kwetest::WriteFile(Chemin("v.csv"), QByteArray("\xEF\xBB\xBF") + (c.entete + "\r\n" + c.ligne + "\r\n").toUtf8());
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), c.enteteEcrit + "\r\n" + c.ligneEcrite + "\r\n");
+}
+
+const QByteArray EnteteAnsi = StringToAnsi(Entete);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CaractereApprocheTest,
+    ::testing::Values(
+        CasApproche{"NomPolonais", Entete, QStringLiteral("#000012;Łukasz;Anna;0;#01;2;Prime d'été;"), EnteteAnsi,
+                    StringToAnsi(QStringLiteral("#000012;Lukasz;Anna;30/12/1899;#01;2;Prime d'été;"))},
+        CasApproche{"PrenomHongroisEtCodeTcheque", Entete, QStringLiteral("#Š0012;Kovács;Dezső;0;#01;;;"), EnteteAnsi,
+                    StringToAnsi(QStringLiteral("#Š0012;Kovács;Dezso;30/12/1899;#01;;;"))},
+        CasApproche{"TexteGDansUnMontant", Entete, QStringLiteral("#000014;Roux;Eva;0;#01;$G$Forfait ≈ 3 \U0001F600;;"),
+                    EnteteAnsi, QByteArray("#000014;Roux;Eva;30/12/1899;#01;$G$Forfait ? 3 ?;;")},
+        CasApproche{"TitreDeColonne",
+                    QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Prime Łódź);"),
+                    QStringLiteral("#000016;Petit;Luc;0;#01;5;"),
+                    StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Prime Lódz);")),
+                    QByteArray("#000016;Petit;Luc;30/12/1899;#01;5;")}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // Runs its scope without the rights of the super-user (the tests may run as root, for whom a
