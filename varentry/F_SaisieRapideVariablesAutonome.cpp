@@ -261,6 +261,14 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
             &QScrollBar::setValue);
     connect(DBGridVariables->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { AlignerGrilles(); });
     connect(DBGridActivites->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { AlignerGrilles(); });
+    // The amount editor lies over its cell: when the rows or the columns scroll under it (the
+    // wheel over either grid, a scroll bar), the amount typed is stored in its cell and the
+    // editor closes, rather than staying over another employee's line.
+    for (QScrollBar* barre : {DBGridVariables->verticalScrollBar(), DBGridVariables->horizontalScrollBar()})
+        connect(barre, &QScrollBar::valueChanged, this, [this] {
+            if (EditMonnaieSaisi->isVisible())
+                FermerEditMonnaie(true);
+        });
 
     Separateur = new QSplitter(Qt::Horizontal, this);
     Separateur->setObjectName(QStringLiteral("Splitter"));

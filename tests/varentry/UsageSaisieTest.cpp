@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -142,6 +144,53 @@ TEST_F(UsageSaisieTest, VariationTropGrandeRefuseeSansRienChanger)
         apres << t.FieldByName("100_1")->AsString();
     EXPECT_EQ(apres, avant);
     EXPECT_TRUE(FFenetre.isVisible());
+    FFenetre.hide();
+}
+
+// Rows scrolled under the amount editor (the wheel over the employees, as a user reading the
+// list does) store the amount typed in its own cell and close the editor: it never stays over
+// another employee's line.
+TEST_F(UsageSaisieTest, DefilementSousLEditeurStockeDansSaCellule)
+{
+    QStringList lignes{QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);")};
+    for (int i = 1; i <= 60; ++i)
+        lignes << QStringLiteral("#%1;Nom%2;P;0;#01;%3;").arg(i, 6, 10, QChar(u'0')).arg(i, 2, 10, QChar(u'0')).arg(i * 10);
+    vetest::EcrireAnsi(Chemin("variables.csv"), lignes);
+    FFenetre.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+    auto* grille = Grille();
+    auto* activites = FindComponentAs<U_FicheBDD::TDBGrid>(&FFenetre, "DBGridActivites");
+    auto* editeur = FindComponentAs<QLineEdit>(&FFenetre, "EditMonnaieSaisi");
+    ASSERT_TRUE(grille && activites && editeur);
+    grille->setFocus();
+    TKWEMemTable& t = FFenetre.kbmMemTableSR();
+    QTest::keyClick(grille, Qt::Key_Down);
+    ASSERT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
+
+    QTest::keyClick(grille, Qt::Key_4);
+    ASSERT_TRUE(editeur->isVisible());
+    const QPoint centre = activites->viewport()->rect().center();
+    QWheelEvent molette(QPointF(centre), QPointF(activites->viewport()->mapToGlobal(centre)), QPoint(), QPoint(0, -360),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(activites->viewport(), &molette);
+    ASSERT_GT(grille->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(4));
+    EXPECT_EQ(QApplication::focusWidget(), grille);
+
+    // The scroll bar moved with the editor open: the same.
+    grille->verticalScrollBar()->setValue(0);
+    QTest::keyClick(grille, Qt::Key_7);
+    ASSERT_TRUE(editeur->isVisible());
+    grille->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(7));
+    int lignesA7 = 0;
+    for (t.First(); !t.Eof(); t.Next())
+        lignesA7 += t.FieldByName("100_1")->AsCurrency() == Currency(7) ? 1 : 0;
+    EXPECT_EQ(lignesA7, 1);
     FFenetre.hide();
 }
 
