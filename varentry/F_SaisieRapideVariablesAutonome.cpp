@@ -29,6 +29,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -264,11 +265,14 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     // The amount editor lies over its cell: when the rows or the columns scroll under it (the
     // wheel over either grid, a scroll bar), the amount typed is stored in its cell and the
     // editor closes, rather than staying over another employee's line.
+    // The same when its cell moves: a column widened, the panels' separator dragged.
+    auto fermerEditeur = [this] {
+        if (EditMonnaieSaisi->isVisible())
+            FermerEditMonnaie(true);
+    };
     for (QScrollBar* barre : {DBGridVariables->verticalScrollBar(), DBGridVariables->horizontalScrollBar()})
-        connect(barre, &QScrollBar::valueChanged, this, [this] {
-            if (EditMonnaieSaisi->isVisible())
-                FermerEditMonnaie(true);
-        });
+        connect(barre, &QScrollBar::valueChanged, this, fermerEditeur);
+    connect(DBGridVariables->horizontalHeader(), &QHeaderView::sectionResized, this, fermerEditeur);
 
     Separateur = new QSplitter(Qt::Horizontal, this);
     Separateur->setObjectName(QStringLiteral("Splitter"));
@@ -277,6 +281,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     Separateur->setStretchFactor(0, 0);
     Separateur->setStretchFactor(1, 1);
     Separateur->setChildrenCollapsible(false);
+    connect(Separateur, &QSplitter::splitterMoved, this, fermerEditeur);
     Separateur->setSizes({LargeurPanelGauche, 760});
 
     LabelPlanPaie = new QLabel(this);

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QWheelEvent>
 #include <QTimer>
 #include <QTest>
@@ -187,10 +189,32 @@ TEST_F(UsageSaisieTest, DefilementSousLEditeurStockeDansSaCellule)
     EXPECT_FALSE(editeur->isVisible());
     EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
     EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(7));
-    int lignesA7 = 0;
+
+    // The amount column widened, then the panels' separator dragged, with the editor open.
+    QTest::keyClick(grille, Qt::Key_8);
+    ASSERT_TRUE(editeur->isVisible());
+    grille->horizontalHeader()->resizeSection(0, 140);
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(8));
+    QTest::keyClick(grille, Qt::Key_9);
+    ASSERT_TRUE(editeur->isVisible());
+    auto* separateur = FindComponentAs<QSplitter>(&FFenetre, "Splitter");
+    ASSERT_TRUE(separateur);
+    QSplitterHandle* poignee = separateur->handle(1);
+    const QPoint p = poignee->rect().center();
+    QTest::mousePress(poignee, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent deplacement(QEvent::MouseMove, QPointF(p + QPoint(-60, 0)), poignee->mapToGlobal(QPointF(p + QPoint(-60, 0))),
+                            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(poignee, &deplacement);
+    QTest::mouseRelease(poignee, Qt::LeftButton, Qt::NoModifier, p + QPoint(-60, 0));
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(9));
+    // Every other employee kept his amount.
+    int changes = 0;
     for (t.First(); !t.Eof(); t.Next())
-        lignesA7 += t.FieldByName("100_1")->AsCurrency() == Currency(7) ? 1 : 0;
-    EXPECT_EQ(lignesA7, 1);
+        changes += t.FieldByName("100_1")->AsCurrency() != Currency(t.FieldByName("ACT_CODE")->AsInteger() * 10) ? 1 : 0;
+    EXPECT_EQ(changes, 1);
     FFenetre.hide();
 }
 
