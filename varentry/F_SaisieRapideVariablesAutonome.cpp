@@ -899,7 +899,9 @@ void TFormSaisieRapideVariablesAutonome::Valider()
 {
     FermerEditMonnaie(false);
     FTable->CheckBrowseMode();
-    FTable->SetIndexName(FTravail->ModeEtab ? QStringLiteral("ETA_SAL_CODE") : QStringLiteral("SAL_CODE_NOM"));
+    // Written in the order of the codes; the list shows that order (and its titles say so)
+    // when the write fails and the window stays open.
+    TrierActivites(FTravail->ModeEtab ? NomEtaCode : NomSalCode);
     SetModalResult(mrOk);
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -216,6 +217,32 @@ TEST_F(UsageSaisieTest, DefilementSousLEditeurStockeDansSaCellule)
         changes += t.FieldByName("100_1")->AsCurrency() != Currency(t.FieldByName("ACT_CODE")->AsInteger() * 10) ? 1 : 0;
     EXPECT_EQ(changes, 1);
     FFenetre.hide();
+}
+
+// "Valider" writes the rows in the order of the codes; when the write fails the window stays
+// open on that order, and the employees' titles in bold say so.
+TEST_F(UsageSaisieTest, EcritureEchoueeListeTrieeParCodeEtTitreEnGras)
+{
+    kwetest::WriteFile(Chemin("variables.csv"), kwetest::ReadFile(vetest::Fixture("fenetre_entree.csv")));
+    QStringList noms;
+    QList<bool> gras;
+    QTimer::singleShot(200, &FFenetre, [&] {
+        QFile::remove(Chemin("variables.csv"));
+        QDir(FDossier.path()).mkpath("variables.csv/plein");   // cannot be replaced
+        FindComponentAs<QPushButton>(&FFenetre, "BitBtnValider")->click();
+        TKWEMemTable& t = FFenetre.kbmMemTableSR();
+        for (t.First(); !t.Eof(); t.Next())
+            noms << t.FieldByName("SAL_NOM")->AsString();
+        TDBGridColumns& colonnes = FindComponentAs<U_FicheBDD::TDBGrid>(&FFenetre, "DBGridActivites")->Columns();
+        for (int i = 0; i < colonnes.Count(); ++i)
+            gras << colonnes[i]->Title().Font().bold();
+        FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
+    });
+    EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageEnregistrementImpossible());
+    // Codes 000010 Aubert, 000020 Cordier, 000030 Bernard; titles Nom, Prénom, Code sal.
+    EXPECT_EQ(noms, (QStringList{QStringLiteral("Aubert"), QStringLiteral("Cordier"), QStringLiteral("Bernard")}));
+    EXPECT_EQ(gras, (QList<bool>{false, false, true}));
 }
 
 }   // namespace
