@@ -563,13 +563,14 @@ void TFichierTravail::CreationBaseTable(TKWEMemTable& kbmMemTableC)
     kbmMemTableC.SetIndexName(QString());
     if (&kbmMemTableC == &FTable)
         FColonnes.clear();
+    const TTaillesFixes& t = FTaillesFixes;
     if (ModeEtab)
-        kbmMemTableC.AddField(QStringLiteral("ETA_CODE"), ftString, 6)->SetRequired(true);
-    kbmMemTableC.AddField(QStringLiteral("SAL_CODE"), ftString, 6)->SetRequired(true);
-    kbmMemTableC.AddField(QStringLiteral("SAL_NOM"), ftString, 30);
-    kbmMemTableC.AddField(QStringLiteral("SAL_PRE"), ftString, 30);
+        kbmMemTableC.AddField(QStringLiteral("ETA_CODE"), ftString, t.Eta)->SetRequired(true);
+    kbmMemTableC.AddField(QStringLiteral("SAL_CODE"), ftString, t.Sal)->SetRequired(true);
+    kbmMemTableC.AddField(QStringLiteral("SAL_NOM"), ftString, t.Nom);
+    kbmMemTableC.AddField(QStringLiteral("SAL_PRE"), ftString, t.Pre);
     kbmMemTableC.AddField(QStringLiteral("ACT_DATE_ENT"), ftDate);
-    kbmMemTableC.AddField(QStringLiteral("PP_CODE"), ftString, 4);
+    kbmMemTableC.AddField(QStringLiteral("PP_CODE"), ftString, t.PP);
     kbmMemTableC.AddField(QStringLiteral("ACT_CODE"), ftInteger)->SetRequired(true);
     kbmMemTableC.AddField(QStringLiteral("IMPORT"), ftBoolean);
     kbmMemTableC.IndexDefs().Add(QStringLiteral("PrimaryKey"), QStringLiteral("ACT_CODE;SAL_CODE"),
@@ -702,9 +703,17 @@ void TFichierTravail::Charger(const QString& Texte)
     donnees.Champs.reserve(size_t(std::max<qsizetype>(lignes.size() - 1, 0)) * size_t(nbFixes + titres.size() + 1));
     donnees.Debuts.reserve(size_t(lignes.size()) + 1);
     std::vector<int> tailles(size_t(titres.size()), TailleTexteMin);
+    // The fixed texts too (their length as read, "#" and quotes included, is enough).
+    TTaillesFixes taillesFixes;
+    int* const taillesFixesLigne[] = {ModeEtab ? &taillesFixes.Eta : nullptr, &taillesFixes.Sal, &taillesFixes.Nom,
+                                      &taillesFixes.Pre, nullptr, &taillesFixes.PP};
+    int* const* taillesFixesDe = ModeEtab ? taillesFixesLigne : taillesFixesLigne + 1;
     for (qsizetype i = 1; i < lignes.size(); ++i) {
         donnees.AjouterLigne(lignes.at(i));
         const size_t debut = donnees.Debuts[donnees.NbLignes() - 1], fin = donnees.Debuts.back();
+        for (size_t k = debut; k < fin && k - debut < size_t(nbFixes); ++k)
+            if (int* t = taillesFixesDe[k - debut])
+                *t = std::max(*t, int(donnees.Champs[k].size()));
         for (size_t k = debut + size_t(nbFixes); k < fin && k - debut - size_t(nbFixes) < tailles.size(); ++k) {
             int& t = tailles[k - debut - size_t(nbFixes)];
             t = std::max(t, int(donnees.Champs[k].size()));
@@ -714,7 +723,9 @@ void TFichierTravail::Charger(const QString& Texte)
     ListeColPR.clear();
     if (SurEffacementColonnes)
         SurEffacementColonnes();
+    FTaillesFixes = taillesFixes;
     CreationBaseTable(FTable);
+    FTaillesFixes = TTaillesFixes();
     std::vector<TColonneVariable> colonnesEntete;
     for (qsizetype k = 0; k < titres.size(); ++k) {
         QString titre = SansGuillemets(titres.at(k));

@@ -47,8 +47,9 @@ public:
     // Writes the work table, in the order of its active index, to the file; shows its own
     // messages. The file is written beside the target and renamed over it once complete, so a
     // failed write leaves the previous file as it was; in a folder where no file may be created,
-    // the file is written in place and its previous content put back on a failure. A text that
-    // Windows-1252 cannot hold stops the write before anything is written.
+    // the file is written in place and its previous content put back on a failure. A label that
+    // Windows-1252 cannot hold stops the write before anything is written; elsewhere (header,
+    // identities, texts standing for amounts) such a character is written approached.
     bool EnregistrerFichierTravail(const QString& Fichier);
 
     // Empties the table (definitions included) and defines the fixed fields and indexes.
@@ -102,6 +103,13 @@ private:
     };
     std::vector<TChampsColonne> ChampsColonnes() const;
     void Charger(const QString& Texte);
+
+    // Sizes of the fixed string fields: the usual ones, or larger when the file being loaded
+    // holds longer texts, so that no code or name read is cut when written back.
+    struct TTaillesFixes {
+        int Eta = 6, Sal = 6, Nom = 30, Pre = 30, PP = 4;
+    };
+    TTaillesFixes FTaillesFixes;
 
     TKWEMemTable& FTable;
     std::vector<TColonneVariable> FColonnes;

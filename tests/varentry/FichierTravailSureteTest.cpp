@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray("#000016;Petit;Luc;30/12/1899;#01;5;")}),
     [](const auto& info) { return std::string(info.param.nom); });
 
+// Codes and names longer than their usual sizes (6 for the codes, 30 for the names, 4 for the
+// pay plan) come back whole: nothing read is cut on writing.
+TEST_F(SureteFichierTest, CodesEtNomsLongsReecritsEntiers)
+{
+    const QStringList lignes{
+        QStringLiteral("Code établissement;Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);"),
+        QStringLiteral("#ETAB-0001;#12345678;Nom-Tres-Long-De-Plus-De-Trente-Caracteres;Jean-Christophe-Alexandre-Maximilien;"
+                       "01/02/2020;#PLAN-A;5;"),
+        QStringLiteral("#E2;#000002;Court;Li;0;#01;;")};
+    vetest::EcrireAnsi(Chemin("v.csv"), lignes);
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")),
+              StringToAnsi(lignes[0] + "\r\n" + lignes[1] + "\r\n#E2;#000002;Court;Li;30/12/1899;#01;;\r\n"));
+}
+
 // Runs its scope without the rights of the super-user (the tests may run as root, for whom a
 // folder's rights change nothing): the effective user becomes "nobody".
 class SansDroitsAdministrateur {
