@@ -211,6 +211,17 @@ TEST_F(UsageSaisieTest, DefilementSousLEditeurStockeDansSaCellule)
     EXPECT_FALSE(editeur->isVisible());
     EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
     EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(9));
+    // A click on a title of the employees sorts them again: the amount typed goes to its cell
+    // before the rows move.
+    QTest::keyClick(grille, Qt::Key_6);
+    ASSERT_TRUE(editeur->isVisible());
+    QHeaderView* titres = activites->horizontalHeader();
+    const int colonneCode = 2;   // Nom, Prénom, Code sal.
+    QTest::mouseClick(titres->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(titres->sectionViewportPosition(colonneCode) + 5, titres->height() / 2));
+    EXPECT_FALSE(editeur->isVisible());
+    EXPECT_EQ(t.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Nom02"));
+    EXPECT_EQ(t.FieldByName("100_1")->AsCurrency(), Currency(6));
     // Every other employee kept his amount.
     int changes = 0;
     for (t.First(); !t.Eof(); t.Next())
