@@ -70,8 +70,6 @@ void TChargerCDE::Charger()
         break;
     case feExcel:
     case feWord:
-        throw EMoteurImpression(ceInteractionImpossible,
-                                QStringLiteral("%1 : document bureautique non affichable sur ce système").arg(FFichier));
     case fePDF:
         ChargerDocument();
         fusion = !FFichierStyle.isEmpty();
@@ -83,7 +81,7 @@ void TChargerCDE::Charger()
     if (fusion) {
         TListeComposants style;
         try {
-            ChargerFichier(FFichierStyle, &style, QString());
+            ChargerFichier(FFichierStyle, &style, format == feExcel || format == feWord ? FFichier : QString());
             if (style.NbComposants() > 0)
                 AppliquerStyle(style);
         } catch (...) {
