@@ -185,7 +185,26 @@ QString RaccourcirChemin(const QString& Chemin)
 }
 
 // ---- Pictures of documents -----------------------------------------------------------------
+std::unique_ptr<QTemporaryDir> DossierTemporairePrive(const QString& Prefixe)
+{
+    QString base = KWEChemin::GetCheminTemp();
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    auto dossier = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + Prefixe + QStringLiteral("XXXXXX"));
+    if (!dossier->isValid())
+        return nullptr;
+    return dossier;
+}
+
 namespace {
+// A private folder for one conversion.
+std::unique_ptr<QTemporaryDir> DossierConversion()
+{
+    std::unique_ptr<QTemporaryDir> dossier = DossierTemporairePrive(QStringLiteral("ole-"));
+    if (!dossier)
+        throw EInOutError(QStringLiteral("Dossier temporaire impossible à créer dans \"%1\"").arg(KWEChemin::GetCheminTemp()));
+    return dossier;
+}
 QImage PremierePagePDF(const QString& Fichier)
 {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(Fichier);
@@ -203,17 +222,6 @@ QImage PremierePagePDF(const QString& Fichier)
     return image;
 }
 
-// A private folder of the temporary folder for one conversion, removed with its content.
-std::unique_ptr<QTemporaryDir> DossierConversion()
-{
-    QString base = KWEChemin::GetCheminTemp();
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    auto dossier = std::make_unique<QTemporaryDir>(base + QStringLiteral("/ole-XXXXXX"));
-    if (!dossier->isValid())
-        throw EInOutError(QStringLiteral("Dossier temporaire impossible à créer dans \"%1\"").arg(base));
-    return dossier;
-}
 }  // namespace
 
 QImage BitmapLienOle(const QString& Fichier)

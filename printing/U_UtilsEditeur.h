@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPainter;
+class QTemporaryDir;
 class TExcelApplication;
 
 // The picture of one image file, shared by every component that shows that file, with the
@@ -65,6 +66,10 @@ bool PointsEgaux(const QPoint& P1, const QPoint& P2);
 // A path of at most 30 characters as is; otherwise its first two characters + "\..." + the part
 // from its last "\" to the end.
 QString RaccourcirChemin(const QString& Chemin);
+
+// A private folder of the user's temporary folder (Prefixe + random letters), removed with
+// everything in it when the object goes; nullptr when it cannot be made.
+std::unique_ptr<QTemporaryDir> DossierTemporairePrive(const QString& Prefixe);
 
 // The picture of a linked document: the first page of a PDF, a picture file as itself, any other
 // document (word processing, spreadsheet...) through the office program as its first printed

@@ -49,23 +49,16 @@ QPoint CoinBleu(const QString& Pdf, int Page, int Ppp)
     if (!d || Page > d->numPages())
         return {-1, -1};
     const QImage image = d->page(Page - 1)->renderToImage(Ppp, Ppp);
-    QPoint coin(-1, -1);
-    for (int y = 0; y < image.height() && coin.y() < 0; ++y)
+    int gauche = image.width(), haut = image.height();
+    for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.blue() > 150 && c.red() < 80 && c.green() < 80) {
-                coin.setY(y);
-                break;
+                gauche = std::min(gauche, x);
+                haut = std::min(haut, y);
             }
         }
-    for (int x = 0; x < image.width() && coin.x() < 0; ++x)
-        for (int y = 0; y < image.height(); ++y) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.blue() > 150 && c.red() < 80 && c.green() < 80) {
-                coin.setX(x);
-                break;
-            }
-        }
+    const QPoint coin = gauche < image.width() ? QPoint(gauche, haut) : QPoint(-1, -1);
     return coin;
 }
 
