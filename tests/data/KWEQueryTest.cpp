@@ -109,6 +109,33 @@ TEST_F(Requete, OuvertureParLeMoteurEtChampsCrees)
     EXPECT_EQ(q->FieldCount(), 0);   // fields made at open go at close
 }
 
+TEST_F(Requete, PremiereLigneAvecSesChampsCalculesDesLOuverture)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->AddField(QStringLiteral("CLI_CODE"), ftString, 10);
+    q->AddField(QStringLiteral("CLI_NOM"), ftString, 40);
+    q->AddField(QStringLiteral("NOM_MAJ"), ftString, 40, fkCalculated);
+    q->OnCalcFields = [](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("NOM_MAJ"))->SetAsString(ds.FieldByName(QStringLiteral("CLI_NOM"))->AsString().toUpper());
+    };
+    int avantDefilement = 0;
+    q->BeforeScroll = [&](TDataSet&) { ++avantDefilement; };
+    for (int ouverture = 1; ouverture <= 2; ++ouverture) {
+        q->Open();
+        // What a grid reads of the first row, before any move.
+        QString vu;
+        ASSERT_TRUE(q->ReadRecordAt(1, [&] { vu = q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(); }));
+        EXPECT_EQ(vu, QStringLiteral("DUPONT")) << "ouverture " << ouverture;
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("DUPONT"));
+        q->Close();
+    }
+    EXPECT_EQ(avantDefilement, 0) << "the move to the first row stays quiet";
+    q->Open();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(avantDefilement, 1);
+}
+
 TEST_F(Requete, PostDUneRequeteLiveEcritLesSeulsChampsModifies)
 {
     auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
