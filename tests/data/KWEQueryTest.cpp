@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasTables{"DropTable", "DROP TABLE CLIENT", "CLIENT"},
         CasTables{"ShowSansTable", "SHOW TABLES", ""},
         CasTables{"LastInsertId", "SELECT LAST_INSERT_ID()", "LAST_INSERT_ID"},
+        CasTables{"LimitJamaisPriseCommeTable", "SELECT * FROM CLIENT LIMIT 5", "CLIENT"},
         CasTables{"RequeteSurPlusieursLignes", "SELECT *\r\nFROM\r\nCLIENT\r\nWHERE CLI_NOM = 'a\r\nb'", "CLIENT"}),
     NomDuCas());
 
