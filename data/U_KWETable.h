@@ -152,6 +152,7 @@ private:
     void EnregistrerHachages();
     void RafraichirDepuisBase();
     void VerifierEnregistrementInchange();
+    void VerifierChampsRequis();
     void AnnulerAjoutEnvoye();
     void AjouterIndexChampsIndex();
     [[noreturn]] void NonConnectee() const;

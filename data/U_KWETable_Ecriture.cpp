@@ -409,6 +409,7 @@ void TKWETable::DoBeforePost()
             valeurs[size_t(i)] = Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant();
         NouvellesValeurChamps = Variant(valeurs);
         if (base && StatePrecedent == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
+            VerifierChampsRequis();
             base->Moteur()->Ajouter(*this, NouvellesValeurChamps);
             FAjoutEnvoye = true;
             // The engine wrote the new counter into the field: that is no typed value.
@@ -425,6 +426,18 @@ void TKWETable::DoBeforePost()
         PostEnCours = false;
         DesactiverChargementDetail = false;
         throw;
+    }
+}
+
+void TKWETable::VerifierChampsRequis()
+{
+    // Post checks the required fields after this step; an insert sent now must not be refused
+    // there. The counter the base is about to give is not checked.
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = Fields()[i];
+        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftAutoInc
+            && f->FieldName().compare(FChampAutoInc, Qt::CaseInsensitive) != 0 && f->IsNull())
+            DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->DisplayLabel()));
     }
 }
 

@@ -553,6 +553,15 @@ TEST_P(TableEcriture, LigneRefuseeEnMemoireApresSonCompteurRetireeDeLaBase)
     t->Post();
     EXPECT_EQ(lignesEnBase(), 2);
     EXPECT_EQ(t->RecordCount(), 2);
+    // A required field left empty is refused before the base gets the row.
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(true);
+    t->Append();
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("trois"));
+    t->FieldByName(QStringLiteral("LIG_ART"))->Clear();
+    EXPECT_ANY_THROW(t->Post());
+    EXPECT_EQ(lignesEnBase(), 2);
+    t->Cancel();
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(false);
 
     int attendues = 2;
     if (GetParam().M == Moteur::SQLite) {
