@@ -532,6 +532,29 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
     return sqlite3_stmt_readonly(FSt) ? 0 : sqlite3_changes(base);
 }
 
+int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    sqlite3* base = FBase->FBase;
+    struct TRemise {
+        sqlite3_stmt* St;
+        ~TRemise()
+        {
+            sqlite3_reset(St);
+            sqlite3_clear_bindings(St);
+        }
+    } remise{FSt};
+    const int n = sqlite3_bind_parameter_count(FSt);
+    for (int i = 1; i <= n && i <= Valeurs.size(); ++i)
+        Lier(base, FSt, i, Valeurs[i - 1], FTexte);
+    int rc;
+    while ((rc = sqlite3_step(FSt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(base, FTexte);
+    return sqlite3_stmt_readonly(FSt) ? 0 : sqlite3_changes(base);
+}
+
 int TJetCommande::NbExecutions() const
 {
     return sqlite3_stmt_status(FSt, SQLITE_STMTSTATUS_RUN, 0);

@@ -118,6 +118,8 @@ public:
     const TJetBase* Base() const { return FBase.get(); }
     // The number of rows the statement changed.
     int Executer(const TJetParametres& Valeurs);
+    // The same with the values given in the order of the parameters' first appearance.
+    int ExecuterDansLOrdre(const QVariantList& Valeurs);
     // How many times the prepared statement has run.
     int NbExecutions() const;
 

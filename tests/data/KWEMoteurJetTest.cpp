@@ -156,6 +156,41 @@ TEST_F(MoteurJet, CompteurRefuseDansUnBlocQuandIlFautLeLire)
     EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
 }
 
+// A table whose key is its counter keeps its key once its structure is read back from the file,
+// whichever way the key was declared.
+struct CasCleCompteur {
+    std::string Nom;
+    std::vector<const char*> Ordres;
+};
+
+class CleCompteur : public MoteurJet, public ::testing::WithParamInterface<CasCleCompteur> {};
+
+TEST_P(CleCompteur, DecriteApresRafraichissement)
+{
+    for (const char* ordre : GetParam().Ordres)
+        Requete(QString::fromUtf8(ordre))->ExecSQL();
+    Moteur().Rafraichir();
+    EXPECT_EQ(Base->ObtenirChampsClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("CPT_ID"));
+    EXPECT_EQ(Base->ObtenirIndexClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("PK_CPT"));
+    // The counter still numbers the rows.
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO COMPTEUR (CPT_LIB) VALUES ('a')")), 1);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT MAX(CPT_ID) FROM COMPTEUR"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, CleCompteur,
+    ::testing::Values(
+        CasCleCompteur{"ContrainteDeColonne",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER CONSTRAINT PK_CPT PRIMARY KEY, CPT_LIB TEXT(20))"}},
+        CasCleCompteur{"ContrainteDeTable",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20), CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID))"}},
+        CasCleCompteur{"AutoIncrementEntreCrochets",
+                       {"CREATE TABLE COMPTEUR ([CPT_ID] AUTOINCREMENT, [CPT_LIB] TEXT(20), CONSTRAINT [PK_CPT] PRIMARY KEY ([CPT_ID]))"}},
+        CasCleCompteur{"ContrainteAjoutee",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20))",
+                        "ALTER TABLE COMPTEUR ADD CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID)"}}),
+    NomDuCas());
+
 struct CasType {
     std::string Nom;
     TFieldType Type;
