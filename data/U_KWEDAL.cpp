@@ -230,11 +230,17 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
 
 void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
 {
-    if (Valeur.toUpper() == QLatin1String("NULL")) {
+    // Called for every value of a fill: nothing here copies the text unless the type needs it.
+    if (Valeur.size() == 4 && Valeur.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
         Field.Clear();
         return;
     }
-    const bool blanc = Valeur.trimmed().isEmpty();
+    const auto estBlanc = [&Valeur] {
+        for (const QChar c : Valeur)
+            if (!c.isSpace())
+                return false;
+        return true;
+    };
     switch (Field.DataType()) {
     case ftString:
     case ftWideString: {
@@ -249,7 +255,7 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
     case ftWord:
     case ftAutoInc: {
         int64_t v = 0;
-        if (TryStrToInt64(Valeur.trimmed(), v) || blanc) {
+        if (TryStrToInt64(Valeur.trimmed(), v) || estBlanc()) {
             Field.SetAsLargeInt(v);
             break;
         }
@@ -268,17 +274,17 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         break;
     }
     case ftFloat:
-        Field.SetAsFloat(blanc ? 0.0 : StrToFloat(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
+        Field.SetAsFloat(estBlanc() ? 0.0 : StrToFloat(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
         break;
     case ftCurrency:
-        Field.SetAsCurrency(blanc ? Currency() : StrToCurr(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
+        Field.SetAsCurrency(estBlanc() ? Currency() : StrToCurr(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
         break;
     case ftBCD:
-        Field.SetAsCurrency(blanc ? Currency() : StrToCurr(Valeur));
+        Field.SetAsCurrency(estBlanc() ? Currency() : StrToCurr(Valeur));
         break;
     case ftDate:
     case ftDateTime:
-        if (blanc)
+        if (estBlanc())
             Field.Clear();
         else
             Field.SetAsDateTime(StrToDateTime(Valeur));
@@ -289,7 +295,7 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         Field.SetAsString(Valeur);
         break;
     case ftLargeint:
-        Field.SetAsLargeInt(blanc ? 0 : StrToInt64(Valeur.trimmed()));
+        Field.SetAsLargeInt(estBlanc() ? 0 : StrToInt64(Valeur.trimmed()));
         break;
     default:
         throw TKWEDALException(QStringLiteral("Champ: \"%1\". Type de champ inexistant !").arg(Field.FieldName()));

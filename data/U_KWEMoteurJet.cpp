@@ -489,6 +489,7 @@ public:
     QString Requete;
     QString Table;
     QStringList Cles;
+    std::unique_ptr<TJetCommande> Commande;   // Requete prepared once, on its connection
     QString NomTable(bool) const override { return Table; }
 };
 
@@ -567,7 +568,7 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
             KWEDataSet, false);
         return;
     }
-    TJetParametres parametres;
+    QVariantList parametres;
     for (int n = 0; n < NbEnregLecture; ++n) {
         const QStringList valeurs =
             n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
@@ -579,14 +580,17 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
                 v = f && f->DataType() == ftBoolean ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
                                                     : QVariant(x);
             }
-            parametres.emplace_back(QLatin1Char(':') + NomParametre(n + 1, ref->Cles[k]), v);
+            parametres << v;   // in the order of the statement's parameters
         }
     }
     if (ref->Active())
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        TransfererEnregistrements(Base().Lire(ref->Requete, parametres), *ref, ref->FieldCount() == 0);
+        TJetBase& base = Base();
+        if (!ref->Commande || ref->Commande->Base() != &base)
+            ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);

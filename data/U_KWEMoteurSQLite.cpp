@@ -16,10 +16,12 @@ QString RepertoireBibliothequeSQLite;
 
 namespace {
 
+// A text column, read as the UTF-8 the file keeps: asking for UTF-16 would make the library
+// convert and allocate for each value of a fill.
 QString Texte16(sqlite3_stmt* s, int i)
 {
-    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(s, i));
-    return p ? QString::fromUtf16(p, sqlite3_column_bytes16(s, i) / 2) : QString();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
 // One prepared statement, finalised with its owner.

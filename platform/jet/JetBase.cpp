@@ -319,6 +319,14 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
 {
     std::lock_guard garde(FVerrou);
     TInstruction i = Preparer(Requete, Parametres);
+    return LireInstruction(FBase, i.St, Requete);
+}
+
+TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const QString& Requete)
+{
+    struct {
+        sqlite3_stmt* St;
+    } i{St};
     TJetResultat r;
     const int n = sqlite3_column_count(i.St);
     for (int c = 0; c < n; ++c) {
@@ -553,6 +561,24 @@ int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
     if (rc != SQLITE_DONE)
         ErreurSQLite(base, FTexte);
     return sqlite3_stmt_readonly(FSt) ? 0 : sqlite3_changes(base);
+}
+
+TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    sqlite3* base = FBase->FBase;
+    struct TRemise {
+        sqlite3_stmt* St;
+        ~TRemise()
+        {
+            sqlite3_reset(St);
+            sqlite3_clear_bindings(St);
+        }
+    } remise{FSt};
+    const int n = sqlite3_bind_parameter_count(FSt);
+    for (int i = 1; i <= n && i <= Valeurs.size(); ++i)
+        Lier(base, FSt, i, Valeurs[i - 1], FTexte);
+    return TJetBase::LireInstruction(base, FSt, FTexte);
 }
 
 int TJetCommande::NbExecutions() const
