@@ -356,16 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
                      q.FieldByName(QStringLiteral("N"))->SetAsInteger(2147483647);
                  }},
         CasLigne{"PetitReel", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-1.25e-20); }},
-        CasLigne{"DateEtBooleen",
+        // A date goes as the literal statement (the server's date function makes the value).
+        CasLigne{"DateHeure",
                  [](TKWEQuery& q) {
                      q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0));
-                     q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
                  }},
-        CasLigne{"FauxEtDateSeule",
-                 [](TKWEQuery& q) {
-                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1999, 12, 31));
-                     q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
-                 }},
+        CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
+        CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
         CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
     NomDuCas());
 
