@@ -519,32 +519,32 @@ bool TKWEDAL::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Vale
     // A decimal number as the server reads it: digits with an optional sign, an integer unless
     // it holds a point or an exponent.
     qsizetype i = 0;
-    if (i < n && (Litteral[i] == QLatin1Char('-') || Litteral[i] == QLatin1Char('+')))
-        ++i;
-    const qsizetype debutChiffres = i;
-    while (i < n && Litteral[i].isDigit() && Litteral[i].unicode() < 128)
-        ++i;
-    if (i == debutChiffres)
+    const auto signe = [&] {
+        if (i < n && (Litteral[i] == QLatin1Char('-') || Litteral[i] == QLatin1Char('+')))
+            ++i;
+    };
+    // Reads a run of ASCII digits; false when there is none.
+    const auto chiffres = [&] {
+        const qsizetype debut = i;
+        while (i < n && Litteral[i] >= QLatin1Char('0') && Litteral[i] <= QLatin1Char('9'))
+            ++i;
+        return i > debut;
+    };
+    signe();
+    if (!chiffres())
         return false;
     bool reel = false;
     if (i < n && Litteral[i] == QLatin1Char('.')) {
         reel = true;
         ++i;
-        const qsizetype d = i;
-        while (i < n && Litteral[i].isDigit() && Litteral[i].unicode() < 128)
-            ++i;
-        if (i == d)
+        if (!chiffres())
             return false;
     }
     if (i < n && (Litteral[i] == QLatin1Char('E') || Litteral[i] == QLatin1Char('e'))) {
         reel = true;
         ++i;
-        if (i < n && (Litteral[i] == QLatin1Char('-') || Litteral[i] == QLatin1Char('+')))
-            ++i;
-        const qsizetype d = i;
-        while (i < n && Litteral[i].isDigit() && Litteral[i].unicode() < 128)
-            ++i;
-        if (i == d)
+        signe();
+        if (!chiffres())
             return false;
     }
     if (i != n)
@@ -573,21 +573,28 @@ std::unique_ptr<TKWEDAL::TLignesLues> TKWEDAL::LireLignes(const QString& /*Reque
                                .arg(QStringLiteral("LireLignes"), NomMoteur()));
 }
 
-void TKWEDAL::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
+namespace {
+// Rows from the base go into the dataset as a fill, its read-only state lifted meanwhile.
+void TransfererEnAlimentation(TKWEDAL::TLignesLues& Lignes, TKWEDataSet& KWEDataSet)
 {
-    QString requete = ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle);
-    FinaliserRequeteLecture(requete);
-    auto lignes = LireLignes(requete);
     const bool lectureSeule = KWEDataSet.ReadOnly();
     TDrapeau alimentation(KWEDataSet.EnAlimentation, true);
     KWEDataSet.SetReadOnly(false);
     try {
-        lignes->Transferer(KWEDataSet);
+        Lignes.Transferer(KWEDataSet);
     } catch (...) {
         KWEDataSet.SetReadOnly(lectureSeule);
         throw;
     }
     KWEDataSet.SetReadOnly(lectureSeule);
+}
+}   // namespace
+
+void TKWEDAL::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
+{
+    QString requete = ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle);
+    FinaliserRequeteLecture(requete);
+    TransfererEnAlimentation(*LireLignes(requete), KWEDataSet);
 }
 
 bool TKWEDAL::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
@@ -612,16 +619,7 @@ bool TKWEDAL::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& Cham
         return false;
     if (n > 1 && EnregistrementUniqueParCle())
         throw TKWEDALException(QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
-    const bool lectureSeule = KWEDataSet.ReadOnly();
-    TDrapeau alimentation(KWEDataSet.EnAlimentation, true);
-    KWEDataSet.SetReadOnly(false);
-    try {
-        lignes->Transferer(KWEDataSet);
-    } catch (...) {
-        KWEDataSet.SetReadOnly(lectureSeule);
-        throw;
-    }
-    KWEDataSet.SetReadOnly(lectureSeule);
+    TransfererEnAlimentation(*lignes, KWEDataSet);
     return true;
 }
 

@@ -158,6 +158,20 @@ void TKWEMoteurJet::ExecuterJet(const QString& Requete)
     Base().Executer(Requete);
 }
 
+void TKWEMoteurJet::AffecterCompteur(TKWEDataSet& KWEDataSet)
+{
+    // The counter of the row just inserted, from the connection (never a MAX read afterwards,
+    // which another writer's row could answer).
+    const QString autoInc = KWEDataSet.ChampAutoInc();
+    if (!autoInc.isEmpty() && KWEDataSet.Active())
+        if (TField* f = KWEDataSet.FindField(autoInc)) {
+            const bool ro = f->ReadOnly();
+            f->SetReadOnly(false);
+            f->SetAsLargeInt(LireDernierCompteur());
+            f->SetReadOnly(ro);
+        }
+}
+
 qint64 TKWEMoteurJet::LireDernierCompteur()
 {
     return Base().DernierCompteur();
@@ -293,16 +307,7 @@ void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete,
         }
     } else if (ordre == QLatin1String("INSERT")) {
         ExecuterJet(r);
-        // The counter of the row just inserted, from the connection (never a MAX read afterwards,
-        // which another writer's row could answer).
-        const QString autoInc = KWEDataSet.ChampAutoInc();
-        if (!autoInc.isEmpty() && KWEDataSet.Active())
-            if (TField* f = KWEDataSet.FindField(autoInc)) {
-                const bool ro = f->ReadOnly();
-                f->SetReadOnly(false);
-                f->SetAsLargeInt(LireDernierCompteur());
-                f->SetReadOnly(ro);
-            }
+        AffecterCompteur(KWEDataSet);
     } else {
         throw TKWEDALException(QStringLiteral("Ordre SQL non reconnu !"));
     }
@@ -417,14 +422,7 @@ bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& Valeu
     }
     if (!CommeExecuterSQL)
         return true;
-    const QString autoInc = KWEDataSet.ChampAutoInc();
-    if (!autoInc.isEmpty() && KWEDataSet.Active())
-        if (TField* f = KWEDataSet.FindField(autoInc)) {
-            const bool ro = f->ReadOnly();
-            f->SetReadOnly(false);
-            f->SetAsLargeInt(LireDernierCompteur());
-            f->SetReadOnly(ro);
-        }
+    AffecterCompteur(KWEDataSet);
     if (!ConserverConnexion)
         FermerConnexion();
     return true;

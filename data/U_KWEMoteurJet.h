@@ -86,6 +86,8 @@ private:
     TJetBase& Base();
     void ExecuterJet(const QString& Requete);
     qint64 LireDernierCompteur();
+    // Gives the dataset's counter field the counter of the row just inserted.
+    void AffecterCompteur(TKWEDataSet& KWEDataSet);
     void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants);
     void RafraichirStructureTable(const QString& Table);
     void RafraichirStructureIndex(const QString& Table);

@@ -128,6 +128,7 @@ public:
     int NbExecutions() const;
 
 private:
+    void LierDansLOrdre(const QVariantList& Valeurs);
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;

@@ -2,7 +2,6 @@
 // counters, transaction blocks, table creation and the structure refresh.
 #include "data/U_KWEMoteurJet.h"
 #include "platform/rtl/DateTime.h"
-#include "core/U_KWELog.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEQuery.h"
 #include "platform/jet/JetBase.h"
@@ -170,19 +169,9 @@ class LigneAjouteeJet : public MoteurJet, public ::testing::WithParamInterface<C
 protected:
     QStringList Ajouter(const QString& Table, bool Trace)
     {
-        if (Trace)
-            KWELog::Activer();
         auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
         q->Open();
-        q->Append();
-        GetParam().Remplir(*q);
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
         QStringList colonnes;
         for (const char* c : {"T", "N", "F", "D", "B", "M"})
             colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));

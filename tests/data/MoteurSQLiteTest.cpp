@@ -1,7 +1,7 @@
 // The SQLite engine: its rewriting of Jet statements, and its work on real files (tables,
 // indexes, the primary-key rebuild, the structure refresh, blocks, counters).
 #include "BaseSQLite.h"
-#include "core/U_KWELog.h"
+#include "tests/data/MoteurEnregistreur.h"
 #include <functional>
 #include "data/U_KWEDataSet.h"
 #include "platform/rtl/DateTime.h"
@@ -296,20 +296,10 @@ protected:
     // The row written to Table through a live query, as "type:value" of every column.
     QStringList Ajouter(const QString& Table, bool Trace)
     {
-        if (Trace)
-            KWELog::Activer();
         auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
         q->SetRequestLive(true);
         q->Open();
-        q->Append();
-        GetParam().Remplir(*q);
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
         return Lire(QStringLiteral("SELECT typeof(T) || ':' || quote(T), typeof(N) || ':' || quote(N), "
                                    "typeof(G) || ':' || quote(G), typeof(F) || ':' || quote(F), "
                                    "typeof(D) || ':' || quote(D), typeof(B) || ':' || quote(B), "
