@@ -31,6 +31,7 @@ class TEvaluateur;
 class TListeComposants;
 class TImage;
 class TImpressionCDE;
+class TExcelApplication;
 
 // A colour as the platform stores it: $00BBGGRR; a negative value names a system colour.
 using TColor = int32_t;
@@ -625,6 +626,7 @@ private:
 class TCOle : public TCComposant {
 public:
     TCOle();
+    ~TCOle() override;
     QString NomFichier() const { return FNomFichier; }
     bool AutoSizeOle = true;
     bool FeuilleExcelComplete = false;
@@ -641,7 +643,9 @@ public:
 
 private:
     void Dessiner(QPainter& Canvas, const TRectangle& R, TDestinationImpression Destination);
+    QImage ImageClasseur(const QString& Fichier);
     QString FNomFichier;
+    std::unique_ptr<TExcelApplication> FExcel;   // created on first use
 };
 
 // One series of a chart: 0 bars, 1 pie, 2 line; Marques "V" shows the values; Champs lists the

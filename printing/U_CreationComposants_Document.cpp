@@ -1,14 +1,16 @@
-// The document component: a PDF file is shown from its first page (rendered by poppler); a
-// picture file as itself. Spreadsheets and word-processing documents need the office programs
-// that this system does not drive: they leave their name followed by "?" and a line in the log.
+// The document component: a PDF file is shown from its first page, a picture file as itself, a
+// workbook as the picture of its active sheet and any other document as its first printed page,
+// both through the office program. A document that cannot be shown (no office program, a file
+// that does not open) leaves its name followed by "?" and a line in the log.
 #include "printing/U_CreationComposants.h"
 
 #include "core/U_KWELog.h"
+#include "printing/U_ImpressionCDE.h"
+#include "printing/U_KWEExcel.h"
+#include "printing/U_UtilsEditeur.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
-#include <poppler-qt6.h>
 
 namespace {
 QString CheminLocal(const QString& Chemin)
@@ -20,22 +22,10 @@ QString CheminLocal(const QString& Chemin)
     return c;
 }
 
-QImage PremierePagePDF(const QString& Fichier)
+bool EstClasseur(const QString& Chemin)
 {
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(Fichier);
-    if (!document || document->isLocked())
-        throw EMoteurImpression(ceOuvertureImpossible, Fichier);
-    if (document->numPages() < 1)
-        throw EMoteurImpression(ceRienAImprimer, Fichier);
-    const std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        throw EMoteurImpression(ceLectureImpossible, Fichier);
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    QImage image = page->renderToImage(96, 96);
-    if (image.isNull())
-        throw EMoteurImpression(ceLectureImpossible, Fichier);
-    return image;
+    const QString ext = QFileInfo(Chemin).suffix().toUpper();
+    return ext == QLatin1String("XLS") || ext == QLatin1String("XLSX") || ext == QLatin1String("XLSM");
 }
 }
 
@@ -44,6 +34,29 @@ TCOle::TCOle()
     SetBounds(0, 0, 50, 50);
     Font.Size = 10;
     Caption = QStringLiteral("(OLE)");
+}
+
+TCOle::~TCOle() = default;
+
+// The workbook is opened in the component's spreadsheet application, recalculated by the engine
+// when one is bound, copied as a picture and closed without saving, also when the copy fails.
+QImage TCOle::ImageClasseur(const QString& Fichier)
+{
+    if (!FExcel)
+        FExcel = KWEExcel::FabriqueExcel();
+    FExcel->Connect();
+    FExcel->OuvrirClasseur(Fichier);
+    QImage image;
+    try {
+        if (ImpressionCDE)
+            ImpressionCDE->ForcerCalculExcel(*FExcel);
+        image = CopierFeuilleExcelEnImage(*FExcel, !FeuilleExcelComplete);
+    } catch (...) {
+        FExcel->FermerClasseur(1, false);
+        throw;
+    }
+    FExcel->FermerClasseur(1, false);
+    return image;
 }
 
 void TCOle::ChargerOle(const QString& Fichier)
@@ -57,19 +70,7 @@ void TCOle::ChargerOle(const QString& Fichier)
         return;
     try {
         const QString chemin = CheminLocal(Fichier);
-        const QString ext = QFileInfo(chemin).suffix().toUpper();
-        if (ext == QLatin1String("PDF"))
-            Picture = PremierePagePDF(chemin);
-        else if (ext == QLatin1String("XLS") || ext == QLatin1String("XLSX") || ext == QLatin1String("XLSM") ||
-                 ext == QLatin1String("DOC") || ext == QLatin1String("DOCX"))
-            throw EMoteurImpression(ceInteractionImpossible,
-                                    QStringLiteral("%1 : document bureautique non affichable sur ce système").arg(Fichier));
-        else {
-            QImageReader lecteur(chemin);
-            Picture = lecteur.read();
-            if (Picture.isNull())
-                throw EMoteurImpression(ceOuvertureImpossible, Fichier);
-        }
+        Picture = EstClasseur(chemin) ? ImageClasseur(chemin) : BitmapLienOle(chemin);
         if (AutoSizeOle)
             SetBounds(Left, Top, Picture.width(), Picture.height());
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #include "printing/U_FichiersEditeur.h"
 
-#include "core/U_KWEChemin.h"
 #include "core/U_Zip.h"
 #include "printing/U_ImpressionCDE.h"
+#include "printing/U_UtilsEditeur.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +19,6 @@ bool EstLabel(const TCComposant* c)
 bool EstShape(const TCComposant* c)
 {
     return dynamic_cast<const TCShape*>(c) != nullptr;
-}
-
-// A private folder of the user's temporary folder, removed with everything in it.
-std::unique_ptr<QTemporaryDir> DossierPrive()
-{
-    QString base = KWEChemin::GetCheminTemp();
-    if (base.isEmpty())
-        base = QDir::tempPath();
-    auto dossier = std::make_unique<QTemporaryDir>(base + QStringLiteral("/cde-XXXXXX"));
-    if (!dossier->isValid())
-        return nullptr;
-    return dossier;
 }
 }
 
@@ -70,8 +58,6 @@ void TChargerCDE::Charger()
         break;
     case feExcel:
     case feWord:
-        throw EMoteurImpression(ceInteractionImpossible,
-                                QStringLiteral("%1 : document bureautique non affichable sur ce système").arg(FFichier));
     case fePDF:
         ChargerDocument();
         fusion = !FFichierStyle.isEmpty();
@@ -83,7 +69,7 @@ void TChargerCDE::Charger()
     if (fusion) {
         TListeComposants style;
         try {
-            ChargerFichier(FFichierStyle, &style, QString());
+            ChargerFichier(FFichierStyle, &style, format == feExcel || format == feWord ? FFichier : QString());
             if (style.NbComposants() > 0)
                 AppliquerStyle(style);
         } catch (...) {
@@ -107,7 +93,7 @@ bool TChargerCDE::ChargerFichier(const QString& Fichier, TListeComposants* Liste
         return LireFichier(Fichier, Fichier, ListeStyle, Document);
 
     // A zipped layout is extracted into a private folder that goes away with everything in it.
-    const std::unique_ptr<QTemporaryDir> dossier = DossierPrive();
+    const std::unique_ptr<QTemporaryDir> dossier = DossierTemporairePrive(QStringLiteral("cde-"));
     const QString entree = KWEZip::RetournerNomFichierDansZip(Fichier);
     if (!dossier || entree.isEmpty() || !KWEZip::ExtraireArchive(Fichier, dossier->path(), QString(), false))
         throw EMoteurImpression(ceDecompressionImpossible, Fichier);

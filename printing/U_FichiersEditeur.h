@@ -30,9 +30,8 @@ public:
     void SetImpressionCDE(TImpressionCDE* Value);
     // Raises EMoteurImpression: ceOuvertureImpossible (missing or unreadable file),
     // ceDecompressionImpossible (zip), ceMauvaisFormat (not a layout), ceFichierEndommage (a
-    // component that cannot be read; those read before it stay in the lists),
-    // ceInteractionImpossible (a spreadsheet or word-processing state, which this system cannot
-    // show).
+    // component that cannot be read; those read before it stay in the lists). A spreadsheet,
+    // word-processing or PDF state becomes a one-page layout showing the document.
     void Charger();
 
 private:

@@ -15,6 +15,7 @@
 
 class QProgressBar;
 class TDataSet;
+class TExcelApplication;
 class TEtatIntegrationQR;
 class TFeuilleProgression;
 class TKWEQuery;
@@ -139,6 +140,12 @@ public:
     void ModifierCheminCommentaire(const QString& Chemin);
     void ModifierAccesBDD(const QString& Alias, const QString& Table);
     void RafraichirLiensOLE();
+    // Runs the state's macro (Macro: name and up to 15 arguments separated by ";") as
+    // ExecutionMacro allows, after activating the add-in FichierMacro when one is named. A macro or
+    // add-in the application does not run is logged and skipped.
+    void ExecuterMacroXLS(TExcelApplication& ExcelApplication, bool Interaction);
+    // Runs MacroForcerCalculExcel, when set, without arguments (the same rule for macros not run).
+    void ForcerCalculExcel(TExcelApplication& ExcelApplication);
 
     // The query text of a band state with breaks, from the header and the scope.
     QStringList TexteRequete() const;
@@ -179,6 +186,12 @@ private:
     void ImprimerEtatCmt();
     TVisualisateurPDF& CreerPrevisualisateurPDF();
     void LibererPrevisualisateurPDF();
+    void LancerMacro(TExcelApplication& ExcelApplication, const QString& Nom, const QStringList& Arguments);
+    // The document component a converted workbook's pages are placed by: the first one anchored to
+    // a style; nullptr without one (or when the workbook is not converted).
+    TCComposant* ComposantOleAncre() const;
+    // The components anchored to a style, drawn over page Page of a converted workbook.
+    void ImprimerComposantsAncres(int Page);
 
     void ConstruireRequete();
     static QString NomSQL(const QString& Nom);

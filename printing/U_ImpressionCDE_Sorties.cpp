@@ -1,6 +1,6 @@
-// The states that are not layouts: PDF documents drawn page by page on the destination,
-// listing reports ("*Class") played from their prepared pages, comment files (refused) and
-// office documents, which no office application prints on this system.
+// The states that are not layouts: PDF documents (and workbooks converted to PDF) drawn page by
+// page on the destination, listing reports ("*Class") played from their prepared pages, comment
+// files (refused), and workbooks and documents that the office program prints itself.
 #include "printing/U_ImpressionCDE.h"
 
 #include "forms/Progression.h"
@@ -12,6 +12,7 @@
 #include "core/U_KWEChemin.h"
 #include "core/U_KWELog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -91,6 +92,50 @@ void TVisualisateurPDF::TournerPage(int Numero, int Degres)
 }
 
 // ---- PDF states ------------------------------------------------------------------------------
+namespace {
+// Where the pages of a converted workbook start on the destination: at the anchored document
+// component's place, or at the page's origin without one.
+QPoint OrigineDocument(TCComposant* Ole, TDestinationImpression Destination)
+{
+    if (!Ole)
+        return {};
+    const TRectangle r = Ole->TCComposant::Imprime(Destination);
+    return {r.Left, r.Top};
+}
+}  // namespace
+
+TCComposant* TImpressionCDE::ComposantOleAncre() const
+{
+    if (FFichierExcelEnPdf.isEmpty())
+        return nullptr;
+    for (int i = 1; i <= Composants.NbComposants(); ++i) {
+        TCComposant* c = Composants.LComposant(i);
+        if (dynamic_cast<TCOle*>(c) && c->AncreStyle != esAucun)
+            return c;
+    }
+    return nullptr;
+}
+
+void TImpressionCDE::ImprimerComposantsAncres(int Page)
+{
+    if (FFichierExcelEnPdf.isEmpty() || (DestImp != diImprimante && DestImp != diPrevu && DestImp != diPDF))
+        return;
+    for (int i = 1; i <= Composants.NbComposants(); ++i) {
+        TCComposant* c = Composants.LComposant(i);
+        if (c->AncreStyle == esAucun || dynamic_cast<TCOle*>(c))
+            continue;
+        if (auto* systeme = dynamic_cast<TCSysteme*>(c)) {
+            systeme->NumeroDePageLocal = Page;
+            if (systeme->Code() == QLatin1String("PAGE(G)"))
+                systeme->NbPagesAvant = NbPagesAvant;
+            systeme->Evaluer();
+        } else if (auto* dyna = dynamic_cast<TCDyna*>(c)) {
+            dyna->Evaluer();
+        }
+        ImprimerComposant(*c);
+    }
+}
+
 TVisualisateurPDF& TImpressionCDE::CreerPrevisualisateurPDF()
 {
     if (FPrevisualisateurPDF)
@@ -140,7 +185,10 @@ void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QSt
     case diPrevu:
         PrinterPrevu().SetOrientation(orientation);
         PrinterPrevu().BeginDoc(&visualisateur);
-        PrinterPrevu().SurChangementDePage = [this](TPrinterPrevu&) { ImprimerTampons(); };
+        PrinterPrevu().SurChangementDePage = [this](TPrinterPrevu& Prevu) {
+            ImprimerTampons();
+            ImprimerComposantsAncres(Prevu.PageNumber());
+        };
         FGestionnairePrevu = true;
         break;
     case diEMF:
@@ -152,6 +200,7 @@ void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QSt
     }
 
     if (DestImp != diPrevu && !sansDessin) {
+        TCComposant* const ole = ComposantOleAncre();
         const int m = DestImp == diNeant ? 1 : n;
         for (int i = 1; i <= m; ++i) {
             if (Progression && DestImp != diNeant)
@@ -174,9 +223,12 @@ void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QSt
                     visualisateur.TournerPage(i, 90);
                     image = visualisateur.ImageImpression(i);
                 }
-                QPainter* c = Imprimante().Canvas();
-                if (c)
-                    c->drawImage(QRect(0, 0, c->device()->width(), c->device()->height()), image);
+                if (QPainter* c = Imprimante().Canvas()) {
+                    const QPoint origine = OrigineDocument(ole, diImprimante);
+                    c->drawImage(QRect(origine, QPoint(c->device()->width(), c->device()->height())), image);
+                    if (ole)
+                        ImprimerComposantsAncres(i);
+                }
                 if (tournee)
                     visualisateur.TournerPage(i, 270);
                 break;
@@ -190,7 +242,12 @@ void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QSt
                 }
                 if (QPainter* c = pdf.Canvas()) {
                     c->setBrush(Qt::white);
-                    c->drawImage(QRect(0, 0, pdf.LargeurPageEnCours, pdf.HauteurPageEnCours), image);
+                    const QPoint origine = OrigineDocument(ole, diPDF);
+                    c->drawImage(QRect(origine, QPoint(pdf.LargeurPageEnCours - origine.x(),
+                                                       pdf.HauteurPageEnCours - origine.y())),
+                                 image);
+                    if (ole)
+                        ImprimerComposantsAncres(i);
                 }
                 break;
             }
@@ -326,12 +383,49 @@ void TImpressionCDE::ImprimerEtatCmt()
     throw EMoteurImpression(ceAutreErreur, QStringLiteral("Etat \"cmt\" non imprimable directement !"));
 }
 
-// A workbook prints as the PDF of a copy of it made in the temporary folder (the workbook itself
-// is never changed). The workbook's macros are not run by this system: the PDF shows the values
-// the workbook was saved with. Without a spreadsheet program the workbook stays a workbook.
+// ---- Workbooks and documents -----------------------------------------------------------------
+void TImpressionCDE::LancerMacro(TExcelApplication& ExcelApplication, const QString& Nom, const QStringList& Arguments)
+{
+    try {
+        ExcelApplication.ExecuterMacro(Nom, Arguments);
+    } catch (const EMacroNonExecutee& e) {
+        KWELog::Signaler(e.Message());
+    }
+}
+
+void TImpressionCDE::ExecuterMacroXLS(TExcelApplication& ExcelApplication, bool Interaction)
+{
+    if (Macro.isEmpty() || ExecutionMacro == emJamais || (ExecutionMacro == emInteraction && !Interaction))
+        return;
+    const QStringList elements = Macro.split(QLatin1Char(';'));
+    QStringList arguments;   // 15 values; a null text is an omitted argument
+    for (int i = 1; i <= 15; ++i) {
+        if (i < elements.size())
+            arguments << (elements[i] == QLatin1String("\"\"") ? QStringLiteral("") : elements[i]);
+        else
+            arguments << QString();
+    }
+    if (!FichierMacro.isEmpty()) {
+        try {
+            KWEExcel::ExcelActiverMacroCompl(ExcelApplication, FichierMacro, QString());
+        } catch (const EMacroNonExecutee& e) {
+            KWELog::Signaler(e.Message());
+        }
+    }
+    LancerMacro(ExcelApplication, elements[0], arguments);
+}
+
+void TImpressionCDE::ForcerCalculExcel(TExcelApplication& ExcelApplication)
+{
+    if (!MacroForcerCalculExcel.isEmpty())
+        LancerMacro(ExcelApplication, MacroForcerCalculExcel, {});
+}
+
+// A workbook prints as the PDF of a copy of it made in the temporary folder, after the state's
+// macro and the link and recalculation macros have run on the copy (the workbook itself is never
+// changed). Without a spreadsheet program the print fails here.
 TFormatEtat TImpressionCDE::ConvertirExcelEnPdf()
 {
-    FConversionExcelTentee = true;
     const QString copie = KWEChemin::GetCheminTemp() + QLatin1Char('/') + QFileInfo(NomFichier).fileName();
     if (QFileInfo(copie).absoluteFilePath() != QFileInfo(NomFichier).absoluteFilePath()) {
         if (QFileInfo::exists(copie) && !QFile::remove(copie))
@@ -341,27 +435,96 @@ TFormatEtat TImpressionCDE::ConvertirExcelEnPdf()
             throw EMoteurImpression(ceGenerationImpossible,
                                     QStringLiteral("Impossible de copier le fichier \"%1\"").arg(NomFichier));
     }
-    try {
-        FFichierExcelEnPdf = KWEExcel::EnregistrerFichierExcelEnPdf(copie);
-    } catch (const EOleSysError& e) {
-        KWELog::Signaler(QStringLiteral("ConvertirExcelEnPdf: ") + e.Message());
-        FFichierExcelEnPdf.clear();
+    {
+        std::unique_ptr<TExcelApplication> excel = KWEExcel::FabriqueExcel();
+        excel->Connect();
+        excel->SetDisplayAlerts(false);
+        excel->OuvrirClasseur(copie);
+        const auto liberer = [&] {
+            excel->FermerClasseur(1, true);
+            excel->SetDisplayAlerts(true);
+            excel->Disconnect();
+        };
+        try {
+            ExecuterMacroXLS(*excel, false);
+            LancerMacro(*excel, QStringLiteral("MajLiaison"), {});
+            LancerMacro(*excel, QStringLiteral("RecalculClasseur"), {});
+        } catch (...) {
+            try {
+                liberer();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QString::fromUtf8(e.what()));
+            }
+            throw;
+        }
+        liberer();
     }
+    FConversionExcelTentee = true;
+    FFichierExcelEnPdf = KWEExcel::EnregistrerFichierExcelEnPdf(copie);
     return FFichierExcelEnPdf.isEmpty() ? feExcel : fePDF;
 }
 
+// A workbook the spreadsheet program prints itself on the current printer; the engine's own job
+// is ended before and taken up again after.
 void TImpressionCDE::ImprimerEtatExcel()
 {
-    if (DestImp == diImprimante)
-        throw Exception(QStringLiteral("Impossible de démarrer Excel : aucun tableur ne peut être piloté sur ce système (%1)")
-                            .arg(NomFichier));
-    ImprimerEtatCDE();
+    if (DestImp != diImprimante) {
+        ImprimerEtatCDE();
+        return;
+    }
+    std::unique_ptr<TExcelApplication> excel = KWEExcel::FabriqueExcel();
+    excel->Connect();
+    excel->SetCaption(QStringLiteral("Liaison externe"));
+    excel->OuvrirClasseur(NomFichier);
+    const auto fermer = [&] {
+        excel->FermerClasseur(1, false);
+        excel->Disconnect();
+    };
+    try {
+        ExecuterMacroXLS(*excel, false);
+        ForcerCalculExcel(*excel);
+        const bool travailOuvert = GestionSpool && Imprimante().Printing();
+        if (travailOuvert)
+            Imprimante().EndDoc();
+        excel->ImprimerClasseur(1, 1, Imprimante().Printer().printerName());
+        if (travailOuvert) {
+            Imprimante().SetTitle(QCoreApplication::applicationName()
+                                  + QStringLiteral(" (continue après impression état externe)"));
+            Imprimante().DebuterTravail();
+        }
+    } catch (...) {
+        try {
+            fermer();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+        throw;
+    }
+    fermer();
 }
 
 void TImpressionCDE::ImprimerEtatWord()
 {
-    if (DestImp == diImprimante)
-        throw Exception(QStringLiteral("Impossible de démarrer Word : aucun traitement de texte ne peut être piloté sur ce système (%1)")
-                            .arg(NomFichier));
-    ImprimerEtatCDE();
+    if (DestImp != diImprimante) {
+        ImprimerEtatCDE();
+        return;
+    }
+    std::unique_ptr<TWordApplication> word = KWEExcel::FabriqueWord();
+    const auto quitter = [&] {
+        try {
+            word->Quit();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+    };
+    try {
+        const int document = word->OuvrirDocument(NomFichier);
+        word->SetActivePrinter(Imprimante().Printer().printerName());
+        word->ImprimerDocument(document);
+        word->FermerDocument(document);
+    } catch (...) {
+        quitter();
+        throw;
+    }
+    quitter();
 }

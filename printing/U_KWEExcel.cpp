@@ -61,6 +61,7 @@ void Recharger(TExcelAddIn& AddIn)
 }  // namespace
 
 KWEExcel::TFabriqueExcel KWEExcel::FabriqueExcel = [] { return Win::CreerExcelApplication(); };
+KWEExcel::TFabriqueWord KWEExcel::FabriqueWord = [] { return Win::CreerWordApplication(); };
 
 const QString& KWEExcel::ClasseServeurMacro()
 {

@@ -34,9 +34,13 @@ public:
     // True when the registry does not name FichierEXE as the automation server's program.
     static bool EnregistrementServeurNecessaire(const QString& FichierEXE);
 
-    // Creates the separate application of EnregistrerFichierExcelEnPdf (tests give their own).
+    // Creates the spreadsheet applications of this unit, of the report engine and of its document
+// components (tests give their own).
     using TFabriqueExcel = std::function<std::unique_ptr<TExcelApplication>()>;
     static TFabriqueExcel FabriqueExcel;
+    // Creates the word-processing application of the report engine (tests give their own).
+    using TFabriqueWord = std::function<std::unique_ptr<TWordApplication>()>;
+    static TFabriqueWord FabriqueWord;
 
 private:
     // Reports that the server program is not run on this system.

@@ -1,15 +1,21 @@
 #include "printing/U_UtilsEditeur.h"
 
+#include "core/U_KWEChemin.h"
 #include "core/U_KWEFormater.h"
+#include "platform/win/Excel.h"
+#include "platform/win/LibreOffice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <poppler-qt6.h>
 
 namespace {
 std::unique_ptr<TListeImages> GListeImages;
@@ -176,4 +182,80 @@ QString RaccourcirChemin(const QString& Chemin)
         return Chemin;
     const int dernier = Chemin.lastIndexOf(QLatin1Char('\\'));
     return Chemin.left(2) + QStringLiteral("\\...") + (dernier >= 0 ? Chemin.mid(dernier) : Chemin.mid(2));
+}
+
+// ---- Pictures of documents -----------------------------------------------------------------
+std::unique_ptr<QTemporaryDir> DossierTemporairePrive(const QString& Prefixe)
+{
+    QString base = KWEChemin::GetCheminTemp();
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    auto dossier = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + Prefixe + QStringLiteral("XXXXXX"));
+    if (!dossier->isValid())
+        return nullptr;
+    return dossier;
+}
+
+namespace {
+// A private folder for one conversion.
+std::unique_ptr<QTemporaryDir> DossierConversion()
+{
+    std::unique_ptr<QTemporaryDir> dossier = DossierTemporairePrive(QStringLiteral("ole-"));
+    if (!dossier)
+        throw EInOutError(QStringLiteral("Dossier temporaire impossible à créer dans \"%1\"").arg(KWEChemin::GetCheminTemp()));
+    return dossier;
+}
+QImage PremierePagePDF(const QString& Fichier)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(Fichier);
+    if (!document || document->isLocked())
+        throw EInvalidGraphic(QStringLiteral("Le document \"%1\" ne peut pas être ouvert.").arg(Fichier));
+    const std::unique_ptr<Poppler::Page> page = document->numPages() > 0 ? document->page(0) : nullptr;
+    if (!page)
+        throw EInvalidGraphic(QStringLiteral("Le document \"%1\" n'a aucune page.").arg(Fichier));
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    const int ppp = PixelsParPouceEcran();
+    QImage image = page->renderToImage(ppp, ppp);
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("La page 1 de \"%1\" ne peut pas être lue.").arg(Fichier));
+    return image;
+}
+
+}  // namespace
+
+QImage BitmapLienOle(const QString& Fichier)
+{
+    const QString ext = QFileInfo(Fichier).suffix().toLower();
+    if (ext == QLatin1String("pdf"))
+        return PremierePagePDF(Fichier);
+    QImageReader lecteur(Fichier);
+    if (lecteur.canRead()) {
+        QImage image = lecteur.read();
+        if (!image.isNull())
+            return image;
+    }
+    if (!QFileInfo(Fichier).isFile())
+        throw EInvalidGraphic(QStringLiteral("Le fichier \"%1\" est introuvable.").arg(Fichier));
+    const QString programme = Win::ProgrammeTableur();
+    if (programme.isEmpty())
+        throw EOleSysError(QStringLiteral("\"%1\" ne peut pas être affiché : aucune suite bureautique n'est "
+                                          "installée sur ce poste (LibreOffice, programme \"soffice\", introuvable).")
+                               .arg(Fichier));
+    const std::unique_ptr<QTemporaryDir> dossier = DossierConversion();
+    const QString pdf = dossier->filePath(QStringLiteral("document.pdf"));
+    Win::LibreOfficeConvertirEnPdf(programme, Fichier, pdf);
+    return PremierePagePDF(pdf);
+}
+
+QImage CopierFeuilleExcelEnImage(TExcelApplication& ExcelApplication, bool PlageUtilisee)
+{
+    (void)PlageUtilisee;
+    const int actif = ExcelApplication.WorkbooksCount();
+    if (actif < 1)
+        throw EOleSysError(QStringLiteral("Aucun classeur ouvert."));
+    const std::unique_ptr<QTemporaryDir> dossier = DossierConversion();
+    const QString pdf = dossier->filePath(QStringLiteral("feuille.pdf"));
+    ExcelApplication.ExporterPDF(actif, pdf);
+    return PremierePagePDF(pdf);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QPainter;
+class QTemporaryDir;
+class TExcelApplication;
 
 // The picture of one image file, shared by every component that shows that file, with the
 // number of bits per pixel of its bitmap (what a bitmap file declares; 24 for a JPEG or an opaque
@@ -64,3 +66,16 @@ bool PointsEgaux(const QPoint& P1, const QPoint& P2);
 // A path of at most 30 characters as is; otherwise its first two characters + "\..." + the part
 // from its last "\" to the end.
 QString RaccourcirChemin(const QString& Chemin);
+
+// A private folder of the user's temporary folder (Prefixe + random letters), removed with
+// everything in it when the object goes; nullptr when it cannot be made.
+std::unique_ptr<QTemporaryDir> DossierTemporairePrive(const QString& Prefixe);
+
+// The picture of a linked document: the first page of a PDF, a picture file as itself, any other
+// document (word processing, spreadsheet...) through the office program as its first printed
+// page. Failures pass to the caller (EOleSysError without an office program).
+QImage BitmapLienOle(const QString& Fichier);
+// The active sheet (the last workbook opened) of the application as printed: its used range, or
+// all its cells when PlageUtilisee is false, as far as the application tells them apart (the
+// LibreOffice stand-in prints the sheet's print range either way).
+QImage CopierFeuilleExcelEnImage(TExcelApplication& ExcelApplication, bool PlageUtilisee);

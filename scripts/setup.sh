@@ -8,6 +8,7 @@ KWE_PACKAGES=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev libpoppler-qt6-dev
   libcpp-httplib-dev libdw-dev
   xdg-utils fonts-dejavu-core poppler-utils unzip zip openssl
+  libreoffice-calc-nogui libreoffice-writer-nogui
 )
 kwe_install_missing() {
   local missing=() p

@@ -1,6 +1,7 @@
 // Loading states: zipped layouts, style files, document states, missing files, page files.
 #include "printing/U_FichiersEditeur.h"
 #include "printing/U_ImpressionCDE.h"
+#include "FauxBureautique.h"
 #include "tests/fixtures/FabriqueCDE.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -253,12 +254,69 @@ TEST_F(ChargementEtat, FichiersAbsentsEtEtatsSansLayout)
     const QString note = Ecrire(QStringLiteral("note.cmt"), QByteArray("texte"));
     EXPECT_EQ(CodeDe([&] { Charger(note); }), ceOk);
     EXPECT_EQ(Composants.NbComposants() + Bandes.NbComposants(), 0);
+}
 
+// A workbook state becomes one page showing the workbook's active sheet, copied as a picture by
+// the spreadsheet program and closed without saving; a document that cannot be shown (no office
+// program) leaves its name followed by "?". With a style file, the style's document component
+// shows the state's workbook.
+TEST_F(ChargementEtat, ClasseurEtDocumentSurUnePage)
+{
+    fauxbureautique::GardeFabriques garde;
+    fauxbureautique::Journal journal;
+    KWEExcel::FabriqueExcel = [&] {
+        auto e = std::make_unique<fauxbureautique::FauxExcel>(journal);
+        e->Pages = [](QPainter& p, QPdfWriter&) { p.fillRect(QRect(0, 0, 300, 200), Qt::blue); };
+        return std::unique_ptr<TExcelApplication>(std::move(e));
+    };
     const QString classeur = Ecrire(QStringLiteral("compte.xlsx"), QByteArray("PK"));
-    EXPECT_EQ(CodeDe([&] { Charger(classeur); }, &message), ceInteractionImpossible);
-    EXPECT_TRUE(message.contains(classeur));
+    Charger(classeur);
+    EXPECT_EQ(Entete._TypeAcces, taEnreg);
+    ASSERT_EQ(Bandes.NbComposants(), 1);
+    ASSERT_EQ(Composants.NbComposants(), 1);
+    auto* ole = dynamic_cast<TCOle*>(Composants.LComposant(1));
+    ASSERT_NE(ole, nullptr);
+    EXPECT_TRUE(ole->Caption.isEmpty());
+    ASSERT_FALSE(ole->Picture.isNull());
+    EXPECT_EQ(ole->Picture.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(ole->Width, ole->Picture.width()) << "sized to the sheet";
+    EXPECT_EQ(journal.Texte(), QStringList({QStringLiteral("Connect"), QStringLiteral("Open ") + classeur,
+                                            QStringLiteral("Export 1"), QStringLiteral("Close 1 without saving")})
+                                   .join(QLatin1Char('\n')));
+    Bandes.DetruireComposants();
+    Composants.DetruireComposants();
+
+    // The style's document component, at its own size, shows the workbook.
+    const QString style = Ecrire(QStringLiteral("STYLE.cde"),
+                                 Fichier(13, Header(),
+                                         {{teLabel, LabelAncre(5, esFDP, 8, 0, "Cabinet")},
+                                          {teOle, Enreg(275).zone(0, EnregOle("")).u8(272, esFDP).b}}));
+    Charger(classeur, style);
+    ASSERT_EQ(Composants.NbComposants(), 2);
+    ole = dynamic_cast<TCOle*>(Composants.LComposant(2));
+    ASSERT_NE(ole, nullptr);
+    EXPECT_TRUE(ole->ComposantStyle);
+    EXPECT_EQ(ole->NomFichier(), classeur);
+    EXPECT_FALSE(ole->Picture.isNull());
+    EXPECT_EQ(ole->BoundsRect(), (TRectangle{300, 400, 500, 600}));
+    Bandes.DetruireComposants();
+    Composants.DetruireComposants();
+
+    // Without an office program.
+    KWEExcel::FabriqueExcel = []() -> std::unique_ptr<TExcelApplication> {
+        throw EOleSysError(QStringLiteral("Impossible de créer \"Excel.Application\""));
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Dossier + QStringLiteral("/tmp")));
     const QString texte = Ecrire(QStringLiteral("lettre.docx"), QByteArray("PK"));
-    EXPECT_EQ(CodeDe([&] { Charger(texte); }), ceInteractionImpossible);
+    for (const QString& f : {classeur, texte}) {
+        Charger(f);
+        ASSERT_EQ(Composants.NbComposants(), 1);
+        EXPECT_EQ(Composants.LComposant(1)->Caption, f + QLatin1Char('?'));
+        Bandes.DetruireComposants();
+        Composants.DetruireComposants();
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(ChargementEtat, DocumentPDFSurUnePage)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 const QString kCRLF = QStringLiteral("\r\n");
@@ -202,33 +203,35 @@ TEST(Etiquette, OpaqueRemplitSonCadre)
 TEST(XLabel, ReliefGrisDecaleDUnPoint)
 {
     auto gris = [](QRgb c) { return (c & 0xFFFFFF) == 0x808080; };
+    std::map<bool, QImage> images;
     for (bool relief : {false, true}) {
         TCXLabel x;
         x.SetBounds(200, 200, 40, 100);
         x.Caption = QStringLiteral("Relief");
+        x.Font.Name = QStringLiteral("DejaVu Sans");   // the same glyphs whatever fonts are installed
         x.Font.Size = 16;
         x.SetAngle(90);
         x.Relief = relief;
-        const QImage image = Imprimer(diPrevu, [&] { x.Imprime(diPrevu); });
-        const QRect zone(180, 100, 120, 200);
-        const int nGris = Compter(image, zone, gris);
-        EXPECT_EQ(nGris > 0, relief);
-        if (relief) {
-            // Each grey pixel has its text pixel one unit up and left (or hidden under the text).
-            int decales = 0;
-            for (int y = zone.top() + 1; y <= zone.bottom(); ++y)
-                for (int xx = zone.left() + 1; xx <= zone.right(); ++xx)
-                    if (gris(image.pixel(xx, y)))
-                        decales += Sombre(image.pixel(xx - 1, y - 1)) ? 1 : 0;
-            EXPECT_GT(decales, nGris / 2);
-        }
+        images[relief] = Imprimer(diPrevu, [&] { x.Imprime(diPrevu); });
         // At 90 degrees the text rises: the box is taller than wide.
-        QPainter p(&const_cast<QImage&>(image));
+        QPainter p(&images[relief]);
         p.setFont(x.Font.VersQFont(96));
         const QSize boite = x.DessinerTexte(p, 0, 0);
         EXPECT_GT(boite.height(), boite.width());
         EXPECT_EQ(boite.height(), p.fontMetrics().horizontalAdvance(x.Caption) + (relief ? 1 : 0));
     }
+    // The relief adds grey pixels (antialiased text may have a few of its own), each with its text
+    // pixel one unit up and left, or hidden under the text.
+    const QRect zone(180, 100, 120, 200);
+    int ajoutes = 0, decales = 0;
+    for (int y = zone.top() + 1; y <= zone.bottom(); ++y)
+        for (int xx = zone.left() + 1; xx <= zone.right(); ++xx)
+            if (gris(images[true].pixel(xx, y)) && !gris(images[false].pixel(xx, y))) {
+                ++ajoutes;
+                decales += Sombre(images[true].pixel(xx - 1, y - 1)) ? 1 : 0;
+            }
+    EXPECT_GT(ajoutes, 20);
+    EXPECT_GT(decales, ajoutes / 2);
 }
 
 TEST(Etiquette, ImpressionPDFCoupeEtLignes)

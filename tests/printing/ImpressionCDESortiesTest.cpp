@@ -1,13 +1,12 @@
 // The report engine's destinations: one listing gives the same pages in the preview, in a PDF,
 // in EMF files and in page files (which read back); the three-level listing is left as a PDF
-// and a PNG of its first page to be looked at; listing reports, PDF states, comment and office
-// states; the thumbnail of a run without output.
+// and a PNG of its first page to be looked at; listing reports and PDF states; the thumbnail of a
+// run without output.
 #include "EtatsListing.h"
 #include "EtatsQR.h"
 #include "printing/U_CreationComposants_IntegrationQR.h"
 #include "printing/U_FichiersEditeur.h"
 #include "printing/U_ImpressionCDE.h"
-#include "printing/U_KWEExcel.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -222,33 +221,6 @@ TEST_F(ImpressionCDESorties, EtatQuickReport)
     }
 }
 
-TEST_F(ImpressionCDESorties, EtatsNonImprimables)
-{
-    struct Cas {
-        const char* nom;
-        const char* fichier;
-        TCodeErreur code;
-        const char* texte;
-    };
-    for (const Cas& c : {Cas{"commentaire", "note.cmt", ceAutreErreur, "Etat \"cmt\" non imprimable directement !"},
-                         Cas{"classeur", "bilan.xlsx", ceGenerationImpossible, "Impossible de démarrer Excel"},
-                         Cas{"document", "lettre.docx", ceGenerationImpossible, "Impossible de démarrer Word"}}) {
-        const QString f = Dossier.filePath(QString::fromUtf8(c.fichier));
-        kwetest::WriteFile(f, "x");
-        TImpressionCDE moteur;
-        moteur.SetFichierSource(f);
-        moteur.DestImp = diImprimante;
-        try {
-            moteur.Imprimer();
-            ADD_FAILURE() << c.nom;
-        } catch (const EMoteurImpression& e) {
-            EXPECT_EQ(e.CodeErreur(), c.code) << c.nom;
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.texte))) << c.nom << " " << e.Message().toStdString();
-        }
-        EXPECT_TRUE(moteur.Termine());
-    }
-}
-
 TEST_F(ImpressionCDESorties, EtatPDFPageParPage)
 {
     // A two-page document, the second page landscape.
@@ -295,91 +267,6 @@ TEST_F(ImpressionCDESorties, EtatPDFPageParPage)
     moteur.DestImp = diFichiers;
     moteur.Imprimer();
     EXPECT_EQ(moteur.NbPagesReel(), 2);
-}
-
-// A spreadsheet program that only exports: the workbook's PDF has two pages.
-class ExportateurClasseur : public TExcelApplication {
-public:
-    QStringList Ouverts;
-    void SetDisplayAlerts(bool) override {}
-    void Quit() override {}
-    int AddInsCount() const override { return 0; }
-    TExcelAddIn& AddIn(int) override { throw EOleSysError(QStringLiteral("aucune")); }
-    TExcelAddIn& AjouterAddIn(const QString&, bool) override { throw EOleSysError(QStringLiteral("aucune")); }
-    int WorkbooksCount() const override { return int(Ouverts.size()); }
-    int AjouterClasseur() override { return 0; }
-    int OuvrirClasseur(const QString& Fichier) override
-    {
-        Ouverts << Fichier;
-        return int(Ouverts.size());
-    }
-    void FermerClasseur(int, bool) override {}
-    void ExporterPDF(int, const QString& Cible) override
-    {
-        QPdfWriter w(Cible);
-        w.setResolution(96);
-        QPainter p(&w);
-        p.drawText(QPointF(100, 100), QStringLiteral("Bilan page 1"));
-        w.newPage();
-        p.drawText(QPointF(100, 100), QStringLiteral("Bilan page 2"));
-    }
-    void ExecuterMacro(const QString&, const QStringList&) override { throw EOleSysError(QStringLiteral("macro")); }
-    int NamesCount() const override { return 0; }
-    QString NomName(int) const override { return {}; }
-    void RenommerName(int, const QString&) override {}
-};
-
-TEST_F(ImpressionCDESorties, ClasseurImprimeParLePDFDeSaCopie)
-{
-    const KWEExcel::TFabriqueExcel precedente = KWEExcel::FabriqueExcel;
-    struct Retour {
-        KWEExcel::TFabriqueExcel f;
-        ~Retour() { KWEExcel::FabriqueExcel = f; }
-    } retour{precedente};
-    const QString classeur = Dossier.filePath(QStringLiteral("bilan.xlsx"));
-    kwetest::WriteFile(classeur, "classeur");
-    QStringList ouverts;
-    int creations = 0;
-    KWEExcel::FabriqueExcel = [&] {
-        ++creations;
-        struct Suivi : ExportateurClasseur {
-            QStringList* O = nullptr;
-            ~Suivi() override { *O << Ouverts; }
-        };
-        auto s = std::make_unique<Suivi>();
-        s->O = &ouverts;
-        return std::unique_ptr<TExcelApplication>(std::move(s));
-    };
-    TImpressionCDE moteur;
-    moteur.SetFichierSource(classeur);
-    EXPECT_EQ(moteur.FormatEtatImpression(), fePDF);
-    EXPECT_EQ(moteur.FormatEtatImpression(), fePDF);
-    EXPECT_EQ(creations, 1) << "converted once";
-    ASSERT_EQ(ouverts.size(), 1);
-    EXPECT_NE(QFileInfo(ouverts[0]).absoluteFilePath(), QFileInfo(classeur).absoluteFilePath()) << "a copy is opened";
-    EXPECT_EQ(QFileInfo(ouverts[0]).fileName(), QStringLiteral("bilan.xlsx"));
-    EXPECT_EQ(PagesPDF(moteur.FichierExcelEnPdf()), 2);
-    EXPECT_TRUE(TextePDF(moteur.FichierExcelEnPdf()).contains(QStringLiteral("Bilan page 2")));
-    moteur.DestImp = diEMF;
-    moteur.FichierDestination = Dossier.filePath(QStringLiteral("bilan"));
-    moteur.Imprimer();
-    EXPECT_EQ(moteur.NbPagesReel(), 2);
-    EXPECT_TRUE(QFile::exists(moteur.FichierDestination + QStringLiteral("_pg2.emf")));
-    EXPECT_EQ(moteur.FichierSource(), classeur) << "the engine's source is the workbook again";
-    EXPECT_EQ(kwetest::ReadFile(classeur), QByteArray("classeur")) << "the workbook itself is untouched";
-
-    // Without a spreadsheet program the workbook stays a workbook, asked for once.
-    creations = 0;
-    KWEExcel::FabriqueExcel = [&]() -> std::unique_ptr<TExcelApplication> {
-        ++creations;
-        throw EOleSysError(QStringLiteral("Excel.Application : soffice n'est pas installé"));
-    };
-    TImpressionCDE sans;
-    sans.SetFichierSource(classeur);
-    EXPECT_EQ(sans.FormatEtatImpression(), feExcel);
-    EXPECT_EQ(sans.FormatEtatImpression(), feExcel);
-    EXPECT_EQ(creations, 1);
-    EXPECT_TRUE(sans.FichierExcelEnPdf().isEmpty());
 }
 
 TEST_F(ImpressionCDESorties, VignetteDUnePassageSansSortie)

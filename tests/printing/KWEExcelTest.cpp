@@ -84,6 +84,7 @@ struct FauxExcel : TExcelApplication {
         f.open(QIODevice::WriteOnly);
         f.write("%PDF");
     }
+    void ImprimerClasseur(int, int, const QString&) override {}
     void ExecuterMacro(const QString&, const QStringList&) override {}
     int NamesCount() const override { return int(Noms.size()); }
     QString NomName(int i) const override { return Noms.at(i - 1); }
@@ -310,6 +311,7 @@ public:
         {
             lxw_workbook* wb = workbook_new(xlsx.toLocal8Bit().constData());
             lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+            worksheet_set_column(ws, 0, 0, 30, nullptr);
             worksheet_write_string(ws, 0, 0, "Chiffre d'affaires", nullptr);
             worksheet_write_number(ws, 0, 1, 125000, nullptr);
             ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
