@@ -7,6 +7,7 @@
 #include "data/U_KWEDataSet.h"
 #include "data/U_KWEQuery.h"
 #include "platform/rtl/SysUtils.h"
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -790,6 +791,18 @@ bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInse
             Valeur.Entier = valeur;
             return true;
         }
+    // A whole date-time, which the DATETIME function gives back unchanged when it is a valid one.
+    static const QRegularExpression dateHeure(
+        QStringLiteral("^DATETIME\\('(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})'\\)$"));
+    if (Litteral.startsWith(QLatin1String("DATETIME('"))) {
+        const auto m = dateHeure.match(Litteral);
+        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            return false;
+        Valeur = TValeurInseree();
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = m.captured(1);
+        return true;
+    }
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
 }
 

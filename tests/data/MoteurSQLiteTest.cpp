@@ -346,11 +346,18 @@ INSTANTIATE_TEST_SUITE_P(
                      q.FieldByName(QStringLiteral("N"))->SetAsInteger(2147483647);
                  }},
         CasLigne{"PetitReel", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-1.25e-20); }},
-        // A date goes as the literal statement (the server's date function makes the value).
         CasLigne{"DateHeure",
                  [](TKWEQuery& q) {
                      q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0));
                  }},
+        CasLigne{"DateSeuleEtAnPremier",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1));
+                     Champ(q, "T", QStringLiteral("x"));
+                 }},
+        // A time alone goes as the literal statement (the date function gives it a day).
+        CasLigne{"HeureSeule",
+                 [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0)); }},
         CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
         CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
         CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
