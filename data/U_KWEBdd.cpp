@@ -280,8 +280,15 @@ std::unique_ptr<TKWEDataBase> KWEBdd::CreerConnexionMariaDB(const QString& NomCo
     const int port = KWEChaine::ConvertirEnEntier(PortConnexion, true);
     auto base = std::make_unique<TKWEDataBase>();
     base->SetRepertoireStructure(RepBase);
-    base->CreerMoteur(tmkMySQL, HostConnexion + QLatin1Char(':') + QString::number(port), MdpConnexion, NomConnexion,
-                      QString(), UtilConnexion);
+    base->CreerMoteur(tmkMySQL);
+    // The schema is the name given, as it stands (no file name to take an extension off).
+    TParametresMoteur p;
+    p.Host = HostConnexion;
+    p.Port = port;
+    p.NomBaseDeDonnees = NomConnexion;
+    p.NomUtilisateur = UtilConnexion;
+    p.MotDePasse = MdpConnexion;
+    base->Moteur()->Configurer(p);
     base->SetNomFichierStruct(!NomFicStruct.isEmpty() ? NomFicStruct : QStringLiteral("DB_%1.STRUCT").arg(NomConnexion));
     base->SetConnected(Connecter);
     return base;
@@ -293,7 +300,11 @@ std::unique_ptr<TKWEDataBase> KWEBdd::CreerConnexionWebService(const QString& Ur
 {
     auto base = std::make_unique<TKWEDataBase>();
     base->SetRepertoireStructure(RepBase);
-    base->CreerMoteur(tmkWebService, UrlConnexion, QString(), NomConnexion);
+    base->CreerMoteur(tmkWebService);
+    TParametresMoteur p;
+    p.Url = UrlConnexion;
+    p.NomBaseDeDonnees = NomConnexion;
+    base->Moteur()->Configurer(p);
     base->Moteur()->SetTimeOut(tmLong);
     base->SetNomFichierStruct(!NomFicStruct.isEmpty() ? NomFicStruct : QStringLiteral("DB_%1.STRUCT").arg(NomConnexion));
     base->SetConnected(Connecter);

@@ -152,6 +152,8 @@ private:
     void EnregistrerHachages();
     void RafraichirDepuisBase();
     void VerifierEnregistrementInchange();
+    void VerifierChampsRequis();
+    void AnnulerAjoutEnvoye();
     void AjouterIndexChampsIndex();
     [[noreturn]] void NonConnectee() const;
 
@@ -167,6 +169,9 @@ private:
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
     bool FVerifierAuPost = false;
+    // An auto-increment insert reached the base before memory stored the row: a failure until
+    // the row is stored takes it off the base again.
+    bool FAjoutEnvoye = false;
     // How the cursor reached the current record, for the completion of its batch.
     TGetMode FModeLecture = gmNext;
     QString FIndexAOuvrir;

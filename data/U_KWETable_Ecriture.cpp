@@ -6,6 +6,9 @@
 // connection changed or deleted it meanwhile. The engine write of a post happens while the row is
 // stored in memory: when it fails the row in memory is put back as it was and the table stays in
 // edit or insert state with the values typed, so nothing is lost and memory matches the base.
+// An insert whose counter the base gives goes to the base first; when memory (or the cache) then
+// refuses the row, the row is deleted from the base again, inside the caller's transaction block
+// when there is one, so that a refused post never leaves it written.
 #include "data/U_KWETable.h"
 #include "data/U_KWEDrapeau.h"
 #include "core/U_KWEHachage.h"
@@ -386,6 +389,7 @@ void TKWETable::DoBeforePost()
     }
     PostEnCours = true;
     StatePrecedent = State();
+    FAjoutEnvoye = false;
     try {
         if (base && StatePrecedent == dsEdit && FVerifierAuPost && !base->Moteur()->BlocTransactionnelActif())
             VerifierEnregistrementInchange();
@@ -405,7 +409,9 @@ void TKWETable::DoBeforePost()
             valeurs[size_t(i)] = Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant();
         NouvellesValeurChamps = Variant(valeurs);
         if (base && StatePrecedent == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
+            VerifierChampsRequis();
             base->Moteur()->Ajouter(*this, NouvellesValeurChamps);
+            FAjoutEnvoye = true;
             // The engine wrote the new counter into the field: that is no typed value.
             ChampAutoIncForce = false;
             if (TField* f = FindField(FChampAutoInc)) {
@@ -416,9 +422,47 @@ void TKWETable::DoBeforePost()
         } else if (MasterSource())
             DesactiverChargementDetail = true;
     } catch (...) {
+        AnnulerAjoutEnvoye();
         PostEnCours = false;
         DesactiverChargementDetail = false;
         throw;
+    }
+}
+
+void TKWETable::VerifierChampsRequis()
+{
+    // Post checks the required fields after this step; an insert sent now must not be refused
+    // there. The counter the base is about to give is not checked.
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = Fields()[i];
+        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftAutoInc
+            && f->FieldName().compare(FChampAutoInc, Qt::CaseInsensitive) != 0 && f->IsNull())
+            DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->DisplayLabel()));
+    }
+}
+
+void TKWETable::AnnulerAjoutEnvoye()
+{
+    if (!FAjoutEnvoye)
+        return;
+    FAjoutEnvoye = false;
+    TKWEDataBase* base = DataBase();
+    // The cached copy may already hold the row: it goes, and is made again on the next open.
+    base->SupprimerTableIndexEnCache(FTableName);
+    const TField* compteur = FindField(FChampAutoInc);
+    if (!compteur || compteur->IsNull()) {
+        // Inside a block that ignores counters the row cannot be told from others.
+        KWELog::Signaler(
+            QStringLiteral("L'enregistrement ajouté à la table \"%1\" n'a pas pu être retiré de la base : compteur inconnu")
+                .arg(FTableName));
+        return;
+    }
+    try {
+        // The fields still show the row as sent, its new counter included.
+        base->Moteur()->Supprimer(*this);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("L'enregistrement ajouté à la table \"%1\" n'a pas pu être retiré de la base : %2")
+                             .arg(FTableName, QString::fromUtf8(e.what())));
     }
 }
 
@@ -436,7 +480,17 @@ TBookmark TKWETable::InternalPost(bool Inserting, std::vector<TFieldValue>& Vale
     }
     // The buffer stays whole: the fields show it while the engine writes.
     std::vector<TFieldValue> aStocker = Valeurs;
-    const TBookmark b = TKWEDataSet::InternalPost(Inserting, aStocker);
+    TBookmark b = NoBookmark;
+    try {
+        b = TKWEDataSet::InternalPost(Inserting, aStocker);
+    } catch (...) {
+        // Memory refused the row (a unique index): the base must not keep it either.
+        AnnulerAjoutEnvoye();
+        PostEnCours = false;
+        DesactiverChargementDetail = false;
+        throw;
+    }
+    FAjoutEnvoye = false;
     try {
         if (!base->Connected())
             NonConnectee();

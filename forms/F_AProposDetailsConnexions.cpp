@@ -182,9 +182,6 @@ void TFormAProposDetailsConnexions::OuvrirRequete()
     FQuery->Close();
     FQuery->SetSQL(TexteRequete(ClauseFiltre(FModeMajBase, FNomBase), FOrdre));
     FQuery->Open();
-    // The query goes to its first row with its events suspended: the calculated columns of that
-    // row are computed again now that they run.
-    FQuery->First();
 }
 
 void TFormAProposDetailsConnexions::AfficherNombre()

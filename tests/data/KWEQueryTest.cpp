@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasTables{"DropTable", "DROP TABLE CLIENT", "CLIENT"},
         CasTables{"ShowSansTable", "SHOW TABLES", ""},
         CasTables{"LastInsertId", "SELECT LAST_INSERT_ID()", "LAST_INSERT_ID"},
+        CasTables{"LimitJamaisPriseCommeTable", "SELECT * FROM CLIENT LIMIT 5", "CLIENT"},
         CasTables{"RequeteSurPlusieursLignes", "SELECT *\r\nFROM\r\nCLIENT\r\nWHERE CLI_NOM = 'a\r\nb'", "CLIENT"}),
     NomDuCas());
 
@@ -107,6 +108,33 @@ TEST_F(Requete, OuvertureParLeMoteurEtChampsCrees)
     EXPECT_FALSE(q->OperationInterneEnCours);
     q->Close();
     EXPECT_EQ(q->FieldCount(), 0);   // fields made at open go at close
+}
+
+TEST_F(Requete, PremiereLigneAvecSesChampsCalculesDesLOuverture)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->AddField(QStringLiteral("CLI_CODE"), ftString, 10);
+    q->AddField(QStringLiteral("CLI_NOM"), ftString, 40);
+    q->AddField(QStringLiteral("NOM_MAJ"), ftString, 40, fkCalculated);
+    q->OnCalcFields = [](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("NOM_MAJ"))->SetAsString(ds.FieldByName(QStringLiteral("CLI_NOM"))->AsString().toUpper());
+    };
+    int avantDefilement = 0;
+    q->BeforeScroll = [&](TDataSet&) { ++avantDefilement; };
+    for (int ouverture = 1; ouverture <= 2; ++ouverture) {
+        q->Open();
+        // What a grid reads of the first row, before any move.
+        QString vu;
+        ASSERT_TRUE(q->ReadRecordAt(1, [&] { vu = q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(); }));
+        EXPECT_EQ(vu, QStringLiteral("DUPONT")) << "ouverture " << ouverture;
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("DUPONT"));
+        q->Close();
+    }
+    EXPECT_EQ(avantDefilement, 0) << "the move to the first row stays quiet";
+    q->Open();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(avantDefilement, 1);
 }
 
 TEST_F(Requete, PostDUneRequeteLiveEcritLesSeulsChampsModifies)

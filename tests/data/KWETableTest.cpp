@@ -529,6 +529,60 @@ TEST_P(TableEcriture, PostRefuseParLaBaseLaisseLaTableCommeAvant)
     EXPECT_EQ(Lire(QStringLiteral("A201"), QStringLiteral("ART_LIB")), QStringLiteral("autre"));
 }
 
+TEST_P(TableEcriture, LigneRefuseeEnMemoireApresSonCompteurRetireeDeLaBase)
+{
+    // The description declares a unique index that the base lacks: the base takes a second "un"
+    // and gives it a counter, then memory refuses it.
+    B->Base->AjouterStructureIndex(QStringLiteral("LIGNE"), QStringLiteral("IdxTxt"), QStringLiteral("U"),
+                                   QStringLiteral("A"), QStringLiteral("LIG_TXT"));
+    auto t = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    auto ajouter = [&](const QString& Article, const QString& Texte) {
+        t->Append();
+        t->FieldByName(QStringLiteral("LIG_ART"))->SetAsString(Article);
+        t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(Texte);
+        t->Post();
+    };
+    auto lignesEnBase = [&] { return KWEBdd::CompterNbEnregTable(Autre.get(), QStringLiteral("LIGNE")); };
+    ajouter(Code(1), QStringLiteral("un"));
+    EXPECT_ANY_THROW(ajouter(Code(2), QStringLiteral("un")));
+    EXPECT_EQ(t->State(), dsInsert);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("LIG_ART"))->AsString(), Code(2)) << "the typed values are kept";
+    EXPECT_EQ(lignesEnBase(), 1);
+    // Corrected, the same row goes to both.
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("deux"));
+    t->Post();
+    EXPECT_EQ(lignesEnBase(), 2);
+    EXPECT_EQ(t->RecordCount(), 2);
+    // A required field left empty is refused before the base gets the row.
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(true);
+    t->Append();
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("trois"));
+    t->FieldByName(QStringLiteral("LIG_ART"))->Clear();
+    EXPECT_ANY_THROW(t->Post());
+    EXPECT_EQ(lignesEnBase(), 2);
+    t->Cancel();
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(false);
+
+    int attendues = 2;
+    if (GetParam().M == Moteur::SQLite) {
+        // Inside the caller's transaction block (only SQLite gives counters there), the row is
+        // taken off in that block.
+        B->Base->DebutBlocTransactionnel(false);
+        EXPECT_ANY_THROW(ajouter(Code(3), QStringLiteral("deux")));
+        t->Cancel();
+        ajouter(Code(4), QStringLiteral("quatre"));
+        B->Base->FinBlocTransactionnel();
+        attendues = 3;
+        EXPECT_EQ(KWEBdd::RecupererValeurChampStr(Autre.get(), QStringLiteral("LIGNE"), QStringLiteral("LIG_ART"),
+                                                  Code(3), QStringLiteral("LIG_TXT")),
+                  QString());
+    }
+    EXPECT_EQ(lignesEnBase(), attendues);
+    // A table opened afterwards (from the cache or the base) sees what the base holds.
+    auto u = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    EXPECT_EQ(u->RecordCount(), attendues);
+}
+
 TEST_P(TableEcriture, FindKeyAvecRafraichissementTrouveUneLigneAjouteeAilleurs)
 {
     auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);

@@ -702,6 +702,28 @@ TEST_F(MiroirMySQL, EcrituresRecopieesEtEchecsSignales)
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
 }
 
+// ---- Connections made by the toolbox ----
+
+TEST_F(BaseMySQL, SchemaDeLaConnexionNommeTelQuel)
+{
+    // A schema whose name holds a dot: the name is no file name, nothing is taken off it.
+    const QString pointe = Schema + QStringLiteral(".bis");
+    struct TSupprimer {
+        MYSQL* Brute;
+        QString Nom;
+        ~TSupprimer() { mysql_query(Brute, ("DROP DATABASE IF EXISTS `" + Nom + "`").toUtf8().constData()); }
+    } supprimer{Brute.get(), pointe};
+    Brut("CREATE DATABASE `" + pointe + "`");
+    Brut("CREATE TABLE `" + pointe + "`.CLIENT (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NOM VARCHAR(60))");
+    Brut("INSERT INTO `" + pointe + "`.CLIENT VALUES ('P1', 'dans bis')");
+    Brut("INSERT INTO CLIENT (CODE, NOM) VALUES ('S1', 'dans le schéma sans point')");
+    auto b = Connexion(pointe, QStringLiteral("DB_TEST.STRUCT"));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL&>(*b->Moteur()).NomBaseDeDonnees(), pointe);
+    auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("dans bis"));
+}
+
 // ---- Secrets ----
 
 TEST_F(BaseMySQL, MotDePasseJamaisDansLeJournal)

@@ -16,6 +16,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
@@ -110,11 +112,11 @@ protected:
     }
 
     // The base "DB_D_PAIE" made from the service's address, as the management layer makes it.
-    TKWEDataBase& Base(const QString& url = QString(), bool ouvrir = true)
+    TKWEDataBase& Base(const QString& url = QString(), bool ouvrir = true, const QString& nom = QStringLiteral("D_PAIE"))
     {
         const QString adresse = url.isEmpty() ? FPair->Url() : url;
         EXPECT_EQ(TypeMoteurSelonChemin(adresse), tmkWebService);
-        FBase = KWEBdd::CreerConnexionWebService(adresse, "D_PAIE", FDossier.path(), "DB_D_PAIE.STRUCT", false);
+        FBase = KWEBdd::CreerConnexionWebService(adresse, nom, FDossier.path(), "DB_D_PAIE.STRUCT", false);
         FMoteur = dynamic_cast<TKWEMoteurWebService*>(FBase->Moteur());
         EXPECT_NE(FMoteur, nullptr);
         FMoteur->SetCleEncryptage(KCleConnexion);
@@ -218,6 +220,19 @@ TEST_P(MoteurWebService, OuvrirLireEtInsererParRequetes)
     for (const QString& secret : {KCleConnexion, KCleFixe})
         EXPECT_FALSE(texte.contains(secret)) << secret.toStdString();
     EXPECT_TRUE(FErreurs.isEmpty()) << FErreurs.join('\n').toStdString();
+}
+
+TEST_P(MoteurWebService, NomDeBaseTransmisTelQuel)
+{
+    // The service's base name is the name given, a dot included (it is no file name).
+    Base(QString(), true, QStringLiteral("D_PAIE.2024"));
+    EXPECT_EQ(FMoteur->NomBaseDeDonnees(), "D_PAIE.2024");
+    QString db;
+    for (const kwetest::TRequeteService& r : FPair->Requetes())
+        if (r.Action == "OuvrirConnexion")
+            db = QJsonDocument::fromJson(r.Corps.toUtf8()).object().value("Db").toString();
+    ASSERT_FALSE(db.isEmpty());
+    EXPECT_EQ(FPair->Dechiffrer(db), "D_PAIE.2024");
 }
 
 TEST_P(MoteurWebService, CacheEtEnvoiForce)
