@@ -5,6 +5,7 @@
 #include "core/U_KWEType.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEDataSet.h"
+#include "data/U_KWEDrapeau.h"
 #include "data/U_KWEValSQL.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
@@ -229,11 +230,17 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
 
 void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
 {
-    if (Valeur.toUpper() == QLatin1String("NULL")) {
+    // Called for every value of a fill: nothing here copies the text unless the type needs it.
+    if (Valeur.size() == 4 && Valeur.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
         Field.Clear();
         return;
     }
-    const bool blanc = Valeur.trimmed().isEmpty();
+    const auto estBlanc = [&Valeur] {
+        for (const QChar c : Valeur)
+            if (!c.isSpace())
+                return false;
+        return true;
+    };
     switch (Field.DataType()) {
     case ftString:
     case ftWideString: {
@@ -248,7 +255,7 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
     case ftWord:
     case ftAutoInc: {
         int64_t v = 0;
-        if (TryStrToInt64(Valeur.trimmed(), v) || blanc) {
+        if (TryStrToInt64(Valeur.trimmed(), v) || estBlanc()) {
             Field.SetAsLargeInt(v);
             break;
         }
@@ -267,17 +274,17 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         break;
     }
     case ftFloat:
-        Field.SetAsFloat(blanc ? 0.0 : StrToFloat(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
+        Field.SetAsFloat(estBlanc() ? 0.0 : StrToFloat(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
         break;
     case ftCurrency:
-        Field.SetAsCurrency(blanc ? Currency() : StrToCurr(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
+        Field.SetAsCurrency(estBlanc() ? Currency() : StrToCurr(QString(Valeur).replace(QLatin1Char('.'), QLatin1Char(','))));
         break;
     case ftBCD:
-        Field.SetAsCurrency(blanc ? Currency() : StrToCurr(Valeur));
+        Field.SetAsCurrency(estBlanc() ? Currency() : StrToCurr(Valeur));
         break;
     case ftDate:
     case ftDateTime:
-        if (blanc)
+        if (estBlanc())
             Field.Clear();
         else
             Field.SetAsDateTime(StrToDateTime(Valeur));
@@ -288,7 +295,7 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         Field.SetAsString(Valeur);
         break;
     case ftLargeint:
-        Field.SetAsLargeInt(blanc ? 0 : StrToInt64(Valeur.trimmed()));
+        Field.SetAsLargeInt(estBlanc() ? 0 : StrToInt64(Valeur.trimmed()));
         break;
     default:
         throw TKWEDALException(QStringLiteral("Champ: \"%1\". Type de champ inexistant !").arg(Field.FieldName()));
@@ -418,6 +425,202 @@ QString TKWEDAL::ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsM
                          ConstruireClauseWhereUpdate(DS, Valeurs, ChampsClePrimaireModifies));
     AdapterRequete(r);
     return r;
+}
+
+namespace {
+// The bound value of a field's value where its literal is plainly that value: an integer into
+// an integer field, a text into a text field (neither empty nor the word "null", which the
+// literal writes as null).
+bool ValeurDirecte(const TField& F, const Variant& V, TValeurInseree& Valeur)
+{
+    switch (V.Type()) {
+    case TVarType::Integer:
+    case TVarType::Int64:
+        if (!IsIntegerType(F.DataType()) || F.DataType() == ftLargeint || F.DataType() == ftBoolean)
+            return false;
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = V.ToInt64();
+        return true;
+    case TVarType::String: {
+        if (F.DataType() != ftString && F.DataType() != ftWideString)
+            return false;
+        QString t = V.ToString();
+        if (t.isEmpty() || t == QLatin1String("null"))
+            return false;
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = std::move(t);
+        return true;
+    }
+    default: return false;
+    }
+}
+}   // namespace
+
+bool TKWEDAL::ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeurs, TInsertionPreparee& Insertion)
+{
+    Insertion.Table = DS.NomTable(false);
+    Insertion.Champs.clear();
+    Insertion.NomsChamps.clear();
+    Insertion.Valeurs.clear();
+    for (int i = 0; i < DS.FieldCount(); ++i) {
+        TField* f = DS.Fields()[i];
+        if (f->FieldKind() != fkData || (EstChampAutoInc(DS, *f) && !DS.ChampAutoIncForce))
+            continue;
+        TValeurInseree v;
+        if (!Valeurs.IsArray() || !ValeurDirecte(*f, ElementTableau(Valeurs, i), v)) {
+            const QString litteral = Valeurs.IsArray() ? ValeurChampVariant(*f, ElementTableau(Valeurs, i), true)
+                                                       : RecupererValeurChamp(*f, true);
+            if (!LitteralEnValeurLiee(litteral, v))
+                return false;
+        }
+        Insertion.Valeurs.push_back(std::move(v));
+        Insertion.Champs.push_back(f);
+        Insertion.NomsChamps << f->FieldName();
+    }
+    return true;
+}
+
+QString TKWEDAL::RequeteInsertionPreparee(const TInsertionPreparee& Insertion, const std::function<QString(int)>& Parametre)
+{
+    QStringList noms, marques;
+    for (int i = 0; i < Insertion.NomsChamps.size(); ++i) {
+        noms << NomChampMotReserve(Insertion.NomsChamps[i]);
+        marques << Parametre(i + 1);
+    }
+    QString r = QStringLiteral("iNSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(NomTableMotReserve(Insertion.Table), noms.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
+    AdapterRequete(r);
+    return r;
+}
+
+bool TKWEDAL::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    Valeur = TValeurInseree();
+    const qsizetype n = Litteral.size();
+    if (Litteral.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (n >= 2 && Litteral.front() == QLatin1Char('\'') && Litteral.back() == QLatin1Char('\'')) {
+        // A quoted text: doubled quotes inside, nothing after the closing one.
+        QString texte;
+        texte.reserve(n - 2);
+        for (qsizetype i = 1; i < n - 1; ++i) {
+            const QChar c = Litteral[i];
+            if (c == QLatin1Char('\'')) {
+                if (i + 1 >= n - 1 || Litteral[i + 1] != QLatin1Char('\''))
+                    return false;
+                ++i;
+            }
+            texte += c;
+        }
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = std::move(texte);
+        return true;
+    }
+    // A decimal number as the server reads it: digits with an optional sign, an integer unless
+    // it holds a point or an exponent.
+    qsizetype i = 0;
+    const auto signe = [&] {
+        if (i < n && (Litteral[i] == QLatin1Char('-') || Litteral[i] == QLatin1Char('+')))
+            ++i;
+    };
+    // Reads a run of ASCII digits; false when there is none.
+    const auto chiffres = [&] {
+        const qsizetype debut = i;
+        while (i < n && Litteral[i] >= QLatin1Char('0') && Litteral[i] <= QLatin1Char('9'))
+            ++i;
+        return i > debut;
+    };
+    signe();
+    if (!chiffres())
+        return false;
+    bool reel = false;
+    if (i < n && Litteral[i] == QLatin1Char('.')) {
+        reel = true;
+        ++i;
+        if (!chiffres())
+            return false;
+    }
+    if (i < n && (Litteral[i] == QLatin1Char('E') || Litteral[i] == QLatin1Char('e'))) {
+        reel = true;
+        ++i;
+        signe();
+        if (!chiffres())
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    if (!reel) {
+        Valeur.Entier = Litteral.toLongLong(&ok);
+        if (ok) {
+            Valeur.Genre = TValeurInseree::vlEntier;
+            return true;
+        }
+        // Beyond 64 bits the server reads a real.
+    }
+    Valeur.Reel = Litteral.toDouble(&ok);
+    if (!ok)
+        return false;
+    Valeur.Genre = TValeurInseree::vlReel;
+    return true;
+}
+
+// ---- Detail rows and single records ----
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEDAL::LireLignes(const QString& /*Requete*/)
+{
+    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !")
+                               .arg(QStringLiteral("LireLignes"), NomMoteur()));
+}
+
+namespace {
+// Rows from the base go into the dataset as a fill, its read-only state lifted meanwhile.
+void TransfererEnAlimentation(TKWEDAL::TLignesLues& Lignes, TKWEDataSet& KWEDataSet)
+{
+    const bool lectureSeule = KWEDataSet.ReadOnly();
+    TDrapeau alimentation(KWEDataSet.EnAlimentation, true);
+    KWEDataSet.SetReadOnly(false);
+    try {
+        Lignes.Transferer(KWEDataSet);
+    } catch (...) {
+        KWEDataSet.SetReadOnly(lectureSeule);
+        throw;
+    }
+    KWEDataSet.SetReadOnly(lectureSeule);
+}
+}   // namespace
+
+void TKWEDAL::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
+{
+    QString requete = ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle);
+    FinaliserRequeteLecture(requete);
+    TransfererEnAlimentation(*LireLignes(requete), KWEDataSet);
+}
+
+bool TKWEDAL::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
+                                    const std::vector<Variant>& KeyValues)
+{
+    // Only the fields that are given a value are compared: a search on the first fields of an
+    // index finds the record whatever the others hold.
+    const QStringList noms = ChampsIndex.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList conditions;
+    for (size_t i = 0; i < KeyValues.size() && i < size_t(noms.size()); ++i) {
+        TField* f = KWEDataSet.FieldByName(noms[int(i)].trimmed());
+        conditions << QStringLiteral("%1=%2").arg(f->FieldName(), ValeurChampVariant(*f, KeyValues[i], true));
+    }
+    QString requete = ConstruireRequeteSelect(KWEDataSet, QString(), false);
+    if (!conditions.isEmpty())
+        requete += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    AdapterRequete(requete);
+    FinaliserRequeteLecture(requete);
+    auto lignes = LireLignes(requete);
+    const int n = lignes->NbLignes();
+    if (n == 0)
+        return false;
+    if (n > 1 && EnregistrementUniqueParCle())
+        throw TKWEDALException(QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
+    TransfererEnAlimentation(*lignes, KWEDataSet);
+    return true;
 }
 
 namespace {

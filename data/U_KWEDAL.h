@@ -51,6 +51,28 @@ struct TKWEQueryInfos {
     QStringList Tables;
 };
 
+// A value of an INSERT bound to a prepared statement instead of written in its text.
+struct TValeurInseree {
+    enum TGenre { vlNull, vlEntier, vlReel, vlTexte };
+    TGenre Genre = vlNull;
+    qint64 Entier = 0;
+    double Reel = 0;
+    QString Texte;
+};
+// The INSERT of one row as ConstruireRequeteInsert writes it, split into its columns (the
+// fields it writes, in order) and the values to bind to them.
+struct TInsertionPreparee {
+    QString Table;
+    std::vector<TField*> Champs;
+    QStringList NomsChamps;
+    std::vector<TValeurInseree> Valeurs;
+    // Whether a statement prepared for Autre serves this row too.
+    bool MemesColonnes(const TInsertionPreparee& Autre) const
+    {
+        return Champs == Autre.Champs && Table == Autre.Table && NomsChamps == Autre.NomsChamps;
+    }
+};
+
 // What a database hands to the engine it creates, by engine kind (see TKWEDataBase::CreerMoteur).
 struct TParametresMoteur {
     QString MotDePasse;
@@ -144,12 +166,16 @@ public:
                                                               const QString& ChampsClePrimaire) = 0;
     virtual bool BaseDeDonneesExiste(const QString& NomBase) = 0;
     virtual void ObtenirListeTables(TStringList& Liste) = 0;
-    virtual void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle) = 0;
+    // The detail rows of the key values (ChampsCle: names separated by ";"), added to the
+    // dataset with its read-only state lifted. The base reads them through LireLignes.
+    virtual void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle);
     virtual void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                           const QString& ChampsClePrimaire,
                                           const TStringList& ValeurClesPrimaires) = 0;
+    // The record of the given key values (the leading fields of ChampsIndex) added to the
+    // dataset; false when there is none. The base reads it through LireLignes.
     virtual bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                                       const std::vector<Variant>& KeyValues) = 0;
+                                       const std::vector<Variant>& KeyValues);
     virtual Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                        int NoKWEDataSetChamp, int NoDataSetChamp) = 0;
     virtual int NbEnregFindKey(TKWEDataSet& Table) = 0;
@@ -161,6 +187,15 @@ public:
     // Names between back-quotes (MySQL) rather than square brackets; for a table name or a
     // field name. The base answers by NomMoteur; the web-service engine answers for its base.
     virtual bool NomsEntreBackquotes(bool PourTable) const;
+
+    // The rows of a SELECT that an engine reads for RenseignerTableDetail and
+    // ChargerEnregistrement: their count, and their transfer into a dataset (opened if need be).
+    class TLignesLues {
+    public:
+        virtual ~TLignesLues() = default;
+        virtual int NbLignes() = 0;
+        virtual void Transferer(TKWEDataSet& KWEDataSet) = 0;
+    };
 
     // ---- Services of the base ----
     QString RecupererValeurChamp(TField& F, bool GererCaractereEchap);
@@ -186,11 +221,24 @@ public:
     QString ConstruireRequeteDetail(TKWEDataSet& DS, const QString& ChampsCle, const Variant& ValeursCle);
     QString ConstruireRequeteEnregistrements(TKWEDataSet& DS, const QString& ChampsCle, const TStringList& Liste);
     QString ConstruireRequeteInsert(TKWEDataSet& DS, const Variant& Valeurs);
+    // The same INSERT as columns and values to bind; false when a value's literal is not a plain
+    // one (LitteralEnValeurLiee): the caller then sends the literal statement.
+    bool ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeurs, TInsertionPreparee& Insertion);
+    // The INSERT's text with a parameter in place of each value (Parametre gives the marker of
+    // the n-th, from 1), adapted to the engine.
+    QString RequeteInsertionPreparee(const TInsertionPreparee& Insertion, const std::function<QString(int)>& Parametre);
     QString ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsModifies, const Variant& Valeurs,
                                     const TStringList& ChampsClePrimaireModifies);
     QString ConstruireRequeteDelete(TKWEDataSet& DS);
 
 protected:
+    // Runs the SELECT (already adapted); the base raises "n'est pas géré" for an engine without it.
+    virtual std::unique_ptr<TLignesLues> LireLignes(const QString& Requete);
+    // The last change of a read statement before it is sent (MySQL escapes its literals).
+    virtual void FinaliserRequeteLecture(QString& /*Requete*/) {}
+    // Whether ChargerEnregistrement refuses a key that gives several records (Jet loads them all).
+    virtual bool EnregistrementUniqueParCle() const { return true; }
+
     // Raises "Bloc transactionnel est déjà actif !" when a block is open, else opens one.
     void MarquerDebutBlocTransactionnel();
     // Engines clear the flag when their block ends.
@@ -201,6 +249,9 @@ protected:
     void AdapterRequeteActionSQLite(QString& Requete);
     void AdapterRequeteMySQL(QString& Requete, bool Transformer);
     QString ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap);
+    // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
+    // decimal number; false for anything else (functions, dates...). Engines add their own forms.
+    virtual bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const;
     QString ConstruireClauseWhereUpdate(TKWEDataSet& DS, const Variant& Valeurs,
                                         const TStringList& ChampsClePrimaireModifies);
     QString ConstruireClauseWhereDelete(TKWEDataSet& DS);

@@ -8,6 +8,7 @@
 #include "platform/db/FieldDefs.h"
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
+#include "platform/jet/JetSql.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
@@ -125,6 +126,7 @@ void TKWEMoteurJet::SetSource(const QString& Valeur)
 {
     if (Valeur != FSource) {
         FCommande.reset();
+        FInsertion.reset();
         FBase.reset();
     }
     FSource = Valeur;
@@ -147,12 +149,27 @@ void TKWEMoteurJet::FermerConnexion()
     if (FBase && FBase->EnTransaction())
         return;   // a block in progress keeps its connection
     FCommande.reset();
+    FInsertion.reset();
     FBase.reset();
 }
 
 void TKWEMoteurJet::ExecuterJet(const QString& Requete)
 {
     Base().Executer(Requete);
+}
+
+void TKWEMoteurJet::AffecterCompteur(TKWEDataSet& KWEDataSet)
+{
+    // The counter of the row just inserted, from the connection (never a MAX read afterwards,
+    // which another writer's row could answer).
+    const QString autoInc = KWEDataSet.ChampAutoInc();
+    if (!autoInc.isEmpty() && KWEDataSet.Active())
+        if (TField* f = KWEDataSet.FindField(autoInc)) {
+            const bool ro = f->ReadOnly();
+            f->SetReadOnly(false);
+            f->SetAsLargeInt(LireDernierCompteur());
+            f->SetReadOnly(ro);
+        }
 }
 
 qint64 TKWEMoteurJet::LireDernierCompteur()
@@ -290,16 +307,7 @@ void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete,
         }
     } else if (ordre == QLatin1String("INSERT")) {
         ExecuterJet(r);
-        // The counter of the row just inserted, from the connection (never a MAX read afterwards,
-        // which another writer's row could answer).
-        const QString autoInc = KWEDataSet.ChampAutoInc();
-        if (!autoInc.isEmpty() && KWEDataSet.Active())
-            if (TField* f = KWEDataSet.FindField(autoInc)) {
-                const bool ro = f->ReadOnly();
-                f->SetReadOnly(false);
-                f->SetAsLargeInt(LireDernierCompteur());
-                f->SetReadOnly(ro);
-            }
+        AffecterCompteur(KWEDataSet);
     } else {
         throw TKWEDALException(QStringLiteral("Ordre SQL non reconnu !"));
     }
@@ -346,12 +354,78 @@ void TKWEMoteurJet::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
     if (BlocTransactionnelActif() && !ChampAutoAIgnorer && compteur && KWEDataSet.DataBase()
         && KWEDataSet.DataBase()->DatabaseName().compare(QLatin1String("DB_TEMP"), Qt::CaseInsensitive) != 0)
         throw TKWEDALException(kAutoIncEnBloc);
+    const bool commeExecuterSQL = !BlocTransactionnelActif() || (compteur && !ChampAutoAIgnorer);
+    // A trace in progress keeps each statement's text: the row then goes as a literal INSERT.
+    if (!KWELog::EstActive() && AjouterPrepare(KWEDataSet, ValeurChamps, commeExecuterSQL))
+        return;
     const QString r = ConstruireRequeteInsert(KWEDataSet, ValeurChamps);
-    if (!BlocTransactionnelActif() || (compteur && !ChampAutoAIgnorer)) {
+    if (commeExecuterSQL) {
         ExecuterSQL(KWEDataSet, r, false, false, false, false);
         return;
     }
     ExecuterJet(r);
+}
+
+bool TKWEMoteurJet::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    // Jet's TRUE is -1; a date between # is a count of days since 30/12/1899.
+    Valeur = TValeurInseree();
+    if (Litteral.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+        || Litteral.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = Litteral.size() == 4 ? -1 : 0;
+        return true;
+    }
+    if (Litteral.size() >= 2 && Litteral.front() == QLatin1Char('#') && Litteral.back() == QLatin1Char('#')) {
+        double jours = 0;
+        if (!TJetSql::LireDateJet(Litteral.mid(1, Litteral.size() - 2), jours))
+            return false;
+        Valeur.Genre = TValeurInseree::vlReel;
+        Valeur.Reel = jours;
+        return true;
+    }
+    return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL)
+{
+    // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
+    if (CommeExecuterSQL && !RequeteDejaAdaptee && KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    TInsertionPreparee insertion;
+    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
+        return false;
+    TJetBase& base = Base();
+    if (!FInsertion || FInsertion->Base() != &base || !FColonnesInsertion.MemesColonnes(insertion)) {
+        FInsertion.reset();
+        try {
+            FInsertion = std::make_unique<TJetCommande>(
+                FBase, RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral(":KWE_V%1").arg(n); }));
+        } catch (const std::exception&) {
+            return false;   // the literal statement raises the base's own error
+        }
+        FColonnesInsertion = insertion;
+    }
+    QVariantList valeurs;
+    valeurs.reserve(qsizetype(insertion.Valeurs.size()));
+    for (const TValeurInseree& v : insertion.Valeurs)
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: valeurs << QVariant(); break;
+        case TValeurInseree::vlEntier: valeurs << QVariant(v.Entier); break;
+        case TValeurInseree::vlReel: valeurs << QVariant(v.Reel); break;
+        case TValeurInseree::vlTexte: valeurs << QVariant(v.Texte); break;
+        }
+    try {
+        FInsertion->ExecuterDansLOrdre(valeurs);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!CommeExecuterSQL)
+        return true;
+    AffecterCompteur(KWEDataSet);
+    if (!ConserverConnexion)
+        FermerConnexion();
+    return true;
 }
 
 void TKWEMoteurJet::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
@@ -413,6 +487,7 @@ public:
     QString Requete;
     QString Table;
     QStringList Cles;
+    std::unique_ptr<TJetCommande> Commande;   // Requete prepared once, on its connection
     QString NomTable(bool) const override { return Table; }
 };
 
@@ -456,18 +531,28 @@ void TKWEMoteurJet::ObtenirListeTables(TStringList& Liste)
         Liste.Add(t.Name);
 }
 
-void TKWEMoteurJet::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
-{
-    const TJetResultat r = Base().Lire(ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle));
-    const bool ro = KWEDataSet.ReadOnly();
-    KWEDataSet.SetReadOnly(false);
-    try {
-        TransfererEnregistrements(r, KWEDataSet, false);
-    } catch (...) {
-        KWEDataSet.SetReadOnly(ro);
-        throw;
+namespace {
+// The rows of a read, whole.
+class TLignesJet : public TKWEDAL::TLignesLues {
+public:
+    TLignesJet(TJetResultat Resultat, std::function<void(const TJetResultat&, TKWEDataSet&)> Transfert)
+        : FResultat(std::move(Resultat)), FTransfert(std::move(Transfert))
+    {
     }
-    KWEDataSet.SetReadOnly(ro);
+    int NbLignes() override { return int(FResultat.Lignes.size()); }
+    void Transferer(TKWEDataSet& KWEDataSet) override { FTransfert(FResultat, KWEDataSet); }
+
+private:
+    TJetResultat FResultat;
+    std::function<void(const TJetResultat&, TKWEDataSet&)> FTransfert;
+};
+}   // namespace
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurJet::LireLignes(const QString& Requete)
+{
+    return std::make_unique<TLignesJet>(Base().Lire(Requete), [this](const TJetResultat& r, TKWEDataSet& ds) {
+        TransfererEnregistrements(r, ds, false);
+    });
 }
 
 void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
@@ -481,7 +566,7 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
             KWEDataSet, false);
         return;
     }
-    TJetParametres parametres;
+    QVariantList parametres;
     for (int n = 0; n < NbEnregLecture; ++n) {
         const QStringList valeurs =
             n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
@@ -493,14 +578,17 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
                 v = f && f->DataType() == ftBoolean ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
                                                     : QVariant(x);
             }
-            parametres.emplace_back(QLatin1Char(':') + NomParametre(n + 1, ref->Cles[k]), v);
+            parametres << v;   // in the order of the statement's parameters
         }
     }
     if (ref->Active())
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        TransfererEnregistrements(Base().Lire(ref->Requete, parametres), *ref, ref->FieldCount() == 0);
+        TJetBase& base = Base();
+        if (!ref->Commande || ref->Commande->Base() != &base)
+            ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
@@ -510,17 +598,6 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
     ref->EnAlimentation = false;
     if (ref->Active())
         ref->First();
-}
-
-bool TKWEMoteurJet::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                                          const std::vector<Variant>& KeyValues)
-{
-    const Variant cles(KeyValues);
-    const TJetResultat r = Base().Lire(ConstruireRequeteDetail(KWEDataSet, ChampsIndex, cles));
-    if (r.Lignes.empty())
-        return false;
-    TransfererEnregistrements(r, KWEDataSet, false);
-    return true;
 }
 
 Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
@@ -648,6 +725,7 @@ void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
 void TKWEMoteurJet::Rafraichir()
 {
     if (FBase && !FBase->EnTransaction()) {
+        FInsertion.reset();
         FBase.reset();
         OuvrirConnexion();
     }

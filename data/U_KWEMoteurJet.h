@@ -60,11 +60,8 @@ public:
     std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
     bool BaseDeDonneesExiste(const QString& NomBase) override;
     void ObtenirListeTables(TStringList& Liste) override;
-    void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle) override;
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
-    bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                               const std::vector<Variant>& KeyValues) override;
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
@@ -78,10 +75,19 @@ public:
     // of the same text as the previous one runs it again with its new values.
     const TJetCommande* CommandeParametree() const { return FCommande.get(); }
 
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    bool EnregistrementUniqueParCle() const override { return false; }
+    bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+
 private:
+    // Ajouter through the prepared INSERT of the dataset's columns (see TKWEMoteurSQLite).
+    bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL);
     TJetBase& Base();
     void ExecuterJet(const QString& Requete);
     qint64 LireDernierCompteur();
+    // Gives the dataset's counter field the counter of the row just inserted.
+    void AffecterCompteur(TKWEDataSet& KWEDataSet);
     void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants);
     void RafraichirStructureTable(const QString& Table);
     void RafraichirStructureIndex(const QString& Table);
@@ -90,6 +96,8 @@ private:
     QString FMotDePasse;
     std::shared_ptr<TJetBase> FBase;
     std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
+    std::unique_ptr<TJetCommande> FInsertion;  // the prepared INSERT of AjouterPrepare, likewise
+    TInsertionPreparee FColonnesInsertion;     // the columns it was prepared for
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
 };

@@ -172,11 +172,8 @@ public:
     std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
     bool BaseDeDonneesExiste(const QString& NomBase) override;
     void ObtenirListeTables(TStringList& Liste) override;
-    void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle) override;
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
-    bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                               const std::vector<Variant>& KeyValues) override;
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
@@ -198,6 +195,10 @@ public:
     // A date-time text of the server ("2024-03-05 10:00:00", "2024-03-05", "10:00:00",
     // "0000-00-00 ...") as a value; false when it is not one.
     static bool LireDateHeure(const QString& Texte, TDateTime& Valeur);
+
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    void FinaliserRequeteLecture(QString& Requete) override { Echapper(Requete); }
 
 private:
     friend class TRequeteReferenceMySQL;

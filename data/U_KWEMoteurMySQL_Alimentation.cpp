@@ -203,59 +203,38 @@ void TKWEMoteurMySQL::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersis
 
 // ---- Single records and detail tables ----
 
-void TKWEMoteurMySQL::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
-{
-    QString requete = ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle);
-    Echapper(requete);
-    const bool lectureSeule = KWEDataSet.ReadOnly();
-    const bool alimentation = KWEDataSet.EnAlimentation;
-    KWEDataSet.SetReadOnly(false);
-    KWEDataSet.EnAlimentation = true;
-    try {
-        RemplirDepuisRequete(KWEDataSet, requete, false);
-    } catch (...) {
-        KWEDataSet.EnAlimentation = alimentation;
-        KWEDataSet.SetReadOnly(lectureSeule);
-        throw;
+namespace {
+// The rows of a read, whole, moved into a dataset by the engine's transfer.
+class TLignesMySQL : public TKWEDAL::TLignesLues {
+public:
+    TLignesMySQL(std::unique_ptr<TResultatMySQL> Resultat, std::function<void(TResultatMySQL&, TKWEDataSet&)> Transfert)
+        : FResultat(std::move(Resultat)), FTransfert(std::move(Transfert))
+    {
     }
-    KWEDataSet.EnAlimentation = alimentation;
-    KWEDataSet.SetReadOnly(lectureSeule);
-}
+    int NbLignes() override { return int(FResultat->NbLignes()); }
+    void Transferer(TKWEDataSet& KWEDataSet) override
+    {
+        if (!KWEDataSet.Active())
+            KWEDataSet.Open();
+        FTransfert(*FResultat, KWEDataSet);
+    }
 
-bool TKWEMoteurMySQL::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                                            const std::vector<Variant>& KeyValues)
+private:
+    std::unique_ptr<TResultatMySQL> FResultat;
+    std::function<void(TResultatMySQL&, TKWEDataSet&)> FTransfert;
+};
+}   // namespace
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurMySQL::LireLignes(const QString& Requete)
 {
-    const QStringList noms = ChampsIndex.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QStringList conditions;
-    for (size_t i = 0; i < KeyValues.size() && i < size_t(noms.size()); ++i) {
-        TField* f = KWEDataSet.FieldByName(noms[int(i)].trimmed());
-        conditions << QStringLiteral("%1=%2").arg(f->FieldName(), ValeurChampVariant(*f, KeyValues[i], true));
-    }
-    QString requete = QStringLiteral("%1 WHERE %2").arg(ConstruireRequeteSelect(KWEDataSet, QString(), false),
-                                                        conditions.join(QStringLiteral(" AND ")));
-    AdapterRequete(requete);
-    Echapper(requete);
     std::unique_ptr<TResultatMySQL> r;
     {
         auto verrou = PrendreSection();
-        r = Connexion().Lire(requete);
+        r = Connexion().Lire(Requete);
     }
-    if (r->NbLignes() == 0)
-        return false;
-    if (r->NbLignes() > 1)
-        throw TKWEDALException(QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
-    const bool alimentation = KWEDataSet.EnAlimentation;
-    KWEDataSet.EnAlimentation = true;
-    try {
-        if (!KWEDataSet.Active())
-            KWEDataSet.Open();
-        TransfererEnregistrements(*r, KWEDataSet);
-    } catch (...) {
-        KWEDataSet.EnAlimentation = alimentation;
-        throw;
-    }
-    KWEDataSet.EnAlimentation = alimentation;
-    return true;
+    return std::make_unique<TLignesMySQL>(std::move(r), [this](TResultatMySQL& Resultat, TKWEDataSet& ds) {
+        TransfererEnregistrements(Resultat, ds);
+    });
 }
 
 Variant TKWEMoteurMySQL::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,

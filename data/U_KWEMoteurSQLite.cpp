@@ -7,6 +7,7 @@
 #include "data/U_KWEDataSet.h"
 #include "data/U_KWEQuery.h"
 #include "platform/rtl/SysUtils.h"
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,10 +17,12 @@ QString RepertoireBibliothequeSQLite;
 
 namespace {
 
+// A text column, read as the UTF-8 the file keeps: asking for UTF-16 would make the library
+// convert and allocate for each value of a fill.
 QString Texte16(sqlite3_stmt* s, int i)
 {
-    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(s, i));
-    return p ? QString::fromUtf16(p, sqlite3_column_bytes16(s, i) / 2) : QString();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
 // One prepared statement, finalised with its owner.
@@ -313,6 +316,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         FTransactionOuverte = false;
         TerminerBlocTransactionnel();
     }
+    LibererInsertion();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
 }
@@ -771,7 +775,94 @@ void TKWEMoteurSQLite::ViderTable(const QString& Table)
 void TKWEMoteurSQLite::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.Ajouter"));
+    // A trace in progress keeps each statement's text: the row then goes as a literal INSERT.
+    if (!KWELog::EstActive() && AjouterPrepare(KWEDataSet, ValeurChamps))
+        return;
     ExecuterSQL(KWEDataSet, ConstruireRequeteInsert(KWEDataSet, ValeurChamps), false, false, false, false);
+}
+
+bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    // TRUE and FALSE are written 1 and 0 by the rewriting of Booleans.
+    for (const auto& [mot, valeur] : {std::pair{"TRUE", 1}, std::pair{"FALSE", 0}})
+        if (Litteral.compare(QLatin1String(mot), Qt::CaseInsensitive) == 0) {
+            Valeur = TValeurInseree();
+            Valeur.Genre = TValeurInseree::vlEntier;
+            Valeur.Entier = valeur;
+            return true;
+        }
+    // A whole date-time, which the DATETIME function gives back unchanged when it is a valid one.
+    static const QRegularExpression dateHeure(
+        QStringLiteral("^DATETIME\\('(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})'\\)$"));
+    if (Litteral.startsWith(QLatin1String("DATETIME('"))) {
+        const auto m = dateHeure.match(Litteral);
+        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            return false;
+        Valeur = TValeurInseree();
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = m.captured(1);
+        return true;
+    }
+    return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+void TKWEMoteurSQLite::LibererInsertion()
+{
+    sqlite3_finalize(FInsertion);
+    FInsertion = nullptr;
+    FColonnesInsertion = TInsertionPreparee();
+}
+
+bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps)
+{
+    // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
+    if (KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    TInsertionPreparee insertion;
+    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
+        return false;
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    sqlite3* b = Connexion();
+    if (!FInsertion || !FColonnesInsertion.MemesColonnes(insertion)) {
+        LibererInsertion();
+        const QByteArray u =
+            RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral("?%1").arg(n); }).toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(b, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK || !s
+            || sqlite3_bind_parameter_count(s) != int(insertion.Valeurs.size())) {
+            sqlite3_finalize(s);
+            return false;
+        }
+        FInsertion = s;
+        FColonnesInsertion = insertion;
+    }
+    for (size_t i = 0; i < insertion.Valeurs.size(); ++i) {
+        const TValeurInseree& v = insertion.Valeurs[i];
+        const int n = int(i) + 1;
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: sqlite3_bind_null(FInsertion, n); break;
+        case TValeurInseree::vlEntier: sqlite3_bind_int64(FInsertion, n, v.Entier); break;
+        case TValeurInseree::vlReel: sqlite3_bind_double(FInsertion, n, v.Reel); break;
+        case TValeurInseree::vlTexte: {
+            const QByteArray u = v.Texte.toUtf8();
+            sqlite3_bind_text(FInsertion, n, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    const int rc = sqlite3_step(FInsertion);
+    sqlite3_reset(FInsertion);
+    sqlite3_clear_bindings(FInsertion);
+    if (rc != SQLITE_DONE)
+        return false;
+    const QString autoInc = KWEDataSet.ChampAutoInc();
+    if (!autoInc.isEmpty() && KWEDataSet.Active() && !KWEDataSet.ChampAutoIncForce
+        && (KWEDataSet.State() == dsInsert || KWEDataSet.State() == dsEdit))
+        if (TField* f = KWEDataSet.FindField(autoInc))
+            f->SetAsLargeInt(sqlite3_last_insert_rowid(FBase));
+    if (!ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+    return true;
 }
 
 void TKWEMoteurSQLite::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
@@ -790,57 +881,34 @@ void TKWEMoteurSQLite::Supprimer(TKWEDataSet& KWEDataSet)
 
 // ---- Single records and detail tables ----
 
-void TKWEMoteurSQLite::RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle)
+namespace {
+// The rows of a read: counted (two at most, which is all a single-record search needs to know)
+// on their own statement, filled by the engine's own filling.
+class TLignesSQLite : public TKWEDAL::TLignesLues {
+public:
+    TLignesSQLite(TKWEMoteurSQLite& Moteur, QString Requete) : FMoteur(Moteur), FRequete(std::move(Requete)) {}
+    int NbLignes() override { return FMoteur.CompterLignes(FRequete, 2); }
+    void Transferer(TKWEDataSet& KWEDataSet) override { FMoteur.RemplirDepuisRequete(KWEDataSet, FRequete, false); }
+
+private:
+    TKWEMoteurSQLite& FMoteur;
+    QString FRequete;
+};
+}   // namespace
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurSQLite::LireLignes(const QString& Requete)
 {
-    const QString requete = ConstruireRequeteDetail(KWEDataSet, ChampsCle, ValeursCle);
-    const bool lectureSeule = KWEDataSet.ReadOnly();
-    const bool alimentation = KWEDataSet.EnAlimentation;
-    KWEDataSet.SetReadOnly(false);
-    KWEDataSet.EnAlimentation = true;
-    try {
-        RemplirDepuisRequete(KWEDataSet, requete, false);
-    } catch (...) {
-        KWEDataSet.EnAlimentation = alimentation;
-        KWEDataSet.SetReadOnly(lectureSeule);
-        throw;
-    }
-    KWEDataSet.EnAlimentation = alimentation;
-    KWEDataSet.SetReadOnly(lectureSeule);
+    return std::make_unique<TLignesSQLite>(*this, Requete);
 }
 
-bool TKWEMoteurSQLite::ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                                             const std::vector<Variant>& KeyValues)
+int TKWEMoteurSQLite::CompterLignes(const QString& Requete, int Max)
 {
-    const QStringList noms = ChampsIndex.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QStringList conditions;
-    for (size_t i = 0; i < KeyValues.size() && i < size_t(noms.size()); ++i) {
-        TField* f = KWEDataSet.FieldByName(noms[int(i)].trimmed());
-        conditions << QStringLiteral("%1=%2").arg(f->FieldName(), ValeurChampVariant(*f, KeyValues[i], true));
-    }
-    QString requete = QStringLiteral("%1 WHERE %2").arg(ConstruireRequeteSelect(KWEDataSet, QString(), false),
-                                                        conditions.join(QStringLiteral(" AND ")));
-    AdapterRequete(requete);
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TInstruction s(Connexion(), Requete);
     int lignes = 0;
-    {
-        TInstruction s(Connexion(), requete);
-        while (lignes < 2 && s.Suivant())
-            ++lignes;
-    }
-    if (lignes == 0)
-        return false;
-    if (lignes > 1)
-        throw TKWEDALException(QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
-    const bool alimentation = KWEDataSet.EnAlimentation;
-    KWEDataSet.EnAlimentation = true;
-    try {
-        RemplirDepuisRequete(KWEDataSet, requete, false);
-    } catch (...) {
-        KWEDataSet.EnAlimentation = alimentation;
-        throw;
-    }
-    KWEDataSet.EnAlimentation = alimentation;
-    return true;
+    while ((Max <= 0 || lignes < Max) && s.Suivant())
+        ++lignes;
+    return lignes;
 }
 
 Variant TKWEMoteurSQLite::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,

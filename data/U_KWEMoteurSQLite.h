@@ -75,11 +75,8 @@ public:
     std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
     bool BaseDeDonneesExiste(const QString& NomBase) override;
     void ObtenirListeTables(TStringList& Liste) override;
-    void RenseignerTableDetail(TKWEDataSet& KWEDataSet, const QString& ChampsCle, Variant& ValeursCle) override;
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
-    bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
-                               const std::vector<Variant>& KeyValues) override;
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
@@ -105,14 +102,27 @@ public:
     // The connection (opened on first need); for the toolbox and the tests.
     sqlite3* Connexion();
 
+    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...).
+    void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
+                              const std::vector<Variant>* Parametres = nullptr);
+    // The rows of a SELECT, counted up to Max (all when Max <= 0).
+    int CompterLignes(const QString& Requete, int Max);
+
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+
 private:
     friend class TRequeteSQLite;
+    // Ajouter through the prepared INSERT of the dataset's columns; false when the row must
+    // go as a literal statement (a value that is not a plain literal, a failed step: the
+    // literal statement then raises the server's own error).
+    bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps);
+    void LibererInsertion();
     // Runs a text of one or more statements; returns the rows changed by the last one.
     int Executer1(const QString& Texte);
     void ExecuterIndex(TKWEDataSet& KWEDataSet, const QString& Requete);
     void CreerClePrimaire(const QString& Entete, const QString& NomIndex, const QString& Table, const QString& Suite);
-    void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                              const std::vector<Variant>* Parametres = nullptr);
     // The first column of the first row (empty when none); Parametre is bound to ?1 when given.
     QString Premiere(const QString& Requete, const QString& Parametre = QString());
     bool TableExiste(const QString& Table);
@@ -124,6 +134,8 @@ private:
     QString FRequeteSelect;   // the SELECT that AlimenterDataSet opens
     TStringList FListeTablesModifie;
     std::recursive_mutex FSCTransactionSQLiteEnCours;
+    sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
+    TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
 };
 
 // Registers the SQLite engine's factory for its engine kind (done once at start-up).

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/FilterExpression.h"
+#include <QHash>
 #include <algorithm>
 #include <utility>
 
@@ -526,7 +527,15 @@ void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
         if (f->FieldKind() != fkData || f->DefaultExpression().trimmed().isEmpty())
             continue;
         try {
-            const Variant defaut = DefaultLiteral(f->DefaultExpression());
+            // A fill appends many records with the same few expressions: each is read once.
+            thread_local QHash<QString, Variant> lues;
+            auto it = lues.constFind(f->DefaultExpression());
+            if (it == lues.constEnd()) {
+                if (lues.size() >= 256)
+                    lues.clear();
+                it = lues.insert(f->DefaultExpression(), DefaultLiteral(f->DefaultExpression()));
+            }
+            const Variant& defaut = it.value();
             if (defaut.IsNull())
                 continue;
             buffer[size_t(f->FValueIndex)] = f->ConvertVariant(defaut);

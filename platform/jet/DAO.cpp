@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace dao {
@@ -304,6 +305,23 @@ std::vector<TDAOTableDef> TDAODatabase::TableDefs() const
                 index.Fields << c[2];
             def.Indexes.push_back(index);
         }
+        // A primary key on the counter alone is the row id's own key: no index of the file
+        // holds it, the counter's definition names it.
+        static const QRegularExpression cleCompteur(
+            QStringLiteral("CONSTRAINT\\s+\"((?:[^\"]|\"\")*)\"\\s+PRIMARY\\s+KEY\\s+AUTOINCREMENT"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto cle = cleCompteur.match(l[1]);
+        const bool avecPrimaire = std::any_of(def.Indexes.begin(), def.Indexes.end(), [](const TDAOIndex& i) { return i.Primary; });
+        if (cle.hasMatch() && !avecPrimaire)
+            for (const TDAOField& f : def.Fields)
+                if (f.Attributes & dbAutoIncrField) {
+                    TDAOIndex index;
+                    index.Name = cle.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                    index.Primary = index.Unique = true;
+                    index.Fields << f.Name;
+                    def.Indexes.insert(def.Indexes.begin(), index);
+                    break;
+                }
         tables.push_back(std::move(def));
     }
     return tables;

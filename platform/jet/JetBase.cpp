@@ -319,6 +319,14 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
 {
     std::lock_guard garde(FVerrou);
     TInstruction i = Preparer(Requete, Parametres);
+    return LireInstruction(FBase, i.St, Requete);
+}
+
+TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const QString& Requete)
+{
+    struct {
+        sqlite3_stmt* St;
+    } i{St};
     TJetResultat r;
     const int n = sqlite3_column_count(i.St);
     for (int c = 0; c < n; ++c) {
@@ -497,19 +505,41 @@ TJetCommande::~TJetCommande()
     sqlite3_finalize(FSt);
 }
 
+namespace {
+// Leaves a command's statement reset and unbound whatever happens, so that it holds no lock.
+struct TRemise {
+    sqlite3_stmt* St;
+    ~TRemise()
+    {
+        sqlite3_reset(St);
+        sqlite3_clear_bindings(St);
+    }
+};
+
+// Steps an action statement to its end; the rows it changed.
+int Terminer(sqlite3* base, sqlite3_stmt* st, const QString& texte)
+{
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(base, texte);
+    return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(base);
+}
+}   // namespace
+
+void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs)
+{
+    const int n = sqlite3_bind_parameter_count(FSt);
+    for (int i = 1; i <= n && i <= Valeurs.size(); ++i)
+        Lier(FBase->FBase, FSt, i, Valeurs[i - 1], FTexte);
+}
+
 int TJetCommande::Executer(const TJetParametres& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
     sqlite3* base = FBase->FBase;
-    // The statement is left reset and unbound whatever happens, so that it holds no lock.
-    struct TRemise {
-        sqlite3_stmt* St;
-        ~TRemise()
-        {
-            sqlite3_reset(St);
-            sqlite3_clear_bindings(St);
-        }
-    } remise{FSt};
+    TRemise remise{FSt};
     const int n = sqlite3_bind_parameter_count(FSt);
     for (int i = 1; i <= n; ++i) {
         const char* brut = sqlite3_bind_parameter_name(FSt, i);
@@ -524,12 +554,23 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
             }
         }
     }
-    int rc;
-    while ((rc = sqlite3_step(FSt)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        ErreurSQLite(base, FTexte);
-    return sqlite3_stmt_readonly(FSt) ? 0 : sqlite3_changes(base);
+    return Terminer(base, FSt, FTexte);
+}
+
+int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    TRemise remise{FSt};
+    LierDansLOrdre(Valeurs);
+    return Terminer(FBase->FBase, FSt, FTexte);
+}
+
+TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    TRemise remise{FSt};
+    LierDansLOrdre(Valeurs);
+    return TJetBase::LireInstruction(FBase->FBase, FSt, FTexte);
 }
 
 int TJetCommande::NbExecutions() const

@@ -94,6 +94,8 @@ private:
     static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
     struct TInstruction;
     TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres);
+    // The columns and rows of a prepared SELECT, run from its start.
+    static TJetResultat LireInstruction(sqlite3* Base, sqlite3_stmt* St, const QString& Requete);
 
     QString FChemin;
     QString FCle;
@@ -118,10 +120,15 @@ public:
     const TJetBase* Base() const { return FBase.get(); }
     // The number of rows the statement changed.
     int Executer(const TJetParametres& Valeurs);
+    // The same with the values given in the order of the parameters' first appearance.
+    int ExecuterDansLOrdre(const QVariantList& Valeurs);
+    // Runs a prepared SELECT with its values given in that order; its columns and rows.
+    TJetResultat LireDansLOrdre(const QVariantList& Valeurs);
     // How many times the prepared statement has run.
     int NbExecutions() const;
 
 private:
+    void LierDansLOrdre(const QVariantList& Valeurs);
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;

@@ -12,6 +12,21 @@ namespace jetsql {
 
 namespace {
 
+// A constraint's name without its brackets or quotes; "PrimaryKey" when it has none.
+QString NomContrainte(const QString& Ecrit)
+{
+    QString n = Ecrit.trimmed();
+    if (n.size() >= 2 && ((n.front() == u'[' && n.back() == u']') || (n.front() == u'"' && n.back() == u'"')))
+        n = n.mid(1, n.size() - 2);
+    return n.isEmpty() ? QStringLiteral("PrimaryKey") : n;
+}
+
+// The counter's type when it is the table's primary key: the row id's key, named.
+QString CleDuCompteur(const QString& Nom)
+{
+    return QStringLiteral("INTEGER CONSTRAINT [%1] PRIMARY KEY AUTOINCREMENT").arg(QString(Nom).remove(u']'));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Table definitions
 
@@ -54,11 +69,14 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
                || motType == u"NTEXT") {
         typeSQLite = QStringLiteral("LONGTEXT COLLATE JET");
     } else if (motType == u"COUNTER" || motType == u"AUTOINCREMENT" || motType == u"IDENTITY") {
-        // The counter is the row id; a PRIMARY KEY written on it is already said.
-        static const QRegularExpression pk(QStringLiteral("(\\bCONSTRAINT\\s+\\S+\\s+)?\\bPRIMARY\\s+KEY\\b"),
+        // The counter is the row id; a PRIMARY KEY written on it is said by naming the row id's
+        // own key, so that the table's definition still shows it.
+        static const QRegularExpression pk(QStringLiteral("(\\bCONSTRAINT\\s+(\\[[^\\]]*\\]|\"[^\"]*\"|\\S+)\\s+)?\\bPRIMARY\\s+KEY\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
+        const auto cle = pk.match(reste);
         reste.remove(pk);
-        typeSQLite = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        typeSQLite = cle.hasMatch() ? CleDuCompteur(NomContrainte(cle.captured(2)))
+                                    : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     } else if (motType == u"YESNO" || motType == u"BIT" || motType == u"LOGICAL" || motType == u"LOGICAL1"
                || motType == u"BOOLEAN") {
         typeSQLite = QStringLiteral("YESNO");
@@ -136,20 +154,29 @@ QString TraduireCreateTable(const QString& s)
         Refuser(QStringLiteral("parenthèses"), s);
     QStringList elements;
     QString compteur;
+    qsizetype elementCompteur = -1;
     for (const auto& [debut, k] : ElementsListe(t, ouvrante, fermante)) {
         const qsizetype premier = t.Next(debut - 1);
         if (EstContrainteTable(t, premier)) {
             QString element = t.Slice(premier, k).trimmed();
-            // A primary key on the counter alone is the counter's own.
+            // A primary key on the counter alone is the counter's own: its name goes to the
+            // counter's definition.
             static const QRegularExpression cle(QStringLiteral("PRIMARY\\s+KEY\\s*\\(\\s*\\[?([^\\]\\s)]+)\\]?\\s*\\)$"),
                                                 QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression nom(QStringLiteral("^CONSTRAINT\\s+(\\[[^\\]]*\\]|\"[^\"]*\"|\\S+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
             const auto m = cle.match(element);
-            if (!(m.hasMatch() && !compteur.isEmpty() && m.captured(1).compare(compteur, Qt::CaseInsensitive) == 0))
+            if (m.hasMatch() && !compteur.isEmpty() && m.captured(1).compare(compteur, Qt::CaseInsensitive) == 0)
+                elements[elementCompteur].replace(QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                                                  CleDuCompteur(NomContrainte(nom.match(element).captured(1))));
+            else
                 elements << element;
         } else {
             const QString colonne = TraduireColonne(t, debut, k, s);
-            if (colonne.contains(QStringLiteral("AUTOINCREMENT")))
+            if (colonne.contains(QStringLiteral("AUTOINCREMENT"))) {
                 compteur = NomSimple(t, premier);
+                elementCompteur = elements.size();
+            }
             elements << colonne;
         }
     }

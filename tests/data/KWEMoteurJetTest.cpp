@@ -1,6 +1,7 @@
 // The Jet engine on real base files: reading and writing through the logical database, new
 // counters, transaction blocks, table creation and the structure refresh.
 #include "data/U_KWEMoteurJet.h"
+#include "platform/rtl/DateTime.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEQuery.h"
 #include "platform/jet/JetBase.h"
@@ -8,6 +9,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -155,6 +157,106 @@ TEST_F(MoteurJet, CompteurRefuseDansUnBlocQuandIlFautLeLire)
     Base->AnnulerBlocTransactionnel();
     EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
 }
+
+// A row goes through the prepared INSERT of its columns, or, while a trace runs, as a literal
+// statement: both store the same values with the same storage classes.
+struct CasLigneJet {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+
+class LigneAjouteeJet : public MoteurJet, public ::testing::WithParamInterface<CasLigneJet> {
+protected:
+    QStringList Ajouter(const QString& Table, bool Trace)
+    {
+        auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
+        q->Open();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        QStringList colonnes;
+        for (const char* c : {"T", "N", "F", "D", "B", "M"})
+            colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
+        auto b = TJetBase::Ouvrir(Fichier);
+        const TJetResultat r = b->Lire(QStringLiteral("SELECT %1 FROM %2").arg(colonnes.join(QStringLiteral(" & '|' & ")), Table));
+        QStringList lignes;
+        for (const QVariantList& l : r.Lignes)
+            lignes << l.value(0).toString();
+        return lignes;
+    }
+};
+
+TEST_P(LigneAjouteeJet, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO)")
+                           .arg(QLatin1String(t)));
+    const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, LigneAjouteeJet,
+    ::testing::Values(
+        CasLigneJet{"TextesEtEntiers",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("O'Neil ''x"));
+                        q.FieldByName(QStringLiteral("N"))->SetAsInteger(-42);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                        q.FieldByName(QStringLiteral("M"))->SetAsString(QStringLiteral("ligne 1\r\nligne 2"));
+                    }},
+        CasLigneJet{"ReelArrondiCommeSonTexte",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("F"))->SetAsFloat(2.0 / 3.0);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"DateHeureEtVrai",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 15, 0));
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"DateSeuleEtFaux",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1999, 12, 31));
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("null"));
+                    }}),
+    NomDuCas());
+
+// A table whose key is its counter keeps its key once its structure is read back from the file,
+// whichever way the key was declared.
+struct CasCleCompteur {
+    std::string Nom;
+    std::vector<const char*> Ordres;
+};
+
+class CleCompteur : public MoteurJet, public ::testing::WithParamInterface<CasCleCompteur> {};
+
+TEST_P(CleCompteur, DecriteApresRafraichissement)
+{
+    for (const char* ordre : GetParam().Ordres)
+        Requete(QString::fromUtf8(ordre))->ExecSQL();
+    Moteur().Rafraichir();
+    EXPECT_EQ(Base->ObtenirChampsClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("CPT_ID"));
+    EXPECT_EQ(Base->ObtenirIndexClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("PK_CPT"));
+    // The counter still numbers the rows.
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO COMPTEUR (CPT_LIB) VALUES ('a')")), 1);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT MAX(CPT_ID) FROM COMPTEUR"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, CleCompteur,
+    ::testing::Values(
+        CasCleCompteur{"ContrainteDeColonne",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER CONSTRAINT PK_CPT PRIMARY KEY, CPT_LIB TEXT(20))"}},
+        CasCleCompteur{"ContrainteDeTable",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20), CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID))"}},
+        CasCleCompteur{"AutoIncrementEntreCrochets",
+                       {"CREATE TABLE COMPTEUR ([CPT_ID] AUTOINCREMENT, [CPT_LIB] TEXT(20), CONSTRAINT [PK_CPT] PRIMARY KEY ([CPT_ID]))"}},
+        CasCleCompteur{"ContrainteAjoutee",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20))",
+                        "ALTER TABLE COMPTEUR ADD CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID)"}}),
+    NomDuCas());
 
 struct CasType {
     std::string Nom;

@@ -2,6 +2,7 @@
 // its journal as text, and answers SELECTs with the rows a test gives it. A sample structure
 // file and a database bound to this engine complete the fixture.
 #pragma once
+#include "core/U_KWELog.h"
 #include "data/U_KWEDAL.h"
 #include "data/U_KWEDataBase.h"
 #include "data/U_KWEDataSet.h"
@@ -196,6 +197,23 @@ protected:
     std::unique_ptr<TMoteurEnregistreur> Moteur;
     std::unique_ptr<TKWEDataBase> Base;
 };
+
+// Appends one row to an open live query and posts it, with the trace running or not (a trace
+// makes the engines send each row as a literal statement).
+inline void PosterUneLigne(TKWEQuery& Requete, bool Trace, const std::function<void(TKWEQuery&)>& Remplir)
+{
+    if (Trace)
+        KWELog::Activer();
+    Requete.Append();
+    Remplir(Requete);
+    try {
+        Requete.Post();
+    } catch (...) {
+        KWELog::Desactiver();
+        throw;
+    }
+    KWELog::Desactiver();
+}
 
 // Names the rows of a parameterised suite after their Nom member.
 struct NomDuCas {

@@ -1,6 +1,8 @@
 // The SQLite engine: its rewriting of Jet statements, and its work on real files (tables,
 // indexes, the primary-key rebuild, the structure refresh, blocks, counters).
 #include "BaseSQLite.h"
+#include "tests/data/MoteurEnregistreur.h"
+#include <functional>
 #include "data/U_KWEDataSet.h"
 #include "platform/rtl/DateTime.h"
 
@@ -278,6 +280,119 @@ TEST_F(MoteurSQLite, TableCreeeDApresUnDataSet)
     vide.SetDataBase(Base.get());
     vide.SetSQL(QStringLiteral("SELECT * FROM AUTRE"));
     EXPECT_THROW(Moteur->CreerTable(false, &vide, nullptr), TKWEDALException);
+}
+
+// ---- Rows written by Append / Post ----
+
+// A row goes through the prepared INSERT of its columns, or, while a trace runs, as a literal
+// statement: both store the same values with the same storage classes.
+struct CasLigne {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+
+class LigneAjoutee : public BaseSQLite, public ::testing::WithParamInterface<CasLigne> {
+protected:
+    // The row written to Table through a live query, as "type:value" of every column.
+    QStringList Ajouter(const QString& Table, bool Trace)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
+        q->SetRequestLive(true);
+        q->Open();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        return Lire(QStringLiteral("SELECT typeof(T) || ':' || quote(T), typeof(N) || ':' || quote(N), "
+                                   "typeof(G) || ':' || quote(G), typeof(F) || ':' || quote(F), "
+                                   "typeof(D) || ':' || quote(D), typeof(B) || ':' || quote(B), "
+                                   "typeof(M) || ':' || quote(M) FROM ")
+                    + Table);
+    }
+};
+
+TEST_P(LigneAjoutee, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, G TEXT(30), F DOUBLE, D DATETIME, B BIT, M MEMO)")
+                     .arg(QLatin1String(t)));
+    Moteur->Rafraichir();
+    const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+void Champ(TKWEQuery& q, const char* nom, const QString& v)
+{
+    q.FieldByName(QString::fromLatin1(nom))->SetAsString(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurSQLite, LigneAjoutee,
+    ::testing::Values(
+        CasLigne{"TextesEtEntiers",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("O'Neil ''x"));
+                     q.FieldByName(QStringLiteral("N"))->SetAsInteger(-42);
+                     Champ(q, "G", QStringLiteral("12"));
+                     Champ(q, "M", QStringLiteral("ligne 1\r\nligne 2"));
+                 }},
+        CasLigne{"TexteNullEtTexteVide",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("null"));
+                     Champ(q, "G", QString());
+                 }},
+        CasLigne{"ReelsArrondisCommeLeurTexte",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("F"))->SetAsFloat(1.0 / 3.0);
+                     q.FieldByName(QStringLiteral("N"))->SetAsInteger(2147483647);
+                 }},
+        CasLigne{"PetitReel", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-1.25e-20); }},
+        CasLigne{"DateHeure",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0));
+                 }},
+        CasLigne{"DateSeuleEtAnPremier",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1));
+                     Champ(q, "T", QStringLiteral("x"));
+                 }},
+        // A time alone goes as the literal statement (the date function gives it a day).
+        CasLigne{"HeureSeule",
+                 [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0)); }},
+        CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
+        CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
+        CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
+    NomDuCas());
+
+// A row the base refuses raises its error as the literal statement would, and the next row of
+// the same columns is written.
+TEST_F(MoteurSQLite, LigneRefuseePuisLigneSuivante)
+{
+    Executer(QStringLiteral("CREATE TABLE U (C TEXT(5), V LONG, CONSTRAINT PrimaryKey PRIMARY KEY (C))"));
+    Moteur->Rafraichir();
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM U"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    for (int i = 0; i < 3; ++i) {
+        q->Append();
+        q->FieldByName(QStringLiteral("C"))->SetAsString(i == 1 ? QStringLiteral("a") : QStringLiteral("a%1").arg(i));
+        q->FieldByName(QStringLiteral("V"))->SetAsInteger(i);
+        q->Post();
+    }
+    q->Append();
+    q->FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("a"));
+    q->FieldByName(QStringLiteral("V"))->SetAsInteger(9);
+    try {
+        q->Post();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("UNIQUE constraint failed"))) << e.Message().toStdString();
+    }
+    q->Cancel();
+    q->Append();
+    q->FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("b"));
+    q->FieldByName(QStringLiteral("V"))->SetAsInteger(10);
+    q->Post();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT C, V FROM U ORDER BY V")), (QStringList{"a0|0", "a|1", "a2|2", "b|10"}));
 }
 
 // ---- Structure refresh ----

@@ -59,6 +59,37 @@ TEST_F(DAOBase, DefinitionsDesTables)
     EXPECT_EQ(e.Indexes[0].Fields, QStringList{QStringLiteral("ETA_CODE")});
 }
 
+// A key on the counter alone is the counter itself in the file: its definition still shows it,
+// with its name, and a copy of the definition makes the same table.
+TEST_F(DAOBase, CleSurLeCompteur)
+{
+    FDB->Execute(QStringLiteral("CREATE TABLE LIGNE (LIG_ID COUNTER CONSTRAINT PK_LIGNE PRIMARY KEY, LIG_LIB TEXT(20))"));
+    FDB->Execute(QStringLiteral("CREATE TABLE ANONYME (ANO_ID COUNTER PRIMARY KEY, ANO_LIB TEXT(20))"));
+    const TDAOTableDef ligne = FDB->TableDef(QStringLiteral("LIGNE"));
+    ASSERT_EQ(ligne.Indexes.size(), 1u);
+    EXPECT_EQ(ligne.Indexes[0].Name, QStringLiteral("PK_LIGNE"));
+    EXPECT_TRUE(ligne.Indexes[0].Primary);
+    EXPECT_TRUE(ligne.Indexes[0].Unique);
+    EXPECT_EQ(ligne.Indexes[0].Fields, QStringList{QStringLiteral("LIG_ID")});
+    const TDAOTableDef anonyme = FDB->TableDef(QStringLiteral("ANONYME"));
+    ASSERT_EQ(anonyme.Indexes.size(), 1u);
+    EXPECT_EQ(anonyme.Indexes[0].Name, QStringLiteral("PrimaryKey"));
+    EXPECT_TRUE(anonyme.Indexes[0].Primary);
+    // SALARIE's counter has no key: none is made up.
+    EXPECT_TRUE(FDB->TableDef(QStringLiteral("SALARIE")).Indexes.empty());
+
+    TDAOTableDef copie = ligne;
+    copie.Name = QStringLiteral("LIGNE2");
+    FDB->AppendTableDef(copie);
+    const TDAOTableDef relue = FDB->TableDef(QStringLiteral("LIGNE2"));
+    ASSERT_EQ(relue.Indexes.size(), 1u);
+    EXPECT_EQ(relue.Indexes[0].Name, QStringLiteral("PK_LIGNE"));
+    EXPECT_TRUE(relue.Indexes[0].Primary);
+    EXPECT_TRUE(relue.Fields[0].Attributes & dbAutoIncrField);
+    FDB->Execute(QStringLiteral("INSERT INTO LIGNE2 (LIG_LIB) VALUES ('a')"));
+    EXPECT_EQ(Compter(QStringLiteral("SELECT MAX(LIG_ID) FROM LIGNE2")), 1);
+}
+
 TEST_F(DAOBase, ChampsAjoutesRenommesEtModifies)
 {
     TDAOField champ;
