@@ -554,3 +554,25 @@ TDateTime TIntegerFieldSQLite::GetAsDateTime() const
         return TDateTime(0.0);
     throw TKWEDALException(QStringLiteral("Impossible de lire un champ Integer au format Date"));
 }
+
+void TKWEDataSet::AllerAuPremierSansEvenements()
+{
+    auto evenements = DesactiverEvenements();
+    OnCalcFields = std::move(evenements->OnCalcFields);
+    SetOnFilterRecord(evenements->OnFilterRecord);
+    for (auto& [nom, ef] : evenements->EvenementsChamps)
+        if (TField* f = FindField(nom)) {
+            f->OnChange = std::move(ef.OnChange);
+            f->OnGetText = std::move(ef.OnGetText);
+            f->OnSetText = std::move(ef.OnSetText);
+            f->OnValidate = std::move(ef.OnValidate);
+        }
+    evenements->EvenementsChamps.clear();
+    try {
+        First();
+    } catch (...) {
+        RestaurerEvenements(std::move(evenements));
+        throw;
+    }
+    RestaurerEvenements(std::move(evenements));
+}

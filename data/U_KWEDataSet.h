@@ -101,6 +101,9 @@ public:
     // still empty.
     std::unique_ptr<TEvenementsKWEDataSet> DesactiverEvenements();
     void RestaurerEvenements(std::unique_ptr<TEvenementsKWEDataSet> Sauves);
+    // The first row with the scroll and state events quiet, but with its calculated fields, the
+    // filter and the field handlers: a grid shows that row at once, before any move.
+    void AllerAuPremierSansEvenements();
     void PreparerNouvellesValeurs(bool Forcer);
     void MemoriserAncienneCle(bool Forcer);
     TStringList& ObtenirValeursClePrimaire();

@@ -450,30 +450,6 @@ void TKWEQuery::ApresOuverture()
     FinOperationInterne();
 }
 
-void TKWEQuery::AllerAuPremierSansEvenements()
-{
-    // The scroll and state events stay quiet, but the first row gets its calculated fields and
-    // the filter: a grid shows that row at once, before any move would compute them.
-    auto evenements = DesactiverEvenements();
-    OnCalcFields = std::move(evenements->OnCalcFields);
-    SetOnFilterRecord(evenements->OnFilterRecord);
-    for (auto& [nom, ef] : evenements->EvenementsChamps)
-        if (TField* f = FindField(nom)) {
-            f->OnChange = std::move(ef.OnChange);
-            f->OnGetText = std::move(ef.OnGetText);
-            f->OnSetText = std::move(ef.OnSetText);
-            f->OnValidate = std::move(ef.OnValidate);
-        }
-    evenements->EvenementsChamps.clear();
-    try {
-        First();
-    } catch (...) {
-        RestaurerEvenements(std::move(evenements));
-        throw;
-    }
-    RestaurerEvenements(std::move(evenements));
-}
-
 void TKWEQuery::DoBeforeClose()
 {
     TKWEDataSet::DoBeforeClose();

@@ -80,8 +80,6 @@ private:
     void TracerRequete(const QString& Operation);
     void AffecterParametresMaitre();
     void ApresOuverture();
-    // First row with the dataset events suspended, except the calculated fields and the filter.
-    void AllerAuPremierSansEvenements();
     void VerifierConnectee() const;
     void SupprimerCachesDesTables();
     QString HachageMemos(TField* f) const;

@@ -370,27 +370,8 @@ void TKWETable::DoAfterOpen()
         }
         if (KWELog::EstActive())
             TracerOuverture(QStringLiteral("OuvrirTable"));
-        if (!differe && FModeChargement != mcRecherche) {
-            auto evenements = DesactiverEvenements();
-            OnCalcFields = std::move(evenements->OnCalcFields);
-            SetOnFilterRecord(evenements->OnFilterRecord);
-            // The field handlers stay in place.
-            for (auto& [nom, ef] : evenements->EvenementsChamps)
-                if (TField* f = FindField(nom)) {
-                    f->OnChange = std::move(ef.OnChange);
-                    f->OnGetText = std::move(ef.OnGetText);
-                    f->OnSetText = std::move(ef.OnSetText);
-                    f->OnValidate = std::move(ef.OnValidate);
-                }
-            evenements->EvenementsChamps.clear();
-            try {
-                First();
-            } catch (...) {
-                RestaurerEvenements(std::move(evenements));
-                throw;
-            }
-            RestaurerEvenements(std::move(evenements));
-        }
+        if (!differe && FModeChargement != mcRecherche)
+            AllerAuPremierSansEvenements();
         if (AutoIncMax() == -1)
             SetAutoIncMax(0);
     } catch (...) {
