@@ -150,6 +150,9 @@ private:
     QString NomComposantOuTable() const;
     QString HachageChamp(TField* F) const;
     void EnregistrerHachages();
+    // Reads the current row again from the base (ModifieSupprime when it is gone) and gives the
+    // columns whose stored value differs, with the base's value; the first one only when asked.
+    std::vector<std::pair<int, TFieldValue>> ColonnesChangeesDansLaBase(bool PremiereSeulement);
     void RafraichirDepuisBase();
     void VerifierEnregistrementInchange();
     void VerifierChampsRequis();

@@ -244,7 +244,7 @@ void TKWETable::EnregistrerHachages()
     }
 }
 
-void TKWETable::RafraichirDepuisBase()
+std::vector<std::pair<int, TFieldValue>> TKWETable::ColonnesChangeesDansLaBase(bool PremiereSeulement)
 {
     TKWEDataBase* base = DataBase();
     TKWEDAL* moteur = base->Moteur();
@@ -273,12 +273,21 @@ void TKWETable::RafraichirDepuisBase()
                 v = source->GetAsBytes();
         } else
             v = f->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, i, m));
-        if (!ValeursEgales(f, stocke[f->FieldNo() - 1], v))
+        if (!ValeursEgales(f, stocke[f->FieldNo() - 1], v)) {
             colonnes.emplace_back(f->FieldNo() - 1, std::move(v));
+            if (PremiereSeulement)
+                break;
+        }
     }
     ref.Close();
+    return colonnes;
+}
+
+void TKWETable::RafraichirDepuisBase()
+{
+    auto colonnes = ColonnesChangeesDansLaBase(false);
     if (!colonnes.empty())
-        SetStoredValues(courant, colonnes);
+        SetStoredValues(CurrentRecord(), colonnes);
 }
 
 void TKWETable::EditAsync()
@@ -338,37 +347,7 @@ void TKWETable::VerifierEnregistrementInchange()
 {
     // The row read at Edit (the stored values of the record, which the edit has not touched yet)
     // must still be the one in the base.
-    TKWEDataBase* base = DataBase();
-    TKWEDAL* moteur = base->Moteur();
-    const TBookmark courant = CurrentRecord();
-    TStringList cles;
-    cles.Add(ObtenirCleEnreg(courant));
-    moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
-    TDataSet& ref = *DataSetReference;
-    if (ref.IsEmpty()) {
-        ref.Close();
-        ModifieSupprime(FTableName);
-    }
-    if (!MappageActif)
-        CalculerMappage();
-    const TFieldValue* stocke = RecordValues(courant);
-    bool identique = true;
-    for (int i = 0; identique && i < FieldCount() && i < int(Mappage.size()); ++i) {
-        const int m = Mappage[size_t(i)];
-        if (m < 0)
-            continue;
-        TField* f = Fields()[i];
-        TField* source = ref.Fields()[m];
-        TFieldValue v;
-        if (IsBlobType(f->DataType()) && !EstMemo(f)) {
-            if (!source->IsNull())
-                v = source->GetAsBytes();
-        } else
-            v = f->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, i, m));
-        identique = ValeursEgales(f, stocke[f->FieldNo() - 1], v);
-    }
-    ref.Close();
-    if (!identique)
+    if (!ColonnesChangeesDansLaBase(true).empty())
         ModifieSupprime(FTableName);
 }
 
