@@ -184,6 +184,7 @@ private:
     void ImprimerEtatPDF(TFeuilleProgression* Progression, const QString& Texte);
     void ImprimerEtatQR();
     void ImprimerEtatCmt();
+    void FermerDestinationDocument(TWPPDFPrinterOrientable* PDF);
     TVisualisateurPDF& CreerPrevisualisateurPDF();
     void LibererPrevisualisateurPDF();
     void LancerMacro(TExcelApplication& ExcelApplication, const QString& Nom, const QStringList& Arguments);

@@ -104,6 +104,28 @@ QPoint OrigineDocument(TCComposant* Ole, TDestinationImpression Destination)
 }
 }  // namespace
 
+// Closes what a document print opened: the printer or the PDF printer (PDF; nullptr for the
+// shared one) only when the engine keeps the spool, the preview as a recording or EMF files.
+void TImpressionCDE::FermerDestinationDocument(TWPPDFPrinterOrientable* PDF)
+{
+    switch (DestImp) {
+    case diNeant: FinDocumentDestination(diNeant); break;
+    case diImprimante:
+    case diPDF:
+        if (GestionSpool)
+            FinDocumentDestination(DestImp, PDF);
+        break;
+    case diPrevu:
+    case diEMF:
+        PrinterPrevu().EndDoc();
+        if (DestImp == diEMF)
+            PrinterPrevu().SauverEtatEMF(FichierDestination);
+        break;
+    case diFichiers:
+    case diFenModif: break;
+    }
+}
+
 TCComposant* TImpressionCDE::ComposantOleAncre() const
 {
     if (FFichierExcelEnPdf.isEmpty())
@@ -260,22 +282,7 @@ void TImpressionCDE::ImprimerEtatPDF(TFeuilleProgression* Progression, const QSt
     }
     FNumPage = n;
 
-    switch (DestImp) {
-    case diNeant: FinDocumentDestination(diNeant); break;
-    case diImprimante:
-    case diPDF:
-        if (GestionSpool)
-            FinDocumentDestination(DestImp, ImprimantePDFPropre.get());
-        break;
-    case diPrevu:
-    case diEMF:
-        PrinterPrevu().EndDoc();
-        if (DestImp == diEMF)
-            PrinterPrevu().SauverEtatEMF(FichierDestination);
-        break;
-    case diFichiers:
-    case diFenModif: break;
-    }
+    FermerDestinationDocument(ImprimantePDFPropre.get());
 }
 
 // ---- Listing reports -------------------------------------------------------------------------
@@ -359,22 +366,7 @@ void TImpressionCDE::ImprimerEtatQR()
     }
     ImprimerTampons();
 
-    switch (DestImp) {
-    case diNeant: FinDocumentDestination(diNeant); break;
-    case diImprimante:
-    case diPDF:
-        if (GestionSpool)
-            FinDocumentDestination(DestImp);
-        break;
-    case diPrevu:
-    case diEMF:
-        PrinterPrevu().EndDoc();
-        if (DestImp == diEMF)
-            PrinterPrevu().SauverEtatEMF(FichierDestination);
-        break;
-    case diFichiers:
-    case diFenModif: break;
-    }
+    FermerDestinationDocument(nullptr);
 }
 
 // ---- Comment files and office documents ------------------------------------------------------
