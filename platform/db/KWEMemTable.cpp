@@ -747,22 +747,7 @@ void TKWEMemTable::InternalInitRecord(std::vector<TFieldValue>& buffer)
 void TKWEMemTable::InternalDelete()
 {
     FlushPending();   // a record appended since would have been checked against this one
-    TStore& s = *FStore;
-    const TBookmark b = CurrentRecord();
-    if (!s.Rec(b))
-        return;
-    if (s.Materialized) {
-        int pos = ViewPositionOf(b);
-        if (pos >= 0)
-            s.View.erase(s.View.begin() + pos);
-    }
-    std::vector<TMemIndex*> indexes;
-    s.AllIndexes(indexes, true, FEnableIndexes);
-    for (TMemIndex* ix : indexes)
-        ix->Tree.erase(b);
-    s.Records[size_t(b - s.Base)].reset();
-    --s.Live;
-    ++s.Generation;
+    RemoveStoredRecord(CurrentRecord());
 }
 
 void TKWEMemTable::SetStoredValue(TBookmark b, const TField* field, const TFieldValue& value)
