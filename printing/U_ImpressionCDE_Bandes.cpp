@@ -77,25 +77,10 @@ void TImpressionCDE::OuvrirDestination(const QString& NomSpool, bool AvecPrevisu
 
 void TImpressionCDE::FermerDestination()
 {
-    switch (DestImp) {
-    case diNeant: FinDocumentDestination(diNeant); break;
-    case diImprimante:
-        if (GestionSpool)
-            FinDocumentDestination(diImprimante);
-        break;
-    case diPDF:
-        if (GestionSpool)
-            FinDocumentDestination(diPDF, ImprimantePDFPropre.get());
-        break;
-    case diFichiers:
-    case diFenModif: IVFImprimante().FinDocument(); break;
-    case diPrevu:
-    case diEMF:
-        PrinterPrevu().EndDoc();
-        if (DestImp == diEMF)
-            PrinterPrevu().SauverEtatEMF(FichierDestination);
-        break;
-    }
+    if (DestImp == diFichiers || DestImp == diFenModif)
+        IVFImprimante().FinDocument();
+    else
+        FermerDestinationDocument(ImprimantePDFPropre.get());
 }
 
 void TImpressionCDE::AbandonnerDestination()

@@ -104,8 +104,9 @@ QPoint OrigineDocument(TCComposant* Ole, TDestinationImpression Destination)
 }
 }  // namespace
 
-// Closes what a document print opened: the printer or the PDF printer (PDF; nullptr for the
-// shared one) only when the engine keeps the spool, the preview as a recording or EMF files.
+// Closes what a print opened: the printer or the PDF printer (PDF; nullptr for the shared one)
+// only when the engine keeps the spool, the preview as a recording or EMF files. Page files are
+// closed by FermerDestination.
 void TImpressionCDE::FermerDestinationDocument(TWPPDFPrinterOrientable* PDF)
 {
     switch (DestImp) {
@@ -376,6 +377,25 @@ void TImpressionCDE::ImprimerEtatCmt()
 }
 
 // ---- Workbooks and documents -----------------------------------------------------------------
+namespace {
+// Runs Corps, then Liberer, also when Corps fails; then a failure of Liberer is only logged, so
+// that the first failure goes on.
+template <typename TCorps, typename TLiberer>
+void PuisLiberer(TCorps&& Corps, TLiberer&& Liberer)
+{
+    try {
+        Corps();
+    } catch (...) {
+        try {
+            Liberer();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+        throw;
+    }
+    Liberer();
+}
+}  // namespace
 void TImpressionCDE::LancerMacro(TExcelApplication& ExcelApplication, const QString& Nom, const QStringList& Arguments)
 {
     try {
@@ -432,24 +452,17 @@ TFormatEtat TImpressionCDE::ConvertirExcelEnPdf()
         excel->Connect();
         excel->SetDisplayAlerts(false);
         excel->OuvrirClasseur(copie);
-        const auto liberer = [&] {
-            excel->FermerClasseur(1, true);
-            excel->SetDisplayAlerts(true);
-            excel->Disconnect();
-        };
-        try {
-            ExecuterMacroXLS(*excel, false);
-            LancerMacro(*excel, QStringLiteral("MajLiaison"), {});
-            LancerMacro(*excel, QStringLiteral("RecalculClasseur"), {});
-        } catch (...) {
-            try {
-                liberer();
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QString::fromUtf8(e.what()));
-            }
-            throw;
-        }
-        liberer();
+        PuisLiberer(
+            [&] {
+                ExecuterMacroXLS(*excel, false);
+                LancerMacro(*excel, QStringLiteral("MajLiaison"), {});
+                LancerMacro(*excel, QStringLiteral("RecalculClasseur"), {});
+            },
+            [&] {
+                excel->FermerClasseur(1, true);
+                excel->SetDisplayAlerts(true);
+                excel->Disconnect();
+            });
     }
     FConversionExcelTentee = true;
     FFichierExcelEnPdf = KWEExcel::EnregistrerFichierExcelEnPdf(copie);
@@ -468,31 +481,24 @@ void TImpressionCDE::ImprimerEtatExcel()
     excel->Connect();
     excel->SetCaption(QStringLiteral("Liaison externe"));
     excel->OuvrirClasseur(NomFichier);
-    const auto fermer = [&] {
-        excel->FermerClasseur(1, false);
-        excel->Disconnect();
-    };
-    try {
-        ExecuterMacroXLS(*excel, false);
-        ForcerCalculExcel(*excel);
-        const bool travailOuvert = GestionSpool && Imprimante().Printing();
-        if (travailOuvert)
-            Imprimante().EndDoc();
-        excel->ImprimerClasseur(1, 1, Imprimante().Printer().printerName());
-        if (travailOuvert) {
-            Imprimante().SetTitle(QCoreApplication::applicationName()
-                                  + QStringLiteral(" (continue après impression état externe)"));
-            Imprimante().DebuterTravail();
-        }
-    } catch (...) {
-        try {
-            fermer();
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QString::fromUtf8(e.what()));
-        }
-        throw;
-    }
-    fermer();
+    PuisLiberer(
+        [&] {
+            ExecuterMacroXLS(*excel, false);
+            ForcerCalculExcel(*excel);
+            const bool travailOuvert = GestionSpool && Imprimante().Printing();
+            if (travailOuvert)
+                Imprimante().EndDoc();
+            excel->ImprimerClasseur(1, 1, Imprimante().Printer().printerName());
+            if (travailOuvert) {
+                Imprimante().SetTitle(QCoreApplication::applicationName()
+                                      + QStringLiteral(" (continue après impression état externe)"));
+                Imprimante().DebuterTravail();
+            }
+        },
+        [&] {
+            excel->FermerClasseur(1, false);
+            excel->Disconnect();
+        });
 }
 
 void TImpressionCDE::ImprimerEtatWord()
@@ -502,21 +508,19 @@ void TImpressionCDE::ImprimerEtatWord()
         return;
     }
     std::unique_ptr<TWordApplication> word = KWEExcel::FabriqueWord();
-    const auto quitter = [&] {
-        try {
-            word->Quit();
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QString::fromUtf8(e.what()));
-        }
-    };
-    try {
-        const int document = word->OuvrirDocument(NomFichier);
-        word->SetActivePrinter(Imprimante().Printer().printerName());
-        word->ImprimerDocument(document);
-        word->FermerDocument(document);
-    } catch (...) {
-        quitter();
-        throw;
-    }
-    quitter();
+    PuisLiberer(
+        [&] {
+            const int document = word->OuvrirDocument(NomFichier);
+            word->SetActivePrinter(Imprimante().Printer().printerName());
+            word->ImprimerDocument(document);
+            word->FermerDocument(document);
+        },
+        [&] {
+            // A failure to quit is only logged.
+            try {
+                word->Quit();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QString::fromUtf8(e.what()));
+            }
+        });
 }
