@@ -4,7 +4,7 @@
 // the family is never offered by this program, so it is not created.)
 #include "core/U_KWEDemarrage.h"
 #include "forms/U_KweMultiEcrans.h"
-#include "printing/U_InitialisationProgramme.h"
+#include "printing/moteur/U_InitialisationProgramme.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"

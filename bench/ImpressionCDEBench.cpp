@@ -3,7 +3,7 @@
 // draws the same texts at the same places on the same number of pages (the lower bound), in the
 // same run. Also the resident memory sampled while the engine prints, against the page count.
 // Prints the figures; never fails on a time.
-#include "printing/U_ImpressionCDE.h"
+#include "printing/moteur/U_ImpressionCDE.h"
 #include "tests/printing/EtatsListing.h"
 
 #include <QApplication>

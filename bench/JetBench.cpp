@@ -2,9 +2,9 @@
 // in one transaction block (a live query, Append / Post), read back through a dataset, and a
 // grouped SUM; beside it the same work through the sqlite3 C library with prepared statements in
 // one transaction, as the lower bound. Prints the figures; never fails on a time.
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEMoteurJet.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/jet/U_KWEMoteurJet.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/JetBase.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // (a live query dataset, Append / Post, in one transaction block), read them back through a
 // dataset, and run a grouped SUM; then the same work on the raw sqlite3 library with prepared
 // statements in one transaction as the lower bound. Prints the figures; never fails on a time.
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/DateTime.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -3,12 +3,12 @@
 // on the primary key, and a batch copy (append) of every row into an empty table. Beside them, in
 // the same run, the same reads and inserts on the raw sqlite3 library with prepared statements, as
 // the lower bound. Prints the figures (process CPU time); never fails on a time.
-#include "data/U_KWEBatchMove.h"
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEEtatDAL.h"
-#include "data/U_KWEQuery.h"
-#include "data/U_KWETable.h"
+#include "data/noyau/U_KWEBatchMove.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/jet/JetBase.h"
 #include <QCoreApplication>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWERegistre.h"
-#include "data/U_KWEValSQL.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/CodePage.h"
 

@@ -1,7 +1,7 @@
 #include "forms/F_AProposDetailsConnexions.h"
 
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "platform/rtl/SysUtils.h"
 

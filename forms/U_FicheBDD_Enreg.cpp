@@ -2,7 +2,7 @@
 // and the delete with confirmation.
 #include "forms/U_FicheBDD.h"
 
-#include "data/U_KWEValSQL.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "forms/F_AjoutEnreg.h"
 #include "forms/U_FicheBDD_Donnees.h"
 #include "forms/U_KWEInfosFenetre.h"

@@ -3,9 +3,9 @@
 
 #include "core/U_KWEException.h"
 #include "core/U_KWEType.h"
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEQuery.h"
-#include "data/U_KWEValSQL.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/StringList.h"
 
 #include <QAbstractButton>

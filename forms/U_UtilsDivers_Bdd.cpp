@@ -1,10 +1,10 @@
 // Flat routines over the database toolbox.
 #include "forms/U_UtilsDivers_Bdd.h"
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEBatchMove.h"
-#include "data/U_KWEQuery.h"
-#include "data/U_KWETable.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEBatchMove.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
 #include "forms/U_FicheBDD.h"
 

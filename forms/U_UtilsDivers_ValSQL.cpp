@@ -1,6 +1,6 @@
 // Flat routines over the SQL literal rendering.
 #include "forms/U_UtilsDivers_ValSQL.h"
-#include "data/U_KWEValSQL.h"
+#include "data/sql/U_KWEValSQL.h"
 
 QString ValSQLMonnaie(Currency Valeur) { return KWEValSQL::Monnaie(Valeur); }
 

@@ -1,6 +1,6 @@
 // Statement text of any shape through the tokenizer and every rewriting rule: no crash, no
 // endless loop, the tokens give the text back, and a rule either rewrites or raises Exception.
-#include "data/U_KWEAdaptationSQL.h"
+#include "data/sql/U_KWEAdaptationSQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Exception.h"
 

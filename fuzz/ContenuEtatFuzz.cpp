@@ -3,7 +3,7 @@
 // name each other (from the layout or the data). Choice byte, then the input. Nothing may crash,
 // hang or recurse without end; a failure is a marker or an EMoteurImpression.
 #include "fuzz/FuzzSupport.h"
-#include "printing/U_CreationComposants.h"
+#include "printing/miseenpage/U_CreationComposants.h"
 
 #include <QDir>
 #include <QGuiApplication>

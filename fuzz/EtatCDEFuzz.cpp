@@ -3,7 +3,7 @@
 // files over three rows. Input: the scope (up to the first line feed), then the layout's bytes.
 // Any failure must be an EMoteurImpression; a query line of the scope must hold one literal.
 #include "platform/db/KWEMemTable.h"
-#include "printing/U_ImpressionCDE.h"
+#include "printing/moteur/U_ImpressionCDE.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // opened in an entry window, whose start places the fields, moves the selection with Tab and the
 // arrows, and computes the formulas. Any failure must be an EMoteurImpression (or, for the
 // formulas, a marker in the field).
-#include "printing/U_CreationComposants_Modification.h"
+#include "printing/miseenpage/U_CreationComposants_Modification.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // the MySQL engine then rewrites for the server. The statement must keep its shape and its
 // literal must read back, by the server's escaping rules, as exactly the text: nothing of the
 // file may end the literal early or become part of the statement.
-#include "data/U_KWEGestionBdd.h"
-#include "data/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEGestionBdd.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/StringList.h"
 #include <cstdlib>

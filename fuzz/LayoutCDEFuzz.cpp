@@ -1,7 +1,7 @@
 // Report layout files (".cde", possibly zipped) and style files are outside input: the bytes go
 // through the layout loader as a state file, then as the style file of a small layout with an
 // anchored component. Any failure must be an EMoteurImpression; nothing may read past a buffer.
-#include "printing/U_FichiersEditeur.h"
+#include "printing/miseenpage/U_FichiersEditeur.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The MySQL engine's readers of outside text: statements through its own rewriting (SELECT and
 // action chains, the date-time sums, the Booleans) and the date-time texts a server sends back.
 // A rule either rewrites or raises Exception; a date text is read or refused, never more.
-#include "data/U_KWEMoteurMySQL.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exception.h"
 

@@ -3,9 +3,9 @@
 // web-service engine into a dataset, into typed fields or into fields made from the reply's
 // column descriptions. Any input must be read or refused with TKWEDALException, never crash; a
 // read reply keeps one value per column in every row.
-#include "data/U_KWEDataSet.h"
-#include "data/U_KWEMoteurWebService.h"
-#include "data/U_KWEMoteurWebService_Protocole.h"
+#include "data/noyau/U_KWEDataSet.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Protocole.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SQL text of the query dataset: the statement is put on one line, its tables extracted, its
 // placeholders parsed and replaced by the literals of text, number, Boolean and byte values.
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEQuery.h"
 #include <cstddef>
 #include <cstdint>
 

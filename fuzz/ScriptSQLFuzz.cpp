@@ -1,8 +1,8 @@
 // libFuzzer target of the SQL script reader and of the SQLite engine's statement rewriting: any
 // text is cut into statements, each one ending with ";" and holding no line end, and each is
 // rewritten for SQLite, which either succeeds or raises the rewriting's own error.
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEMoteurSQLite.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
 #include <QString>
 #include <cstdint>
 #include <cstdlib>

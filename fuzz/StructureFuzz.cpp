@@ -1,7 +1,7 @@
 // Structure description files ("DB_<name>.STRUCT"): the bytes are read as the loader reads a
 // file (UTF-8, else Latin-1), parsed into the structure and index tables, then every type word
 // is mapped and every row read back.
-#include "data/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "platform/rtl/StringList.h"
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -4,9 +4,9 @@
 // both the structure file the database reads and the tables, created through the database's own
 // engine in the Jet dialect.
 #pragma once
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>

@@ -1,10 +1,10 @@
 // A logical database on a SQLite file in a private folder, made through the toolbox, and a
 // second, independent connection to read what really reached the file.
 #pragma once
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEMoteurSQLite.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

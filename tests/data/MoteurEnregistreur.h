@@ -3,10 +3,10 @@
 // file and a database bound to this engine complete the fixture.
 #pragma once
 #include "core/U_KWELog.h"
-#include "data/U_KWEDAL.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEDataSet.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataSet.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/StringList.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>

@@ -3,9 +3,9 @@
 // real mouse and key events.
 #include "forms/F_AProposDetailsConnexions.h"
 
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"

@@ -3,10 +3,10 @@
 #include "forms/U_KWEInfosFenetre.h"
 
 #include "core/U_KWEException.h"
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEMoteurSQLite.h"
-#include "data/U_KWEQuery.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCheckBox>

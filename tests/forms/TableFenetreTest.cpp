@@ -1,11 +1,11 @@
 // The framework's data-bound windows over a table dataset of a real SQLite file, read in part:
 // the data grid scrolled to its last row by the keyboard and edited there, and the record chooser
 // driven by typing, which puts the caller's table on the chosen row.
-#include "data/U_KWEBdd.h"
-#include "data/U_KWEDataBase.h"
-#include "data/U_KWEEtatDAL.h"
-#include "data/U_KWEQuery.h"
-#include "data/U_KWETable.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "forms/F_ChoixEnreg.h"
 #include "forms/U_UtilsDivers_Bdd.h"
 #include "platform/db/DataSource.h"

@@ -3,7 +3,7 @@
 #include "forms/U_UtilsDivers_Fenetres.h"
 #include "forms/U_UtilsDivers_ValSQL.h"
 #include "forms/U_GestionCouleurs.h"
-#include "data/U_KWEValSQL.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/fixtures/TestSupport.h"
 

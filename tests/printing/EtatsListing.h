@@ -3,8 +3,8 @@
 #pragma once
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
-#include "printing/U_CreationComposants.h"
-#include "printing/U_CreationComposants_Fichier.h"
+#include "printing/miseenpage/U_CreationComposants.h"
+#include "printing/miseenpage/U_CreationComposants_Fichier.h"
 
 #include <QFile>
 #include <QString>

@@ -1,9 +1,9 @@
 // Listing reports registered for the report engine's tests: one that has nothing to print, one
 // of several pages (a line per row of a strings band).
-#include "EtatsQR.h"
+#include "tests/printing/EtatsQR.h"
 
 #include "platform/report/Rapport.h"
-#include "printing/U_CreationComposants_IntegrationQR.h"
+#include "printing/miseenpage/U_CreationComposants_IntegrationQR.h"
 
 namespace {
 class TIQRListe : public TIntegrationQR {

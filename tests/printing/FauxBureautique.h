@@ -2,7 +2,7 @@
 // to a journal, workbooks export as a PDF the test draws, macros and printing can be refused.
 // The factories of the engine are put back when the guard goes.
 #pragma once
-#include "printing/U_KWEExcel.h"
+#include "printing/moteur/U_KWEExcel.h"
 
 #include <QPainter>
 #include <QPdfWriter>

@@ -1,0 +1,191 @@
+#include "data/jet/U_KWEBddJet.h"
+
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/jet/U_KWEMoteurJet.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/jet/DAO.h"
+#include "platform/jet/JetVerrou.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString AutreExtension(const QString& Fichier, const QString& Extension)
+{
+    const QFileInfo info(Fichier);
+    return info.dir().filePath(info.completeBaseName() + Extension);
+}
+
+QString Nom(const QString& Fichier)
+{
+    return QFileInfo(Fichier).fileName();
+}
+
+void ErreurCopie(const QString& Source, const QString& Cible)
+{
+    throw EDatabaseError(QStringLiteral("Erreur : copie du fichier \"%1\" en fichier \"%2\" impossible !")
+                             .arg(Nom(Source), Nom(Cible)));
+}
+
+// Copies a file over another; the target is replaced whole (written beside it, then renamed).
+void Copier(const QString& Source, const QString& Cible)
+{
+    QFile src(Source);
+    QSaveFile dst(Cible);
+    if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly))
+        ErreurCopie(Source, Cible);
+    while (!src.atEnd()) {
+        const QByteArray bloc = src.read(1 << 20);
+        if (bloc.isEmpty() && src.error() != QFileDevice::NoError)
+            ErreurCopie(Source, Cible);
+        if (dst.write(bloc) != bloc.size())
+            ErreurCopie(Source, Cible);
+    }
+    if (!dst.commit())
+        ErreurCopie(Source, Cible);
+}
+
+QString Connect(const QString& MotDePasse)
+{
+    return MotDePasse.isEmpty() ? QString() : QStringLiteral(";pwd=") + MotDePasse;
+}
+
+}   // namespace
+
+void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotDePasse)
+{
+    const QString aer = AutreExtension(NomFichierBase, QStringLiteral(".AER"));
+    const QString aok = AutreExtension(NomFichierBase, QStringLiteral(".AOK"));
+    // The base is held exclusively while it is copied and while the compacted copy replaces
+    // it, so nobody writes to it then; the lock file goes when it is released. The ".AOK" copy
+    // shares the base's lock file name, so the lock is let go while the copy is compacted.
+    TJetVerrou verrou;
+    auto prendre = [&] {
+        if (!verrou.Prendre(TJetVerrou::FichierVerrou(NomFichierBase), true))
+            throw EDatabaseError(
+                QStringLiteral("Erreur : compactage impossible : la base %1 est verrouillée !").arg(NomFichierBase));
+    };
+    prendre();
+
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    const QString dossier = QDir(QDir::tempPath())
+                                .filePath(QStringLiteral("CompactageKWE") + maintenant.toString(QStringLiteral("yyyyMMdd"))
+                                          + QLatin1Char('_') + maintenant.toString(QStringLiteral("HHmmsszzz")));
+    if (!QDir().mkpath(dossier))
+        throw EDatabaseError(
+            QStringLiteral("Erreur : compactage impossible ! (Impossible de créer le répertoire temporaire \"%1\")").arg(dossier));
+    const QString destination = QDir(dossier).filePath(Nom(aok));
+    auto viderDossier = [&] {
+        const QDir d(dossier);
+        for (const QString& f : d.entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(d.filePath(f));
+    };
+    try {
+        if (QFile::exists(destination) && !QFile::remove(destination))
+            throw EDatabaseError(
+                QStringLiteral("Erreur : compactage impossible ! (suppression fichier \"%1\" impossible)").arg(destination));
+        Copier(NomFichierBase, aok);
+        verrou.Liberer();
+        try {
+            TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse));
+            KWELog::Signaler(QStringLiteral("Compactage de la base \"%1\" réussi").arg(aok));
+        } catch (const std::exception&) {
+            KWELog::Signaler(QStringLiteral("Compactage de la base \"%1\" en échec").arg(aok));
+            try {
+                QFile::remove(destination);
+                TDAODBEngine::RepairDatabase(aok, Connect(MotDePasse));
+                TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse));
+                KWELog::Signaler(QStringLiteral("Réparation puis compactage de la base \"%1\" réussi").arg(aok));
+            } catch (...) {
+                KWELog::Signaler(QStringLiteral("Echec de réparation puis compactage de la base \"%1\"").arg(aok));
+                if (QFile::exists(aer))
+                    QFile::remove(aok);
+                else if (!QFile::rename(aok, aer))
+                    throw EDatabaseError(QStringLiteral("Erreur : renommage du fichier \"%1\" en fichier \"%2\" impossible !")
+                                             .arg(Nom(aok), Nom(aer)));
+                throw;
+            }
+        }
+        Copier(destination, aok);
+        prendre();
+        Copier(destination, NomFichierBase);
+    } catch (...) {
+        viderDossier();
+        throw;
+    }
+    viderDossier();
+}
+
+void KWEBddJet::ReduireTableVersion(TKWEDataBase& Base, const QString& MotDePasse)
+{
+    if (!MotDePasse.isEmpty()) {
+        Base.Close();
+        if (auto* jet = dynamic_cast<TKWEMoteurJet*>(Base.Moteur()))
+            jet->SetMotDePasse(MotDePasse);
+    }
+    Base.Open();
+    const QString table = Base.NomTableVersion;
+    TStringList tables;
+    Base.Moteur()->ObtenirListeTables(tables);
+    if (tables.IndexOf(table) >= 0) {
+        TKWEQuery q;
+        q.SetDataBase(&Base);
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) AS NB, MAX(VER_NUM) AS MAX_NUM FROM [%1]").arg(table));
+        q.Open();
+        const int nb = q.FieldByName(QStringLiteral("NB"))->AsInteger();
+        const int maxNum = q.FieldByName(QStringLiteral("MAX_NUM"))->AsInteger();
+        q.Close();
+        if (nb > 1) {
+            Base.DebutBlocTransactionnel(false);
+            try {
+                Base.Moteur()->EnvoyerRequete(QStringLiteral("DELETE * FROM [%1]").arg(table));
+                Base.Moteur()->EnvoyerRequete(QStringLiteral("INSERT INTO [%1] (VER_NUM) VALUES (%2)").arg(table).arg(maxNum));
+            } catch (...) {
+                Base.AnnulerBlocTransactionnel();
+                throw;
+            }
+            Base.FinBlocTransactionnel();
+        }
+    }
+    Base.Close();
+}
+
+void KWEBddJet::CompacterBase(TKWEDataBase& Base, const QString& MotDePasse)
+{
+    auto* jet = dynamic_cast<TKWEMoteurJet*>(Base.Moteur());
+    if (!jet)
+        throw EDatabaseError(QStringLiteral("La base \"%1\" n'est pas une base Jet !").arg(Base.DatabaseName()));
+    const bool connecte = Base.Connected();
+    if (connecte)
+        Base.Close();
+    try {
+        CompacterBase(jet->Source(), MotDePasse);
+        ReduireTableVersion(Base, MotDePasse);
+    } catch (...) {
+        if (connecte && !Base.Connected())
+            Base.Open();
+        throw;
+    }
+    if (connecte && !Base.Connected())
+        Base.Open();
+}
+
+std::unique_ptr<TKWEDataBase> KWEBddJet::CreerConnexion(const QString& SrcConnexion, const QString& MdpConnexion,
+                                                        const QString& RepBase, const QString& NomFicStruct,
+                                                        bool Connecter)
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    base->SetRepertoireStructure(RepBase);
+    base->CreerMoteur(tmkJet, SrcConnexion, MdpConnexion);
+    base->SetNomFichierStruct(NomFicStruct.isEmpty()
+                                  ? QStringLiteral("DB_%1.STRUCT").arg(QFileInfo(SrcConnexion).completeBaseName())
+                                  : NomFicStruct);
+    if (Connecter)
+        base->Open();
+    return base;
+}

@@ -1,0 +1,780 @@
+#include "data/jet/U_KWEMoteurJet.h"
+
+#include "core/U_KWEFichier.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataSet.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/jet/DAO.h"
+#include "platform/jet/JetBase.h"
+#include "platform/jet/JetSql.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QFileInfo>
+
+QString FormatConnexionJet =
+    QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s");
+
+namespace {
+
+const QString kAutoIncEnBloc =
+    QStringLiteral("Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !");
+
+QString PremierMot(const QString& Requete)
+{
+    const QString t = Requete.trimmed();
+    qsizetype i = 0;
+    while (i < t.size() && t[i].isLetter())
+        ++i;
+    return t.left(i).toUpper();
+}
+
+// Text columns must be given a size: " TEXT" followed by blanks or capitals then "(".
+void VerifierTailleTexte(const QString& Requete)
+{
+    const QString r = Requete.toUpper();
+    qsizetype p = r.indexOf(QLatin1String(" TEXT"));
+    while (p >= 0) {
+        qsizetype i = p + 5;
+        if (i + 1 >= r.size())
+            throw TKWEDALException(QStringLiteral("Il faut indiquer la taille du champ TEXT. Requete: %1").arg(Requete));
+        while (i < r.size() && (r[i] == QLatin1Char(' ') || (r[i] >= QLatin1Char('A') && r[i] <= QLatin1Char('Z'))))
+            ++i;
+        if (i >= r.size() || r[i] != QLatin1Char('('))
+            throw TKWEDALException(QStringLiteral("Il faut indiquer la taille du champ TEXT. Requete: %1").arg(Requete));
+        p = r.indexOf(QLatin1String(" TEXT"), i);
+    }
+}
+
+void AffecterValeur(TField& F, const QVariant& v)
+{
+    if (v.isNull()) {
+        F.Clear();
+        return;
+    }
+    switch (F.DataType()) {
+    case ftBoolean:
+        F.SetAsBoolean(v.toLongLong() != 0);
+        break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        F.SetAsDateTime(v.toDouble());
+        break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+        F.SetAsFloat(v.toDouble());
+        break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+        F.SetAsLargeInt(v.toLongLong());
+        break;
+    case ftBlob:
+    case ftGraphic:
+        F.SetAsBytes(v.toByteArray());
+        break;
+    default:
+        F.SetAsString(v.toString());
+    }
+}
+
+TFieldType TypeDAO(const TDAOField& C)
+{
+    if (C.Attributes & dbAutoIncrField)
+        return ftAutoInc;
+    switch (C.Type) {
+    case dbBoolean: return ftBoolean;
+    case dbByte: return ftWord;
+    case dbInteger: return ftSmallint;
+    case dbLong: return ftInteger;
+    case dbCurrency: return ftCurrency;
+    case dbSingle:
+    case dbDouble: return ftFloat;
+    case dbDate: return ftDateTime;
+    case dbMemo: return ftMemo;
+    case dbLongBinary: return ftBlob;
+    default: return ftString;
+    }
+}
+
+}   // namespace
+
+TKWEMoteurJet::TKWEMoteurJet()
+{
+    FListeTablesModifie.SetSorted(true);
+    FListeTablesModifie.SetDuplicates(dupIgnore);
+}
+
+TKWEMoteurJet::~TKWEMoteurJet()
+{
+    if (FBase && FBase->EnTransaction() && BlocTransactionnelActif())
+        FBase->Annuler();
+}
+
+void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
+{
+    SetSource(Parametres.Source);
+    FMotDePasse = Parametres.MotDePasse;
+}
+
+void TKWEMoteurJet::SetSource(const QString& Valeur)
+{
+    if (Valeur != FSource) {
+        FCommande.reset();
+        FInsertion.reset();
+        FBase.reset();
+    }
+    FSource = Valeur;
+}
+
+TJetBase& TKWEMoteurJet::Base()
+{
+    OuvrirConnexion();
+    return *FBase;
+}
+
+void TKWEMoteurJet::OuvrirConnexion()
+{
+    if (!FBase)
+        FBase = TJetBase::Ouvrir(FSource, FMotDePasse);
+}
+
+void TKWEMoteurJet::FermerConnexion()
+{
+    if (FBase && FBase->EnTransaction())
+        return;   // a block in progress keeps its connection
+    FCommande.reset();
+    FInsertion.reset();
+    FBase.reset();
+}
+
+void TKWEMoteurJet::ExecuterJet(const QString& Requete)
+{
+    Base().Executer(Requete);
+}
+
+void TKWEMoteurJet::AffecterCompteur(TKWEDataSet& KWEDataSet)
+{
+    // The counter of the row just inserted, from the connection (never a MAX read afterwards,
+    // which another writer's row could answer).
+    const QString autoInc = KWEDataSet.ChampAutoInc();
+    if (!autoInc.isEmpty() && KWEDataSet.Active())
+        if (TField* f = KWEDataSet.FindField(autoInc)) {
+            const bool ro = f->ReadOnly();
+            f->SetReadOnly(false);
+            f->SetAsLargeInt(LireDernierCompteur());
+            f->SetReadOnly(ro);
+        }
+}
+
+qint64 TKWEMoteurJet::LireDernierCompteur()
+{
+    return Base().DernierCompteur();
+}
+
+int TKWEMoteurJet::Executer(const QString& Requete)
+{
+    try {
+        return Base().Executer(Requete);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int TKWEMoteurJet::Executer(const QString&, TStringList&)
+{
+    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !")
+                               .arg(QStringLiteral("Executer"), QStringLiteral("TKWEMoteurJet")));
+}
+
+QString TKWEMoteurJet::FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure)
+{
+    int h = 0, n = 0, s = 0, ms = 0;
+    DecodeTime(DateHeure, h, n, s, ms);
+    if (Annee == 0)
+        return QStringLiteral("#12/30/1899#");
+    return QStringLiteral("#%1/%2/%3 %4:%5:%6#")
+        .arg(Mois, 2, 10, QLatin1Char('0'))
+        .arg(Jour, 2, 10, QLatin1Char('0'))
+        .arg(Annee, 4, 10, QLatin1Char('0'))
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(n, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'));
+}
+
+void TKWEMoteurJet::DebutBlocTransactionnel()
+{
+    MarquerDebutBlocTransactionnel();
+    try {
+        Base().Commencer();
+    } catch (...) {
+        TerminerBlocTransactionnel();
+        throw;
+    }
+}
+
+void TKWEMoteurJet::FinBlocTransactionnel()
+{
+    if (FBase && FBase->EnTransaction()) {
+        try {
+            FBase->Valider();
+        } catch (...) {
+            FBase->Annuler();
+            TerminerBlocTransactionnel();
+            throw;
+        }
+    }
+    TerminerBlocTransactionnel();
+}
+
+void TKWEMoteurJet::AnnulerBlocTransactionnel()
+{
+    if (FBase && FBase->EnTransaction())
+        FBase->Annuler();
+    TKWEDAL::AnnulerBlocTransactionnel();
+}
+
+void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants)
+{
+    if (CreerChampsPersistants && !DS.Active())
+        for (const TJetColonne& c : R.Descriptions) {
+            const TFieldType t = c.Compteur ? ftAutoInc : (c.Type == ftUnknown ? ftString : c.Type);
+            DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
+                                      c.Requis);
+        }
+    if (!DS.Active())
+        DS.Open();
+    std::vector<TField*> champs;
+    for (const QString& nom : R.Colonnes)
+        champs.push_back(DS.FindField(nom));
+    for (const QVariantList& ligne : R.Lignes) {
+        DS.Append();
+        for (size_t i = 0; i < champs.size(); ++i) {
+            if (!champs[i])
+                continue;
+            try {
+                const bool lectureSeule = champs[i]->ReadOnly();
+                champs[i]->SetReadOnly(false);
+                AffecterValeur(*champs[i], ligne.value(int(i)));
+                champs[i]->SetReadOnly(lectureSeule);
+            } catch (const std::exception& e) {
+                DS.Cancel();
+                throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
+                                           .arg(R.Colonnes.value(int(i)), QString::fromUtf8(e.what())));
+            }
+        }
+        DS.Post();
+    }
+}
+
+void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)
+{
+    auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
+    QString r = FRequete;
+    AdapterRequete(r);
+    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants);
+}
+
+void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                                bool ForcerAdapterRequete, bool, bool)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.ExecuterSQL"), Requete);
+    const QString ordre = PremierMot(Requete);
+    QString r = Requete;
+    if (!RequeteDejaAdaptee
+        && ((KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive()) || ForcerAdapterRequete)) {
+        AdapterRequeteAction(r);
+        if (r.trimmed() != Requete.trimmed())
+            KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.ExecuterSQL (adaptée au moteur)"), r);
+    }
+    if (ordre == QLatin1String("SELECT")) {
+        FRequete = r;
+        AlimenterDataSetSansEvenements(KWEDataSet, CreerChampsPersistants);
+    } else if (ordre == QLatin1String("UPDATE") || ordre == QLatin1String("DELETE")) {
+        ExecuterJet(r);
+    } else if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER")) {
+        if (ordre == QLatin1String("DROP") && r.toUpper().contains(QLatin1String(" TABLE ")))
+            DetruireTable(KWEDataSet);
+        else {
+            VerifierTailleTexte(r);
+            ExecuterJet(r);
+            MarquerTableModifiee(KWEDataSet.NomTable(false));
+        }
+    } else if (ordre == QLatin1String("INSERT")) {
+        ExecuterJet(r);
+        AffecterCompteur(KWEDataSet);
+    } else {
+        throw TKWEDALException(QStringLiteral("Ordre SQL non reconnu !"));
+    }
+    if (!ConserverConnexion)
+        FermerConnexion();
+}
+
+int TKWEMoteurJet::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.ExecuterSQLInsert"), Requete);
+    QString r = Requete;
+    AdapterRequeteAction(r);
+    if (RenvoyerAutoInc && BlocTransactionnelActif())
+        throw TKWEDALException(kAutoIncEnBloc);
+    const bool deja = RequeteDejaAdaptee;
+    RequeteDejaAdaptee = true;
+    try {
+        ExecuterJet(r);
+    } catch (...) {
+        RequeteDejaAdaptee = deja;
+        throw;
+    }
+    RequeteDejaAdaptee = deja;
+    if (!RenvoyerAutoInc)
+        return -1;
+    return int(LireDernierCompteur());
+}
+
+void TKWEMoteurJet::OuvrirTable(TKWEDataSet& KWEDataSet)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.OuvrirTable"));
+    ExecuterSQL(KWEDataSet, ConstruireRequeteSelect(KWEDataSet, QString(), true), false, false, false, false);
+}
+
+void TKWEMoteurJet::ViderTable(const QString& Table)
+{
+    ExecuterJet(QStringLiteral("DELETE * FROM [%1]").arg(Table));
+}
+
+void TKWEMoteurJet::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.Ajouter"));
+    const bool compteur = !KWEDataSet.ChampAutoInc().isEmpty() && !KWEDataSet.ChampAutoIncForce;
+    if (BlocTransactionnelActif() && !ChampAutoAIgnorer && compteur && KWEDataSet.DataBase()
+        && KWEDataSet.DataBase()->DatabaseName().compare(QLatin1String("DB_TEMP"), Qt::CaseInsensitive) != 0)
+        throw TKWEDALException(kAutoIncEnBloc);
+    const bool commeExecuterSQL = !BlocTransactionnelActif() || (compteur && !ChampAutoAIgnorer);
+    // A trace in progress keeps each statement's text: the row then goes as a literal INSERT.
+    if (!KWELog::EstActive() && AjouterPrepare(KWEDataSet, ValeurChamps, commeExecuterSQL))
+        return;
+    const QString r = ConstruireRequeteInsert(KWEDataSet, ValeurChamps);
+    if (commeExecuterSQL) {
+        ExecuterSQL(KWEDataSet, r, false, false, false, false);
+        return;
+    }
+    ExecuterJet(r);
+}
+
+bool TKWEMoteurJet::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    // Jet's TRUE is -1; a date between # is a count of days since 30/12/1899.
+    Valeur = TValeurInseree();
+    if (Litteral.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+        || Litteral.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = Litteral.size() == 4 ? -1 : 0;
+        return true;
+    }
+    if (Litteral.size() >= 2 && Litteral.front() == QLatin1Char('#') && Litteral.back() == QLatin1Char('#')) {
+        double jours = 0;
+        if (!TJetSql::LireDateJet(Litteral.mid(1, Litteral.size() - 2), jours))
+            return false;
+        Valeur.Genre = TValeurInseree::vlReel;
+        Valeur.Reel = jours;
+        return true;
+    }
+    return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL)
+{
+    // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
+    if (CommeExecuterSQL && !RequeteDejaAdaptee && KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    TInsertionPreparee insertion;
+    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
+        return false;
+    TJetBase& base = Base();
+    if (!FInsertion || FInsertion->Base() != &base || !FColonnesInsertion.MemesColonnes(insertion)) {
+        FInsertion.reset();
+        try {
+            FInsertion = std::make_unique<TJetCommande>(
+                FBase, RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral(":KWE_V%1").arg(n); }));
+        } catch (const std::exception&) {
+            return false;   // the literal statement raises the base's own error
+        }
+        FColonnesInsertion = insertion;
+    }
+    QVariantList valeurs;
+    valeurs.reserve(qsizetype(insertion.Valeurs.size()));
+    for (const TValeurInseree& v : insertion.Valeurs)
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: valeurs << QVariant(); break;
+        case TValeurInseree::vlEntier: valeurs << QVariant(v.Entier); break;
+        case TValeurInseree::vlReel: valeurs << QVariant(v.Reel); break;
+        case TValeurInseree::vlTexte: valeurs << QVariant(v.Texte); break;
+        }
+    try {
+        FInsertion->ExecuterDansLOrdre(valeurs);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!CommeExecuterSQL)
+        return true;
+    AffecterCompteur(KWEDataSet);
+    if (!ConserverConnexion)
+        FermerConnexion();
+    return true;
+}
+
+void TKWEMoteurJet::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                             const TStringList& ChampsClePrimaireModifies, Variant& ModifiesValeurChamps)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.Modifier"));
+    ExecuterSQL(KWEDataSet,
+                ConstruireRequeteUpdate(KWEDataSet, ChampsModifies, ModifiesValeurChamps, ChampsClePrimaireModifies),
+                false, false, false, false);
+}
+
+void TKWEMoteurJet::Supprimer(TKWEDataSet& KWEDataSet)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.Supprimer"));
+    ExecuterSQL(KWEDataSet, ConstruireRequeteDelete(KWEDataSet), false, false, false, false);
+}
+
+void TKWEMoteurJet::EnvoyerRequete(const QString& Requete)
+{
+    ExecuterJet(Requete);
+}
+
+void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
+{
+    TJetParametres p;
+    for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
+        QVariant v;
+        const Variant& x = cv.Valeur;
+        switch (x.Type()) {
+        case TVarType::Empty:
+        case TVarType::Null: break;
+        case TVarType::Integer:
+        case TVarType::Int64: v = qint64(x.ToInt64()); break;
+        case TVarType::Boolean: v = qint64(x.ToBool() ? -1 : 0); break;   // Jet's true
+        case TVarType::Double:
+        case TVarType::Currency: v = x.ToDouble(); break;
+        case TVarType::Date: v = double(x.ToDate()); break;   // days since 30/12/1899, as stored
+        default: v = x.ToString();
+        }
+        p.emplace_back(cv.Parametre, v);
+    }
+    if (p.size() > 1024)
+        throw TKWEDALException(QStringLiteral("Trop de paramètres dans la requête (%1, 1024 au plus) !").arg(p.size()));
+    // The command is prepared again only when the text changes (letter case counts: an inline
+    // literal may differ only by it).
+    TJetBase& base = Base();
+    if (!FCommande || FCommande->Base() != &base || FCommande->Texte() != QueryInfos.Chaine) {
+        FCommande.reset();
+        FCommande = std::make_unique<TJetCommande>(FBase, QueryInfos.Chaine);
+    }
+    FCommande->Executer(p);
+}
+
+namespace {
+// The reference rows of a batch of keys: one statement with NbEnregLecture parenthesised groups,
+// each key column compared with the parameter of its group (":P<group>_<column>").
+class TReferenceJet : public TKWEDataSet {
+public:
+    QString Requete;
+    QString Table;
+    QStringList Cles;
+    std::unique_ptr<TJetCommande> Commande;   // Requete prepared once, on its connection
+    QString NomTable(bool) const override { return Table; }
+};
+
+QString NomParametre(int Groupe, const QString& Colonne)
+{
+    return QStringLiteral("P%1_%2").arg(Groupe).arg(Colonne);
+}
+}   // namespace
+
+std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire)
+{
+    auto ref = std::make_unique<TReferenceJet>();
+    ref->Table = KWEDataSet.NomTable(false);
+    ref->SetDataBase(KWEDataSet.DataBase());
+    for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        ref->Cles << c.trimmed();
+    QStringList groupes;
+    for (int n = 1; n <= NbEnregLecture; ++n) {
+        QStringList termes;
+        for (const QString& c : ref->Cles)
+            termes << QStringLiteral("%1 = :%2").arg(NomChampMotReserve(c), NomParametre(n, c));
+        groupes << QLatin1Char('(') + termes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
+    ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ")
+                   + groupes.join(QStringLiteral(" OR "));
+    // Rewritten once: the statement is run for every batch of keys.
+    AdapterRequete(ref->Requete);
+    return ref;
+}
+
+bool TKWEMoteurJet::BaseDeDonneesExiste(const QString& NomBase)
+{
+    return KWEFichier::Existe(NomBase);
+}
+
+void TKWEMoteurJet::ObtenirListeTables(TStringList& Liste)
+{
+    Liste.Clear();
+    TDAODatabase dao(FBase ? FBase : (OuvrirConnexion(), FBase));
+    for (const TDAOTableDef& t : dao.TableDefs())
+        Liste.Add(t.Name);
+}
+
+namespace {
+// The rows of a read, whole.
+class TLignesJet : public TKWEDAL::TLignesLues {
+public:
+    TLignesJet(TJetResultat Resultat, std::function<void(const TJetResultat&, TKWEDataSet&)> Transfert)
+        : FResultat(std::move(Resultat)), FTransfert(std::move(Transfert))
+    {
+    }
+    int NbLignes() override { return int(FResultat.Lignes.size()); }
+    void Transferer(TKWEDataSet& KWEDataSet) override { FTransfert(FResultat, KWEDataSet); }
+
+private:
+    TJetResultat FResultat;
+    std::function<void(const TJetResultat&, TKWEDataSet&)> FTransfert;
+};
+}   // namespace
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurJet::LireLignes(const QString& Requete)
+{
+    return std::make_unique<TLignesJet>(Base().Lire(Requete), [this](const TJetResultat& r, TKWEDataSet& ds) {
+        TransfererEnregistrements(r, ds, false);
+    });
+}
+
+void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                             const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires)
+{
+    auto* ref = dynamic_cast<TReferenceJet*>(DataSetReference);
+    if (!ref) {
+        // Without a prepared reference the rows go straight into the dataset.
+        TransfererEnregistrements(
+            Base().Lire(ConstruireRequeteEnregistrements(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires)),
+            KWEDataSet, false);
+        return;
+    }
+    QVariantList parametres;
+    for (int n = 0; n < NbEnregLecture; ++n) {
+        const QStringList valeurs =
+            n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
+        for (int k = 0; k < ref->Cles.size(); ++k) {
+            QVariant v;
+            if (n < ValeurClesPrimaires.Count()) {
+                TField* f = KWEDataSet.FindField(ref->Cles[k]);
+                const QString x = valeurs.value(k);
+                v = f && f->DataType() == ftBoolean ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
+                                                    : QVariant(x);
+            }
+            parametres << v;   // in the order of the statement's parameters
+        }
+    }
+    if (ref->Active())
+        ref->Close();
+    ref->EnAlimentation = true;
+    try {
+        TJetBase& base = Base();
+        if (!ref->Commande || ref->Commande->Base() != &base)
+            ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0);
+    } catch (const std::exception&) {
+        ref->EnAlimentation = false;
+        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
+        throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
+                                   .arg(KWEDataSet.NomTable(false)));
+    }
+    ref->EnAlimentation = false;
+    if (ref->Active())
+        ref->First();
+}
+
+Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                                          int NoDataSetChamp)
+{
+    if (!DataSetReference || NoDataSetChamp < 0 || NoDataSetChamp >= DataSetReference->FieldCount())
+        return Variant();
+    TField* source = DataSetReference->Fields()[NoDataSetChamp];
+    if (source->IsNull())
+        return Variant::Null();
+    const bool texte = source->DataType() == ftString || source->DataType() == ftWideString;
+    if (texte && NoKWEDataSetChamp >= 0 && NoKWEDataSetChamp < KWEDataSet.FieldCount() && !KWEDataSet.IgnorerTrimRight
+        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName()))
+        return Variant(TrimRight(source->AsString()));
+    return source->Value();
+}
+
+// ---- Table definitions ----
+
+QString TKWEMoteurJet::TypeChampJet(TFieldType Type, int Taille)
+{
+    switch (Type) {
+    case ftString: return QStringLiteral("VARCHAR(%1)").arg(Taille);
+    case ftSmallint: return QStringLiteral("SMALLINT");
+    case ftInteger: return Taille != 0 ? QStringLiteral("LONG(%1)").arg(Taille) : QStringLiteral("LONG");
+    case ftWord: return QStringLiteral("BYTE");
+    case ftBoolean: return QStringLiteral("YESNO");
+    case ftFloat: return Taille != 0 ? QStringLiteral("FLOAT(%1)").arg(Taille) : QStringLiteral("FLOAT");
+    case ftBCD: return Taille != 0 ? QStringLiteral("DECIMAL(%1)").arg(Taille) : QStringLiteral("DECIMAL");
+    case ftDate:
+    case ftDateTime: return QStringLiteral("TIMESTAMP");
+    case ftAutoInc: return QStringLiteral("AUTOINCREMENT");
+    case ftMemo:
+    case ftWideMemo: return QStringLiteral("MEMO");
+    case ftLargeint: return QStringLiteral("BIGINT");
+    default:
+        throw TKWEDALException(QStringLiteral("%1 n'est pas un DataType connue !").arg(FieldTypeName(Type)));
+    }
+}
+
+void TKWEMoteurJet::CreerTable(bool AjouterIndex, TKWEDataSet* Source, TKWEDataSet* Dest)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.CreerTable"));
+    if (!Dest)
+        Dest = Source;
+    if (!Source)
+        throw TKWEDALException(QStringLiteral("Aucun champ n'a été indiqué pour la création de la table \"\" !"));
+    const QString table = Dest->NomTable(false);
+    try {
+        QStringList colonnes, textes;
+        auto ajouter = [&](const QString& nom, TFieldType type, int taille) {
+            const QString t = TypeChampJet(type, taille);
+            colonnes << QStringLiteral("%1 %2").arg(nom, t);
+            if (t.contains(QLatin1String("VARCHAR")) || t.contains(QLatin1String("MEMO")))
+                textes << nom;
+        };
+        if (Source->FieldDefs().Count() > 0)
+            for (int i = 0; i < Source->FieldDefs().Count(); ++i)
+                ajouter(Source->FieldDefs().Items(i).Name, Source->FieldDefs().Items(i).DataType,
+                        Source->FieldDefs().Items(i).Size);
+        else
+            for (int i = 0; i < Source->FieldCount(); ++i)
+                ajouter(Source->Fields()[i]->FieldName(), Source->Fields()[i]->DataType(), Source->Fields()[i]->Size());
+        if (colonnes.isEmpty())
+            throw TKWEDALException(
+                QStringLiteral("Aucun champ n'a été indiqué pour la création de la table \"%1\" !").arg(table));
+        TStringList tables;
+        ObtenirListeTables(tables);
+        if (tables.IndexOf(table) >= 0)
+            throw TKWEDALException(QStringLiteral("Table: \"%1\" existe déjà !").arg(table));
+        ExecuterJet(QStringLiteral("CREATE TABLE [%1] (%2);").arg(table, colonnes.join(QLatin1Char(','))));
+        TDAODatabase dao(FBase);
+        for (const QString& c : textes)
+            dao.SetFieldProperties(table, c, QString(), false, true);
+        if (AjouterIndex) {
+            const TIndexDefs& index = Source->IndexDefs();
+            for (int i = 0; i < index.Count(); ++i) {
+                const TIndexDef& d = index.Items(i);
+                QString champs = d.Fields;
+                champs.replace(QLatin1Char(';'), QLatin1Char(','));
+                if (d.Options & ixPrimary)
+                    ExecuterJet(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)").arg(table, d.Name, champs));
+                else if (d.Options & ixUnique)
+                    ExecuterJet(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(d.Name, table, champs));
+                else
+                    ExecuterJet(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(d.Name, table, champs));
+            }
+        }
+        MarquerTableModifiee(table);
+    } catch (...) {
+        if (!ConserverConnexion)
+            FermerConnexion();
+        throw;
+    }
+    if (!ConserverConnexion)
+        FermerConnexion();
+}
+
+void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
+{
+    const QString table = KWEDataSet.NomTable(false);
+    TStringList tables;
+    ObtenirListeTables(tables);
+    if (tables.IndexOf(table) >= 0) {
+        ExecuterJet(QStringLiteral("DROP TABLE [%1]").arg(table));
+        if (TKWEDataBase* b = KWEDataBaseReliee())
+            b->SupprimerTableIndexEnCache(table);
+        const int i = FListeTablesModifie.IndexOf(table.toUpper());
+        if (i >= 0)
+            FListeTablesModifie.Delete(i);
+    }
+    if (!ConserverConnexion)
+        FermerConnexion();
+}
+
+void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
+{
+    if (Table.isEmpty())
+        return;
+    FListeTablesModifie.Add(Table.toUpper());
+    if (TKWEDataBase* b = KWEDataBaseReliee())
+        b->RafraichirBaseDeDonnees = true;
+}
+
+void TKWEMoteurJet::Rafraichir()
+{
+    if (FBase && !FBase->EnTransaction()) {
+        FInsertion.reset();
+        FBase.reset();
+        OuvrirConnexion();
+    }
+    while (FListeTablesModifie.Count() > 0) {
+        const QString t = FListeTablesModifie[0];
+        RafraichirStructureTable(t);
+        RafraichirStructureIndex(t);
+        FListeTablesModifie.Delete(0);
+    }
+    if (TKWEDataBase* b = KWEDataBaseReliee()) {
+        b->RafraichirBaseDeDonnees = false;
+        b->SupprimerKWEDataSetRelie();
+    }
+}
+
+void TKWEMoteurJet::RafraichirStructureTable(const QString& Table)
+{
+    TKWEDataBase* b = KWEDataBaseReliee();
+    if (!b)
+        return;
+    b->SupprimerStructureTable(Table);
+    OuvrirConnexion();
+    TDAODatabase dao(FBase);
+    if (dao.IndiceTable(Table) < 0)
+        return;
+    for (const TDAOField& c : dao.TableDef(Table).Fields) {
+        const TFieldType t = TypeDAO(c);
+        b->AjouterStructureTable(Table, c.Name, t == ftString ? c.Size : 0, t, c.AllowZeroLength, c.Required);
+    }
+}
+
+void TKWEMoteurJet::RafraichirStructureIndex(const QString& Table)
+{
+    TKWEDataBase* b = KWEDataBaseReliee();
+    if (!b)
+        return;
+    b->SupprimerStructureIndex(Table);
+    OuvrirConnexion();
+    TDAODatabase dao(FBase);
+    if (dao.IndiceTable(Table) < 0)
+        return;
+    for (const TDAOIndex& i : dao.TableDef(Table).Indexes) {
+        const QString genre = i.Primary ? QStringLiteral("P") : (i.Unique ? QStringLiteral("U") : QStringLiteral("D"));
+        b->AjouterStructureIndex(Table, i.Name, genre, QStringLiteral("C;").repeated(i.Fields.size()),
+                                 i.Fields.join(QLatin1Char(';')));
+    }
+}
+
+void EnregistrerMoteurJet()
+{
+    EnregistrerTypeMoteur(tmkJet, [] { return std::make_unique<TKWEMoteurJet>(); });
+}

@@ -1,0 +1,106 @@
+// The engine of Jet bases (".MDB" files, SQLite files underneath: platform/jet). Every engine
+// on one file shares the file's connection; statements are written in Jet SQL and translated by
+// the connection. Insertions read the new counter with the connection's last-insert id, and a
+// transaction block is one database transaction, committed at its end and rolled back when it
+// is abandoned.
+#pragma once
+#include "data/noyau/U_KWEDAL.h"
+#include "platform/rtl/StringList.h"
+
+#include <memory>
+
+class TJetBase;
+class TJetCommande;
+struct TJetResultat;
+
+// The connection text of a Jet base: its two placeholders take the file and the password.
+extern QString FormatConnexionJet;
+
+class TKWEMoteurJet : public TKWEDAL {
+public:
+    TKWEMoteurJet();
+    ~TKWEMoteurJet() override;
+
+    const QString& Source() const { return FSource; }
+    // Closes the connection this engine holds: the next statement opens the new file.
+    void SetSource(const QString& Valeur);
+    const QString& MotDePasse() const { return FMotDePasse; }
+    void SetMotDePasse(const QString& Valeur) { FMotDePasse = Valeur; }
+    bool ConserverConnexion = true;
+    // Upper-case names of the tables whose structure this engine changed since the last refresh.
+    const TStringList& ListeTablesModifie() const { return FListeTablesModifie; }
+
+    void Configurer(const TParametresMoteur& Parametres) override;
+    void FixerTimeOutMs(int) override {}
+    int Executer(const QString& Requete) override;
+    int Executer(const QString& Requete, TStringList& Liste) override;
+    void AdapterRequeteAction(QString& Requete) override { AdapterRequeteActionJet(Requete); }
+    void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) override;
+    QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) override;
+    void DebutBlocTransactionnel() override;
+    void FinBlocTransactionnel() override;
+    void AnnulerBlocTransactionnel() override;
+    QString NomMoteur() const override { return QStringLiteral("Jet"); }
+    void Rafraichir() override;
+    void OuvrirConnexion() override;
+    void FermerConnexion() override;
+    void CreerTable(bool AjouterIndex, TKWEDataSet* KWEDataSetSource, TKWEDataSet* KWEDataSetDest) override;
+    void DetruireTable(TKWEDataSet& KWEDataSet) override;
+    void OuvrirTable(TKWEDataSet& KWEDataSet) override;
+    void ViderTable(const QString& Table) override;
+    void Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps) override;
+    void Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies, const TStringList& ChampsClePrimaireModifies,
+                  Variant& ModifiesValeurChamps) override;
+    void Supprimer(TKWEDataSet& KWEDataSet) override;
+    void EnvoyerRequete(const QString& Requete) override;
+    void EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos) override;
+    void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                     bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) override;
+    int ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc) override;
+    std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
+    bool BaseDeDonneesExiste(const QString& NomBase) override;
+    void ObtenirListeTables(TStringList& Liste) override;
+    void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
+                                  const TStringList& ValeurClesPrimaires) override;
+    Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                               int NoDataSetChamp) override;
+    int NbEnregFindKey(TKWEDataSet&) override { return 1; }
+
+    // The Jet column type of a field type and size ("VARCHAR(20)", "LONG"...); raises for the
+    // types a Jet table cannot hold.
+    static QString TypeChampJet(TFieldType Type, int Taille);
+    // Records a table whose structure changed, for the next Rafraichir.
+    void MarquerTableModifiee(const QString& Table);
+    // The prepared command of the parameterised statements (null before the first): a statement
+    // of the same text as the previous one runs it again with its new values.
+    const TJetCommande* CommandeParametree() const { return FCommande.get(); }
+
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    bool EnregistrementUniqueParCle() const override { return false; }
+    bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+
+private:
+    // Ajouter through the prepared INSERT of the dataset's columns (see TKWEMoteurSQLite).
+    bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL);
+    TJetBase& Base();
+    void ExecuterJet(const QString& Requete);
+    qint64 LireDernierCompteur();
+    // Gives the dataset's counter field the counter of the row just inserted.
+    void AffecterCompteur(TKWEDataSet& KWEDataSet);
+    void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants);
+    void RafraichirStructureTable(const QString& Table);
+    void RafraichirStructureIndex(const QString& Table);
+
+    QString FSource;
+    QString FMotDePasse;
+    std::shared_ptr<TJetBase> FBase;
+    std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
+    std::unique_ptr<TJetCommande> FInsertion;  // the prepared INSERT of AjouterPrepare, likewise
+    TInsertionPreparee FColonnesInsertion;     // the columns it was prepared for
+    TStringList FListeTablesModifie;
+    QString FRequete;   // the SELECT being filled
+};
+
+// Registers the Jet engine's factory (done once at start-up; harmless when repeated).
+void EnregistrerMoteurJet();

@@ -1,0 +1,255 @@
+// The engine for schemas on a MySQL or MariaDB server, over the MariaDB client library. It runs
+// the Jet-dialect statements of the system after rewriting them, fills datasets from query
+// results, writes their edits back, collects the statements of a transaction block and sends
+// them as batches (300 statements or 4 MiB per exchange), mirrors its writes onto a second
+// database while a synchronisation block is open, and runs parameterised statements prepared on
+// a second connection of its own. It creates no tables.
+//
+// The server connection object (TMySQLConnexion) may be shared by several engines; it carries
+// the one lock under which its connection is used, so that engines of several threads take
+// turns on it. Schemas are latin1; the client character set is set to utf8mb4 on every
+// connection, so that texts travel as UTF-8 and the server converts them.
+#pragma once
+#include "data/noyau/U_KWEDAL.h"
+#include "platform/rtl/StringList.h"
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+struct st_mysql_stmt;
+class TKWEDataSet;
+
+// An error reported by the server or the client library (its message, unchanged).
+class EMySQL : public Exception {
+public:
+    explicit EMySQL(const QString& Msg, unsigned Code = 0) : Exception(Msg), FCode(Code) {}
+    QString ClassName() const override { return QStringLiteral("EMySQL"); }
+    // The server's error number (0 when the client library failed by itself).
+    unsigned Code() const { return FCode; }
+
+private:
+    unsigned FCode = 0;
+};
+
+// A result read in full from the server: its column descriptions and its rows as texts.
+class TResultatMySQL {
+public:
+    explicit TResultatMySQL(st_mysql_res* Resultat);
+    ~TResultatMySQL();
+    TResultatMySQL(const TResultatMySQL&) = delete;
+    TResultatMySQL& operator=(const TResultatMySQL&) = delete;
+
+    int NbColonnes() const { return FNbColonnes; }
+    int64_t NbLignes() const;
+    QString NomColonne(int i) const;
+    // The field type and size a dataset field of this column gets (Boolean for TINYINT(1) and
+    // BIT(1), a wide memo for a text without size).
+    TFieldType TypeColonne(int i, int& Taille) const;
+    bool ColonneRequise(int i) const;
+    bool ColonneBinaire(int i) const;
+    bool ColonneBit(int i) const;
+    // Moves to the next row; false at the end.
+    bool Suivant();
+    bool EstNull(int i) const;
+    QByteArray Octets(int i) const;
+    QString Texte(int i) const;
+
+private:
+    st_mysql_res* FResultat = nullptr;
+    char** FLigne = nullptr;
+    unsigned long* FLongueurs = nullptr;
+    int FNbColonnes = 0;
+    unsigned FOctetsParCaractere = 4;
+};
+
+// The server connection object: the settings of one connection to a server and schema, the
+// connection itself (made on demand), and the lock under which it is used.
+class TMySQLConnexion {
+public:
+    TMySQLConnexion();
+    ~TMySQLConnexion();
+    TMySQLConnexion(const TMySQLConnexion&) = delete;
+    TMySQLConnexion& operator=(const TMySQLConnexion&) = delete;
+
+    QString Hote;
+    int Port = 3306;
+    QString Utilisateur;
+    QString MotDePasse;
+    // The schema selected at connection; empty for none.
+    QString Schema;
+
+    bool Connecte() const { return FMySQL != nullptr; }
+    // Connects when not connected (client character set utf8mb4, several statements per
+    // exchange allowed); the settings are those of the moment.
+    void Connecter();
+    void Deconnecter();
+
+    // Runs a text of one statement; the server's count of rows it changed. DernierId receives
+    // the connection's last generated counter.
+    int64_t Executer(const QString& Texte, int64_t* DernierId = nullptr);
+    // Runs a text of several statements in one exchange; Executees receives how many of them
+    // ran before a failure (all of them when none failed).
+    void ExecuterLot(const QString& Texte, int& Executees);
+    // Runs a reading statement; the whole result.
+    std::unique_ptr<TResultatMySQL> Lire(const QString& Texte);
+    // A text quoted as a literal for this connection's character set.
+    QString Litteral(const QString& Valeur);
+
+    // The lock of the connection: held for every use of it, re-entrant for its holder.
+    std::recursive_mutex& Section() { return FSection; }
+    // Datasets that keep statements prepared on this connection (see OuvrirConnexion).
+    int NbDataSets = 0;
+    st_mysql* Handle();
+
+private:
+    [[noreturn]] void Echec();
+    st_mysql* FMySQL = nullptr;
+    std::recursive_mutex FSection;
+};
+
+class TKWEMoteurMySQL : public TKWEDAL {
+public:
+    TKWEMoteurMySQL();
+    ~TKWEMoteurMySQL() override;
+
+    // ---- Settings (written to the connection object when one exists) ----
+    const QString& Host() const { return FHost; }
+    void SetHost(const QString& Valeur);
+    const QString& MotDePasse() const { return FMotDePasse; }
+    void SetMotDePasse(const QString& Valeur);
+    const QString& NomBaseDeDonnees() const { return FNomBaseDeDonnees; }
+    void SetNomBaseDeDonnees(const QString& Valeur);
+    const QString& NomUtilisateur() const { return FNomUtilisateur; }
+    void SetNomUtilisateur(const QString& Valeur);
+    int Port() const { return FPort; }
+    // A negative port is refused; 0 stands for 3306 on the connection object.
+    void SetPort(int Valeur);
+    void Configurer(const TParametresMoteur& Parametres) override;
+    // Shares the connection object of a MySQL reference engine.
+    void PartagerConnexion(TKWEDAL& Reference) override;
+
+    // The server connection object, made when missing or when its schema is not this engine's.
+    std::shared_ptr<TMySQLConnexion> MySQLDataBase();
+    // Uses the connection object of another engine (shared, with its lock).
+    void SetMySQLDataBase(std::shared_ptr<TMySQLConnexion> Connexion);
+    // True when this engine made its connection object.
+    bool Createur() const { return FCreateur; }
+    // Statements collected by the open transaction block, in order.
+    QStringList ListeTransactions() const;
+
+    // ---- The engine interface ----
+    void FixerTimeOutMs(int TimeOutMs) override;
+    int Executer(const QString& Requete) override;
+    int Executer(const QString& Requete, TStringList& Liste) override;
+    void AdapterRequeteAction(QString& Requete) override;
+    void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) override;
+    void AdapterRequete(QString& Requete) override;
+    QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) override;
+    void DebutBlocTransactionnel() override;
+    void FinBlocTransactionnel() override;
+    void AnnulerBlocTransactionnel() override;
+    QString NomMoteur() const override { return QStringLiteral("MySQL"); }
+    void Rafraichir() override;
+    void OuvrirConnexion() override;
+    void FermerConnexion() override;
+    void CreerTable(bool AjouterIndex, TKWEDataSet* KWEDataSetSource, TKWEDataSet* KWEDataSetDest) override;
+    void DetruireTable(TKWEDataSet& KWEDataSet) override;
+    void OuvrirTable(TKWEDataSet& KWEDataSet) override;
+    void ViderTable(const QString& Table) override;
+    void Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps) override;
+    void Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies, const TStringList& ChampsClePrimaireModifies,
+                  Variant& ModifiesValeurChamps) override;
+    void Supprimer(TKWEDataSet& KWEDataSet) override;
+    void EnvoyerRequete(const QString& Requete) override;
+    void EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos) override;
+    void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                     bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) override;
+    int ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc) override;
+    std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
+    bool BaseDeDonneesExiste(const QString& NomBase) override;
+    void ObtenirListeTables(TStringList& Liste) override;
+    void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
+                                  const TStringList& ValeurClesPrimaires) override;
+    Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                               int NoDataSetChamp) override;
+    int NbEnregFindKey(TKWEDataSet&) override { return 1; }
+    void DebutBlocSynchronisation() override;
+    // Ends the block; when writes could not be mirrored during it, raises once the block is
+    // closed, saying how many.
+    void FinBlocSynchronisation() override;
+
+    // ---- Own operations ----
+    // As EnvoyerRequete, with only the escaping of literals (none when RequeteDejaAdaptee).
+    void EnvoyerRequeteSansAdaptation(const QString& Requete);
+
+    // ---- Rewriting (U_KWEMoteurMySQL_Adaptation.cpp), each one pure ----
+    // "DATESERIAL(...) + TIMESERIAL(h,m,s)" (either order) becomes one date-time expression,
+    // TIMESTAMP(DATESERIAL(...), 'h:m:s'), before the dialect rules run.
+    static void RemplacerDateHeureSerial(QString& Requete);
+    // "= TRUE" / "= FALSE" (and without blank) to "= 1" / "= 0", any case.
+    static void RemplacerBooleens(QString& Requete);
+    // A date-time text of the server ("2024-03-05 10:00:00", "2024-03-05", "10:00:00",
+    // "0000-00-00 ...") as a value; false when it is not one.
+    static bool LireDateHeure(const QString& Texte, TDateTime& Valeur);
+
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    void FinaliserRequeteLecture(QString& Requete) override { Echapper(Requete); }
+
+private:
+    friend class TRequeteReferenceMySQL;
+    // The connection object, connected, with its lock taken by the caller's guard.
+    TMySQLConnexion& Connexion();
+    std::unique_lock<std::recursive_mutex> PrendreSection();
+    // Mirror step: the write sent to the synchronisation database's engine; a failure is
+    // logged and remembered for FinBlocSynchronisation.
+    void EtapeMiroir(const std::function<void(TKWEDAL&)>& Ecriture);
+    // Adds an action statement to the block's list; sends a batch at 300 statements.
+    void Collecter(const QString& Texte);
+    void EnvoyerBloc();
+    // Runs an action statement at once; DernierId gets the counter it generated.
+    int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
+    int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);
+    void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants);
+    void TransfererEnregistrements(TResultatMySQL& Resultat, TKWEDataSet& DataSet);
+    void Echapper(QString& Requete);
+    // ExecuterSQL of a statement built and escaped by the engine (no further rewriting).
+    void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
+    bool TableExiste(const QString& Table);
+    void OublierCommande();
+    // The rows of a statement on a connection of its own without a schema.
+    int ExecuterSansSchema(const QString& Requete, TStringList* Liste);
+
+    QString FNomUtilisateur;
+    QString FMotDePasse;
+    QString FNomBaseDeDonnees;
+    QString FHost;
+    int FPort = 3306;
+    std::shared_ptr<TMySQLConnexion> FMySQLDataBase;
+    bool FCreateur = false;
+    QStringList FListeTransactions;
+    mutable std::recursive_mutex FVerrouListe;
+    QString FRequeteSelect;                 // the SELECT that AlimenterDataSet opens
+    bool FRequeteSelectAdaptee = false;     // ... already rewritten and escaped
+    QStringList FErreursSynchronisation;    // mirror writes that failed in the open block
+    // The second connection and its prepared statement (parameterised statements).
+    std::unique_ptr<TMySQLConnexion> FConnexionCommande;
+    struct TCommande {
+        st_mysql_stmt* Instruction = nullptr;
+        QString Texte;                  // the text given, followed by CR LF
+        QStringList Parametres;         // the placeholder names, in order
+        std::vector<int> Mappage;       // for each placeholder, the index of its value
+        TCommande() = default;
+        TCommande(const TCommande&) = delete;
+        TCommande& operator=(const TCommande&) = delete;
+        ~TCommande();
+    };
+    std::unique_ptr<TCommande> FCommande;
+};
+
+// Registers the MySQL engine's factory for its engine kind (done once at start-up).
+void EnregistrerMoteurMySQL();

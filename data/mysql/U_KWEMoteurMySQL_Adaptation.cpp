@@ -1,0 +1,213 @@
+// The MySQL engine's rewriting of statements and its date-time texts: SELECT statements get the
+// NULL, bracket, Boolean and date rules, action statements the whole Jet-to-MySQL rewriting; a
+// Jet date-time sum DATESERIAL(...) + TIMESERIAL(...) becomes one MySQL date-time; literals of
+// date-times, and the reading of the server's date-time texts.
+#include "data/sql/U_KWEAdaptationSQL.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "platform/db/SqlTokenizer.h"
+#include "platform/rtl/DateTime.h"
+
+namespace {
+
+bool EstEntier(const QString& Texte)
+{
+    bool ok = false;
+    Texte.trimmed().toInt(&ok);
+    return ok;
+}
+
+// The "(" of a call whose name is token k, or -1.
+qsizetype ParentheseAppel(const TSqlTokens& t, qsizetype k)
+{
+    const qsizetype p = k + 1;
+    return p < t.Count() && t.IsSymbol(p, u"(") ? p : -1;
+}
+
+// The call at token k named Nom: its last token (the closing ")"), or -1.
+qsizetype FinAppel(const TSqlTokens& t, qsizetype k, QStringView Nom)
+{
+    if (k < 0 || k >= t.Count() || !t.IsWord(k, Nom))
+        return -1;
+    const qsizetype open = ParentheseAppel(t, k);
+    return open < 0 ? -1 : t.ClosingParenthesis(open);
+}
+
+// The arguments of the call whose "(" is token Open and ")" token Close, split at the commas of
+// depth 0, trimmed.
+QStringList Arguments(const TSqlTokens& t, qsizetype Open, qsizetype Close)
+{
+    QStringList args;
+    int profondeur = 0;
+    qsizetype debut = Open + 1;
+    for (qsizetype q = Open + 1; q <= Close; ++q) {
+        if (t.IsSymbol(q, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(q, u")") && q < Close)
+            --profondeur;
+        if (q == Close || (profondeur == 0 && t.IsSymbol(q, u","))) {
+            args << t.Slice(debut, q).trimmed();
+            debut = q + 1;
+        }
+    }
+    return args;
+}
+
+// The time of TIMESERIAL(h, m, s) as a MySQL time: a literal for three integers, else MAKETIME.
+QString Heure(const QStringList& a)
+{
+    if (EstEntier(a[0]) && EstEntier(a[1]) && EstEntier(a[2]))
+        return QStringLiteral("'%1:%2:%3'").arg(a[0].trimmed().toInt()).arg(a[1].trimmed().toInt()).arg(a[2].trimmed().toInt());
+    return QStringLiteral("MAKETIME(%1, %2, %3)").arg(a[0], a[1], a[2]);
+}
+
+}   // namespace
+
+void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
+{
+    if (!Requete.contains(QLatin1String("TIMESERIAL"), Qt::CaseInsensitive)
+        || !Requete.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive))
+        return;
+    bool change = true;
+    // One sum per pass: the tokens are read again after each replacement.
+    while (change) {
+        change = false;
+        const TSqlTokens t(Requete);
+        for (qsizetype k = 0; k < t.Count() && !change; ++k) {
+            const bool dateDAbord = t.IsWord(k, u"DATESERIAL");
+            if (!dateDAbord && !t.IsWord(k, u"TIMESERIAL"))
+                continue;
+            const qsizetype fin1 = FinAppel(t, k, dateDAbord ? u"DATESERIAL" : u"TIMESERIAL");
+            if (fin1 < 0)
+                continue;
+            const qsizetype plus = t.Next(fin1);
+            if (plus >= t.Count() || !t.IsSymbol(plus, u"+"))
+                continue;
+            const qsizetype k2 = t.Next(plus);
+            const qsizetype fin2 = FinAppel(t, k2, dateDAbord ? u"TIMESERIAL" : u"DATESERIAL");
+            if (fin2 < 0)
+                continue;
+            const qsizetype debutDate = dateDAbord ? k : k2, finDate = dateDAbord ? fin1 : fin2;
+            const qsizetype debutHeure = dateDAbord ? k2 : k, finHeure = dateDAbord ? fin2 : fin1;
+            const QStringList h = Arguments(t, debutHeure + 1, finHeure);
+            if (h.size() != 3)
+                continue;
+            const QStringList d = Arguments(t, debutDate + 1, finDate);
+            QString somme = QStringLiteral("TIMESTAMP(%1, %2)").arg(t.Slice(debutDate, finDate + 1), Heure(h));
+            // The null date with a time: the server's zero date and that time.
+            if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
+                && Heure(h).startsWith(QLatin1Char('\'')))
+                somme = QStringLiteral("'0000-00-00 %1").arg(Heure(h).mid(1));
+            Requete = t.Slice(0, k) + somme + t.Slice(fin2 + 1, t.Count());
+            change = true;
+        }
+    }
+}
+
+void TKWEMoteurMySQL::RemplacerBooleens(QString& Requete)
+{
+    if (!Requete.contains(QLatin1String("TRUE"), Qt::CaseInsensitive)
+        && !Requete.contains(QLatin1String("FALSE"), Qt::CaseInsensitive))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    bool change = false;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (!t.IsSymbol(k, u"="))
+            continue;
+        qsizetype v = k + 1;
+        if (v < t.Count() && t[v].Kind == TSqlTokenKind::Blank && t.TokenText(v) == u" ")
+            ++v;
+        if (v >= t.Count() || !(t.IsWord(v, u"TRUE") || t.IsWord(v, u"FALSE")))
+            continue;
+        const bool vrai = t.IsWord(v, u"TRUE");
+        for (qsizetype q = k + 1; q <= v; ++q)
+            r[q].clear();
+        r[k] = vrai ? QStringLiteral("= 1") : QStringLiteral("= 0");
+        change = true;
+    }
+    if (change)
+        Requete = r.Result();
+}
+
+void TKWEMoteurMySQL::AdapterRequete(QString& Requete)
+{
+    Requete = Requete.trimmed();
+    RemplacerDateHeureSerial(Requete);
+    TKWEDAL::AdapterRequete(Requete);
+    Jet2MySQL::RetirerCrochets(Requete);
+    RemplacerBooleens(Requete);
+    Jet2MySQL::RemplacerDateSerial(Requete);
+}
+
+void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
+{
+    RemplacerDateHeureSerial(Requete);
+    AdapterRequeteMySQL(Requete, true);
+}
+
+void TKWEMoteurMySQL::Echapper(QString& Requete)
+{
+    if (GestionCaractereEchappement)
+        Jet2MySQL::GererCaractereEchappement(Requete);
+}
+
+QString TKWEMoteurMySQL::FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure)
+{
+    int h = 0, n = 0, s = 0, ms = 0;
+    DecodeTime(DateHeure, h, n, s, ms);
+    if (Annee == 0 && Mois == 0 && Jour == 0) {
+        if (h == 0 && n == 0 && s == 0)
+            return QStringLiteral("DATE(0-0-0)");
+        return QStringLiteral("'0-0-0 %1:%2:%3'").arg(h).arg(n).arg(s);
+    }
+    return QStringLiteral("TIMESTAMP('%1-%2-%3 %4:%5:%6')").arg(Annee).arg(Mois).arg(Jour).arg(h).arg(n).arg(s);
+}
+
+bool TKWEMoteurMySQL::LireDateHeure(const QString& Texte, TDateTime& Valeur)
+{
+    const QString t = Texte.trimmed();
+    const int blanc = int(t.indexOf(QLatin1Char(' ')));
+    QString date = blanc < 0 ? t : t.left(blanc);
+    QString heure = blanc < 0 ? QString() : t.mid(blanc + 1).trimmed();
+    // A time column: the time alone.
+    if (blanc < 0 && date.contains(QLatin1Char(':')) && !date.contains(QLatin1Char('-'))) {
+        heure = date;
+        date.clear();
+    }
+    int j = 0, m = 0, a = 0;
+    if (!date.isEmpty()) {
+        const QStringList p = date.split(QLatin1Char('-'));
+        if (p.size() != 3)
+            return false;
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const int tiret = int(date.indexOf(QLatin1Char('-')));
+        if (tiret < 3) {
+            j = p[0].toInt(&ok1);
+            m = p[1].toInt(&ok2);
+            a = p[2].toInt(&ok3);
+        } else {
+            a = p[0].toInt(&ok1);
+            m = p[1].toInt(&ok2);
+            j = p[2].toInt(&ok3);
+        }
+        if (!ok1 || !ok2 || !ok3)
+            return false;
+    }
+    TDateTime d = 0, hms = 0;
+    if (a != 0 || m != 0 || j != 0)
+        if (!TryEncodeDate(a, m, j, d))
+            return false;
+    if (!heure.isEmpty()) {
+        // "hh:mm:ss" with optional fractions of a second.
+        const QStringList p = heure.split(QLatin1Char(':'));
+        if (p.size() != 3)
+            return false;
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const int hh = p[0].toInt(&ok1), mm = p[1].toInt(&ok2);
+        const double ss = p[2].toDouble(&ok3);
+        if (!ok1 || !ok2 || !ok3 || !TryEncodeTime(hh, mm, int(ss), int((ss - int(ss)) * 1000 + 0.5) % 1000, hms))
+            return false;
+    }
+    Valeur = d >= 0 ? d + hms : d - hms;
+    return true;
+}

@@ -1,0 +1,262 @@
+// The MySQL engine's side of the client library: the server connection object (connection made
+// on demand with the utf8mb4 client character set, statements, batches of statements in one
+// exchange, results read in full) and the result of a reading statement with the field types of
+// its columns.
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include <errmsg.h>
+#include <mysql.h>
+
+// ---- Results ----
+
+TResultatMySQL::TResultatMySQL(MYSQL_RES* Resultat) : FResultat(Resultat)
+{
+    FNbColonnes = FResultat ? int(mysql_num_fields(FResultat)) : 0;
+}
+
+TResultatMySQL::~TResultatMySQL()
+{
+    if (FResultat)
+        mysql_free_result(FResultat);
+}
+
+int64_t TResultatMySQL::NbLignes() const
+{
+    return FResultat ? int64_t(mysql_num_rows(FResultat)) : 0;
+}
+
+QString TResultatMySQL::NomColonne(int i) const
+{
+    const MYSQL_FIELD* f = mysql_fetch_field_direct(FResultat, unsigned(i));
+    return QString::fromUtf8(f->name, int(f->name_length));
+}
+
+bool TResultatMySQL::ColonneBinaire(int i) const
+{
+    return mysql_fetch_field_direct(FResultat, unsigned(i))->charsetnr == 63;
+}
+
+bool TResultatMySQL::ColonneBit(int i) const
+{
+    return mysql_fetch_field_direct(FResultat, unsigned(i))->type == MYSQL_TYPE_BIT;
+}
+
+TFieldType TResultatMySQL::TypeColonne(int i, int& Taille) const
+{
+    const MYSQL_FIELD* f = mysql_fetch_field_direct(FResultat, unsigned(i));
+    const bool nonSigne = (f->flags & UNSIGNED_FLAG) != 0;
+    Taille = 0;
+    switch (f->type) {
+    case MYSQL_TYPE_TINY:
+        if (f->length == 1)
+            return ftBoolean;
+        return ftSmallint;
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR: return nonSigne ? ftInteger : ftSmallint;
+    case MYSQL_TYPE_INT24: return ftInteger;
+    case MYSQL_TYPE_LONG: return nonSigne ? ftLargeint : ftInteger;
+    case MYSQL_TYPE_LONGLONG: return ftLargeint;
+    case MYSQL_TYPE_BIT: return f->length == 1 ? ftBoolean : ftLargeint;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: return ftFloat;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        // Amounts: up to 4 decimals and 18 digits fit a currency value exactly.
+        return f->decimals <= 4 && f->length <= 20 ? ftCurrency : ftFloat;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return ftDate;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIME: return ftDateTime;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: return f->charsetnr == 63 ? ftBlob : ftWideMemo;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING: {
+        const unsigned long parCaractere = f->charsetnr == 63 ? 1 : FOctetsParCaractere;
+        Taille = int(f->length / (parCaractere ? parCaractere : 1));
+        return Taille == 0 ? ftWideMemo : ftString;
+    }
+    default: return ftWideMemo;
+    }
+}
+
+bool TResultatMySQL::ColonneRequise(int i) const
+{
+    const MYSQL_FIELD* f = mysql_fetch_field_direct(FResultat, unsigned(i));
+    int taille = 0;
+    const TFieldType t = TypeColonne(i, taille);
+    if (t == ftBlob || t == ftWideMemo || t == ftMemo)
+        return false;
+    return (f->flags & NOT_NULL_FLAG) && (f->flags & NO_DEFAULT_VALUE_FLAG) && !(f->flags & AUTO_INCREMENT_FLAG);
+}
+
+bool TResultatMySQL::Suivant()
+{
+    if (!FResultat)
+        return false;
+    FLigne = mysql_fetch_row(FResultat);
+    FLongueurs = FLigne ? mysql_fetch_lengths(FResultat) : nullptr;
+    return FLigne != nullptr;
+}
+
+bool TResultatMySQL::EstNull(int i) const
+{
+    return !FLigne || !FLigne[i];
+}
+
+QByteArray TResultatMySQL::Octets(int i) const
+{
+    if (EstNull(i))
+        return QByteArray();
+    return QByteArray(FLigne[i], qsizetype(FLongueurs[i]));
+}
+
+QString TResultatMySQL::Texte(int i) const
+{
+    if (EstNull(i))
+        return QString();
+    return QString::fromUtf8(FLigne[i], qsizetype(FLongueurs[i]));
+}
+
+// ---- Connection object ----
+
+TMySQLConnexion::TMySQLConnexion() = default;
+
+TMySQLConnexion::~TMySQLConnexion()
+{
+    Deconnecter();
+}
+
+void TMySQLConnexion::Echec()
+{
+    const QString msg = QString::fromUtf8(mysql_error(FMySQL));
+    const unsigned code = mysql_errno(FMySQL);
+    // A lost connection is made again on the next use.
+    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST)
+        Deconnecter();
+    throw EMySQL(msg, code);
+}
+
+void TMySQLConnexion::Connecter()
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    if (FMySQL)
+        return;
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw EMySQL(QStringLiteral("Mémoire insuffisante pour la connexion au serveur de données !"));
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray hote = Hote.toUtf8();
+    const QByteArray utilisateur = Utilisateur.toUtf8();
+    const QByteArray mdp = MotDePasse.toUtf8();
+    const QByteArray schema = Schema.toUtf8();
+    if (!mysql_real_connect(m, hote.constData(), utilisateur.constData(), mdp.constData(),
+                            Schema.isEmpty() ? nullptr : schema.constData(), unsigned(Port > 0 ? Port : 3306), nullptr,
+                            CLIENT_MULTI_STATEMENTS)) {
+        // The library's message names the user and the host, never the password.
+        const QString msg = QString::fromUtf8(mysql_error(m));
+        const unsigned code = mysql_errno(m);
+        mysql_close(m);
+        throw EMySQL(msg, code);
+    }
+    FMySQL = m;
+}
+
+void TMySQLConnexion::Deconnecter()
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    if (FMySQL)
+        mysql_close(FMySQL);
+    FMySQL = nullptr;
+}
+
+MYSQL* TMySQLConnexion::Handle()
+{
+    Connecter();
+    return FMySQL;
+}
+
+int64_t TMySQLConnexion::Executer(const QString& Texte, int64_t* DernierId)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL* m = Handle();
+    const QByteArray u = Texte.toUtf8();
+    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+        Echec();
+    int64_t lignes = 0;
+    // Every result of the exchange is read, so that the connection is ready for the next one.
+    for (;;) {
+        if (MYSQL_RES* r = mysql_store_result(m))
+            mysql_free_result(r);
+        else if (mysql_field_count(m) != 0)
+            Echec();
+        lignes = int64_t(mysql_affected_rows(m));
+        if (DernierId)
+            *DernierId = int64_t(mysql_insert_id(m));
+        const int suite = mysql_next_result(m);
+        if (suite < 0)
+            break;
+        if (suite > 0)
+            Echec();
+    }
+    return lignes;
+}
+
+void TMySQLConnexion::ExecuterLot(const QString& Texte, int& Executees)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    Executees = 0;
+    MYSQL* m = Handle();
+    const QByteArray u = Texte.toUtf8();
+    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+        Echec();
+    for (;;) {
+        if (MYSQL_RES* r = mysql_store_result(m))
+            mysql_free_result(r);
+        else if (mysql_field_count(m) != 0)
+            Echec();
+        ++Executees;
+        const int suite = mysql_next_result(m);
+        if (suite < 0)
+            break;
+        if (suite > 0)
+            Echec();
+    }
+}
+
+std::unique_ptr<TResultatMySQL> TMySQLConnexion::Lire(const QString& Texte)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL* m = Handle();
+    const QByteArray u = Texte.toUtf8();
+    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+        Echec();
+    MYSQL_RES* r = mysql_store_result(m);
+    if (!r && mysql_field_count(m) != 0)
+        Echec();
+    auto resultat = std::make_unique<TResultatMySQL>(r);
+    // Further results of the exchange (a text of several statements) are read and dropped.
+    while (mysql_more_results(m)) {
+        const int suite = mysql_next_result(m);
+        if (suite > 0)
+            Echec();
+        if (suite < 0)
+            break;
+        if (MYSQL_RES* autre = mysql_store_result(m))
+            mysql_free_result(autre);
+    }
+    return resultat;
+}
+
+QString TMySQLConnexion::Litteral(const QString& Valeur)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL* m = Handle();
+    const QByteArray u = Valeur.toUtf8();
+    QByteArray sortie(u.size() * 2 + 1, '\0');
+    const unsigned long n = mysql_real_escape_string(m, sortie.data(), u.constData(), static_cast<unsigned long>(u.size()));
+    sortie.resize(qsizetype(n));
+    return QLatin1Char('\'') + QString::fromUtf8(sortie) + QLatin1Char('\'');
+}

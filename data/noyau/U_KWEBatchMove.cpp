@@ -1,0 +1,443 @@
+// Batch copy: checks, the five modes, value assignment and the collected errors.
+#include "data/noyau/U_KWEBatchMove.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEType.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+TKWEBatchMove::TFabriqueAttente& FabriqueAttente()
+{
+    static TKWEBatchMove::TFabriqueAttente fabrique;
+    return fabrique;
+}
+
+bool EstEntierSource(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
+}
+
+bool EstEntierDest(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord;
+}
+
+constexpr int KNbPositions = 1025;
+}   // namespace
+
+TKWEBatchMove::TKWEBatchMove()
+{
+    MappageChampExiste.assign(KNbPositions, false);
+}
+
+TKWEBatchMove::~TKWEBatchMove()
+{
+    SetSource(nullptr);
+    SetDestination(nullptr);
+}
+
+void TKWEBatchMove::DefinirFabriqueAttente(TFabriqueAttente Fabrique)
+{
+    FabriqueAttente() = std::move(Fabrique);
+}
+
+void TKWEBatchMove::SetSource(TKWEDataSet* Valeur)
+{
+    if (FSource && FNotifSource >= 0)
+        FSource->RemoveFreeNotification(FNotifSource);
+    FSource = Valeur;
+    FNotifSource = -1;
+    if (FSource)
+        FNotifSource = FSource->AddFreeNotification([this](TDataSet&) {
+            FSource = nullptr;
+            FNotifSource = -1;
+        });
+}
+
+void TKWEBatchMove::SetDestination(TKWEDataSet* Valeur)
+{
+    if (FDestination && FNotifDestination >= 0)
+        FDestination->RemoveFreeNotification(FNotifDestination);
+    FDestination = Valeur;
+    FNotifDestination = -1;
+    if (FDestination)
+        FNotifDestination = FDestination->AddFreeNotification([this](TDataSet&) {
+            FDestination = nullptr;
+            FNotifDestination = -1;
+        });
+}
+
+// ---- Mappings ----
+
+QString TKWEBatchMove::DestinationDe(const QString& NomSource) const
+{
+    for (int i = 0; i < Mappings.Count(); ++i) {
+        const QString ligne = Mappings[i];
+        const int egal = int(ligne.indexOf(QLatin1Char('=')));
+        if (egal < 0)
+            continue;
+        if (ligne.mid(egal + 1, 255).compare(NomSource, Qt::CaseInsensitive) == 0)
+            return ligne.left(egal);
+    }
+    return QString();
+}
+
+QString TKWEBatchMove::SourceDe(const QString& NomDestination) const
+{
+    for (int i = 0; i < Mappings.Count(); ++i) {
+        const QString ligne = Mappings[i];
+        const int egal = int(ligne.indexOf(QLatin1Char('=')));
+        if (egal < 0)
+            continue;
+        if (ligne.left(egal).compare(NomDestination, Qt::CaseInsensitive) == 0)
+            return ligne.mid(egal + 1, 255);
+    }
+    return QString();
+}
+
+void TKWEBatchMove::Avertir(const QString& Message) const
+{
+    // A warning for the developer, given only when the development checks are asked for.
+    if (TKWETable::ControlesDeveloppement())
+        KWELog::Signaler(Message.arg(FName));
+}
+
+// ---- Execute ----
+
+void TKWEBatchMove::Execute()
+{
+    if (!FDestination || !FSource || FDestination == FSource)
+        throw TKWEDALException(QStringLiteral("Paramètres du batch incorrects !"));
+    TKWEDataSet* source = FSource;
+    TKWEDataSet* destination = FDestination;
+    const bool sourceOuverte = source->Active();
+    const bool destOuverte = destination->Active();
+    source->DisableControls();
+    destination->DisableControls();
+    auto terminer = [&] {
+        NbProbleme = Erreurs.Count();
+        try {
+            if (!sourceOuverte && source->Active())
+                source->Close();
+            if (!destOuverte && destination->Active())
+                destination->Close();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+        source->EnableControls();
+        destination->EnableControls();
+    };
+    try {
+        source->Open();
+        source->CheckBrowseMode();
+        MappageActif = false;
+        switch (Mode) {
+        case batCopy: Copier(); break;
+        case batDelete:
+            if (auto* t = dynamic_cast<TKWETable*>(destination))
+                t->EmptyTable();
+            break;
+        default:
+            VerifierMappages();
+            if (Mode == batUpdate || Mode == batAppendUpdate)
+                VerifierIndexPrimaire();
+            Traiter([this] {
+                if (Mode == batAppend)
+                    AjouterTout();
+                else
+                    MettreAJour();
+            });
+        }
+    } catch (...) {
+        terminer();
+        throw;
+    }
+    terminer();
+}
+
+void TKWEBatchMove::Traiter(const std::function<void()>& Copie)
+{
+    if (!BarreProgression || !FabriqueAttente()) {
+        Copie();
+        return;
+    }
+    std::unique_ptr<IAttenteBatch> attente = FabriqueAttente()(QStringLiteral("Traitement des données ..."));
+    attente->SetPosition(0);
+    attente->SetValeurMax(FSource->RecordCount());
+    FAttente = attente.get();
+    try {
+        attente->Executer(Copie);
+    } catch (...) {
+        FAttente = nullptr;
+        throw;
+    }
+    FAttente = nullptr;
+}
+
+void TKWEBatchMove::Progresser()
+{
+    if (FAttente)
+        FAttente->SetPosition(FAttente->Position() + 1);
+}
+
+void TKWEBatchMove::VerifierMappages()
+{
+    const bool ouverte = FDestination->Active();
+    FDestination->Open();
+    auto fermer = [&] {
+        if (!ouverte)
+            FDestination->Close();
+    };
+    for (int i = 0; i < Mappings.Count(); ++i) {
+        const QString ligne = Mappings[i];
+        const int egal = int(ligne.indexOf(QLatin1Char('=')));
+        const QString gauche = egal < 0 ? ligne : ligne.left(egal);
+        const QString droite = egal < 0 ? ligne : ligne.mid(egal + 1);
+        QString manquant;
+        if (!FSource->FindField(droite))
+            manquant = droite;
+        else if (!FDestination->FindField(gauche))
+            manquant = gauche;
+        if (!manquant.isEmpty()) {
+            fermer();
+            throw TKWEDALException(QStringLiteral("%1: Mappage du BatchMove n'est pas correct. Champ \"%2\" non trouvé.")
+                                       .arg(FSource->Name(), manquant));
+        }
+    }
+    fermer();
+}
+
+void TKWEBatchMove::VerifierIndexPrimaire()
+{
+    const bool ouverte = FDestination->Active();
+    FDestination->Open();
+    bool indexee = FDestination->FieldCount() < 2;
+    for (int i = 0; !indexee && i < FDestination->IndexDefs().Count(); ++i) {
+        const TIndexOptions o = FDestination->IndexDefs().Items(i).Options;
+        indexee = o == ixPrimary || o == (ixPrimary | ixUnique);
+    }
+    if (!ouverte)
+        FDestination->Close();
+    if (!indexee)
+        throw TKWEDALException(QStringLiteral("La destination doit être indexée !"));
+}
+
+void TKWEBatchMove::CalculerMappage()
+{
+    std::fill(MappageChampExiste.begin(), MappageChampExiste.end(), false);
+    for (int i = 0; i < FSource->FieldCount() && i < KNbPositions; ++i)
+        MappageChampExiste[size_t(i)] = FDestination->FindField(FSource->Fields()[i]->FieldName()) != nullptr;
+    MappageActif = true;
+}
+
+// ---- Values ----
+
+void TKWEBatchMove::AffecterValeur(TField* ChampSource, const QString& NomChampDest, const QString& Texte)
+{
+    try {
+        TField* dest = FDestination->FindField(NomChampDest);
+        if (!dest)
+            return;
+        const TFieldType ts = ChampSource->DataType(), td = dest->DataType();
+        if (ts != td && !EstEntierSource(ts) && !EstEntierDest(td))
+            return;
+        QString texte = Texte;
+        if (ChampSource->IsNull() && texte.isEmpty() && ts != ftMemo && ts != ftBlob && ts != ftWideString
+            && ts != ftString && ts != ftWideMemo)
+            texte = QStringLiteral("null");
+        TKWEDataBase* base = FDestination->DataBase();
+        if (base && base->Moteur())
+            base->Moteur()->AttribuerValeurChamp(*dest, texte);
+        else if (texte.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            dest->Clear();
+        else
+            dest->SetAsString(texte);
+    } catch (const std::exception& e) {
+        Erreurs.Add(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TKWEBatchMove::RechercherDestination(const QStringList& ChampsCleSource)
+{
+    if (ChampsCleSource.size() > 5)
+        throw TKWEDALException(QStringLiteral("La copie d'enregistrement contient trop de champs !"));
+    std::vector<Variant> valeurs;
+    for (const QString& nom : ChampsCleSource) {
+        TField* f = FSource->FieldByName(nom);
+        switch (f->DataType()) {
+        case ftString:
+        case ftWideString: valeurs.push_back(Variant(f->AsString())); break;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc: valeurs.push_back(Variant(f->AsInteger())); break;
+        case ftBoolean: valeurs.push_back(Variant(f->AsBoolean())); break;
+        case ftFloat: valeurs.push_back(Variant(f->AsCurrency())); break;
+        case ftBCD: valeurs.push_back(Variant(f->AsFloat())); break;
+        case ftDateTime: valeurs.push_back(Variant(f->AsDateTime())); break;
+        case ftMemo:
+        case ftWideMemo: valeurs.push_back(Variant(KWEMemo::Formater(f->AsString()))); break;
+        default:
+            Erreurs.Add(QStringLiteral("Champ: \"%1\". Type de champ inexistant !").arg(f->FieldName()));
+            valeurs.push_back(Variant());
+        }
+    }
+    return FDestination->FindKey(valeurs);
+}
+
+// ---- Append ----
+
+void TKWEBatchMove::AjouterEnreg()
+{
+    if (!MappageActif)
+        CalculerMappage();
+    FDestination->Append();
+    try {
+        for (int i = 0; i < FSource->FieldCount(); ++i) {
+            TField* f = FSource->Fields()[i];
+            const QString mappe = DestinationDe(f->FieldName());
+            if (!mappe.isEmpty())
+                AffecterValeur(f, mappe, f->AsString());
+            else if (i < KNbPositions && MappageChampExiste[size_t(i)])
+                AffecterValeur(f, f->FieldName(), f->AsString());
+        }
+        FDestination->Post();
+    } catch (...) {
+        FDestination->Cancel();
+        throw;
+    }
+}
+
+void TKWEBatchMove::AjouterTout()
+{
+    bool autoInc = false;
+    for (int i = 0; i < FDestination->FieldCount(); ++i)
+        autoInc = autoInc || FDestination->Fields()[i]->DataType() == ftAutoInc;
+    FSource->First();
+    if (!FDestination->Active())
+        FDestination->Open();
+    if (!autoInc && !FDestination->ChampAutoInc().isEmpty())
+        autoInc = true;
+    TKWEDataBase* base = FDestination->DataBase();
+    const bool bloc = base && base->Moteur() && !base->Moteur()->BlocTransactionnelActif();
+    if (bloc)
+        base->DebutBlocTransactionnel(autoInc);
+    try {
+        while (!FSource->Eof()) {
+            AjouterEnreg();
+            Progresser();
+            FSource->Next();
+        }
+    } catch (...) {
+        if (bloc)
+            base->FinBlocTransactionnel();
+        throw;
+    }
+    if (bloc)
+        base->FinBlocTransactionnel();
+    if (autoInc) {
+        FDestination->Close();
+        FDestination->Open();
+    }
+}
+
+// ---- Update ----
+
+void TKWEBatchMove::MettreAJourEnreg(const QStringList& ChampsCleDest)
+{
+    FDestination->Edit();
+    try {
+        const bool avecMappages = Mappings.Count() > 0;
+        for (int i = 0; i < FSource->FieldCount(); ++i) {
+            TField* f = FSource->Fields()[i];
+            const QString nom = avecMappages ? DestinationDe(f->FieldName()) : f->FieldName();
+            if (nom.isEmpty() || ChampsCleDest.contains(nom, Qt::CaseInsensitive))
+                continue;
+            if (!avecMappages && !FDestination->FindField(nom))
+                continue;
+            AffecterValeur(f, nom, f->AsString());
+        }
+        FDestination->Post();
+    } catch (...) {
+        FDestination->Cancel();
+        throw;
+    }
+}
+
+void TKWEBatchMove::MettreAJour()
+{
+    if (FDestination->IndexName().isEmpty())
+        return;
+    FDestination->Open();
+    QStringList clesDest;
+    if (FDestination->FieldCount() < 2)
+        clesDest << FDestination->Fields()[0]->FieldName();
+    else {
+        const int i = FDestination->IndexDefs().IndexOf(FDestination->IndexName());
+        if (i < 0) {
+            Erreurs.Add(QStringLiteral("\"%1\" ne correspond pas à un index !").arg(FDestination->IndexName()));
+            return;
+        }
+        clesDest = SplitFieldNames(FDestination->IndexDefs().Items(i).Fields);
+    }
+    QStringList clesSource;
+    if (Mappings.Count() > 0) {
+        for (const QString& c : clesDest) {
+            const QString s = SourceDe(c);
+            if (s.isEmpty()) {
+                Avertir(QStringLiteral("TKWEBatchMove \"%1\" stoppé car un champ de l'index est non présent dans le mapping !"));
+                return;
+            }
+            clesSource << s;
+        }
+    } else
+        clesSource = clesDest;
+    for (const QString& c : clesSource)
+        if (!FSource->FindField(c))
+            Avertir(QStringLiteral("TKWEBatchMove \"%1\" stoppé car un champ de l'index de la table source n'existe pas !"));
+    FSource->First();
+    while (!FSource->Eof()) {
+        if (RechercherDestination(clesSource))
+            MettreAJourEnreg(clesDest);
+        else if (Mode == batAppendUpdate)
+            AjouterEnreg();
+        Progresser();
+        FSource->Next();
+    }
+}
+
+// ---- Copy into a new table ----
+
+void TKWEBatchMove::Copier()
+{
+    FDestination->CreerTable(FSource);
+    if (!FDestination->Active() && FDestination->FieldCount() == 0)
+        for (int i = 0; i < FSource->FieldCount(); ++i) {
+            TField* f = FSource->Fields()[i];
+            if (f->FieldKind() == fkData)
+                FDestination->AddField(f->FieldName(), f->DataType(), f->Size());
+        }
+    if (TKWEDataBase* base = FDestination->DataBase(); base && base->Moteur())
+        base->Moteur()->Rafraichir();
+    FDestination->Open();
+    FSource->First();
+    while (!FSource->Eof()) {
+        FDestination->Append();
+        for (int i = 0; i < FSource->FieldCount(); ++i) {
+            TField* f = FSource->Fields()[i];
+            try {
+                AffecterValeur(f, f->FieldName(), f->AsString());
+            } catch (const std::exception& e) {
+                Erreurs.Add(QString::fromUtf8(e.what()));
+            }
+        }
+        try {
+            FDestination->Post();
+        } catch (const std::exception& e) {
+            Erreurs.Add(QString::fromUtf8(e.what()));
+            FDestination->Cancel();
+        }
+        FSource->Next();
+    }
+}

@@ -1,0 +1,494 @@
+// The structure description of a logical database: the file "DB_<name>.STRUCT" read into the
+// structure table (one row per column) and the index table (one row per index), and the lookups
+// the whole layer makes in them. Every read of the structure table holds SCStructure, every read
+// of the index table SCIndex (taken first when both are needed).
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataSet.h"
+#include "platform/rtl/SysUtils.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <array>
+
+namespace {
+// Columns of the structure table and of the index table, in creation order.
+enum { csTable, csChamp, csType, csTaille, csVide, csNull, csDefaut, csOrdre };
+enum { ciTable, ciIndex, ciProp, ciTri, ciChamps };
+
+QString Texte(const TFieldValue* ligne, int colonne)
+{
+    const QString* s = std::get_if<QString>(&ligne[colonne]);
+    return s ? *s : QString();
+}
+
+// Calls f on each visible row of the table, in the order of its current index, until f says stop.
+template <class F>
+void Parcourir(TKWEMemTable& t, F f)
+{
+    if (!t.Active())
+        return;
+    const int n = t.RecordCount();
+    for (int i = 1; i <= n; ++i) {
+        const TFieldValue* ligne = t.RecordValuesAt(i);
+        if (ligne && !f(ligne))
+            return;
+    }
+}
+
+struct TTypeMot {
+    const char* Mot;
+    TFieldType Type;
+};
+const TTypeMot KTypes[] = {{"VARCHAR", ftString},   {"MEMO", ftWideMemo},     {"SMALLINT", ftSmallint},
+                           {"INTEGER", ftInteger},  {"BIGINT", ftLargeint},   {"AUTOINC", ftAutoInc},
+                           {"BOOLEAN", ftBoolean},  {"FLOAT", ftFloat},       {"DOUBLE", ftFloat},
+                           {"DECIMAL", ftFloat},    {"TIMESTAMP", ftDateTime}, {"DATETIME", ftDateTime},
+                           {"DATE", ftDateTime},    {"BLOB", ftBlob}};
+}   // namespace
+
+// ---- Tables ----
+
+void TKWEDataBase::InitialiserTableStruct(TKWEMemTable& Table)
+{
+    if (Table.FieldCount() > 0)
+        return;
+    Table.AddField(QStringLiteral("TABLE"), ftString, 50);
+    Table.AddField(QStringLiteral("CHAMP"), ftString, 50);
+    Table.AddField(QStringLiteral("TYPE"), ftString, 50);
+    // Wide enough for any size a column may declare (a size is never cut).
+    Table.AddField(QStringLiteral("TAILLE"), ftString, 10);
+    Table.AddField(QStringLiteral("VIDE_AUTORISE"), ftString, 1);
+    Table.AddField(QStringLiteral("NULL_INTERDIT"), ftString, 1);
+    Table.AddField(QStringLiteral("DEFAUT"), ftString, 255);
+    Table.AddField(QStringLiteral("ORDRE"), ftAutoInc);
+    Table.IndexDefs().Add(QStringLiteral("TableChampIndex"), QStringLiteral("TABLE;CHAMP"));
+    Table.IndexDefs().Add(QStringLiteral("OrdreTableChampIndex"), QStringLiteral("ORDRE;TABLE;CHAMP"));
+    Table.IndexDefs().Add(QStringLiteral("TableTypeIndex"), QStringLiteral("TABLE;TYPE"));
+}
+
+void TKWEDataBase::InitialiserTableIndex(TKWEMemTable& Table)
+{
+    if (Table.FieldCount() > 0)
+        return;
+    Table.AddField(QStringLiteral("TABLE"), ftString, 50);
+    Table.AddField(QStringLiteral("INDEX"), ftString, 50);
+    Table.AddField(QStringLiteral("PROP"), ftString, 1);
+    Table.AddField(QStringLiteral("TRI"), ftString, 10);
+    Table.AddField(QStringLiteral("CHAMPS"), ftString, 200);
+    Table.IndexDefs().Add(QStringLiteral("PropIndex"), QStringLiteral("TABLE;PROP"));
+}
+
+// ---- File ----
+
+QString TKWEDataBase::NomFichierStruct() const
+{
+    if (!FNomFichierStruct.isEmpty())
+        return FNomFichierStruct;
+    QString nom = FDatabaseName;
+    const QFileInfo fi(QString(nom).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!fi.suffix().isEmpty())
+        nom = QStringLiteral("DB_") + fi.completeBaseName();
+    if (QFileInfo(nom).suffix().isEmpty())
+        nom += QStringLiteral(".STRUCT");
+    return nom;
+}
+
+void TKWEDataBase::SetRepertoireStructure(const QString& Rep)
+{
+    QString r = Rep;
+    while (r.size() > 1 && (r.endsWith(QLatin1Char('/')) || r.endsWith(QLatin1Char('\\'))))
+        r.chop(1);
+    FRepertoireStructure = r;
+}
+
+QString TKWEDataBase::CheminFichierStruct()
+{
+    auto joindre = [](const QString& dossier, const QString& nom) {
+        return QString(dossier + QLatin1Char('/') + nom).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    };
+    if (!FNomFichierStruct.isEmpty()) {
+        const QString direct = joindre(FRepertoireStructure, FNomFichierStruct);
+        if (QFileInfo(direct).isFile())
+            return direct;
+    }
+    QString dossier = FRepertoireStructure.trimmed().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                 : FRepertoireStructure;
+    QString nom = NomFichierStruct();
+    if (nom.size() > 3 && !nom.startsWith(QLatin1String("DB_"), Qt::CaseInsensitive)) {
+        nom = QStringLiteral("DB_") + nom;
+        FNomFichierStruct = nom;
+    }
+    return joindre(dossier, nom);
+}
+
+int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
+                                       TStringList& ListeTables)
+{
+    enum { seStructure, seIndex, seTables } section = seStructure;
+    int version = -1;
+    TableStruct.SetEnableIndexes(false);
+    TableIndex.SetEnableIndexes(false);
+    auto reconstruire = [&] {
+        TableStruct.SetEnableIndexes(true);
+        TableIndex.SetEnableIndexes(true);
+    };
+    try {
+        for (const QString& brute : Lignes) {
+            const QString ligne = brute.trimmed();
+            if (ligne.isEmpty())
+                continue;
+            if (ligne.contains(QLatin1String("#STRUCTURE"))) {
+                section = seStructure;
+                const int p = ligne.indexOf(QLatin1String("VERSION:"));
+                bool ok = false;
+                const int v = p < 0 ? -1 : ligne.mid(p + 8).trimmed().toInt(&ok);
+                version = ok ? v : -1;
+            } else if (ligne.contains(QLatin1String("#INDEX")))
+                section = seIndex;
+            else if (ligne.contains(QLatin1String("#TABLES")))
+                section = seTables;
+            else if (section == seTables)
+                ListeTables.Add(ligne);
+            else if (section == seStructure) {
+                const QStringList v = ligne.split(QLatin1Char(';'));
+                std::vector<TFieldValue> valeurs(8);
+                for (int i = 0; i < 7; ++i) {
+                    const QString x = v.value(i);
+                    valeurs[size_t(i)] = i == csDefaut ? x : x.toUpper();
+                }
+                TableStruct.AppendRecord(valeurs);
+            } else {
+                const QStringList v = ligne.split(QLatin1Char(';'));
+                QStringList champs;
+                QString tri;
+                for (int i = 3; i + 1 < v.size(); i += 2) {
+                    if (v[i].isEmpty() && v[i + 1].isEmpty())
+                        continue;
+                    champs << v[i];
+                    tri += v[i + 1] + QLatin1Char(';');
+                }
+                if (v.size() > 3 && v.size() % 2 == 0 && !v.last().isEmpty()) {
+                    // A trailing column without its sort letter still counts.
+                    champs << v.last();
+                    tri += QLatin1Char(';');
+                }
+                std::vector<TFieldValue> valeurs{v.value(0), v.value(1), v.value(2), tri, champs.join(QLatin1Char(';'))};
+                TableIndex.AppendRecord(valeurs);
+            }
+        }
+    } catch (...) {
+        reconstruire();
+        throw;
+    }
+    reconstruire();
+    return version;
+}
+
+void TKWEDataBase::ChargerStructure()
+{
+    std::scoped_lock verrous(FSCIndex, FSCStructure);
+    if (!FTableStruct)
+        FTableStruct = std::make_unique<TKWEMemTable>();
+    if (!FTableIndex)
+        FTableIndex = std::make_unique<TKWEMemTable>();
+    FTableStruct->Close();
+    FTableIndex->Close();
+    InitialiserTableStruct(*FTableStruct);
+    InitialiserTableIndex(*FTableIndex);
+    FTableStruct->Open();
+    FTableIndex->Open();
+    FTableStruct->EmptyTable();
+    FTableIndex->EmptyTable();
+    FTableStruct->SetIndexName(QStringLiteral("OrdreTableChampIndex"));
+    FListeTables.Clear();
+    QStringList lignes;
+    QFile f(CheminFichierStruct());
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray octets = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString texte = utf8.decode(octets);
+        if (utf8.hasError())
+            texte = QStringDecoder(QStringDecoder::Latin1).decode(octets);
+        lignes = texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    }
+    NumVersionFichierStruct = ChargerFichierStruct(lignes, *FTableStruct, *FTableIndex, FListeTables);
+}
+
+TKWEMemTable& TKWEDataBase::ObtenirTableStruct()
+{
+    if (!FTableStruct || !FTableStruct->Active())
+        ChargerStructure();
+    return *FTableStruct;
+}
+
+TKWEMemTable& TKWEDataBase::ObtenirTableIndex()
+{
+    if (!FTableIndex || !FTableIndex->Active())
+        ChargerStructure();
+    return *FTableIndex;
+}
+
+// ---- Types ----
+
+TFieldType TKWEDataBase::ObtenirTypeChamp(const QString& TypeChampStr)
+{
+    for (const TTypeMot& t : KTypes)
+        if (TypeChampStr == QLatin1String(t.Mot))
+            return t.Type;
+    throw TKWEDALException(QStringLiteral("%1: %2").arg(TypeChampStr, QStringLiteral("Type de donnée non géré !")));
+}
+
+QString TKWEDataBase::NomTypeChamp(TFieldType DataType)
+{
+    switch (DataType) {
+    case ftString:
+    case ftWideString: return QStringLiteral("VARCHAR");
+    case ftSmallint:
+    case ftWord: return QStringLiteral("SMALLINT");
+    case ftInteger: return QStringLiteral("INTEGER");
+    case ftBoolean: return QStringLiteral("BOOLEAN");
+    case ftFloat: return QStringLiteral("FLOAT");
+    case ftBCD: return QStringLiteral("DECIMAL");
+    case ftDateTime: return QStringLiteral("TIMESTAMP");
+    case ftAutoInc: return QStringLiteral("AUTOINC");
+    case ftMemo:
+    case ftWideMemo: return QStringLiteral("MEMO");
+    case ftLargeint: return QStringLiteral("BIGINT");
+    default: break;
+    }
+    throw TKWEDALException(QStringLiteral("%1 n'est pas un DataType connue !").arg(QStringLiteral("ft") + FieldTypeName(DataType)));
+}
+
+// ---- Lookups ----
+
+bool TKWEDataBase::StructureTableExiste(const QString& Table)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const QString t = Table.toUpper();
+    bool trouve = false;
+    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
+        trouve = Texte(r, csTable) == t;
+        return !trouve;
+    });
+    return trouve;
+}
+
+bool TKWEDataBase::StructureChampExiste(const QString& Champ, const QString& Table)
+{
+    TFieldType type = ftUnknown;
+    int taille = 0;
+    return RenseignerInfosChamp(Table, Champ, type, taille);
+}
+
+namespace {
+// The structure row of (table, column), both compared upper-cased; null when absent.
+const TFieldValue* LigneChamp(TKWEMemTable& t, const QString& Table, const QString& Champ)
+{
+    const QString tt = Table.toUpper(), cc = Champ.toUpper();
+    const TFieldValue* trouve = nullptr;
+    Parcourir(t, [&](const TFieldValue* r) {
+        if (Texte(r, csTable) == tt && Texte(r, csChamp) == cc)
+            trouve = r;
+        return !trouve;
+    });
+    return trouve;
+}
+}   // namespace
+
+TFieldType TKWEDataBase::ObtenirTypeChamp(const QString& Table, const QString& Champ)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    if (!r)
+        throw TKWEDALException(QStringLiteral("%1: type de champ non trouvé !").arg(Champ));
+    return ObtenirTypeChamp(Texte(r, csType));
+}
+
+bool TKWEDataBase::RenseignerInfosChamp(const QString& Table, const QString& Champ, TFieldType& TypeChamp,
+                                        int& TailleChamp)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    if (!r)
+        return false;
+    TypeChamp = ObtenirTypeChamp(Texte(r, csType));
+    TailleChamp = Texte(r, csTaille).toInt();
+    return true;
+}
+
+bool TKWEDataBase::ChaineVideAutorisee(const QString& Table, const QString& Champ)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    return !r || Texte(r, csVide) == QLatin1String("O");
+}
+
+bool TKWEDataBase::NullInterdit(const QString& Table, const QString& Champ)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    return !r || Texte(r, csNull) == QLatin1String("O");
+}
+
+QString TKWEDataBase::ObtenirChampAutoInc(const QString& Table)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    const QString t = Table.toUpper();
+    QString champ;
+    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
+        if (Texte(r, csTable) == t && Texte(r, csType) == QLatin1String("AUTOINC"))
+            champ = Texte(r, csChamp);
+        return champ.isEmpty();
+    });
+    return champ;
+}
+
+bool TKWEDataBase::ChampBoolean(const QString& NomChamp)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    bool un = false, tous = true;
+    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
+        if (Texte(r, csChamp) == NomChamp) {
+            un = true;
+            tous = tous && Texte(r, csType) == QLatin1String("BOOLEAN");
+        }
+        return true;
+    });
+    return un && tous;
+}
+
+void TKWEDataBase::PourChaqueIndex(const QString& Table,
+                                   const std::function<void(const QString&, const QString&, const QString&,
+                                                            const QString&)>& f)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCIndex);
+    const QString t = Table.toUpper();
+    std::vector<std::array<QString, 4>> lignes;
+    Parcourir(ObtenirTableIndex(), [&](const TFieldValue* r) {
+        if (Texte(r, ciTable).toUpper() == t)
+            lignes.push_back({Texte(r, ciIndex), Texte(r, ciProp), Texte(r, ciTri), Texte(r, ciChamps)});
+        return true;
+    });
+    for (const auto& x : lignes)
+        f(x[0], x[1], x[2], x[3]);
+}
+
+QString TKWEDataBase::ObtenirIndexClePrimaire(const QString& Table)
+{
+    QString nom;
+    PourChaqueIndex(Table, [&](const QString& n, const QString& p, const QString&, const QString&) {
+        if (nom.isEmpty() && p == QLatin1String("P"))
+            nom = n;
+    });
+    return nom;
+}
+
+QString TKWEDataBase::ObtenirChampsClePrimaire(const QString& Table)
+{
+    QString champs;
+    bool trouve = false;
+    PourChaqueIndex(Table, [&](const QString&, const QString& p, const QString&, const QString& c) {
+        if (!trouve && p == QLatin1String("P")) {
+            champs = c;
+            trouve = true;
+        }
+    });
+    return champs;
+}
+
+bool TKWEDataBase::ChampClePrimaire(const QString& Table, const QString& Champ)
+{
+    const QString cles = ObtenirChampsClePrimaire(Table);
+    return !Champ.isEmpty() && cles.contains(Champ, Qt::CaseInsensitive);
+}
+
+bool TKWEDataBase::ExisteIndexUnique(const QString& Table)
+{
+    bool u = false;
+    PourChaqueIndex(Table, [&](const QString&, const QString& p, const QString&, const QString&) {
+        u = u || p == QLatin1String("U");
+    });
+    return u;
+}
+
+namespace {
+QStringList ChampsDesIndex(TKWEDataBase& Base, TKWEDataSet& DS, bool SeulementCles,
+                           const std::function<void(const QString&, const std::function<void(const QString&, const QString&,
+                                                                                              const QString&, const QString&)>&)>& parcourir)
+{
+    QStringList liste;
+    parcourir(DS.NomTable(false), [&](const QString&, const QString& p, const QString&, const QString& champs) {
+        if (SeulementCles && p != QLatin1String("P") && p != QLatin1String("U"))
+            return;
+        for (const QString& c : champs.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (DS.FindField(c) && !liste.contains(c, Qt::CaseInsensitive))
+                liste << c;
+    });
+    (void)Base;
+    return liste;
+}
+}   // namespace
+
+QStringList TKWEDataBase::ObtenirListeCleUnique(TKWEDataSet& KWEDataSet)
+{
+    return ChampsDesIndex(*this, KWEDataSet, true, [this](const QString& t, const auto& f) { PourChaqueIndex(t, f); });
+}
+
+QStringList TKWEDataBase::ObtenirListeChampsIndex(TKWEDataSet& KWEDataSet)
+{
+    return ChampsDesIndex(*this, KWEDataSet, false, [this](const QString& t, const auto& f) { PourChaqueIndex(t, f); });
+}
+
+// ---- Rows added at run time ----
+
+void TKWEDataBase::AjouterStructureTable(const QString& Table, const QString& Champ, int Taille, TFieldType DataType,
+                                         bool VideAutorise, bool NullInterdit)
+{
+    const QString type = NomTypeChamp(DataType);
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    std::vector<TFieldValue> v{Table.toUpper(),
+                               Champ,
+                               type,
+                               QString::number(Taille),
+                               QString(VideAutorise ? QStringLiteral("O") : QStringLiteral("N")),
+                               QString(NullInterdit ? QStringLiteral("O") : QStringLiteral("N")),
+                               QString(),
+                               TFieldValue()};
+    ObtenirTableStruct().AppendRecord(v);
+}
+
+void TKWEDataBase::AjouterStructureIndex(const QString& Table, const QString& NomIndex, const QString& Prop,
+                                         const QString& Tri, const QString& Champs)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCIndex);
+    std::vector<TFieldValue> v{Table.toUpper(), NomIndex, Prop, Tri, Champs};
+    ObtenirTableIndex().AppendRecord(v);
+}
+
+namespace {
+void SupprimerLignes(TKWEMemTable& t, const QString& Table)
+{
+    t.First();
+    TField* f = t.FieldByName(QStringLiteral("TABLE"));
+    while (!t.Eof()) {
+        if (f->AsString() == Table)
+            t.Delete();
+        else
+            t.Next();
+    }
+}
+}   // namespace
+
+void TKWEDataBase::SupprimerStructureTable(const QString& Table)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    SupprimerLignes(ObtenirTableStruct(), Table);
+}
+
+void TKWEDataBase::SupprimerStructureIndex(const QString& Table)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCIndex);
+    SupprimerLignes(ObtenirTableIndex(), Table);
+}

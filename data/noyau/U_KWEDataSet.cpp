@@ -1,0 +1,578 @@
+// The dataset base: binding, bookkeeping of modified fields and old keys, refresh, events.
+#include "data/noyau/U_KWEDataSet.h"
+#include "data/noyau/U_KWEDrapeau.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/db/DataSource.h"
+#include "platform/rtl/SysUtils.h"
+#include <QLocale>
+
+namespace {
+
+bool EstCleDe(const QString& Champ, const QString& ChampsClePrimaire)
+{
+    for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (SameName(c.trimmed(), Champ))
+            return true;
+    return false;
+}
+}   // namespace
+
+TKWEDataSet::TKWEDataSet()
+{
+    ListeChampsModifies.SetSorted(true);
+    FListeChampsIgnorerTrimRight.SetSorted(true);
+    SetAutoReposition(true);
+}
+
+TKWEDataSet::~TKWEDataSet()
+{
+    if (FDataBase)
+        FDataBase->DereferencerDataSet(this);
+}
+
+void TKWEDataSet::Lier(TKWEDataBase* Base) const
+{
+    if (Base == FDataBase)
+        return;
+    if (FDataBase)
+        FDataBase->DereferencerDataSet(this);
+    FDataBase = Base;
+    if (FDataBase)
+        FDataBase->ReferencerDataSet(this);
+}
+
+// ---- Binding ----
+
+TKWEDataBase* TKWEDataSet::DataBase() const
+{
+    if (!FDataBase && !FDatabaseName.isEmpty())
+        Lier(TKWEDataBase::ObtenirDataBaseParNom(FDatabaseName));
+    return FDataBase;
+}
+
+void TKWEDataSet::SetDataBase(TKWEDataBase* Base)
+{
+    Lier(Base);
+}
+
+QString TKWEDataSet::DatabaseName() const
+{
+    if (!FDatabaseName.isEmpty())
+        return FDatabaseName;
+    return FDataBase ? FDataBase->DatabaseName() : QString();
+}
+
+void TKWEDataSet::SetDatabaseName(const QString& Nom)
+{
+    FDatabaseName = Nom;
+    if (!Nom.isEmpty())
+        Lier(TKWEDataBase::ObtenirDataBaseParNom(Nom));
+}
+
+void TKWEDataSet::DataBaseLiberee(TKWEDataBase* Base) const
+{
+    if (FDataBase == Base)
+        FDataBase = nullptr;
+}
+
+void TKWEDataSet::CreerTable(TKWEDataSet* KWEDataSetSource)
+{
+    TKWEDataBase* base = DataBase();
+    if (!base || !base->Moteur())
+        throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(DatabaseName()));
+    base->Moteur()->CreerTable(false, KWEDataSetSource, this);
+}
+
+bool TKWEDataSet::IgnorerTrimRightSurChamp(const QString& NomChamp) const
+{
+    int i = 0;
+    return FListeChampsIgnorerTrimRight.Find(NomChamp, i);
+}
+
+// ---- Modified fields ----
+
+void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
+{
+    if (!EnAlimentation && Field->FieldKind() == fkData) {
+        int i = 0;
+        if (State() == dsEdit && !ListeChampsModifies.Find(Field->FieldName(), i)) {
+            ListeChampsModifies.Add(Field->FieldName());
+            if (EstCleDe(Field->FieldName(), FChampsClePrimaire))
+                ListeChampsClePrimaireModifies.Add(Field->FieldName() + QLatin1Char('=')
+                                                   + (Field->IsNull() ? QString() : Field->AsString()));
+        } else if (State() == dsInsert && !FChampAutoInc.isEmpty() && SameName(Field->FieldName(), FChampAutoInc)) {
+            TKWEDataBase* base = DataBase();
+            if (base && base->Moteur() && base->Moteur()->NomMoteur() == QLatin1String("SQLite"))
+                ChampAutoIncForce = true;
+        }
+    }
+    const bool lectureSeule = Field->ReadOnly();
+    Field->SetReadOnly(false);
+    try {
+        TKWEMemTable::SetFieldData(Field, Valeur);
+    } catch (...) {
+        Field->SetReadOnly(lectureSeule);
+        throw;
+    }
+    Field->SetReadOnly(lectureSeule);
+}
+
+void TKWEDataSet::DoAfterCancel()
+{
+    ListeChampsModifies.Clear();
+    ListeChampsClePrimaireModifies.Clear();
+    ChampAutoIncForce = false;
+    TKWEMemTable::DoAfterCancel();
+}
+
+void TKWEDataSet::DoBeforeEdit()
+{
+    PreparerNouvellesValeurs(false);
+    MemoriserAncienneCle(false);
+    TKWEMemTable::DoBeforeEdit();
+}
+
+void TKWEDataSet::DoBeforeInsert()
+{
+    PreparerNouvellesValeurs(false);
+    TKWEMemTable::DoBeforeInsert();
+}
+
+void TKWEDataSet::PreparerNouvellesValeurs(bool Forcer)
+{
+    if (Forcer || (!EnAlimentation && !PostEnCours))
+        NouvellesValeurChamps = Variant(std::vector<Variant>(size_t(FieldCount() + 1), Variant::Null()));
+}
+
+void TKWEDataSet::MemoriserAncienneCle(bool Forcer)
+{
+    if (EnAlimentation && !Forcer)
+        return;
+    AnciennesValeurClePrimaire.Clear();
+    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (TField* f = FindField(c.trimmed()))
+            AnciennesValeurClePrimaire.Add(f->IsNull() ? QString() : f->AsString());
+}
+
+TStringList& TKWEDataSet::ObtenirValeursClePrimaire()
+{
+    if (EnAlimentation)
+        return ListeValeursClePrimaire;
+    int n = 0;
+    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        TField* f = FindField(c.trimmed());
+        const QString texte = f && !f->IsNull() ? f->AsString() : QString();
+        if (n < ListeValeursClePrimaire.Count())
+            ListeValeursClePrimaire.Put(n, texte);
+        else
+            ListeValeursClePrimaire.Add(texte);
+        ++n;
+    }
+    return ListeValeursClePrimaire;
+}
+
+void TKWEDataSet::DoOnNewRecord()
+{
+    if (!EnAlimentation)
+        for (int i = 0; i < FieldCount(); ++i) {
+            TField* f = Fields()[i];
+            if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftWideString)
+                && f->DefaultExpression().isEmpty() && f->IsNull())
+                f->SetAsString(QString(""));
+        }
+    TKWEMemTable::DoOnNewRecord();
+    ChampAutoIncForce = false;
+}
+
+void TKWEDataSet::DoBeforePost()
+{
+    if (!EnAlimentation) {
+        TKWEMemTable::DoBeforePost();
+        return;
+    }
+    // While loading no event runs; the counter follows the loaded values.
+    if (FChampAutoInc.isEmpty())
+        return;
+    if (PosChampAutoInc < 0)
+        if (TField* f = FindField(FChampAutoInc))
+            PosChampAutoInc = f->Index();
+    if (PosChampAutoInc >= 0) {
+        TField* f = Fields()[PosChampAutoInc];
+        if (!f->IsNull() && f->AsLargeInt() > AutoIncMax())
+            SetAutoIncMax(f->AsLargeInt());
+    }
+}
+
+// ---- Opening and closing ----
+
+void TKWEDataSet::ReplacerMemosParWideMemos()
+{
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = Fields()[i];
+        if (f->DataType() != ftMemo)
+            continue;
+        auto w = std::make_unique<TWideMemoField>();
+        w->SetAlignment(f->Alignment());
+        w->SetDisplayLabel(f->DisplayLabel());
+        w->SetDisplayWidth(f->DisplayWidth());
+        w->SetFieldKind(f->FieldKind());
+        w->SetKeyFields(f->KeyFields());
+        w->SetLookupDataSet(f->LookupDataSet());
+        w->SetLookupKeyFields(f->LookupKeyFields());
+        w->SetLookupResultField(f->LookupResultField());
+        w->SetReadOnly(f->ReadOnly());
+        w->SetRequired(f->Required());
+        w->SetSize(f->Size());
+        w->SetTag(f->Tag());
+        w->SetVisible(f->Visible());
+        const QString nom = f->FieldName();
+        Fields().Remove(f);
+        w->SetFieldName(nom);
+        TField* nouveau = Fields().Add(std::move(w));
+        Fields().Move(nouveau, i);
+    }
+}
+
+void TKWEDataSet::DoBeforeOpen()
+{
+    ReplacerMemosParWideMemos();
+    if (!RafraichissementEnCours)
+        TKWEMemTable::DoBeforeOpen();
+    if (EstRequete() && !EstRequeteLive())
+        return;
+    TKWEDataBase* base = DataBase();
+    if (base && base->Connected())
+        FChampAutoInc = base->ObtenirChampAutoInc(NomTable(false));
+}
+
+void TKWEDataSet::DoBeforeClose()
+{
+    DebutOperationInterne();
+    TKWEMemTable::DoBeforeClose();
+    if (TKWEDataBase* base = DataBase())
+        base->RetirerKWEDataSet(this);
+}
+
+void TKWEDataSet::DoAfterClose()
+{
+    if (!ChampsPersistantsExiste) {
+        while (FieldCount() > 0)
+            Fields().Remove(Fields()[FieldCount() - 1]);
+        IndexDefs().Clear();
+        ChampsPersistantsExiste = true;
+    }
+    PosChampAutoInc = -1;
+    FinOperationInterne();
+    TKWEMemTable::DoAfterClose();
+}
+
+// ---- Refresh ----
+
+void TKWEDataSet::DoBeforeRefresh()
+{
+    if (!Active())
+        throw TKWEDALException(
+            QStringLiteral("%1: Impossible d'effectuer cette opération sur un ensemble de données fermé !").arg(Name()));
+    TKWEMemTable::DoBeforeRefresh();
+    if (EnAlimentation)
+        return;
+    RafraichissementEnCours = true;
+    CheckBrowseMode();
+    DebutOperationInterne();
+    QStringList locate;
+    if (EstRequete()) {
+        for (int i = 0; i < FieldCount(); ++i) {
+            TField* f = Fields()[i];
+            if (f->FieldKind() == fkData && !IsBlobType(f->DataType()))
+                locate << f->FieldName();
+        }
+        ChampsLocate = locate.join(QLatin1Char(';'));
+    } else
+        ChampsLocate = FChampsClePrimaire;
+    if (ChampsLocate.isEmpty()) {
+        RafraichissementEnCours = false;
+        FinOperationInterne();
+        throw TKWEDALException(
+            QStringLiteral("Rafraichissement impossible! Aucun champ identifié pour la recherche d'enregistrement !"));
+    }
+    std::vector<Variant> valeurs;
+    for (const QString& c : SplitFieldNames(ChampsLocate))
+        valeurs.push_back(FieldByName(c)->AsVariant());
+    Arr = valeurs.size() == 1 ? valeurs[0] : Variant(valeurs);
+    DisableControls();
+    try {
+        AvantRafraichissement();
+        auto evenements = DesactiverEvenements();
+        try {
+            Close();
+            Open();
+        } catch (...) {
+            RestaurerEvenements(std::move(evenements));
+            throw;
+        }
+        RestaurerEvenements(std::move(evenements));
+    } catch (...) {
+        EnableControls();
+        RafraichissementEnCours = false;
+        FinOperationInterne();
+        throw;
+    }
+}
+
+void TKWEDataSet::DoAfterRefresh()
+{
+    if (RafraichissementEnCours && !EnAlimentation) {
+        TDataSetNotifyEvent avant = std::move(BeforeScroll), apres = std::move(AfterScroll);
+        BeforeScroll = nullptr;
+        AfterScroll = nullptr;
+        try {
+            if (EstTableEnModeRecherche()) {
+                QStringList valeurs;
+                for (const Variant& v : Arr.IsArray() ? Arr.Items() : std::vector<Variant>{Arr})
+                    valeurs << VarToStr(v);
+                TKWEDataBase::RechercherCle(*this, valeurs);
+            } else
+                Locate(ChampsLocate, Arr, 0);
+        } catch (...) {
+            if (!BeforeScroll)
+                BeforeScroll = std::move(avant);
+            if (!AfterScroll)
+                AfterScroll = std::move(apres);
+            EnableControls();
+            Arr = Variant();
+            FinOperationInterne();
+            RafraichissementEnCours = false;
+            throw;
+        }
+        if (!BeforeScroll)
+            BeforeScroll = std::move(avant);
+        if (!AfterScroll)
+            AfterScroll = std::move(apres);
+        EnableControls();
+        Arr = Variant();
+        FinOperationInterne();
+        RafraichissementEnCours = false;
+    }
+    TKWEMemTable::DoAfterRefresh();
+}
+
+// ---- Count and filter ----
+
+int TKWEDataSet::RecordCount() const
+{
+    if (!Active())
+        throw TKWEDALException(
+            QStringLiteral("%1: Impossible d'effectuer cette opération sur un ensemble de données fermé !").arg(Name()));
+    // The visible set already honours the filter: its size is the count of the records that
+    // pass it, without moving the cursor.
+    return TKWEMemTable::RecordCount();
+}
+
+void TKWEDataSet::SuspendreRafraichissement(const std::function<void()>& Action)
+{
+    TDataSetNotifyEvent avant = std::move(BeforeRefresh), apres = std::move(AfterRefresh);
+    BeforeRefresh = nullptr;
+    AfterRefresh = nullptr;
+    const bool lectureSeule = ReadOnly();
+    auto remettre = [&] {
+        SetReadOnly(lectureSeule);
+        if (!BeforeRefresh)
+            BeforeRefresh = std::move(avant);
+        if (!AfterRefresh)
+            AfterRefresh = std::move(apres);
+    };
+    try {
+        TDrapeau alimentation(EnAlimentation, true);
+        SetReadOnly(false);
+        Action();
+    } catch (...) {
+        remettre();
+        throw;
+    }
+    remettre();
+}
+
+void TKWEDataSet::SetFiltered(bool Valeur)
+{
+    if (!Active() || Valeur == Filtered()) {
+        TKWEMemTable::SetFiltered(Valeur);
+        return;
+    }
+    if (State() == dsEdit || State() == dsInsert) {
+        if (Modified())
+            Post();
+        else
+            Cancel();
+    } else if (State() == dsSetKey)
+        Post();
+    SuspendreRafraichissement([&] { TKWEMemTable::SetFiltered(Valeur); });
+}
+
+void TKWEDataSet::SetFilterText(const QString& Texte)
+{
+    if (!Active()) {
+        TKWEMemTable::SetFilterText(Texte);
+        return;
+    }
+    SuspendreRafraichissement([&] { TKWEMemTable::SetFilterText(Texte); });
+}
+
+// ---- Events ----
+
+std::unique_ptr<TEvenementsKWEDataSet> TKWEDataSet::DesactiverEvenements()
+{
+    auto e = std::make_unique<TEvenementsKWEDataSet>();
+#define KWE_SAUVER(h) e->h = std::move(h), h = nullptr
+    KWE_SAUVER(BeforeCancel); KWE_SAUVER(BeforeClose); KWE_SAUVER(BeforeDelete); KWE_SAUVER(BeforeEdit);
+    KWE_SAUVER(BeforeInsert); KWE_SAUVER(BeforeOpen); KWE_SAUVER(BeforePost); KWE_SAUVER(BeforeRefresh);
+    KWE_SAUVER(BeforeScroll); KWE_SAUVER(AfterCancel); KWE_SAUVER(AfterClose); KWE_SAUVER(AfterDelete);
+    KWE_SAUVER(AfterEdit); KWE_SAUVER(AfterInsert); KWE_SAUVER(AfterOpen); KWE_SAUVER(AfterPost);
+    KWE_SAUVER(AfterRefresh); KWE_SAUVER(AfterScroll); KWE_SAUVER(OnCalcFields); KWE_SAUVER(OnDeleteError);
+    KWE_SAUVER(OnEditError); KWE_SAUVER(OnNewRecord); KWE_SAUVER(OnPostError);
+#undef KWE_SAUVER
+    e->OnFilterRecord = OnFilterRecord();
+    if (e->OnFilterRecord)
+        SetOnFilterRecord(nullptr);
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* f = Fields()[i];
+        if (!f->OnChange && !f->OnValidate && !f->OnGetText && !f->OnSetText)
+            continue;
+        TEvenementsTField& ef = e->EvenementsChamps[f->FieldName().toUpper()];
+        ef.OnChange = std::move(f->OnChange);
+        ef.OnGetText = std::move(f->OnGetText);
+        ef.OnSetText = std::move(f->OnSetText);
+        ef.OnValidate = std::move(f->OnValidate);
+        f->OnChange = nullptr;
+        f->OnGetText = nullptr;
+        f->OnSetText = nullptr;
+        f->OnValidate = nullptr;
+    }
+    e->EvenementsDesactives = true;
+    return e;
+}
+
+void TKWEDataSet::RestaurerEvenements(std::unique_ptr<TEvenementsKWEDataSet> e)
+{
+    if (!e || !e->EvenementsDesactives)
+        return;
+#define KWE_REMETTRE(h) \
+    if (!h)             \
+    h = std::move(e->h)
+    KWE_REMETTRE(BeforeCancel); KWE_REMETTRE(BeforeClose); KWE_REMETTRE(BeforeDelete); KWE_REMETTRE(BeforeEdit);
+    KWE_REMETTRE(BeforeInsert); KWE_REMETTRE(BeforeOpen); KWE_REMETTRE(BeforePost); KWE_REMETTRE(BeforeRefresh);
+    KWE_REMETTRE(BeforeScroll); KWE_REMETTRE(AfterCancel); KWE_REMETTRE(AfterClose); KWE_REMETTRE(AfterDelete);
+    KWE_REMETTRE(AfterEdit); KWE_REMETTRE(AfterInsert); KWE_REMETTRE(AfterOpen); KWE_REMETTRE(AfterPost);
+    KWE_REMETTRE(AfterRefresh); KWE_REMETTRE(AfterScroll); KWE_REMETTRE(OnCalcFields); KWE_REMETTRE(OnDeleteError);
+    KWE_REMETTRE(OnEditError); KWE_REMETTRE(OnNewRecord); KWE_REMETTRE(OnPostError);
+#undef KWE_REMETTRE
+    if (!OnFilterRecord() && e->OnFilterRecord)
+        SetOnFilterRecord(e->OnFilterRecord);
+    for (auto& [nom, ef] : e->EvenementsChamps) {
+        TField* f = FindField(nom);
+        if (!f)
+            continue;
+        if (!f->OnChange)
+            f->OnChange = std::move(ef.OnChange);
+        if (!f->OnGetText)
+            f->OnGetText = std::move(ef.OnGetText);
+        if (!f->OnSetText)
+            f->OnSetText = std::move(ef.OnSetText);
+        if (!f->OnValidate)
+            f->OnValidate = std::move(ef.OnValidate);
+    }
+}
+
+void TKWEDataSet::VerifierSourceMaitre()
+{
+    TDataSource* source = MasterSource();
+    if (!source)
+        return;
+    if (!source->DataSet())
+        throw TKWEDALException(QStringLiteral("Il faut renseigner le dataset pour \"%1\" !").arg(Name()));
+    if (!source->DataSet()->Active())
+        source->DataSet()->Open();
+}
+
+// ---- Traces ----
+
+void TKWEDataSet::DemarrerTrace()
+{
+    TempsTrace.start();
+}
+
+QString TKWEDataSet::TexteDuree(int64_t Millisecondes)
+{
+    const int64_t secondes = (Millisecondes / 1000) % 60;
+    const int64_t ms = Millisecondes % 1000;
+    return QStringLiteral("%1 s %2 ms").arg(secondes, 2, 10, QLatin1Char('0')).arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+void TKWEDataSet::TracerOuverture(const QString& Methode)
+{
+    const int64_t ecoule = TempsTrace.isValid() ? TempsTrace.elapsed() : 0;
+    QString methode = NomClasse();
+    if (!Methode.isEmpty())
+        methode += QLatin1Char('.') + Methode;
+    KWELog::Ecrire(methode + QStringLiteral(" (tps ouverture et mise en memoire)"), TexteDuree(ecoule));
+}
+
+// ---- SQLite fields ----
+
+int TWideMemoFieldSQLite::GetAsInteger() const
+{
+    return AsString().isEmpty() ? 0 : TWideMemoField::GetAsInteger();
+}
+
+Currency TWideMemoFieldSQLite::GetAsCurrency() const
+{
+    return AsString().isEmpty() ? Currency() : TWideMemoField::GetAsCurrency();
+}
+
+double TWideMemoFieldSQLite::GetAsFloat() const
+{
+    const QString texte = AsString();
+    if (texte.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(texte.trimmed(), &ok);
+    if (!ok)
+        throw Exception(QStringLiteral("Erreur lors de la conversion de la valeur FLOAT : %1").arg(texte));
+    return v;
+}
+
+TDateTime TWideMemoFieldSQLite::GetAsDateTime() const
+{
+    const QString texte = AsString();
+    const QStringList date = texte.section(QLatin1Char(' '), 0, 0).split(QLatin1Char('-'));
+    return EncodeDate(date.value(0).toInt(), date.value(1).toInt(), date.value(2).toInt());
+}
+
+TDateTime TIntegerFieldSQLite::GetAsDateTime() const
+{
+    if (AsString() == QLatin1String("0"))
+        return TDateTime(0.0);
+    throw TKWEDALException(QStringLiteral("Impossible de lire un champ Integer au format Date"));
+}
+
+void TKWEDataSet::AllerAuPremierSansEvenements()
+{
+    auto evenements = DesactiverEvenements();
+    OnCalcFields = std::move(evenements->OnCalcFields);
+    SetOnFilterRecord(evenements->OnFilterRecord);
+    for (auto& [nom, ef] : evenements->EvenementsChamps)
+        if (TField* f = FindField(nom)) {
+            f->OnChange = std::move(ef.OnChange);
+            f->OnGetText = std::move(ef.OnGetText);
+            f->OnSetText = std::move(ef.OnSetText);
+            f->OnValidate = std::move(ef.OnValidate);
+        }
+    evenements->EvenementsChamps.clear();
+    try {
+        First();
+    } catch (...) {
+        RestaurerEvenements(std::move(evenements));
+        throw;
+    }
+    RestaurerEvenements(std::move(evenements));
+}

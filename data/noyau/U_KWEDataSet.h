@@ -1,0 +1,164 @@
+// The base of every dataset of the data layer: an in-memory table that its database's engine
+// fills and writes back. It keeps the fields modified by the current edit and the old values of
+// the key fields (which an UPDATE needs), the auto-increment column, a refresh that finds the same
+// record again, the saving and restoring of event handlers around internal work, and open-time
+// traces. The table dataset and the query dataset (TKWEQuery) derive from it.
+#pragma once
+#include "data/noyau/U_KWEDAL.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/StringList.h"
+#include <QElapsedTimer>
+#include <map>
+#include <memory>
+
+class TKWEDataBase;
+
+// The handlers of one field, saved while a dataset's events are suspended.
+struct TEvenementsTField {
+    TFieldNotifyEvent OnChange;
+    TFieldGetTextEvent OnGetText;
+    TFieldSetTextEvent OnSetText;
+    TFieldNotifyEvent OnValidate;
+};
+
+// The handlers of a dataset and of its fields, saved by DesactiverEvenements.
+struct TEvenementsKWEDataSet {
+    TDataSetNotifyEvent BeforeCancel, BeforeClose, BeforeDelete, BeforeEdit, BeforeInsert, BeforeOpen, BeforePost,
+        BeforeRefresh, BeforeScroll, AfterCancel, AfterClose, AfterDelete, AfterEdit, AfterInsert, AfterOpen,
+        AfterPost, AfterRefresh, AfterScroll, OnCalcFields;
+    TDataSetErrorEvent OnDeleteError, OnEditError;
+    TFilterRecordEvent OnFilterRecord;
+    TDataSetNotifyEvent OnNewRecord;
+    TDataSetErrorEvent OnPostError;
+    bool EvenementsDesactives = false;
+    // Field name (upper case) -> its handlers.
+    std::map<QString, TEvenementsTField> EvenementsChamps;
+};
+
+class TKWEDataSet : public TKWEMemTable {
+public:
+    TKWEDataSet();
+    ~TKWEDataSet() override;
+
+    // The name of the dataset's table (for a query, its main table).
+    virtual QString NomTable(bool AutoriserPlusieursTables) const = 0;
+
+    // ---- Binding ----
+    // The bound database, or the registered one named DatabaseName (looked up once and kept).
+    TKWEDataBase* DataBase() const;
+    void SetDataBase(TKWEDataBase* Base);
+    // The stored name, else the bound database's.
+    QString DatabaseName() const;
+    // Stores the name and binds the registered database of that name (none when absent).
+    void SetDatabaseName(const QString& Nom);
+    // Called by a database that is being freed.
+    void DataBaseLiberee(TKWEDataBase* Base) const;
+
+    // Has the engine create this dataset's table modelled on the source.
+    void CreerTable(TKWEDataSet* KWEDataSetSource);
+    bool IgnorerTrimRightSurChamp(const QString& NomChamp) const;
+    TStringList& ListeChampsIgnorerTrimRight() { return FListeChampsIgnorerTrimRight; }
+
+    const QString& ChampsClePrimaire() const { return FChampsClePrimaire; }
+    void SetChampsClePrimaire(const QString& v) { FChampsClePrimaire = v; }
+    const QString& ChampAutoInc() const { return FChampAutoInc; }
+    void SetChampAutoInc(const QString& v) { FChampAutoInc = v; }
+
+    // Counts the visible records; a filtered dataset counts them by walking them.
+    int RecordCount() const override;
+    void SetFiltered(bool Valeur) override;
+    void SetFilterText(const QString& Texte) override;
+    void SetFieldData(TField* Field, const TFieldValue& Valeur) override;
+
+    // ---- State (names kept from the layer) ----
+    bool IgnorerTrimRight = false;
+    bool ChampAutoIncForce = false;
+    bool VolumeImportant = false;
+    bool OperationInterneEnCours = false;
+    bool AjouterDansChampsModifies = false;
+    bool ForcerOrdreSynchrone = false;
+    TTimeOut SauvTimeOut = tmCourt;
+    Variant Arr;
+    QString ChampsLocate;
+    TStringList ListeValeursChampsMemo;
+    TStringList ListeValeursClePrimaire;
+    Variant NouvellesValeurChamps;
+    TStringList AnciennesValeurClePrimaire;
+    bool EnAlimentation = false;
+    bool PostEnCours = false;
+    int PosChampAutoInc = -1;
+    bool ChampsPersistantsExiste = true;
+    bool AjouterIndexInvisible = true;
+    bool RafraichissementEnCours = false;
+    bool FiltreeAvantOuverture = false;
+    TStringList ListeChampsModifies;             // sorted
+    TStringList ListeChampsClePrimaireModifies;  // "name=old value"
+
+    // ---- Services used by descendants and engines ----
+    void DebutOperationInterne() { OperationInterneEnCours = true; }
+    void FinOperationInterne() { OperationInterneEnCours = false; }
+    // Saves and clears every dataset and field handler; RestaurerEvenements puts back those
+    // still empty.
+    std::unique_ptr<TEvenementsKWEDataSet> DesactiverEvenements();
+    void RestaurerEvenements(std::unique_ptr<TEvenementsKWEDataSet> Sauves);
+    // The first row with the scroll and state events quiet, but with its calculated fields, the
+    // filter and the field handlers: a grid shows that row at once, before any move.
+    void AllerAuPremierSansEvenements();
+    void PreparerNouvellesValeurs(bool Forcer);
+    void MemoriserAncienneCle(bool Forcer);
+    TStringList& ObtenirValeursClePrimaire();
+    void VerifierSourceMaitre();
+    void DemarrerTrace();
+    void TracerOuverture(const QString& Methode);
+    // The elapsed-time text of a trace: "%.2d s %.3d ms" (whole minutes are not shown).
+    static QString TexteDuree(int64_t Millisecondes);
+
+    // The class name written in traces.
+    virtual QString NomClasse() const { return QStringLiteral("TKWEDataSet"); }
+    // A refreshed table in search mode finds its record by key; the base uses Locate.
+    virtual bool EstTableEnModeRecherche() const { return false; }
+    // True for a query dataset (the refresh locates on every data field).
+    virtual bool EstRequete() const { return false; }
+    // A live query writes its edits back.
+    virtual bool EstRequeteLive() const { return false; }
+
+protected:
+    void DoBeforeOpen() override;
+    void DoBeforeClose() override;
+    void DoAfterClose() override;
+    void DoBeforeEdit() override;
+    void DoBeforeInsert() override;
+    void DoAfterCancel() override;
+    void DoOnNewRecord() override;
+    void DoBeforePost() override;
+    void DoBeforeRefresh() override;
+    void DoAfterRefresh() override;
+    // A table drops its cached copy before a refresh.
+    virtual void AvantRafraichissement() {}
+
+    QString FChampsClePrimaire;
+    QString FChampAutoInc;
+    QElapsedTimer TempsTrace;
+
+private:
+    void ReplacerMemosParWideMemos();
+    void Lier(TKWEDataBase* Base) const;
+    void SuspendreRafraichissement(const std::function<void()>& Action);
+    mutable TKWEDataBase* FDataBase = nullptr;
+    QString FDatabaseName;
+    TStringList FListeChampsIgnorerTrimRight;
+};
+
+// Fields used with the SQLite engine, whose values come back as text.
+class TWideMemoFieldSQLite : public TWideMemoField {
+public:
+    int GetAsInteger() const override;
+    Currency GetAsCurrency() const override;
+    double GetAsFloat() const override;
+    TDateTime GetAsDateTime() const override;
+};
+
+class TIntegerFieldSQLite : public TIntegerField {
+public:
+    TDateTime GetAsDateTime() const override;
+};

@@ -1,0 +1,785 @@
+// The table dataset: opening, loading by mode, deferred load, completion of rows read in part,
+// index cache, master and detail, filtering, closing, anchored temporary tables and traces.
+#include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_KWEDrapeau.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/db/DataSource.h"
+#include "platform/rtl/SysUtils.h"
+#include <QElapsedTimer>
+#include <QObject>
+#include <algorithm>
+#include <map>
+
+namespace {
+const QString KSepCle = QStringLiteral("£¤");
+const QString KDbTemp = QStringLiteral("DB_TEMP");
+// A table read in part, or edited with the fetch of its stored row, has at most this many fields.
+constexpr int KNbChampsMax = 1024;
+
+std::vector<TKWETable*>& ListeAncrees()
+{
+    static std::vector<TKWETable*> liste;
+    return liste;
+}
+
+std::function<bool(QObject*)>& TestFenetreAncree()
+{
+    static std::function<bool(QObject*)> test;
+    return test;
+}
+
+
+// Key text of one value: text right-trimmed, Boolean as "Vrai" or "Faux".
+QString TexteCle(const TField* F, const TFieldValue& V)
+{
+    if (IsNullValue(V))
+        return QString();
+    if (F->DataType() == ftBoolean)
+        return std::get<int64_t>(V) != 0 ? QStringLiteral("Vrai") : QStringLiteral("Faux");
+    if (const auto* t = std::get_if<QString>(&V))
+        return TrimRight(*t);
+    if (const auto* i = std::get_if<int64_t>(&V))
+        return F->DataType() == ftCurrency ? QString::number(double(*i) / 10000.0) : QString::number(*i);
+    if (const auto* d = std::get_if<double>(&V))
+        return QString::number(*d, 'g', 15);
+    return QString();
+}
+
+QString TexteCleChamp(TField* F)
+{
+    if (F->IsNull())
+        return QString();
+    if (F->DataType() == ftBoolean)
+        return F->AsBoolean() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
+    return TrimRight(F->AsString());
+}
+}   // namespace
+
+TKWETable::TKWETable()
+{
+    ChampsCharges.assign(KNbChampsMax, false);
+    Mappage.assign(KNbChampsMax, -1);
+}
+
+TKWETable::~TKWETable()
+{
+    std::erase(ListeAncrees(), this);
+    try {
+        if (Active())
+            Close();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TKWETable::ControlesDeveloppement()
+{
+    return qEnvironmentVariable("KWE_CONTROLES_DEV") == QLatin1String("1");
+}
+
+// ---- Properties ----
+
+QString TKWETable::NomTable(bool) const
+{
+    return FTableName;
+}
+
+void TKWETable::SetTableName(const QString& Valeur)
+{
+    if (Valeur == FTableName)
+        return;
+    if (Active())
+        throw TKWEDALException(QStringLiteral("Impossible d'effectuer cette opération sur un ensemble de données ouvert !"));
+    static const bool controles = ControlesDeveloppement();
+    if (controles)
+        if (TKWEDataBase* base = DataBase(); base && base->InstanciationInterdite(Valeur))
+            throw TKWEDALException(
+                QStringLiteral("Instanciation de \"%1\" interdite ! Il faut utiliser celle du DataModule.").arg(Valeur));
+    FTableName = Valeur;
+}
+
+void TKWETable::SetModeChargement(TKWEModeChargement Valeur)
+{
+    if (Valeur == FModeChargement)
+        return;
+    if (Valeur == mcRecherche && MasterSource())
+        throw TKWEDALException(QStringLiteral("Mode de chargement non autorisé avec une liaison maître/détail !"));
+    if (Active() && ControlesDeveloppement())
+        throw TKWEDALException(QStringLiteral(
+            "Attention ! Le mode de chargement de la table ne peut être modifié lorsqu'elle est ouverte."));
+    FModeChargement = Valeur;
+    if (Valeur == mcRecherche)
+        FSauvEnCache = false;
+}
+
+QString TKWETable::ModeChargementAsString() const
+{
+    switch (FModeChargement) {
+    case mcComplet: return QStringLiteral("Complet");
+    case mcPartiel: return QStringLiteral("Partiel");
+    case mcRecherche: return QStringLiteral("Recherche");
+    }
+    return QString();
+}
+
+void TKWETable::SetSauvEnCache(bool Valeur)
+{
+    if (Valeur && FModeChargement == mcRecherche)
+        throw TKWEDALException(QStringLiteral("Cache non autorisé avec ce mode de chargement !"));
+    if (Valeur && MasterSource())
+        throw TKWEDALException(QStringLiteral("Cache non autorisé avec l'utilisation d'un MasterSource !"));
+    FSauvEnCache = Valeur;
+}
+
+void TKWETable::SetMasterSource(TDataSource* Source)
+{
+    if (Source && FModeChargement == mcRecherche)
+        throw TKWEDALException(QStringLiteral("Mode de chargement non autorisé avec une liaison maître/détail !"));
+    if (Source)
+        FSauvEnCache = false;
+    TKWEDataSet::SetMasterSource(Source);
+}
+
+void TKWETable::SetMasterFields(const QString& Champs)
+{
+    if (!Champs.isEmpty() && FModeChargement == mcRecherche)
+        throw TKWEDALException(QStringLiteral("Mode de chargement non autorisé avec une liaison maître/détail !"));
+    if (!Champs.isEmpty())
+        FSauvEnCache = false;
+    TKWEDataSet::SetMasterFields(Champs);
+}
+
+void TKWETable::SetDetailFields(const QString& Champs)
+{
+    if (!Champs.isEmpty() && FModeChargement == mcRecherche)
+        throw TKWEDALException(QStringLiteral("Mode de chargement non autorisé avec une liaison maître/détail !"));
+    TKWEDataSet::SetDetailFields(Champs);
+}
+
+void TKWETable::SetIndexName(const QString& Nom)
+{
+    if (!Active()) {
+        // The index definitions come from the structure description at open.
+        FIndexAOuvrir = IndexDefs().IndexOf(Nom) < 0 ? Nom : QString();
+        if (!FIndexAOuvrir.isEmpty())
+            return;
+    }
+    if (Active() && !Nom.isEmpty() && IndexDefs().IndexOf(Nom) < 0)
+        throw TKWEDALException(QStringLiteral("%1: Index '%2' non trouvé").arg(NomComposantOuTable(), Nom));
+    TKWEDataSet::SetIndexName(Nom);
+}
+
+// ---- Anchored temporary tables ----
+
+const std::vector<TKWETable*>& TKWETable::TablesAncrees()
+{
+    return ListeAncrees();
+}
+
+void TKWETable::OuvrirTablesAncrees()
+{
+    const std::vector<TKWETable*> tables = ListeAncrees();
+    for (TKWETable* t : tables)
+        t->Open();
+}
+
+void TKWETable::ViderTableTMPSurFenetreAncree()
+{
+    ListeAncrees().clear();
+}
+
+void TKWETable::DefinirTestFenetreAncree(std::function<bool(QObject*)> Test)
+{
+    TestFenetreAncree() = std::move(Test);
+}
+
+// ---- Traces ----
+
+QString TKWETable::NomComposantOuTable() const
+{
+    return Name().isEmpty() ? FTableName : Name();
+}
+
+void TKWETable::Tracer(const QString& Operation, const QString& Detail) const
+{
+    if (!KWELog::EstActive())
+        return;
+    QString methode = QStringLiteral("%1.%2|Chargement=%3|FastOpen=%4")
+                          .arg(Name().isEmpty() ? NomClasse() : Name(), Operation, ModeChargementAsString(),
+                               FastOpenEnCours ? QStringLiteral("OUI") : QStringLiteral("NON"));
+    TKWEDataBase* base = DataBase();
+    QString texte = FTableName;
+    if (base) {
+        methode += QStringLiteral(" - ");
+        if (!Detail.isEmpty())
+            methode += Detail;
+        if (base->Moteur())
+            methode += QStringLiteral(" (moteur : %1)").arg(base->Moteur()->NomMoteur());
+        if (!base->Name().isEmpty())
+            texte = base->Name() + QLatin1Char('|') + FTableName;
+    }
+    KWELog::Ecrire(methode, texte);
+}
+
+// ---- Opening ----
+
+void TKWETable::FastOpen()
+{
+    TDrapeau fast(FastOpenEnCours, true);
+    Open();
+}
+
+void TKWETable::DoBeforeOpen()
+{
+    DebutOperationInterne();
+    try {
+        TKWEDataBase* base = DataBase();
+        if (!base && DatabaseName().isEmpty())
+            throw TKWEDALException(QStringLiteral("Connexion manquante !"));
+        AjouterDansCache = false;
+        if (FTableName.trimmed().isEmpty())
+            throw TKWEDALException(QStringLiteral("La propriété \"TableName\" n'a pas été renseignée !"));
+        if (!base)
+            throw TKWEDALException(QStringLiteral("Base de données \"%1\" inconnue !").arg(DatabaseName()));
+        if (!base->Moteur())
+            throw TKWEDALException(
+                QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(base->DatabaseName()));
+        if (KWELog::EstActive()) {
+            Tracer(QStringLiteral("OuvrirTable"));
+            DemarrerTrace();
+        }
+        if (DatabaseName().compare(KDbTemp, Qt::CaseInsensitive) == 0 && FProprietaire && TestFenetreAncree()
+            && TestFenetreAncree()(FProprietaire)) {
+            auto& l = ListeAncrees();
+            if (std::find(l.begin(), l.end(), this) == l.end())
+                l.push_back(this);
+        }
+        if (base->DatabaseName().compare(KDbTemp, Qt::CaseInsensitive) == 0)
+            FSauvEnCache = false;
+        if (base->RafraichirBaseDeDonnees)
+            base->Moteur()->Rafraichir();
+        int i = 0;
+        const QString t = FTableName.toUpper();
+        if (base->TablesChargeesEnComplet().Find(FTableName, i) || t == QLatin1String("VERSION")
+            || t == QLatin1String("CONTROLESECU") || t == QLatin1String("VERSION_CAISSE")
+            || t == QLatin1String("VERSION_SOCIALE"))
+            FModeChargement = mcComplet;
+        if (MasterSource())
+            VerifierSourceMaitre();
+        LectureSeule = ReadOnly();
+        SetReadOnly(false);
+        EnAlimentation = true;
+        base->SetConnected(true);
+        if (FieldCount() > 0) {
+            ChampsPersistantsExiste = true;
+            if (VerifierTailleChamp)
+                base->AttribuerTailleChamps(*this, AutoTailleChamp);
+            if (AjouterIndexInvisible)
+                base->AjouterChampsIndexInvisible(*this);
+        } else {
+            ChampsPersistantsExiste = false;
+            if (FChampsPersistants.Count() > 0)
+                base->CreerChampsPersistantsTable(*this, FChampsPersistants);
+            else
+                base->CreerChampsPersistantsTable(*this);
+        }
+        base->AjouterValeursParDefaut(*this);
+        base->AjouterKWEDataSetRelie(this);
+        // An index chosen before opening is defined by the structure description after the load.
+        if (!IndexName().isEmpty() && IndexDefs().IndexOf(IndexName()) < 0) {
+            FIndexAOuvrir = IndexName();
+            TKWEDataSet::SetIndexName(QString());
+        }
+        TKWEDataSet::DoBeforeOpen();
+    } catch (...) {
+        EnAlimentation = false;
+        SetReadOnly(LectureSeule);
+        if (!ChampsPersistantsExiste) {
+            while (FieldCount() > 0)
+                Fields().Remove(Fields()[FieldCount() - 1]);
+            ChampsPersistantsExiste = true;
+        }
+        FinOperationInterne();
+        throw;
+    }
+}
+
+void TKWETable::AjouterIndexChampsIndex()
+{
+    const QString champs = IndexFieldNames();
+    if (champs.isEmpty())
+        return;
+    for (int i = 0; i < IndexDefs().Count(); ++i)
+        if (IndexDefs().Items(i).Fields.compare(champs, Qt::CaseInsensitive) == 0)
+            return;
+    QString nom = QStringLiteral("INDEX_KWE");
+    for (int n = 1; IndexDefs().IndexOf(nom) >= 0; ++n)
+        nom = QStringLiteral("INDEX_KWE_%1").arg(n);
+    AddIndex(nom, champs, 0);
+}
+
+void TKWETable::DoAfterOpen()
+{
+    if (FTableChargee) {
+        TKWEDataSet::DoAfterOpen();
+        return;
+    }
+    try {
+        const bool differe = FastOpenEnCours && !AfterOpen && !MasterSource();
+        if (!differe) {
+            DisableControls();
+            try {
+                ChargerEnregistrements();
+            } catch (...) {
+                EnableControls();
+                throw;
+            }
+            EnableControls();
+        }
+        TKWEDataBase* base = DataBase();
+        base->AjouterIndex(*this, FTableName, true);
+        AjouterIndexChampsIndex();
+        if (!FIndexAOuvrir.isEmpty()) {
+            const QString nom = FIndexAOuvrir;
+            FIndexAOuvrir.clear();
+            SetIndexName(nom);
+        }
+        {
+            auto evenements = DesactiverEvenements();
+            if (!RafraichissementEnCours) {
+                AfterOpen = std::move(evenements->AfterOpen);
+                AfterScroll = std::move(evenements->AfterScroll);
+            }
+            try {
+                TKWEDataSet::DoAfterOpen();
+            } catch (...) {
+                RestaurerEvenements(std::move(evenements));
+                throw;
+            }
+            RestaurerEvenements(std::move(evenements));
+        }
+        EnAlimentation = false;
+        if (!MiseAJourIndex && MasterSource() && MasterSource()->DataSet() && MasterSource()->DataSet()->Active())
+            MasterChanged();
+        if (AjouterDansCache)
+            RemplirCache();
+        if (differe) {
+            SetEnableIndexes(false);
+            SetDeferredLoad([this] { ChargerTable(); });
+        }
+        if (KWELog::EstActive())
+            TracerOuverture(QStringLiteral("OuvrirTable"));
+        if (!differe && FModeChargement != mcRecherche)
+            AllerAuPremierSansEvenements();
+        if (AutoIncMax() == -1)
+            SetAutoIncMax(0);
+    } catch (...) {
+        EnAlimentation = false;
+        FinOperationInterne();
+        throw;
+    }
+    FinOperationInterne();
+}
+
+void TKWETable::ChargerTable()
+{
+    if (!Active() || FTableChargee || EnAlimentation)
+        return;
+    SetDeferredLoad(nullptr);
+    Tracer(QStringLiteral("ChargerTable"));
+    QElapsedTimer chrono;
+    if (KWELog::EstActive())
+        chrono.start();
+    EnAlimentation = true;
+    DisableControls();
+    try {
+        ChargerEnregistrements();
+    } catch (const std::exception& e) {
+        EnAlimentation = false;
+        EnableControls();
+        throw TKWEDALException(QString::fromUtf8(e.what()));
+    }
+    EnAlimentation = false;
+    SetEnableIndexes(true);
+    if (AjouterDansCache)
+        RemplirCache();
+    {
+        TDrapeau findKey(EnFindKey, false);
+        First();
+    }
+    EnableControls();
+    if (KWELog::EstActive())
+        KWELog::Ecrire(QStringLiteral("%1.ChargerTable (tps chargement)").arg(Name().isEmpty() ? NomClasse() : Name()),
+                       TexteDuree(chrono.elapsed()));
+}
+
+int TKWETable::RecordCount() const
+{
+    RunDeferredLoad();
+    return TKWEDataSet::RecordCount();
+}
+
+bool TKWETable::CachePossible()
+{
+    TKWEDataBase* base = DataBase();
+    return !Filtered() && !MasterSource() && FSauvEnCache && base && base->AutoriserCache(FTableName);
+}
+
+void TKWETable::ChargerEnregistrements()
+{
+    TKWEDataBase* base = DataBase();
+    if (!base && DatabaseName().isEmpty())
+        return;
+    if (!base || !base->Connected())
+        NonConnectee();
+    if (FTableChargee)
+        throw TKWEDALException(QStringLiteral("Table \"%1\" est déjà chargée !").arg(Name()));
+    if (FModeChargement == mcPartiel && ((Filtered() && !Filter().trimmed().isEmpty()) || OnFilterRecord())) {
+        Tracer(QStringLiteral("ChargerEnregistrements"), QStringLiteral("Changement du mode de chargement en mcComplet"));
+        FModeChargement = mcComplet;
+    }
+    FChampsClePrimaire = base->ObtenirChampsClePrimaire(FTableName);
+    if (FChampsClePrimaire.isEmpty() && FModeChargement == mcPartiel)
+        throw TKWEDALException(QStringLiteral("Pas de clé primaire trouvée dans la table: \"%1\" !").arg(FTableName));
+    ListeValeursClePrimaire.Clear();
+    ListeChampsCharges = base->ObtenirListeChampsIndex(*this);
+    std::fill(ChampsCharges.begin(), ChampsCharges.end(), false);
+    if (FieldCount() > KNbChampsMax && FModeChargement != mcComplet)
+        throw TKWEDALException(QStringLiteral("Trop de champs dans la table \"%1\" !").arg(FTableName));
+    if (!FChampsClePrimaire.isEmpty()) {
+        DataSetReference = base->Moteur()->ObtenirDataSetReference(*this, FChampsClePrimaire);
+        if (!DataSetReference)
+            throw TKWEDALException(QStringLiteral("Chargement partiel n'est pas supporté par ce moteur !"));
+    }
+    MappageActif = false;
+    const bool detail = MasterSource() && FModeChargement != mcComplet;
+    if (!detail) {
+        int idx = 0;
+        switch (FModeChargement) {
+        case mcComplet:
+            base->Moteur()->OuvrirTable(*this);
+            if (!base->TableIndexEnCache(FTableName, idx))
+                AjouterDansCache = CachePossible();
+            break;
+        case mcPartiel:
+            if (base->TableIndexEnCache(FTableName, idx))
+                ChargerDepuisCache(idx);
+            else {
+                base->Moteur()->RemplirChamps(*this, ListeChampsCharges.join(QLatin1Char(',')));
+                AjouterDansCache = CachePossible();
+            }
+            break;
+        case mcRecherche: break;
+        }
+    }
+    if (FModeChargement == mcPartiel) {
+        ExisteChampsNonCharge = false;
+        for (int i = 0; i < FieldCount() && i < KNbChampsMax; ++i) {
+            ChampsCharges[size_t(i)] = ListeChampsCharges.contains(Fields()[i]->FieldName(), Qt::CaseInsensitive);
+            if (!ChampsCharges[size_t(i)] && Fields()[i]->FieldKind() == fkData)
+                ExisteChampsNonCharge = true;
+        }
+    }
+    SetReadOnly(LectureSeule);
+    FTableChargee = true;
+}
+
+void TKWETable::ChargerDepuisCache(int Idx)
+{
+    TKWEMemTable* cache = DataBase()->ObtenirTableIndexEnCache(Idx);
+    TDataSource* maitre = MasterSource();
+    const bool lectureSeule = ReadOnly();
+    std::vector<int> colonnes;   // column of this table for each cache field, -1 when none
+    for (int i = 0; i < cache->FieldCount(); ++i) {
+        TField* f = FindField(cache->Fields()[i]->FieldName());
+        colonnes.push_back(f && f->FieldKind() == fkData ? f->FieldNo() - 1 : -1);
+    }
+    auto remettre = [&] {
+        SetReadOnly(lectureSeule);
+        SetEnableIndexes(true);
+        if (maitre)
+            TKWEDataSet::SetMasterSource(maitre);
+    };
+    try {
+        if (maitre)
+            TKWEDataSet::SetMasterSource(nullptr);
+        SetEnableIndexes(false);
+        SetReadOnly(false);
+        BeginBulkLoad();
+        try {
+            const int n = cache->RecordCount();
+            for (int r = 1; r <= n; ++r) {
+                const TFieldValue* source = cache->RecordValuesAt(r);
+                std::vector<TFieldValue> valeurs(static_cast<size_t>(DataFieldCount()));
+                for (size_t c = 0; c < colonnes.size(); ++c)
+                    if (colonnes[c] >= 0)
+                        valeurs[size_t(colonnes[c])] = source[cache->Fields()[int(c)]->FieldNo() - 1];
+                AppendRecord(valeurs);
+            }
+        } catch (...) {
+            EndBulkLoad();
+            throw;
+        }
+        EndBulkLoad();
+    } catch (const std::exception& e) {
+        remettre();
+        throw TKWEDALException(QString::fromUtf8(e.what()));
+    }
+    remettre();
+}
+
+void TKWETable::RemplirCache()
+{
+    TKWEDataBase* base = DataBase();
+    if (!base)
+        return;
+    TDrapeau remplissage(RemplissageCache, true);
+    TDrapeau alimentation(EnAlimentation, true);
+    auto evenements = DesactiverEvenements();
+    try {
+        base->AjouterTableIndexEnCache(*this, ListeChampsCharges, FChampsClePrimaire);
+    } catch (...) {
+        RestaurerEvenements(std::move(evenements));
+        AjouterDansCache = false;
+        throw;
+    }
+    RestaurerEvenements(std::move(evenements));
+    AjouterDansCache = false;
+}
+
+void TKWETable::AvantRafraichissement()
+{
+    if (TKWEDataBase* base = DataBase())
+        base->SupprimerTableIndexEnCache(FTableName);
+}
+
+// ---- Closing ----
+
+void TKWETable::DoAfterClose()
+{
+    TKWEDataSet::DoAfterClose();
+    ListeChampsCharges.clear();
+    DataSetReference.reset();
+    MappageActif = false;
+    FTableChargee = false;
+}
+
+// ---- Completion of rows read in part ----
+
+QString TKWETable::ObtenirCleEnreg(TBookmark Enreg) const
+{
+    const TFieldValue* valeurs = RecordValues(Enreg);
+    QString cle;
+    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const TField* f = FieldByName(c.trimmed());
+        cle += TexteCle(f, valeurs[f->FieldNo() - 1]) + KSepCle;
+    }
+    return cle;
+}
+
+void TKWETable::CalculerMappage()
+{
+    for (int i = 0; i < KNbChampsMax; ++i)
+        Mappage[size_t(i)] = -1;
+    for (int i = 0; i < FieldCount() && i < KNbChampsMax; ++i) {
+        TField* f = Fields()[i];
+        if (f->FieldKind() != fkData || ChampsCharges[size_t(i)])
+            continue;
+        if (TField* r = DataSetReference->FindField(f->FieldName()))
+            Mappage[size_t(i)] = r->Index();
+    }
+    MappageActif = true;
+}
+
+bool TKWETable::CompletionPossible(TBookmark Enreg) const
+{
+    return FModeChargement == mcPartiel && ExisteChampsNonCharge && !RemplissageCache && !EnAlimentation
+           && Enreg != NoBookmark && DataSetReference && RecordTag(Enreg) == 0;
+}
+
+void TKWETable::DoRecordRead(TBookmark Enreg, TGetMode Mode)
+{
+    TKWEDataSet::DoRecordRead(Enreg, Mode);
+    if (!CompletionPossible(Enreg))
+        return;
+    if (PostEnCours) {
+        SetRecordTag(Enreg, 1);
+        return;
+    }
+    if (Enreg == CurrentRecord()) {
+        // The cursor lands here: the other columns are fetched when one of them is read.
+        FModeLecture = Mode;
+        FLectureEnFindKey = EnFindKey;
+        return;
+    }
+    TDrapeau findKey(FLectureEnFindKey, EnFindKey);
+    CompleterEnregistrements(Enreg, Mode);
+}
+
+const TFieldValue& TKWETable::GetFieldValue(const TField* Field) const
+{
+    RunDeferredLoad();
+    if (State() == dsBrowse && Field->FieldKind() == fkData && Field->Index() < KNbChampsMax
+        && !ChampsCharges[size_t(Field->Index())] && CompletionPossible(CurrentRecord()) && !PostEnCours)
+        const_cast<TKWETable*>(this)->CompleterEnregistrements(CurrentRecord(), FModeLecture);
+    return TKWEDataSet::GetFieldValue(Field);
+}
+
+void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
+{
+    if (!BookmarkValid(Enreg))
+        throw TKWEDALException(QStringLiteral("Aucun enregistrement présent !"));
+    TKWEDataBase* base = DataBase();
+    TKWEDAL* moteur = base->Moteur();
+    const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
+    const int pas = Mode == gmPrior ? -1 : 1;
+    int pos = ViewPositionOf(Enreg);
+    std::map<QString, TBookmark> liste;
+    TStringList cles;
+    if (pos < 0) {
+        liste.emplace(ObtenirCleEnreg(Enreg), Enreg);
+        cles.Add(liste.begin()->first);
+    } else {
+        const int total = ViewCount();
+        for (int k = 0; k < n && pos >= 0 && pos < total; ++k, pos += pas) {
+            const TBookmark b = ViewRecordAt(pos);
+            if (RecordTag(b) != 0)
+                continue;
+            const QString cle = ObtenirCleEnreg(b);
+            if (liste.emplace(cle, b).second)
+                cles.Add(cle);
+        }
+    }
+    moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
+    TDataSet& ref = *DataSetReference;
+    if (!MappageActif)
+        CalculerMappage();
+    const QStringList nomsCles = FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<TField*> champsCleRef;
+    for (const QString& c : nomsCles)
+        champsCleRef.push_back(ref.FieldByName(c.trimmed()));
+    ref.First();
+    while (!ref.Eof()) {
+        QString cle;
+        for (TField* f : champsCleRef)
+            cle += TexteCleChamp(f) + KSepCle;
+        auto it = liste.find(cle);
+        if (it == liste.end()) {
+            ref.Close();
+            throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
+        }
+        std::vector<std::pair<int, TFieldValue>> colonnes;
+        for (int i = 0; i < FieldCount() && i < KNbChampsMax; ++i) {
+            const int m = Mappage[size_t(i)];
+            if (m < 0)
+                continue;
+            TField* f = Fields()[i];
+            TField* source = ref.Fields()[m];
+            TFieldValue v;
+            if (IsBlobType(f->DataType()) && f->DataType() != ftMemo && f->DataType() != ftWideMemo) {
+                if (!source->IsNull())
+                    v = source->GetAsBytes();
+            } else
+                v = f->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, i, m));
+            colonnes.emplace_back(f->FieldNo() - 1, std::move(v));
+        }
+        SetStoredValues(it->second, colonnes);
+        SetRecordTag(it->second, 1);
+        liste.erase(it);
+        ref.Next();
+    }
+    ref.Close();
+}
+
+// ---- Master and detail ----
+
+void TKWETable::MasterChanged()
+{
+    if (!Active() || MasterFields().isEmpty()) {
+        TKWEDataSet::MasterChanged();
+        return;
+    }
+    TDataSet* maitre = MasterSource() ? MasterSource()->DataSet() : nullptr;
+    auto* maitreTable = dynamic_cast<TKWETable*>(maitre);
+    if (!maitre || maitre->State() == dsInsert || (maitreTable && maitreTable->DesactiverChargementDetail)
+        || EnAlimentation || !maitre->Active() || maitre->IsEmpty()) {
+        TKWEDataSet::MasterChanged();
+        return;
+    }
+    // The key of the row shown is kept, to come back to it once the detail rows are there.
+    const bool montreDesLignes = ViewCount() > 0 && !FChampsClePrimaire.isEmpty();
+    std::vector<Variant> cle;
+    if (montreDesLignes)
+        for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            cle.push_back(FieldByName(c.trimmed())->AsVariant());
+    TKWEDataSet::MasterChanged();
+    ChargerDetail();
+    if (!montreDesLignes || !TKWEMemTable::Locate(FChampsClePrimaire, cle.size() == 1 ? cle[0] : Variant(cle), 0))
+        First();
+    TDrapeau maj(MiseAJourIndex, true);
+    UpdateIndexes();
+}
+
+void TKWETable::ChargerDetail()
+{
+    if (!IsEmpty() || FModeChargement == mcComplet || DesactiverChargementDetail)
+        return;
+    if (MasterFields().isEmpty())
+        throw TKWEDALException(
+            QStringLiteral("La propriété \"MasterFields\" n'a pas été indiqué pour la table %1 !").arg(NomComposantOuTable()));
+    TDataSet* maitre = MasterSource()->DataSet();
+    const QStringList champsMaitre = SplitFieldNames(MasterFields());
+    QStringList champsDetail = SplitFieldNames(DetailFields());
+    if (champsDetail.isEmpty())
+        champsDetail = SplitFieldNames(IndexFieldNames());
+    std::vector<Variant> valeurs;
+    QStringList noms;
+    for (int i = 0; i < champsMaitre.size() && i < champsDetail.size(); ++i) {
+        valeurs.push_back(maitre->FieldByName(champsMaitre[i])->AsVariant());
+        noms << champsDetail[i];
+    }
+    Variant v(valeurs);
+    TDrapeau alimentation(EnAlimentation, true);
+    auto evenements = DesactiverEvenements();
+    try {
+        DataBase()->Moteur()->RenseignerTableDetail(*this, noms.join(QLatin1Char(';')), v);
+    } catch (...) {
+        RestaurerEvenements(std::move(evenements));
+        throw;
+    }
+    RestaurerEvenements(std::move(evenements));
+    // Detail rows arrive with all their columns.
+    for (int p = 0; p < ViewCount(); ++p)
+        SetRecordTag(ViewRecordAt(p), 1);
+}
+
+// ---- Filtering ----
+
+void TKWETable::SetFiltered(bool Valeur)
+{
+    if (Valeur && !Filtered() && Active() && FModeChargement != mcComplet && !FiltreeAvantOuverture) {
+        Tracer(QStringLiteral("SetFiltered"), QStringLiteral("Changement du mode de chargement en mcComplet"));
+        FModeChargement = mcComplet;
+        Close();
+        Open();
+    }
+    TKWEDataSet::SetFiltered(Valeur);
+}
+
+// ---- Copy from another dataset ----
+
+void TKWETable::CheckLoadFromDataSet(TDataSet& Source)
+{
+    if (!ControlesDeveloppement())
+        return;
+    auto* t = dynamic_cast<TKWETable*>(&Source);
+    if (t && t->ModeChargement() != mcComplet && !t->RemplissageCache)
+        throw TKWEDALException(QStringLiteral("Source KWETable \"%1\" du LoadFromDataSet doit être en ModeChargement complet !")
+                                   .arg(t->NomComposantOuTable()));
+}
+
+void TKWETable::NonConnectee() const
+{
+    throw TKWEDALException(QStringLiteral("La base de données n'est pas connectée !"));
+}

@@ -1,0 +1,182 @@
+// The table dataset: the in-memory dataset bound to one table of a logical database, which its
+// engine fills and writes back. It chooses how much of the table comes into memory (all of it, the
+// index columns of every row with the other columns fetched fifty rows at a time when first read,
+// or nothing until a key search), defers its first load until used (FastOpen), loads detail rows
+// per master record, shares a per-database cache of index columns between tables of one name, and
+// writes inserts, edits and deletes through the engine and the integrity rules of its database.
+#pragma once
+#include "data/noyau/U_KWEDataSet.h"
+#include "platform/rtl/StringList.h"
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TKWEBatchMove;
+enum TKWEBatchMode : int;
+
+enum TKWEModeChargement : int { mcComplet, mcPartiel, mcRecherche };
+
+// One in-memory record kept as the object of a sorted string list.
+class TObjectPKbmRecord : public TObject {
+public:
+    explicit TObjectPKbmRecord(TBookmark Enreg) : FEnregistrement(Enreg) {}
+    TBookmark Enregistrement() const { return FEnregistrement; }
+
+private:
+    TBookmark FEnregistrement;
+};
+
+class TKWETable : public TKWEDataSet {
+public:
+    TKWETable();
+    ~TKWETable() override;
+
+    // ---- Properties ----
+    const QString& TableName() const { return FTableName; }
+    // Refused on an open table unless unchanged.
+    void SetTableName(const QString& Valeur);
+    TKWEModeChargement ModeChargement() const { return FModeChargement; }
+    // On an open table the mode applies from the next load.
+    void SetModeChargement(TKWEModeChargement Valeur);
+    QString ModeChargementAsString() const;
+    bool SauvEnCache() const { return FSauvEnCache; }
+    void SetSauvEnCache(bool Valeur);
+    const TStringList& ChampsPersistants() const { return FChampsPersistants; }
+    void SetChampsPersistants(const TStringList& Liste) { FChampsPersistants.Assign(Liste); }
+    bool AutoTailleChamp = true;
+    bool VerifierTailleChamp = true;
+    bool DesactiverChargementDetail = false;
+    bool AutoriserModif = false;
+    bool TableChargee() const { return FTableChargee; }
+    // The object that owns the table (a data window for the anchored temporary tables).
+    QObject* Proprietaire() const { return FProprietaire; }
+    void SetProprietaire(QObject* Valeur) { FProprietaire = Valeur; }
+
+    void SetMasterSource(TDataSource* Source) override;
+    void SetMasterFields(const QString& Champs) override;
+    void SetDetailFields(const QString& Champs) override;
+    void SetIndexName(const QString& Nom) override;
+    void SetFiltered(bool Valeur) override;
+
+    // ---- Opening ----
+    // Opens with the first load deferred to the first use (not with a master source or an
+    // AfterOpen handler).
+    void FastOpen();
+    // The first load of a table opened through FastOpen, when it has not run yet.
+    void ChargerTable();
+
+    // ---- Search ----
+    bool FindKey(const std::vector<Variant>& KeyValues) override;
+    // When not found and asked, the table is refreshed and searched once more.
+    bool FindKey(const std::vector<Variant>& KeyValues, bool ForcerRafraichissement);
+    bool Locate(const QString& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+    Variant Lookup(const QString& KeyFields, const Variant& KeyValues, const QString& ResultFields) override;
+
+    // ---- Writing ----
+    // An edit that does not fetch the stored version of the row first.
+    void EditAsync();
+    // Has the engine create the table from this dataset's fields.
+    void CreateTable() override;
+    // Empties the table in memory and in the database, and drops its cached index table.
+    void EmptyTable() override;
+    void BatchMove(TKWEDataSet* Source, TKWEBatchMode Mode);
+    void InitialiserAjoutEnMasse() {}
+    void FinaliserAjoutEnMasse() {}
+
+    int RecordCount() const override;
+    QString NomTable(bool AutoriserPlusieursTables) const override;
+    QString NomClasse() const override { return QStringLiteral("TKWETable"); }
+    bool EstTableEnModeRecherche() const override { return FModeChargement == mcRecherche; }
+
+    // ---- Anchored temporary tables ----
+    static void OuvrirTablesAncrees();
+    static void ViderTableTMPSurFenetreAncree();
+    static const std::vector<TKWETable*>& TablesAncrees();
+    // Whether an owner is a data window whose anchoring is set (registered by the forms).
+    static void DefinirTestFenetreAncree(std::function<bool(QObject*)> Test);
+
+    // The development checks run when the environment variable KWE_CONTROLES_DEV is "1".
+    static bool ControlesDeveloppement();
+
+    // ---- State (names kept from the layer) ----
+    bool FastOpenEnCours = false;
+    bool AjouterDansCache = false;
+    bool RemplissageCache = false;
+    bool EnFindKey = false;
+    bool EnFindKeyMcRecherche = false;
+    bool MiseAJourIndex = false;
+    bool RecupDerniereVersionEnreg = true;
+    bool LectureSeule = false;
+    bool ExisteChampsNonCharge = false;
+    QStringList ListeChampsCharges;
+    TDataSetState StatePrecedent = dsInactive;
+    // The key text of a record: its primary-key values, each followed by "£¤".
+    QString ObtenirCleEnreg(TBookmark Enreg) const;
+
+protected:
+    void DoBeforeOpen() override;
+    void DoAfterOpen() override;
+    void DoAfterClose() override;
+    void DoBeforeEdit() override;
+    void DoAfterEdit() override;
+    void DoBeforePost() override;
+    void DoAfterPost() override;
+    void DoOnNewRecord() override;
+    TBookmark InternalPost(bool Inserting, std::vector<TFieldValue>& Valeurs) override;
+    void InternalDelete() override;
+    void DoRecordRead(TBookmark Enreg, TGetMode Mode) override;
+    const TFieldValue& GetFieldValue(const TField* Field) const override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    bool InternalNext() override;
+    bool InternalPrior() override;
+    void MasterChanged() override;
+    void CheckLoadFromDataSet(TDataSet& Source) override;
+    void AvantRafraichissement() override;
+
+private:
+    void ChargerEnregistrements();
+    void ChargerDepuisCache(int Idx);
+    void RemplirCache();
+    bool CachePossible();
+    void ChargerDetail();
+    void CompleterEnregistrements(TBookmark Enreg, TGetMode Mode);
+    bool CompletionPossible(TBookmark Enreg) const;
+    void CalculerMappage();
+    void VerifierModeRecherche() const;
+    void Tracer(const QString& Operation, const QString& Detail = QString()) const;
+    QString NomComposantOuTable() const;
+    QString HachageChamp(TField* F) const;
+    void EnregistrerHachages();
+    // Reads the current row again from the base (ModifieSupprime when it is gone) and gives the
+    // columns whose stored value differs, with the base's value; the first one only when asked.
+    std::vector<std::pair<int, TFieldValue>> ColonnesChangeesDansLaBase(bool PremiereSeulement);
+    void RafraichirDepuisBase();
+    void VerifierEnregistrementInchange();
+    void VerifierChampsRequis();
+    void AnnulerAjoutEnvoye();
+    void AjouterIndexChampsIndex();
+    [[noreturn]] void NonConnectee() const;
+
+    QString FTableName;
+    TKWEModeChargement FModeChargement = mcPartiel;
+    bool FSauvEnCache = true;
+    TStringList FChampsPersistants;
+    bool FTableChargee = false;
+    QObject* FProprietaire = nullptr;
+    std::vector<bool> ChampsCharges;
+    std::vector<int> Mappage;
+    bool MappageActif = false;
+    std::unique_ptr<TDataSet> DataSetReference;
+    // The row was fetched at Edit: Post checks that the base still holds it unchanged.
+    bool FVerifierAuPost = false;
+    // An auto-increment insert reached the base before memory stored the row: a failure until
+    // the row is stored takes it off the base again.
+    bool FAjoutEnvoye = false;
+    // How the cursor reached the current record, for the completion of its batch.
+    TGetMode FModeLecture = gmNext;
+    QString FIndexAOuvrir;
+    bool FLectureEnFindKey = false;
+};

@@ -1,0 +1,996 @@
+// The SQLite engine: connection, statement dispatch, dataset filling and write-back, blocks as
+// real transactions, index creation and the primary-key rebuild.
+#include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataSet.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/rtl/SysUtils.h"
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+QString RepertoireBibliothequeSQLite;
+
+namespace {
+
+// A text column, read as the UTF-8 the file keeps: asking for UTF-16 would make the library
+// convert and allocate for each value of a fill.
+QString Texte16(sqlite3_stmt* s, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+}
+
+// One prepared statement, finalised with its owner.
+class TInstruction {
+public:
+    TInstruction(sqlite3* Base, const QString& Texte)
+    {
+        const QByteArray u = Texte.toUtf8();
+        if (sqlite3_prepare_v2(Base, u.constData(), int(u.size()), &FInstr, nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(Base));
+            sqlite3_finalize(FInstr);
+            throw ESQLite(msg);
+        }
+        FBase = Base;
+    }
+    ~TInstruction() { sqlite3_finalize(FInstr); }
+    TInstruction(const TInstruction&) = delete;
+    TInstruction& operator=(const TInstruction&) = delete;
+    sqlite3_stmt* get() const { return FInstr; }
+    void Lier(int i, const QString& v)
+    {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(FInstr, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    // True for a row, false at the end; raises on an error.
+    bool Suivant()
+    {
+        if (!FInstr)
+            return false;
+        const int rc = sqlite3_step(FInstr);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw ESQLite(QString::fromUtf8(sqlite3_errmsg(FBase)));
+    }
+
+private:
+    sqlite3* FBase = nullptr;
+    sqlite3_stmt* FInstr = nullptr;
+};
+
+// Field type and size of a declared column type (the types this engine writes and Jet's).
+TFieldType TypeDeclare(const QString& Declare, int& Taille)
+{
+    const QString t = Declare.trimmed().toUpper();
+    const int par = t.indexOf(QLatin1Char('('));
+    const QString nom = (par < 0 ? t : t.left(par)).trimmed();
+    Taille = 0;
+    if (nom == QLatin1String("VARCHAR") || nom == QLatin1String("CHAR") || nom == QLatin1String("NVARCHAR")
+        || (nom == QLatin1String("TEXT") && par >= 0)) {
+        Taille = t.mid(par + 1).section(QLatin1Char(')'), 0, 0).trimmed().toInt();
+        if (Taille <= 0)
+            Taille = 255;
+        return ftString;
+    }
+    if (nom == QLatin1String("TEXT") || nom == QLatin1String("MEMO") || nom == QLatin1String("LONGTEXT")
+        || nom == QLatin1String("CLOB"))
+        return ftWideMemo;
+    if (nom == QLatin1String("SMALLINT")) {
+        Taille = 2;
+        return ftSmallint;
+    }
+    if (nom == QLatin1String("BIGINT")) {
+        Taille = 8;
+        return ftLargeint;
+    }
+    if (nom.startsWith(QLatin1String("INT")) || nom == QLatin1String("LONG") || nom == QLatin1String("COUNTER")
+        || nom == QLatin1String("BYTES")) {
+        Taille = 4;
+        return ftInteger;
+    }
+    if (nom == QLatin1String("BIT") || nom == QLatin1String("BOOLEAN") || nom == QLatin1String("YESNO")) {
+        Taille = 1;
+        return ftBoolean;
+    }
+    if (nom == QLatin1String("FLOAT") || nom == QLatin1String("DOUBLE") || nom == QLatin1String("REAL")
+        || nom == QLatin1String("CURRENCY") || nom == QLatin1String("DECIMAL") || nom == QLatin1String("NUMERIC")) {
+        Taille = 8;
+        return ftFloat;
+    }
+    if (nom == QLatin1String("DATETIME") || nom == QLatin1String("DATE") || nom == QLatin1String("TIMESTAMP")) {
+        Taille = 8;
+        return ftDateTime;
+    }
+    if (nom == QLatin1String("BLOB"))
+        return ftBlob;
+    return ftUnknown;
+}
+
+// Field type of a result column without a declared type, from its first value.
+TFieldType TypeValeur(sqlite3_stmt* s, int i, int& Taille)
+{
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER: Taille = 8; return ftLargeint;
+    case SQLITE_FLOAT: Taille = 8; return ftFloat;
+    case SQLITE_BLOB: Taille = 0; return ftBlob;
+    default: Taille = 0; return ftWideMemo;
+    }
+}
+
+// A stored date: days since 30/12/1899 as a number, or an ISO text (date, time or both).
+bool LireDate(sqlite3_stmt* s, int i, TDateTime& Resultat)
+{
+    const int type = sqlite3_column_type(s, i);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        Resultat = sqlite3_column_double(s, i);
+        return true;
+    }
+    const QString t = Texte16(s, i).trimmed();
+    int a = 0, m = 0, j = 0, h = 0, n = 0, sec = 0;
+    TDateTime date = 0, heure = 0;
+    if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+        a = t.mid(0, 4).toInt();
+        m = t.mid(5, 2).toInt();
+        j = t.mid(8, 2).toInt();
+        if (!TryEncodeDate(a, m, j, date))
+            return false;
+        const QString reste = t.mid(10).trimmed();
+        if (reste.isEmpty()) {
+            Resultat = date;
+            return true;
+        }
+        if (reste.size() < 8)
+            return false;
+        h = reste.mid(0, 2).toInt();
+        n = reste.mid(3, 2).toInt();
+        sec = reste.mid(6, 2).toInt();
+    } else if (t.size() == 8 && t[2] == QLatin1Char(':') && t[5] == QLatin1Char(':')) {
+        h = t.mid(0, 2).toInt();
+        n = t.mid(3, 2).toInt();
+        sec = t.mid(6, 2).toInt();
+    } else
+        return false;
+    if (!TryEncodeTime(h, n, sec, 0, heure))
+        return false;
+    Resultat = date >= 0 ? date + heure : date - heure;
+    return true;
+}
+
+// Writes column i of the current row into the field, by the field's type.
+void AffecterColonne(TKWEDAL& Moteur, TField& F, sqlite3_stmt* s, int i)
+{
+    const int type = sqlite3_column_type(s, i);
+    if (type == SQLITE_NULL) {
+        F.Clear();
+        return;
+    }
+    switch (F.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            F.SetAsLargeInt(sqlite3_column_int64(s, i));
+            return;
+        }
+        break;
+    case ftBoolean:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            F.SetAsBoolean(sqlite3_column_int64(s, i) != 0);
+            return;
+        }
+        break;
+    case ftFloat:
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            F.SetAsFloat(sqlite3_column_double(s, i));
+            return;
+        }
+        break;
+    case ftCurrency:
+    case ftBCD:
+        if (type == SQLITE_INTEGER) {
+            F.SetAsCurrency(Currency(sqlite3_column_int64(s, i)));
+            return;
+        }
+        break;
+    case ftDate:
+    case ftDateTime: {
+        TDateTime d = 0;
+        if (LireDate(s, i, d)) {
+            F.SetAsDateTime(d);
+            return;
+        }
+        break;
+    }
+    case ftBlob: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
+        F.SetAsBytes(QByteArray(p, sqlite3_column_bytes(s, i)));
+        return;
+    }
+    default: break;
+    }
+    // Texts, and values of another storage class: the server text, converted by the field rules
+    // (trailing blanks of text fields removed unless exempted).
+    Moteur.AttribuerValeurChamp(F, type == SQLITE_FLOAT ? QString::number(sqlite3_column_double(s, i), 'g', 17)
+                                                        : Texte16(s, i));
+}
+
+bool EstCreationIndex(const QString& Requete)
+{
+    const QString u = Requete.trimmed().toUpper();
+    return u.startsWith(QLatin1String("CREATE INDEX")) || u.startsWith(QLatin1String("CREATE UNIQUE INDEX"));
+}
+
+QString SansCrochets(QString Nom)
+{
+    Nom = Nom.trimmed();
+    if (Nom.startsWith(QLatin1Char('[')) && Nom.endsWith(QLatin1Char(']')))
+        Nom = Nom.mid(1, Nom.size() - 2);
+    if (Nom.startsWith(QLatin1Char('"')) && Nom.endsWith(QLatin1Char('"')) && Nom.size() >= 2)
+        Nom = Nom.mid(1, Nom.size() - 2);
+    return Nom;
+}
+
+}   // namespace
+
+// ---- Life and settings ----
+
+TKWEMoteurSQLite::TKWEMoteurSQLite()
+{
+    FListeTablesModifie.SetSorted(true);
+    FListeTablesModifie.SetDuplicates(dupIgnore);
+}
+
+TKWEMoteurSQLite::~TKWEMoteurSQLite()
+{
+    try {
+        FermerConnexion();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QString::fromUtf8(e.what()));
+    }
+}
+
+void TKWEMoteurSQLite::SetSource(const QString& Chemin)
+{
+    FSource = Chemin;
+    if (FBase)
+        FermerConnexion();
+}
+
+void TKWEMoteurSQLite::Configurer(const TParametresMoteur& Parametres)
+{
+    MotDePasse = Parametres.MotDePasse;
+    NomBaseDeDonnees = Parametres.NomBaseDeDonnees;
+    SetSource(Parametres.Source);
+}
+
+void TKWEMoteurSQLite::FixerTimeOutMs(int /*TimeOutMs*/) {}
+
+int TKWEMoteurSQLite::Executer(const QString&)
+{
+    throw TKWEDALException(
+        QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !").arg(QStringLiteral("Executer"), QStringLiteral("TKWEMoteurSQLite")));
+}
+
+int TKWEMoteurSQLite::Executer(const QString& Requete, TStringList&)
+{
+    return Executer(Requete);
+}
+
+// ---- Connection ----
+
+void TKWEMoteurSQLite::OuvrirConnexion()
+{
+    if (FBase)
+        return;
+    const QString chemin = QString(FSource).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (chemin.trimmed().isEmpty())
+        throw TKWEDALException(QStringLiteral("Aucun fichier de base de données indiqué !"));
+    sqlite3* b = nullptr;
+    const int rc = sqlite3_open_v2(chemin.toUtf8().constData(), &b,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = b ? QString::fromUtf8(sqlite3_errmsg(b)) : QStringLiteral("SQLite");
+        sqlite3_close(b);
+        throw ESQLite(msg);
+    }
+    // Another process writing the file makes this one wait instead of failing at once.
+    sqlite3_busy_timeout(b, TimeOutEnMs(TimeOut()));
+    FBase = b;
+}
+
+void TKWEMoteurSQLite::FermerConnexion()
+{
+    if (!FBase)
+        return;
+    if (FTransactionOuverte) {
+        sqlite3_exec(FBase, "ROLLBACK", nullptr, nullptr, nullptr);
+        FTransactionOuverte = false;
+        TerminerBlocTransactionnel();
+    }
+    LibererInsertion();
+    sqlite3_close_v2(FBase);
+    FBase = nullptr;
+}
+
+sqlite3* TKWEMoteurSQLite::Connexion()
+{
+    OuvrirConnexion();
+    return FBase;
+}
+
+int TKWEMoteurSQLite::Executer1(const QString& Texte)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    sqlite3* b = Connexion();
+    const QByteArray u = Texte.toUtf8();
+    const char* p = u.constData();
+    const char* fin = p + u.size();
+    int changes = 0;
+    while (p < fin) {
+        sqlite3_stmt* s = nullptr;
+        const char* reste = nullptr;
+        if (sqlite3_prepare_v2(b, p, int(fin - p), &s, &reste) != SQLITE_OK)
+            throw ESQLite(QString::fromUtf8(sqlite3_errmsg(b)));
+        p = reste;
+        if (!s)
+            continue;   // blanks or a lone ";"
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            throw ESQLite(QString::fromUtf8(sqlite3_errmsg(b)));
+        changes = sqlite3_changes(b);
+    }
+    return changes;
+}
+
+QString TKWEMoteurSQLite::Premiere(const QString& Requete, const QString& Parametre)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TInstruction s(Connexion(), Requete);
+    if (!Parametre.isNull())
+        s.Lier(1, Parametre);
+    return s.Suivant() ? Texte16(s.get(), 0) : QString();
+}
+
+bool TKWEMoteurSQLite::TableExiste(const QString& Table)
+{
+    return !Premiere(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                     SansCrochets(Table))
+                .isEmpty();
+}
+
+void TKWEMoteurSQLite::ObtenirListeTables(TStringList& Liste)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    Liste.Clear();
+    TInstruction s(Connexion(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                               "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    while (s.Suivant())
+        Liste.Add(Texte16(s.get(), 0));
+}
+
+bool TKWEMoteurSQLite::BaseDeDonneesExiste(const QString& NomBase)
+{
+    return QFileInfo(QString(NomBase).replace(QLatin1Char('\\'), QLatin1Char('/'))).isFile();
+}
+
+// ---- Blocks ----
+
+void TKWEMoteurSQLite::DebutBlocTransactionnel()
+{
+    MarquerDebutBlocTransactionnel();
+    try {
+        Executer1(QStringLiteral("BEGIN"));
+    } catch (...) {
+        TerminerBlocTransactionnel();
+        throw;
+    }
+    FTransactionOuverte = true;
+}
+
+void TKWEMoteurSQLite::FinBlocTransactionnel()
+{
+    if (FTransactionOuverte) {
+        try {
+            Executer1(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (FBase)
+                sqlite3_exec(FBase, "ROLLBACK", nullptr, nullptr, nullptr);
+            FTransactionOuverte = false;
+            TerminerBlocTransactionnel();
+            throw;
+        }
+        FTransactionOuverte = false;
+    }
+    TerminerBlocTransactionnel();
+}
+
+void TKWEMoteurSQLite::AnnulerBlocTransactionnel()
+{
+    if (FTransactionOuverte && FBase)
+        sqlite3_exec(FBase, "ROLLBACK", nullptr, nullptr, nullptr);
+    FTransactionOuverte = false;
+    TKWEDAL::AnnulerBlocTransactionnel();
+}
+
+// ---- Filling datasets ----
+
+void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
+                                            const std::vector<Variant>* Parametres)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TInstruction s(Connexion(), Requete);
+    if (Parametres)
+        for (size_t i = 0; i < Parametres->size(); ++i) {
+            const Variant& v = (*Parametres)[i];
+            if (v.IsClear())
+                sqlite3_bind_null(s.get(), int(i) + 1);
+            else
+                s.Lier(int(i) + 1, v.ToString());
+        }
+    bool ligne = s.Suivant();
+    const int n = sqlite3_column_count(s.get());
+    if (n > 1024)
+        throw TKWEDALException(QStringLiteral("Trop de champs dans le résultat (%1) !").arg(n));
+    if (CreerChampsPersistants && !DataSet.Active()) {
+        TKWEDataBase* base = DataSet.DataBase() ? DataSet.DataBase() : KWEDataBaseReliee();
+        for (int i = 0; i < n; ++i) {
+            const QString nom = QString::fromUtf8(sqlite3_column_name(s.get(), i));
+            if (DataSet.FindField(nom))
+                continue;
+            int taille = 0;
+            const char* declare = sqlite3_column_decltype(s.get(), i);
+            TFieldType type = declare ? TypeDeclare(QString::fromUtf8(declare), taille) : ftUnknown;
+            if (type == ftUnknown)
+                type = ligne ? TypeValeur(s.get(), i, taille) : ftWideMemo;
+            if (base)
+                base->CreerChamp(DataSet, type, nom, nom, taille, true, false);
+            else
+                DataSet.AddField(nom, type, taille);
+        }
+        DataSet.ChampsPersistantsExiste = false;
+    }
+    if (!DataSet.Active())
+        DataSet.Open();
+    std::vector<TField*> champs(size_t(n), nullptr);
+    for (int i = 0; i < n; ++i)
+        champs[size_t(i)] = DataSet.FindField(QString::fromUtf8(sqlite3_column_name(s.get(), i)));
+    for (; ligne; ligne = s.Suivant()) {
+        DataSet.Append();
+        for (int i = 0; i < n; ++i)
+            if (TField* f = champs[size_t(i)]) {
+                try {
+                    AffecterColonne(*this, *f, s.get(), i);
+                } catch (const std::exception& e) {
+                    DataSet.Cancel();
+                    throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
+                                               .arg(QString::fromUtf8(sqlite3_column_name(s.get(), i)),
+                                                    QString::fromUtf8(e.what())));
+                }
+            }
+        DataSet.Post();
+    }
+}
+
+void TKWEMoteurSQLite::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)
+{
+    auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
+    QString requete = FRequeteSelect;
+    if (!RequeteDejaAdaptee)
+        AdapterRequete(requete);
+    QElapsedTimer chrono;
+    chrono.start();
+    RemplirDepuisRequete(ds, requete, CreerChampsPersistants);
+    if (KWELog::EstActive())
+        KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.CreerSQLiteAlimentation (tps ouverture TLiteQuery)"),
+                       TKWEDataSet::TexteDuree(chrono.elapsed()));
+}
+
+// ---- Statements ----
+
+void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
+{
+    // A text of several statements (a batch) is applied whole or not at all.
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    if (Requete.trimmed().count(QLatin1Char(';')) <= 1 || Requete.contains(QLatin1String("TRANSACTION"), Qt::CaseInsensitive)
+        || Requete.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
+        Executer1(Requete);
+        return;
+    }
+    Executer1(QStringLiteral("SAVEPOINT KWE_LOT"));
+    try {
+        Executer1(Requete);
+    } catch (...) {
+        sqlite3_exec(FBase, "ROLLBACK TO KWE_LOT; RELEASE KWE_LOT", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Executer1(QStringLiteral("RELEASE KWE_LOT"));
+}
+
+void TKWEMoteurSQLite::EnvoyerRequeteParametree(TKWEQueryInfos&)
+{
+    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !")
+                               .arg(QStringLiteral("EnvoyerRequeteParametree"), QStringLiteral("TKWEMoteurSQLite")));
+}
+
+void TKWEMoteurSQLite::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                                   bool ForcerAdapterRequete, bool /*ForcerSynchrone*/, bool /*ForcerEnvoi*/)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.ExecuterSQL"), Requete);
+    const QString ordre = KWEBdd::ExtraireOrdre(Requete);
+    QString texte = Requete;
+    if (((KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive()) || ForcerAdapterRequete) && !RequeteDejaAdaptee) {
+        QString adaptee = texte;
+        AdapterRequeteAction(adaptee);
+        if (adaptee.trimmed() != texte.trimmed()) {
+            texte = adaptee;
+            KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.ExecuterSQL (adaptée au moteur)"), texte);
+        }
+    }
+    if (ordre == QLatin1String("SELECT")) {
+        FRequeteSelect = texte;
+        AlimenterDataSetSansEvenements(KWEDataSet, CreerChampsPersistants);
+    } else if (ordre == QLatin1String("UPDATE") || ordre == QLatin1String("DELETE")) {
+        Executer1(texte);
+    } else if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER")) {
+        if (ordre == QLatin1String("DROP") && texte.contains(QLatin1String(" TABLE "), Qt::CaseInsensitive))
+            DetruireTable(KWEDataSet);
+        else if (EstCreationIndex(texte))
+            ExecuterIndex(KWEDataSet, texte);
+        else {
+            if (ordre == QLatin1String("DROP"))
+                NommerIndexSupprime(Requete, texte);
+            Executer1(texte);
+            QString table;
+            try {
+                table = KWEDataSet.NomTable(false);
+            } catch (const std::exception&) {
+            }
+            if (!table.isEmpty())
+                MarquerTableModifiee(table);
+        }
+    } else if (ordre == QLatin1String("INSERT")) {
+        Executer1(texte);
+        const QString autoInc = KWEDataSet.ChampAutoInc();
+        if (!autoInc.isEmpty() && KWEDataSet.Active() && !KWEDataSet.ChampAutoIncForce
+            && (KWEDataSet.State() == dsInsert || KWEDataSet.State() == dsEdit))
+            if (TField* f = KWEDataSet.FindField(autoInc))
+                f->SetAsLargeInt(sqlite3_last_insert_rowid(FBase));
+    } else
+        throw TKWEDALException(QStringLiteral("Ordre SQL non reconnu !"));
+    if (!ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+}
+
+// "DROP INDEX IX ON T" drops the index that "CREATE INDEX IX ON T" made, T_IX, when there is one.
+void TKWEMoteurSQLite::NommerIndexSupprime(const QString& Requete, QString& Adaptee)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*DROP\\s+INDEX\\s+(\\S+)\\s+ON\\s+(\\S+)\\s*;?\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(Requete);
+    if (!m.hasMatch())
+        return;
+    const QString nom = SansCrochets(m.captured(2)) + QLatin1Char('_') + SansCrochets(m.captured(1));
+    const QString trouve =
+        Premiere(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"), nom);
+    if (!trouve.isEmpty())
+        Adaptee = QStringLiteral("DROP INDEX \"%1\"").arg(QString(trouve).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+}
+
+int TKWEMoteurSQLite::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.ExecuterSQLInsert"), Requete);
+    QString texte = Requete;
+    if (!RequeteDejaAdaptee)
+        AdapterRequeteAction(texte);
+    ExecuterSQL(KWEDataSet, texte, false, false, false, false);
+    if (!RenvoyerAutoInc)
+        return -1;
+    return int(sqlite3_last_insert_rowid(Connexion()));
+}
+
+// ---- Indexes ----
+
+void TKWEMoteurSQLite::ExecuterIndex(TKWEDataSet& /*KWEDataSet*/, const QString& Requete)
+{
+    QString s = Requete;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    s.remove(QLatin1Char('\t'));
+    s = s.trimmed();
+    const bool unique = s.toUpper().startsWith(QLatin1String("CREATE UNIQUE INDEX"));
+    const QString entete = unique ? QStringLiteral("CREATE UNIQUE INDEX") : QStringLiteral("CREATE INDEX");
+    const QString reste = s.mid(entete.size()).trimmed();
+    const int blanc = reste.indexOf(QLatin1Char(' '));
+    const QString nom = blanc < 0 ? reste : reste.left(blanc);
+    const QString suite = blanc < 0 ? QString() : reste.mid(blanc + 1).trimmed();
+    const int on = suite.toUpper().indexOf(QLatin1String("ON"));
+    const QString apresOn = on < 0 ? QString() : suite.mid(on + 2).trimmed();
+    const QString table = apresOn.section(QLatin1Char('('), 0, 0).trimmed();
+    if (nom.isEmpty() || table.isEmpty())
+        throw ESQLite(QStringLiteral("Ordre de création d'index incomplet : %1").arg(Requete));
+    if (!s.contains(QLatin1String("WITH PRIMARY"), Qt::CaseInsensitive)) {
+        Executer1(QStringLiteral("%1 %2_%3 %4").arg(entete, SansCrochets(table), SansCrochets(nom), suite));
+        MarquerTableModifiee(SansCrochets(table));
+        return;
+    }
+    CreerClePrimaire(entete, SansCrochets(nom), SansCrochets(table), apresOn.mid(apresOn.indexOf(QLatin1Char('('))));
+}
+
+void TKWEMoteurSQLite::CreerClePrimaire(const QString& /*Entete*/, const QString& NomIndex, const QString& Table,
+                                        const QString& Suite)
+{
+    // The key's columns: after "(", up to the matching ")".
+    QString colonnes;
+    int profondeur = 0;
+    for (int i = 0; i < Suite.size(); ++i) {
+        const QChar c = Suite[i];
+        if (c == QLatin1Char('(')) {
+            if (profondeur++ == 0)
+                continue;
+        } else if (c == QLatin1Char(')') && --profondeur == 0)
+            break;
+        if (profondeur > 0)
+            colonnes += c;
+    }
+    const QString nomSur = QLatin1Char('"') + QString(Table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    const QString messageNonVide =
+        QStringLiteral("Impossible de créer la clé primaire sur une table non vide ou avec d'autres indexes");
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    {
+        TInstruction s(Connexion(), QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(nomSur));
+        if (s.Suivant())
+            throw TKWEDALException(messageNonVide);
+    }
+    QString indexes;
+    {
+        TInstruction s(Connexion(), QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type = 'index'"));
+        s.Lier(1, Table);
+        while (s.Suivant()) {
+            const QString sql = Texte16(s.get(), 0);
+            if (!sql.isEmpty())
+                indexes += sql + QLatin1Char(';');
+        }
+    }
+    QString definition =
+        Premiere(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type = 'table'"), Table).trimmed();
+    definition.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    definition.remove(QLatin1Char('\t'));
+    if (definition.isEmpty() || definition.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+        throw TKWEDALException(QStringLiteral("Impossible de créer l'index primaire"));
+    if (!definition.endsWith(QLatin1Char(')')))
+        throw TKWEDALException(messageNonVide);
+    definition.chop(1);
+    definition += QStringLiteral(", CONSTRAINT \"%1\" PRIMARY KEY(%2));").arg(NomIndex, colonnes);
+    // Dropped and made again as one unit: a failed rebuild leaves the table as it was.
+    Executer1(QStringLiteral("SAVEPOINT KWE_CLE_PRIMAIRE"));
+    try {
+        Executer1(QStringLiteral("DROP TABLE %1").arg(nomSur));
+        Executer1(definition + indexes);
+    } catch (...) {
+        sqlite3_exec(FBase, "ROLLBACK TO KWE_CLE_PRIMAIRE; RELEASE KWE_CLE_PRIMAIRE", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Executer1(QStringLiteral("RELEASE KWE_CLE_PRIMAIRE"));
+    MarquerTableModifiee(Table);
+}
+
+// ---- Tables ----
+
+void TKWEMoteurSQLite::CreerTable(bool AjouterIndex, TKWEDataSet* KWEDataSetSource, TKWEDataSet* KWEDataSetDest)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.CreerTable"));
+    TKWEDataSet* source = KWEDataSetSource;
+    TKWEDataSet* dest = KWEDataSetDest ? KWEDataSetDest : KWEDataSetSource;
+    if (!source || !dest)
+        throw TKWEDALException(QStringLiteral("Aucun champ n'a été indiqué pour la création de la table \"%1\" !").arg(QString()));
+    struct TKWE_Finir {
+        TKWEMoteurSQLite* m;
+        ~TKWE_Finir()
+        {
+            if (!m->ConserverConnexion && !m->FTransactionOuverte)
+                m->FermerConnexion();
+        }
+    } finir{this};
+    const QString table = dest->NomTable(false);
+    QStringList colonnes;
+    if (source->FieldDefs().Count() > 0) {
+        for (int i = 0; i < source->FieldDefs().Count(); ++i) {
+            const TFieldDef& d = source->FieldDefs().Items(i);
+            colonnes << QStringLiteral("%1 %2").arg(d.Name, TypeChampSQLite(d.DataType, d.Size));
+        }
+    } else
+        for (int i = 0; i < source->FieldCount(); ++i) {
+            TField* f = source->Fields()[i];
+            if (f->FieldKind() == fkData)
+                colonnes << QStringLiteral("%1 %2").arg(f->FieldName(), TypeChampSQLite(f->DataType(), f->Size()));
+        }
+    if (colonnes.isEmpty())
+        throw TKWEDALException(QStringLiteral("Aucun champ n'a été indiqué pour la création de la table \"%1\" !").arg(table));
+    if (TableExiste(table))
+        throw TKWEDALException(QStringLiteral("Table: \"%1\" existe déjà !").arg(table));
+    QString cle;
+    if (AjouterIndex)
+        for (int i = 0; i < source->IndexDefs().Count(); ++i) {
+            const TIndexDef& d = source->IndexDefs().Items(i);
+            if (d.Options & ixPrimary) {
+                cle = QStringLiteral(", CONSTRAINT \"%1\" PRIMARY KEY (%2)").arg(d.Name, QString(d.Fields).replace(QLatin1Char(';'), QLatin1Char(',')));
+                break;
+            }
+        }
+    QString ddl = QStringLiteral("CREATE TABLE [%1] (%2);").arg(table, colonnes.join(QLatin1Char(',')) + cle);
+    AdapterDefinitionTable(ddl);
+    Executer1(ddl);
+    if (AjouterIndex)
+        for (int i = 0; i < source->IndexDefs().Count(); ++i) {
+            const TIndexDef& d = source->IndexDefs().Items(i);
+            if (d.Options & ixPrimary)
+                continue;
+            Executer1(QStringLiteral("%1 %2_%3 ON %2 (%4)")
+                          .arg((d.Options & ixUnique) ? QStringLiteral("CREATE UNIQUE INDEX") : QStringLiteral("CREATE INDEX"),
+                               table, d.Name, QString(d.Fields).replace(QLatin1Char(';'), QLatin1Char(','))));
+        }
+    MarquerTableModifiee(table);
+}
+
+void TKWEMoteurSQLite::DetruireTable(TKWEDataSet& KWEDataSet)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.DetruireTable"));
+    const QString table = KWEDataSet.NomTable(false);
+    if (TableExiste(table)) {
+        Executer1(QStringLiteral("DROP TABLE [%1]").arg(SansCrochets(table)));
+        if (TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee())
+            base->SupprimerTableIndexEnCache(table);
+        int i = 0;
+        if (FListeTablesModifie.Find(table, i))
+            FListeTablesModifie.Delete(i);
+    }
+    if (!ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+}
+
+void TKWEMoteurSQLite::OuvrirTable(TKWEDataSet& KWEDataSet)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.OuvrirTable"));
+    ExecuterSQL(KWEDataSet, ConstruireRequeteSelect(KWEDataSet, QString(), false), false, false, false, false);
+}
+
+void TKWEMoteurSQLite::ViderTable(const QString& Table)
+{
+    Executer1(QStringLiteral("DELETE FROM [%1]").arg(SansCrochets(Table)));
+}
+
+void TKWEMoteurSQLite::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.Ajouter"));
+    // A trace in progress keeps each statement's text: the row then goes as a literal INSERT.
+    if (!KWELog::EstActive() && AjouterPrepare(KWEDataSet, ValeurChamps))
+        return;
+    ExecuterSQL(KWEDataSet, ConstruireRequeteInsert(KWEDataSet, ValeurChamps), false, false, false, false);
+}
+
+bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    // TRUE and FALSE are written 1 and 0 by the rewriting of Booleans.
+    for (const auto& [mot, valeur] : {std::pair{"TRUE", 1}, std::pair{"FALSE", 0}})
+        if (Litteral.compare(QLatin1String(mot), Qt::CaseInsensitive) == 0) {
+            Valeur = TValeurInseree();
+            Valeur.Genre = TValeurInseree::vlEntier;
+            Valeur.Entier = valeur;
+            return true;
+        }
+    // A whole date-time, which the DATETIME function gives back unchanged when it is a valid one.
+    static const QRegularExpression dateHeure(
+        QStringLiteral("^DATETIME\\('(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})'\\)$"));
+    if (Litteral.startsWith(QLatin1String("DATETIME('"))) {
+        const auto m = dateHeure.match(Litteral);
+        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+            return false;
+        Valeur = TValeurInseree();
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = m.captured(1);
+        return true;
+    }
+    return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+void TKWEMoteurSQLite::LibererInsertion()
+{
+    sqlite3_finalize(FInsertion);
+    FInsertion = nullptr;
+    FColonnesInsertion = TInsertionPreparee();
+}
+
+bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps)
+{
+    // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
+    if (KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    TInsertionPreparee insertion;
+    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
+        return false;
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    sqlite3* b = Connexion();
+    if (!FInsertion || !FColonnesInsertion.MemesColonnes(insertion)) {
+        LibererInsertion();
+        const QByteArray u =
+            RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral("?%1").arg(n); }).toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(b, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK || !s
+            || sqlite3_bind_parameter_count(s) != int(insertion.Valeurs.size())) {
+            sqlite3_finalize(s);
+            return false;
+        }
+        FInsertion = s;
+        FColonnesInsertion = insertion;
+    }
+    for (size_t i = 0; i < insertion.Valeurs.size(); ++i) {
+        const TValeurInseree& v = insertion.Valeurs[i];
+        const int n = int(i) + 1;
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: sqlite3_bind_null(FInsertion, n); break;
+        case TValeurInseree::vlEntier: sqlite3_bind_int64(FInsertion, n, v.Entier); break;
+        case TValeurInseree::vlReel: sqlite3_bind_double(FInsertion, n, v.Reel); break;
+        case TValeurInseree::vlTexte: {
+            const QByteArray u = v.Texte.toUtf8();
+            sqlite3_bind_text(FInsertion, n, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    const int rc = sqlite3_step(FInsertion);
+    sqlite3_reset(FInsertion);
+    sqlite3_clear_bindings(FInsertion);
+    if (rc != SQLITE_DONE)
+        return false;
+    const QString autoInc = KWEDataSet.ChampAutoInc();
+    if (!autoInc.isEmpty() && KWEDataSet.Active() && !KWEDataSet.ChampAutoIncForce
+        && (KWEDataSet.State() == dsInsert || KWEDataSet.State() == dsEdit))
+        if (TField* f = KWEDataSet.FindField(autoInc))
+            f->SetAsLargeInt(sqlite3_last_insert_rowid(FBase));
+    if (!ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+    return true;
+}
+
+void TKWEMoteurSQLite::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                                const TStringList& ChampsClePrimaireModifies, Variant& ModifiesValeurChamps)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.Modifier"));
+    ExecuterSQL(KWEDataSet, ConstruireRequeteUpdate(KWEDataSet, ChampsModifies, ModifiesValeurChamps, ChampsClePrimaireModifies),
+                false, false, false, false);
+}
+
+void TKWEMoteurSQLite::Supprimer(TKWEDataSet& KWEDataSet)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.Supprimer"));
+    ExecuterSQL(KWEDataSet, ConstruireRequeteDelete(KWEDataSet), false, false, false, false);
+}
+
+// ---- Single records and detail tables ----
+
+namespace {
+// The rows of a read: counted (two at most, which is all a single-record search needs to know)
+// on their own statement, filled by the engine's own filling.
+class TLignesSQLite : public TKWEDAL::TLignesLues {
+public:
+    TLignesSQLite(TKWEMoteurSQLite& Moteur, QString Requete) : FMoteur(Moteur), FRequete(std::move(Requete)) {}
+    int NbLignes() override { return FMoteur.CompterLignes(FRequete, 2); }
+    void Transferer(TKWEDataSet& KWEDataSet) override { FMoteur.RemplirDepuisRequete(KWEDataSet, FRequete, false); }
+
+private:
+    TKWEMoteurSQLite& FMoteur;
+    QString FRequete;
+};
+}   // namespace
+
+std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurSQLite::LireLignes(const QString& Requete)
+{
+    return std::make_unique<TLignesSQLite>(*this, Requete);
+}
+
+int TKWEMoteurSQLite::CompterLignes(const QString& Requete, int Max)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TInstruction s(Connexion(), Requete);
+    int lignes = 0;
+    while ((Max <= 0 || lignes < Max) && s.Suivant())
+        ++lignes;
+    return lignes;
+}
+
+Variant TKWEMoteurSQLite::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                                             int NoDataSetChamp)
+{
+    TField* source = DataSetReference->Fields()[NoDataSetChamp];
+    if (source->IsNull())
+        return Variant::Null();
+    TField* cible = KWEDataSet.Fields()[NoKWEDataSetChamp];
+    const bool texte = source->DataType() == ftString || source->DataType() == ftWideString;
+    if (texte && cible->Size() > 1 && !KWEDataSet.IgnorerTrimRight && !KWEDataSet.IgnorerTrimRightSurChamp(cible->FieldName())) {
+        const QString v = source->AsString();
+        return Variant(v == QLatin1String(" ") ? v : TrimRight(v));
+    }
+    return source->AsVariant();
+}
+
+// ---- Reference datasets: the rows of a batch of keys ----
+
+namespace {
+// The reference rows of a batch of keys: a prepared statement with one parameter per key
+// field and row, filled by RecupererEnregistrements.
+class TRequeteReference : public TKWEDataSet {
+public:
+    QString Requete;
+    QString Table;
+    QString NomTable(bool) const override { return Table; }
+};
+}   // namespace
+
+std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire)
+{
+    const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList groupes;
+    for (int n = 1; n <= NbEnregLecture; ++n) {
+        QStringList termes;
+        for (const QString& c : cles)
+            termes << QStringLiteral("%1=?").arg(c.trimmed());
+        groupes << QLatin1Char('(') + termes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
+    auto ref = std::make_unique<TRequeteReference>();
+    ref->Table = KWEDataSet.NomTable(false);
+    ref->SetDataBase(KWEDataSet.DataBase());
+    ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
+    AdapterRequete(ref->Requete);
+    return ref;
+}
+
+void TKWEMoteurSQLite::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires)
+{
+    auto* ref = dynamic_cast<TRequeteReference*>(DataSetReference);
+    if (!ref)
+        throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
+    const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<Variant> valeurs(size_t(cles.size()) * size_t(NbEnregLecture));
+    for (int n = 0; n < ValeurClesPrimaires.Count() && n < NbEnregLecture; ++n) {
+        const QStringList v = ValeurClesPrimaires[n].split(QStringLiteral("£¤"));
+        for (int k = 0; k < cles.size(); ++k) {
+            TField* f = KWEDataSet.FindField(cles[k].trimmed());
+            const QString x = v.value(k);
+            valeurs[size_t(n) * size_t(cles.size()) + size_t(k)] =
+                f && f->DataType() == ftBoolean ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
+        }
+    }
+    if (ref->Active())
+        ref->Close();
+    ref->EnAlimentation = true;
+    try {
+        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs);
+    } catch (const ESQLite&) {
+        ref->EnAlimentation = false;
+        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
+        throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
+                                   .arg(KWEDataSet.NomTable(false)));
+    }
+    ref->EnAlimentation = false;
+}
+
+// ---- Registration ----
+
+void EnregistrerMoteurSQLite()
+{
+    EnregistrerTypeMoteur(tmkSQLite, [] { return std::make_unique<TKWEMoteurSQLite>(); });
+}

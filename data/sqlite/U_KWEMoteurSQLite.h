@@ -1,0 +1,142 @@
+// The engine for SQLite database files, over the sqlite3 C library opened in serialized mode.
+// It runs the Jet-dialect statements of the system after rewriting them (column types, date
+// functions, MID, concatenation, DELETE *, DROP INDEX, Booleans), fills datasets from query
+// results, writes their edits back, creates and drops tables, rebuilds a table to give it a
+// primary key, and keeps the database's structure description in step with the tables it
+// changed. A transaction block is a real SQLite transaction, committed at the end of the block
+// and rolled back when the block is cancelled. New counters are read with the connection's own
+// last-insert id.
+#pragma once
+#include "data/noyau/U_KWEDAL.h"
+#include "platform/rtl/StringList.h"
+#include <QString>
+#include <mutex>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TKWEDataSet;
+
+// An error reported by the SQLite library (its message, unchanged).
+class ESQLite : public Exception {
+public:
+    explicit ESQLite(const QString& Msg) : Exception(Msg) {}
+    QString ClassName() const override { return QStringLiteral("ESQLite"); }
+};
+
+// The folder holding the SQLite client library; informative on Linux, where the library is
+// linked in (kept for the start-up code that sets it).
+extern QString RepertoireBibliothequeSQLite;
+
+class TKWEMoteurSQLite : public TKWEDAL {
+public:
+    TKWEMoteurSQLite();
+    ~TKWEMoteurSQLite() override;
+
+    // ---- Settings ----
+    bool ConserverConnexion = true;
+    const QString& Source() const { return FSource; }
+    // Stores the path; an open connection is closed (the next use opens the new file).
+    void SetSource(const QString& Chemin);
+    QString MotDePasse;
+    QString NomBaseDeDonnees;
+    void Configurer(const TParametresMoteur& Parametres) override;
+    bool Connecte() const { return FBase != nullptr; }
+    // Names of tables whose structure changed and whose description waits for Rafraichir.
+    const TStringList& ListeTablesModifie() const { return FListeTablesModifie; }
+
+    // ---- The engine interface ----
+    void FixerTimeOutMs(int TimeOutMs) override;
+    int Executer(const QString& Requete) override;
+    int Executer(const QString& Requete, TStringList& Liste) override;
+    void AdapterRequeteAction(QString& Requete) override;
+    void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) override;
+    void AdapterRequete(QString& Requete) override;
+    QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) override;
+    void DebutBlocTransactionnel() override;
+    void FinBlocTransactionnel() override;
+    void AnnulerBlocTransactionnel() override;
+    QString NomMoteur() const override { return QStringLiteral("SQLite"); }
+    void Rafraichir() override;
+    void OuvrirConnexion() override;
+    void FermerConnexion() override;
+    void CreerTable(bool AjouterIndex, TKWEDataSet* KWEDataSetSource, TKWEDataSet* KWEDataSetDest) override;
+    void DetruireTable(TKWEDataSet& KWEDataSet) override;
+    void OuvrirTable(TKWEDataSet& KWEDataSet) override;
+    void ViderTable(const QString& Table) override;
+    void Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps) override;
+    void Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies, const TStringList& ChampsClePrimaireModifies,
+                  Variant& ModifiesValeurChamps) override;
+    void Supprimer(TKWEDataSet& KWEDataSet) override;
+    void EnvoyerRequete(const QString& Requete) override;
+    void EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos) override;
+    void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
+                     bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) override;
+    int ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc) override;
+    std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
+    bool BaseDeDonneesExiste(const QString& NomBase) override;
+    void ObtenirListeTables(TStringList& Liste) override;
+    void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
+                                  const TStringList& ValeurClesPrimaires) override;
+    Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
+                               int NoDataSetChamp) override;
+    int NbEnregFindKey(TKWEDataSet&) override { return 1; }
+
+    // ---- Structure description ----
+    void MarquerTableModifiee(const QString& Table);
+    void RafraichirStructureTable(const QString& Table);
+    void RafraichirStructureIndex(const QString& Table);
+
+    // ---- Statement rewriting (U_KWEMoteurSQLite_Adaptation.cpp), each one pure ----
+    static void AdapterDefinitionTable(QString& Requete);
+    static void RemplacerTypeColonne(QString& Requete, const QString& Ancien, const QString& Nouveau);
+    static void RemplacerFonctionsDates(QString& Requete);
+    static void RemplacerMid(QString& Requete);
+    static void RemplacerConcatenation(QString& Requete);
+    static void RetirerEtoileDelete(QString& Requete);
+    static void RemplacerDropIndex(QString& Requete);
+    static void RemplacerBooleens(QString& Requete);
+    // The seven rewrites above, in their order.
+    static void AppliquerReecritures(QString& Requete);
+    static QString TypeChampSQLite(TFieldType Type, int Taille);
+
+    // The connection (opened on first need); for the toolbox and the tests.
+    sqlite3* Connexion();
+
+    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...).
+    void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
+                              const std::vector<Variant>* Parametres = nullptr);
+    // The rows of a SELECT, counted up to Max (all when Max <= 0).
+    int CompterLignes(const QString& Requete, int Max);
+
+protected:
+    std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
+    bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+
+private:
+    friend class TRequeteSQLite;
+    // Ajouter through the prepared INSERT of the dataset's columns; false when the row must
+    // go as a literal statement (a value that is not a plain literal, a failed step: the
+    // literal statement then raises the server's own error).
+    bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps);
+    void LibererInsertion();
+    // Runs a text of one or more statements; returns the rows changed by the last one.
+    int Executer1(const QString& Texte);
+    void ExecuterIndex(TKWEDataSet& KWEDataSet, const QString& Requete);
+    void CreerClePrimaire(const QString& Entete, const QString& NomIndex, const QString& Table, const QString& Suite);
+    // The first column of the first row (empty when none); Parametre is bound to ?1 when given.
+    QString Premiere(const QString& Requete, const QString& Parametre = QString());
+    bool TableExiste(const QString& Table);
+    void NommerIndexSupprime(const QString& Requete, QString& Adaptee);
+
+    sqlite3* FBase = nullptr;
+    QString FSource;
+    bool FTransactionOuverte = false;
+    QString FRequeteSelect;   // the SELECT that AlimenterDataSet opens
+    TStringList FListeTablesModifie;
+    std::recursive_mutex FSCTransactionSQLiteEnCours;
+    sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
+    TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
+};
+
+// Registers the SQLite engine's factory for its engine kind (done once at start-up).
+void EnregistrerMoteurSQLite();

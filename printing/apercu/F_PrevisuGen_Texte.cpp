@@ -1,0 +1,66 @@
+// The text outputs of the generic preview window: the shown report as text on the clipboard or
+// in a text file, through the text export filter.
+#include "printing/apercu/F_PrevisuGen.h"
+
+#include "core/U_KWEDemarrage.h"
+#include "core/U_KWELog.h"
+#include "forms/U_KWEDialogueFichier.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/report/Rapport.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "printing/apercu/U_Matricielle.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+
+QString TFormPrevisuGen::ExporterTexte(const QString& Fichier)
+{
+    if (!FQuickRepActif)
+        return QString();
+    PreparerSiNecessaire(FQuickRepActif);
+    TTexteExportFilter filtre(Fichier);
+    filtre.Exporter(FQuickRepActif->Pages());
+    QFile lu(Fichier);
+    if (!lu.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Impossible de lire le fichier \"%1\" : %2").arg(Fichier, lu.errorString()));
+    return AnsiToString(lu.readAll()).replace(QLatin1Char(';'), QLatin1Char('\t'));
+}
+
+void TFormPrevisuGen::CopierTexte()
+{
+    QString dossier = ObtenirRepertoireTemp();
+    if (dossier.isEmpty())
+        dossier = QDir::tempPath() + QLatin1Char('/');
+    const QString texte = ExporterTexte(dossier + QStringLiteral("export.csv"));
+    if (FQuickRepActif)
+        QApplication::clipboard()->setText(texte);
+}
+
+void TFormPrevisuGen::ExporterFichierTexte()
+{
+    if (!FQuickRepActif)
+        return;
+    // Qt's own dialog: it asks before replacing a file and refuses a folder that does not exist.
+    QFileDialog dialogue(this);
+    dialogue.setObjectName(QStringLiteral("SaveDialogTexte"));
+    dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    FranciserDialogueFichier(dialogue);
+    dialogue.setAcceptMode(QFileDialog::AcceptSave);
+    dialogue.setFileMode(QFileDialog::AnyFile);
+    dialogue.setDefaultSuffix(QStringLiteral("txt"));
+    dialogue.setNameFilter(QStringLiteral("Fichier Texte (*.txt)"));
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
+        return;
+    const QString fichier = dialogue.selectedFiles().constFirst();
+    const QString texte = ExporterTexte(fichier);
+    QSaveFile ecrit(fichier);
+    const QByteArray octets = StringToAnsi(texte);
+    if (!ecrit.open(QIODevice::WriteOnly) || ecrit.write(octets) != octets.size() || !ecrit.commit())
+        throw EInOutError(QStringLiteral("Erreur d'écriture dans le fichier \"%1\" : %2").arg(fichier, ecrit.errorString()));
+    AfficherMessageDlg(QStringLiteral("Export terminé !"), mtInformation, TMsgDlgButtons{mbOK});
+}

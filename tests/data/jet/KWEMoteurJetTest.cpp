@@ -1,0 +1,410 @@
+// The Jet engine on real base files: reading and writing through the logical database, new
+// counters, transaction blocks, table creation and the structure refresh.
+#include "data/jet/U_KWEMoteurJet.h"
+#include "platform/rtl/DateTime.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/jet/JetBase.h"
+#include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QDir>
+#include <functional>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using daltest::NomDuCas;
+
+QByteArray StructureJet()
+{
+    return "#STRUCTURE VERSION: 3\r\n"
+           "CLIENT;CLI_CODE;VARCHAR;10;N;O;\r\n"
+           "CLIENT;CLI_NOM;VARCHAR;40;O;N;\r\n"
+           "PARAM;PAR_ID;AUTOINC;4;N;O;\r\n"
+           "PARAM;PAR_ACTIF;INTEGER;4;N;N;\r\n"
+           "#INDEX\r\n"
+           "CLIENT;PrimaryKey;P;CLI_CODE;A;\r\n"
+           "PARAM;PrimaryKey;P;PAR_ID;A;\r\n"
+           "#TABLES\r\n"
+           "CLIENT\r\nPARAM\r\n";
+}
+
+// Rows of the file read by a connection of its own, as another process would see them.
+int CompterAilleurs(const QString& fichier, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(fichier.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The text order of the base's columns, for a reader that does not load the Jet functions.
+    sqlite3_create_collation(db, "JET", SQLITE_UTF8, nullptr, [](void*, int la, const void* a, int lb, const void* b) {
+        return QString::fromUtf8(static_cast<const char*>(a), la)
+            .compare(QString::fromUtf8(static_cast<const char*>(b), lb), Qt::CaseInsensitive);
+    });
+    sqlite3_stmt* st = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+class MoteurJet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnregistrerMoteurJet();
+        Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_TEST.MDB"));
+        TJetBase::Creer(Fichier);
+        {
+            auto b = TJetBase::Ouvrir(Fichier);
+            b->Executer(QStringLiteral("CREATE TABLE CLIENT (CLI_CODE TEXT(10) NOT NULL, CLI_NOM TEXT(40), "
+                                       "CONSTRAINT PrimaryKey PRIMARY KEY (CLI_CODE))"));
+            b->Executer(QStringLiteral("CREATE TABLE PARAM (PAR_ID COUNTER, PAR_ACTIF LONG, "
+                                       "CONSTRAINT PrimaryKey PRIMARY KEY (PAR_ID))"));
+            b->Executer(QStringLiteral("INSERT INTO CLIENT VALUES ('C1', 'Dupont'), ('C2', 'Martin')"));
+        }
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_TEST.STRUCT")), StructureJet());
+        Base = std::make_unique<TKWEDataBase>();
+        Base->SetName(QStringLiteral("BaseJet"));
+        Base->SetDatabaseName(QStringLiteral("DB_TEST"));
+        Base->SetRepertoireStructure(Dossier.path());
+        Base->CreerMoteur(tmkJet, Fichier);
+        Base->Open();
+    }
+    void TearDown() override { Base.reset(); }
+
+    std::unique_ptr<TKWEQuery> Requete(const QString& sql, bool live = false)
+    {
+        auto q = std::make_unique<TKWEQuery>();
+        q->SetDataBase(Base.get());
+        q->SetSQL(sql);
+        if (live)
+            q->SetRequestLive(true);
+        return q;
+    }
+    TKWEMoteurJet& Moteur() { return dynamic_cast<TKWEMoteurJet&>(*Base->Moteur()); }
+
+    QTemporaryDir Dossier;
+    QString Fichier;
+    std::unique_ptr<TKWEDataBase> Base;
+};
+
+TEST_F(MoteurJet, LectureEtEcrituresDUneRequeteLive)
+{
+    EXPECT_EQ(Moteur().NomMoteur(), QStringLiteral("Jet"));
+    auto q = Requete(QStringLiteral("SELECT * FROM CLIENT WHERE CLI_NOM = \"dupont\""), true);
+    q->Open();   // text equality ignores case
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName("CLI_CODE")->AsString(), QStringLiteral("C1"));
+    q->Edit();
+    q->FieldByName("CLI_NOM")->SetAsString(QStringLiteral("Durand"));
+    q->Post();
+    q->Append();
+    q->FieldByName("CLI_CODE")->SetAsString(QStringLiteral("C3"));
+    q->FieldByName("CLI_NOM")->SetAsString(QStringLiteral("O'Neil"));
+    q->Post();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM IN ('Durand', 'O''Neil')"), 2);
+    q->Delete();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 2);
+}
+
+TEST_F(MoteurJet, LeCompteurLuEstCeluiDeLaLigneInseree)
+{
+    auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
+    live->Open();
+    live->Append();
+    live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+    live->Post();
+    EXPECT_EQ(live->FieldByName("PAR_ID")->AsInteger(), 1);
+    Base->Executer(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_ACTIF) VALUES (9, 2)"));
+    // A row whose counter is below the table's maximum: the value given back is its own, not the
+    // maximum that a read after the insert would answer.
+    auto ins = Requete(QStringLiteral("INSERT INTO PARAM (PAR_ID, PAR_ACTIF) VALUES (5, 3)"));
+    EXPECT_EQ(ins->ExecSQLInsert(true), 5);
+}
+
+TEST_F(MoteurJet, UnBlocEstUneTransaction)
+{
+    Base->DebutBlocTransactionnel(true);
+    auto q = Requete(QStringLiteral("INSERT INTO CLIENT (CLI_CODE, CLI_NOM) VALUES ('B1', 'Bloc')"));
+    q->ExecSQL();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 2);   // not yet committed
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 3);
+
+    Base->DebutBlocTransactionnel(true);
+    Requete(QStringLiteral("DELETE * FROM CLIENT"))->ExecSQL();
+    EXPECT_THROW(Base->DebutBlocTransactionnel(true), TKWEDALException);
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_FALSE(Moteur().BlocTransactionnelActif());
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 3);   // rolled back
+}
+
+TEST_F(MoteurJet, CompteurRefuseDansUnBlocQuandIlFautLeLire)
+{
+    Base->DebutBlocTransactionnel(false);
+    auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
+    live->Open();
+    live->Append();
+    live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+    EXPECT_THROW(live->Post(), TKWEDALException);
+    live->Cancel();
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
+}
+
+// A row goes through the prepared INSERT of its columns, or, while a trace runs, as a literal
+// statement: both store the same values with the same storage classes.
+struct CasLigneJet {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+
+class LigneAjouteeJet : public MoteurJet, public ::testing::WithParamInterface<CasLigneJet> {
+protected:
+    QStringList Ajouter(const QString& Table, bool Trace)
+    {
+        auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
+        q->Open();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        QStringList colonnes;
+        for (const char* c : {"T", "N", "F", "D", "B", "M"})
+            colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
+        auto b = TJetBase::Ouvrir(Fichier);
+        const TJetResultat r = b->Lire(QStringLiteral("SELECT %1 FROM %2").arg(colonnes.join(QStringLiteral(" & '|' & ")), Table));
+        QStringList lignes;
+        for (const QVariantList& l : r.Lignes)
+            lignes << l.value(0).toString();
+        return lignes;
+    }
+};
+
+TEST_P(LigneAjouteeJet, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO)")
+                           .arg(QLatin1String(t)));
+    const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, LigneAjouteeJet,
+    ::testing::Values(
+        CasLigneJet{"TextesEtEntiers",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("O'Neil ''x"));
+                        q.FieldByName(QStringLiteral("N"))->SetAsInteger(-42);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                        q.FieldByName(QStringLiteral("M"))->SetAsString(QStringLiteral("ligne 1\r\nligne 2"));
+                    }},
+        CasLigneJet{"ReelArrondiCommeSonTexte",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("F"))->SetAsFloat(2.0 / 3.0);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"DateHeureEtVrai",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 15, 0));
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"DateSeuleEtFaux",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1999, 12, 31));
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("null"));
+                    }}),
+    NomDuCas());
+
+// A table whose key is its counter keeps its key once its structure is read back from the file,
+// whichever way the key was declared.
+struct CasCleCompteur {
+    std::string Nom;
+    std::vector<const char*> Ordres;
+};
+
+class CleCompteur : public MoteurJet, public ::testing::WithParamInterface<CasCleCompteur> {};
+
+TEST_P(CleCompteur, DecriteApresRafraichissement)
+{
+    for (const char* ordre : GetParam().Ordres)
+        Requete(QString::fromUtf8(ordre))->ExecSQL();
+    Moteur().Rafraichir();
+    EXPECT_EQ(Base->ObtenirChampsClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("CPT_ID"));
+    EXPECT_EQ(Base->ObtenirIndexClePrimaire(QStringLiteral("COMPTEUR")), QStringLiteral("PK_CPT"));
+    // The counter still numbers the rows.
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO COMPTEUR (CPT_LIB) VALUES ('a')")), 1);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT MAX(CPT_ID) FROM COMPTEUR"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, CleCompteur,
+    ::testing::Values(
+        CasCleCompteur{"ContrainteDeColonne",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER CONSTRAINT PK_CPT PRIMARY KEY, CPT_LIB TEXT(20))"}},
+        CasCleCompteur{"ContrainteDeTable",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20), CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID))"}},
+        CasCleCompteur{"AutoIncrementEntreCrochets",
+                       {"CREATE TABLE COMPTEUR ([CPT_ID] AUTOINCREMENT, [CPT_LIB] TEXT(20), CONSTRAINT [PK_CPT] PRIMARY KEY ([CPT_ID]))"}},
+        CasCleCompteur{"ContrainteAjoutee",
+                       {"CREATE TABLE COMPTEUR (CPT_ID COUNTER, CPT_LIB TEXT(20))",
+                        "ALTER TABLE COMPTEUR ADD CONSTRAINT PK_CPT PRIMARY KEY (CPT_ID)"}}),
+    NomDuCas());
+
+struct CasType {
+    std::string Nom;
+    TFieldType Type;
+    int Taille;
+    const char* Attendu;   // null: refused
+};
+
+class TypesJet : public ::testing::TestWithParam<CasType> {};
+
+TEST_P(TypesJet, TypeDeColonne)
+{
+    const CasType& c = GetParam();
+    if (!c.Attendu) {
+        try {
+            TKWEMoteurJet::TypeChampJet(c.Type, c.Taille);
+            FAIL();
+        } catch (const TKWEDALException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("%1 n'est pas un DataType connue !").arg(QString::fromStdString(c.Nom)));
+        }
+        return;
+    }
+    EXPECT_EQ(TKWEMoteurJet::TypeChampJet(c.Type, c.Taille), QString::fromLatin1(c.Attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoteurJet, TypesJet,
+                         ::testing::Values(CasType{"Texte", ftString, 20, "VARCHAR(20)"},
+                                           CasType{"EntierSansTaille", ftInteger, 0, "LONG"},
+                                           CasType{"EntierAvecTaille", ftInteger, 4, "LONG(4)"},
+                                           CasType{"Word", ftWord, 0, "BYTE"},
+                                           CasType{"Booleen", ftBoolean, 0, "YESNO"},
+                                           CasType{"DateHeure", ftDateTime, 0, "TIMESTAMP"},
+                                           CasType{"Compteur", ftAutoInc, 0, "AUTOINCREMENT"},
+                                           CasType{"Currency", ftCurrency, 0, nullptr},
+                                           CasType{"Time", ftTime, 0, nullptr},
+                                           CasType{"WideString", ftWideString, 10, nullptr}),
+                         NomDuCas());
+
+TEST_F(MoteurJet, CreationDeTableEtRafraichissementDeLaStructure)
+{
+    auto source = Requete(QStringLiteral("SELECT * FROM STOCK"));
+    source->FieldDefs().Add(QStringLiteral("STK_CODE"), ftString, 12, true);
+    source->FieldDefs().Add(QStringLiteral("STK_QTE"), ftInteger, 0);
+    source->FieldDefs().Add(QStringLiteral("STK_ACTIF"), ftBoolean, 0);
+    source->IndexDefs().Add(QStringLiteral("PK_STOCK"), QStringLiteral("STK_CODE"), ixPrimary);
+    source->IndexDefs().Add(QStringLiteral("IX_QTE"), QStringLiteral("STK_QTE"), 0);
+    Moteur().CreerTable(true, source.get(), nullptr);
+    EXPECT_TRUE(Base->RafraichirBaseDeDonnees);
+    EXPECT_EQ(Moteur().ListeTablesModifie().Count(), 1);
+    Moteur().Rafraichir();
+    EXPECT_FALSE(Base->RafraichirBaseDeDonnees);
+    EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("STK_QTE"), QStringLiteral("STOCK")));
+    TFieldType type = ftUnknown;
+    int taille = 0;
+    ASSERT_TRUE(Base->RenseignerInfosChamp(QStringLiteral("STOCK"), QStringLiteral("STK_CODE"), type, taille));
+    EXPECT_EQ(type, ftString);
+    EXPECT_EQ(taille, 12);
+    EXPECT_EQ(Base->ObtenirChampsClePrimaire(QStringLiteral("STOCK")), QStringLiteral("STK_CODE"));
+
+    // The file enforces what was created: the declared size and the primary key.
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE, STK_QTE) VALUES ('A', 1)")), 1);
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE, STK_QTE) VALUES ('a', 2)")), -1);
+    EXPECT_EQ(Base->Executer(QStringLiteral("INSERT INTO STOCK (STK_CODE) VALUES ('ABCDEFGHIJKLM')")), -1);
+
+    try {
+        Moteur().CreerTable(false, source.get(), nullptr);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Table: \"STOCK\" existe déjà !"));
+    }
+    Moteur().DetruireTable(*source);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'STOCK'"), 0);
+    Moteur().DetruireTable(*source);   // a missing table is no error
+}
+
+TEST_F(MoteurJet, RequeteParametreeLieSesValeurs)
+{
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("UPDATE CLIENT SET CLI_NOM = :NOM WHERE CLI_CODE = :CODE");
+    infos.ChampsValeurs = {{QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
+                           {QStringLiteral("CODE"), Variant(QStringLiteral("C2"))}};
+    Moteur().EnvoyerRequeteParametree(infos);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM = 'x'' OR ''1''=''1'"), 1);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT WHERE CLI_NOM = 'Dupont'"), 1);
+}
+
+TEST_F(MoteurJet, OrdresDeStructure)
+{
+    try {
+        Requete(QStringLiteral("CREATE TABLE SANS (A TEXT, B LONG)"))->ExecSQL();
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Il faut indiquer la taille du champ TEXT.")));
+    }
+    Requete(QStringLiteral("ALTER TABLE CLIENT ADD COLUMN CLI_VILLE TEXT (30)"))->ExecSQL();
+    EXPECT_EQ(Moteur().ListeTablesModifie().Count(), 1);
+    Moteur().Rafraichir();
+    EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("CLI_VILLE"), QStringLiteral("CLIENT")));
+    EXPECT_THROW(Requete(QStringLiteral("GRANT ALL"))->ExecSQL(), TKWEDALException);
+    Requete(QStringLiteral("DROP TABLE CLIENT"))->ExecSQL();
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIENT'"), 0);
+}
+
+// Two processes write to one file at once: no row is lost, the file stays sound, and each
+// writer is given back the counter of its own rows, never one of the other writer's.
+TEST_F(MoteurJet, DeuxProcessusEcriventEnMemeTemps)
+{
+    Base->Close();
+    constexpr int kLignes = 60;
+    pid_t fils[2];
+    for (int p = 0; p < 2; ++p) {
+        fils[p] = ::fork();
+        ASSERT_GE(fils[p], 0);
+        if (fils[p] == 0) {
+            int fautes = 0;
+            try {
+                TKWEDataBase base;
+                base.SetDatabaseName(QStringLiteral("DB_TEST"));
+                base.SetRepertoireStructure(Dossier.path());
+                base.CreerMoteur(tmkJet, Fichier);
+                base.Open();
+                for (int i = 0; i < kLignes; ++i) {
+                    TKWEQuery q;
+                    q.SetDataBase(&base);
+                    q.SetSQL(QStringLiteral("INSERT INTO PARAM (PAR_ACTIF) VALUES (%1)").arg(p * 1000 + i));
+                    const int id = q.ExecSQLInsert(true);
+                    TKWEQuery l;
+                    l.SetDataBase(&base);
+                    l.SetSQL(QStringLiteral("SELECT PAR_ACTIF FROM PARAM WHERE PAR_ID = %1").arg(id));
+                    l.Open();
+                    if (l.RecordCount() != 1 || l.FieldByName(QStringLiteral("PAR_ACTIF"))->AsInteger() != p * 1000 + i)
+                        ++fautes;
+                }
+            } catch (...) {
+                fautes = 100;
+            }
+            ::_exit(fautes > 100 ? 100 : fautes);
+        }
+    }
+    for (pid_t f : fils) {
+        int etat = -1;
+        ::waitpid(f, &etat, 0);
+        EXPECT_TRUE(WIFEXITED(etat));
+        EXPECT_EQ(WEXITSTATUS(etat), 0);
+    }
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 2 * kLignes);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(DISTINCT PAR_ACTIF) FROM PARAM"), 2 * kLignes);
+    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+}
+
+}   // namespace

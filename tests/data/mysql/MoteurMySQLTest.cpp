@@ -1,0 +1,751 @@
+// The MySQL engine on the private MariaDB server of the test run: a latin1 schema made through the
+// toolbox, texts and date-times written and read back exactly, transaction blocks sent in
+// batches, counters of two clients inserting at once, mirror writes, parameterised statements,
+// and what a close or a failure may never lose. A second connection of the test's own reads what
+// really reached the server.
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <mysql.h>
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace {
+
+struct TFermer {
+    void operator()(MYSQL* m) const { mysql_close(m); }
+};
+
+class BaseMySQL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWE_EXIGER_MARIADB(serveur);
+        Serveur = serveur;
+        InitialiserKWEBdd();
+        Schema = QStringLiteral("kwe_moteur_%1").arg(QCoreApplication::applicationPid());
+        kwetest::WriteFile(Dossier.path() + QStringLiteral("/DB_TEST.STRUCT"), Structure());
+        // The schema is made through the toolbox, on a connection to the test account's base.
+        Createur = Connexion(Serveur.Base, QString());
+        Brute.reset(mysql_init(nullptr));
+        mysql_options(Brute.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        ASSERT_TRUE(mysql_real_connect(Brute.get(), Serveur.Hote.toUtf8().constData(),
+                                       Serveur.Utilisateur.toUtf8().constData(), Serveur.MotDePasse.toUtf8().constData(),
+                                       nullptr, unsigned(Serveur.Port), nullptr, 0))
+            << mysql_error(Brute.get());
+        Brut("DROP DATABASE IF EXISTS " + Schema);
+        EXPECT_EQ(KWEBdd::CreerBase(Createur.get(), nullptr, Schema, QString()), QString());
+        Brut("USE " + Schema);
+        Brut("CREATE TABLE CLIENT (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NOM VARCHAR(60), ENTREE DATETIME, "
+             "ACTIF TINYINT(1), SOLDE DECIMAL(15,2), NOTE TEXT) ENGINE=MyISAM");
+        Brut("CREATE TABLE PIECE (ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY, AUTEUR VARCHAR(20), NUMERO INT) "
+             "ENGINE=MyISAM");
+        Base = Connexion(Schema, QStringLiteral("DB_TEST.STRUCT"));
+        Moteur = dynamic_cast<TKWEMoteurMySQL*>(Base->Moteur());
+        ASSERT_NE(Moteur, nullptr);
+    }
+    void TearDown() override
+    {
+        if (Moteur)
+            Moteur->AnnulerBlocTransactionnel();
+        Base.reset();
+        Createur.reset();
+        if (Brute)
+            mysql_query(Brute.get(), ("DROP DATABASE IF EXISTS " + Schema).toUtf8().constData());
+    }
+    virtual QByteArray Structure() const
+    {
+        return "#STRUCTURE VERSION: 1\r\n"
+               "CLIENT;CODE;VARCHAR;10;O;N;\r\n"
+               "CLIENT;NOM;VARCHAR;60;O;N;\r\n"
+               "CLIENT;ENTREE;DATETIME;8;O;N;\r\n"
+               "CLIENT;ACTIF;BOOLEAN;1;O;N;\r\n"
+               "CLIENT;SOLDE;DECIMAL;8;O;N;\r\n"
+               "CLIENT;NOTE;MEMO;0;O;N;\r\n"
+               "PIECE;ID;AUTOINC;4;O;N;\r\n"
+               "PIECE;AUTEUR;VARCHAR;20;O;N;\r\n"
+               "PIECE;NUMERO;INTEGER;4;O;N;\r\n"
+               "#INDEX\r\n"
+               "CLIENT;PK;P;CODE;C;\r\n"
+               "PIECE;PK;P;ID;C;\r\n"
+               "#TABLES\r\nCLIENT\r\nPIECE\r\n";
+    }
+
+    std::unique_ptr<TKWEDataBase> Connexion(const QString& Nom, const QString& Struct)
+    {
+        return KWEBdd::CreerConnexionMariaDB(Nom, Serveur.Hote, QString::number(Serveur.Port), Serveur.Utilisateur,
+                                             Serveur.MotDePasse, Dossier.path(), Struct, true);
+    }
+    void Brut(const QString& Sql)
+    {
+        ASSERT_EQ(mysql_query(Brute.get(), Sql.toUtf8().constData()), 0)
+            << Sql.toStdString() << ": " << mysql_error(Brute.get());
+    }
+    // The rows of a statement on the test's own connection, columns joined by "|".
+    QStringList Lire(const QString& Sql)
+    {
+        QStringList lignes;
+        if (mysql_query(Brute.get(), Sql.toUtf8().constData()) != 0) {
+            ADD_FAILURE() << Sql.toStdString() << ": " << mysql_error(Brute.get());
+            return lignes;
+        }
+        MYSQL_RES* r = mysql_store_result(Brute.get());
+        if (!r)
+            return lignes;
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            const unsigned long* l = mysql_fetch_lengths(r);
+            QStringList c;
+            for (unsigned i = 0; i < mysql_num_fields(r); ++i)
+                c << (row[i] ? QString::fromUtf8(row[i], int(l[i])) : QStringLiteral("<null>"));
+            lignes << c.join(QLatin1Char('|'));
+        }
+        mysql_free_result(r);
+        return lignes;
+    }
+    int Compter(const QString& Table) { return Lire(QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(Schema, Table)).value(0).toInt(); }
+    void Executer(const QString& Sql) { KWEBdd::CreerRequete(Base.get(), Sql, false)->ExecSQL(); }
+
+    kwetest::TServeurMariaDB Serveur;
+    QString Schema;
+    QTemporaryDir Dossier;
+    std::unique_ptr<MYSQL, TFermer> Brute;
+    std::unique_ptr<TKWEDataBase> Createur;
+    std::unique_ptr<TKWEDataBase> Base;
+    TKWEMoteurMySQL* Moteur = nullptr;
+};
+
+struct NomDuCas {
+    template <class T>
+    std::string operator()(const ::testing::TestParamInfo<T>& info) const
+    {
+        return info.param.Nom;
+    }
+};
+
+// ---- Rewriting and date-time texts (no server) ----
+
+struct CasReecriture {
+    std::string Nom;
+    QString Avant;
+    QString Apres;
+    bool Action = true;   // AdapterRequeteAction, else AdapterRequete (SELECT statements)
+};
+
+class ReecritureMySQL : public ::testing::TestWithParam<CasReecriture> {};
+
+TEST_P(ReecritureMySQL, TexteReecrit)
+{
+    TKWEMoteurMySQL m;
+    QString r = GetParam().Avant;
+    if (GetParam().Action)
+        m.AdapterRequeteAction(r);
+    else
+        m.AdapterRequete(r);
+    EXPECT_EQ(r, GetParam().Apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jet, ReecritureMySQL,
+    ::testing::Values(
+        // A Jet date-time is a sum; on MySQL it must stay a date-time, not become a number.
+        CasReecriture{"DateEtHeureEnUneDateHeure", "UPDATE T SET D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
+                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')"},
+        CasReecriture{"HeurePuisDate", "SELECT * FROM T WHERE D = TIMESERIAL(8,30,0) + DATESERIAL(2024,1,31)",
+                      "SELECT * FROM T WHERE D = TIMESTAMP(DATE('2024-1-31'), '8:30:0')"},
+        CasReecriture{"DateNulleEtHeure", "UPDATE T SET D = DATESERIAL(1899,12,30) + TIMESERIAL(10,0,0)",
+                      "UPDATE T SET D = '0000-00-00 10:0:0'"},
+        CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
+                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
+        CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
+                      "SELECT * FROM T WHERE D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')", false},
+        CasReecriture{"SelectBooleensHorsTextes", "SELECT * FROM [T] WHERE A=TRUE AND B = false AND C = '= TRUE'",
+                      "SELECT * FROM T WHERE A= 1 AND B = 0 AND C = '= TRUE'", false},
+        CasReecriture{"SommeDansUnTexteIntacte", "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'",
+                      "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'"}),
+    NomDuCas());
+
+struct CasLitteral {
+    std::string Nom;
+    int Annee, Mois, Jour, H, M, S;
+    QString Litteral;
+};
+
+class LitteralDateMySQL : public ::testing::TestWithParam<CasLitteral> {};
+
+TEST_P(LitteralDateMySQL, Forme)
+{
+    TKWEMoteurMySQL m;
+    const CasLitteral& c = GetParam();
+    EXPECT_EQ(m.FormaterDateHeureSQL(c.Annee, c.Mois, c.Jour, EncodeTime(c.H, c.M, c.S, 0)), c.Litteral);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formes, LitteralDateMySQL,
+                         ::testing::Values(CasLitteral{"DateNulle", 0, 0, 0, 0, 0, 0, "DATE(0-0-0)"},
+                                           CasLitteral{"HeureSeule", 0, 0, 0, 9, 5, 7, "'0-0-0 9:5:7'"},
+                                           CasLitteral{"DateEtHeure", 2024, 3, 5, 10, 0, 0, "TIMESTAMP('2024-3-5 10:0:0')"}),
+                         NomDuCas());
+
+TEST(LectureDateHeureMySQL, TextesDuServeur)
+{
+    struct Cas {
+        const char* Texte;
+        bool Lu;
+        TDateTime Valeur;
+    };
+    const Cas cas[] = {{"2024-03-05 10:00:00", true, EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)},
+                       {"2024-03-05", true, EncodeDate(2024, 3, 5)},
+                       {"5-3-2024 10:00:00", true, EncodeDateTime(2024, 3, 5, 10, 0, 0, 0)},
+                       {"0000-00-00 00:00:00", true, 0},
+                       {"0000-00-00 10:30:00", true, EncodeTime(10, 30, 0, 0)},
+                       {"10:30:00", true, EncodeTime(10, 30, 0, 0)},
+                       {"2024-02-30", false, 0},
+                       {"demain", false, 0}};
+    for (const Cas& c : cas) {
+        TDateTime v = -1;
+        EXPECT_EQ(TKWEMoteurMySQL::LireDateHeure(QString::fromLatin1(c.Texte), v), c.Lu) << c.Texte;
+        if (c.Lu)
+            EXPECT_DOUBLE_EQ(v, c.Valeur) << c.Texte;
+    }
+}
+
+TEST(ReglagesMySQL, PortNegatifRefuseEtTempsLimiteNonModifiable)
+{
+    TKWEMoteurMySQL m;
+    EXPECT_EQ(m.Port(), 3306);
+    EXPECT_THROW(m.SetPort(-1), TKWEDALException);
+    m.SetPort(0);
+    EXPECT_EQ(m.MySQLDataBase()->Port, 3306);
+    EXPECT_THROW(m.SetTimeOut(tmLong), TKWEDALException);
+}
+
+// ---- Schema ----
+
+TEST_F(BaseMySQL, SchemaLatin1CreeParLaBoiteAOutils)
+{
+    EXPECT_EQ(Lire(QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                       .arg(Schema)),
+              QStringList{"latin1"});
+    EXPECT_TRUE(Moteur->BaseDeDonneesExiste(Schema));
+    EXPECT_FALSE(Moteur->BaseDeDonneesExiste(QStringLiteral("kwe_absente")));
+    // A name is a literal of the test, never a part of the statement.
+    EXPECT_FALSE(Moteur->BaseDeDonneesExiste(QStringLiteral("x\" OR \"1\"=\"1")));
+    EXPECT_FALSE(Moteur->BaseDeDonneesExiste(QStringLiteral("x' OR '1'='1")));
+    TStringList tables;
+    Moteur->ObtenirListeTables(tables);
+    tables.Sort();
+    EXPECT_EQ(tables.Count(), 2);
+    EXPECT_EQ(tables[0].toUpper(), QStringLiteral("CLIENT"));
+}
+
+// ---- Texts stored exactly, on each road a text takes to the server ----
+
+struct CasTexte {
+    std::string Nom;
+    QString Texte;
+};
+
+class TextesExacts : public BaseMySQL, public ::testing::WithParamInterface<CasTexte> {};
+
+TEST_P(TextesExacts, EcritsEtRelus)
+{
+    const QString t = GetParam().Texte;
+    // 1. A Jet statement with the text as a literal, through a query.
+    Executer(QStringLiteral("INSERT INTO [CLIENT] (CODE, NOM) VALUES ('A', %1)").arg(KWEValSQL::ValeurChamp(ftString, t)));
+    // 2. A record posted through a live query (the statement the engine builds).
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("B"));
+        q->FieldByName(QStringLiteral("NOM"))->SetAsString(t);
+        q->Post();
+    }
+    // 3. A parameterised statement.
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES (:CODE, :NOM)");
+    infos.ChampsValeurs = {{QStringLiteral("NOM"), Variant(t)}, {QStringLiteral("CODE"), Variant(QStringLiteral("C"))}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    // 4. A statement sent as it stands, inside a block.
+    Base->DebutBlocTransactionnel(false);
+    Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES ('D', %1)").arg(KWEValSQL::ValeurChamp(ftString, t)));
+    Base->FinBlocTransactionnel();
+
+    const QStringList attendu{"A|" + t, "B|" + t, "C|" + t, "D|" + t};
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM FROM %1.CLIENT ORDER BY CODE").arg(Schema)), attendu);
+    // Read back through the engine, and found again by its value.
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT WHERE NOM = %1 ORDER BY CODE")
+                                                  .arg(KWEValSQL::ValeurChamp(ftString, t)));
+    ASSERT_EQ(q->RecordCount(), 4);
+    for (q->First(); !q->Eof(); q->Next())
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), TrimRight(t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, TextesExacts,
+    ::testing::Values(CasTexte{"Apostrophe", QStringLiteral("O'Brien")},
+                      CasTexte{"BarreInverse", QStringLiteral("C:\\Paie\\2024")},
+                      CasTexte{"BarreInverseFinale", QStringLiteral("Dossier\\")},
+                      CasTexte{"GuillemetsEtBarre", QStringLiteral("dit \"oui\\\" ' \\'")},
+                      CasTexte{"AccentsEtEuro", QStringLiteral("Hélène Lefèvre 12 €")},
+                      CasTexte{"ResteDeRequete", QStringLiteral("x'); DROP TABLE CLIENT; --")}),
+    NomDuCas());
+
+// ---- Date-times ----
+
+TEST_F(BaseMySQL, DateHeureAllerRetour)
+{
+    const TDateTime d = EncodeDateTime(2024, 3, 5, 10, 0, 0, 0);
+    // A live query posts the engine's literal; a Jet query writes DATESERIAL(...) + TIMESERIAL(...).
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("L"));
+        q->FieldByName(QStringLiteral("ENTREE"))->SetAsDateTime(d);
+        q->Post();
+    }
+    Executer(QStringLiteral("INSERT INTO CLIENT (CODE, ENTREE) VALUES ('J', %1)").arg(KWEValSQLJet::Dialecte().DateHeure(d)));
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("INSERT INTO CLIENT (CODE, ENTREE) VALUES ('P', :D)");
+    infos.ChampsValeurs = {{QStringLiteral("D"), Variant::FromDate(d)}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, ENTREE) VALUES ('Z', '0000-00-00 00:00:00')").arg(Schema));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, ENTREE FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
+              (QStringList{"J|2024-03-05 10:00:00", "L|2024-03-05 10:00:00", "P|2024-03-05 10:00:00",
+                           "Z|0000-00-00 00:00:00"}));
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT CODE, ENTREE FROM CLIENT WHERE ENTREE = %1 ORDER BY CODE")
+                                                  .arg(KWEValSQLJet::Dialecte().DateHeure(d)));
+    ASSERT_EQ(q->RecordCount(), 3);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ENTREE"))->DataType(), ftDateTime);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ENTREE"))->AsDateTime(), d);
+    auto zero = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT ENTREE FROM CLIENT WHERE CODE = 'Z'"));
+    EXPECT_EQ(zero->Fields()[0]->AsDateTime(), TDateTime(0));
+}
+
+TEST_F(BaseMySQL, ChampsTypesDesColonnes)
+{
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT VALUES ('C1', 'Dupont  ', '2024-03-05', 1, 1234.56, 'note')").arg(Schema));
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM [CLIENT] WHERE [ACTIF] = TRUE"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->DataType(), ftString);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->Size(), 60);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Dupont"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ACTIF"))->DataType(), ftBoolean);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("SOLDE"))->AsCurrency(), Currency::FromRaw(12345600));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ENTREE"))->AsDateTime(), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("note"));
+}
+
+// ---- Transaction blocks ----
+
+TEST_F(BaseMySQL, Bloc650RequetesEn300_300_50)
+{
+    Base->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 650; ++i) {
+        Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('bloc', %1)").arg(i));
+        // The server sees nothing until a batch of 300 is collected, then all of it at once.
+        if (i == 299 || i == 300 || i == 599 || i == 600 || i == 650)
+            EXPECT_EQ(Compter(QStringLiteral("PIECE")), i < 300 ? 0 : i < 600 ? 300 : 600) << i;
+    }
+    EXPECT_EQ(Moteur->ListeTransactions().size(), 50);
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 650);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT MIN(NUMERO), MAX(NUMERO), COUNT(DISTINCT NUMERO) FROM %1.PIECE").arg(Schema)),
+              QStringList{"1|650|650"});
+    EXPECT_FALSE(Moteur->BlocTransactionnelActif());
+}
+
+TEST_F(BaseMySQL, FermetureRefuseeTantQueDesRequetesAttendent)
+{
+    Base->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 10; ++i)
+        Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('f', %1);").arg(i));
+    try {
+        Moteur->FermerConnexion();
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("%1 - 10 transactions n'ont pas été envoyées au serveur de données !")
+                                   .arg(Base->DatabaseName()));
+    }
+    EXPECT_EQ(Moteur->ListeTransactions().size(), 10);
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 0);
+    // Nothing was dropped: the block's end sends them (a final ";" is not doubled).
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 10);
+    Moteur->FermerConnexion();
+}
+
+TEST_F(BaseMySQL, DestructionEnvoieLesRequetesCollectees)
+{
+    auto autre = Connexion(Schema, QStringLiteral("DB_TEST.STRUCT"));
+    autre->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 5; ++i)
+        autre->Moteur()->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('d', %1)").arg(i));
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 0);
+    autre.reset();
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 5);
+}
+
+TEST_F(BaseMySQL, LotEnEchecGardeCeQuiNAPasEteEnvoye)
+{
+    Base->DebutBlocTransactionnel(false);
+    Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('a', 1)"));
+    Moteur->EnvoyerRequete(QStringLiteral("UPDATE TABLE_ABSENTE SET X = 1"));
+    Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('a', 3)"));
+    EXPECT_THROW(Base->FinBlocTransactionnel(), EMySQL);
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 1);
+    EXPECT_FALSE(Moteur->BlocTransactionnelActif());
+    const QStringList restantes = Moteur->ListeTransactions();
+    ASSERT_EQ(restantes.size(), 2);
+    EXPECT_TRUE(restantes[0].startsWith(QLatin1String("UPDATE TABLE_ABSENTE")));
+    // Dropped only when the block is cancelled.
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_TRUE(Moteur->ListeTransactions().isEmpty());
+    Moteur->FermerConnexion();
+}
+
+TEST_F(BaseMySQL, LotsLimitesA4Mio)
+{
+    // Five statements of about 1.5 MiB: a batch holds two of them (3 MiB), never three.
+    const QString texte(1500 * 1024, QLatin1Char('x'));
+    Brut(QStringLiteral("ALTER TABLE %1.CLIENT MODIFY NOTE LONGTEXT").arg(Schema));
+    Base->DebutBlocTransactionnel(false);
+    for (int i = 0; i < 5; ++i)
+        Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO CLIENT (CODE, NOTE) VALUES ('G%1', '%2')").arg(i).arg(texte));
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT COUNT(*), SUM(LENGTH(NOTE)) FROM %1.CLIENT").arg(Schema)),
+              QStringList{QStringLiteral("5|%1").arg(5 * texte.size())});
+    TStringList traces;
+    KWELog::AjouterErreursEnCache(traces);
+    QStringList lots;
+    for (int i = 0; i < traces.Count(); ++i)
+        if (traces[i].contains(QLatin1String("TKWEMoteurMySQL.DebutBlocTransactionnel")))
+            lots.clear();
+        else if (traces[i].contains(QLatin1String("TKWEMoteurMySQL.EnvoyerBloc")))
+            lots << traces[i].section(QStringLiteral(" -> "), 1);
+    EXPECT_EQ(lots, (QStringList{"2 requêtes", "2 requêtes", "1 requêtes"}));
+}
+
+// ---- Counters ----
+
+TEST_F(BaseMySQL, CompteursDeDeuxClientsEnMemeTemps)
+{
+    auto autre = Connexion(Schema, QStringLiteral("DB_TEST.STRUCT"));
+    constexpr int N = 60;
+    std::vector<std::pair<int, int>> ids[2];
+    std::atomic<int> erreurs{0};
+    auto client = [&](TKWEDataBase* base, int n) {
+        try {
+            for (int i = 0; i < N; ++i) {
+                auto q = KWEBdd::CreerRequete(base, QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('c%1', %2)")
+                                                        .arg(n)
+                                                        .arg(i),
+                                              false);
+                ids[n].emplace_back(q->ExecSQLInsert(true), i);
+            }
+        } catch (const std::exception& e) {
+            ++erreurs;
+            ADD_FAILURE() << e.what();
+        }
+    };
+    std::thread t0(client, Base.get(), 0), t1(client, autre.get(), 1);
+    t0.join();
+    t1.join();
+    ASSERT_EQ(erreurs.load(), 0);
+    // Each client got the counter of its own row, whatever the other did meanwhile.
+    std::set<int> tous;
+    for (int n = 0; n < 2; ++n)
+        for (const auto& [id, i] : ids[n]) {
+            tous.insert(id);
+            EXPECT_EQ(Lire(QStringLiteral("SELECT AUTEUR, NUMERO FROM %1.PIECE WHERE ID = %2").arg(Schema).arg(id)),
+                      QStringList{QStringLiteral("c%1|%2").arg(n).arg(i)});
+        }
+    EXPECT_EQ(tous.size(), size_t(2 * N));
+}
+
+TEST_F(BaseMySQL, CompteurDUnEnregistrementPoste)
+{
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM PIECE WHERE ID = 0"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    for (int i = 0; i < 2; ++i) {
+        q->Append();
+        q->FieldByName(QStringLiteral("AUTEUR"))->SetAsString(QStringLiteral("p"));
+        q->Post();
+    }
+    EXPECT_EQ(Lire(QStringLiteral("SELECT ID FROM %1.PIECE ORDER BY ID").arg(Schema)), (QStringList{"1", "2"}));
+    q->Last();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    // Inside a block a counter cannot be read back.
+    Base->DebutBlocTransactionnel(false);
+    q->Append();
+    q->FieldByName(QStringLiteral("AUTEUR"))->SetAsString(QStringLiteral("p"));
+    EXPECT_THROW(q->Post(), TKWEDALException);
+    q->Cancel();
+    Base->FinBlocTransactionnel();
+}
+
+// ---- Statement dispatch ----
+
+TEST_F(BaseMySQL, OrdresReconnus)
+{
+    TKWEQuery q;
+    q.SetDataBase(Base.get());
+    try {
+        Moteur->ExecuterSQL(q, QStringLiteral("CREATE TABLE AUTRE (A INT)"), false, true, false, false);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ordre SQL non reconnu !"));
+    }
+    EXPECT_TRUE(Lire(QStringLiteral("SHOW TABLES FROM %1 LIKE 'autre'").arg(Schema)).isEmpty());
+    EXPECT_THROW(Moteur->CreerTable(false, &q, nullptr), TKWEDALException);
+    // DROP TABLE drops the query's table when it exists, and is no error otherwise.
+    q.SetSQL(QStringLiteral("DROP TABLE PIECE"));
+    q.ExecSQL();
+    EXPECT_TRUE(Lire(QStringLiteral("SHOW TABLES FROM %1 LIKE 'piece'").arg(Schema)).isEmpty());
+    q.ExecSQL();
+}
+
+TEST_F(BaseMySQL, EnregistrementsParCle)
+{
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, NOM, ACTIF) VALUES ('x', 'X', 1), ('O''B\\\\', 'OB', 0), "
+                        "('y', 'Y1', 1)").arg(Schema));
+    auto table = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'aucun'"));
+    auto ref = Moteur->ObtenirDataSetReference(*table, QStringLiteral("CODE"));
+    TStringList cles;
+    cles.Add(QStringLiteral("O'B\\"));
+    cles.Add(QStringLiteral("x"));
+    cles.Add(QStringLiteral("z' OR '1'='1"));
+    Moteur->RecupererEnregistrements(*table, ref.get(), QStringLiteral("CODE"), cles);
+    EXPECT_EQ(ref->RecordCount(), 2);
+    // A Boolean key: "vrai" selects true, "FAUX" false.
+    auto parActif = Moteur->ObtenirDataSetReference(*table, QStringLiteral("ACTIF"));
+    TStringList booleens;
+    booleens.Add(QStringLiteral("FAUX"));
+    Moteur->RecupererEnregistrements(*table, parActif.get(), QStringLiteral("ACTIF"), booleens);
+    ASSERT_EQ(parActif->RecordCount(), 1);
+    EXPECT_EQ(parActif->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("OB"));
+    booleens.Clear();
+    booleens.Add(QStringLiteral("vrai"));
+    Moteur->RecupererEnregistrements(*table, parActif.get(), QStringLiteral("ACTIF"), booleens);
+    EXPECT_EQ(parActif->RecordCount(), 2);
+
+    EXPECT_FALSE(Moteur->ChargerEnregistrement(*table, QStringLiteral("CODE"), {Variant(QStringLiteral("absent"))}));
+    EXPECT_TRUE(Moteur->ChargerEnregistrement(*table, QStringLiteral("CODE"), {Variant(QStringLiteral("O'B\\"))}));
+    EXPECT_EQ(table->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("OB"));
+    try {
+        Moteur->ChargerEnregistrement(*table, QStringLiteral("ACTIF"), {Variant(true)});
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
+    }
+}
+
+// A table dataset of the layer, bound to CLIENT, with its fields from the structure.
+class TTableClient : public TKWEDataSet {
+public:
+    QString NomTable(bool) const override { return QStringLiteral("CLIENT"); }
+};
+
+TEST_F(BaseMySQL, TableOuverteEtTableDetail)
+{
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, NOM, ACTIF) VALUES ('C:\\\\', 'Barre', 0), ('O''B', 'Quote  ', 1)")
+             .arg(Schema));
+    TTableClient table;
+    table.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(table);
+    Moteur->OuvrirTable(table);
+    EXPECT_EQ(table.RecordCount(), 2);
+    TTableClient detail;
+    detail.SetDataBase(Base.get());
+    Base->CreerChampsPersistantsTable(detail);
+    for (const char* cle : {"C:\\", "O'B"}) {
+        Variant v(QString::fromLatin1(cle));
+        if (detail.Active())
+            detail.Close();
+        Moteur->RenseignerTableDetail(detail, QStringLiteral("CODE"), v);
+        ASSERT_EQ(detail.RecordCount(), 1) << cle;
+        EXPECT_EQ(detail.FieldByName(QStringLiteral("CODE"))->AsString(), QString::fromLatin1(cle));
+    }
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Quote"));
+    EXPECT_TRUE(detail.FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
+}
+
+TEST_F(BaseMySQL, ExecuterSansSchemaEtLignes)
+{
+    TStringList lignes;
+    EXPECT_EQ(Moteur->Executer(QStringLiteral("SELECT SCHEMA_NAME, 'a£b' FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                                   .arg(Schema),
+                               lignes),
+              1);
+    EXPECT_EQ(lignes.Count(), 1);
+    EXPECT_EQ(lignes[0], Schema + QStringLiteral("£¤a£b"));
+    // Without a schema the tables are named with theirs.
+    EXPECT_EQ(Moteur->Executer(QStringLiteral("UPDATE %1.CLIENT SET NOM = 'n'").arg(Schema)), 0);
+}
+
+TEST_F(BaseMySQL, OuvrirConnexionConnecteeSansDataSetLaLibere)
+{
+    const auto premiere = Moteur->MySQLDataBase();
+    EXPECT_TRUE(premiere->Connecte());
+    Moteur->OuvrirConnexion();
+    // Released: the next use makes a new connection object.
+    EXPECT_NE(Moteur->MySQLDataBase(), premiere);
+}
+
+TEST_F(BaseMySQL, ConnexionPartageeEntreDeuxMoteursEtDeuxThreads)
+{
+    TKWEMoteurMySQL second;
+    second.SetMySQLDataBase(Moteur->MySQLDataBase());
+    EXPECT_FALSE(second.Createur());
+    EXPECT_EQ(second.MySQLDataBase(), Moteur->MySQLDataBase());
+    auto ecrire = [](TKWEMoteurMySQL* m, const QString& auteur) {
+        for (int i = 0; i < 100; ++i)
+            m->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('%1', %2)").arg(auteur).arg(i));
+    };
+    std::thread a(ecrire, Moteur, QStringLiteral("a")), b(ecrire, &second, QStringLiteral("b"));
+    a.join();
+    b.join();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT AUTEUR, COUNT(*) FROM %1.PIECE GROUP BY AUTEUR ORDER BY AUTEUR").arg(Schema)),
+              (QStringList{"a|100", "b|100"}));
+}
+
+TEST_F(BaseMySQL, BaseDeReferenceSurLaMemeConnexion)
+{
+    TKWEDataBase autre;
+    autre.CreerMoteurReference(tmkMySQL, Base.get(), true);
+    auto* m = dynamic_cast<TKWEMoteurMySQL*>(autre.Moteur());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->MySQLDataBase(), Moteur->MySQLDataBase());
+    EXPECT_FALSE(m->Createur());
+    TKWEDataBase separee;
+    separee.CreerMoteurReference(tmkMySQL, Base.get(), false);
+    EXPECT_NE(dynamic_cast<TKWEMoteurMySQL*>(separee.Moteur())->MySQLDataBase(), Moteur->MySQLDataBase());
+}
+
+TEST_F(BaseMySQL, RequeteParametreePrepareeUneFois)
+{
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("UPDATE [CLIENT] SET NOM = :NOM, SOLDE = :SOLDE, ACTIF = :ACTIF WHERE CODE = :CODE");
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE) VALUES ('a'), ('b')").arg(Schema));
+    infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))},
+                           {QStringLiteral("NOM"), Variant(QStringLiteral("x' OR '1'='1"))},
+                           {QStringLiteral("SOLDE"), Variant(Currency::FromRaw(-12345))},
+                           {QStringLiteral("ACTIF"), Variant(true)}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    // The same statement again, its values given in another order.
+    std::reverse(infos.ChampsValeurs.begin(), infos.ChampsValeurs.end());
+    infos.ChampsValeurs.back().Valeur = Variant(QStringLiteral("b"));
+    Moteur->EnvoyerRequeteParametree(infos);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM, SOLDE, ACTIF FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
+              (QStringList{"a|x' OR '1'='1|-1.23|1", "b|x' OR '1'='1|-1.23|1"}));
+    infos.ChampsValeurs = {{QStringLiteral("CODE"), Variant(QStringLiteral("a"))}};
+    EXPECT_THROW(Moteur->EnvoyerRequeteParametree(infos), TKWEDALException);
+}
+
+// ---- Mirror writes ----
+
+class MiroirMySQL : public BaseMySQL {
+protected:
+    void SetUp() override
+    {
+        BaseMySQL::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The mirror: a SQLite file holding CLIENT only.
+        CheminMiroir = Dossier.path() + QStringLiteral("/MIROIR.DB");
+        kwetest::WriteFile(Dossier.path() + QStringLiteral("/DB_MIROIR.STRUCT"), QByteArray());
+        auto miroir = KWEBdd::CreerConnexion(CheminMiroir, QStringLiteral("DB_MIROIR_PREP"), true, QString(), Dossier.path(),
+                                             QStringLiteral("DB_MIROIR.STRUCT"), QString());
+        KWEBdd::ExecuterSQL(miroir.get(), QStringLiteral("CREATE TABLE CLIENT (CODE TEXT(10), NOM TEXT(60))"));
+    }
+    QString CheminMiroir;
+};
+
+TEST_F(MiroirMySQL, EcrituresRecopieesEtEchecsSignales)
+{
+    Base->DebutBlocSynchronisation(CheminMiroir, QString(), Dossier.path(), QStringLiteral("DB_MIROIR.STRUCT"));
+    ASSERT_TRUE(Moteur->BlocSynchronisationActif());
+    Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES ('m1', 'O''Brien')"));
+    // PIECE is not in the mirror: the write is done on the server, its mirror fails.
+    Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR) VALUES ('m')"));
+    TKWEDataBase* miroir = Moteur->KWEDatabaseSynchro();
+    ASSERT_NE(miroir, nullptr);
+    try {
+        Base->FinBlocSynchronisation();
+        FAIL() << "a mirror write failed silently";
+    } catch (const TKWEDALException& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Erreur de synchronisation : 1 écriture(s)"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(Moteur->BlocSynchronisationActif());
+    EXPECT_EQ(Compter(QStringLiteral("CLIENT")), 1);
+    EXPECT_EQ(Compter(QStringLiteral("PIECE")), 1);
+    auto lu = KWEBdd::CreerConnexion(CheminMiroir, QStringLiteral("DB_MIROIR_LU"), true, QString(), Dossier.path(),
+                                     QStringLiteral("DB_MIROIR.STRUCT"), QString());
+    auto q = KWEBdd::CreerRequete(lu.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
+}
+
+// ---- Connections made by the toolbox ----
+
+TEST_F(BaseMySQL, SchemaDeLaConnexionNommeTelQuel)
+{
+    // A schema whose name holds a dot: the name is no file name, nothing is taken off it.
+    const QString pointe = Schema + QStringLiteral(".bis");
+    struct TSupprimer {
+        MYSQL* Brute;
+        QString Nom;
+        ~TSupprimer() { mysql_query(Brute, ("DROP DATABASE IF EXISTS `" + Nom + "`").toUtf8().constData()); }
+    } supprimer{Brute.get(), pointe};
+    Brut("CREATE DATABASE `" + pointe + "`");
+    Brut("CREATE TABLE `" + pointe + "`.CLIENT (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NOM VARCHAR(60))");
+    Brut("INSERT INTO `" + pointe + "`.CLIENT VALUES ('P1', 'dans bis')");
+    Brut("INSERT INTO CLIENT (CODE, NOM) VALUES ('S1', 'dans le schéma sans point')");
+    auto b = Connexion(pointe, QStringLiteral("DB_TEST.STRUCT"));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL&>(*b->Moteur()).NomBaseDeDonnees(), pointe);
+    auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("dans bis"));
+}
+
+// ---- Secrets ----
+
+TEST_F(BaseMySQL, MotDePasseJamaisDansLeJournal)
+{
+    QTemporaryDir journal;
+    ASSERT_TRUE(KWELog::CreerFichierLog(journal.path(), QStringLiteral("mysql.rpt")));
+    KWELog::Activer();
+    const QString secret = QStringLiteral("Secret-%1-mdp").arg(QCoreApplication::applicationPid());
+    auto mauvaise = KWEBdd::CreerConnexionMariaDB(Schema, Serveur.Hote, QString::number(Serveur.Port), Serveur.Utilisateur,
+                                                  secret, Dossier.path(), QStringLiteral("DB_TEST.STRUCT"), false);
+    try {
+        mauvaise->Open();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(secret));
+    }
+    Executer(QStringLiteral("UPDATE CLIENT SET NOM = 'n'"));
+    KWELog::Desactiver();
+    const QByteArray contenu = kwetest::ReadFile(journal.path() + QStringLiteral("/mysql.rpt"));
+    EXPECT_FALSE(contenu.isEmpty());
+    EXPECT_FALSE(contenu.contains(secret.toUtf8()));
+    EXPECT_FALSE(contenu.contains(Serveur.MotDePasse.toUtf8()));
+}
+
+}   // namespace

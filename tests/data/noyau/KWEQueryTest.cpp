@@ -1,0 +1,208 @@
+// The query dataset: tables named by a statement, parameters written in as literals, opening
+// through the engine, action statements and the write-back of a live query.
+#include "tests/data/MoteurEnregistreur.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace daltest;
+
+namespace {
+
+struct CasTables {
+    std::string Nom;
+    QString Requete;
+    QString Tables;          // NomTable(true)
+    bool Refuse = false;     // "Aucune table n'a été identifiée dans la requête !"
+};
+
+class ExtractionTables : public BaseTest, public ::testing::WithParamInterface<CasTables> {};
+
+TEST_P(ExtractionTables, TablesDeLaRequete)
+{
+    TKWEQuery q;
+    q.SetDataBase(Base.get());
+    if (GetParam().Refuse) {
+        try {
+            q.ExtraireTables(GetParam().Requete);
+            FAIL();
+        } catch (const TKWEDALException& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Aucune table n'a été identifiée dans la requête !"));
+        }
+        return;
+    }
+    q.SetSQL(GetParam().Requete);
+    EXPECT_EQ(q.NomTable(true), GetParam().Tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requetes, ExtractionTables,
+    ::testing::Values(
+        CasTables{"JointureListeLesDeuxTables",
+                  "SELECT A.X FROM CLIENT A INNER JOIN FACTURE B ON A.CLI_CODE = B.CLI_CODE WHERE A.X = 1", "CLIENT,FACTURE"},
+        CasTables{"NomSeulGardeSaCasse", "SELECT * FROM client", "client"},
+        CasTables{"AliasEcarte", "SELECT * FROM CLIENT C", "CLIENT"},
+        CasTables{"AliasSurTableInconnueRefuse", "SELECT * FROM INCONNUE C", "", true},
+        CasTables{"InsertAvecColonnes", "INSERT INTO CLIENT (CLI_CODE) VALUES (1)", "CLIENT"},
+        CasTables{"InsertSansColonnes", "INSERT INTO CLIENT VALUES (1)", "CLIENT"},
+        CasTables{"Update", "UPDATE CLIENT SET CLI_NOM = 1", "CLIENT"},
+        CasTables{"Delete", "DELETE FROM CLIENT", "CLIENT"},
+        CasTables{"CreationDIndex", "CREATE INDEX I ON CLIENT (CLI_NOM)", "CLIENT"},
+        CasTables{"DropTable", "DROP TABLE CLIENT", "CLIENT"},
+        CasTables{"ShowSansTable", "SHOW TABLES", ""},
+        CasTables{"LastInsertId", "SELECT LAST_INSERT_ID()", "LAST_INSERT_ID"},
+        CasTables{"LimitJamaisPriseCommeTable", "SELECT * FROM CLIENT LIMIT 5", "CLIENT"},
+        CasTables{"RequeteSurPlusieursLignes", "SELECT *\r\nFROM\r\nCLIENT\r\nWHERE CLI_NOM = 'a\r\nb'", "CLIENT"}),
+    NomDuCas());
+
+class Requete : public BaseTest {
+protected:
+    void SetUp() override
+    {
+        BaseTest::SetUp();
+        Moteur->Repondre = [](const QString&) {
+            return TResultat{{{"CLI_CODE", ftString}, {"CLI_NOM", ftString}, {"CLI_NOTE", ftWideMemo}},
+                             {{"C1", "Dupont", "note"}, {"C2", "Martin", ""}}};
+        };
+    }
+};
+
+TEST_F(Requete, NomTableSurPlusieursTables)
+{
+    auto q = Requete::BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT A, FACTURE B"));
+    EXPECT_THROW(q->NomTable(false), TKWEDALException);
+    EXPECT_THROW(q->SetRequestLive(true), TKWEDALException);
+    EXPECT_THROW(q->ExtraireTables(QStringLiteral("MERGE INTO CLIENT")), TKWEDALException);
+}
+
+TEST_F(Requete, LigneCoupeeHorsDesLitteraux)
+{
+    TKWEQuery q;
+    EXPECT_EQ(q.ObtenirTexteRequete(QStringLiteral("SELECT *\r\nFROM T\r\nWHERE A = 'x\r\ny'")),
+              QStringLiteral("SELECT * FROM T WHERE A = 'x\r\ny'"));
+}
+
+TEST_F(Requete, ParametresRendusEnLitteraux)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT WHERE CLI_CODE = :CODE OR CLI_CODE = :CODE2 "
+                                               "OR CLI_NOM = :NOM OR CLI_PLAFOND > :PLAF OR CLI_ACTIF = :ACT"));
+    ASSERT_EQ(q->GetParamsCount(), 5);
+    q->ParamByName(QStringLiteral("CODE")).SetAsString(QStringLiteral(":CODE2"));
+    q->ParamByName(QStringLiteral("CODE2")).SetAsString(QStringLiteral("C2"));
+    q->ParamByName(QStringLiteral("NOM")).SetAsString(QStringLiteral("dit \"oui\" ' OR 1=1"));
+    q->ParamByName(QStringLiteral("PLAF")).SetAsCurrency(StrToCurr(QStringLiteral("1234,5")));
+    EXPECT_THROW(q->RequeteAvecParametres(), TKWEDALException);   // ACT has no type
+    q->ParamByName(QStringLiteral("ACT")).SetAsBoolean(true);
+    // Each placeholder is replaced as a whole name, once, and a value never becomes SQL.
+    EXPECT_EQ(q->RequeteAvecParametres(),
+              QStringLiteral("SELECT * FROM CLIENT WHERE CLI_CODE = \":CODE2\" OR CLI_CODE = \"C2\" "
+                             "OR CLI_NOM = \"dit \"\"oui\"\" ' OR 1=1\" OR CLI_PLAFOND > 1234.5 OR CLI_ACTIF = TRUE"));
+}
+
+TEST_F(Requete, OuvertureParLeMoteurEtChampsCrees)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT WHERE CLI_CODE = :C"));
+    q->ParamByName(QStringLiteral("C")).SetAsString(QStringLiteral("C1"));
+    q->Open();
+    EXPECT_EQ(Moteur->Requetes(), QStringList({QStringLiteral("SELECT * FROM CLIENT WHERE CLI_CODE = \"C1\"")}));
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName("CLI_NOM")->AsString(), QStringLiteral("Dupont"));
+    EXPECT_FALSE(q->OperationInterneEnCours);
+    q->Close();
+    EXPECT_EQ(q->FieldCount(), 0);   // fields made at open go at close
+}
+
+TEST_F(Requete, PremiereLigneAvecSesChampsCalculesDesLOuverture)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->AddField(QStringLiteral("CLI_CODE"), ftString, 10);
+    q->AddField(QStringLiteral("CLI_NOM"), ftString, 40);
+    q->AddField(QStringLiteral("NOM_MAJ"), ftString, 40, fkCalculated);
+    q->OnCalcFields = [](TDataSet& ds) {
+        ds.FieldByName(QStringLiteral("NOM_MAJ"))->SetAsString(ds.FieldByName(QStringLiteral("CLI_NOM"))->AsString().toUpper());
+    };
+    int avantDefilement = 0;
+    q->BeforeScroll = [&](TDataSet&) { ++avantDefilement; };
+    for (int ouverture = 1; ouverture <= 2; ++ouverture) {
+        q->Open();
+        // What a grid reads of the first row, before any move.
+        QString vu;
+        ASSERT_TRUE(q->ReadRecordAt(1, [&] { vu = q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(); }));
+        EXPECT_EQ(vu, QStringLiteral("DUPONT")) << "ouverture " << ouverture;
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("DUPONT"));
+        q->Close();
+    }
+    EXPECT_EQ(avantDefilement, 0) << "the move to the first row stays quiet";
+    q->Open();
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM_MAJ"))->AsString(), QStringLiteral("MARTIN"));
+    EXPECT_EQ(avantDefilement, 1);
+}
+
+TEST_F(Requete, PostDUneRequeteLiveEcritLesSeulsChampsModifies)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->SetRequestLive(true);
+    q->Open();
+    Moteur->Journal.clear();
+    q->Edit();
+    q->FieldByName("CLI_CODE")->SetAsString(QStringLiteral("C7"));
+    q->FieldByName("CLI_NOTE")->SetAsString(QStringLiteral("autre note"));
+    q->Post();
+    q->Edit();
+    q->Post();   // nothing changed: nothing written
+    EXPECT_EQ(Moteur->Requetes(),
+              QStringList({QStringLiteral("uPDATE [CLIENT] SET [CLI_CODE] = 'C7',[CLI_NOTE] = 'autre note' WHERE [CLI_CODE] = 'C1'")}));
+    EXPECT_EQ(q->ListeChampsModifies.Count(), 0);
+    EXPECT_FALSE(q->PostEnCours);
+}
+
+TEST_F(Requete, RequeteNonLiveNeModifieQueLaMemoire)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->Open();
+    Moteur->Journal.clear();
+    q->Edit();
+    q->FieldByName("CLI_NOM")->SetAsString(QStringLiteral("Autre"));
+    q->Post();
+    q->Delete();
+    EXPECT_TRUE(Moteur->Journal.isEmpty());
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName("CLI_NOM")->AsString(), QStringLiteral("Autre"));
+}
+
+TEST_F(Requete, ActionsEtBaseFermee)
+{
+    Base->Close();
+    auto q = BaseTest::Requete(QStringLiteral("INSERT INTO PARAM (PAR_ACTIF) VALUES (1)"));
+    try {
+        q->ExecSQLInsert(true);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La base de données n'est pas connectée !"));
+    }
+    auto u = BaseTest::Requete(QStringLiteral("UPDATE CLIENT SET CLI_NOM = 'x' WHERE CLI_CODE = :C"));
+    u->ParamByName(QStringLiteral("C")).SetAsString(QStringLiteral("C1"));
+    u->ExecSQL();   // connects first
+    EXPECT_TRUE(Base->Connected());
+    EXPECT_EQ(Moteur->Requetes(), QStringList({QStringLiteral("UPDATE CLIENT SET CLI_NOM = 'x' WHERE CLI_CODE = \"C1\"")}));
+    EXPECT_EQ(q->ExecSQLInsert(true), 100);
+    auto s = BaseTest::Requete(QStringLiteral("DELETE FROM CLIENT"));
+    EXPECT_THROW(s->ExecSQLInsert(false), TKWEDALException);
+    auto sansCompteur = BaseTest::Requete(QStringLiteral("INSERT INTO CLIENT (CLI_CODE) VALUES ('X')"));
+    EXPECT_THROW(sansCompteur->ExecSQLInsert(true), TKWEDALException);
+}
+
+TEST_F(Requete, InsertionAvecCompteurEcriteAvantLePost)
+{
+    Moteur->Repondre = [](const QString&) { return TResultat{{{"PAR_ID", ftAutoInc}, {"PAR_ACTIF", ftInteger}}, {}}; };
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM PARAM"));
+    q->SetRequestLive(true);
+    q->Open();
+    Moteur->Journal.clear();
+    q->Append();
+    q->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+    q->Post();
+    EXPECT_EQ(q->FieldByName("PAR_ID")->AsInteger(), 100);
+    EXPECT_EQ(Moteur->Requetes(), QStringList({QStringLiteral("iNSERT INTO [PARAM] ([PAR_ACTIF]) VALUES (1)")}));
+}
+
+}   // namespace

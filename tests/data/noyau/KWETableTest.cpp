@@ -1,0 +1,765 @@
+// The table dataset on real base files: load modes, deferred first load, completion of rows read
+// in part (counted on the Jet file's statement log), the index cache, search by key, and the
+// write-back with the detection of rows changed or deleted by another connection, on each engine.
+#include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_KWEBatchMove.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/jet/U_KWEMoteurJet.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/DataSource.h"
+#include "platform/jet/JetBase.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QDir>
+#include <QObject>
+#include <QVariant>
+#include <optional>
+#include <stdexcept>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <sqlite3.h>
+#include <QCoreApplication>
+
+namespace {
+
+QByteArray StructureArticles()
+{
+    return "#STRUCTURE VERSION: 1\r\n"
+           "ARTICLE;ART_CODE;VARCHAR;10;N;O;\r\n"
+           "ARTICLE;ART_FAM;VARCHAR;4;O;N;\r\n"
+           "ARTICLE;ART_LIB;VARCHAR;40;O;N;\r\n"
+           "ARTICLE;ART_QTE;INTEGER;4;O;N;\r\n"
+           "ARTICLE;ART_NOTE;MEMO;0;O;N;\r\n"
+           "LIGNE;LIG_ID;AUTOINC;4;N;O;\r\n"
+           "LIGNE;LIG_ART;VARCHAR;10;O;N;\r\n"
+           "LIGNE;LIG_TXT;VARCHAR;20;O;N;\r\n"
+           "SANSCLE;SC_A;VARCHAR;10;O;N;\r\n"
+           "VERSION_SOCIALE;VS_CODE;VARCHAR;10;N;O;\r\n"
+           "VERSION_SOCIALE;VS_LIB;VARCHAR;20;O;N;\r\n"
+           "#INDEX\r\n"
+           "ARTICLE;PrimaryKey;P;ART_CODE;A;\r\n"
+           "ARTICLE;IdxFam;D;ART_FAM;A;ART_CODE;A;\r\n"
+           "LIGNE;PrimaryKey;P;LIG_ID;A;\r\n"
+           "LIGNE;IdxArt;D;LIG_ART;A;\r\n"
+           "VERSION_SOCIALE;PrimaryKey;P;VS_CODE;A;\r\n"
+           "#TABLES\r\nARTICLE\r\nLIGNE\r\nSANSCLE\r\nVERSION_SOCIALE\r\n";
+}
+
+const char* const KTables[] = {
+    "CREATE TABLE ARTICLE (ART_CODE TEXT(10) NOT NULL, ART_FAM TEXT(4), ART_LIB TEXT(40), ART_QTE LONG, "
+    "ART_NOTE MEMO, CONSTRAINT PrimaryKey PRIMARY KEY (ART_CODE))",
+    "CREATE TABLE LIGNE (LIG_ID COUNTER, LIG_ART TEXT(10), LIG_TXT TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (LIG_ID))",
+    "CREATE TABLE SANSCLE (SC_A TEXT(10))",
+    "CREATE INDEX IdxFam ON ARTICLE (ART_FAM, ART_CODE)",
+    "CREATE TABLE VERSION_SOCIALE (VS_CODE TEXT(10) NOT NULL, VS_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (VS_CODE))",
+};
+
+QString Code(int n)
+{
+    return QStringLiteral("A%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+// Counts the SELECT statements run on a SQLite connection (the Jet file's or the SQLite engine's).
+class JournalRequetes {
+public:
+    explicit JournalRequetes(sqlite3* Connexion) : FConnexion(Connexion)
+    {
+        sqlite3_trace_v2(FConnexion, SQLITE_TRACE_STMT, &JournalRequetes::Trace, this);
+    }
+    ~JournalRequetes() { sqlite3_trace_v2(FConnexion, 0, nullptr, nullptr); }
+    int Selects() const { return int(FSelects.size()); }
+    const QStringList& Textes() const { return FSelects; }
+    void Vider() { FSelects.clear(); }
+
+private:
+    static int Trace(unsigned, void* ctx, void*, void* x)
+    {
+        const QString sql = QString::fromUtf8(static_cast<const char*>(x)).trimmed();
+        // The stand-in's own reads of its catalogue are not statements of the program.
+        if (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !sql.contains(QLatin1String("sqlite_master"))
+            && !sql.contains(QLatin1String("MSys")))
+            static_cast<JournalRequetes*>(ctx)->FSelects << sql;
+        return 0;
+    }
+    sqlite3* FConnexion;
+    QStringList FSelects;
+};
+
+enum class Moteur { Jet, SQLite, MySQL };
+
+struct CasMoteur {
+    Moteur M;
+    std::string Nom;
+};
+
+// A logical database on a new base of the engine with the tables above and 200 articles.
+class BaseArticles {
+public:
+    BaseArticles(Moteur M, const QString& NomBase = QStringLiteral("DB_ART"),
+                 std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FMoteur(M), FServeur(std::move(Serveur))
+    {
+        TKWEEtatDAL::Instance().Demarrer();
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_ART.STRUCT")), StructureArticles());
+        if (M == Moteur::MySQL) {
+            static int numero = 0;
+            Schema = QStringLiteral("kwe_table_%1_%2").arg(QCoreApplication::applicationPid()).arg(++numero);
+            FBrute = mysql_init(nullptr);
+            mysql_options(FBrute, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+            if (!mysql_real_connect(FBrute, FServeur->Hote.toUtf8().constData(), FServeur->Utilisateur.toUtf8().constData(),
+                                    FServeur->MotDePasse.toUtf8().constData(), nullptr, unsigned(FServeur->Port), nullptr,
+                                    0))
+                throw std::runtime_error(mysql_error(FBrute));
+            for (const QString& sql :
+                 {QStringLiteral("DROP DATABASE IF EXISTS ") + Schema, QStringLiteral("CREATE DATABASE ") + Schema,
+                  QStringLiteral("USE ") + Schema,
+                  QStringLiteral("CREATE TABLE ARTICLE (ART_CODE VARCHAR(10) NOT NULL PRIMARY KEY, ART_FAM VARCHAR(4), "
+                                 "ART_LIB VARCHAR(40), ART_QTE INT, ART_NOTE TEXT, KEY IdxFam (ART_FAM, ART_CODE))"),
+                  QStringLiteral("CREATE TABLE LIGNE (LIG_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY, LIG_ART VARCHAR(10), "
+                                 "LIG_TXT VARCHAR(20))"),
+                  QStringLiteral("CREATE TABLE SANSCLE (SC_A VARCHAR(10))"),
+                  QStringLiteral("CREATE TABLE VERSION_SOCIALE (VS_CODE VARCHAR(10) NOT NULL PRIMARY KEY, VS_LIB VARCHAR(20))")})
+                if (mysql_query(FBrute, sql.toUtf8().constData()) != 0)
+                    throw std::runtime_error(mysql_error(FBrute));
+            QStringList lignes;
+            for (int i = 1; i <= 200; ++i)
+                lignes << QStringLiteral("('%1', 'F%2', 'Libellé %3', %3, 'note %3')").arg(Code(i)).arg(i % 5).arg(i);
+            const QString insert = QStringLiteral("INSERT INTO ARTICLE VALUES ") + lignes.join(QLatin1Char(','));
+            if (mysql_query(FBrute, insert.toUtf8().constData()) != 0)
+                throw std::runtime_error(mysql_error(FBrute));
+            Base = Ouvrir(NomBase);
+            return;
+        }
+        if (M == Moteur::Jet) {
+            Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_ART.MDB"));
+            TJetBase::Creer(Fichier);
+            Jet = TJetBase::Ouvrir(Fichier);
+        } else if (M == Moteur::SQLite)
+            Fichier = QDir(Dossier.path()).filePath(QStringLiteral("ART.DB"));
+        // The tables are made by a connection of their own, as the schema update would have
+        // done before this program opened the base with its description.
+        Base = Ouvrir(QStringLiteral("DB_CREATION"));
+        for (const char* t : KTables)
+            Executer(QString::fromLatin1(t));
+        Base->DebutBlocTransactionnel(false);
+        for (int i = 1; i <= 200; ++i)
+            Executer(QStringLiteral("INSERT INTO ARTICLE VALUES ('%1', 'F%2', 'Libellé %3', %3, 'note %3')")
+                         .arg(Code(i))
+                         .arg(i % 5)
+                         .arg(i));
+        Base->FinBlocTransactionnel();
+        Base.reset();
+        Base = Ouvrir(NomBase);
+    }
+    ~BaseArticles()
+    {
+        Base.reset();
+        if (FBrute) {
+            mysql_query(FBrute, (QStringLiteral("DROP DATABASE IF EXISTS ") + Schema).toUtf8().constData());
+            mysql_close(FBrute);
+        }
+        TKWEEtatDAL::Instance().Arreter();
+    }
+
+    // Another logical database on the same base, as a second program would have.
+    std::unique_ptr<TKWEDataBase> Ouvrir(const QString& Nom)
+    {
+        if (FMoteur == Moteur::MySQL)
+            return KWEBdd::CreerConnexionMariaDB(Schema, FServeur->Hote, QString::number(FServeur->Port),
+                                                 FServeur->Utilisateur, FServeur->MotDePasse, Dossier.path(),
+                                                 QStringLiteral("DB_ART.STRUCT"), true);
+        auto b = std::make_unique<TKWEDataBase>();
+        b->SetName(Nom);
+        b->SetDatabaseName(Nom);
+        b->SetRepertoireStructure(Dossier.path());
+        b->SetNomFichierStruct(QStringLiteral("DB_ART.STRUCT"));
+        b->CreerMoteur(FMoteur == Moteur::Jet ? tmkJet : tmkSQLite, Fichier);
+        b->Open();
+        return b;
+    }
+    void Executer(const QString& Sql, TKWEDataBase* Sur = nullptr)
+    {
+        auto q = KWEBdd::CreerRequete(Sur ? Sur : Base.get(), Sql, false);
+        q->ExecSQL();
+    }
+    sqlite3* Connexion() const
+    {
+        if (Jet)
+            return Jet->Connexion();
+        return dynamic_cast<TKWEMoteurSQLite*>(Base->Moteur())->Connexion();
+    }
+    std::unique_ptr<TKWETable> Table(const QString& Nom, TKWEModeChargement Mode, bool Ouvrir = true)
+    {
+        auto t = std::make_unique<TKWETable>();
+        t->SetDataBase(Base.get());
+        t->SetTableName(Nom);
+        t->SetModeChargement(Mode);
+        if (Ouvrir)
+            t->Open();
+        return t;
+    }
+
+    QTemporaryDir Dossier;
+    QString Fichier;
+    std::shared_ptr<TJetBase> Jet;
+    std::unique_ptr<TKWEDataBase> Base;
+    QString Schema;
+
+private:
+    Moteur FMoteur;
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    MYSQL* FBrute = nullptr;
+};
+
+bool Complet(TKWETable& t, int RecNo)
+{
+    const TFieldValue* v = t.RecordValuesAt(RecNo);
+    return v && !IsNullValue(v[t.FieldByName(QStringLiteral("ART_LIB"))->FieldNo() - 1]);
+}
+
+// ---- Loading, on the Jet statement log ----
+
+class TableJet : public ::testing::Test {
+protected:
+    BaseArticles B{Moteur::Jet};
+};
+
+TEST_F(TableJet, PartielOuvertureUneSelectDesIndexPuisCinquanteLignesALaLecture)
+{
+    JournalRequetes j(B.Connexion());
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcPartiel, false);
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->Open();
+    ASSERT_EQ(j.Selects(), 1) << j.Textes().join(QLatin1Char(10)).left(3000).toStdString();
+    EXPECT_TRUE(j.Textes()[0].contains(QLatin1String("ART_FAM")));
+    EXPECT_FALSE(j.Textes()[0].contains(QLatin1String("ART_LIB")));
+    EXPECT_EQ(t->RecordCount(), 200);
+    j.Vider();
+    t->SetRecNo(120);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Libellé 120"));
+    EXPECT_EQ(j.Selects(), 1);
+    EXPECT_FALSE(Complet(*t, 119));
+    EXPECT_TRUE(Complet(*t, 120));
+    EXPECT_TRUE(Complet(*t, 169));
+    EXPECT_FALSE(Complet(*t, 170));
+    j.Vider();
+    t->SetRecNo(121);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_NOTE"))->AsString(), QStringLiteral("note 121"));
+    EXPECT_EQ(j.Selects(), 0);
+}
+
+TEST_F(TableJet, FastOpenDiffereLeChargementJusquALaPremiereLecture)
+{
+    JournalRequetes j(B.Connexion());
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet, false);
+    t->FastOpen();
+    EXPECT_TRUE(t->Active());
+    EXPECT_EQ(j.Selects(), 0);
+    EXPECT_FALSE(t->TableChargee());
+    EXPECT_FALSE(t->Eof());
+    EXPECT_EQ(j.Selects(), 1);
+    EXPECT_EQ(t->RecordCount(), 200);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_CODE"))->AsString(), Code(1));
+
+    // With an AfterOpen handler the load runs at once.
+    auto u = B.Table(QStringLiteral("ARTICLE"), mcComplet, false);
+    int apres = 0;
+    u->AfterOpen = [&](TDataSet&) { ++apres; };
+    j.Vider();
+    u->FastOpen();
+    EXPECT_EQ(j.Selects(), 1);
+    EXPECT_EQ(apres, 1);
+}
+
+TEST_F(TableJet, SecondeOuvertureDepuisLeCacheJusquAuRafraichissement)
+{
+    JournalRequetes j(B.Connexion());
+    auto t1 = B.Table(QStringLiteral("ARTICLE"), mcPartiel);
+    int idx = 0;
+    ASSERT_TRUE(B.Base->TableIndexEnCache(QStringLiteral("ARTICLE"), idx));
+    j.Vider();
+    auto t2 = B.Table(QStringLiteral("ARTICLE"), mcPartiel);
+    EXPECT_EQ(j.Selects(), 0);
+    EXPECT_EQ(t2->RecordCount(), 200);
+    t2->SetRecNo(3);
+    EXPECT_EQ(t2->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Libellé 3"));
+    EXPECT_EQ(j.Selects(), 1);
+    // A row added by another program shows after the refresh of either table: the cached
+    // index table was dropped and the engine asked again.
+    auto autre = B.Ouvrir(QStringLiteral("DB_ART2"));
+    B.Executer(QStringLiteral("INSERT INTO ARTICLE VALUES ('A900', 'F1', 'x', 1, 'n')"), autre.get());
+    EXPECT_EQ(B.Table(QStringLiteral("ARTICLE"), mcPartiel)->RecordCount(), 200);
+    KWEBdd::RafraichirTables({t1.get()});
+    EXPECT_EQ(t1->RecordCount(), 201);
+    EXPECT_EQ(B.Table(QStringLiteral("ARTICLE"), mcPartiel)->RecordCount(), 201);
+}
+
+TEST_F(TableJet, DbTempNeMetJamaisEnCache)
+{
+    auto temp = B.Ouvrir(QStringLiteral("DB_TEMP"));
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(temp.get());
+    t->SetTableName(QStringLiteral("ARTICLE"));
+    ASSERT_TRUE(t->SauvEnCache());
+    t->Open();
+    int idx = 0;
+    EXPECT_FALSE(temp->TableIndexEnCache(QStringLiteral("ARTICLE"), idx));
+    EXPECT_FALSE(t->SauvEnCache());
+}
+
+TEST_F(TableJet, ModesForcesEtRefus)
+{
+    auto vs = B.Table(QStringLiteral("VERSION_SOCIALE"), mcPartiel);
+    EXPECT_EQ(vs->ModeChargement(), mcComplet);
+    auto sansCle = B.Table(QStringLiteral("SANSCLE"), mcPartiel, false);
+    try {
+        sansCle->Open();
+        FAIL() << "une table sans clé primaire s'ouvre en partiel";
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Pas de clé primaire trouvée dans la table: \"SANSCLE\" !"));
+    }
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcRecherche, false);
+    EXPECT_FALSE(t->SauvEnCache());
+    EXPECT_THROW(t->SetSauvEnCache(true), TKWEDALException);
+}
+
+TEST_F(TableJet, IndexKweNumeroteQuandLeNomEstPris)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet, false);
+    t->IndexDefs().Add(QStringLiteral("INDEX_KWE"), QStringLiteral("ART_QTE"), 0);
+    t->SetIndexFieldNames(QStringLiteral("ART_LIB"));
+    t->Open();
+    EXPECT_GE(t->IndexDefs().IndexOf(QStringLiteral("INDEX_KWE_1")), 0);
+    EXPECT_EQ(t->IndexDefs().Items(t->IndexDefs().IndexOf(QStringLiteral("INDEX_KWE_1"))).Fields, QStringLiteral("ART_LIB"));
+}
+
+TEST_F(TableJet, FiltreSurTablePartielleRechargeEnComplet)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcPartiel);
+    t->SetFilter(QStringLiteral("ART_QTE < 3"));
+    t->SetFiltered(true);
+    EXPECT_EQ(t->ModeChargement(), mcComplet);
+    EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST_F(TableJet, DetailPartielChargeLesLignesDuMaitreCourant)
+{
+    B.Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ART, LIG_TXT) VALUES ('A002', 'x'), ('A002', 'y'), ('A003', 'z')"));
+    auto maitre = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    TDataSource source;
+    source.SetDataSet(maitre.get());
+    JournalRequetes j(B.Connexion());
+    auto detail = B.Table(QStringLiteral("LIGNE"), mcPartiel, false);
+    detail->SetIndexFieldNames(QStringLiteral("LIG_ART"));
+    detail->SetMasterSource(&source);
+    detail->SetMasterFields(QStringLiteral("ART_CODE"));
+    detail->Open();
+    EXPECT_EQ(detail->RecordCount(), 0);   // A001 has no line
+    maitre->Next();
+    EXPECT_EQ(detail->RecordCount(), 2);
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("LIG_TXT"))->AsString(), QStringLiteral("x"));
+    maitre->Next();
+    EXPECT_EQ(detail->RecordCount(), 1);
+    const int avant = j.Selects();
+    maitre->Prior();
+    EXPECT_EQ(detail->RecordCount(), 2);
+    EXPECT_EQ(j.Selects(), avant);   // lines already in memory
+}
+
+// ---- Search ----
+
+TEST_F(TableJet, FindKeyParLIndexEtSesLimites)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    t->SetIndexName(QStringLiteral("IdxFam"));
+    // One value on a two-field index: the first field only.
+    EXPECT_TRUE(t->FindKey({Variant(QStringLiteral("F3"))}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_CODE"))->AsString(), Code(3));
+    EXPECT_TRUE(t->FindKey({Variant(QStringLiteral("F0")), Variant(Code(10))}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_QTE"))->AsInteger(), 10);
+    try {
+        t->FindKey({Variant(QStringLiteral("F0")), Variant(Code(10)), Variant(1)});
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La recherche d'enregistrement contient trop de champs !"));
+    }
+    auto p = B.Table(QStringLiteral("ARTICLE"), mcPartiel);
+    try {
+        p->Locate(QStringLiteral("ART_LIB"), Variant(QStringLiteral("absent")), 0);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Recherche effectuée sur un champ qui n'est pas un index !"));
+    }
+    EXPECT_TRUE(p->Locate(QStringLiteral("ART_FAM"), Variant(QStringLiteral("F4")), 0));
+}
+
+TEST_F(TableJet, RechercheChargeUneLigneParClefEtRefuseLaNavigation)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcRecherche);
+    EXPECT_EQ(t->RecordCount(), 0);
+    JournalRequetes j(B.Connexion());
+    EXPECT_TRUE(t->FindKey({Variant(Code(42))}));
+    EXPECT_EQ(j.Selects(), 1);
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_NOTE"))->AsString(), QStringLiteral("note 42"));
+    j.Vider();
+    EXPECT_TRUE(t->FindKey({Variant(Code(42))}));
+    EXPECT_EQ(j.Selects(), 0);
+    EXPECT_FALSE(t->FindKey({Variant(QStringLiteral("ZZZ"))}));
+    try {
+        t->First();
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Opération non autorisée avec le mode de chargement \"Recherche\" !"));
+    }
+    t->AutoriserModif = true;
+    EXPECT_NO_THROW(t->First());
+}
+
+// ---- Write-back, on every engine ----
+
+class TableEcriture : public ::testing::TestWithParam<CasMoteur> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().M == Moteur::MySQL) {
+            KWE_EXIGER_MARIADB(serveur);
+            B = std::make_unique<BaseArticles>(Moteur::MySQL, QStringLiteral("DB_ART"), serveur);
+        } else
+            B = std::make_unique<BaseArticles>(GetParam().M);
+        Autre = B->Ouvrir(QStringLiteral("DB_ART2"));
+    }
+    QString Lire(const QString& Code, const QString& Champ)
+    {
+        return KWEBdd::RecupererValeurChampStr(Autre.get(), QStringLiteral("ARTICLE"), QStringLiteral("ART_CODE"), Code,
+                                               Champ);
+    }
+    std::unique_ptr<BaseArticles> B;
+    std::unique_ptr<TKWEDataBase> Autre;
+};
+
+TEST_P(TableEcriture, EditDUneLigneSupprimeeAilleursEstRefuse)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+    ASSERT_TRUE(t->FindKey({Variant(Code(7))}));
+    B->Executer(QStringLiteral("DELETE FROM ARTICLE WHERE ART_CODE = 'A007'"), Autre.get());
+    try {
+        t->Edit();
+        FAIL() << "l'édition d'une ligne supprimée a été acceptée";
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Enregistrement/Clé de la table \"ARTICLE\" a été modifié/supprimé !"));
+    }
+    EXPECT_EQ(t->State(), dsBrowse);
+}
+
+TEST_P(TableEcriture, EditPartDesValeursStockeesEtLesEcrit)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcComplet);
+    ASSERT_TRUE(t->FindKey({Variant(Code(8))}));
+    B->Executer(QStringLiteral("UPDATE ARTICLE SET ART_LIB = 'Changé', ART_QTE = 800 WHERE ART_CODE = 'A008'"), Autre.get());
+    t->Edit();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Changé"));
+    t->FieldByName(QStringLiteral("ART_QTE"))->SetAsInteger(801);
+    t->Post();
+    EXPECT_EQ(Lire(Code(8), QStringLiteral("ART_LIB")), QStringLiteral("Changé"));
+    EXPECT_EQ(Lire(Code(8), QStringLiteral("ART_QTE")), QStringLiteral("801"));
+}
+
+TEST_P(TableEcriture, ChangementAilleursEntreEditEtPostEstRefuseSansRienEcrire)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+    ASSERT_TRUE(t->FindKey({Variant(Code(9))}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("ART_QTE"))->SetAsInteger(999);
+    B->Executer(QStringLiteral("UPDATE ARTICLE SET ART_QTE = 5 WHERE ART_CODE = 'A009'"), Autre.get());
+    EXPECT_THROW(t->Post(), TKWEDALException);
+    EXPECT_EQ(t->State(), dsEdit);
+    EXPECT_EQ(Lire(Code(9), QStringLiteral("ART_QTE")), QStringLiteral("5"));
+    t->Cancel();
+}
+
+TEST_P(TableEcriture, SeulUnMemoChangeEstEcrit)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+    ASSERT_TRUE(t->FindKey({Variant(Code(10))}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("ART_NOTE"))->SetAsString(QStringLiteral("nouvelle note"));
+    t->Post();
+    EXPECT_EQ(Lire(Code(10), QStringLiteral("ART_NOTE")), QStringLiteral("nouvelle note"));
+    EXPECT_EQ(Lire(Code(10), QStringLiteral("ART_LIB")), QStringLiteral("Libellé 10"));
+}
+
+TEST_P(TableEcriture, CompteurVisibleApresPostEtCacheTenuAJour)
+{
+    auto t = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    t->Append();
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetAsString(Code(1));
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("un"));
+    t->Post();
+    const int id = t->FieldByName(QStringLiteral("LIG_ID"))->AsInteger();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(KWEBdd::RecupererValeurChampStr(Autre.get(), QStringLiteral("LIGNE"), QStringLiteral("LIG_ID"), id,
+                                              QStringLiteral("LIG_TXT")),
+              QStringLiteral("un"));
+    // A table opened afterwards from the cache sees the row.
+    auto u = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    EXPECT_EQ(u->RecordCount(), 1);
+    u->Delete();
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(Autre.get(), QStringLiteral("LIGNE")), 0);
+}
+
+TEST_P(TableEcriture, PostRefuseParLaBaseLaisseLaTableCommeAvant)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcComplet);
+    // The base already holds A201 (written by another program): the insert fails there.
+    B->Executer(QStringLiteral("INSERT INTO ARTICLE VALUES ('A201', 'F1', 'autre', 1, 'n')"), Autre.get());
+    t->Append();
+    t->FieldByName(QStringLiteral("ART_CODE"))->SetAsString(QStringLiteral("A201"));
+    t->FieldByName(QStringLiteral("ART_LIB"))->SetAsString(QStringLiteral("mien"));
+    EXPECT_ANY_THROW(t->Post());
+    EXPECT_EQ(t->State(), dsInsert);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("mien"));
+    t->Cancel();
+    EXPECT_EQ(t->RecordCount(), 200);
+    EXPECT_EQ(Lire(QStringLiteral("A201"), QStringLiteral("ART_LIB")), QStringLiteral("autre"));
+}
+
+TEST_P(TableEcriture, LigneRefuseeEnMemoireApresSonCompteurRetireeDeLaBase)
+{
+    // The description declares a unique index that the base lacks: the base takes a second "un"
+    // and gives it a counter, then memory refuses it.
+    B->Base->AjouterStructureIndex(QStringLiteral("LIGNE"), QStringLiteral("IdxTxt"), QStringLiteral("U"),
+                                   QStringLiteral("A"), QStringLiteral("LIG_TXT"));
+    auto t = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    auto ajouter = [&](const QString& Article, const QString& Texte) {
+        t->Append();
+        t->FieldByName(QStringLiteral("LIG_ART"))->SetAsString(Article);
+        t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(Texte);
+        t->Post();
+    };
+    auto lignesEnBase = [&] { return KWEBdd::CompterNbEnregTable(Autre.get(), QStringLiteral("LIGNE")); };
+    ajouter(Code(1), QStringLiteral("un"));
+    EXPECT_ANY_THROW(ajouter(Code(2), QStringLiteral("un")));
+    EXPECT_EQ(t->State(), dsInsert);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("LIG_ART"))->AsString(), Code(2)) << "the typed values are kept";
+    EXPECT_EQ(lignesEnBase(), 1);
+    // Corrected, the same row goes to both.
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("deux"));
+    t->Post();
+    EXPECT_EQ(lignesEnBase(), 2);
+    EXPECT_EQ(t->RecordCount(), 2);
+    // A required field left empty is refused before the base gets the row.
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(true);
+    t->Append();
+    t->FieldByName(QStringLiteral("LIG_TXT"))->SetAsString(QStringLiteral("trois"));
+    t->FieldByName(QStringLiteral("LIG_ART"))->Clear();
+    EXPECT_ANY_THROW(t->Post());
+    EXPECT_EQ(lignesEnBase(), 2);
+    t->Cancel();
+    t->FieldByName(QStringLiteral("LIG_ART"))->SetRequired(false);
+
+    int attendues = 2;
+    if (GetParam().M == Moteur::SQLite) {
+        // Inside the caller's transaction block (only SQLite gives counters there), the row is
+        // taken off in that block.
+        B->Base->DebutBlocTransactionnel(false);
+        EXPECT_ANY_THROW(ajouter(Code(3), QStringLiteral("deux")));
+        t->Cancel();
+        ajouter(Code(4), QStringLiteral("quatre"));
+        B->Base->FinBlocTransactionnel();
+        attendues = 3;
+        EXPECT_EQ(KWEBdd::RecupererValeurChampStr(Autre.get(), QStringLiteral("LIGNE"), QStringLiteral("LIG_ART"),
+                                                  Code(3), QStringLiteral("LIG_TXT")),
+                  QString());
+    }
+    EXPECT_EQ(lignesEnBase(), attendues);
+    // A table opened afterwards (from the cache or the base) sees what the base holds.
+    auto u = B->Table(QStringLiteral("LIGNE"), mcPartiel);
+    EXPECT_EQ(u->RecordCount(), attendues);
+}
+
+TEST_P(TableEcriture, FindKeyAvecRafraichissementTrouveUneLigneAjouteeAilleurs)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+    B->Executer(QStringLiteral("INSERT INTO ARTICLE VALUES ('A300', 'F1', 'ailleurs', 1, 'n')"), Autre.get());
+    EXPECT_FALSE(t->FindKey({Variant(QStringLiteral("A300"))}));
+    EXPECT_TRUE(t->FindKey({Variant(QStringLiteral("A300"))}, true));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("ailleurs"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, TableEcriture,
+                         ::testing::Values(CasMoteur{Moteur::Jet, "Jet"}, CasMoteur{Moteur::SQLite, "SQLite"},
+                                           CasMoteur{Moteur::MySQL, "MariaDB"}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
+
+// ---- Batch copy ----
+
+class Copie : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        B.Executer(QStringLiteral("CREATE TABLE CIBLE (ART_CODE TEXT(10) NOT NULL, ART_FAM TEXT(4), ART_LIB TEXT(40), "
+                                  "ART_QTE LONG, ART_NOTE MEMO, CONSTRAINT PrimaryKey PRIMARY KEY (ART_CODE))"));
+        B.Base->AjouterStructureTable(QStringLiteral("CIBLE"), QStringLiteral("ART_CODE"), 10, ftString, false, true);
+        B.Base->AjouterStructureTable(QStringLiteral("CIBLE"), QStringLiteral("ART_FAM"), 4, ftString, true, false);
+        B.Base->AjouterStructureTable(QStringLiteral("CIBLE"), QStringLiteral("ART_LIB"), 40, ftString, true, false);
+        B.Base->AjouterStructureTable(QStringLiteral("CIBLE"), QStringLiteral("ART_QTE"), 4, ftInteger, true, false);
+        B.Base->AjouterStructureTable(QStringLiteral("CIBLE"), QStringLiteral("ART_NOTE"), 0, ftMemo, true, false);
+        B.Base->AjouterStructureIndex(QStringLiteral("CIBLE"), QStringLiteral("PrimaryKey"), QStringLiteral("P"),
+                                      QStringLiteral("A"), QStringLiteral("ART_CODE"));
+        B.Executer(QStringLiteral("INSERT INTO CIBLE VALUES ('A001', 'XX', 'ancien', 7, 'n')"));
+    }
+    BaseArticles B{Moteur::SQLite};
+};
+
+TEST_F(Copie, AppendUpdateMetAJourSansToucherLaCleEtAjouteLeReste)
+{
+    auto source = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    source->SetFilter(QStringLiteral("ART_QTE <= 3"));
+    source->SetFiltered(true);
+    auto cible = B.Table(QStringLiteral("CIBLE"), mcComplet);
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove b;
+    b.SetSource(source.get());
+    b.SetDestination(cible.get());
+    b.Mode = batAppendUpdate;
+    b.Execute();
+    EXPECT_EQ(b.NbProbleme, 0) << b.Erreurs.Text().toStdString();
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(B.Base.get(), QStringLiteral("CIBLE")), 3);
+    EXPECT_EQ(KWEBdd::RecupererValeurChampStr(B.Base.get(), QStringLiteral("CIBLE"), QStringLiteral("ART_CODE"),
+                                              Code(1), QStringLiteral("ART_LIB")),
+              QStringLiteral("Libellé 1"));
+    EXPECT_EQ(KWEBdd::RecupererValeurChampStr(B.Base.get(), QStringLiteral("CIBLE"), QStringLiteral("ART_CODE"),
+                                              Code(3), QStringLiteral("ART_QTE")),
+              QStringLiteral("3"));
+}
+
+TEST_F(Copie, MappageVersUnChampAbsentLeNomme)
+{
+    auto source = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    source->SetName(QStringLiteral("TableSource"));
+    auto cible = B.Table(QStringLiteral("CIBLE"), mcComplet);
+    TKWEBatchMove b;
+    b.SetSource(source.get());
+    b.SetDestination(cible.get());
+    b.Mappings.Add(QStringLiteral("ART_LIB=ART_INCONNU"));
+    try {
+        b.Execute();
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("TableSource: Mappage du BatchMove n'est pas correct. Champ \"ART_INCONNU\" non trouvé."));
+    }
+}
+
+TEST_F(Copie, AppendDansUnBlocEtValeursNullesEtErreursCumulees)
+{
+    B.Executer(QStringLiteral("UPDATE ARTICLE SET ART_QTE = NULL WHERE ART_CODE = 'A002'"));
+    auto source = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    auto vide = B.Table(QStringLiteral("CIBLE"), mcComplet);
+    vide->EmptyTable();
+    TKWEBatchMove b;
+    b.SetSource(source.get());
+    b.SetDestination(vide.get());
+    b.Execute();
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(B.Base.get(), QStringLiteral("CIBLE")), 200);
+    EXPECT_EQ(KWEBdd::RecupererValeurChampStr(B.Base.get(), QStringLiteral("CIBLE"), QStringLiteral("ART_CODE"),
+                                              Code(2), QStringLiteral("ART_QTE")),
+              QString());
+    // batUpdate without IndexName: nothing written, no error.
+    TKWEBatchMove u;
+    u.SetSource(source.get());
+    u.SetDestination(vide.get());
+    u.Mode = batUpdate;
+    u.Execute();
+    EXPECT_EQ(u.NbProbleme, 0);
+    // batDelete empties a table dataset.
+    TKWEBatchMove d;
+    d.SetSource(source.get());
+    d.SetDestination(vide.get());
+    d.Mode = batDelete;
+    d.Execute();
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(B.Base.get(), QStringLiteral("CIBLE")), 0);
+}
+
+TEST_F(Copie, SourceEtDestinationIdentiquesRefusees)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet);
+    TKWEBatchMove b;
+    b.SetSource(t.get());
+    b.SetDestination(t.get());
+    EXPECT_THROW(b.Execute(), TKWEDALException);
+}
+
+// ---- Toolbox ----
+
+TEST_F(TableJet, ForcerDernierEnregChargeEtViderTableVideLaBase)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcComplet, false);
+    t->FastOpen();
+    KWEBdd::ForcerDernierEnreg(*t);
+    EXPECT_TRUE(t->TableChargee());
+    EXPECT_TRUE(t->Eof());
+    EXPECT_EQ(t->RecNo(), 200);
+    KWEBdd::BloquerTables({t.get()});
+    KWEBdd::DebloquerTables({t.get()});
+    KWEBdd::ViderTable(*t);
+    EXPECT_TRUE(t->Active());
+    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(KWEBdd::CompterNbEnregTable(B.Base.get(), QStringLiteral("ARTICLE")), 0);
+}
+
+TEST_F(TableJet, CreerTableDeLaBoiteAOutils)
+{
+    auto t = KWEBdd::CreerTable(B.Base.get(), QStringLiteral("ARTICLE"), QStringLiteral("IdxFam"), true, mcPartiel, false);
+    EXPECT_TRUE(t->Active());
+    EXPECT_EQ(t->IndexName(), QStringLiteral("IdxFam"));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_FAM"))->AsString(), QStringLiteral("F0"));
+}
+
+// ---- Start-up state ----
+
+TEST_F(TableJet, TablesTemporairesAncreesSurUneFenetre)
+{
+    TKWETable::DefinirTestFenetreAncree([](QObject* o) { return o->property("ancree").toBool(); });
+    auto temp = B.Ouvrir(QStringLiteral("DB_TEMP"));
+    QObject fenetre;
+    fenetre.setProperty("ancree", true);
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(temp.get());
+    t->SetTableName(QStringLiteral("ARTICLE"));
+    t->SetProprietaire(&fenetre);
+    t->Open();
+    ASSERT_EQ(TKWETable::TablesAncrees().size(), 1u);
+    t->Close();
+    TKWETable::OuvrirTablesAncrees();
+    EXPECT_TRUE(t->Active());
+    t->Close();
+    TKWETable::ViderTableTMPSurFenetreAncree();
+    TKWETable::OuvrirTablesAncrees();
+    EXPECT_FALSE(t->Active());
+    t->Open();
+    EXPECT_EQ(TKWETable::TablesAncrees().size(), 1u);
+    t.reset();
+    EXPECT_TRUE(TKWETable::TablesAncrees().empty());
+    TKWETable::DefinirTestFenetreAncree(nullptr);
+}
+
+TEST(EtatDAL, MoteurJetParDefautEtTablesAncreesVidees)
+{
+    TKWEEtatDAL::Instance().Demarrer();
+    EXPECT_EQ(TypeMoteurParDefaut(), tmkJet);
+    QTemporaryDir d;
+    EXPECT_EQ(TypeMoteurSelonChemin(d.path()), tmkJet);
+    TKWETable::ViderTableTMPSurFenetreAncree();
+    EXPECT_TRUE(TKWETable::TablesAncrees().empty());
+    EXPECT_NO_THROW(TKWETable::OuvrirTablesAncrees());
+    TKWEEtatDAL::Instance().Arreter();
+}
+
+}   // namespace

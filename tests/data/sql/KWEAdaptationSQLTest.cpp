@@ -1,0 +1,461 @@
+// Rewriting of Jet statements for each engine: one table per rule ("one Jet statement, the
+// expected text, or refused"), the chains each engine applies, and the rewritten statements run
+// on a real SQLite file.
+#include "data/sql/U_KWEAdaptationSQL.h"
+#include "platform/rtl/Exception.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <sqlite3.h>
+
+namespace {
+
+using TRegle = void (*)(QString&);
+
+// Attendu nullptr: the rule refuses the statement (Exception).
+struct Cas {
+    const char* Nom;
+    const char* Jet;
+    const char* Attendu;
+};
+
+std::string NomDuCas(const ::testing::TestParamInfo<Cas>& info)
+{
+    return info.param.Nom;
+}
+
+// Runs the rule on the statement; the result, or "<refusé: message>".
+QString Appliquer(TRegle regle, const char* jet)
+{
+    QString s = QString::fromUtf8(jet);
+    try {
+        regle(s);
+    } catch (const Exception& e) {
+        return QStringLiteral("<refusé: ") + e.Message() + u'>';
+    }
+    return s;
+}
+
+void Verifier(TRegle regle, const Cas& c, const char* message = nullptr)
+{
+    const QString obtenu = Appliquer(regle, c.Jet);
+    if (c.Attendu)
+        EXPECT_EQ(obtenu, QString::fromUtf8(c.Attendu));
+    else
+        EXPECT_TRUE(obtenu.startsWith(QStringLiteral("<refusé: ") + QString::fromUtf8(message ? message : "")))
+            << obtenu.toStdString();
+}
+
+#define TABLE_DE_CAS(Suite, regle)                                                         \
+    class Suite : public ::testing::TestWithParam<Cas> {};                                      \
+    TEST_P(Suite, Regle) { Verifier(regle, GetParam()); }                         \
+    INSTANTIATE_TEST_SUITE_P(Cas, Suite, ::testing::ValuesIn(cas##Suite), NomDuCas);
+
+// ---- TOP n -> LIMIT n ----
+const Cas casTopEnLimit[] = {
+    {"Exemple", "SELECT TOP 10 A, B FROM T ORDER BY A", "SELECT A, B FROM T ORDER BY A LIMIT 10"},
+    {"InsertSelectInchange", "INSERT INTO T SELECT TOP 1 A FROM U", "INSERT INTO T SELECT TOP 1 A FROM U"},
+    {"SousRequeteApresFromInchangee", "SELECT A FROM T WHERE B IN (SELECT TOP 1 C FROM U)",
+     "SELECT A FROM T WHERE B IN (SELECT TOP 1 C FROM U)"},
+    {"SousRequeteDeLaListeInchangee", "SELECT A, (SELECT TOP 1 B FROM U) AS C FROM T",
+     "SELECT A, (SELECT TOP 1 B FROM U) AS C FROM T"},
+    {"TopEnDebutDeLigne", "SELECT\r\nTOP 5 A\r\nFROM T", "SELECT A\r\nFROM T LIMIT 5"},
+    {"MotsClesEnMinuscules", "select top 3 * from T", "select * from T LIMIT 3"},
+    {"DistinctGarde", "SELECT DISTINCT TOP 2 A FROM T", "SELECT DISTINCT A FROM T LIMIT 2"},
+    {"PointVirguleFinal", "SELECT TOP 1 A FROM T;", "SELECT A FROM T LIMIT 1;"},
+    {"TopDansUnTexte", "SELECT ' TOP 5 ' AS X FROM T", "SELECT ' TOP 5 ' AS X FROM T"},
+    {"NomQuiCommenceParTop", "SELECT TOP_X FROM T", "SELECT TOP_X FROM T"},
+    {"Parametre", "SELECT TOP :N A FROM T", "SELECT A FROM T LIMIT :N"},
+};
+TABLE_DE_CAS(TopEnLimit, &Jet2SQLite::RemplacerTopEnLimit)
+
+TEST(TopEnLimit, MemeRegleSurLesDeuxMoteurs)
+{
+    for (const Cas& c : casTopEnLimit)
+        EXPECT_EQ(Appliquer(&Jet2MySQL::RemplacerTopEnLimit, c.Jet), Appliquer(&Jet2SQLite::RemplacerTopEnLimit, c.Jet))
+            << c.Nom;
+}
+
+// ---- CONCAT(a, b) -> (a& b) ----
+const Cas casConcat[] = {
+    {"Exemple", "SELECT CONCAT(NOM, ' ', PRENOM) FROM T", "SELECT (NOM& ' '& PRENOM) FROM T"},
+    {"AppelImbrique", "CONCAT(A, UPPER(B, C), 'x,y')", "(A& UPPER(B, C)& 'x,y')"},
+    {"ConcatDansConcat", "CONCAT(A, CONCAT(B, C))", "(A& (B& C))"},
+    {"ParenthesesSimples", "CONCAT(A, (B + 1), C)", "(A& (B + 1)& C)"},
+    {"ListeInDansLAppel", "CONCAT(A, B IN (1, 2))", "(A& B IN (1, 2))"},
+    {"Minuscules", "select concat(a,b) from t", "select (a&b) from t"},
+    {"DansUnTexte", "SELECT 'CONCAT(A, B)' FROM T", "SELECT 'CONCAT(A, B)' FROM T"},
+    {"GroupConcatInchange", "SELECT GROUP_CONCAT(A, B) FROM T", "SELECT GROUP_CONCAT(A, B) FROM T"},
+};
+TABLE_DE_CAS(Concat, &KWEAdaptationSQL::RemplacerConcat)
+
+// ---- = NULL -> IS NULL after WHERE, blanks collapsed ----
+const Cas casConditionNull[] = {
+    {"Exemple", "SELECT * FROM T WHERE A=NULL AND B <> NULL", "SELECT * FROM T WHERE A IS NULL AND B  IS NOT NULL"},
+    {"AvantLeWhereInchange", "UPDATE T SET A = NULL WHERE B = NULL", "UPDATE T SET A = NULL WHERE B  IS NULL"},
+    {"DansUnTexte", "SELECT * FROM T WHERE A = '=NULL'", "SELECT * FROM T WHERE A = '=NULL'"},
+    {"BlancsNormalises", "  SELECT  A,   B FROM T WHERE A = 'x  y'  ", "SELECT A, B FROM T WHERE A = 'x  y'"},
+    {"SansWhereSeulementLesBlancs", "SELECT  *  FROM T", "SELECT * FROM T"},
+    {"LignesAvantLeWhere", "SELECT *\r\nFROM T\r\nWHERE A=NULL", "SELECT *\r\nFROM T WHERE A IS NULL"},
+    {"Minuscules", "select * from t where a = null or b<>null", "select * from t where a  IS NULL or b IS NOT NULL"},
+    {"MotQuiCommenceParNull", "SELECT * FROM T WHERE A = NULLITE", "SELECT * FROM T WHERE A = NULLITE"},
+    {"InferieurOuEgalNull", "SELECT * FROM T WHERE A <= NULL", "SELECT * FROM T WHERE A <= NULL"},
+    // A backslash ends no Jet literal: the WHERE after 'C:\DATA\' is found.
+    {"BarreInverseEnFinDeTexte", "UPDATE T SET P = 'C:\\DATA\\' WHERE A = NULL",
+     "UPDATE T SET P = 'C:\\DATA\\' WHERE A  IS NULL"},
+    {"NomEntreCrochetsGardeSesBlancs", "SELECT [A  B] FROM T WHERE [A  B]=NULL",
+     "SELECT [A  B] FROM T WHERE [A  B] IS NULL"},
+    {"WhereDansUnCommentaire", "SELECT * FROM T -- sans WHERE A=NULL\nWHERE B=NULL",
+     "SELECT * FROM T -- sans WHERE A=NULL\nWHERE B IS NULL"},
+    {"Vide", "   ", ""},
+};
+TABLE_DE_CAS(ConditionNull, &KWEAdaptationSQL::RemplacerConditionNull)
+
+// ---- LIKE patterns: one Jet statement, the text for Jet/MySQL and for SQLite ----
+struct CasLike {
+    const char* Nom;
+    const char* Jet;
+    const char* PourJet;      // MoteurSQLite false; nullptr: refused
+    const char* PourSQLite;   // MoteurSQLite true; nullptr: refused
+};
+
+class ConditionLike : public ::testing::TestWithParam<CasLike> {};
+
+TEST_P(ConditionLike, Regle)
+{
+    const CasLike& c = GetParam();
+    const char* message = "AdapterDeclarationLike: Caractère de fermeture pour la déclaration LIKE non trouvé !";
+    Verifier([](QString& s) { KWEAdaptationSQL::RemplacerConditionLike(s, false); }, {c.Nom, c.Jet, c.PourJet}, message);
+    Verifier([](QString& s) { KWEAdaptationSQL::RemplacerConditionLike(s, true); }, {c.Nom, c.Jet, c.PourSQLite}, message);
+}
+
+const CasLike casLike[] = {
+    {"Etoile", "SELECT * FROM T WHERE A LIKE 'AB*'", "SELECT * FROM T WHERE A LIKE 'AB%'",
+     "SELECT * FROM T WHERE A LIKE 'AB%'"},
+    {"GuillemetsDoubles", "WHERE A LIKE \"A?C\"", "WHERE A LIKE \"A_C\"", "WHERE A LIKE \"A_C\""},
+    {"Crochets", "WHERE A LIKE '[*]X*'", "WHERE A LIKE '[%]X%'", "WHERE A LIKE '%X%'"},
+    {"Parametre", "WHERE A LIKE :MOTIF", "WHERE A LIKE :MOTIF", "WHERE A LIKE :MOTIF"},
+    {"Colonne", "WHERE A LIKE B AND C = '*'", "WHERE A LIKE B AND C = '*'", "WHERE A LIKE B AND C = '*'"},
+    {"MotifSansFin", "WHERE A LIKE 'AB*", nullptr, nullptr},
+    {"MotifParenthese", "WHERE A LIKE ('A*' & B & \"?\")", "WHERE A LIKE ('A%' & B & \"_\")",
+     "WHERE A LIKE ('A%' & B & \"_\")"},
+    {"MotifConcat", "WHERE A LIKE CONCAT('*', B, '*')", "WHERE A LIKE CONCAT('%', B, '%')",
+     "WHERE A LIKE CONCAT('%', B, '%')"},
+    {"AutreTexteInchange", "WHERE A LIKE 'X' AND B = '*'", "WHERE A LIKE 'X' AND B = '*'",
+     "WHERE A LIKE 'X' AND B = '*'"},
+    {"LikeDansUnTexte", "WHERE A = ' LIKE *' AND B LIKE 'C*'", "WHERE A = ' LIKE *' AND B LIKE 'C%'",
+     "WHERE A = ' LIKE *' AND B LIKE 'C%'"},
+    {"NotLikeEtMinuscules", "where a not like 'z*'", "where a not like 'z%'", "where a not like 'z%'"},
+    {"ApostropheDoublee", "WHERE A LIKE 'O''B*'", "WHERE A LIKE 'O''B%'", "WHERE A LIKE 'O''B%'"},
+    {"LikeEnDebutDeLigne", "WHERE A\r\nLIKE 'X*'", "WHERE A\r\nLIKE 'X%'", "WHERE A\r\nLIKE 'X%'"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, ConditionLike, ::testing::ValuesIn(casLike),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- MySQL escaping of literals ----
+const Cas casEchappement[] = {
+    {"Apostrophe", "SELECT * FROM T WHERE A = \"O'Brien\"", "SELECT * FROM T WHERE A = \"O\\'Brien\""},
+    {"ApostropheDoublee", "WHERE A = 'O''Brien'", "WHERE A = 'O\\'Brien'"},
+    {"GuillemetDouble", "WHERE A = \"dit \"\"oui\"\"\"", "WHERE A = \"dit \\\"oui\\\"\""},
+    {"Controles", "VALUES ('a\tb\nc\rd')", "VALUES ('a\\tb\\nc\\rd')"},
+    {"BarreInverse", "VALUES ('C:\\DATA\\')", "VALUES ('C:\\\\DATA\\\\')"},
+    {"TexteSansFinInchange", "WHERE A = 'abc", "WHERE A = 'abc"},
+    {"NomsInchanges", "SELECT `O-B`, [C'D] FROM T", "SELECT `O-B`, [C'D] FROM T"},
+};
+TABLE_DE_CAS(Echappement, &Jet2MySQL::GererCaractereEchappement)
+
+TEST(Echappement, CaractereNul)
+{
+    QString s = QStringLiteral("VALUES ('a") + QChar(0) + QStringLiteral("b')");
+    Jet2MySQL::GererCaractereEchappement(s);
+    EXPECT_EQ(s, QStringLiteral("VALUES ('a\\0b')"));
+}
+
+// ---- DELETE * FROM ----
+const Cas casEtoileDelete[] = {
+    {"Exemple", "DELETE * FROM T WHERE A = 1", "DELETE  FROM T WHERE A = 1"},
+    {"TableEtoileGardee", "DELETE T.* FROM T INNER JOIN U ON T.A = U.A", "DELETE T.* FROM T INNER JOIN U ON T.A = U.A"},
+    {"FinDeLigneEtMinuscules", "delete *\r\nfrom T", "delete \r\nfrom T"},
+    {"PasUnDelete", "SELECT * FROM T", "SELECT * FROM T"},
+    {"EtoileDansUnTexteApresFrom", "DELETE FROM T WHERE A = '*'", "DELETE FROM T WHERE A = '*'"},
+};
+TABLE_DE_CAS(EtoileDelete, &Jet2MySQL::RetirerEtoileDelete)
+
+// ---- Brackets ----
+const Cas casCrochets[] = {
+    {"Noms", "SELECT [A], [T].[B] FROM [T]", "SELECT A, T.B FROM T"},
+    {"TexteGarde", "SELECT [A] FROM T WHERE A = '[x]'", "SELECT A FROM T WHERE A = '[x]'"},
+    {"SansCrochetOuvrantInchange", "SELECT A] FROM T", "SELECT A] FROM T"},
+    {"BarreInverseEnFinDeTexte", "SELECT [A] FROM T WHERE P = 'C:\\' AND [B] = 1",
+     "SELECT A FROM T WHERE P = 'C:\\' AND B = 1"},
+    {"CrochetSansFin", "SELECT [A FROM T", "SELECT A FROM T"},
+};
+TABLE_DE_CAS(Crochets, &Jet2MySQL::RetirerCrochets)
+
+// ---- DATEVALUE / DATESERIAL ----
+const Cas casDateSerial[] = {
+    {"DateNulle", "DATESERIAL(1899,12,30)", "DATE('0000-00-00')"},
+    {"Entiers", "DATESERIAL(2024,2,5)", "DATE('2024-2-5')"},
+    {"EntiersAvecBlancs", "WHERE D >= DATESERIAL(2024, 2, 5)", "WHERE D >= DATE('2024-2-5')"},
+    {"Expressions", "DATESERIAL(Y,M,1)", "DATE(CONCAT(Y, '-', M, '-', 1))"},
+    {"Max", "SELECT MAX(DATESERIAL(2024,1,1)) FROM T", "SELECT DATE(MAX(DATE('2024-1-1'))) FROM T"},
+    {"DateValue", "DATEVALUE('05/02/2024')", "DATE('2024-02-05')"},
+    {"DateValueGuillemetsDoubles", "dateValue(\"05/02/2024\")", "DATE('2024-02-05')"},
+    {"ArgumentsAvecParentheses", "DATESERIAL(YEAR(D), MONTH(D), 1)", "DATE(CONCAT(YEAR(D), '-', MONTH(D), '-', 1))"},
+    {"DansUnTexte", "SELECT 'DATESERIAL(1,2,3)' FROM T", "SELECT 'DATESERIAL(1,2,3)' FROM T"},
+    {"DateValueNonJourMoisAnneeInchangee", "DATEVALUE('2024-02-05')", "DATEVALUE('2024-02-05')"},
+};
+TABLE_DE_CAS(DateSerial, &Jet2MySQL::RemplacerDateSerial)
+
+// ---- The whole Jet-to-MySQL rewriting ----
+const Cas casTransformer[] = {
+    {"Exemple", "DELETE * FROM [T] WHERE [A] = TRUE;", "DELETE FROM T WHERE A = 1"},
+    {"Iif", "SELECT IIF(A=1, 'x', 'y') FROM T", "SELECT if(A=1, 'x', 'y') FROM T"},
+    {"IifDansUnTexte", "SELECT 'IIF(' FROM T", "SELECT 'IIF(' FROM T"},
+    {"Len", "SELECT LEN(A) FROM T", "SELECT LENGTH(A) FROM T"},
+    {"LenHorsSelect", "UPDATE T SET B = LEN(A)", "UPDATE T SET B = LENGTH(A)"},
+    {"TopLikeBooleen", "SELECT TOP 5 * FROM [T] WHERE [A] LIKE 'X*' AND B=FALSE",
+     "SELECT * FROM T WHERE A LIKE 'X%' AND B= 0 LIMIT 5"},
+    {"BooleenMinuscule", "UPDATE T SET A = true WHERE B = False", "UPDATE T SET A = 1 WHERE B = 0"},
+    {"BooleenDansUnTexte", "UPDATE T SET A = '= TRUE'", "UPDATE T SET A = '= TRUE'"},
+    {"TimeSerial", "UPDATE T SET H = TIMESERIAL(8,30,0)", "UPDATE T SET H = '0-0-0 8:30:0'"},
+    {"TimeSerialAvecOperateur", "UPDATE T SET H = TIMESERIAL(H+1,0,0)", nullptr},
+    {"DateSerialEtNull", "SELECT * FROM T WHERE D = DATESERIAL(1899,12,30) OR D = NULL",
+     "SELECT * FROM T WHERE D = DATE('0000-00-00') OR D  IS NULL"},
+    {"Vide", "   ", "   "},
+    {"MotifSansFin", "SELECT * FROM T WHERE A LIKE 'X*", nullptr},
+};
+TABLE_DE_CAS(Transformer, &Jet2MySQL::Transformer)
+
+TEST(Transformer, MessagesDeRefus)
+{
+    EXPECT_EQ(Appliquer(&Jet2MySQL::Transformer, "SELECT TIMESERIAL(H+1,0,0)"),
+              QStringLiteral("<refusé: Utilisation d'opérateurs dans la fonction TimeSerial non géré !>"));
+    EXPECT_EQ(Appliquer(&Jet2MySQL::Transformer, "SELECT * FROM T WHERE A LIKE \"X"),
+              QStringLiteral("<refusé: AdapterDeclarationLike: Caractère de fermeture pour la déclaration LIKE non trouvé !>"));
+}
+
+// ---- The chains of each engine, as far as they use these rules ----
+void ChaineJetAction(QString& s)
+{
+    KWEAdaptationSQL::RemplacerConditionLike(s, false);
+    KWEAdaptationSQL::RemplacerConcat(s);
+    KWEAdaptationSQL::RemplacerConditionNull(s);
+}
+
+void ChaineSQLite(QString& s)
+{
+    KWEAdaptationSQL::RemplacerConditionLike(s, true);
+    KWEAdaptationSQL::RemplacerConditionNull(s);
+    Jet2MySQL::RetirerEtoileDelete(s);
+    Jet2SQLite::RemplacerTopEnLimit(s);
+}
+
+void ChaineMySQL(QString& s)
+{
+    Jet2MySQL::Transformer(s);
+    Jet2MySQL::GererCaractereEchappement(s);
+}
+
+struct CasMoteurs {
+    const char* Nom;
+    const char* Jet;
+    const char* PourJet;
+    const char* PourSQLite;
+    const char* PourMySQL;
+};
+
+class ParMoteur : public ::testing::TestWithParam<CasMoteurs> {};
+
+TEST_P(ParMoteur, Chaines)
+{
+    const CasMoteurs& c = GetParam();
+    Verifier(&ChaineJetAction, {c.Nom, c.Jet, c.PourJet});
+    Verifier(&ChaineSQLite, {c.Nom, c.Jet, c.PourSQLite});
+    Verifier(&ChaineMySQL, {c.Nom, c.Jet, c.PourMySQL});
+}
+
+const CasMoteurs casMoteurs[] = {
+    {"SuppressionAvecMotif", "DELETE * FROM [CLIENT] WHERE [NOM] LIKE 'O''B*' AND VILLE = NULL",
+     "DELETE * FROM [CLIENT] WHERE [NOM] LIKE 'O''B%' AND VILLE  IS NULL",
+     "DELETE  FROM [CLIENT] WHERE [NOM] LIKE 'O''B%' AND VILLE  IS NULL",
+     "DELETE FROM CLIENT WHERE NOM LIKE 'O\\'B%' AND VILLE  IS NULL"},
+    {"ConcatEtTexteQuiRessembleAUneCondition", "UPDATE T SET A = CONCAT(B, ' WHERE X=NULL') WHERE C <> NULL",
+     "UPDATE T SET A = (B& ' WHERE X=NULL') WHERE C  IS NOT NULL",
+     "UPDATE T SET A = CONCAT(B, ' WHERE X=NULL') WHERE C  IS NOT NULL",
+     "UPDATE T SET A = CONCAT(B, ' WHERE X=NULL') WHERE C  IS NOT NULL"},
+    {"SelectTop", "SELECT TOP 1 [CODE] FROM [CLIENT] WHERE [VILLE] = NULL ORDER BY [CODE]",
+     "SELECT TOP 1 [CODE] FROM [CLIENT] WHERE [VILLE]  IS NULL ORDER BY [CODE]",
+     "SELECT [CODE] FROM [CLIENT] WHERE [VILLE]  IS NULL ORDER BY [CODE] LIMIT 1",
+     "SELECT CODE FROM CLIENT WHERE VILLE  IS NULL ORDER BY CODE LIMIT 1"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, ParMoteur, ::testing::ValuesIn(casMoteurs),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- Rewritten statements on a real SQLite file ----
+class BaseSQLite {
+public:
+    BaseSQLite()
+    {
+        const QByteArray chemin = QDir(FDossier.path()).filePath(QStringLiteral("ADAPTATION.DB")).toUtf8();
+        if (sqlite3_open(chemin.constData(), &FBase) != SQLITE_OK)
+            ADD_FAILURE() << "ouverture de " << chemin.constData();
+        Executer("CREATE TABLE CLIENT (CODE TEXT PRIMARY KEY, NOM TEXT, VILLE TEXT, NOTE TEXT)");
+        Executer("INSERT INTO CLIENT VALUES ('A1', 'DUPONT', 'LYON', NULL), ('A2', 'DUPOND', NULL, NULL),"
+                 " ('B1', 'O''BRIEN', NULL, NULL), ('B2', 'MARTIN', 'PARIS', NULL), ('C1', '[X]Y', 'NICE', NULL)");
+    }
+    ~BaseSQLite() { sqlite3_close(FBase); }
+
+    // Runs the statement; the rows of a SELECT, columns joined by ",", rows by ";".
+    QString Executer(const QString& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(FBase, u.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(FBase) << " : " << u.constData();
+            return QStringLiteral("<erreur>");
+        }
+        QStringList lignes;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList cols;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                cols << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            lignes << cols.join(u',');
+        }
+        if (rc != SQLITE_DONE)
+            ADD_FAILURE() << sqlite3_errmsg(FBase) << " : " << u.constData();
+        sqlite3_finalize(st);
+        return lignes.join(u';');
+    }
+    QString Executer(const char* sql) { return Executer(QString::fromUtf8(sql)); }
+
+private:
+    QTemporaryDir FDossier;
+    sqlite3* FBase = nullptr;
+};
+
+struct CasSurDisque {
+    const char* Nom;
+    const char* Jet;        // rewritten by the SQLite chain, then run
+    const char* Lecture;    // nullptr: the rows of the statement itself
+    const char* Lignes;
+};
+
+class SurUneBaseSQLite : public ::testing::TestWithParam<CasSurDisque> {};
+
+TEST_P(SurUneBaseSQLite, Lignes)
+{
+    const CasSurDisque& c = GetParam();
+    BaseSQLite base;
+    QString sql = QString::fromUtf8(c.Jet);
+    ChaineSQLite(sql);
+    const QString lignes = base.Executer(sql);
+    EXPECT_EQ(c.Lecture ? base.Executer(c.Lecture) : lignes, QString::fromUtf8(c.Lignes)) << sql.toStdString();
+}
+
+const CasSurDisque casSurDisque[] = {
+    {"TopEnLimit", "SELECT TOP 2 CODE FROM CLIENT ORDER BY CODE DESC", nullptr, "C1;B2"},
+    {"EgalNull", "SELECT CODE FROM CLIENT WHERE VILLE = NULL ORDER BY CODE", nullptr, "A2;B1"},
+    {"DifferentDeNull", "SELECT [CODE] FROM [CLIENT] WHERE [VILLE]<>NULL ORDER BY [CODE]", nullptr, "A1;B2;C1"},
+    {"MotifEtoile", "UPDATE CLIENT SET NOTE = 'x' WHERE NOM LIKE 'DUP*'",
+     "SELECT CODE FROM CLIENT WHERE NOTE = 'x' ORDER BY CODE", "A1;A2"},
+    {"MotifPointDInterrogation", "UPDATE CLIENT SET NOTE = 'y' WHERE NOM LIKE 'DUPON?'",
+     "SELECT CODE FROM CLIENT WHERE NOTE = 'y' ORDER BY CODE", "A1;A2"},
+    {"MotifAvecApostrophe", "UPDATE CLIENT SET NOTE = 'z' WHERE NOM LIKE 'O''B*'",
+     "SELECT CODE FROM CLIENT WHERE NOTE = 'z'", "B1"},
+    {"MotifAvecCrochets", "UPDATE CLIENT SET NOTE = 'w' WHERE NOM LIKE '[*]Y'",
+     "SELECT CODE FROM CLIENT WHERE NOTE = 'w'", "C1"},
+    {"SupprimerEtoile", "DELETE * FROM CLIENT WHERE VILLE = NULL", "SELECT CODE FROM CLIENT ORDER BY CODE",
+     "A1;B2;C1"},
+    {"TexteQuiRessembleAUneCondition", "UPDATE CLIENT SET NOTE = 'WHERE  X = NULL' WHERE VILLE = NULL",
+     "SELECT CODE, NOTE FROM CLIENT WHERE NOTE IS NOT NULL ORDER BY CODE", "A2,WHERE  X = NULL;B1,WHERE  X = NULL"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, SurUneBaseSQLite, ::testing::ValuesIn(casSurDisque),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- The same statements, rewritten by the MySQL chain, on the private MariaDB server ----
+class ServeurMariaDBAdaptation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KWE_EXIGER_MARIADB(serveur);
+        FConnexion = mysql_init(nullptr);
+        ASSERT_NE(FConnexion, nullptr);
+        mysql_options(FConnexion, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        ASSERT_TRUE(mysql_real_connect(FConnexion, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                       serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0))
+            << mysql_error(FConnexion);
+        FSchema = QStringLiteral("kwe_adaptation_%1").arg(QCoreApplication::applicationPid());
+        Executer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(FSchema));
+        Executer(QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(FSchema));
+        Executer(QStringLiteral("USE %1").arg(FSchema));
+        Executer("CREATE TABLE CLIENT (CODE VARCHAR(10) PRIMARY KEY, NOM VARCHAR(20), VILLE VARCHAR(20), NOTE VARCHAR(20))");
+        Executer("INSERT INTO CLIENT VALUES ('A1', 'DUPONT', 'LYON', NULL), ('A2', 'DUPOND', NULL, NULL),"
+                 " ('B1', 'O''BRIEN', NULL, NULL), ('B2', 'MARTIN', 'PARIS', NULL), ('C1', '[X]Y', 'NICE', NULL)");
+    }
+    void TearDown() override
+    {
+        if (FConnexion) {
+            mysql_query(FConnexion, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(FSchema).toUtf8().constData());
+            mysql_close(FConnexion);
+        }
+    }
+    // Runs the statement; the rows of a SELECT, columns joined by ",", rows by ";".
+    QString Executer(const QString& sql)
+    {
+        const QByteArray u = sql.toUtf8();
+        if (mysql_real_query(FConnexion, u.constData(), static_cast<unsigned long>(u.size())) != 0) {
+            ADD_FAILURE() << mysql_error(FConnexion) << " : " << u.constData();
+            return QStringLiteral("<erreur>");
+        }
+        MYSQL_RES* r = mysql_store_result(FConnexion);
+        if (!r)
+            return QString();
+        QStringList lignes;
+        while (MYSQL_ROW row = mysql_fetch_row(r)) {
+            QStringList cols;
+            for (unsigned c = 0; c < mysql_num_fields(r); ++c)
+                cols << QString::fromUtf8(row[c]);
+            lignes << cols.join(u',');
+        }
+        mysql_free_result(r);
+        return lignes.join(u';');
+    }
+    QString Executer(const char* sql) { return Executer(QString::fromUtf8(sql)); }
+
+    MYSQL* FConnexion = nullptr;
+    QString FSchema;
+};
+
+class SurUnServeurMariaDB : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasSurDisque> {};
+
+TEST_P(SurUnServeurMariaDB, Lignes)
+{
+    const CasSurDisque& c = GetParam();
+    QString sql = QString::fromUtf8(c.Jet);
+    ChaineMySQL(sql);
+    const QString lignes = Executer(sql);
+    EXPECT_EQ(c.Lecture ? Executer(c.Lecture) : lignes, QString::fromUtf8(c.Lignes)) << sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, SurUnServeurMariaDB, ::testing::ValuesIn(casSurDisque),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// The MySQL texts of the engine chains run as they are on the server.
+TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
+{
+    for (const CasMoteurs& c : casMoteurs) {
+        if (QString::fromUtf8(c.PourMySQL).contains(QLatin1String(" T ")))
+            continue;   // written for a table T that the statement only names
+        SCOPED_TRACE(c.Nom);
+        EXPECT_NE(Executer(c.PourMySQL), QStringLiteral("<erreur>"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,507 @@
+// The SQLite engine: its rewriting of Jet statements, and its work on real files (tables,
+// indexes, the primary-key rebuild, the structure refresh, blocks, counters).
+#include "tests/data/BaseSQLite.h"
+#include "tests/data/MoteurEnregistreur.h"
+#include <functional>
+#include "data/noyau/U_KWEDataSet.h"
+#include "platform/rtl/DateTime.h"
+
+using namespace sqlitetest;
+
+namespace {
+
+// ---- Rewriting ----
+
+struct CasReecriture {
+    std::string Nom;
+    QString Avant;
+    QString Apres;          // expected text, or the expected error message when Erreur
+    bool Erreur = false;
+    bool Action = true;     // AdapterRequeteAction, else AppliquerReecritures only
+};
+
+class Reecriture : public ::testing::TestWithParam<CasReecriture> {};
+
+TEST_P(Reecriture, TexteReecrit)
+{
+    QString r = GetParam().Avant;
+    if (GetParam().Erreur) {
+        try {
+            TKWEMoteurSQLite::AppliquerReecritures(r);
+            FAIL() << r.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), GetParam().Apres);
+        }
+        return;
+    }
+    TKWEMoteurSQLite::AppliquerReecritures(r);
+    EXPECT_EQ(r, GetParam().Apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jet, Reecriture,
+    ::testing::Values(
+        CasReecriture{"DateValueDevientDateTime", "SELECT * FROM T WHERE D = DATEVALUE('05/03/2024')",
+                      "SELECT * FROM T WHERE D = DATETIME('2024-03-05 00:00:00')"},
+        CasReecriture{"DateSerialAvecExpressionRefuse", "SELECT DATESERIAL(2024, 3, A) FROM T",
+                      "Utilisation d'opérateurs dans la fonction DateSerial non géré !", true},
+        CasReecriture{"TimeSerial", "SELECT TIMESERIAL(9,5,0) FROM T", "SELECT DATETIME('09:05:00') FROM T"},
+        CasReecriture{"EtCommercialHorsLitteral", "SELECT A & 'x&y' & B FROM T", "SELECT A || 'x&y' || B FROM T"},
+        CasReecriture{"Booleens", "UPDATE T SET F = TRUE, G=FALSE", "UPDATE T SET F = 1, G= 0"},
+        CasReecriture{"BooleensEnListe", "INSERT INTO T VALUES (true, FALSE,'TRUE,')", "INSERT INTO T VALUES (1 , 0,'TRUE,')"},
+        CasReecriture{"TypesDeColonnes", "CREATE TABLE T (A LONG, B TEXT(20), C MEMO, D DATE)",
+                      "CREATE TABLE T (A INTEGER, B VARCHAR(20), C TEXT, D DATETIME)"},
+        CasReecriture{"TypeEnDebutDeLigne", "CREATE TABLE T (A\r\nLONG, B\r\nLONGTEXT)",
+                      "CREATE TABLE T (A\r\n INTEGER, B\r\n TEXT)"},
+        CasReecriture{"DropIndexSansTable", "DROP INDEX IX ON T", "DROP INDEX IX"},
+        CasReecriture{"Mid", "SELECT MID(A, 2, 3) FROM T", "SELECT SUBSTR(A,2,3) FROM T"},
+        CasReecriture{"MidCoupeALaPremiereParenthese", "SELECT MID(TRIM(A), 1, 2) FROM T",
+                      "Utilisation de la fonction MID sans paramètre non géré !", true},
+        CasReecriture{"TexteDeValeurIntact", "INSERT INTO T (A) VALUES ('MID(1) & DATESERIAL(a,b,c)')",
+                      "INSERT INTO T (A) VALUES ('MID(1) & DATESERIAL(a,b,c)')"},
+        CasReecriture{"DeleteEtoile", "DELETE * FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1"}),
+    NomDuCas());
+
+struct CasDate {
+    std::string Nom;
+    int Annee, Mois, Jour, H, M, S;
+    QString Litteral;
+};
+
+class LitteralDate : public ::testing::TestWithParam<CasDate> {};
+
+TEST_P(LitteralDate, Forme)
+{
+    TKWEMoteurSQLite m;
+    const CasDate& c = GetParam();
+    const TDateTime heure = EncodeTime(c.H, c.M, c.S, 0);
+    EXPECT_EQ(m.FormaterDateHeureSQL(c.Annee, c.Mois, c.Jour, heure), c.Litteral);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formes, LitteralDate,
+    ::testing::Values(CasDate{"DateEtHeureNulles", 0, 0, 0, 0, 0, 0, "0"},
+                      CasDate{"HeureSeule", 0, 0, 0, 9, 5, 7, "DATETIME('09:05:07')"},
+                      CasDate{"DateSeule", 2024, 3, 5, 0, 0, 0, "DATETIME('2024-03-05 00:00:00')"},
+                      CasDate{"DateEtHeure", 2024, 3, 5, 13, 4, 59, "DATETIME('2024-03-05 13:04:59')"}),
+    NomDuCas());
+
+// ---- On a file ----
+
+class MoteurSQLite : public BaseSQLite {};
+
+TEST_F(MoteurSQLite, TableJetEcriteEtRelue)
+{
+    Executer(QStringLiteral("CREATE TABLE CLIENT (CODE TEXT(10), NOM TEXT(40), NB LONG, NE DATE, ACTIF BIT, NOTE MEMO)"));
+    Executer(QStringLiteral("INSERT INTO CLIENT (CODE, NOM, NB, NE, ACTIF, NOTE) VALUES ('C1', 'Dupont  ', 3, "
+                            "DATEVALUE('05/03/2024'), TRUE, 'a' & 'b')"));
+    Executer(QStringLiteral("INSERT INTO CLIENT (CODE, NOM, NB, NE, ACTIF, NOTE) VALUES ('C2', 'O''Brien', 4, "
+                            "DATESERIAL(1990,12,31), FALSE, NULL)"));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM, NB, NE, ACTIF, NOTE FROM CLIENT ORDER BY CODE")),
+              (QStringList{"C1|Dupont  |3|2024-03-05 00:00:00|1|ab", "C2|O'Brien|4|1990-12-31 00:00:00|0|<null>"}));
+
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT ORDER BY CODE"));
+    ASSERT_EQ(q->RecordCount(), 2);
+    q->First();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->DataType(), ftString);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Dupont"));   // trailing blanks dropped
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NB"))->AsInteger(), 3);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NE"))->AsDateTime(), EncodeDate(2024, 3, 5));
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("ab"));
+    q->Next();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
+    EXPECT_FALSE(q->FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("NOTE"))->IsNull());
+}
+
+TEST_F(MoteurSQLite, OrdreInconnuRefuse)
+{
+    TKWEQuery q;
+    q.SetDataBase(Base.get());
+    try {
+        Moteur->ExecuterSQL(q, QStringLiteral("PRAGMA user_version = 3"), false, true, false, false);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ordre SQL non reconnu !"));
+    }
+    EXPECT_EQ(Lire(QStringLiteral("PRAGMA user_version")), QStringList{"0"});
+}
+
+TEST_F(MoteurSQLite, IndexPrefixeParSaTableEtSupprime)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG, B TEXT(5))"));
+    Executer(QStringLiteral("CREATE INDEX IX ON T (A)"));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")), QStringList{"T_IX"});
+    Executer(QStringLiteral("CREATE UNIQUE INDEX UB ON T (B DESC)"));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name")),
+              (QStringList{"T_IX", "T_UB"}));
+    Executer(QStringLiteral("DROP INDEX IX ON T"));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")), QStringList{"T_UB"});
+    EXPECT_TRUE(Moteur->ListeTablesModifie().IndexOf(QStringLiteral("T")) >= 0);
+}
+
+TEST_F(MoteurSQLite, ClePrimaireReconstruitUneTableVide)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG, B LONG, C TEXT(5))"));
+    Executer(QStringLiteral("CREATE INDEX IC ON T (C)"));
+    Executer(QStringLiteral("CREATE INDEX PK ON T (A, B) WITH PRIMARY"));
+    const QStringList def = Lire(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'T'"));
+    ASSERT_EQ(def.size(), 1);
+    EXPECT_TRUE(def[0].endsWith(QLatin1String(", CONSTRAINT \"PK\" PRIMARY KEY(A, B))"))) << def[0].toStdString();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")),
+              QStringList{"T_IC"});
+    // The key holds: a second row with the same key is refused.
+    Executer(QStringLiteral("INSERT INTO T (A, B, C) VALUES (1, 2, 'x')"));
+    EXPECT_THROW(Executer(QStringLiteral("INSERT INTO T (A, B, C) VALUES (1, 2, 'y')")), ESQLite);
+}
+
+TEST_F(MoteurSQLite, ClePrimaireRefuseeSurTableNonVideEtTableIntacte)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG, B LONG)"));
+    Executer(QStringLiteral("INSERT INTO T (A, B) VALUES (1, 2)"));
+    const QStringList avant = Lire(QStringLiteral("SELECT sql FROM sqlite_master"));
+    try {
+        Executer(QStringLiteral("CREATE INDEX PK ON T (A, B) WITH PRIMARY"));
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Impossible de créer la clé primaire sur une table non vide ou avec d'autres indexes"));
+    }
+    EXPECT_EQ(Lire(QStringLiteral("SELECT sql FROM sqlite_master")), avant);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT A, B FROM T")), QStringList{"1|2"});
+}
+
+TEST_F(MoteurSQLite, ClePrimaireEnDoubleRefusee)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG, B LONG)"));
+    Executer(QStringLiteral("CREATE INDEX PK ON T (A) WITH PRIMARY"));
+    try {
+        Executer(QStringLiteral("CREATE INDEX PK2 ON T (B) WITH PRIMARY"));
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Impossible de créer l'index primaire"));
+    }
+}
+
+TEST_F(MoteurSQLite, ReconstructionEchoueeLaisseLaTable)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG)"));
+    EXPECT_ANY_THROW(Executer(QStringLiteral("CREATE INDEX PK ON T (INCONNUE) WITH PRIMARY")));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'T'")), QStringList{"CREATE TABLE T (A INTEGER)"});
+}
+
+TEST_F(MoteurSQLite, BlocValideOuAnnule)
+{
+    Executer(QStringLiteral("CREATE TABLE T (A LONG)"));
+    Base->DebutBlocTransactionnel(false);
+    Executer(QStringLiteral("INSERT INTO T (A) VALUES (1)"));
+    // Nothing reaches the file before the end of the block.
+    EXPECT_TRUE(Lire(QStringLiteral("SELECT A FROM T")).isEmpty());
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT A FROM T")), QStringList{"1"});
+
+    Base->DebutBlocTransactionnel(false);
+    Executer(QStringLiteral("INSERT INTO T (A) VALUES (2)"));
+    Base->AnnulerBlocTransactionnel();
+    EXPECT_FALSE(Moteur->BlocTransactionnelActif());
+    EXPECT_EQ(Lire(QStringLiteral("SELECT A FROM T")), QStringList{"1"});
+    // The cancelled block is over: another one starts.
+    Base->DebutBlocTransactionnel(false);
+    Base->FinBlocTransactionnel();
+}
+
+TEST_F(MoteurSQLite, BlocDejaActifRefuse)
+{
+    Base->DebutBlocTransactionnel(false);
+    try {
+        Base->DebutBlocTransactionnel(false);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Bloc transactionnel est déjà actif !"));
+    }
+    Base->FinBlocTransactionnel();
+}
+
+TEST_F(MoteurSQLite, CompteurLuParLaConnexion)
+{
+    Executer(QStringLiteral("CREATE TABLE P (ID INTEGER PRIMARY KEY AUTOINCREMENT, V LONG)"));
+    Moteur->Rafraichir();   // the description now names the counter
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("INSERT INTO P (V) VALUES (7)"), false);
+    EXPECT_EQ(q->ExecSQLInsert(false), -1);
+    auto q2 = KWEBdd::CreerRequete(Base.get(), QStringLiteral("INSERT INTO P (V) VALUES (8)"), false);
+    EXPECT_EQ(q2->ExecSQLInsert(true), 2);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT ID, V FROM P ORDER BY ID")), (QStringList{"1|7", "2|8"}));
+}
+
+// A live query's new record gets the counter the insert made.
+TEST_F(MoteurSQLite, RequeteLiveEcritEtRecoitSonCompteur)
+{
+    Executer(QStringLiteral("CREATE TABLE P (ID INTEGER PRIMARY KEY AUTOINCREMENT, V TEXT(10))"));
+    Executer(QStringLiteral("INSERT INTO P (V) VALUES ('a')"));
+    Moteur->Rafraichir();
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM P"), false);
+    q->SetChampAutoInc(QStringLiteral("ID"));
+    q->SetRequestLive(true);
+    q->Open();
+    q->Append();
+    q->FieldByName(QStringLiteral("V"))->SetAsString(QStringLiteral("b"));
+    q->Post();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    q->First();
+    q->Edit();
+    q->FieldByName(QStringLiteral("V"))->SetAsString(QStringLiteral("c"));
+    q->Post();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT ID, V FROM P ORDER BY ID")), (QStringList{"1|c", "2|b"}));
+}
+
+TEST_F(MoteurSQLite, TableCreeeDApresUnDataSet)
+{
+    TKWEQuery source;
+    source.SetDataBase(Base.get());
+    source.SetSQL(QStringLiteral("SELECT * FROM NOUVELLE"));
+    source.FieldDefs().Add(QStringLiteral("CODE"), ftString, 12);
+    source.FieldDefs().Add(QStringLiteral("NB"), ftInteger);
+    source.FieldDefs().Add(QStringLiteral("NE"), ftDateTime);
+    source.FieldDefs().Add(QStringLiteral("NOTE"), ftWideMemo);
+    source.IndexDefs().Add(QStringLiteral("PrimaryKey"), QStringLiteral("CODE"), ixPrimary);
+    source.IndexDefs().Add(QStringLiteral("IDX_NB"), QStringLiteral("NB;NE"), ixUnique);
+    Moteur->CreerTable(true, &source, nullptr);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC")),
+              (QStringList{"table|NOUVELLE|CREATE TABLE [NOUVELLE] (CODE VARCHAR(12),NB INTEGER,NE DATETIME,NOTE TEXT, "
+                           "CONSTRAINT \"PrimaryKey\" PRIMARY KEY (CODE))",
+                           "index|NOUVELLE_IDX_NB|CREATE UNIQUE INDEX NOUVELLE_IDX_NB ON NOUVELLE (NB,NE)"}));
+    try {
+        Moteur->CreerTable(true, &source, nullptr);
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Table: \"NOUVELLE\" existe déjà !"));
+    }
+    TKWEQuery vide;
+    vide.SetDataBase(Base.get());
+    vide.SetSQL(QStringLiteral("SELECT * FROM AUTRE"));
+    EXPECT_THROW(Moteur->CreerTable(false, &vide, nullptr), TKWEDALException);
+}
+
+// ---- Rows written by Append / Post ----
+
+// A row goes through the prepared INSERT of its columns, or, while a trace runs, as a literal
+// statement: both store the same values with the same storage classes.
+struct CasLigne {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+
+class LigneAjoutee : public BaseSQLite, public ::testing::WithParamInterface<CasLigne> {
+protected:
+    // The row written to Table through a live query, as "type:value" of every column.
+    QStringList Ajouter(const QString& Table, bool Trace)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
+        q->SetRequestLive(true);
+        q->Open();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        return Lire(QStringLiteral("SELECT typeof(T) || ':' || quote(T), typeof(N) || ':' || quote(N), "
+                                   "typeof(G) || ':' || quote(G), typeof(F) || ':' || quote(F), "
+                                   "typeof(D) || ':' || quote(D), typeof(B) || ':' || quote(B), "
+                                   "typeof(M) || ':' || quote(M) FROM ")
+                    + Table);
+    }
+};
+
+TEST_P(LigneAjoutee, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, G TEXT(30), F DOUBLE, D DATETIME, B BIT, M MEMO)")
+                     .arg(QLatin1String(t)));
+    Moteur->Rafraichir();
+    const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+void Champ(TKWEQuery& q, const char* nom, const QString& v)
+{
+    q.FieldByName(QString::fromLatin1(nom))->SetAsString(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurSQLite, LigneAjoutee,
+    ::testing::Values(
+        CasLigne{"TextesEtEntiers",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("O'Neil ''x"));
+                     q.FieldByName(QStringLiteral("N"))->SetAsInteger(-42);
+                     Champ(q, "G", QStringLiteral("12"));
+                     Champ(q, "M", QStringLiteral("ligne 1\r\nligne 2"));
+                 }},
+        CasLigne{"TexteNullEtTexteVide",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("null"));
+                     Champ(q, "G", QString());
+                 }},
+        CasLigne{"ReelsArrondisCommeLeurTexte",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("F"))->SetAsFloat(1.0 / 3.0);
+                     q.FieldByName(QStringLiteral("N"))->SetAsInteger(2147483647);
+                 }},
+        CasLigne{"PetitReel", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-1.25e-20); }},
+        CasLigne{"DateHeure",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0));
+                 }},
+        CasLigne{"DateSeuleEtAnPremier",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1));
+                     Champ(q, "T", QStringLiteral("x"));
+                 }},
+        // A time alone goes as the literal statement (the date function gives it a day).
+        CasLigne{"HeureSeule",
+                 [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0)); }},
+        CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
+        CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
+        CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
+    NomDuCas());
+
+// A row the base refuses raises its error as the literal statement would, and the next row of
+// the same columns is written.
+TEST_F(MoteurSQLite, LigneRefuseePuisLigneSuivante)
+{
+    Executer(QStringLiteral("CREATE TABLE U (C TEXT(5), V LONG, CONSTRAINT PrimaryKey PRIMARY KEY (C))"));
+    Moteur->Rafraichir();
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM U"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    for (int i = 0; i < 3; ++i) {
+        q->Append();
+        q->FieldByName(QStringLiteral("C"))->SetAsString(i == 1 ? QStringLiteral("a") : QStringLiteral("a%1").arg(i));
+        q->FieldByName(QStringLiteral("V"))->SetAsInteger(i);
+        q->Post();
+    }
+    q->Append();
+    q->FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("a"));
+    q->FieldByName(QStringLiteral("V"))->SetAsInteger(9);
+    try {
+        q->Post();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("UNIQUE constraint failed"))) << e.Message().toStdString();
+    }
+    q->Cancel();
+    q->Append();
+    q->FieldByName(QStringLiteral("C"))->SetAsString(QStringLiteral("b"));
+    q->FieldByName(QStringLiteral("V"))->SetAsInteger(10);
+    q->Post();
+    EXPECT_EQ(Lire(QStringLiteral("SELECT C, V FROM U ORDER BY V")), (QStringList{"a0|0", "a|1", "a2|2", "b|10"}));
+}
+
+// ---- Structure refresh ----
+
+class RafraichissementStructure : public BaseSQLite {
+protected:
+    QByteArray Structure() const override
+    {
+        return "#STRUCTURE VERSION: 1\r\n"
+               "CLIENT;CODE;VARCHAR;10;O;N;\r\n"
+               "CLIENT;NOM;VARCHAR;40;O;N;\r\n"
+               "CLIENT;NB;INTEGER;4;O;N;\r\n"
+               "CLIENT;PETIT;SMALLINT;2;O;N;\r\n"
+               "CLIENT;TAUX;FLOAT;8;O;N;\r\n"
+               "CLIENT;NOTE;MEMO;0;O;N;\r\n"
+               "PARAM;ID;AUTOINC;4;O;N;\r\n"
+               "PARAM;V;INTEGER;4;O;N;\r\n"
+               "#INDEX\r\n"
+               "CLIENT;PK;P;CODE;C;\r\n"
+               "CLIENT;IDX_NOM;D;NOM;C;NB;D;\r\n"
+               "CLIENT;UNQ;U;TAUX;C;\r\n"
+               "PARAM;;P;ID;C;\r\n"
+               "#TABLES\r\nCLIENT\r\nPARAM\r\n";
+    }
+
+    // The rows of the description of both tables, one text per row, in their order.
+    QStringList Description()
+    {
+        QStringList l;
+        TKWEMemTable* s = Base->TableStruct();
+        s->SetIndexName(QString());
+        for (s->First(); !s->Eof(); s->Next())
+            l << QStringLiteral("%1;%2;%3;%4;%5;%6")
+                     .arg(s->FieldByName("TABLE")->AsString(), s->FieldByName("CHAMP")->AsString(),
+                          s->FieldByName("TYPE")->AsString(), s->FieldByName("TAILLE")->AsString(),
+                          s->FieldByName("VIDE_AUTORISE")->AsString(), s->FieldByName("NULL_INTERDIT")->AsString());
+        TKWEMemTable* x = Base->TableIndex();
+        for (x->First(); !x->Eof(); x->Next()) {
+            QStringList v;
+            for (int i = 0; i < x->FieldCount(); ++i)
+                v << x->Fields()[i]->AsString();
+            l << v.join(QLatin1Char(';'));
+        }
+        l.sort();
+        return l;
+    }
+};
+
+TEST_F(RafraichissementStructure, ReproduitLesLignesDuFichier)
+{
+    const QStringList attendu = Description();
+    ASSERT_EQ(attendu.size(), 12);
+    Executer(QStringLiteral("CREATE TABLE CLIENT (CODE TEXT(10), NOM TEXT(40), NB LONG, PETIT SMALLINT, TAUX DOUBLE, "
+                            "NOTE MEMO)"));
+    Executer(QStringLiteral("CREATE INDEX PK ON CLIENT (CODE) WITH PRIMARY"));
+    Executer(QStringLiteral("CREATE INDEX IDX_NOM ON CLIENT (NOM, NB DESC)"));
+    Executer(QStringLiteral("CREATE UNIQUE INDEX UNQ ON CLIENT (TAUX)"));
+    Executer(QStringLiteral("CREATE TABLE PARAM (ID INTEGER PRIMARY KEY AUTOINCREMENT, V LONG)"));
+    Base->SupprimerStructureTable(QStringLiteral("CLIENT"));
+    Base->SupprimerStructureIndex(QStringLiteral("CLIENT"));
+    Base->SupprimerStructureTable(QStringLiteral("PARAM"));
+    Base->SupprimerStructureIndex(QStringLiteral("PARAM"));
+    EXPECT_TRUE(Base->RafraichirBaseDeDonnees);
+    Moteur->Rafraichir();
+    EXPECT_FALSE(Base->RafraichirBaseDeDonnees);
+    EXPECT_EQ(Moteur->ListeTablesModifie().Count(), 0);
+    EXPECT_EQ(Description(), attendu);
+}
+
+}   // namespace
+
+namespace {
+
+class EnregistrementsParCle : public sqlitetest::BaseSQLite {
+protected:
+    void SetUp() override
+    {
+        BaseSQLite::SetUp();
+        Executer(QStringLiteral("CREATE TABLE T (A TEXT(20), B LONG)"));
+        for (const char* r : {"('x', 1)", "('O''Brien', 2)", "('y', 3)", "('y', 4)"})
+            Executer(QStringLiteral("INSERT INTO T (A, B) VALUES ") + QString::fromLatin1(r));
+        Table = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM T WHERE B = 0"));
+    }
+    std::unique_ptr<TKWEQuery> Table;
+};
+
+TEST_F(EnregistrementsParCle, LotDeClesLiees)
+{
+    auto ref = Moteur->ObtenirDataSetReference(*Table, QStringLiteral("A"));
+    TStringList cles;
+    cles.Add(QStringLiteral("O'Brien"));
+    cles.Add(QStringLiteral("x"));
+    cles.Add(QStringLiteral("z') OR ('1'='1"));
+    Moteur->RecupererEnregistrements(*Table, ref.get(), QStringLiteral("A"), cles);
+    EXPECT_EQ(ref->RecordCount(), 2);
+}
+
+TEST_F(EnregistrementsParCle, ChargementDUnEnregistrement)
+{
+    EXPECT_FALSE(Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("absent"))}));
+    EXPECT_TRUE(Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("O'Brien"))}));
+    EXPECT_EQ(Table->RecordCount(), 1);
+    EXPECT_EQ(Table->FieldByName(QStringLiteral("B"))->AsInteger(), 2);
+    try {
+        Moteur->ChargerEnregistrement(*Table, QStringLiteral("A"), {Variant(QStringLiteral("y"))});
+        FAIL();
+    } catch (const TKWEDALException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La requête a renvoyé plus qu'un enregistrement !"));
+    }
+}
+
+}   // namespace

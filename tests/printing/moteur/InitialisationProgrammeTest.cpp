@@ -1,0 +1,127 @@
+// The start-up wiring of a program: after InitialiserServicesProgramme() the hooks that the
+// core and forms layers leave open lead to the real windows and printing services.
+#include "core/U_KWEDemarrage.h"
+#include "core/U_KWEExecuter.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
+#include "core/U_UtilsDivers.h"
+#include "core/U_WebPostService_ErreurServeur.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
+#include "forms/U_KweMultiEcrans.h"
+#include "forms/U_ServicesImpression.h"
+#include "printing/apercu/E_QRTexte.h"
+#include "printing/apercu/F_PrevisuGen.h"
+#include "printing/moteur/U_Impression.h"
+#include "printing/moteur/U_InitialisationProgramme.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InitialisationProgramme : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        qputenv("TMPDIR", FDossier.path().toLocal8Bit());
+        qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        KWELog::DefinirSiActive(false);
+        KWEParametre::Initialiser({});
+        InitialiserProtectionPDF();
+        LibererImprimantes();
+    }
+    QTemporaryDir FDossier;
+};
+
+TEST_F(InitialisationProgramme, LesCrochetsMenentAuxFenetres)
+{
+    KWEParametre::Initialiser({QStringLiteral("/CRYPTER-")});
+    InitialiserServicesProgramme();
+
+    EXPECT_TRUE(ServicesImpression::EstImprimerTexteEnregistre());
+    EXPECT_TRUE(TQRTexte::EstApercuEnregistre());
+    EXPECT_NE(CreerFormErreurServeur(), nullptr);
+    const TCrochetsDemarrage& crochets = CrochetsDemarrage();
+    EXPECT_NE(crochets.InitialiserModuleRTF, nullptr);
+    EXPECT_NE(crochets.ChargerTheme, nullptr);
+    EXPECT_NE(crochets.ChargerMacros, nullptr);
+    // The PDF defaults follow the command line read before.
+    EXPECT_FALSE(ProtectionPDFParDefaut().Chiffrer);
+    EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("ZXLM"));
+
+    // A text listing with preview opens the preview window on it.
+    ServicesImpression::ImprimerTexte(QStringLiteral("Balance"), QStringLiteral("Cabinet"), QStringLiteral("Dossier"),
+                                      {QStringLiteral("ligne 1")}, true);
+    TFormPrevisuGen* apercu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormPrevisuGen*>(w); f && f->isVisible())
+            apercu = f;
+    ASSERT_NE(apercu, nullptr);
+    EXPECT_EQ(apercu->windowTitle(), QStringLiteral("Balance"));
+    apercu->close();
+}
+
+struct CasMessage {
+    const char* nom;
+    TKWETypeMessageExecuter type;
+    QMessageBox::Icon icone;
+};
+
+TEST_F(InitialisationProgramme, LesMessagesDuNoyauArriventDansUneBoite)
+{
+    InitialiserServicesProgramme();
+    {
+        // The start-up warns of the trace mode in a box.
+        kwetest::RepondeurBoites repondeur;
+        KWEParametre::Initialiser({QStringLiteral("/TRACER")});
+        InitialiserApplication();
+        EXPECT_EQ(repondeur.Messages,
+                  QStringList{QStringLiteral("Mode trace : l'application peut subir quelques ralentissements !")});
+        EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Warning});
+    }
+    for (const CasMessage& c : {CasMessage{"avertissement", kwemeAvertissement, QMessageBox::Warning},
+                                CasMessage{"information", kwemeInformation, QMessageBox::Information}}) {
+        kwetest::RepondeurBoites repondeur;
+        ASSERT_NE(KWEExecuter::AfficherMessage, nullptr);
+        KWEExecuter::AfficherMessage(c.type, QString::fromUtf8(c.nom));
+        EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8(c.nom)}) << c.nom;
+        EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{c.icone}) << c.nom;
+    }
+}
+
+TEST_F(InitialisationProgramme, LeServiceDeDonneesParleParDesBoitesEtLaFenetreDAttente)
+{
+    InitialiserServicesProgramme();
+    struct Cas {
+        const char* nom;
+        std::function<void(const QString&)> crochet;
+        QMessageBox::Icon icone;
+    };
+    for (const Cas& c : {Cas{"erreur", TInterfaceServiceDonnees::AfficherErreur, QMessageBox::Critical},
+                         Cas{"avertissement", TInterfaceServiceDonnees::AfficherAvertissement, QMessageBox::Warning},
+                         Cas{"fermeture", TInterfaceServiceDonnees::AfficherErreurFermeture, QMessageBox::Critical}}) {
+        kwetest::RepondeurBoites repondeur;
+        ASSERT_TRUE(c.crochet) << c.nom;
+        c.crochet(QString::fromUtf8(c.nom));
+        EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8(c.nom)}) << c.nom;
+        EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{c.icone}) << c.nom;
+    }
+    ASSERT_TRUE(TInterfaceServiceDonnees::ExecuterSousAttente);
+    bool fait = false;
+    TInterfaceServiceDonnees::ExecuterSousAttente([&] { fait = true; });
+    EXPECT_TRUE(fait);
+    TInterfaceServiceDonnees::AfficherErreur = nullptr;
+    TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+    TInterfaceServiceDonnees::AfficherErreurFermeture = nullptr;
+    TInterfaceServiceDonnees::ExecuterSousAttente = nullptr;
+}
+
+}   // namespace
