@@ -193,7 +193,7 @@ void TDonneeSystemeRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 
 // ---- Bands ----
 
-TBande::TBande(TRapport& rapport, TTypeBande type, const QString& nom)
+TBande::TBande(TRapport& rapport, TTypeBandeRapport type, const QString& nom)
     : Nom(nom), FRapport(rapport), FType(type)
 {
 }
@@ -211,7 +211,7 @@ void TBande::Adopter(std::unique_ptr<TElementRapport> element)
 TRapport::TRapport() = default;
 TRapport::~TRapport() = default;
 
-TBande* TRapport::AjouterBande(TTypeBande type, const QString& nom)
+TBande* TRapport::AjouterBande(TTypeBandeRapport type, const QString& nom)
 {
     FBandes.push_back(std::make_unique<TBande>(*this, type, nom));
     return FBandes.back().get();

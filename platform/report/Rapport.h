@@ -124,7 +124,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------------------------
-enum class TTypeBande {
+enum class TTypeBandeRapport {
     HautDePage,    // top of every page (see TRapport::HautDePageSurPremiere)
     Titre,         // once, at the top of the first page's body
     EnTeteGroupe,  // before the first record and each time ChampGroupe changes value
@@ -143,13 +143,13 @@ using TEvenementApresBande = std::function<void(TBande& bande, bool Imprimee)>;
 
 class TBande {
 public:
-    TBande(TRapport& rapport, TTypeBande type, const QString& nom);
+    TBande(TRapport& rapport, TTypeBandeRapport type, const QString& nom);
     ~TBande();
     TBande(const TBande&) = delete;
     TBande& operator=(const TBande&) = delete;
 
     TRapport& Rapport() const { return FRapport; }
-    TTypeBande Type() const { return FType; }
+    TTypeBandeRapport Type() const { return FType; }
     QString Nom;
     double Hauteur = 10;             // mm; grows with elements that AutoEtirer
     bool Visible = true;
@@ -189,7 +189,7 @@ public:
 private:
     friend class TMiseEnPage;
     TRapport& FRapport;
-    TTypeBande FType;
+    TTypeBandeRapport FType;
     std::vector<std::unique_ptr<TElementRapport>> FElements;
     QString FLigneCourante;
     int FIndexLigne = -1;
@@ -222,7 +222,7 @@ public:
     std::function<void(int Pourcentage)> SurProgression;
 
     // Adds a band the report owns.
-    TBande* AjouterBande(TTypeBande type, const QString& nom = QString());
+    TBande* AjouterBande(TTypeBandeRapport type, const QString& nom = QString());
     const std::vector<std::unique_ptr<TBande>>& Bandes() const { return FBandes; }
     // The element or band with that component name (case-insensitive), nullptr when none.
     TElementRapport* TrouverElement(const QString& nom) const;

@@ -358,9 +358,9 @@ void TMiseEnPage::ImprimerEnregistrements()
 {
     std::vector<TBande*> details, entetes;
     for (const auto& b : FRapport.Bandes()) {
-        if (b->Type() == TTypeBande::Detail)
+        if (b->Type() == TTypeBandeRapport::Detail)
             details.push_back(b.get());
-        else if (b->Type() == TTypeBande::EnTeteGroupe)
+        else if (b->Type() == TTypeBandeRapport::EnTeteGroupe)
             entetes.push_back(b.get());
     }
     TDataSet* ds = FRapport.DataSet;
@@ -412,7 +412,7 @@ void TMiseEnPage::ImprimerDonnees()
 {
     TBande* chaines = nullptr;
     for (const auto& b : FRapport.Bandes())
-        if (b->Type() == TTypeBande::Chaines && !chaines)
+        if (b->Type() == TTypeBandeRapport::Chaines && !chaines)
             chaines = b.get();
     if (chaines) {
         for (qsizetype i = 0; i < chaines->Lignes.size(); ++i) {
@@ -471,11 +471,11 @@ void TMiseEnPage::Executer()
     FHautDePage = FBasDePage = nullptr;
     TBande* titre = nullptr;
     for (const auto& b : FRapport.Bandes()) {
-        if (b->Type() == TTypeBande::HautDePage && !FHautDePage)
+        if (b->Type() == TTypeBandeRapport::HautDePage && !FHautDePage)
             FHautDePage = b.get();
-        else if (b->Type() == TTypeBande::BasDePage && !FBasDePage)
+        else if (b->Type() == TTypeBandeRapport::BasDePage && !FBasDePage)
             FBasDePage = b.get();
-        else if (b->Type() == TTypeBande::Titre && !titre)
+        else if (b->Type() == TTypeBandeRapport::Titre && !titre)
             titre = b.get();
     }
     if (FRapport.AvantRapport)
@@ -485,14 +485,14 @@ void TMiseEnPage::Executer()
     // (a report without dataset prints its detail bands once).
     bool vide = true;
     const auto chaines = std::find_if(FRapport.Bandes().begin(), FRapport.Bandes().end(),
-                                      [](const auto& b) { return b->Type() == TTypeBande::Chaines; });
+                                      [](const auto& b) { return b->Type() == TTypeBandeRapport::Chaines; });
     if (chaines != FRapport.Bandes().end())
         vide = (*chaines)->Lignes.isEmpty();
     else if (FRapport.DataSet)
         vide = FRapport.DataSet->IsEmpty();
     else
         vide = std::none_of(FRapport.Bandes().begin(), FRapport.Bandes().end(),
-                            [](const auto& b) { return b->Type() == TTypeBande::Detail; });
+                            [](const auto& b) { return b->Type() == TTypeBandeRapport::Detail; });
     if (vide && !FRapport.ImprimerSiVide)
         return;
 

@@ -47,7 +47,7 @@ QString InvalidFloat(const QString& text)
     return QStringLiteral("'%1' n'est pas une valeur à virgule flottante correcte").arg(text);
 }
 
-inline bool IsBlank(QChar c) { return c.unicode() <= ' '; }
+inline bool EstBlancMontant(QChar c) { return c.unicode() <= ' '; }
 
 } // namespace
 
@@ -195,9 +195,9 @@ bool TryStrToCurr(const QString& text, Currency& value)
 {
     const QChar* p = text.constData();
     const QChar* end = p + text.size();
-    while (p < end && IsBlank(*p))
+    while (p < end && EstBlancMontant(*p))
         ++p;
-    while (end > p && IsBlank(end[-1]))
+    while (end > p && EstBlancMontant(end[-1]))
         --end;
     if (p == end)
         return false;

@@ -29,7 +29,7 @@ TFormQRTexte::TFormQRTexte() : FRapport(std::make_shared<TRapport>())
     r.ImprimerSiVide = true;
     const double largeur = r.LargeurUtile();
 
-    FEntete = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("QRBandEntete"));
+    FEntete = r.AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("QRBandEntete"));
     FEntete->Hauteur = 12;
     FEntete->CadreBas = true;   // the header's horizontal line, below the title however tall
     FTitre = FEntete->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelTitre"));
@@ -43,7 +43,7 @@ TFormQRTexte::TFormQRTexte() : FRapport(std::make_shared<TRapport>())
     FTitre->RetourALaLigne = true;
     FTitre->AutoEtirer = true;
 
-    FLignes = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("QRStringsBand"));
+    FLignes = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("QRStringsBand"));
     FLignes->Hauteur = 4;
     auto* ligne = FLignes->Ajouter<TEtiquetteRapport>(QStringLiteral("QRExprLigne"));
     ligne->Gauche = 1;
@@ -64,7 +64,7 @@ TFormQRTexte::TFormQRTexte() : FRapport(std::make_shared<TRapport>())
         ligne->Texte = texte;
     };
 
-    FPied = r.AjouterBande(TTypeBande::BasDePage, QStringLiteral("QRBandPied"));
+    FPied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("QRBandPied"));
     FPied->Hauteur = 8;
     FPied->CadreHaut = true;
     auto* date = FPied->Ajouter<TDonneeSystemeRapport>(QStringLiteral("QRSysDataDate"));

@@ -58,13 +58,13 @@ protected:
 TEST_F(FicheBDDLangue, LabelsTranslatedFromTheirFrenchText)
 {
     auto rapport = std::make_shared<TRapport>();
-    TBande* entete = rapport->AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+    TBande* entete = rapport->AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
     auto* salarie = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelSalarie"));
     salarie->Texte = QStringLiteral("Salarié");
     auto* periode = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelPeriode"));
     periode->Texte = QStringLiteral("Période");
     auto* vide = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelVide"));
-    TBande* detail = rapport->AjouterBande(TTypeBande::Detail, QStringLiteral("Detail"));
+    TBande* detail = rapport->AjouterBande(TTypeBandeRapport::Detail, QStringLiteral("Detail"));
     auto* champ = detail->Ajouter<TEtiquetteRapport>(QStringLiteral("QRDBTextNom"));
     champ->Source = TEtiquetteRapport::TSource::Champ;
     champ->Champ = QStringLiteral("Total");

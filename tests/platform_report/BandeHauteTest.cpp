@@ -55,12 +55,12 @@ struct RapportMemo {
     explicit RapportMemo(TDataSet* ds)
     {
         r.DataSet = ds;
-        TBande* entete = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+        TBande* entete = r.AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
         entete->Hauteur = 10;
         auto* titre = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("Titre"));
         titre->Texte = QStringLiteral("Notes des salariés");
         titre->Largeur = 100;
-        detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("Detail"));
+        detail = r.AjouterBande(TTypeBandeRapport::Detail, QStringLiteral("Detail"));
         detail->Hauteur = 10;
         detail->CadreGauche = detail->CadreDroit = true;
         auto* nom = detail->Ajouter<TEtiquetteRapport>(QStringLiteral("Nom"));
@@ -73,7 +73,7 @@ struct RapportMemo {
         memo->Haut = 5;
         memo->Largeur = 150;
         memo->Hauteur = 5;
-        TBande* pied = r.AjouterBande(TTypeBande::BasDePage, QStringLiteral("Pied"));
+        TBande* pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("Pied"));
         pied->Hauteur = HauteurPied;
         auto* texte = pied->Ajouter<TEtiquetteRapport>(QStringLiteral("TextePied"));
         texte->Texte = QStringLiteral("Pied");
@@ -181,7 +181,7 @@ TEST(BandeHaute, LigneTropHautePourUnePageImprimeeUneFoisEtLaSuiteContinue)
     // One word in a font whose single line is taller than the page body: cut at the page's end
     // (the line is printed once, at the top of its page), and the report goes on after it.
     TRapport r;
-    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     auto* e = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     e->Source = TEtiquetteRapport::TSource::LigneChaines;
     e->Largeur = 190;
@@ -202,9 +202,9 @@ TEST(BandeHaute, PageSansPlaceSousSonEnTeteSignalee)
     // A page header taller than the page leaves no room for the body: the report says so
     // instead of dropping the band.
     TRapport r;
-    TBande* entete = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+    TBande* entete = r.AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
     entete->Hauteur = 290;
-    TBande* detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("Detail"));
+    TBande* detail = r.AjouterBande(TTypeBandeRapport::Detail, QStringLiteral("Detail"));
     detail->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("corps");
     try {
         r.Prepare();
@@ -218,7 +218,7 @@ TEST(BandeHaute, PageSansPlaceSousSonEnTeteSignalee)
 TEST(BandeHaute, ProgressionDeLaPreparationEtPreparationImbriqueeRefusee)
 {
     TRapport r;
-    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     b->Hauteur = 100;   // two lines a page
     b->Ajouter<TEtiquetteRapport>()->Source = TEtiquetteRapport::TSource::LigneChaines;
     for (int i = 1; i <= 8; ++i)

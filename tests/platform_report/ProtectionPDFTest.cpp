@@ -16,7 +16,7 @@ namespace {
 TPagesEnregistrees Pages()
 {
     TRapport r;
-    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     auto* e = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     e->Source = TEtiquetteRapport::TSource::LigneChaines;
     e->Largeur = 100;

@@ -54,7 +54,7 @@ struct RapportSimple {
     explicit RapportSimple(TDataSet* ds)
     {
         r.DataSet = ds;
-        entete = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+        entete = r.AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
         entete->Hauteur = 10;
         auto* titre = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("Titre"));
         titre->Texte = QStringLiteral("Relevé des éléments");
@@ -69,14 +69,14 @@ struct RapportSimple {
         total->Texte = QStringLiteral("/ ");
         total->Gauche = 165;
         total->Largeur = 20;
-        detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("Detail"));
+        detail = r.AjouterBande(TTypeBandeRapport::Detail, QStringLiteral("Detail"));
         detail->Hauteur = 5;
         nom = detail->Ajouter<TEtiquetteRapport>(QStringLiteral("Nom"));
         nom->Source = TEtiquetteRapport::TSource::Champ;
         nom->Champ = QStringLiteral("NOM");
         nom->Largeur = 60;
         nom->Hauteur = 4;
-        pied = r.AjouterBande(TTypeBande::BasDePage, QStringLiteral("Pied"));
+        pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("Pied"));
         pied->Hauteur = 10;
         auto* texte = pied->Ajouter<TEtiquetteRapport>(QStringLiteral("TextePied"));
         texte->Texte = QStringLiteral("Pied de page");
@@ -218,17 +218,17 @@ TEST(Rapport, GroupesEtBandeEnfant)
         5, [](int i) { return i <= 3 ? QStringLiteral("A") : QStringLiteral("B"); },
         [](int i) { return i % 2 == 0 ? QStringLiteral("note %1 a\r\nnote %1 b").arg(i) : QString(); });
     RapportSimple rs(t.get());
-    TBande* groupe = rs.r.AjouterBande(TTypeBande::EnTeteGroupe, QStringLiteral("Groupe"));
+    TBande* groupe = rs.r.AjouterBande(TTypeBandeRapport::EnTeteGroupe, QStringLiteral("Groupe"));
     groupe->ChampGroupe = QStringLiteral("CAT");
     groupe->Hauteur = 6;
     auto* g = groupe->Ajouter<TEtiquetteRapport>(QStringLiteral("LabelGroupe"));
     g->Texte = QStringLiteral("Catégorie");
-    TBande* fin = rs.r.AjouterBande(TTypeBande::PiedGroupe, QStringLiteral("FinGroupe"));
+    TBande* fin = rs.r.AjouterBande(TTypeBandeRapport::PiedGroupe, QStringLiteral("FinGroupe"));
     groupe->PiedGroupe = fin;
     auto* f = fin->Ajouter<TEtiquetteRapport>(QStringLiteral("LabelFin"));
     f->Source = TEtiquetteRapport::TSource::Champ;
     f->Champ = QStringLiteral("CAT");
-    TBande* enfant = rs.r.AjouterBande(TTypeBande::Enfant, QStringLiteral("Enfant"));
+    TBande* enfant = rs.r.AjouterBande(TTypeBandeRapport::Enfant, QStringLiteral("Enfant"));
     rs.detail->Enfant = enfant;
     enfant->Hauteur = 1;
     auto* memo = enfant->Ajouter<TMemoRapport>(QStringLiteral("Memo"));
@@ -291,7 +291,7 @@ TEST(Rapport, OrientationEtMarges)
 TEST(Rapport, TexteLongRevientALaLigneEtAgranditLaBande)
 {
     TRapport r;
-    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     b->Hauteur = 4;
     auto* e = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     e->Source = TEtiquetteRapport::TSource::LigneChaines;

@@ -16,7 +16,7 @@ public:
         FRapport = std::make_unique<TRapport>();
         FRapport->Titre = QStringLiteral("Relevé des comptes");
         FRapport->ImprimerSiVide = false;
-        TBande* b = FRapport->AjouterBande(TTypeBande::Chaines);
+        TBande* b = FRapport->AjouterBande(TTypeBandeRapport::Chaines);
         b->Hauteur = 8;
         for (int i = 1; i <= FLignes; ++i)
             b->Lignes << QStringLiteral("Ligne %1 du relevé").arg(i);

@@ -68,7 +68,7 @@ TEST(TexteExportFilter, ExporteLesPagesDUnRapport)
 {
     // Two labels side by side on each strings-band line; a page break after the second line.
     TRapport r;
-    TBande* b = r.AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     b->Hauteur = 5;
     auto* gauche = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Gauche"));
     gauche->Source = TEtiquetteRapport::TSource::LigneChaines;

@@ -25,7 +25,7 @@ std::shared_ptr<TRapport> Rapport(const QString& titre, int pages)
 {
     auto r = std::make_shared<TRapport>();
     r->Titre = titre;
-    TBande* lignes = r->AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* lignes = r->AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     lignes->Hauteur = 150;
     auto* l = lignes->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     l->Source = TEtiquetteRapport::TSource::LigneChaines;

@@ -43,14 +43,14 @@ std::unique_ptr<TRapport> Rapport(const QString& titre, int pages)
 {
     auto r = std::make_unique<TRapport>();
     r->Titre = titre;
-    TBande* entete = r->AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+    TBande* entete = r->AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
     entete->Hauteur = 12;
     auto* t = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("Titre"));
     t->Texte = titre;
     t->Largeur = 180;
     t->Hauteur = 10;
     t->Police.setPointSize(16);
-    TBande* lignes = r->AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* lignes = r->AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     lignes->Hauteur = 150;
     auto* l = lignes->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     l->Source = TEtiquetteRapport::TSource::LigneChaines;
@@ -59,7 +59,7 @@ std::unique_ptr<TRapport> Rapport(const QString& titre, int pages)
     l->Police.setPointSize(12);
     for (int i = 1; i <= pages; ++i)
         lignes->Lignes << QStringLiteral("%1 : ligne de la page %2").arg(titre).arg(i);
-    TBande* pied = r->AjouterBande(TTypeBande::BasDePage, QStringLiteral("Pied"));
+    TBande* pied = r->AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("Pied"));
     pied->Hauteur = 8;
     auto* n = pied->Ajouter<TDonneeSystemeRapport>(QStringLiteral("Numero"));
     n->Donnee = TDonneeSystemeRapport::TDonnee::NumeroPage;

@@ -29,12 +29,12 @@ std::unique_ptr<TRapport> Rapport(const QString& titre, int lignes)
 {
     auto r = std::make_unique<TRapport>();
     r->Titre = titre;
-    TBande* entete = r->AjouterBande(TTypeBande::HautDePage, QStringLiteral("Entete"));
+    TBande* entete = r->AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("Entete"));
     entete->Hauteur = 10;
     auto* marque = entete->Ajouter<TEtiquetteRapport>(QStringLiteral("Marque"));
     marque->Texte = titre;
     marque->Largeur = 150;
-    TBande* b = r->AjouterBande(TTypeBande::Chaines, QStringLiteral("Lignes"));
+    TBande* b = r->AjouterBande(TTypeBandeRapport::Chaines, QStringLiteral("Lignes"));
     b->Hauteur = 150;
     auto* l = b->Ajouter<TEtiquetteRapport>(QStringLiteral("Ligne"));
     l->Source = TEtiquetteRapport::TSource::LigneChaines;

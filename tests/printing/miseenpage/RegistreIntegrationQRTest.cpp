@@ -21,7 +21,7 @@ public:
     void Preparer() override
     {
         FRapport.Titre = QStringLiteral("Balance ") + Param;
-        FRapport.AjouterBande(TTypeBande::Detail);
+        FRapport.AjouterBande(TTypeBandeRapport::Detail);
         AdopterFiche(std::make_unique<QWidget>());
         ++Preparations;
     }
@@ -158,7 +158,7 @@ public:
     {
         FRapport.Paysage = true;
         FRapport.ImprimerSiVide = false;
-        auto* b = FRapport.AjouterBande(TTypeBande::Chaines);
+        auto* b = FRapport.AjouterBande(TTypeBandeRapport::Chaines);
         b->Hauteur = 150;
         b->Ajouter<TEtiquetteRapport>()->Source = TEtiquetteRapport::TSource::LigneChaines;
     }

@@ -22,10 +22,10 @@ std::unique_ptr<TRapport> RapportVide()
     auto r = std::make_unique<TRapport>();
     r->Titre = QStringLiteral("Anomalies");
     r->ImprimerSiVide = false;
-    r->AjouterBande(TTypeBande::HautDePage)->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("Anomalies");
-    auto* ligne = r->AjouterBande(TTypeBande::Chaines)->Ajouter<TEtiquetteRapport>();
+    r->AjouterBande(TTypeBandeRapport::HautDePage)->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("Anomalies");
+    auto* ligne = r->AjouterBande(TTypeBandeRapport::Chaines)->Ajouter<TEtiquetteRapport>();
     ligne->Source = TEtiquetteRapport::TSource::LigneChaines;
-    r->AjouterBande(TTypeBande::BasDePage);
+    r->AjouterBande(TTypeBandeRapport::BasDePage);
     return r;
 }
 

@@ -117,7 +117,7 @@ TEST_P(PDFA, ExportDeLApercuEnPDFA)
     DefinirProtectionPDF(p);
     TRapport r;
     r.Titre = QStringLiteral("Grand livre");
-    TBande* b = r.AjouterBande(TTypeBande::Detail);
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Detail);
     b->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("ligne");
     r.Prepare();
     TFormPrevisuGen f;
