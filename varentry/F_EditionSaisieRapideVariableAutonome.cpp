@@ -92,7 +92,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     r.ImprimerSiVide = true;
     r.AvantRapport = [this] { NumLigPcd = 0; };
 
-    TBande* titre = r.AjouterBande(TTypeBande::HautDePage, QStringLiteral("QRBandTitre"));
+    TBande* titre = r.AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("QRBandTitre"));
     titre->Hauteur = 27;
     auto* t = Etiquette(titre, QStringLiteral("QRLabelTitre"), 0, 120, QStringLiteral("Etat préparatoire"), true);
     t->Police.setPointSize(14);
@@ -137,7 +137,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         }
     };
 
-    TBande* detail = r.AjouterBande(TTypeBande::Detail, QStringLiteral("QRBandDetail"));
+    TBande* detail = r.AjouterBande(TTypeBandeRapport::Detail, QStringLiteral("QRBandDetail"));
     detail->Hauteur = 5;
     EtiquetteChamp(detail, QStringLiteral("QRDBTextNom"), QStringLiteral("SAL_NOM"), XNom, LNom);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextPrenom"), QStringLiteral("SAL_PRENOM"), XPrenom, LPrenom);
@@ -154,7 +154,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         NumLigPcd = n;
     };
 
-    TBande* libelles = r.AjouterBande(TTypeBande::Enfant, QStringLiteral("ChildBandLibPiedBulletin"));
+    TBande* libelles = r.AjouterBande(TTypeBandeRapport::Enfant, QStringLiteral("ChildBandLibPiedBulletin"));
     libelles->Hauteur = 4.5;
     auto* memo = libelles->Ajouter<TMemoRapport>(QStringLiteral("QRMemoLibLigne"));
     memo->Champ = QStringLiteral("LIB_LIGNE");
@@ -168,7 +168,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     };
     detail->Enfant = libelles;
 
-    TBande* pied = r.AjouterBande(TTypeBande::BasDePage, QStringLiteral("QRBandPied"));
+    TBande* pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("QRBandPied"));
     pied->Hauteur = 6;
     auto* date = pied->Ajouter<TDonneeSystemeRapport>(QStringLiteral("QRSysDataDateHeure"));
     date->Donnee = TDonneeSystemeRapport::TDonnee::DateHeure;
