@@ -27,5 +27,6 @@ int main(int argc, char** argv)
     const QString enfant = qEnvironmentVariable("KWE_TEST_ENFANT");
     if (!enfant.isEmpty())
         return kwetest::ExecuterProcessusEnfant(enfant);
+    kwetest::InstallerRestaurationEtatProcessus();
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@ struct CasValeur {
     const char* Formule;
     double Attendu;
 };
+KWE_CAS_NOMME(CasValeur, Nom)
 
 double Calculer(const QString& formule, TEvaluateur& e)
 {
@@ -152,6 +153,7 @@ struct CasErreur {
     const char* Formule;
     const char* Message;
 };
+KWE_CAS_NOMME(CasErreur, Nom)
 
 class EvaluateurErreurs : public ::testing::TestWithParam<CasErreur> {};
 

@@ -16,6 +16,7 @@ struct CasMessage {
     uint16_t Code;
     const char* Attendu;
 };
+KWE_CAS_NOMME(CasMessage, Nom)
 
 class MessageEKWEException : public ::testing::TestWithParam<CasMessage> {};
 

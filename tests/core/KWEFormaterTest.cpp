@@ -31,6 +31,7 @@ struct CasChaine {
     TKWETypeChamp Fmt;
     const char* Attendu;
 };
+KWE_CAS_NOMME(CasChaine, Nom)
 
 const CasChaine CasChaines[] = {
     {"montant groupe par milliers", "1234567,891", atcMonnetaire, "1 234 567,89"},

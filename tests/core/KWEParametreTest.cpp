@@ -34,6 +34,7 @@ struct CasExiste {
     const char* Cherche;
     bool Attendu;
 };
+KWE_CAS_NOMME(CasExiste, Nom)
 
 class ExisteParametre : public ::testing::TestWithParam<CasExiste> {};
 

@@ -301,6 +301,7 @@ struct CasAllerRetour {
     const char* Rtf;
     const char* Attendu;
 };
+KWE_CAS_NOMME(CasAllerRetour, Nom)
 
 std::ostream& operator<<(std::ostream& os, const CasAllerRetour& c) { return os << c.Nom; }
 
@@ -426,6 +427,7 @@ struct CasHostile {
     QString (*Rtf)();
     const char* Texte;
 };
+KWE_CAS_NOMME(CasHostile, Nom)
 
 std::ostream& operator<<(std::ostream& os, const CasHostile& c) { return os << c.Nom; }
 

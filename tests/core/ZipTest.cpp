@@ -171,6 +171,7 @@ struct CasLien {
     bool CibleExiste;       // the link leads to an existing file, or nowhere
     bool AvecArborescence;
 };
+KWE_CAS_NOMME(CasLien, Nom)
 
 class ZipLienTest : public ZipTest, public ::testing::WithParamInterface<CasLien> {};
 
@@ -255,6 +256,7 @@ struct CasBombe {
     std::function<void(const QString& archive)> Creer;
     const char* Raison;
 };
+KWE_CAS_NOMME(CasBombe, Nom)
 
 class ZipBombeTest : public ZipTest, public ::testing::WithParamInterface<CasBombe> {};
 

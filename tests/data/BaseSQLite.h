@@ -62,12 +62,6 @@ protected:
     TKWEMoteurSQLite* Moteur = nullptr;
 };
 
-struct NomDuCas {
-    template <class T>
-    std::string operator()(const ::testing::TestParamInfo<T>& info) const
-    {
-        return info.param.Nom;
-    }
-};
+using kwetest::NomDuCas;
 
 }   // namespace sqlitetest

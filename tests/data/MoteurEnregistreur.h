@@ -215,13 +215,6 @@ inline void PosterUneLigne(TKWEQuery& Requete, bool Trace, const std::function<v
     KWELog::Desactiver();
 }
 
-// Names the rows of a parameterised suite after their Nom member.
-struct NomDuCas {
-    template <class T>
-    std::string operator()(const ::testing::TestParamInfo<T>& info) const
-    {
-        return info.param.Nom;
-    }
-};
+using kwetest::NomDuCas;
 
 }   // namespace daltest

@@ -137,6 +137,7 @@ struct CasMajBase {
     int lignes;
     QString applications;
 };
+KWE_CAS_NOMME(CasMajBase, nom)
 
 class MajBase : public AProposDetailsConnexions, public ::testing::WithParamInterface<CasMajBase> {};
 

@@ -67,7 +67,7 @@ struct FenetreDB {
     }
 };
 
-struct CasFrappe {
+struct CasFrappeEditMonnaieDB {
     const char* nom;
     bool quatreDecimales;
     const char* touches;       // typed over the selected text
@@ -75,16 +75,16 @@ struct CasFrappe {
     const char* montant;       // the field's value once the edit is left
 };
 
-void PrintTo(const CasFrappe& c, std::ostream* os)
+void PrintTo(const CasFrappeEditMonnaieDB& c, std::ostream* os)
 {
     *os << c.nom;
 }
 
-class FrappeDBEditMonnaie : public ::testing::TestWithParam<CasFrappe> {};
+class FrappeDBEditMonnaie : public ::testing::TestWithParam<CasFrappeEditMonnaieDB> {};
 
 TEST_P(FrappeDBEditMonnaie, FilteredThenWrittenToTheField)
 {
-    const CasFrappe c = GetParam();
+    const CasFrappeEditMonnaieDB c = GetParam();
     FenetreDB f(C("7"));
     f.edit->SetQuatreDecimales(c.quatreDecimales);
     f.Entrer();
@@ -98,13 +98,13 @@ TEST_P(FrappeDBEditMonnaie, FilteredThenWrittenToTheField)
 INSTANTIATE_TEST_SUITE_P(
     Cas, FrappeDBEditMonnaie,
     ::testing::Values(
-        CasFrappe{"third_decimal_refused", false, "5,253", "5,25", "5,25"},
-        CasFrappe{"point_typed_as_comma", false, "12.5", "12,5", "12,5"},
-        CasFrappe{"comma_on_selected_text_gives_zero_comma", false, ",75", "0,75", "0,75"},
-        CasFrappe{"second_separator_refused", false, "1,2,3", "1,23", "1,23"},
-        CasFrappe{"four_decimals", true, "1,234567", "1,2345", "1,2345"},
-        CasFrappe{"minus_only_at_start", false, "-4-2", "-42", "-42"},
-        CasFrappe{"letters_and_operators_refused", false, "3a+b*1", "31", "31"}),
+        CasFrappeEditMonnaieDB{"third_decimal_refused", false, "5,253", "5,25", "5,25"},
+        CasFrappeEditMonnaieDB{"point_typed_as_comma", false, "12.5", "12,5", "12,5"},
+        CasFrappeEditMonnaieDB{"comma_on_selected_text_gives_zero_comma", false, ",75", "0,75", "0,75"},
+        CasFrappeEditMonnaieDB{"second_separator_refused", false, "1,2,3", "1,23", "1,23"},
+        CasFrappeEditMonnaieDB{"four_decimals", true, "1,234567", "1,2345", "1,2345"},
+        CasFrappeEditMonnaieDB{"minus_only_at_start", false, "-4-2", "-42", "-42"},
+        CasFrappeEditMonnaieDB{"letters_and_operators_refused", false, "3a+b*1", "31", "31"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 TEST(DBEditMonnaie, ReadOnlyFieldTakesNoCharacter)

@@ -54,7 +54,7 @@ struct Fenetre {
     }
 };
 
-Currency C(const char* texte)
+Currency CEditMonnaie(const char* texte)
 {
     return StrToCurr(QString::fromLatin1(texte));
 }
@@ -68,23 +68,24 @@ TEST(EditMonnaie, ThirdDecimalIsRefusedAndLeavingCommits)
     QTest::keyClicks(f.edit, "5,253");
     EXPECT_EQ(f.edit->text(), QStringLiteral("5,25"));
     f.Sortir();
-    EXPECT_EQ(f.edit->Montant(), C("5,25"));
+    EXPECT_EQ(f.edit->Montant(), CEditMonnaie("5,25"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("5,25"));
 }
 
-struct CasFrappe {
+struct CasFrappeEditMonnaie {
     const char* nom;
     bool gestionVide;
     bool quatreDecimales;
     const char* touches;
     const char* texteAttendu;
 };
+KWE_CAS_NOMME(CasFrappeEditMonnaie, nom)
 
-class EditMonnaieFrappe : public ::testing::TestWithParam<CasFrappe> {};
+class EditMonnaieFrappe : public ::testing::TestWithParam<CasFrappeEditMonnaie> {};
 
 TEST_P(EditMonnaieFrappe, FiltersKeystrokes)
 {
-    const CasFrappe& cas = GetParam();
+    const CasFrappeEditMonnaie& cas = GetParam();
     Fenetre f;
     f.edit->SetGestionVide(cas.gestionVide);
     f.edit->SetQuatreDecimales(cas.quatreDecimales);
@@ -98,15 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, EditMonnaieFrappe,
     ::testing::Values(
         // Empty edit: the separator alone becomes "0," with the caret after it.
-        CasFrappe{"VirguleSurVide", true, false, ",", "0,"},
+        CasFrappeEditMonnaie{"VirguleSurVide", true, false, ",", "0,"},
         // Whole text selected on entry ("0"): same rule.
-        CasFrappe{"VirguleSurToutSelectionne", false, false, ",", "0,"},
-        CasFrappe{"PointDevientVirgule", true, false, "3.5", "3,5"},
-        CasFrappe{"SecondeVirguleRefusee", true, false, "1,2,3", "1,23"},
-        CasFrappe{"MoinsAuDebut", true, false, "-12", "-12"},
-        CasFrappe{"MoinsAilleursRefuse", true, false, "12-", "12"},
-        CasFrappe{"LettresEtOperateursRefuses", true, false, "1a+2*", "12"},
-        CasFrappe{"QuatreDecimales", true, true, "1,23456", "1,2345"}),
+        CasFrappeEditMonnaie{"VirguleSurToutSelectionne", false, false, ",", "0,"},
+        CasFrappeEditMonnaie{"PointDevientVirgule", true, false, "3.5", "3,5"},
+        CasFrappeEditMonnaie{"SecondeVirguleRefusee", true, false, "1,2,3", "1,23"},
+        CasFrappeEditMonnaie{"MoinsAuDebut", true, false, "-12", "-12"},
+        CasFrappeEditMonnaie{"MoinsAilleursRefuse", true, false, "12-", "12"},
+        CasFrappeEditMonnaie{"LettresEtOperateursRefuses", true, false, "1a+2*", "12"},
+        CasFrappeEditMonnaie{"QuatreDecimales", true, true, "1,23456", "1,2345"}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 TEST(EditMonnaie, CommaOnEmptyEditPutsCaretAtEnd)
@@ -130,7 +131,7 @@ TEST(EditMonnaie, FourDecimalsAreShownWithFour)
     f.Entrer();
     QTest::keyClicks(f.edit, "1,2345");
     f.Sortir();
-    EXPECT_EQ(f.edit->Montant(), C("1,2345"));
+    EXPECT_EQ(f.edit->Montant(), CEditMonnaie("1,2345"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("1,2345"));
 }
 
@@ -192,21 +193,21 @@ TEST(EditMonnaie, TextThatIsNoAmountWarnsAndKeepsAmount)
 {
     RepondeurBoites repondeur;
     TEditMonnaie edit;
-    edit.SetMontant(C("3,5"));
+    edit.SetMontant(CEditMonnaie("3,5"));
     edit.setText(QStringLiteral("12,3,4"));
     edit.Valider();
     EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Attention: montant incorrect !")});
-    EXPECT_EQ(edit.Montant(), C("3,5"));
+    EXPECT_EQ(edit.Montant(), CEditMonnaie("3,5"));
 }
 
 TEST(EditMonnaie, ShowsAmountBySettings)
 {
     TEditMonnaie edit;
-    edit.SetMontant(C("-1234,5"));
+    edit.SetMontant(CEditMonnaie("-1234,5"));
     EXPECT_EQ(edit.text(), QStringLiteral("-1 234,50"));
     EXPECT_EQ(edit.TexteSansFormat(), QStringLiteral("-1234,50"));
     EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
-    edit.SetMontant(C("0,5"));
+    edit.SetMontant(CEditMonnaie("0,5"));
     EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::blue));
     edit.SetAffCentimes(false);
     EXPECT_EQ(edit.text(), QStringLiteral("1"));   // 0,5 rounded half away from zero
@@ -231,7 +232,7 @@ TEST(EditMonnaie, AmountBeingTypedIsCleaned)
         SCOPED_TRACE(c.texte);
         TEditMonnaie edit;
         edit.setText(QString::fromUtf8(c.texte));
-        EXPECT_EQ(edit.MontantEnCoursSaisie(), C(c.montant));
+        EXPECT_EQ(edit.MontantEnCoursSaisie(), CEditMonnaie(c.montant));
         EXPECT_EQ(edit.TexteNumeriqueEnCoursSaisie(), QString::fromUtf8(c.nettoye));
         EXPECT_EQ(edit.Montant(), Currency(0));
     }
@@ -241,7 +242,7 @@ TEST(EditMonnaie, MacroSaisirTakesLocaleAmount)
 {
     TEditMonnaie edit;
     edit.MacroSaisir(QStringLiteral("1234,56"));
-    EXPECT_EQ(edit.Montant(), C("1234,56"));
+    EXPECT_EQ(edit.Montant(), CEditMonnaie("1234,56"));
     EXPECT_THROW(edit.MacroSaisir(QStringLiteral("ABC")), EConvertError);
 }
 
@@ -254,7 +255,7 @@ TEST(LabelMonnaie, ZeroShownOnlyWithAffZero)
     label.SetAffZero(true);
     EXPECT_EQ(label.text(), QStringLiteral(" 0,00 "));
     label.SetQuatreDecimales(true);
-    label.SetMontant(C("-2,5"));
+    label.SetMontant(CEditMonnaie("-2,5"));
     EXPECT_EQ(label.text(), QStringLiteral(" -2,5000 "));
     EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::red));
     label.SetGestionVide(true);
@@ -267,14 +268,14 @@ TEST(EditMonnaie, Screenshot)
     QWidget w;
     auto* lay = new QVBoxLayout(&w);
     auto* positif = new TEditMonnaie(&w);
-    positif->SetMontant(C("1234,56"));
+    positif->SetMontant(CEditMonnaie("1234,56"));
     auto* negatif = new TEditMonnaie(&w);
-    negatif->SetMontant(C("-78,9"));
+    negatif->SetMontant(CEditMonnaie("-78,9"));
     auto* calcul = new TEditMonnaie(&w);
     calcul->SetModeOp(true);
     calcul->setText(QStringLiteral("2*(3+4)"));
     auto* label = new TLabelMonnaie(&w);
-    label->SetMontant(C("42"));
+    label->SetMontant(CEditMonnaie("42"));
     label->setMinimumHeight(24);
     for (QWidget* c : {static_cast<QWidget*>(positif), static_cast<QWidget*>(negatif),
                        static_cast<QWidget*>(calcul), static_cast<QWidget*>(label)})

@@ -59,6 +59,7 @@ struct ValueCase {
     std::function<void(TField&)> Set;
     QString Expected;
 };
+KWE_CAS_NOMME(ValueCase, Name)
 
 class KWEGridValues : public ::testing::TestWithParam<ValueCase> {};
 

@@ -33,7 +33,7 @@ struct FenetreLongueur {
     }
 };
 
-Currency C(const char* texte)
+Currency CRevueEditMonnaieLongueur(const char* texte)
 {
     return StrToCurr(QString::fromLatin1(texte));
 }
@@ -47,20 +47,20 @@ TEST(RevueEditMonnaieLongueur, LongAmountIsShownAndCommittedWhole)
     // The cell editor of the quick entry allows 12 characters.
     f.edit->setMaxLength(12);
     EXPECT_EQ(f.edit->maxLength(), 12);
-    f.edit->SetMontant(C("-1234567,89"));
+    f.edit->SetMontant(CRevueEditMonnaieLongueur("-1234567,89"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("-1 234 567,89"));
     f.edit->Valider();
-    EXPECT_EQ(f.edit->Montant(), C("-1234567,89"));
+    EXPECT_EQ(f.edit->Montant(), CRevueEditMonnaieLongueur("-1234567,89"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("-1 234 567,89"));
 
     f.edit->setMaxLength(15);
-    f.edit->SetMontant(C("1234567890"));
+    f.edit->SetMontant(CRevueEditMonnaieLongueur("1234567890"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("1 234 567 890,00"));
     f.edit->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     f.autre->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.edit->Montant(), C("1234567890"));
+    EXPECT_EQ(f.edit->Montant(), CRevueEditMonnaieLongueur("1234567890"));
     EXPECT_EQ(f.edit->text(), QStringLiteral("1 234 567 890,00"));
     EXPECT_TRUE(repondeur.Messages.isEmpty());
 }

@@ -1,6 +1,7 @@
 // Batched SQL: batches of MaxRequetes statements each ended by ";", the queue, and a retry
 // after a failure that never sends a batch twice (checked on a SQLite file).
 #include "../data/BaseSQLite.h"
+#include "tests/fixtures/TestSupport.h"
 #include "../data/MoteurEnregistreur.h"
 #include "forms/U_Transaction.h"
 #include "forms/U_UtilsDivers_Bdd.h"
@@ -42,6 +43,7 @@ struct CasAnnuler {
     int APartirDe;
     int Restent;
 };
+KWE_CAS_NOMME(CasAnnuler, Nom)
 
 class Annulation : public daltest::BaseTest, public ::testing::WithParamInterface<CasAnnuler> {};
 

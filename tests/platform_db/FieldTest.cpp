@@ -1,5 +1,6 @@
 // Fields: the As... conversions, null distinct from empty, texts, sizes and field events.
 #include "MemTableFixture.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/FormatSettings.h"
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ struct TextCase {
     const char* AsString;   // expected AsString afterwards
     const char* Display;    // expected DisplayText
 };
+KWE_CAS_NOMME(TextCase, Name)
 
 // French settings: "," decimals, dd/mm/yyyy dates, "Vrai"/"Faux".
 const TextCase KTextCases[] = {

@@ -1,5 +1,6 @@
 // Filter texts in the runtime's expression form, the filter callback, and both together.
 #include "MemTableFixture.h"
+#include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 
 using namespace dbtest;
@@ -12,6 +13,7 @@ struct FilterCase {
     TFilterOptions Options;
     const char* Expected;   // codes kept, in natural order
 };
+KWE_CAS_NOMME(FilterCase, Name)
 
 class MemTableFilter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -70,6 +72,7 @@ struct DepthCase {
     QString Filter;
     bool Accepted;
 };
+KWE_CAS_NOMME(DepthCase, Name)
 
 class MemTableFilterDepth : public ::testing::TestWithParam<DepthCase> {};
 

@@ -48,7 +48,7 @@ struct Ligne {
     double Montant;
 };
 
-std::vector<TFieldValue> Valeurs(const Ligne& l)
+std::vector<TFieldValue> ValeursMemTableBulkLoad(const Ligne& l)
 {
     std::vector<TFieldValue> v(5);
     v[1] = QString::fromUtf8(l.Code);
@@ -60,8 +60,8 @@ std::vector<TFieldValue> Valeurs(const Ligne& l)
     return v;
 }
 
-// Codes of the visible records in the current order.
-QString Codes(TKWEMemTable& t)
+// CodesMemTableBulkLoad of the visible records in the current order.
+QString CodesMemTableBulkLoad(TKWEMemTable& t)
 {
     const size_t colonne = size_t(t.FieldByName("CODE")->FieldNo() - 1);
     QStringList out;
@@ -112,7 +112,7 @@ std::vector<std::vector<TFieldValue>> LignesExemple()
 {
     std::vector<std::vector<TFieldValue>> out;
     for (const Ligne& l : KLignes)
-        out.push_back(Valeurs(l));
+        out.push_back(ValeursMemTableBulkLoad(l));
     return out;
 }
 
@@ -131,7 +131,7 @@ class MemTableBulkLoadOrdre : public ::testing::TestWithParam<CasChemin> {};
 TEST_P(MemTableBulkLoadOrdre, EveryIndexOrdersAsWorkedOut)
 {
     auto t = Charger(GetParam().Voie, LignesExemple(), "NOM;NUM", mtcoCaseInsensitive | mtcoDescending);
-    EXPECT_EQ(Codes(*t), QStringLiteral("R05,R06,R01,R09,R03,R02,R07,R10,R08,R04"));
+    EXPECT_EQ(CodesMemTableBulkLoad(*t), QStringLiteral("R05,R06,R01,R09,R03,R02,R07,R10,R08,R04"));
     const struct {
         const char* Index;
         const char* Attendu;
@@ -143,10 +143,10 @@ TEST_P(MemTableBulkLoadOrdre, EveryIndexOrdersAsWorkedOut)
     };
     for (const auto& a : attendus) {
         t->SetIndexName(a.Index);
-        EXPECT_EQ(Codes(*t), QString::fromLatin1(a.Attendu)) << a.Index;
+        EXPECT_EQ(CodesMemTableBulkLoad(*t), QString::fromLatin1(a.Attendu)) << a.Index;
     }
     t->SetIndexName(QString());
-    EXPECT_EQ(Codes(*t), QStringLiteral("R01,R02,R03,R04,R05,R06,R07,R08,R09,R10"));   // natural order
+    EXPECT_EQ(CodesMemTableBulkLoad(*t), QStringLiteral("R01,R02,R03,R04,R05,R06,R07,R08,R09,R10"));   // natural order
 }
 
 INSTANTIATE_TEST_SUITE_P(Chemins, MemTableBulkLoadOrdre,
@@ -173,7 +173,7 @@ TEST(MemTableBulkLoad, SameOrdersAsPostingOneByOneOnManyRecords)
     for (int i = 0; i < 1500; ++i) {
         codes.push_back(QByteArray("K") + QByteArray::number(int(tirage(1000000))) + '_' + QByteArray::number(i));
         const uint32_t num = tirage(9);
-        lignes.push_back(Valeurs({codes.back().constData(), noms[tirage(std::size(noms))], num == 8 ? KNul : int(num) - 4,
+        lignes.push_back(ValeursMemTableBulkLoad({codes.back().constData(), noms[tirage(std::size(noms))], num == 8 ? KNul : int(num) - 4,
                                   double(int(tirage(7)) - 3) / 2}));
         if (tirage(5) == 0)
             lignes.back()[4] = TFieldValue();
@@ -182,16 +182,16 @@ TEST(MemTableBulkLoad, SameOrdersAsPostingOneByOneOnManyRecords)
     for (Chemin chemin : {Chemin::EnBloc, Chemin::IndexCoupes, Chemin::IndexAjoutes}) {
         auto reference = Charger(Chemin::UnParUn, lignes, tri, mtcoDescending);
         auto t = Charger(chemin, lignes, tri, mtcoDescending);
-        EXPECT_EQ(Codes(*t), Codes(*reference)) << int(chemin);
+        EXPECT_EQ(CodesMemTableBulkLoad(*t), CodesMemTableBulkLoad(*reference)) << int(chemin);
         for (const auto& ix : KIndex) {
             t->SetIndexName(ix[0]);
             reference->SetIndexName(ix[0]);
-            EXPECT_EQ(Codes(*t), Codes(*reference)) << ix[0] << " " << int(chemin);
+            EXPECT_EQ(CodesMemTableBulkLoad(*t), CodesMemTableBulkLoad(*reference)) << ix[0] << " " << int(chemin);
         }
         // Later posts go through the trees the way they were built.
         for (int i = 0; i < 40; ++i) {
             for (TKWEMemTable* table : {t.get(), reference.get()}) {
-                std::vector<TFieldValue> v = Valeurs({"", noms[size_t(i) % std::size(noms)], i % 5, double(i)});
+                std::vector<TFieldValue> v = ValeursMemTableBulkLoad({"", noms[size_t(i) % std::size(noms)], i % 5, double(i)});
                 v[1] = QStringLiteral("N%1").arg(i);
                 table->AppendRecord(v);
             }
@@ -199,7 +199,7 @@ TEST(MemTableBulkLoad, SameOrdersAsPostingOneByOneOnManyRecords)
         for (const auto& ix : KIndex) {
             t->SetIndexName(ix[0]);
             reference->SetIndexName(ix[0]);
-            EXPECT_EQ(Codes(*t), Codes(*reference)) << ix[0] << " " << int(chemin);
+            EXPECT_EQ(CodesMemTableBulkLoad(*t), CodesMemTableBulkLoad(*reference)) << ix[0] << " " << int(chemin);
         }
         t->SetIndexName("PrimaryKey");
         int trouves = 0;
@@ -236,7 +236,7 @@ TEST_P(MemTableBulkLoadDoublon, TableEndsAsAfterTheFirstRefusal)
             t.IndexDefs().Add("NUM_U", "NUM", ixUnique);
         t.Open();
         for (const Ligne& l : {Ligne{"R01", "Un", 10, 0}, Ligne{"R02", "Deux", 20, 0}}) {
-            std::vector<TFieldValue> v = Valeurs(l);
+            std::vector<TFieldValue> v = ValeursMemTableBulkLoad(l);
             t.AppendRecord(v);
         }
         TDataSource source;
@@ -249,7 +249,7 @@ TEST_P(MemTableBulkLoadDoublon, TableEndsAsAfterTheFirstRefusal)
                 t.BeginBulkLoad();
             try {
                 for (const Ligne& l : cas.Lot) {
-                    std::vector<TFieldValue> v = Valeurs(l);
+                    std::vector<TFieldValue> v = ValeursMemTableBulkLoad(l);
                     t.AppendRecord(v);
                 }
             } catch (...) {
@@ -267,7 +267,7 @@ TEST_P(MemTableBulkLoadDoublon, TableEndsAsAfterTheFirstRefusal)
         }
         const QString attendu = *cas.Refus ? QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(cas.Refus) : QString();
         EXPECT_EQ(refus, attendu);
-        EXPECT_EQ(Codes(t), QString::fromLatin1(cas.Restent));
+        EXPECT_EQ(CodesMemTableBulkLoad(t), QString::fromLatin1(cas.Restent));
         EXPECT_EQ(t.StoredRecordCount(), int(QString::fromLatin1(cas.Restent).count(u',')) + 1);
         EXPECT_EQ(t.AutoIncMax(), cas.AutoIncMax);
         EXPECT_FALSE(t.BulkLoading());
@@ -281,7 +281,7 @@ TEST_P(MemTableBulkLoadDoublon, TableEndsAsAfterTheFirstRefusal)
         t.SetIndexName("NOM_CS");
         EXPECT_EQ(t.RecordCount(), t.StoredRecordCount());
         t.SetIndexName("PrimaryKey");
-        std::vector<TFieldValue> v = Valeurs({"R99", "Fin", 99, 0});
+        std::vector<TFieldValue> v = ValeursMemTableBulkLoad({"R99", "Fin", 99, 0});
         t.AppendRecord(v);
         EXPECT_EQ(t.RecordCount(), t.StoredRecordCount());
         EXPECT_EQ(std::get<int64_t>(t.RecordValuesAt(t.RecordCount())[0]), cas.AutoIncMax + 1);   // R99 comes last
@@ -324,7 +324,7 @@ TEST(MemTableBulkLoad, RecordsJoinAtTheEndOrBeforeAnotherChange)
     t.BeginBulkLoad();
     t.BeginBulkLoad();   // nested: the outer pair counts
     for (const Ligne& l : {Ligne{"R01", "b", 1, 0}, Ligne{"R02", "a", 2, 0}}) {
-        std::vector<TFieldValue> v = Valeurs(l);
+        std::vector<TFieldValue> v = ValeursMemTableBulkLoad(l);
         const TBookmark b = t.AppendRecord(v);
         EXPECT_TRUE(t.BookmarkValid(b));
     }
@@ -336,36 +336,36 @@ TEST(MemTableBulkLoad, RecordsJoinAtTheEndOrBeforeAnotherChange)
     t.EndBulkLoad();
     EXPECT_FALSE(t.BulkLoading());
     EXPECT_EQ(changements, 1);
-    EXPECT_EQ(Codes(t), QStringLiteral("R02,R01"));
+    EXPECT_EQ(CodesMemTableBulkLoad(t), QStringLiteral("R02,R01"));
     EXPECT_EQ(t.FieldByName("CODE")->AsString(), QStringLiteral("R02"));   // the first record is current
 
     // A delete in the middle: the records appended so far are indexed first.
     t.BeginBulkLoad();
-    std::vector<TFieldValue> v = Valeurs({"R03", "c", 3, 0});
+    std::vector<TFieldValue> v = ValeursMemTableBulkLoad({"R03", "c", 3, 0});
     t.AppendRecord(v);
     t.First();
     t.Delete();   // R02
-    EXPECT_EQ(Codes(t), QStringLiteral("R01,R03"));
-    v = Valeurs({"R02", "d", 4, 0});
+    EXPECT_EQ(CodesMemTableBulkLoad(t), QStringLiteral("R01,R03"));
+    v = ValeursMemTableBulkLoad({"R02", "d", 4, 0});
     t.AppendRecord(v);
-    EXPECT_EQ(Codes(t), QStringLiteral("R01,R03"));
+    EXPECT_EQ(CodesMemTableBulkLoad(t), QStringLiteral("R01,R03"));
     t.EndBulkLoad();
-    EXPECT_EQ(Codes(t), QStringLiteral("R01,R03,R02"));
+    EXPECT_EQ(CodesMemTableBulkLoad(t), QStringLiteral("R01,R03,R02"));
 
     // A filter applies to the records at the end.
     t.SetFilter("NUM > 3");
     t.SetFiltered(true);
     t.BeginBulkLoad();
     for (const Ligne& l : {Ligne{"R05", "e", 5, 0}, Ligne{"R06", "f", 1, 0}}) {
-        std::vector<TFieldValue> w = Valeurs(l);
+        std::vector<TFieldValue> w = ValeursMemTableBulkLoad(l);
         t.AppendRecord(w);
     }
     t.EndBulkLoad();
-    EXPECT_EQ(Codes(t), QStringLiteral("R02,R05"));
+    EXPECT_EQ(CodesMemTableBulkLoad(t), QStringLiteral("R02,R05"));
 
     // Closed in the middle: the records not indexed are dropped with the rest.
     t.BeginBulkLoad();
-    v = Valeurs({"R07", "g", 7, 0});
+    v = ValeursMemTableBulkLoad({"R07", "g", 7, 0});
     t.AppendRecord(v);
     t.Close();
     EXPECT_FALSE(t.BulkLoading());

@@ -2,6 +2,7 @@
 // checks of a post and no per-record event; RecordValuesAt reads a record without moving the
 // cursor.
 #include "MemTableFixture.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/db/DataSource.h"
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ struct CasRefus {
     std::function<void(std::vector<TFieldValue>&)> modifier;
     bool doublon;   // EKWEMemTableDupKey rather than a plain EDatabaseError
 };
+KWE_CAS_NOMME(CasRefus, nom)
 
 class MemTableBulkRefus : public ::testing::TestWithParam<CasRefus> {};
 

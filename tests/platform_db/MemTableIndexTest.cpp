@@ -1,6 +1,7 @@
 // The in-memory table's indexes: unique refusal, FindKey / FindNearest / Locate, descending and
 // case-insensitive fields, SortOn, ranges, master-detail, auto-increment, EmptyTable.
 #include "MemTableFixture.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/db/DataSource.h"
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ struct LocateCase {
     TLocateOptions Options;
     const char* Expected;   // code of the record found, "" when none
 };
+KWE_CAS_NOMME(LocateCase, Name)
 
 class MemTableLocate : public ::testing::TestWithParam<LocateCase> {};
 

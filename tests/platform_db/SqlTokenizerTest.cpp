@@ -38,6 +38,7 @@ struct CasJeton {
     const char* Texte;
     const char* Attendu;
 };
+KWE_CAS_NOMME(CasJeton, Nom)
 
 class SqlTokenizerCas : public ::testing::TestWithParam<CasJeton> {};
 

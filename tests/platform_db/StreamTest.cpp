@@ -1,6 +1,7 @@
 // Binary and CSV streams (round trips with nulls, accents, amounts, dates, multi-line memos)
 // and the copy of another dataset.
 #include "MemTableFixture.h"
+#include "tests/fixtures/TestSupport.h"
 #include <QBuffer>
 #include <QDataStream>
 #include <QTemporaryDir>
@@ -205,6 +206,7 @@ struct MalformedCase {
     TKWEMemTableStreamFormat Format;
     QByteArray Data;
 };
+KWE_CAS_NOMME(MalformedCase, Name)
 
 class MalformedStream : public ::testing::TestWithParam<MalformedCase> {};
 

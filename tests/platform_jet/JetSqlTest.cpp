@@ -17,6 +17,7 @@ struct CasTraduction {
     const char* Jet;
     const char* SQLite;   // nullptr: refused
 };
+KWE_CAS_NOMME(CasTraduction, Nom)
 
 class Traduction : public ::testing::TestWithParam<CasTraduction> {};
 
@@ -128,6 +129,7 @@ struct CasCorpus {
     const char* Jet;
     const char* Lignes;
 };
+KWE_CAS_NOMME(CasCorpus, Nom)
 
 class Corpus : public BaseJet, public ::testing::WithParamInterface<CasCorpus> {};
 

@@ -24,7 +24,7 @@ QString Note(int i)
 }
 
 // NOM (string), MEMO (memo): two records, the first with a memo of `lignes` lines.
-std::unique_ptr<TKWEMemTable> Table(int lignes)
+std::unique_ptr<TKWEMemTable> TableBandeHaute(int lignes)
 {
     auto t = std::make_unique<TKWEMemTable>();
     t->FieldDefs().Add("NOM", ftString, 30);
@@ -99,7 +99,7 @@ int PixelsSombres(const QImage& image, double pageMm, const QRectF& zoneMm)
 
 TEST(BandeHaute, MemoDeTroisCentsLignesContinueSurLesPagesSuivantes)
 {
-    auto t = Table(300);
+    auto t = TableBandeHaute(300);
     RapportMemo rm(t.get());
     rm.r.Prepare();
     const QString pdf = Fichier(QStringLiteral("bande_haute_memo.pdf"));

@@ -21,7 +21,7 @@ QString Nom(int i)
 }
 
 // A table NUM (integer), NOM (string), CAT (string), MEMO (memo) with n rows.
-std::unique_ptr<TKWEMemTable> Table(int n, const std::function<QString(int)>& categorie = {},
+std::unique_ptr<TKWEMemTable> TableRapport(int n, const std::function<QString(int)>& categorie = {},
                                     const std::function<QString(int)>& memo = {})
 {
     auto t = std::make_unique<TKWEMemTable>();
@@ -84,7 +84,7 @@ struct RapportSimple {
     }
 };
 
-QString Fichier(const QString& nom)
+QString FichierRapport(const QString& nom)
 {
     return QDir(kwetest::OutputDir()).filePath(nom);
 }
@@ -106,10 +106,10 @@ std::map<int, int> PageDesLignes(const QString& pdf)
 TEST(Rapport, DetailParEnregistrementPagineAvecEnteteEtPiedSurChaquePage)
 {
     const int n = 120;
-    auto t = Table(n);
+    auto t = TableRapport(n);
     RapportSimple rs(t.get());
     rs.r.Prepare();
-    const QString pdf = Fichier(QStringLiteral("rapport_pagine.pdf"));
+    const QString pdf = FichierRapport(QStringLiteral("rapport_pagine.pdf"));
     ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
 
     // Body: 297 - 2 x 10 (margins) - 10 (header) - 10 (footer) = 257 mm, 51 rows of 5 mm.
@@ -157,7 +157,7 @@ TEST(Rapport, EvenementsAvantEtApresImpressionDesBandes)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        auto t = Table(10);
+        auto t = TableRapport(10);
         RapportSimple rs(t.get());
         TBande* detail = rs.detail;
         TKWEMemTable* table = t.get();
@@ -183,7 +183,7 @@ TEST(Rapport, EvenementsAvantEtApresImpressionDesBandes)
                 b.Rapport().NouvellePage();
         };
         rs.r.Prepare();
-        const QString pdf = Fichier(QStringLiteral("rapport_evenements.pdf"));
+        const QString pdf = FichierRapport(QStringLiteral("rapport_evenements.pdf"));
         ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
 
         // Expected page of each row, worked out from the rules.
@@ -214,7 +214,7 @@ TEST(Rapport, EvenementsAvantEtApresImpressionDesBandes)
 TEST(Rapport, GroupesEtBandeEnfant)
 {
     // Rows 1-3 in A, 4-5 in B; rows 2 and 4 have a memo of two lines.
-    auto t = Table(
+    auto t = TableRapport(
         5, [](int i) { return i <= 3 ? QStringLiteral("A") : QStringLiteral("B"); },
         [](int i) { return i % 2 == 0 ? QStringLiteral("note %1 a\r\nnote %1 b").arg(i) : QString(); });
     RapportSimple rs(t.get());
@@ -249,7 +249,7 @@ TEST(Rapport, GroupesEtBandeEnfant)
         f->Texte = QStringLiteral("Fin ") + derniere;
     };
     rs.r.Prepare();
-    const QString pdf = Fichier(QStringLiteral("rapport_groupes.pdf"));
+    const QString pdf = FichierRapport(QStringLiteral("rapport_groupes.pdf"));
     ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
     QStringList lignes = outilspdf::Lignes(outilspdf::TextePage(pdf, 1));
     ASSERT_GE(lignes.size(), 2);
@@ -267,12 +267,12 @@ TEST(Rapport, OrientationEtMarges)
     };
     const double l = 210 * 72 / 25.4, h = 297 * 72 / 25.4;
     for (const Cas& c : {Cas{false, l, h}, Cas{true, h, l}}) {
-        auto t = Table(3);
+        auto t = TableRapport(3);
         RapportSimple rs(t.get());
         rs.r.Paysage = c.paysage;
         rs.r.MargeGauche = 25;
         rs.r.Prepare();
-        const QString pdf = Fichier(QStringLiteral("rapport_orientation.pdf"));
+        const QString pdf = FichierRapport(QStringLiteral("rapport_orientation.pdf"));
         ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
         const QStringList taille = outilspdf::Info(pdf, QStringLiteral("Page size")).split(QLatin1Char(' '));
         ASSERT_GE(taille.size(), 3);
@@ -303,7 +303,7 @@ TEST(Rapport, TexteLongRevientALaLigneEtAgranditLaBande)
                                           "quatorze quinze seize dix-sept dix-huit dix-neuf vingt");
     b->Lignes = {QStringLiteral("avant"), longue, QStringLiteral("après")};
     r.Prepare();
-    const QString pdf = Fichier(QStringLiteral("rapport_retour.pdf"));
+    const QString pdf = FichierRapport(QStringLiteral("rapport_retour.pdf"));
     ASSERT_TRUE(r.Pages().EnregistrerPDF(pdf));
     const QStringList lignes = outilspdf::Lignes(outilspdf::TextePage(pdf, 1));
     ASSERT_GE(lignes.size(), 4);
@@ -318,7 +318,7 @@ TEST(Rapport, TexteLongRevientALaLigneEtAgranditLaBande)
 
 TEST(Rapport, FormatDesChampsParLeFormateur)
 {
-    auto t = Table(2);
+    auto t = TableRapport(2);
     RapportSimple rs(t.get());
     auto* num = rs.detail->Ajouter<TEtiquetteRapport>(QStringLiteral("Num"));
     num->Source = TEtiquetteRapport::TSource::Champ;
@@ -332,7 +332,7 @@ TEST(Rapport, FormatDesChampsParLeFormateur)
         return QStringLiteral("[%1]").arg(champ.AsInteger() * 10);
     };
     rs.r.Prepare();
-    const QString pdf = Fichier(QStringLiteral("rapport_format.pdf"));
+    const QString pdf = FichierRapport(QStringLiteral("rapport_format.pdf"));
     ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
     const QString texte = outilspdf::TextePage(pdf, 1);
     EXPECT_TRUE(texte.contains(QRegularExpression(QStringLiteral("Ligne 001\\s+\\[10\\]"))));
@@ -343,7 +343,7 @@ TEST(Rapport, FormatDesChampsParLeFormateur)
 TEST(Rapport, VideImprimeUnePageOuRien)
 {
     for (bool imprimerSiVide : {true, false}) {
-        auto t = Table(0);
+        auto t = TableRapport(0);
         RapportSimple rs(t.get());
         rs.r.ImprimerSiVide = imprimerSiVide;
         rs.r.Prepare();
@@ -353,7 +353,7 @@ TEST(Rapport, VideImprimeUnePageOuRien)
 
 TEST(Rapport, PageRendueLisible)
 {
-    auto t = Table(30);
+    auto t = TableRapport(30);
     RapportSimple rs(t.get());
     auto* cadre = rs.entete->Ajouter<TFormeRapport>(QStringLiteral("Cadre"));
     cadre->Gauche = 0;
@@ -361,9 +361,9 @@ TEST(Rapport, PageRendueLisible)
     cadre->Largeur = rs.r.LargeurUtile();
     cadre->Hauteur = 9;
     rs.r.Prepare();
-    const QString pdf = Fichier(QStringLiteral("rapport_rendu.pdf"));
+    const QString pdf = FichierRapport(QStringLiteral("rapport_rendu.pdf"));
     ASSERT_TRUE(rs.r.Pages().EnregistrerPDF(pdf));
-    const QString png = outilspdf::Rendre(pdf, 1, Fichier(QStringLiteral("rapport_rendu")));
+    const QString png = outilspdf::Rendre(pdf, 1, FichierRapport(QStringLiteral("rapport_rendu")));
     QImage image(png);
     ASSERT_FALSE(image.isNull());
     // A4 at 60 dpi, with dark pixels (text and frame) on a white page.

@@ -11,9 +11,9 @@
 namespace {
 
 const QString Nb(QChar(0x00A0));
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString USysUtils(const char* s) { return QString::fromUtf8(s); }
 // "1 234" with the no-break space of the French settings written as "_" in the tables.
-QString G(const char* s) { return U(s).replace(QLatin1Char('_'), Nb); }
+QString G(const char* s) { return USysUtils(s).replace(QLatin1Char('_'), Nb); }
 
 // ------------------------------------------------------------------ text
 TEST(SysUtilsText, CopyClampsLikeTheRuntime)
@@ -70,18 +70,18 @@ TEST(SysUtilsText, PosDeleteInsert)
 
 TEST(SysUtilsText, TrimAndCase)
 {
-    EXPECT_EQ(Trim(U("\t a b \r\n")), QStringLiteral("a b"));
+    EXPECT_EQ(Trim(USysUtils("\t a b \r\n")), QStringLiteral("a b"));
     EXPECT_EQ(Trim(Nb + QStringLiteral("a") + Nb), Nb + QStringLiteral("a") + Nb);
-    EXPECT_EQ(Trim(U("   ")), QString());
-    EXPECT_EQ(TrimLeft(U("  a ")), QStringLiteral("a "));
-    EXPECT_EQ(TrimRight(U("  a ")), QStringLiteral("  a"));
-    EXPECT_EQ(UpperCase(U("aéz")), U("AéZ"));
-    EXPECT_EQ(LowerCase(U("AÉZ")), U("aÉz"));
-    EXPECT_EQ(AnsiUpperCase(U("aéz")), U("AÉZ"));
-    EXPECT_EQ(AnsiLowerCase(U("AÉZ")), U("aéz"));
-    EXPECT_EQ(AnsiUpperCase(U("œuvre ß ÿ ǆ")), U("ŒUVRE ß Ÿ Ǆ"));   // same length
-    EXPECT_EQ(AnsiUpperCase(U("𐐨")), U("𐐀"));                     // outside the BMP
-    EXPECT_EQ(AnsiLowerCase(U("ÀÉÎÕÜ")), U("àéîõü"));
+    EXPECT_EQ(Trim(USysUtils("   ")), QString());
+    EXPECT_EQ(TrimLeft(USysUtils("  a ")), QStringLiteral("a "));
+    EXPECT_EQ(TrimRight(USysUtils("  a ")), QStringLiteral("  a"));
+    EXPECT_EQ(UpperCase(USysUtils("aéz")), USysUtils("AéZ"));
+    EXPECT_EQ(LowerCase(USysUtils("AÉZ")), USysUtils("aÉz"));
+    EXPECT_EQ(AnsiUpperCase(USysUtils("aéz")), USysUtils("AÉZ"));
+    EXPECT_EQ(AnsiLowerCase(USysUtils("AÉZ")), USysUtils("aéz"));
+    EXPECT_EQ(AnsiUpperCase(USysUtils("œuvre ß ÿ ǆ")), USysUtils("ŒUVRE ß Ÿ Ǆ"));   // same length
+    EXPECT_EQ(AnsiUpperCase(USysUtils("𐐨")), USysUtils("𐐀"));                     // outside the BMP
+    EXPECT_EQ(AnsiLowerCase(USysUtils("ÀÉÎÕÜ")), USysUtils("àéîõü"));
 }
 
 TEST(SysUtilsText, Comparisons)
@@ -89,73 +89,73 @@ TEST(SysUtilsText, Comparisons)
     EXPECT_EQ(CompareText(QStringLiteral("abc"), QStringLiteral("ABC")), 0);
     EXPECT_LT(CompareText(QStringLiteral("abc"), QStringLiteral("ABD")), 0);
     EXPECT_GT(CompareText(QStringLiteral("abcd"), QStringLiteral("ABC")), 0);
-    EXPECT_NE(CompareText(U("é"), U("É")), 0);
+    EXPECT_NE(CompareText(USysUtils("é"), USysUtils("É")), 0);
     EXPECT_LT(CompareStr(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
-    EXPECT_GT(CompareStr(U("é"), U("f")), 0);
+    EXPECT_GT(CompareStr(USysUtils("é"), USysUtils("f")), 0);
     EXPECT_TRUE(SameText(QStringLiteral("Hello"), QStringLiteral("hELLO")));
-    EXPECT_FALSE(SameText(U("é"), U("É")));
-    EXPECT_TRUE(AnsiSameText(U("éa"), U("ÉA")));
-    EXPECT_FALSE(AnsiSameText(U("e"), U("é")));
-    EXPECT_EQ(AnsiCompareText(U("élan"), U("ÉLAN")), 0);
-    EXPECT_LT(AnsiCompareText(U("a"), U("B")), 0);
-    EXPECT_LT(AnsiCompareStr(U("é"), U("f")), 0);   // linguistic, unlike CompareStr
-    EXPECT_LT(AnsiCompareStr(U("e"), U("é")), 0);
-    EXPECT_NE(AnsiCompareStr(U("a"), U("A")), 0);
+    EXPECT_FALSE(SameText(USysUtils("é"), USysUtils("É")));
+    EXPECT_TRUE(AnsiSameText(USysUtils("éa"), USysUtils("ÉA")));
+    EXPECT_FALSE(AnsiSameText(USysUtils("e"), USysUtils("é")));
+    EXPECT_EQ(AnsiCompareText(USysUtils("élan"), USysUtils("ÉLAN")), 0);
+    EXPECT_LT(AnsiCompareText(USysUtils("a"), USysUtils("B")), 0);
+    EXPECT_LT(AnsiCompareStr(USysUtils("é"), USysUtils("f")), 0);   // linguistic, unlike CompareStr
+    EXPECT_LT(AnsiCompareStr(USysUtils("e"), USysUtils("é")), 0);
+    EXPECT_NE(AnsiCompareStr(USysUtils("a"), USysUtils("A")), 0);
 }
 
 TEST(SysUtilsText, Quoting)
 {
-    EXPECT_EQ(QuotedStr(U("O'Neil")), U("'O''Neil'"));
-    EXPECT_EQ(QuotedStr(QString()), U("''"));
-    EXPECT_EQ(AnsiQuotedStr(U("a\"b"), QLatin1Char('"')), U("\"a\"\"b\""));
+    EXPECT_EQ(QuotedStr(USysUtils("O'Neil")), USysUtils("'O''Neil'"));
+    EXPECT_EQ(QuotedStr(QString()), USysUtils("''"));
+    EXPECT_EQ(AnsiQuotedStr(USysUtils("a\"b"), QLatin1Char('"')), USysUtils("\"a\"\"b\""));
     const QChar q = QLatin1Char('\'');
-    EXPECT_EQ(AnsiDequotedStr(U("'O''Neil'"), q), U("O'Neil"));
-    EXPECT_EQ(AnsiDequotedStr(U("abc"), q), U("abc"));
-    EXPECT_EQ(AnsiDequotedStr(U("'abc"), q), U("'abc"));
-    EXPECT_EQ(AnsiDequotedStr(U("''"), q), QString());
-    EXPECT_EQ(AnsiDequotedStr(U("'ab'c"), q), U("ab"));
+    EXPECT_EQ(AnsiDequotedStr(USysUtils("'O''Neil'"), q), USysUtils("O'Neil"));
+    EXPECT_EQ(AnsiDequotedStr(USysUtils("abc"), q), USysUtils("abc"));
+    EXPECT_EQ(AnsiDequotedStr(USysUtils("'abc"), q), USysUtils("'abc"));
+    EXPECT_EQ(AnsiDequotedStr(USysUtils("''"), q), QString());
+    EXPECT_EQ(AnsiDequotedStr(USysUtils("'ab'c"), q), USysUtils("ab"));
     EXPECT_EQ(AnsiDequotedStr(QString(), q), QString());
-    EXPECT_EQ(AnsiDequotedStr(QuotedStr(U("it's")), q), U("it's"));
+    EXPECT_EQ(AnsiDequotedStr(QuotedStr(USysUtils("it's")), q), USysUtils("it's"));
 }
 
 TEST(SysUtilsText, BuildingAndSearching)
 {
-    EXPECT_EQ(StringOfChar(QLatin1Char('x'), 3), U("xxx"));
+    EXPECT_EQ(StringOfChar(QLatin1Char('x'), 3), USysUtils("xxx"));
     EXPECT_EQ(StringOfChar(QLatin1Char('x'), -1), QString());
-    EXPECT_EQ(DupeString(U("ab"), 3), U("ababab"));
-    EXPECT_EQ(DupeString(U("ab"), 0), QString());
-    EXPECT_TRUE(StartsText(U("AB"), U("abc")));
-    EXPECT_FALSE(StartsText(U("abcd"), U("abc")));
-    EXPECT_TRUE(EndsText(U("BC"), U("abc")));
-    EXPECT_TRUE(ContainsText(U("Hello"), U("LL")));
-    EXPECT_FALSE(ContainsText(U("Hello"), QString()));
-    EXPECT_EQ(ReverseString(U("abc")), U("cba"));
-    EXPECT_EQ(AdjustLineBreaks(U("a\nb\rc\r\nd\n\n")), U("a\r\nb\r\nc\r\nd\r\n\r\n"));
+    EXPECT_EQ(DupeString(USysUtils("ab"), 3), USysUtils("ababab"));
+    EXPECT_EQ(DupeString(USysUtils("ab"), 0), QString());
+    EXPECT_TRUE(StartsText(USysUtils("AB"), USysUtils("abc")));
+    EXPECT_FALSE(StartsText(USysUtils("abcd"), USysUtils("abc")));
+    EXPECT_TRUE(EndsText(USysUtils("BC"), USysUtils("abc")));
+    EXPECT_TRUE(ContainsText(USysUtils("Hello"), USysUtils("LL")));
+    EXPECT_FALSE(ContainsText(USysUtils("Hello"), QString()));
+    EXPECT_EQ(ReverseString(USysUtils("abc")), USysUtils("cba"));
+    EXPECT_EQ(AdjustLineBreaks(USysUtils("a\nb\rc\r\nd\n\n")), USysUtils("a\r\nb\r\nc\r\nd\r\n\r\n"));
 }
 
 TEST(SysUtilsText, StringReplace)
 {
-    const QString s = U("aAbBaA");
-    EXPECT_EQ(StringReplace(s, U("a"), U("x"), rfNone), U("xAbBaA"));
-    EXPECT_EQ(StringReplace(s, U("a"), U("x"), rfReplaceAll), U("xAbBxA"));
-    EXPECT_EQ(StringReplace(s, U("a"), U("x"), rfReplaceAll | rfIgnoreCase), U("xxbBxx"));
-    EXPECT_EQ(StringReplace(s, U("A"), U("x"), rfIgnoreCase), U("xAbBaA"));
-    EXPECT_EQ(StringReplace(s, QString(), U("x"), rfReplaceAll), s);
-    EXPECT_EQ(StringReplace(U("aaa"), U("aa"), U("b"), rfReplaceAll), U("ba"));
-    EXPECT_EQ(StringReplace(U("a;b;c"), U(";"), U(";;"), rfReplaceAll), U("a;;b;;c"));
-    EXPECT_EQ(StringReplace(U("abc"), U("b"), QString(), rfReplaceAll), U("ac"));
+    const QString s = USysUtils("aAbBaA");
+    EXPECT_EQ(StringReplace(s, USysUtils("a"), USysUtils("x"), rfNone), USysUtils("xAbBaA"));
+    EXPECT_EQ(StringReplace(s, USysUtils("a"), USysUtils("x"), rfReplaceAll), USysUtils("xAbBxA"));
+    EXPECT_EQ(StringReplace(s, USysUtils("a"), USysUtils("x"), rfReplaceAll | rfIgnoreCase), USysUtils("xxbBxx"));
+    EXPECT_EQ(StringReplace(s, USysUtils("A"), USysUtils("x"), rfIgnoreCase), USysUtils("xAbBaA"));
+    EXPECT_EQ(StringReplace(s, QString(), USysUtils("x"), rfReplaceAll), s);
+    EXPECT_EQ(StringReplace(USysUtils("aaa"), USysUtils("aa"), USysUtils("b"), rfReplaceAll), USysUtils("ba"));
+    EXPECT_EQ(StringReplace(USysUtils("a;b;c"), USysUtils(";"), USysUtils(";;"), rfReplaceAll), USysUtils("a;;b;;c"));
+    EXPECT_EQ(StringReplace(USysUtils("abc"), USysUtils("b"), QString(), rfReplaceAll), USysUtils("ac"));
 }
 
 // ------------------------------------------------------------------ integers
 TEST(SysUtilsInt, IntToStrAndHex)
 {
-    EXPECT_EQ(IntToStr(-42), U("-42"));
-    EXPECT_EQ(IntToStr(INT64_MIN), U("-9223372036854775808"));
-    EXPECT_EQ(IntToHex(255, 4), U("00FF"));
-    EXPECT_EQ(IntToHex(255, 1), U("FF"));
-    EXPECT_EQ(IntToHex(-1, 2), U("FFFFFFFF"));
-    EXPECT_EQ(IntToHex(0, 0), U("0"));
-    EXPECT_EQ(IntToHex(INT64_MIN, 0), U("8000000000000000"));
+    EXPECT_EQ(IntToStr(-42), USysUtils("-42"));
+    EXPECT_EQ(IntToStr(INT64_MIN), USysUtils("-9223372036854775808"));
+    EXPECT_EQ(IntToHex(255, 4), USysUtils("00FF"));
+    EXPECT_EQ(IntToHex(255, 1), USysUtils("FF"));
+    EXPECT_EQ(IntToHex(-1, 2), USysUtils("FFFFFFFF"));
+    EXPECT_EQ(IntToHex(0, 0), USysUtils("0"));
+    EXPECT_EQ(IntToHex(INT64_MIN, 0), USysUtils("8000000000000000"));
 }
 
 struct IntCase { const char* text; int64_t value; };
@@ -168,7 +168,7 @@ TEST(SysUtilsInt, StrToIntAcceptsDecimalAndHex)
         {"$FFFFFFFF", -1}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StrToInt(U(c.text)), c.value) << c.text;
+        EXPECT_EQ(StrToInt(USysUtils(c.text)), c.value) << c.text;
 }
 
 TEST(SysUtilsInt, StrToIntRejectsAndReports)
@@ -176,29 +176,29 @@ TEST(SysUtilsInt, StrToIntRejectsAndReports)
     for (const char* bad : {"", " ", "42 ", "4 2", "1.5", "1,5", "abc", "2147483648",
                             "-2147483649", "$", "0x", "$100000000", "--1", "+", "1e3"}) {
         int v = 99;
-        EXPECT_FALSE(TryStrToInt(U(bad), v)) << bad;
+        EXPECT_FALSE(TryStrToInt(USysUtils(bad), v)) << bad;
         EXPECT_EQ(v, 99);
-        EXPECT_EQ(StrToIntDef(U(bad), -5), -5);
+        EXPECT_EQ(StrToIntDef(USysUtils(bad), -5), -5);
     }
     try {
-        StrToInt(U("12a"));
+        StrToInt(USysUtils("12a"));
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), U("'12a' n'est pas une valeur entière correcte"));
+        EXPECT_EQ(e.Message(), USysUtils("'12a' n'est pas une valeur entière correcte"));
     }
 }
 
 TEST(SysUtilsInt, StrToInt64)
 {
-    EXPECT_EQ(StrToInt64(U("9223372036854775807")), INT64_MAX);
-    EXPECT_EQ(StrToInt64(U("-9223372036854775808")), INT64_MIN);
-    EXPECT_EQ(StrToInt64(U("$FFFFFFFFFFFFFFFF")), -1);
-    EXPECT_EQ(StrToInt64(U("$FFFFFFFF")), 4294967295LL);
-    EXPECT_EQ(StrToInt64(U("5000000000")), 5000000000LL);
-    EXPECT_THROW(StrToInt64(U("9223372036854775808")), EConvertError);
-    EXPECT_EQ(StrToInt64Def(U("x"), 3), 3);
+    EXPECT_EQ(StrToInt64(USysUtils("9223372036854775807")), INT64_MAX);
+    EXPECT_EQ(StrToInt64(USysUtils("-9223372036854775808")), INT64_MIN);
+    EXPECT_EQ(StrToInt64(USysUtils("$FFFFFFFFFFFFFFFF")), -1);
+    EXPECT_EQ(StrToInt64(USysUtils("$FFFFFFFF")), 4294967295LL);
+    EXPECT_EQ(StrToInt64(USysUtils("5000000000")), 5000000000LL);
+    EXPECT_THROW(StrToInt64(USysUtils("9223372036854775808")), EConvertError);
+    EXPECT_EQ(StrToInt64Def(USysUtils("x"), 3), 3);
     int64_t v = 0;
-    EXPECT_TRUE(TryStrToInt64(U(" -12"), v));
+    EXPECT_TRUE(TryStrToInt64(USysUtils(" -12"), v));
     EXPECT_EQ(v, -12);
 }
 
@@ -217,10 +217,10 @@ TEST(SysUtilsFloat, FloatToStrGeneral)
         {999999999999999.9, "1E15"}, {12.34, "12,34"}, {1e-300, "1E-300"}, {1.7976931348623157e308, "1,79769313486232E308"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FloatToStr(c.value), U(c.text)) << c.text;
-    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), U("NAN"));
-    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), U("INF"));
-    EXPECT_EQ(FloatToStr(-std::numeric_limits<double>::infinity()), U("-INF"));
+        EXPECT_EQ(FloatToStr(c.value), USysUtils(c.text)) << c.text;
+    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::quiet_NaN()), USysUtils("NAN"));
+    EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), USysUtils("INF"));
+    EXPECT_EQ(FloatToStr(-std::numeric_limits<double>::infinity()), USysUtils("-INF"));
 }
 
 struct FloatFCase { double value; TFloatFormat format; int precision, digits; const char* text; };
@@ -316,8 +316,8 @@ TEST(SysUtilsFloat, FormatFloatPictures)
         {"000,000", 1234, "001_234"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatFloat(U(c.pattern), c.value), G(c.text)) << c.pattern << " " << c.value;
-    EXPECT_EQ(FormatFloat(U("0.00"), std::numeric_limits<double>::quiet_NaN()), U("NAN"));
+        EXPECT_EQ(FormatFloat(USysUtils(c.pattern), c.value), G(c.text)) << c.pattern << " " << c.value;
+    EXPECT_EQ(FormatFloat(USysUtils("0.00"), std::numeric_limits<double>::quiet_NaN()), USysUtils("NAN"));
 }
 
 // The runtime documentation's table of FormatFloat examples (with the French separators).
@@ -336,7 +336,7 @@ TEST(SysUtilsFloat, FormatFloatDocumentationTable)
         {"#.###E-0", "1,234E3", "-1,234E3", "5E-1", "0E0"},
     };
     for (const auto& r : rows) {
-        const QString p = U(r.pattern);
+        const QString p = USysUtils(r.pattern);
         EXPECT_EQ(FormatFloat(p, 1234), G(r.v1234)) << r.pattern;
         EXPECT_EQ(FormatFloat(p, -1234), G(r.vMinus1234)) << r.pattern;
         EXPECT_EQ(FormatFloat(p, 0.5), G(r.vHalf)) << r.pattern;
@@ -353,7 +353,7 @@ TEST(SysUtilsFloat, StrToFloatAcceptsTheSettingsForms)
         {1.7976931348623157e308, "1,7976931348623157E308"},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(StrToFloat(U(c.text)), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(StrToFloat(USysUtils(c.text)), c.value) << c.text;
 }
 
 TEST(SysUtilsFloat, StrToFloatRejects)
@@ -361,15 +361,15 @@ TEST(SysUtilsFloat, StrToFloatRejects)
     for (const char* bad : {"", "  ", "1,2,3", "abc", "1.5", "1 000", "1E", "1E+", ",", "-",
                             "1e400", "--1", "1,5x", "E5", "0x10", "1_000"}) {
         double v = 7;
-        EXPECT_FALSE(TryStrToFloat(U(bad), v)) << bad;
+        EXPECT_FALSE(TryStrToFloat(USysUtils(bad), v)) << bad;
         EXPECT_EQ(v, 7);
-        EXPECT_EQ(StrToFloatDef(U(bad), 3.5), 3.5);
+        EXPECT_EQ(StrToFloatDef(USysUtils(bad), 3.5), 3.5);
     }
     try {
-        StrToFloat(U("1,2,3"));
+        StrToFloat(USysUtils("1,2,3"));
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), U("'1,2,3' n'est pas une valeur à virgule flottante correcte"));
+        EXPECT_EQ(e.Message(), USysUtils("'1,2,3' n'est pas une valeur à virgule flottante correcte"));
     }
 }
 
@@ -416,18 +416,18 @@ TEST(SysUtilsFloat, RoundingHelpers)
 
 TEST(SysUtilsBool, BoolText)
 {
-    EXPECT_EQ(BoolToStr(true), U("-1"));
-    EXPECT_EQ(BoolToStr(false), U("0"));
-    EXPECT_EQ(BoolToStr(true, true), U("True"));
-    EXPECT_EQ(BoolToStr(false, true), U("False"));
-    EXPECT_TRUE(StrToBool(U("true")));
-    EXPECT_FALSE(StrToBool(U("FALSE")));
-    EXPECT_TRUE(StrToBool(U("-1")));
-    EXPECT_TRUE(StrToBool(U("1")));
-    EXPECT_FALSE(StrToBool(U("0")));
+    EXPECT_EQ(BoolToStr(true), USysUtils("-1"));
+    EXPECT_EQ(BoolToStr(false), USysUtils("0"));
+    EXPECT_EQ(BoolToStr(true, true), USysUtils("True"));
+    EXPECT_EQ(BoolToStr(false, true), USysUtils("False"));
+    EXPECT_TRUE(StrToBool(USysUtils("true")));
+    EXPECT_FALSE(StrToBool(USysUtils("FALSE")));
+    EXPECT_TRUE(StrToBool(USysUtils("-1")));
+    EXPECT_TRUE(StrToBool(USysUtils("1")));
+    EXPECT_FALSE(StrToBool(USysUtils("0")));
     bool b = true;
-    EXPECT_FALSE(TryStrToBool(U("oui"), b));
-    EXPECT_THROW(StrToBool(U("x")), EConvertError);
+    EXPECT_FALSE(TryStrToBool(USysUtils("oui"), b));
+    EXPECT_THROW(StrToBool(USysUtils("x")), EConvertError);
 }
 
 // ------------------------------------------------------------------ process locale
@@ -438,27 +438,27 @@ TEST(SysUtilsLocale, FrenchOutputDoesNotDependOnTheProcessLocale)
     for (const char* name : {"fr_FR.UTF-8", "C.UTF-8", "C"}) {
         std::setlocale(LC_ALL, name);   // may fail when the locale is not installed
         QLocale::setDefault(QLocale(QLocale::French));
-        EXPECT_EQ(FloatToStr(1234567.891), U("1234567,891")) << name;
-        EXPECT_EQ(FloatToStr(1.5e20), U("1,5E20")) << name;
-        EXPECT_EQ(FormatFloat(U("#,##0.00"), 1234567.891), G("1_234_567,89")) << name;
-        EXPECT_EQ(FloatToStrF(1234567.891, ffFixed, 15, 3), U("1234567,891")) << name;
-        EXPECT_EQ(CurrToStr(StrToCurr(U("1234567,891"))), U("1234567,891")) << name;
-        EXPECT_DOUBLE_EQ(StrToFloat(U("1234567,891")), 1234567.891) << name;
+        EXPECT_EQ(FloatToStr(1234567.891), USysUtils("1234567,891")) << name;
+        EXPECT_EQ(FloatToStr(1.5e20), USysUtils("1,5E20")) << name;
+        EXPECT_EQ(FormatFloat(USysUtils("#,##0.00"), 1234567.891), G("1_234_567,89")) << name;
+        EXPECT_EQ(FloatToStrF(1234567.891, ffFixed, 15, 3), USysUtils("1234567,891")) << name;
+        EXPECT_EQ(CurrToStr(StrToCurr(USysUtils("1234567,891"))), USysUtils("1234567,891")) << name;
+        EXPECT_DOUBLE_EQ(StrToFloat(USysUtils("1234567,891")), 1234567.891) << name;
         double dummy = 0;
-        EXPECT_FALSE(TryStrToFloat(U("1234567.891"), dummy)) << name;
-        EXPECT_EQ(StrToInt(U("1234")), 1234) << name;
-        EXPECT_EQ(IntToStr(1234567), U("1234567")) << name;
-        EXPECT_EQ(FormatDateTime(U("dddd d mmmm yyyy"), EncodeDate(2024, 2, 29)),
-                  U("jeudi 29 février 2024")) << name;
-        EXPECT_EQ(DateToStr(EncodeDate(2024, 2, 29)), U("29/02/2024")) << name;
+        EXPECT_FALSE(TryStrToFloat(USysUtils("1234567.891"), dummy)) << name;
+        EXPECT_EQ(StrToInt(USysUtils("1234")), 1234) << name;
+        EXPECT_EQ(IntToStr(1234567), USysUtils("1234567")) << name;
+        EXPECT_EQ(FormatDateTime(USysUtils("dddd d mmmm yyyy"), EncodeDate(2024, 2, 29)),
+                  USysUtils("jeudi 29 février 2024")) << name;
+        EXPECT_EQ(DateToStr(EncodeDate(2024, 2, 29)), USysUtils("29/02/2024")) << name;
         // Settings, not the locale, drive the output.
         TFormatSettings s = TFormatSettings::French();
         s.DecimalSeparator = QLatin1Char('.');
         s.ThousandSeparator = QLatin1Char(',');
         ScopedFormatSettings scope(s);
-        EXPECT_EQ(FloatToStr(1234567.891), U("1234567.891")) << name;
-        EXPECT_EQ(FormatFloat(U("#,##0.00"), 1234567.891), U("1,234,567.89")) << name;
-        EXPECT_EQ(CurrToStr(StrToCurr(U("1234567.891"))), U("1234567.891")) << name;
+        EXPECT_EQ(FloatToStr(1234567.891), USysUtils("1234567.891")) << name;
+        EXPECT_EQ(FormatFloat(USysUtils("#,##0.00"), 1234567.891), USysUtils("1,234,567.89")) << name;
+        EXPECT_EQ(CurrToStr(StrToCurr(USysUtils("1234567.891"))), USysUtils("1234567.891")) << name;
     }
     std::setlocale(LC_ALL, savedC.c_str());
     QLocale::setDefault(savedQt);
@@ -470,19 +470,19 @@ TEST(SysUtilsLocale, FrenchSettingsAreSetInCode)
     const TFormatSettings& fs = FormatSettings();
     EXPECT_EQ(fs.DecimalSeparator, QLatin1Char(','));
     EXPECT_EQ(fs.ThousandSeparator, QChar(0x00A0));
-    EXPECT_EQ(fs.ShortDateFormat, U("dd/mm/yyyy"));
+    EXPECT_EQ(fs.ShortDateFormat, USysUtils("dd/mm/yyyy"));
     EXPECT_EQ(fs.TimeSeparator, QLatin1Char(':'));
     ASSERT_EQ(fs.LongMonthNames.size(), 12);
     ASSERT_EQ(fs.ShortMonthNames.size(), 12);
     ASSERT_EQ(fs.LongDayNames.size(), 7);
     ASSERT_EQ(fs.ShortDayNames.size(), 7);
-    EXPECT_EQ(fs.LongMonthNames[0], U("janvier"));
-    EXPECT_EQ(fs.LongMonthNames[7], U("août"));
-    EXPECT_EQ(fs.ShortMonthNames[0], U("janv."));
-    EXPECT_EQ(fs.ShortMonthNames[11], U("déc."));
-    EXPECT_EQ(fs.LongDayNames[0], U("dimanche"));
-    EXPECT_EQ(fs.ShortDayNames[0], U("dim."));
-    EXPECT_EQ(fs.LongDayNames[6], U("samedi"));
+    EXPECT_EQ(fs.LongMonthNames[0], USysUtils("janvier"));
+    EXPECT_EQ(fs.LongMonthNames[7], USysUtils("août"));
+    EXPECT_EQ(fs.ShortMonthNames[0], USysUtils("janv."));
+    EXPECT_EQ(fs.ShortMonthNames[11], USysUtils("déc."));
+    EXPECT_EQ(fs.LongDayNames[0], USysUtils("dimanche"));
+    EXPECT_EQ(fs.ShortDayNames[0], USysUtils("dim."));
+    EXPECT_EQ(fs.LongDayNames[6], USysUtils("samedi"));
 }
 
 } // namespace

@@ -117,6 +117,7 @@ struct AppendCase {
     int Key;
     bool Appends;
 };
+KWE_CAS_NOMME(AppendCase, Name)
 
 class DBGridAppend : public ::testing::TestWithParam<AppendCase> {};
 

@@ -1,6 +1,7 @@
 // The work file: header decoding, every load failure with its message, the write against golden
 // files, and a load followed by a write giving the input back.
 #include "tests/varentry/OutilsVarentry.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Currency.h"
@@ -16,6 +17,7 @@ struct CasTitre {
     QString texte, rub, elt, lib, ft, champ, titre;
     TTypeColonneVariable type;
 };
+KWE_CAS_NOMME(CasTitre, nom)
 
 class DecoupageTitreTest : public ::testing::TestWithParam<CasTitre> {};
 
@@ -78,6 +80,7 @@ struct CasEchec {
     QString chemin;       // relative to the test folder unless absolute
     QString message;
 };
+KWE_CAS_NOMME(CasEchec, nom)
 
 class EchecChargementTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEchec> {};
 
@@ -92,7 +95,7 @@ TEST_P(EchecChargementTest, MontreSonMessageEtRepondFaux)
     EXPECT_EQ(vetest::DernierMessage(), QString(c.message).remove(u'"'));
 }
 
-const QString Entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1;200_2;");
+const QString EnteteFichierTravail = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1;200_2;");
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, EchecChargementTest,
@@ -103,25 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasEchec{"FichierIllisible", {}, "/proc/self/mem", TFichierTravail::MessageOuvertureImpossible()},
         // The format message says where the fault is: the line of the file and the column.
         CasEchec{"EnteteTropCourte", {"Code"}, "court.csv", TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 1."},
-        CasEchec{"MontantAvecPoint", {Entete, "#1;N;P;0;#01;12.5;;"}, "point.csv",
+        CasEchec{"MontantAvecPoint", {EnteteFichierTravail, "#1;N;P;0;#01;12.5;;"}, "point.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"100_1\"."},
-        CasEchec{"MontantNonNumerique", {Entete, "#1;N;P;0;#01;1;2;", "#2;N;P;0;#01;3;douze;"}, "texte.csv",
+        CasEchec{"MontantNonNumerique", {EnteteFichierTravail, "#1;N;P;0;#01;1;2;", "#2;N;P;0;#01;3;douze;"}, "texte.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 3, colonne \"200_2\"."},
-        CasEchec{"MontantDeVingtChiffres", {Entete, "#1;N;P;0;#01;12345678901234567890;;"}, "vingt.csv",
+        CasEchec{"MontantDeVingtChiffres", {EnteteFichierTravail, "#1;N;P;0;#01;12345678901234567890;;"}, "vingt.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"100_1\"."},
-        CasEchec{"MontantHorsLimites", {Entete, "#1;N;P;0;#01;-922337203685477,5809;;"}, "limite.csv",
+        CasEchec{"MontantHorsLimites", {EnteteFichierTravail, "#1;N;P;0;#01;-922337203685477,5809;;"}, "limite.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"100_1\"."},
-        CasEchec{"DateInvalide", {Entete, "#1;N;P;32/13/2020;#01;1;;"}, "date.csv",
+        CasEchec{"DateInvalide", {EnteteFichierTravail, "#1;N;P;32/13/2020;#01;1;;"}, "date.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"Date ent.\"."},
-        CasEchec{"ValeurAuDelaDerniereColonne", {Entete, "#1;N;P;0;#01;1;2;3;"}, "depasse.csv",
+        CasEchec{"ValeurAuDelaDerniereColonne", {EnteteFichierTravail, "#1;N;P;0;#01;1;2;3;"}, "depasse.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"n°8 (au-delà de la dernière colonne)\"."},
-        CasEchec{"CodeSalarieVide", {Entete, "", ";N;P;0;#01;1;2;"}, "code.csv",
+        CasEchec{"CodeSalarieVide", {EnteteFichierTravail, "", ";N;P;0;#01;1;2;"}, "code.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 3, colonne \"Code salarié\"."}),
     [](const ::testing::TestParamInfo<CasEchec>& i) { return std::string(i.param.nom); });
 
 TEST_F(FichierTravailTest, ValeursVidesEnFinDeLigneIgnorees)
 {
-    vetest::EcrireAnsi(Chemin("v.csv"), {Entete, "#1;N;P;0;#01;1;2;  ;;;"});
+    vetest::EcrireAnsi(Chemin("v.csv"), {EnteteFichierTravail, "#1;N;P;0;#01;1;2;  ;;;"});
     ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
     EXPECT_EQ(FTable.RecordCount(), 1);
     EXPECT_EQ(FTable.FieldByName("200_2")->AsCurrency(), Currency(2));
@@ -156,6 +159,7 @@ struct CasEcriture {
     const char* attendu;
     const char* index;
 };
+KWE_CAS_NOMME(CasEcriture, nom)
 
 class EcritureTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEcriture> {};
 
@@ -245,7 +249,7 @@ TEST_F(FichierTravailTest, TextesRelusEtReecritsOctetPourOctet)
 // A load that fails keeps the rows read before the faulty line, the table back in browse state.
 TEST_F(FichierTravailTest, EchecGardeLesLignesLuesAvant)
 {
-    vetest::EcrireAnsi(Chemin("e.csv"), {Entete, "#1;N;P;0;#01;1;2;", "#2;N;P;0;#01;3;;", "#3;N;P;0;#01;x;;"});
+    vetest::EcrireAnsi(Chemin("e.csv"), {EnteteFichierTravail, "#1;N;P;0;#01;1;2;", "#2;N;P;0;#01;3;;", "#3;N;P;0;#01;x;;"});
     EXPECT_FALSE(FTravail.ChargerFichierTravail(Chemin("e.csv")));
     EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat(4, "100_1").remove(u'"'));
     EXPECT_EQ(FTable.State(), dsBrowse);
@@ -258,13 +262,14 @@ struct CasEchecEcriture {
     QString chemin;
     QString message;
 };
+KWE_CAS_NOMME(CasEchecEcriture, nom)
 
 class EchecEcritureTest : public FichierTravailTest, public ::testing::WithParamInterface<CasEchecEcriture> {};
 
 TEST_P(EchecEcritureTest, MontreSonMessageEtNeTouchePasAuFichier)
 {
     const CasEchecEcriture& c = GetParam();
-    vetest::EcrireAnsi(Chemin("v.csv"), {Entete, "#1;N;P;0;#01;1;2;"});
+    vetest::EcrireAnsi(Chemin("v.csv"), {EnteteFichierTravail, "#1;N;P;0;#01;1;2;"});
     ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
     QDir(FDossier.path()).mkdir("dossier.csv");
     // An empty name stands for the test folder with no file name after it.
@@ -273,7 +278,7 @@ TEST_P(EchecEcritureTest, MontreSonMessageEtNeTouchePasAuFichier)
                                               : Chemin(c.chemin);
     EXPECT_FALSE(FTravail.EnregistrerFichierTravail(chemin));
     EXPECT_EQ(vetest::DernierMessage(), c.message);
-    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), StringToAnsi(Entete + "\r\n#1;N;P;0;#01;1;2;\r\n"));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), StringToAnsi(EnteteFichierTravail + "\r\n#1;N;P;0;#01;1;2;\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

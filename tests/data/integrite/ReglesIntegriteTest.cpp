@@ -2,6 +2,7 @@
 // declared, and what deleting a row through them sends, on a recording engine and on a real
 // Jet base file.
 #include "tests/data/BaseDeclaree.h"
+#include "tests/fixtures/TestSupport.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include "data/integrite/U_RelationsCommuns.h"
 #include "data/integrite/U_RelationsDravel.h"
@@ -53,6 +54,7 @@ struct CasRegle {
     int NbParents;
     int NbRelations;
 };
+KWE_CAS_NOMME(CasRegle, Nom)
 
 const std::vector<CasRegle>& CasRegles()
 {

@@ -2,6 +2,7 @@
 // purges of entries and their batches, the renaming of an account code everywhere it is stored
 // and the wiping of the chart of accounts, on real base files and on a recording engine.
 #include "tests/data/BaseDeclaree.h"
+#include "tests/fixtures/TestSupport.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include "data/integrite/U_RelationsCommuns.h"
 #include "data/integrite/U_RelationsDravel.h"
@@ -199,6 +200,7 @@ struct CasRenommage {
     QString Ancien;
     QString Nouveau;
 };
+KWE_CAS_NOMME(CasRenommage, Nom)
 
 class Renommage : public ::testing::TestWithParam<CasRenommage> {};
 
@@ -415,6 +417,7 @@ struct CasVidage {
     std::function<void()> Operation;
     QStringList Tables;   // emptied, in order
 };
+KWE_CAS_NOMME(CasVidage, Nom)
 
 class Vidages : public Purges, public ::testing::WithParamInterface<CasVidage> {};
 

@@ -164,6 +164,7 @@ struct CasLigneJet {
     std::string Nom;
     std::function<void(TKWEQuery&)> Remplir;
 };
+KWE_CAS_NOMME(CasLigneJet, Nom)
 
 class LigneAjouteeJet : public MoteurJet, public ::testing::WithParamInterface<CasLigneJet> {
 protected:
@@ -229,6 +230,7 @@ struct CasCleCompteur {
     std::string Nom;
     std::vector<const char*> Ordres;
 };
+KWE_CAS_NOMME(CasCleCompteur, Nom)
 
 class CleCompteur : public MoteurJet, public ::testing::WithParamInterface<CasCleCompteur> {};
 
@@ -264,6 +266,7 @@ struct CasType {
     int Taille;
     const char* Attendu;   // null: refused
 };
+KWE_CAS_NOMME(CasType, Nom)
 
 class TypesJet : public ::testing::TestWithParam<CasType> {};
 

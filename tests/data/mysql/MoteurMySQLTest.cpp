@@ -126,13 +126,7 @@ protected:
     TKWEMoteurMySQL* Moteur = nullptr;
 };
 
-struct NomDuCas {
-    template <class T>
-    std::string operator()(const ::testing::TestParamInfo<T>& info) const
-    {
-        return info.param.Nom;
-    }
-};
+using kwetest::NomDuCas;
 
 // ---- Rewriting and date-time texts (no server) ----
 
@@ -142,6 +136,7 @@ struct CasReecriture {
     QString Apres;
     bool Action = true;   // AdapterRequeteAction, else AdapterRequete (SELECT statements)
 };
+KWE_CAS_NOMME(CasReecriture, Nom)
 
 class ReecritureMySQL : public ::testing::TestWithParam<CasReecriture> {};
 
@@ -181,6 +176,7 @@ struct CasLitteral {
     int Annee, Mois, Jour, H, M, S;
     QString Litteral;
 };
+KWE_CAS_NOMME(CasLitteral, Nom)
 
 class LitteralDateMySQL : public ::testing::TestWithParam<CasLitteral> {};
 
@@ -255,6 +251,7 @@ struct CasTexte {
     std::string Nom;
     QString Texte;
 };
+KWE_CAS_NOMME(CasTexte, Nom)
 
 class TextesExacts : public BaseMySQL, public ::testing::WithParamInterface<CasTexte> {};
 

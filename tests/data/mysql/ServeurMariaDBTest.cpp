@@ -12,13 +12,13 @@
 
 namespace {
 
-struct TFermer {
+struct TFermerServeurMariaDB {
     void operator()(MYSQL* m) const { mysql_close(m); }
 };
 struct TLiberer {
     void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
 };
-using TConnexion = std::unique_ptr<MYSQL, TFermer>;
+using TConnexion = std::unique_ptr<MYSQL, TFermerServeurMariaDB>;
 
 class ServeurMariaDB : public ::testing::Test {
 protected:

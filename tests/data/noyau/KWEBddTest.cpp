@@ -1,6 +1,7 @@
 // The database toolbox on a SQLite file: script files, statements by name and by object,
 // existence tests, counts, single values, and values and names that try to change the SQL.
 #include "tests/data/BaseSQLite.h"
+#include "tests/fixtures/TestSupport.h"
 #include <QFile>
 
 using namespace sqlitetest;
@@ -12,6 +13,7 @@ struct CasOrdre {
     QString Requete;
     QString Ordre;
 };
+KWE_CAS_NOMME(CasOrdre, Nom)
 
 class ExtractionOrdre : public ::testing::TestWithParam<CasOrdre> {};
 
@@ -36,6 +38,7 @@ struct CasScript {
     QString Texte;
     QStringList Requetes;
 };
+KWE_CAS_NOMME(CasScript, Nom)
 
 class DecoupageScript : public ::testing::TestWithParam<CasScript> {};
 
@@ -139,6 +142,7 @@ struct CasNom {
     std::string Nom;
     QString Table;
 };
+KWE_CAS_NOMME(CasNom, Nom)
 
 class NomsRefuses : public Boite, public ::testing::WithParamInterface<CasNom> {};
 

@@ -1,6 +1,7 @@
 // The engine base: engine choice from a connection path, time-outs, blocks, the assignment of
 // server texts to fields, literals of field values and the statements built from a dataset.
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDir>
 
@@ -16,6 +17,7 @@ struct CasChemin {
     TTypeMoteurKWE Attendu;
     bool Refuse = false;
 };
+KWE_CAS_NOMME(CasChemin, Nom)
 
 class ChoixMoteur : public ::testing::TestWithParam<CasChemin> {};
 

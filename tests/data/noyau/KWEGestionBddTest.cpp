@@ -1,6 +1,7 @@
 // Database naming (schemas, version tables, description files) and the MariaDB check through
 // the client service's maintenance connection (a fake of the client service here).
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEGestionBdd.h"
 
@@ -14,6 +15,7 @@ struct CasSchema {
     QString DosCode;
     QString Schema;
 };
+KWE_CAS_NOMME(CasSchema, Nom)
 
 class NomSchema : public ::testing::TestWithParam<CasSchema> {};
 
@@ -36,13 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CasSchema{"AutreNomEnMajuscules", "d_plaq.mdb", "00042", "D_PLAQ"}),
     NomDuCas());
 
-struct CasNom {
+struct CasNomKWEGestionBdd {
     std::string Nom;
     QString Entree;
     QString Attendu;
 };
+KWE_CAS_NOMME(CasNomKWEGestionBdd, Nom)
 
-class NomVersion : public ::testing::TestWithParam<CasNom> {};
+class NomVersion : public ::testing::TestWithParam<CasNomKWEGestionBdd> {};
 
 TEST_P(NomVersion, SuffixeApresLeDernierSouligne)
 {
@@ -50,14 +53,14 @@ TEST_P(NomVersion, SuffixeApresLeDernierSouligne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, NomVersion,
-                         ::testing::Values(CasNom{"Compta", "DB_D_COMPTA", "VERSION_COMPTA"},
-                                           CasNom{"FichierCommun", "C_COMMUN.mdb", "VERSION_COMMUN"},
-                                           CasNom{"PaieDeLAnnee", "DB_D_PAIE2024", "VERSION_PAIE2024"},
-                                           CasNom{"SansSouligne", "Grzx", "VERSION_Grzx"},
-                                           CasNom{"PointAvantSouligne", "C.X_Y", "VERSION_C"}),
+                         ::testing::Values(CasNomKWEGestionBdd{"Compta", "DB_D_COMPTA", "VERSION_COMPTA"},
+                                           CasNomKWEGestionBdd{"FichierCommun", "C_COMMUN.mdb", "VERSION_COMMUN"},
+                                           CasNomKWEGestionBdd{"PaieDeLAnnee", "DB_D_PAIE2024", "VERSION_PAIE2024"},
+                                           CasNomKWEGestionBdd{"SansSouligne", "Grzx", "VERSION_Grzx"},
+                                           CasNomKWEGestionBdd{"PointAvantSouligne", "C.X_Y", "VERSION_C"}),
                          NomDuCas());
 
-class NomDescription : public ::testing::TestWithParam<CasNom> {};
+class NomDescription : public ::testing::TestWithParam<CasNomKWEGestionBdd> {};
 
 TEST_P(NomDescription, SelonLePrefixe)
 {
@@ -65,12 +68,12 @@ TEST_P(NomDescription, SelonLePrefixe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, NomDescription,
-                         ::testing::Values(CasNom{"Compta", "COMPTA", "compta.ini"},
-                                           CasNom{"ComptaDuDossier", "compta_00042", "compta.ini"},
-                                           CasNom{"Paie", "sepaie_00042_2024", "sepaie.ini"},
-                                           CasNom{"DSN", "DSN", "dsn.ini"},
-                                           CasNom{"Commun", "prod_commun", "prod_commun.ini"},
-                                           CasNom{"AutreNomTelQuel", "Grzx_1", "Grzx_1.ini"}),
+                         ::testing::Values(CasNomKWEGestionBdd{"Compta", "COMPTA", "compta.ini"},
+                                           CasNomKWEGestionBdd{"ComptaDuDossier", "compta_00042", "compta.ini"},
+                                           CasNomKWEGestionBdd{"Paie", "sepaie_00042_2024", "sepaie.ini"},
+                                           CasNomKWEGestionBdd{"DSN", "DSN", "dsn.ini"},
+                                           CasNomKWEGestionBdd{"Commun", "prod_commun", "prod_commun.ini"},
+                                           CasNomKWEGestionBdd{"AutreNomTelQuel", "Grzx_1", "Grzx_1.ini"}),
                          NomDuCas());
 
 // ---- The MariaDB check through the client service ----

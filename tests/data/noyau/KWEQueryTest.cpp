@@ -1,6 +1,7 @@
 // The query dataset: tables named by a statement, parameters written in as literals, opening
 // through the engine, action statements and the write-back of a live query.
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 using namespace daltest;
@@ -13,6 +14,7 @@ struct CasTables {
     QString Tables;          // NomTable(true)
     bool Refuse = false;     // "Aucune table n'a été identifiée dans la requête !"
 };
+KWE_CAS_NOMME(CasTables, Nom)
 
 class ExtractionTables : public BaseTest, public ::testing::WithParamInterface<CasTables> {};
 

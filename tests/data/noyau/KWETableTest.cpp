@@ -96,6 +96,7 @@ struct CasMoteur {
     Moteur M;
     std::string Nom;
 };
+KWE_CAS_NOMME(CasMoteur, Nom)
 
 // A logical database on a new base of the engine with the tables above and 200 articles.
 class BaseArticles {

@@ -1,6 +1,7 @@
 // The structure description file: its sections, the lookups made in it, and the fields, indexes,
 // defaults and sizes that datasets take from it.
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace daltest;
 
@@ -70,6 +71,7 @@ struct CasFichier {
     QByteArray Contenu;
     int Version;
 };
+KWE_CAS_NOMME(CasFichier, Nom)
 
 class FichierStructure : public ::testing::TestWithParam<CasFichier> {};
 

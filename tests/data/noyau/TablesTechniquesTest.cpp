@@ -2,6 +2,7 @@
 // the statement of the system, the description file stored as it stands; refused on another
 // engine; and the schema cache answering from memory once a table has been read.
 #include "tests/data/BaseDeclaree.h"
+#include "tests/fixtures/TestSupport.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include "core/U_EGestion.h"
 #include "data/mysql/U_InfoSchemaMySQL.h"
@@ -169,6 +170,7 @@ struct CasRefus {
     std::function<void(TKWEDataBase*)> Creer;
     QString Message;
 };
+KWE_CAS_NOMME(CasRefus, Nom)
 
 class TablesTechniquesAutreMoteur : public daltest::BaseTest, public ::testing::WithParamInterface<CasRefus> {};
 

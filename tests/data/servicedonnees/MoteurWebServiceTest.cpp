@@ -27,8 +27,8 @@ using kwetest::TPanne;
 
 namespace {
 
-const QString KCleConnexion = QStringLiteral("0F1E2D3C-4B5A-69");
-const QString KCleFixe = QStringLiteral("!Qv_Hastre_$8461");
+const QString KCleConnexionMoteurWebService = QStringLiteral("0F1E2D3C-4B5A-69");
+const QString KCleFixeMoteurWebService = QStringLiteral("!Qv_Hastre_$8461");
 
 struct DialogueCompte : IFormErreurServeur {
     inline static int Affichages = 0;
@@ -69,7 +69,7 @@ protected:
         DialogueCompte::Affichages = 0;
         EnregistrerFormErreurServeur([] { return std::make_unique<DialogueCompte>(); });
         FPair = std::make_unique<PairServiceDonnees>(
-            KCleConnexion, KCleFixe, https ? Certificats->filePath("local.crt") : QString(),
+            KCleConnexionMoteurWebService, KCleFixeMoteurWebService, https ? Certificats->filePath("local.crt") : QString(),
             https ? Certificats->filePath("local.key") : QString());
         FPair->DefinirTypeMoteur(typeMoteur);
         if (maria) {
@@ -119,7 +119,7 @@ protected:
         FBase = KWEBdd::CreerConnexionWebService(adresse, nom, FDossier.path(), "DB_D_PAIE.STRUCT", false);
         FMoteur = dynamic_cast<TKWEMoteurWebService*>(FBase->Moteur());
         EXPECT_NE(FMoteur, nullptr);
-        FMoteur->SetCleEncryptage(KCleConnexion);
+        FMoteur->SetCleEncryptage(KCleConnexionMoteurWebService);
         if (FHttps)
             FMoteur->SetFichierCA(Certificats->filePath("local.crt"));
         if (ouvrir)
@@ -217,7 +217,7 @@ TEST_P(MoteurWebService, OuvrirLireEtInsererParRequetes)
     KWELog::Desactiver();
     const QString texte = QString::fromUtf8(kwetest::ReadFile(journal.filePath("ws.rpt")));
     EXPECT_TRUE(texte.contains("KWEMoteurWebService.ExecuterSQL"));
-    for (const QString& secret : {KCleConnexion, KCleFixe})
+    for (const QString& secret : {KCleConnexionMoteurWebService, KCleFixeMoteurWebService})
         EXPECT_FALSE(texte.contains(secret)) << secret.toStdString();
     EXPECT_TRUE(FErreurs.isEmpty()) << FErreurs.join('\n').toStdString();
 }
@@ -522,6 +522,7 @@ struct CasDate {
     int annee, mois, jour, h, m, s;
     QString litteral;
 };
+KWE_CAS_NOMME(CasDate, nom)
 
 class LitteralDateWS : public MoteurWebServiceBase, public ::testing::WithParamInterface<CasDate> {};
 
@@ -552,6 +553,7 @@ struct CasFindKey {
     int enregistrements;
     int attendu;
 };
+KWE_CAS_NOMME(CasFindKey, nom)
 
 class NbEnregFindKeyWS : public ::testing::TestWithParam<CasFindKey> {};
 

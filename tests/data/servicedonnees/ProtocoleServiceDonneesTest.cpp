@@ -21,6 +21,7 @@ struct CasUrl {
     bool https;
     QString action, params;
 };
+KWE_CAS_NOMME(CasUrl, nom)
 
 class PointAcces : public ::testing::TestWithParam<CasUrl> {};
 

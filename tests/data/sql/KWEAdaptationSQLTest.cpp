@@ -23,8 +23,9 @@ struct Cas {
     const char* Jet;
     const char* Attendu;
 };
+KWE_CAS_NOMME(Cas, Nom)
 
-std::string NomDuCas(const ::testing::TestParamInfo<Cas>& info)
+std::string NomDuCasAdaptation(const ::testing::TestParamInfo<Cas>& info)
 {
     return info.param.Nom;
 }
@@ -54,7 +55,7 @@ void Verifier(TRegle regle, const Cas& c, const char* message = nullptr)
 #define TABLE_DE_CAS(Suite, regle)                                                         \
     class Suite : public ::testing::TestWithParam<Cas> {};                                      \
     TEST_P(Suite, Regle) { Verifier(regle, GetParam()); }                         \
-    INSTANTIATE_TEST_SUITE_P(Cas, Suite, ::testing::ValuesIn(cas##Suite), NomDuCas);
+    INSTANTIATE_TEST_SUITE_P(Cas, Suite, ::testing::ValuesIn(cas##Suite), NomDuCasAdaptation);
 
 // ---- TOP n -> LIMIT n ----
 const Cas casTopEnLimit[] = {
@@ -123,6 +124,7 @@ struct CasLike {
     const char* PourJet;      // MoteurSQLite false; nullptr: refused
     const char* PourSQLite;   // MoteurSQLite true; nullptr: refused
 };
+KWE_CAS_NOMME(CasLike, Nom)
 
 class ConditionLike : public ::testing::TestWithParam<CasLike> {};
 
@@ -269,6 +271,7 @@ struct CasMoteurs {
     const char* PourSQLite;
     const char* PourMySQL;
 };
+KWE_CAS_NOMME(CasMoteurs, Nom)
 
 class ParMoteur : public ::testing::TestWithParam<CasMoteurs> {};
 
@@ -298,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(Cas, ParMoteur, ::testing::ValuesIn(casMoteurs),
                          [](const auto& info) { return std::string(info.param.Nom); });
 
 // ---- Rewritten statements on a real SQLite file ----
-class BaseSQLite {
+class BaseSQLiteAdaptation {
 public:
-    BaseSQLite()
+    BaseSQLiteAdaptation()
     {
         const QByteArray chemin = QDir(FDossier.path()).filePath(QStringLiteral("ADAPTATION.DB")).toUtf8();
         if (sqlite3_open(chemin.constData(), &FBase) != SQLITE_OK)
@@ -309,7 +312,7 @@ public:
         Executer("INSERT INTO CLIENT VALUES ('A1', 'DUPONT', 'LYON', NULL), ('A2', 'DUPOND', NULL, NULL),"
                  " ('B1', 'O''BRIEN', NULL, NULL), ('B2', 'MARTIN', 'PARIS', NULL), ('C1', '[X]Y', 'NICE', NULL)");
     }
-    ~BaseSQLite() { sqlite3_close(FBase); }
+    ~BaseSQLiteAdaptation() { sqlite3_close(FBase); }
 
     // Runs the statement; the rows of a SELECT, columns joined by ",", rows by ";".
     QString Executer(const QString& sql)
@@ -346,13 +349,14 @@ struct CasSurDisque {
     const char* Lecture;    // nullptr: the rows of the statement itself
     const char* Lignes;
 };
+KWE_CAS_NOMME(CasSurDisque, Nom)
 
 class SurUneBaseSQLite : public ::testing::TestWithParam<CasSurDisque> {};
 
 TEST_P(SurUneBaseSQLite, Lignes)
 {
     const CasSurDisque& c = GetParam();
-    BaseSQLite base;
+    BaseSQLiteAdaptation base;
     QString sql = QString::fromUtf8(c.Jet);
     ChaineSQLite(sql);
     const QString lignes = base.Executer(sql);

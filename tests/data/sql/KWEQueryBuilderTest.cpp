@@ -3,6 +3,7 @@
 // web-service engine on MySQL) and for the other engines (SQLite and a web-service engine on
 // another server). Expected texts are the documented ones.
 #include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "tests/fixtures/TestSupport.h"
 #include "data/sql/U_KWEQueryBuilder.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/data/MoteurEnregistreur.h"
@@ -51,6 +52,7 @@ struct TCas {
     QStringList Parametres = {};     // Jet
     std::optional<QString> SQLite = {};   // when SQLite differs from Autre
 };
+KWE_CAS_NOMME(TCas, Nom)
 
 TDateTime Le31Janvier()
 {

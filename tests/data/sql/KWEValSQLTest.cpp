@@ -113,6 +113,7 @@ struct CasChamp {
     const char* Valeur;
     const char* Attendu;
 };
+KWE_CAS_NOMME(CasChamp, Nom)
 
 class ValeurChamp : public ::testing::TestWithParam<CasChamp> {};
 

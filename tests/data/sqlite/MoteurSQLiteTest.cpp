@@ -1,6 +1,7 @@
 // The SQLite engine: its rewriting of Jet statements, and its work on real files (tables,
 // indexes, the primary-key rebuild, the structure refresh, blocks, counters).
 #include "tests/data/BaseSQLite.h"
+#include "tests/fixtures/TestSupport.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include <functional>
 #include "data/noyau/U_KWEDataSet.h"
@@ -19,6 +20,7 @@ struct CasReecriture {
     bool Erreur = false;
     bool Action = true;     // AdapterRequeteAction, else AppliquerReecritures only
 };
+KWE_CAS_NOMME(CasReecriture, Nom)
 
 class Reecriture : public ::testing::TestWithParam<CasReecriture> {};
 
@@ -62,28 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"DeleteEtoile", "DELETE * FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1"}),
     NomDuCas());
 
-struct CasDate {
+struct CasDateMoteurSQLite {
     std::string Nom;
     int Annee, Mois, Jour, H, M, S;
     QString Litteral;
 };
+KWE_CAS_NOMME(CasDateMoteurSQLite, Nom)
 
-class LitteralDate : public ::testing::TestWithParam<CasDate> {};
+class LitteralDate : public ::testing::TestWithParam<CasDateMoteurSQLite> {};
 
 TEST_P(LitteralDate, Forme)
 {
     TKWEMoteurSQLite m;
-    const CasDate& c = GetParam();
+    const CasDateMoteurSQLite& c = GetParam();
     const TDateTime heure = EncodeTime(c.H, c.M, c.S, 0);
     EXPECT_EQ(m.FormaterDateHeureSQL(c.Annee, c.Mois, c.Jour, heure), c.Litteral);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formes, LitteralDate,
-    ::testing::Values(CasDate{"DateEtHeureNulles", 0, 0, 0, 0, 0, 0, "0"},
-                      CasDate{"HeureSeule", 0, 0, 0, 9, 5, 7, "DATETIME('09:05:07')"},
-                      CasDate{"DateSeule", 2024, 3, 5, 0, 0, 0, "DATETIME('2024-03-05 00:00:00')"},
-                      CasDate{"DateEtHeure", 2024, 3, 5, 13, 4, 59, "DATETIME('2024-03-05 13:04:59')"}),
+    ::testing::Values(CasDateMoteurSQLite{"DateEtHeureNulles", 0, 0, 0, 0, 0, 0, "0"},
+                      CasDateMoteurSQLite{"HeureSeule", 0, 0, 0, 9, 5, 7, "DATETIME('09:05:07')"},
+                      CasDateMoteurSQLite{"DateSeule", 2024, 3, 5, 0, 0, 0, "DATETIME('2024-03-05 00:00:00')"},
+                      CasDateMoteurSQLite{"DateEtHeure", 2024, 3, 5, 13, 4, 59, "DATETIME('2024-03-05 13:04:59')"}),
     NomDuCas());
 
 // ---- On a file ----
@@ -290,6 +293,7 @@ struct CasLigne {
     std::string Nom;
     std::function<void(TKWEQuery&)> Remplir;
 };
+KWE_CAS_NOMME(CasLigne, Nom)
 
 class LigneAjoutee : public BaseSQLite, public ::testing::WithParamInterface<CasLigne> {
 protected:

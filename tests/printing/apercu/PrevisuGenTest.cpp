@@ -39,7 +39,7 @@ namespace {
 
 // A report of `pages` pages: a page header with the title, one line per page (a strings band
 // taller than half a page), a footer with the page number.
-std::unique_ptr<TRapport> Rapport(const QString& titre, int pages)
+std::unique_ptr<TRapport> RapportPrevisuGen(const QString& titre, int pages)
 {
     auto r = std::make_unique<TRapport>();
     r->Titre = titre;
@@ -68,14 +68,14 @@ std::unique_ptr<TRapport> Rapport(const QString& titre, int pages)
     return r;
 }
 
-int PagesPDF(const QString& fichier)
+int PagesPDFPrevisuGen(const QString& fichier)
 {
     QPDF pdf;
     pdf.processFile(QFile::encodeName(fichier).constData());
     return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
 }
 
-QString TextePDF(const QString& fichier)
+QString TextePDFPrevisuGen(const QString& fichier)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fichier, QStringLiteral("-")});
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(PrevisuGen, NavigationAuClavierDansLesPages)
 {
-    auto r = Rapport(QStringLiteral("Balance"), 3);
+    auto r = RapportPrevisuGen(QStringLiteral("Balance"), 3);
     ASSERT_EQ(r->Pages().NombrePages(), 3);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
@@ -180,7 +180,7 @@ TEST_F(PrevisuGen, NavigationAuClavierDansLesPages)
 
 TEST_F(PrevisuGen, BornesDuZoomAuClavierEtALaSouris)
 {
-    auto r = Rapport(QStringLiteral("Zoom"), 1);
+    auto r = RapportPrevisuGen(QStringLiteral("Zoom"), 1);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     Montrer(f);
@@ -229,9 +229,9 @@ TEST_F(PrevisuGen, BornesDuZoomAuClavierEtALaSouris)
 
 TEST_F(PrevisuGen, ListeDeDocuments)
 {
-    auto a = Rapport(QStringLiteral("Document A"), 2);
-    auto b = Rapport(QStringLiteral("Document B"), 1);
-    auto c = Rapport(QStringLiteral("Document C"), 3);
+    auto a = RapportPrevisuGen(QStringLiteral("Document A"), 2);
+    auto b = RapportPrevisuGen(QStringLiteral("Document B"), 1);
+    auto c = RapportPrevisuGen(QStringLiteral("Document C"), 3);
     TFormPrevisuGen f;
     f.ListeQuickReports = {a.get(), b.get(), c.get()};
     std::vector<int> avant;
@@ -273,7 +273,7 @@ TEST_F(PrevisuGen, ListeDeDocuments)
 
 TEST_F(PrevisuGen, ImprimanteAutantDePagesQueLApercu)
 {
-    auto r = Rapport(QStringLiteral("Grand livre"), 3);
+    auto r = RapportPrevisuGen(QStringLiteral("Grand livre"), 3);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     Montrer(f);
@@ -289,18 +289,18 @@ TEST_F(PrevisuGen, ImprimanteAutantDePagesQueLApercu)
         const QString fichier = Chemin(QStringLiteral("imprime-%1-%2.pdf").arg(c.premiere).arg(c.derniere));
         printer.setOutputFileName(fichier);
         f.ImprimerEtats(c.premiere, c.derniere);
-        EXPECT_EQ(PagesPDF(fichier), c.pages) << c.nom;
+        EXPECT_EQ(PagesPDFPrevisuGen(fichier), c.pages) << c.nom;
     }
     EXPECT_EQ(f.NombrePages(), 3);
-    const QString texte = TextePDF(Chemin(QStringLiteral("imprime-2-3.pdf")));
+    const QString texte = TextePDFPrevisuGen(Chemin(QStringLiteral("imprime-2-3.pdf")));
     EXPECT_TRUE(texte.contains(QStringLiteral("ligne de la page 2")));
     EXPECT_FALSE(texte.contains(QStringLiteral("ligne de la page 1")));
 }
 
 TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
 {
-    auto a = Rapport(QStringLiteral("A"), 2);
-    auto b = Rapport(QStringLiteral("B"), 3);
+    auto a = RapportPrevisuGen(QStringLiteral("A"), 2);
+    auto b = RapportPrevisuGen(QStringLiteral("B"), 3);
     TFormPrevisuGen f;
     f.ListeQuickReports = {a.get(), b.get()};
     Montrer(f);
@@ -313,8 +313,8 @@ TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
     EXPECT_EQ(titres, (std::vector<QString>{QStringLiteral("A (1)"), QStringLiteral("B (2)")}));
     EXPECT_EQ(a->Titre, QStringLiteral("A"));   // titles put back
     // One job: both documents in the file, A's pages then B's.
-    EXPECT_EQ(PagesPDF(Chemin(QStringLiteral("b.pdf"))), 5);
-    const QString texte = TextePDF(Chemin(QStringLiteral("b.pdf")));
+    EXPECT_EQ(PagesPDFPrevisuGen(Chemin(QStringLiteral("b.pdf"))), 5);
+    const QString texte = TextePDFPrevisuGen(Chemin(QStringLiteral("b.pdf")));
     EXPECT_LT(texte.indexOf(QStringLiteral("A : ligne de la page 2")), texte.indexOf(QStringLiteral("B : ligne de la page 1")));
     EXPECT_GE(texte.indexOf(QStringLiteral("A : ligne de la page 1")), 0);
     EXPECT_GE(texte.indexOf(QStringLiteral("B : ligne de la page 3")), 0);
@@ -322,12 +322,12 @@ TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
     titres.clear();
     f.ImprimerEtats(2, 2);
     EXPECT_EQ(titres, std::vector<QString>{QStringLiteral("A (1)")});
-    EXPECT_EQ(PagesPDF(Chemin(QStringLiteral("plage.pdf"))), 1);
+    EXPECT_EQ(PagesPDFPrevisuGen(Chemin(QStringLiteral("plage.pdf"))), 1);
 }
 
 TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
 {
-    auto r = Rapport(QStringLiteral("Journal"), 3);
+    auto r = RapportPrevisuGen(QStringLiteral("Journal"), 3);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     Montrer(f);
@@ -345,14 +345,14 @@ TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
     });
     QTest::keyClick(Edit(f, "EditPage"), Qt::Key_P, Qt::ControlModifier);   // Ctrl+P = "Imprimer"
     ASSERT_TRUE(QFileInfo::exists(fichier));
-    EXPECT_EQ(PagesPDF(fichier), f.NombrePages());
-    EXPECT_TRUE(TextePDF(fichier).contains(QStringLiteral("Journal : ligne de la page 3")));
+    EXPECT_EQ(PagesPDFPrevisuGen(fichier), f.NombrePages());
+    EXPECT_TRUE(TextePDFPrevisuGen(fichier).contains(QStringLiteral("Journal : ligne de la page 3")));
     EXPECT_EQ(r->Titre, QStringLiteral("Journal"));
 }
 
 TEST_F(PrevisuGen, MailEtGEDDansDesDossiersTemporairesPrives)
 {
-    auto r = Rapport(QStringLiteral("Relevé 01/2026: banque"), 2);
+    auto r = RapportPrevisuGen(QStringLiteral("Relevé 01/2026: banque"), 2);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     f.AdresseEMailDest = QStringLiteral("dossier@example.test");
@@ -380,18 +380,18 @@ TEST_F(PrevisuGen, MailEtGEDDansDesDossiersTemporairesPrives)
     // The title without "/" and ":", inside a private folder of the user's temporary folder.
     EXPECT_EQ(QFileInfo(fichierMail).fileName(), QStringLiteral("Relevé 012026 banque.pdf"));
     EXPECT_TRUE(QFileInfo(fichierMail).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
-    EXPECT_EQ(PagesPDF(fichierMail), 2);
+    EXPECT_EQ(PagesPDFPrevisuGen(fichierMail), 2);
     // The document store gets "GED.PDF", also inside a private folder of the temporary folder.
     EXPECT_EQ(QFileInfo(fichierGED).fileName(), QStringLiteral("GED.PDF"));
     EXPECT_TRUE(QFileInfo(fichierGED).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
     EXPECT_NE(QFileInfo(fichierGED).absolutePath(), QFileInfo(fichierMail).absolutePath());
-    EXPECT_EQ(PagesPDF(fichierGED), 2);
+    EXPECT_EQ(PagesPDFPrevisuGen(fichierGED), 2);
     EXPECT_EQ(choixGED, (TChoixUtilImpression{cuiEMail, cuiGEDAutreDossier, cuiGEDAuto}));
 }
 
 TEST_F(PrevisuGen, ExportPDFProtection)
 {
-    auto r = Rapport(QStringLiteral("Protégé"), 1);
+    auto r = RapportPrevisuGen(QStringLiteral("Protégé"), 1);
     struct Cas {
         const char* nom;
         const char* motDePasse;
@@ -417,7 +417,7 @@ TEST_F(PrevisuGen, ExportPDFProtection)
     }
     const QString simple = Chemin(QStringLiteral("simple.pdf"));
     ASSERT_TRUE(ExporterQuickRepPDF(*r, simple));
-    EXPECT_TRUE(TextePDF(simple).contains(QStringLiteral("Protégé : ligne de la page 1")));
+    EXPECT_TRUE(TextePDFPrevisuGen(simple).contains(QStringLiteral("Protégé : ligne de la page 1")));
 }
 
 TEST_F(PrevisuGen, BoutonsDeLAppelant)
@@ -453,7 +453,7 @@ TEST_F(PrevisuGen, BoutonsDeLAppelant)
 
 TEST_F(PrevisuGen, CaptureDEcranLisible)
 {
-    auto r = Rapport(QStringLiteral("Balance générale au 31/12/2026"), 2);
+    auto r = RapportPrevisuGen(QStringLiteral("Balance générale au 31/12/2026"), 2);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     f.resize(900, 1000);
@@ -490,7 +490,7 @@ QStringList LignesTexte(const QString& texte)
 
 TEST_F(PrevisuGen, CopierDonneLesLignesDeLEtatEnTexte)
 {
-    auto r = Rapport(QStringLiteral("Grand livre; été"), 2);
+    auto r = RapportPrevisuGen(QStringLiteral("Grand livre; été"), 2);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     Montrer(f);
@@ -513,7 +513,7 @@ TEST_F(PrevisuGen, CopierDonneLesLignesDeLEtatEnTexte)
 
 TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
 {
-    auto r = Rapport(QStringLiteral("Journal des opérations"), 1);
+    auto r = RapportPrevisuGen(QStringLiteral("Journal des opérations"), 1);
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());
     Montrer(f);
@@ -568,7 +568,7 @@ TEST_F(PrevisuGen, ApercuOuvertPendantUneFenetreModaleUtilisable)
     int zoomAvant = 0, zoomApres = 0;
     QTimer::singleShot(0, &modale, [&] {
         QTest::qWaitForWindowActive(&modale);
-        apercu = OuvrirPrevisuGen(std::shared_ptr<TRapport>(Rapport(QStringLiteral("Compte rendu"), 2)));
+        apercu = OuvrirPrevisuGen(std::shared_ptr<TRapport>(RapportPrevisuGen(QStringLiteral("Compte rendu"), 2)));
         actif = QTest::qWaitForWindowActive(apercu);
         auto* page = apercu->findChild<TQRPreview*>();
         zoomAvant = page->Zoom();

@@ -25,7 +25,7 @@ namespace {
 
 // A report of one page per line (a strings band taller than half a page), with a label
 // "Marque" in its header that a handler may change. Not prepared.
-std::unique_ptr<TRapport> Rapport(const QString& titre, int lignes)
+std::unique_ptr<TRapport> RapportPrevisuImpression(const QString& titre, int lignes)
 {
     auto r = std::make_unique<TRapport>();
     r->Titre = titre;
@@ -44,7 +44,7 @@ std::unique_ptr<TRapport> Rapport(const QString& titre, int lignes)
     return r;
 }
 
-QString TextePDF(const QString& fichier)
+QString TextePDFPrevisuImpression(const QString& fichier)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fichier, QStringLiteral("-")});
@@ -101,8 +101,8 @@ protected:
 
 TEST_F(PrevisuImpression, CeQueLeGestionnaireChangeEstImprime)
 {
-    auto a = Rapport(QStringLiteral("A"), 2);
-    auto b = Rapport(QStringLiteral("B"), 1);
+    auto a = RapportPrevisuImpression(QStringLiteral("A"), 2);
+    auto b = RapportPrevisuImpression(QStringLiteral("B"), 1);
     std::map<int, int> passages;
     TFormPrevisuGen f;
     f.ListeQuickReports = {a.get(), b.get()};
@@ -118,7 +118,7 @@ TEST_F(PrevisuImpression, CeQueLeGestionnaireChangeEstImprime)
     const QString fichier = FDossier.filePath(QStringLiteral("liste.pdf"));
     printer.setOutputFileName(fichier);
     f.ImprimerEtats(0, 0);
-    const QString texte = TextePDF(fichier);
+    const QString texte = TextePDFPrevisuImpression(fichier);
     // The handler ran again before each report was printed: its latest change is on paper.
     EXPECT_EQ(texte.count(QStringLiteral("Document 1 passage 2")), 2) << texte.toStdString();
     EXPECT_EQ(texte.count(QStringLiteral("Document 2 passage 1")), 1) << texte.toStdString();
@@ -131,7 +131,7 @@ TEST_F(PrevisuImpression, CeQueLeGestionnaireChangeEstImprime)
 
 TEST_F(PrevisuImpression, ChargementDansLaBarreDEtatEtImpressionRefusee)
 {
-    auto r = Rapport(QStringLiteral("Grand livre"), 40);
+    auto r = RapportPrevisuImpression(QStringLiteral("Grand livre"), 40);
     TFormPrevisuGen f;
     Montrer(f);
     EXPECT_EQ(Panneau(f, 0), QString());
@@ -176,7 +176,7 @@ TEST_F(PrevisuImpression, PlaceeSurLEcranDeLaFenetreActiveUneFoisParAffichage)
     active.show();
     active.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
-    auto r = Rapport(QStringLiteral("Balance"), 1);
+    auto r = RapportPrevisuImpression(QStringLiteral("Balance"), 1);
     r->Prepare();
     TFormPrevisuGen f;
     f.SetQuickRepActif(r.get());

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Fichier(const QString& nom)
+QString FichierQRTexteLigneLongue(const QString& nom)
 {
     return QDir(kwetest::OutputDir()).filePath(nom);
 }
@@ -33,6 +33,7 @@ struct Cas {
     const char* nom;
     bool gestion;
 };
+KWE_CAS_NOMME(Cas, nom)
 
 class QRTexteLigneLongue : public ::testing::TestWithParam<Cas> {};
 
@@ -44,7 +45,7 @@ TEST_P(QRTexteLigneLongue, ChaqueMotImpriméUneFoisAuDessusDuPied)
     const QStringList mots = MotsNumerotes(1500);
     const QStringList donnees{QStringLiteral("Début du listing"), mots.join(QLatin1Char(' ')),
                               QStringLiteral("Fin du listing")};
-    const QString pdf = Fichier(QStringLiteral("listing_ligne_longue_%1.pdf").arg(QString::fromLatin1(c.nom)));
+    const QString pdf = FichierQRTexteLigneLongue(QStringLiteral("listing_ligne_longue_%1.pdf").arg(QString::fromLatin1(c.nom)));
     if (c.gestion) {
         TQRTexteGestion texte;
         texte.Titre = QStringLiteral("Journal de la macro");
@@ -83,7 +84,7 @@ TEST_P(QRTexteLigneLongue, ChaqueMotImpriméUneFoisAuDessusDuPied)
         return;   // its footer holds the firm's name across the middle
     // First page rendered: between the footer's line and the paper's edge, the middle of the
     // footer (from 70 to 150 mm, where the listing's footer has no text) stays blank.
-    const QImage image(outilspdf::Rendre(pdf, 1, Fichier(QStringLiteral("listing_ligne_longue_p1"))));
+    const QImage image(outilspdf::Rendre(pdf, 1, FichierQRTexteLigneLongue(QStringLiteral("listing_ligne_longue_p1"))));
     ASSERT_FALSE(image.isNull());
     const double k = image.height() / 297.0;
     int sombres = 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString Executer(const QString& programme, const QStringList& arguments)
+QString ExecuterQRTexte(const QString& programme, const QStringList& arguments)
 {
     QProcess p;
     p.start(programme, arguments);
@@ -29,14 +29,14 @@ QString Executer(const QString& programme, const QStringList& arguments)
 int NombrePages(const QString& pdf)
 {
     const QRegularExpression re(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
-    return re.match(Executer(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    return re.match(ExecuterQRTexte(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
 }
 
 // Non-blank lines of a page, trimmed.
 QStringList LignesPage(const QString& pdf, int n)
 {
     QStringList r;
-    const QString texte = Executer(QStringLiteral("pdftotext"),
+    const QString texte = ExecuterQRTexte(QStringLiteral("pdftotext"),
                                    {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(n),
                                     QStringLiteral("-l"), QString::number(n), pdf, QStringLiteral("-")});
     for (const QString& l : texte.split(QLatin1Char('\n')))
@@ -50,7 +50,7 @@ QString Ligne(int i)
     return QStringLiteral("Ligne %1 du listing").arg(i, 3, 10, QLatin1Char('0'));
 }
 
-QString Fichier(const QString& nom)
+QString FichierQRTexte(const QString& nom)
 {
     return QDir(kwetest::OutputDir()).filePath(nom);
 }
@@ -73,7 +73,7 @@ TEST(QRTexte, MarqueurSautDePageEnteteEtPiedSurChaquePage)
     texte.Titre = QStringLiteral("Liste des anomalies");
     for (int i = 1; i <= 250; ++i)
         texte.Donnees << (i == 100 ? QStringLiteral("#SDP") : Ligne(i));
-    const QString pdf = Fichier(QStringLiteral("qrtexte_sdp.pdf"));
+    const QString pdf = FichierQRTexte(QStringLiteral("qrtexte_sdp.pdf"));
     texte.ExportPDF(pdf);
 
     const int pages = NombrePages(pdf);
@@ -108,7 +108,7 @@ TEST(QRTexte, MarqueurSautDePageEnteteEtPiedSurChaquePage)
     }
     EXPECT_EQ(attendu, 251);
     EXPECT_EQ(pageDe101, pageDe99 + 1);
-    EXPECT_FALSE(Executer(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("#SDP")));
+    EXPECT_FALSE(ExecuterQRTexte(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("#SDP")));
 }
 
 TEST(QRTexte, LignesRogneesEtRetourALaLigne)
@@ -149,7 +149,7 @@ TEST_F(Crochets, GestionAfficheDossierEtCabinet)
     texte.Titre = QStringLiteral("Erreurs d'intégration");
     texte.FctCode = QStringLiteral("ERR");
     texte.Donnees = {QStringLiteral("première"), QStringLiteral("#SDP"), QStringLiteral("seconde")};
-    const QString pdf = Fichier(QStringLiteral("qrtextegestion.pdf"));
+    const QString pdf = FichierQRTexte(QStringLiteral("qrtextegestion.pdf"));
     texte.ExportPDF(pdf);
     ASSERT_EQ(NombrePages(pdf), 2);
     for (int p = 1; p <= 2; ++p) {

@@ -311,6 +311,7 @@ struct CasCodes {
     bool AvecGestionnaire;
     const char* Imprime;
 };
+KWE_CAS_NOMME(CasCodes, Nom)
 
 std::ostream& operator<<(std::ostream& os, const CasCodes& c) { return os << c.Nom; }
 

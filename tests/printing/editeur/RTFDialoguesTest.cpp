@@ -25,7 +25,7 @@ namespace {
 using kwetest::RepondeurBoites;
 
 // Types text with key events, accented letters included (QTest's own typing takes ASCII only).
-inline void Taper(QWidget* w, const QString& texte)
+inline void TaperRTFDialogues(QWidget* w, const QString& texte)
 {
     for (const QChar c : texte) {
         if (c.unicode() < 0x80) {
@@ -54,7 +54,7 @@ auto Executer(TForm& d, const std::function<void()>& Actions, F Montrer)
     return Montrer();
 }
 
-void Cliquer(QAbstractButton* b)
+void CliquerRTFDialogues(QAbstractButton* b)
 {
     ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
@@ -76,9 +76,9 @@ TEST(RTFSelectionValeur, TakesOnlyDigitsAndRefusesOkWithoutANumber)
         apresLettre = d.EditValeur->text();
         d.EditValeur->clear();
         QTest::keyClicks(d.EditValeur, QStringLiteral("%"));
-        Cliquer(d.BitBtnOK);
+        CliquerRTFDialogues(d.BitBtnOK);
         resteOuvert = d.isVisible();
-        Cliquer(d.BitBtnAnnuler);
+        CliquerRTFDialogues(d.BitBtnAnnuler);
     }, [&] { return d.Executer(); });
     EXPECT_EQ(affiche, QStringLiteral("2268"));   // shown selected
     EXPECT_EQ(apresLettre, QStringLiteral("12"));
@@ -90,7 +90,7 @@ TEST(RTFSelectionValeur, TakesOnlyDigitsAndRefusesOkWithoutANumber)
     const bool valide = Executer(d, [&] {
         d.EditValeur->selectAll();
         QTest::keyClicks(d.EditValeur, QStringLiteral("1500"));
-        Cliquer(d.BitBtnOK);
+        CliquerRTFDialogues(d.BitBtnOK);
     }, [&] { return d.Executer(); });
     EXPECT_TRUE(valide);
     EXPECT_EQ(d.Valeur(), 1500);
@@ -102,8 +102,8 @@ TEST(RTFAjoutSignet, NameInCapitalsWithUnderscores)
     bool okVide = true;
     const bool ok = Executer(d, [&] {
         okVide = d.BitBtnOK->isEnabled();
-        Taper(d.EditValeur, QStringLiteral("note été 2"));
-        Cliquer(d.BitBtnOK);
+        TaperRTFDialogues(d.EditValeur, QStringLiteral("note été 2"));
+        CliquerRTFDialogues(d.BitBtnOK);
     }, [&] { return d.AfficherFeuille(); });
     EXPECT_FALSE(okVide);
     EXPECT_TRUE(ok);
@@ -146,12 +146,12 @@ TEST(RTFGestionSignet, DeletingSelectsTheSameRowOrTheLastAndEmptyListDisablesBut
         EXPECT_EQ(Elements(d.ListBoxSignet), (QStringList{"A", "B", "C"}));
         EXPECT_EQ(d.ListBoxSignet->currentRow(), 0);
         d.ListBoxSignet->setCurrentRow(2);
-        Cliquer(d.BitBtnSupprimer);   // C, the last: B becomes the selection
+        CliquerRTFDialogues(d.BitBtnSupprimer);   // C, the last: B becomes the selection
         apresSuppression = Elements(d.ListBoxSignet);
         selection = d.ListBoxSignet->currentItem()->text();
         d.ListBoxSignet->setCurrentRow(0);
-        Cliquer(d.BitBtnSupprimer);
-        Cliquer(d.BitBtnSupprimer);
+        CliquerRTFDialogues(d.BitBtnSupprimer);
+        CliquerRTFDialogues(d.BitBtnSupprimer);
         supprimerActif = d.BitBtnSupprimer->isEnabled();
         allerActif = d.BitBtnAller->isEnabled();
     }, [&] { return d.AfficherFeuille(&rt); });
@@ -173,7 +173,7 @@ TEST(RTFGestionSignet, SpaceGoesToTheBookmarkAndCheckBoxHidesThem)
     TFormRTFGestionSignet d;
     bool visibleApresDecoche = true;
     const bool aller = Executer(d, [&] {
-        Cliquer(d.CheckBoxAffSignet);
+        CliquerRTFDialogues(d.CheckBoxAffSignet);
         visibleApresDecoche = rt.SignetsVisibles();
         d.ListBoxSignet->setFocus();
         d.ListBoxSignet->setCurrentRow(1);

@@ -1,6 +1,7 @@
 // Dynamic fields: formulas over other fields with their markers, cached result and running kinds,
 // system fields, merge fields with their key and write-back, formulas read from the data.
 #include "platform/db/Field.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
 #include "printing/miseenpage/U_CreationComposants.h"
@@ -39,6 +40,7 @@ struct CasFormule {
     const char* regle;
     const char* attendu;                                           // raw value of the result
 };
+KWE_CAS_NOMME(CasFormule, nom)
 
 class Formule : public ::testing::TestWithParam<CasFormule> {};
 }
@@ -254,6 +256,7 @@ struct CasPage {
     int avant, locale;
     const char* legende;
 };
+KWE_CAS_NOMME(CasPage, nom)
 class PageSysteme : public ::testing::TestWithParam<CasPage> {};
 
 TEST_P(PageSysteme, NumeroDePage)

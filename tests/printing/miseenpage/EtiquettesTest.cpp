@@ -107,6 +107,7 @@ struct CasCoupure {
     QString texte;
     QString attendu;
 };
+KWE_CAS_NOMME(CasCoupure, nom)
 class RetourALaLigne : public ::testing::TestWithParam<CasCoupure> {};
 }
 

@@ -198,6 +198,7 @@ struct CasLigne {
     int ecart;
     const char* apres;   // the field after L1 with Tab
 };
+KWE_CAS_NOMME(CasLigne, nom)
 
 class LigneTabulation : public ::testing::TestWithParam<CasLigne> {};
 

@@ -105,6 +105,7 @@ struct CasKind {
     std::function<QByteArray()> enreg;
     std::function<void(TCComposant&)> verifier;
 };
+KWE_CAS_NOMME(CasKind, nom)
 
 const std::vector<CasKind>& CasKinds()
 {
@@ -307,6 +308,7 @@ struct CasAncien {
     std::function<QByteArray()> enreg;
     std::function<void(TCComposant&)> verifier;
 };
+KWE_CAS_NOMME(CasAncien, nom)
 
 class RecordAncien : public ::testing::TestWithParam<CasAncien> {};
 }
@@ -387,6 +389,7 @@ struct CasTypeChamp {
     uint8_t lu;
     int attendu;   // -1: refused
 };
+KWE_CAS_NOMME(CasTypeChamp, nom)
 
 class Renumerotation : public ::testing::TestWithParam<CasTypeChamp> {};
 }
@@ -516,6 +519,7 @@ struct CasEndommage {
     TCodeErreur code;
     int bandesLues;
 };
+KWE_CAS_NOMME(CasEndommage, nom)
 
 class FichierEndommage : public ::testing::TestWithParam<CasEndommage> {};
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-bool Sombre(const QImage& Image, int x, int y)
+bool SombreFormesGraphiques(const QImage& Image, int x, int y)
 {
     return qGray(Image.pixel(x, y)) < 128;
 }
@@ -21,11 +21,11 @@ int Epaisseur(const QImage& Image, int x)
 {
     int n = 0;
     for (int y = 0; y < Image.height(); ++y)
-        n += Sombre(Image, x, y) ? 1 : 0;
+        n += SombreFormesGraphiques(Image, x, y) ? 1 : 0;
     return n;
 }
 
-QImage Page(int w, int h)
+QImage PageFormesGraphiques(int w, int h)
 {
     QImage i(w, h, QImage::Format_RGB32);
     i.fill(Qt::white);
@@ -59,26 +59,27 @@ TEST(Forme, PointillesAuPasDeQuatreLargeurs)
     TCShape s;
     s.SetShape(cstPoints);
     s.SetContour(3);
-    QImage page = Page(80, 30);
+    QImage page = PageFormesGraphiques(80, 30);
     QPainter p(&page);
     s.Dessiner(p, {10, 10, 49, 20}, diPrevu);
     p.end();
     std::vector<int> debuts;
     for (int x = 0; x < 80; ++x)
-        if (Sombre(page, x, 19) && !Sombre(page, x - 1, 19))
+        if (SombreFormesGraphiques(page, x, 19) && !SombreFormesGraphiques(page, x - 1, 19))
             debuts.push_back(x);
     EXPECT_EQ(debuts, (std::vector<int>{10, 22, 34}));
     // Each square is 3 by 3, ending on the bottom edge.
     EXPECT_EQ(Epaisseur(page, 11), 3);
-    EXPECT_TRUE(Sombre(page, 12, 17));
-    EXPECT_FALSE(Sombre(page, 13, 19));
-    EXPECT_FALSE(Sombre(page, 11, 16));
+    EXPECT_TRUE(SombreFormesGraphiques(page, 12, 17));
+    EXPECT_FALSE(SombreFormesGraphiques(page, 13, 19));
+    EXPECT_FALSE(SombreFormesGraphiques(page, 11, 16));
 }
 
 struct CasStylo {
     const char* nom;
     int dpi, hauteur, contour, epaisseur;
 };
+KWE_CAS_NOMME(CasStylo, nom)
 class StyloImprimante : public ::testing::TestWithParam<CasStylo> {};
 
 TEST_P(StyloImprimante, EpaisseurDuTrait)
@@ -88,7 +89,7 @@ TEST_P(StyloImprimante, EpaisseurDuTrait)
     TCShape s;
     s.SetShape(cstHBLigne);
     s.SetContour(cas.contour);
-    QImage page = Page(100, 60);
+    QImage page = PageFormesGraphiques(100, 60);
     QPainter p(&page);
     s.Dessiner(p, {10, 10, 90, 30}, diImprimante);
     p.end();
@@ -230,7 +231,7 @@ TEST(Graphique, BarresProportionnellesAuxValeurs)
     g.Titre = QStringLiteral("Chiffre d'affaires");
     g.SetBuffer(Serie("CA", 0, "F", 0, "A=\"Un\"\\B=\"Deux\""));
     g.SetListeComposants(&liste);
-    QImage image = Page(300, 200);
+    QImage image = PageFormesGraphiques(300, 200);
     QPainter p(&image);
     g.Paint(p);
     p.end();
@@ -286,7 +287,7 @@ TEST(Graphique, CamembertEtCourbe)
     camembert.Legende = true;
     camembert.SetBuffer(Serie("Parts", 1, "V", 0, "A=\"Un\"\\B=\"Trois\""));
     camembert.SetListeComposants(&liste);
-    QImage image = Page(300, 200);
+    QImage image = PageFormesGraphiques(300, 200);
     QPainter p(&image);
     camembert.Paint(p);
     p.end();
@@ -300,7 +301,7 @@ TEST(Graphique, CamembertEtCourbe)
     courbe.SetBounds(0, 0, 300, 200);
     courbe.SetBuffer(Serie("Suite", 2, "F", 0xFF0000, "A=\"Un\"\\B=\"Trois\""));
     courbe.SetListeComposants(&liste);
-    image = Page(300, 200);
+    image = PageFormesGraphiques(300, 200);
     p.begin(&image);
     courbe.Paint(p);
     p.end();

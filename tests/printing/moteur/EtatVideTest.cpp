@@ -33,6 +33,7 @@ struct Cas {
     const char* nom;
     std::function<void(TRapport& r, const QString& fichier)> sortie;
 };
+KWE_CAS_NOMME(Cas, nom)
 
 class EtatVide : public ::testing::TestWithParam<Cas> {
 protected:

@@ -23,7 +23,7 @@ using namespace etatslisting;
 
 namespace {
 
-QString Sortie(const QString& Nom)
+QString SortieImpressionCDESorties(const QString& Nom)
 {
     QDir().mkpath(kwetest::OutputDir() + QStringLiteral("/impression_cde"));
     return kwetest::OutputDir() + QStringLiteral("/impression_cde/") + Nom;
@@ -37,7 +37,7 @@ QString TextePDF(const QString& Fichier)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-int PagesPDF(const QString& Fichier)
+int PagesPDFImpressionCDESorties(const QString& Fichier)
 {
     const auto d = Poppler::Document::load(Fichier);
     return d ? d->numPages() : -1;
@@ -102,7 +102,7 @@ TEST_F(ImpressionCDESorties, MemesPagesDansChaqueDestination)
 
     const QString pdf = Dossier.filePath(QStringLiteral("listing.pdf"));
     EXPECT_EQ(imprimer(diPDF, pdf), prevu);
-    EXPECT_EQ(PagesPDF(pdf), prevu);
+    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), prevu);
 
     const QString emf = Dossier.filePath(QStringLiteral("listing"));
     EXPECT_EQ(imprimer(diEMF, emf), prevu);
@@ -135,7 +135,7 @@ TEST_F(ImpressionCDESorties, ListingTroisNiveauxEnPDFEtPNG)
     EtatTroisNiveaux(kHuitColonnes).Ecrire(etat);
     TKWEMemTable t;
     RemplirEcritures(t, 120);
-    const QString pdf = Sortie(QStringLiteral("listing_trois_niveaux.pdf"));
+    const QString pdf = SortieImpressionCDESorties(QStringLiteral("listing_trois_niveaux.pdf"));
     QFile::remove(pdf);
     TImpressionCDE moteur(true);
     moteur.SetFichierSource(etat);
@@ -143,7 +143,7 @@ TEST_F(ImpressionCDESorties, ListingTroisNiveauxEnPDFEtPNG)
     moteur.DestImp = diPDF;
     moteur.FichierDestination = pdf;
     moteur.Executer();
-    EXPECT_EQ(PagesPDF(pdf), moteur.NbPagesReel());
+    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), moteur.NbPagesReel());
 
     const QString texte = TextePDF(pdf);
     for (const char* attendu : {"Listing à trois niveaux", "Société", "SOC0", "Service", "SRV0", "Compte", "CPT0",
@@ -159,7 +159,7 @@ TEST_F(ImpressionCDESorties, ListingTroisNiveauxEnPDFEtPNG)
     const int detail = page1.indexOf(QStringLiteral("Ecriture 0"));
     EXPECT_TRUE(entete >= 0 && entete < societe && societe < service && service < compte && compte < detail) << page1.toStdString();
 
-    const QString png = Sortie(QStringLiteral("listing_trois_niveaux_p1"));
+    const QString png = SortieImpressionCDESorties(QStringLiteral("listing_trois_niveaux_p1"));
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
@@ -177,7 +177,7 @@ TEST_F(ImpressionCDESorties, EtatQuickReport)
 {
     EnregistrerEtatsQR();
     // Without pages: the notice text on the page.
-    const QString pdf = Sortie(QStringLiteral("etat_qr_vide.pdf"));
+    const QString pdf = SortieImpressionCDESorties(QStringLiteral("etat_qr_vide.pdf"));
     QFile::remove(pdf);
     ImprimantePDF().FileName = pdf;
     TImpressionCDE moteur;
@@ -235,7 +235,7 @@ TEST_F(ImpressionCDESorties, EtatPDFPageParPage)
         w.newPage();
         p.fillRect(QRect(50, 50, 300, 200), QColor(200, 0, 0));
     }
-    const QString pdf = Sortie(QStringLiteral("etat_pdf.pdf"));
+    const QString pdf = SortieImpressionCDESorties(QStringLiteral("etat_pdf.pdf"));
     QFile::remove(pdf);
     TImpressionCDE moteur(true);
     moteur.SetFichierSource(source);
@@ -288,7 +288,7 @@ TEST_F(ImpressionCDESorties, VignetteDUnePassageSansSortie)
     EXPECT_LE(v.colorCount(), 16);
     EXPECT_EQ(v.pixelColor(0, 0), QColor(Qt::black));                 // frame
     EXPECT_EQ(v.pixelColor(209, 100), QColor(0x80, 0x80, 0x80));      // grey edge
-    v.save(Sortie(QStringLiteral("vignette.png")));
+    v.save(SortieImpressionCDESorties(QStringLiteral("vignette.png")));
     // The thumbnail is made once per engine.
     const qint64 cle = v.cacheKey();
     moteur.Imprimer();
@@ -326,7 +326,7 @@ TEST_F(ImpressionCDESorties, UnEchecLaisseLaDestinationPrete)
         if (destination == diPrevu)
             EXPECT_EQ(PrinterPrevu().PageCount(), 1);
         else
-            EXPECT_EQ(PagesPDF(pdf), 1);
+            EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), 1);
     }
 }
 }   // namespace
@@ -347,7 +347,7 @@ TEST_F(ImpressionCDESorties, CommentaireALaSuiteDesDetails)
     e.Ecrire(etat);
     TKWEMemTable t;
     RemplirEcritures(t, 5);
-    const QString pdf = Sortie(QStringLiteral("commentaire_suite.pdf"));
+    const QString pdf = SortieImpressionCDESorties(QStringLiteral("commentaire_suite.pdf"));
     QFile::remove(pdf);
     TImpressionCDE moteur(true);
     moteur.SetFichierSource(etat);
@@ -356,7 +356,7 @@ TEST_F(ImpressionCDESorties, CommentaireALaSuiteDesDetails)
     moteur.FichierDestination = pdf;
     moteur.Executer();
     EXPECT_GT(moteur.NbPagesReel(), 1);
-    EXPECT_EQ(PagesPDF(pdf), moteur.NbPagesReel());
+    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), moteur.NbPagesReel());
     const QString texte = TextePDF(pdf);
     EXPECT_TRUE(texte.contains(QStringLiteral("Ecriture 4")));
     EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 1\n"))) << texte.toStdString();

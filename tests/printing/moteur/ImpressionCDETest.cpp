@@ -289,6 +289,7 @@ struct CasRequete {
     bool Index;
     QStringList Lignes;
 };
+KWE_CAS_NOMME(CasRequete, Nom)
 
 class RequeteEtat : public ::testing::TestWithParam<CasRequete> {};
 

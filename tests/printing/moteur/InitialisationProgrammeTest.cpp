@@ -43,6 +43,8 @@ protected:
 
 TEST_F(InitialisationProgramme, LesCrochetsMenentAuxFenetres)
 {
+    // The wiring stays for the rest of the process: it runs in a process of its own.
+    KWE_TEST_ISOLE();
     KWEParametre::Initialiser({QStringLiteral("/CRYPTER-")});
     InitialiserServicesProgramme();
 
@@ -69,7 +71,7 @@ TEST_F(InitialisationProgramme, LesCrochetsMenentAuxFenetres)
     apercu->close();
 }
 
-struct CasMessage {
+struct CasMessageInitialisationProgramme {
     const char* nom;
     TKWETypeMessageExecuter type;
     QMessageBox::Icon icone;
@@ -77,6 +79,8 @@ struct CasMessage {
 
 TEST_F(InitialisationProgramme, LesMessagesDuNoyauArriventDansUneBoite)
 {
+    // The wiring stays for the rest of the process: it runs in a process of its own.
+    KWE_TEST_ISOLE();
     InitialiserServicesProgramme();
     {
         // The start-up warns of the trace mode in a box.
@@ -87,8 +91,8 @@ TEST_F(InitialisationProgramme, LesMessagesDuNoyauArriventDansUneBoite)
                   QStringList{QStringLiteral("Mode trace : l'application peut subir quelques ralentissements !")});
         EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Warning});
     }
-    for (const CasMessage& c : {CasMessage{"avertissement", kwemeAvertissement, QMessageBox::Warning},
-                                CasMessage{"information", kwemeInformation, QMessageBox::Information}}) {
+    for (const CasMessageInitialisationProgramme& c : {CasMessageInitialisationProgramme{"avertissement", kwemeAvertissement, QMessageBox::Warning},
+                                CasMessageInitialisationProgramme{"information", kwemeInformation, QMessageBox::Information}}) {
         kwetest::RepondeurBoites repondeur;
         ASSERT_NE(KWEExecuter::AfficherMessage, nullptr);
         KWEExecuter::AfficherMessage(c.type, QString::fromUtf8(c.nom));
@@ -99,6 +103,8 @@ TEST_F(InitialisationProgramme, LesMessagesDuNoyauArriventDansUneBoite)
 
 TEST_F(InitialisationProgramme, LeServiceDeDonneesParleParDesBoitesEtLaFenetreDAttente)
 {
+    // The wiring stays for the rest of the process: it runs in a process of its own.
+    KWE_TEST_ISOLE();
     InitialiserServicesProgramme();
     struct Cas {
         const char* nom;

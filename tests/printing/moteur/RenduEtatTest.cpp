@@ -17,27 +17,27 @@
 using namespace fabriquecde;
 
 namespace {
-QString Sortie(const QString& Nom)
+QString SortieRenduEtat(const QString& Nom)
 {
     return kwetest::OutputDir() + QStringLiteral("/rendu/") + Nom;
 }
 
 QString CreerLogo()
 {
-    QDir().mkpath(Sortie(QString()));
+    QDir().mkpath(SortieRenduEtat(QString()));
     QImage logo(40, 40, QImage::Format_RGB888);
     logo.fill(Qt::white);
     QPainter p(&logo);
     p.fillRect(QRect(5, 5, 30, 10), QColor(0, 0, 200));
     p.fillRect(QRect(5, 25, 30, 10), QColor(200, 0, 0));
     p.end();
-    logo.save(Sortie(QStringLiteral("logo.bmp")), "BMP");
-    return Sortie(QStringLiteral("logo.bmp"));
+    logo.save(SortieRenduEtat(QStringLiteral("logo.bmp")), "BMP");
+    return SortieRenduEtat(QStringLiteral("logo.bmp"));
 }
 
 QString CreerDocument()
 {
-    const QString chemin = Sortie(QStringLiteral("annexe.pdf"));
+    const QString chemin = SortieRenduEtat(QStringLiteral("annexe.pdf"));
     QPdfWriter pdf(chemin);
     pdf.setResolution(96);
     QPainter p(&pdf);
@@ -120,7 +120,7 @@ void ImprimerTout(TImpressionCDE& Moteur, TDestinationImpression Destination)
         Moteur.Composants.LComposant(i)->Imprime(Destination);
 }
 
-int Compter(const QImage& image, const QRect& zone, const std::function<bool(QColor)>& test)
+int CompterRenduEtat(const QImage& image, const QRect& zone, const std::function<bool(QColor)>& test)
 {
     int n = 0;
     for (int y = zone.top(); y <= zone.bottom(); ++y)
@@ -132,8 +132,8 @@ int Compter(const QImage& image, const QRect& zone, const std::function<bool(QCo
 
 TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
 {
-    QDir(Sortie(QString())).removeRecursively();
-    const QString fichier = Sortie(QStringLiteral("etat_complet.cde"));
+    QDir(SortieRenduEtat(QString())).removeRecursively();
+    const QString fichier = SortieRenduEtat(QStringLiteral("etat_complet.cde"));
     kwetest::WriteFile(fichier, Fichier17());
 
     TImpressionCDE moteur;
@@ -158,33 +158,33 @@ TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
         QPainter p(&page);
         p.drawPicture(0, 0, *PrinterPrevu().Page());
     }
-    ASSERT_TRUE(page.save(Sortie(QStringLiteral("etat_complet.png"))));
-    const QImage relu(Sortie(QStringLiteral("etat_complet.png")));
+    ASSERT_TRUE(page.save(SortieRenduEtat(QStringLiteral("etat_complet.png"))));
+    const QImage relu(SortieRenduEtat(QStringLiteral("etat_complet.png")));
     ASSERT_EQ(relu.size(), QSize(748, 1078));
 
     auto sombre = [](QColor c) { return c.lightness() < 100; };
     auto proche = [](QColor a) { return [a](QColor c) {
         return std::abs(c.red() - a.red()) < 30 && std::abs(c.green() - a.green()) < 30 && std::abs(c.blue() - a.blue()) < 30;
     }; };
-    EXPECT_GT(Compter(relu, QRect(700, 50, 40, 60), proche(QColor(0xE0, 0xF0, 0xFF))), 1000);   // header band
-    EXPECT_GT(Compter(relu, QRect(20, 20, 240, 30), proche(QColor(0xFF, 0, 0))), 50);         // red title
-    EXPECT_GT(Compter(relu, QRect(70, 170, 50, 40), proche(QColor(0xC0, 0xC0, 0xC0))), 1000);  // ellipse
-    EXPECT_GT(Compter(relu, QRect(200, 150, 80, 80), proche(QColor(0, 0, 200))), 200);        // picture
-    EXPECT_GT(Compter(relu, QRect(300, 150, 200, 260), proche(QColor(0, 150, 0))), 5000);     // document
-    EXPECT_GT(Compter(relu, QRect(690, 10, 40, 110), sombre), 50);                            // rotated text
-    EXPECT_GT(Compter(relu, QRect(20, 440, 250, 140), sombre), 300);                          // field values
-    EXPECT_GT(Compter(relu, QRect(20, 782, 700, 3), proche(QColor(0, 0, 0xFF))), 500);         // closing line
-    EXPECT_GT(Compter(relu, QRect(20, 840, 700, 80), proche(QColor(0xE0, 0xFF, 0xE0))), 10000); // break band
+    EXPECT_GT(CompterRenduEtat(relu, QRect(700, 50, 40, 60), proche(QColor(0xE0, 0xF0, 0xFF))), 1000);   // header band
+    EXPECT_GT(CompterRenduEtat(relu, QRect(20, 20, 240, 30), proche(QColor(0xFF, 0, 0))), 50);         // red title
+    EXPECT_GT(CompterRenduEtat(relu, QRect(70, 170, 50, 40), proche(QColor(0xC0, 0xC0, 0xC0))), 1000);  // ellipse
+    EXPECT_GT(CompterRenduEtat(relu, QRect(200, 150, 80, 80), proche(QColor(0, 0, 200))), 200);        // picture
+    EXPECT_GT(CompterRenduEtat(relu, QRect(300, 150, 200, 260), proche(QColor(0, 150, 0))), 5000);     // document
+    EXPECT_GT(CompterRenduEtat(relu, QRect(690, 10, 40, 110), sombre), 50);                            // rotated text
+    EXPECT_GT(CompterRenduEtat(relu, QRect(20, 440, 250, 140), sombre), 300);                          // field values
+    EXPECT_GT(CompterRenduEtat(relu, QRect(20, 782, 700, 3), proche(QColor(0, 0, 0xFF))), 500);         // closing line
+    EXPECT_GT(CompterRenduEtat(relu, QRect(20, 840, 700, 80), proche(QColor(0xE0, 0xFF, 0xE0))), 10000); // break band
 
     // The PDF, through the engine's own PDF printer.
     moteur.ImprimantePDFPropre = std::make_unique<TWPPDFPrinterOrientable>();
-    moteur.ImprimantePDFPropre->FileName = Sortie(QStringLiteral("etat_complet.pdf"));
+    moteur.ImprimantePDFPropre->FileName = SortieRenduEtat(QStringLiteral("etat_complet.pdf"));
     DebutDocumentDestination(diPDF, poPortrait, QStringLiteral("etat_complet"), moteur.ImprimantePDFPropre.get());
     ImprimerTout(moteur, diPDF);
     FinDocumentDestination(diPDF, moteur.ImprimantePDFPropre.get());
 
     QProcess texte;
-    texte.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Sortie(QStringLiteral("etat_complet.pdf")), QStringLiteral("-")});
+    texte.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), SortieRenduEtat(QStringLiteral("etat_complet.pdf")), QStringLiteral("-")});
     ASSERT_TRUE(texte.waitForFinished(30000));
     const QString contenu = QString::fromUtf8(texte.readAllStandardOutput());
     for (const char* attendu : {"Société Exemple", "Court", "1 234,56", "Total 42", "12/12/2026", "Valeur du moteur", "Formule lue"})
@@ -193,21 +193,21 @@ TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
     // The PDF page drawn back to pixels: the document and the picture are there too.
     QProcess image;
     image.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
-                                             QStringLiteral("-singlefile"), Sortie(QStringLiteral("etat_complet.pdf")),
-                                             Sortie(QStringLiteral("etat_complet_pdf"))});
+                                             QStringLiteral("-singlefile"), SortieRenduEtat(QStringLiteral("etat_complet.pdf")),
+                                             SortieRenduEtat(QStringLiteral("etat_complet_pdf"))});
     ASSERT_TRUE(image.waitForFinished(30000));
-    const QImage pdf(Sortie(QStringLiteral("etat_complet_pdf.png")));
+    const QImage pdf(SortieRenduEtat(QStringLiteral("etat_complet_pdf.png")));
     ASSERT_FALSE(pdf.isNull());
     const int m = moteur.ImprimantePDFPropre->Marge;
-    EXPECT_GT(Compter(pdf, QRect(300 + m, 150 + m, 200, 260), proche(QColor(0, 150, 0))), 5000);
-    EXPECT_GT(Compter(pdf, QRect(200 + m, 150 + m, 80, 80), proche(QColor(0, 0, 200))), 200);
+    EXPECT_GT(CompterRenduEtat(pdf, QRect(300 + m, 150 + m, 200, 260), proche(QColor(0, 150, 0))), 5000);
+    EXPECT_GT(CompterRenduEtat(pdf, QRect(200 + m, 150 + m, 80, 80), proche(QColor(0, 0, 200))), 200);
 }
 
 TEST(RenduEtat, FeuilleEnConception)
 {
     // The same layout as the designer shows it: bands with their kind and name, a ruler grid on
     // the detail band, anchor tags in green.
-    const QString fichier = Sortie(QStringLiteral("etat_conception.cde"));
+    const QString fichier = SortieRenduEtat(QStringLiteral("etat_conception.cde"));
     kwetest::WriteFile(fichier, Fichier17());
     TImpressionCDE moteur;
     moteur.NomFichier = fichier;
@@ -231,11 +231,11 @@ TEST(RenduEtat, FeuilleEnConception)
         for (int i = 1; i <= moteur.Composants.NbComposants(); ++i)
             peindre(*moteur.Composants.LComposant(i));
     }
-    ASSERT_TRUE(feuille.save(Sortie(QStringLiteral("etat_conception.png"))));
+    ASSERT_TRUE(feuille.save(SortieRenduEtat(QStringLiteral("etat_conception.png"))));
     // The title's "(t)" tag at its top-right corner, the button face in design mode.
     const QRect titre = DecalerVersFeuille(QRect(20, 20, 240, 30));
-    EXPECT_GT(Compter(feuille, QRect(titre.right() - 20, titre.top(), 20, 12),
+    EXPECT_GT(CompterRenduEtat(feuille, QRect(titre.right() - 20, titre.top(), 20, 12),
                       [](QColor c) { return c.green() > 100 && c.red() < 80 && c.blue() < 80; }), 3);
     const QRect bouton = DecalerVersFeuille(QRect(520, 320, 75, 25));
-    EXPECT_GT(Compter(feuille, bouton, [](QColor c) { return c == QColor(0xF0, 0xF0, 0xF0); }), 500);
+    EXPECT_GT(CompterRenduEtat(feuille, bouton, [](QColor c) { return c == QColor(0xF0, 0xF0, 0xF0); }), 500);
 }

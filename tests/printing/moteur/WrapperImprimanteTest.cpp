@@ -12,7 +12,7 @@
 
 namespace {
 
-QString Sortie(const QString& programme, const QStringList& arguments)
+QString SortieWrapperImprimante(const QString& programme, const QStringList& arguments)
 {
     QProcess p;
     p.start(programme, arguments);
@@ -22,7 +22,7 @@ QString Sortie(const QString& programme, const QStringList& arguments)
 
 QString InfoPDF(const QString& fichier, const QString& cle)
 {
-    for (const QString& l : Sortie(QStringLiteral("pdfinfo"), {fichier}).split(QLatin1Char('\n')))
+    for (const QString& l : SortieWrapperImprimante(QStringLiteral("pdfinfo"), {fichier}).split(QLatin1Char('\n')))
         if (l.startsWith(cle + QLatin1Char(':')))
             return l.mid(cle.size() + 1).trimmed();
     return QString();
@@ -68,7 +68,7 @@ TEST_F(WrapperImprimante, RejointLeTravailOuvertSansLeTerminer)
 
     const QString fichier = Chemin(QStringLiteral("travail.pdf"));
     EXPECT_EQ(InfoPDF(fichier, QStringLiteral("Pages")), QStringLiteral("3"));
-    const QString texte = Sortie(QStringLiteral("pdftotext"), {fichier, QStringLiteral("-")});
+    const QString texte = SortieWrapperImprimante(QStringLiteral("pdftotext"), {fichier, QStringLiteral("-")});
     EXPECT_LT(texte.indexOf(QStringLiteral("Page du rapport")), texte.indexOf(QStringLiteral("Commentaire en texte riche")));
     EXPECT_LT(texte.indexOf(QStringLiteral("Commentaire en texte riche")), texte.indexOf(QStringLiteral("Suite du rapport")));
 }
@@ -108,7 +108,7 @@ TEST_F(WrapperImprimante, TravailSepareAvecSesCopiesEtSonTitre)
 
     EXPECT_EQ(InfoPDF(choix.Port, QStringLiteral("Title")), QStringLiteral("Note de révision"));
     EXPECT_EQ(InfoPDF(choix.Port, QStringLiteral("Pages")), QStringLiteral("1"));
-    EXPECT_TRUE(Sortie(QStringLiteral("pdftotext"), {choix.Port, QStringLiteral("-")}).contains(QStringLiteral("Texte de la note")));
+    EXPECT_TRUE(SortieWrapperImprimante(QStringLiteral("pdftotext"), {choix.Port, QStringLiteral("-")}).contains(QStringLiteral("Texte de la note")));
 }
 
 TEST_F(WrapperImprimante, TravailAbandonne)

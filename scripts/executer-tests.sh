@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs every case of one GoogleTest binary (or of the shard that GTEST_TOTAL_SHARDS and
+# GTEST_SHARD_INDEX select) in one process. When cases fail, each failed case is run again alone,
+# so that the report names every one and says whether it also fails on its own (a case that only
+# fails after others points at a test that does not give back what it changed). A case that
+# brings the process down is named, and the cases after it run in a new process without it.
+# The filter and the order come from the environment: GTEST_FILTER, GTEST_SHUFFLE,
+# GTEST_RANDOM_SEED. Exits 0 only when every case passed in the batch.
+set -uo pipefail
+binaire="$1"; shift
+journal="$(mktemp)"
+trap 'rm -f "$journal"' EXIT
+
+# The user's filter "positive[-negative]" with the given cases added to its negative part.
+filtre_sans() {
+  local filtre="${GTEST_FILTER:-*}" exclus="$1"
+  [ -z "$exclus" ] && { printf '%s' "$filtre"; return; }
+  if [[ "$filtre" == *-* ]]; then printf '%s:%s' "$filtre" "$exclus"; else printf '%s-%s' "$filtre" "$exclus"; fi
+}
+
+echoues=()
+plantes=()
+exclus=""
+statut=0
+for essai in 1 2 3 4 5 6 7 8 9 10; do
+  "$binaire" --gtest_filter="$(filtre_sans "$exclus")" "$@" >"$journal" 2>&1
+  rc=$?
+  cat "$journal"
+  [ $rc -eq 0 ] && break
+  statut=1
+  # Failed cases, from the per-case end lines ("[  FAILED  ] Suite.Cas (12 ms)" or
+  # "[  FAILED  ] Inst/Suite.Cas/ligne, where GetParam() = ...").
+  while read -r nom; do
+    [[ " ${echoues[*]} " == *" $nom "* ]] || echoues+=("$nom")
+  done < <(sed -n 's/^\[  FAILED  \] \([^ ,]*\)[ ,].*/\1/p' "$journal" | grep -v '^[0-9]*$')
+  # A case started and never ended brought the process down: run the rest without it.
+  dernier=$(sed -n 's/^\[ RUN      \] \(.*\)$/\1/p' "$journal" | tail -1)
+  if [ -n "$dernier" ] && ! grep -qE "^\[ +(OK|FAILED|SKIPPED) +\] ${dernier//./\\.}[ ,]" "$journal" \
+     && ! grep -q '^\[==========\] .* ran\.' "$journal"; then
+    plantes+=("$dernier")
+    exclus="${exclus:+$exclus:}$dernier"
+    # Cases that ended before the crash ran; run the others only.
+    while read -r fait; do exclus="$exclus:$fait"; done < <(sed -n 's/^\[ \+\(OK\|SKIPPED\) \+\] \([^ ,]*\)[ ,].*/\2/p' "$journal")
+    echo "*** ${dernier} a arrêté le processus (code $rc); les cas suivants repartent dans un nouveau processus."
+    continue
+  fi
+  break
+done
+
+if [ $statut -ne 0 ]; then
+  echo
+  echo "=== Cas en échec, repassés un par un ==="
+  for nom in "${plantes[@]}" "${echoues[@]}"; do
+    [ -z "$nom" ] && continue
+    env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_FILTER "$binaire" --gtest_filter="$nom" "$@" >"$journal" 2>&1
+    if [ $? -eq 0 ]; then
+      echo "ÉCHEC  $nom  (réussit seul : dépend des cas passés avant lui)"
+    else
+      echo "ÉCHEC  $nom  (échoue aussi seul)"
+      sed -n '/^\[ RUN/,/^\[  FAILED/p' "$journal" | head -60
+    fi
+  done
+  [ ${#plantes[@]} -eq 0 ] && [ ${#echoues[@]} -eq 0 ] && echo "(aucun cas nommé : le processus a échoué hors des cas, code $rc)"
+fi
+exit $statut
