@@ -40,7 +40,7 @@ for essai in 1 2 3 4 5 6 7 8 9 10; do
     plantes+=("$dernier")
     exclus="${exclus:+$exclus:}$dernier"
     # Cases that ended before the crash ran; run the others only.
-    while read -r fait; do exclus="$exclus:$fait"; done < <(sed -n 's/^\[ \+\(OK\|SKIPPED\) \+\] \([^ ,]*\)[ ,].*/\2/p' "$journal")
+    while read -r fait; do exclus="$exclus:$fait"; done < <(sed -n 's/^\[ \+\(OK\|SKIPPED\|FAILED\) \+\] \([^ ,]*\)[ ,].*/\2/p' "$journal")
     echo "*** ${dernier} a arrêté le processus (code $rc); les cas suivants repartent dans un nouveau processus."
     continue
   fi
