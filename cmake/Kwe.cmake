@@ -1,8 +1,8 @@
-# kwe_library(NAME DIR [DEPS ...]): one static library made of every .cpp of the calling folder
-# and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new file is picked up without
-# touching this file). With KWE_UNITY=ON the library is compiled as a unity build.
+# kwe_library(NAME [UNITE] [DEPS ...]): one static library made of every .cpp of the calling
+# folder and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new file is picked up without
+# touching this file). A library marked UNITE is compiled as a unity build when KWE_UNITY is on.
 function(kwe_library name)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "UNITE" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     set(_src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -10,7 +10,10 @@ function(kwe_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${K_DEPS})
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD ${KWE_UNITY})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(K_UNITE AND KWE_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
 endfunction()
 
 # kwe_tests(NAME [SHARDS n] [TIMEOUT s] [DEPS ...]): one GoogleTest executable made of every .cpp

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString KFinLigne = QStringLiteral("\r\n");
+const QString KFinLigneEvaluateurExpression = QStringLiteral("\r\n");
 
 // Keywords and their one-character codes, in replacement order.
 struct TEnregConvert {
@@ -188,7 +188,7 @@ QString TEvaluateur::TraduireExpression(const QString& expression) const
     }
     if (s.startsWith(QLatin1Char('=')))
         s.remove(0, 1);
-    s.replace(KFinLigne, QLatin1String(" "));
+    s.replace(KFinLigneEvaluateurExpression, QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     s.remove(QChar(0));
@@ -238,7 +238,7 @@ QString TEvaluateur::TraduireConditionsEnLigne(const QString& expression, const 
         if (!s.contains(si))
             continue;
         if (!s.contains(alors) || !s.contains(fsi))
-            throw EInvalidOperation(ligne + KFinLigne
+            throw EInvalidOperation(ligne + KFinLigneEvaluateurExpression
                                     + Format(QStringLiteral("Structure @SI%0:d @ALORS%0:d @FSI%0:d incorrecte !"),
                                              {niveau}));
         s.replace(alors, QLatin1String(")*("));
@@ -392,7 +392,7 @@ QString TEvaluateur::EvaluerGroupe(const QString& groupe, const QString& express
         case u'/':
             if (v == 0) {
                 if (!FIgnorerDivParZero)
-                    throw EZeroDivide(LigneEnCours + KFinLigne + QStringLiteral("Division par zéro !"));
+                    throw EZeroDivide(LigneEnCours + KFinLigneEvaluateurExpression + QStringLiteral("Division par zéro !"));
                 acc = 0;
             } else {
                 acc /= v;
@@ -431,10 +431,10 @@ QString TEvaluateur::EvaluerGroupe(const QString& groupe, const QString& express
         }
     }
     if (std::isnan(acc))
-        throw EInvalidOp(LigneEnCours + KFinLigne + QStringLiteral("Opération en virgule flottante incorrecte !"));
+        throw EInvalidOp(LigneEnCours + KFinLigneEvaluateurExpression + QStringLiteral("Opération en virgule flottante incorrecte !"));
     const QString texte = std::isinf(acc) ? QStringLiteral("INF") : TexteGroupe(acc);
     if (texte.contains(QLatin1String("INF"), Qt::CaseInsensitive))
-        throw EOverflow(LigneEnCours + KFinLigne + QStringLiteral("Opération entrainant un calcul d'infini !"));
+        throw EOverflow(LigneEnCours + KFinLigneEvaluateurExpression + QStringLiteral("Opération entrainant un calcul d'infini !"));
     return texte;
 }
 
@@ -460,10 +460,10 @@ double TEvaluateur::ValeurOperande(const QString& operande, const QString& varia
                 if (SurErreurConversionEvalAffectation)
                     v = SurErreurConversionEvalAffectation(this, nom, variable);
             } catch (Exception& e) {
-                e.SetMessage(e.Message() + KFinLigne + echec);
+                e.SetMessage(e.Message() + KFinLigneEvaluateurExpression + echec);
                 throw;
             } catch (const std::exception& e) {
-                throw EConvertError(QString::fromUtf8(e.what()) + KFinLigne + echec);
+                throw EConvertError(QString::fromUtf8(e.what()) + KFinLigneEvaluateurExpression + echec);
             }
         } else {
             throw EConvertError(Format(QStringLiteral("%s\r\nEvaluation de \"%s\" impossible"), {LigneEnCours, operande}));

@@ -14,7 +14,7 @@
 
 namespace {
 
-QString Fonction(const char* Operation)
+QString FonctionDateHeureHeures(const char* Operation)
 {
     return QStringLiteral("KWEDateHeure") + QLatin1String(Operation);
 }
@@ -78,7 +78,7 @@ Currency KWEDateHeure::ConvertirHrsMinSecEnHeuresDec(const TKWEHrsMinSec& HrsMin
 TKWEHrsMinSec KWEDateHeure::ConvertirHeuresDecEnHrsMinSec(Currency HeuresDecimales)
 {
     if (HeuresDecimales < Currency(0) || HeuresDecimales.Trunc() > INT32_MAX)
-        throw EKWEException(Fonction(".ConvertirHeuresDecEnHrsMinSec(HeuresDecimales)"),
+        throw EKWEException(FonctionDateHeureHeures(".ConvertirHeuresDecEnHrsMinSec(HeuresDecimales)"),
                             QStringLiteral("Durée hors limites (%1)").arg(CurrToStr(HeuresDecimales)));
     const int64_t f = HeuresDecimales.Raw() % 10000;   // ten-thousandths of an hour
     TKWEHrsMinSec r;
@@ -142,7 +142,7 @@ Currency KWEDateHeure::ConvertirChaineEnHeuresDec(const QString& Chaine)
     Currency heures;
     QString msgErr;
     if (!ConvertirChaineEnHeuresDec(Chaine, heures, msgErr))
-        throw EKWEException(Fonction(".ConvertirChaineEnHeuresDec(Chaine)"),
+        throw EKWEException(FonctionDateHeureHeures(".ConvertirChaineEnHeuresDec(Chaine)"),
                             QStringLiteral("Echec de conversion de la chaine (") + Chaine
                                 + QLatin1Char(')'));
     return heures;
@@ -155,7 +155,7 @@ TKWEHrsMinSec KWEDateHeure::ConvertirDateTimeEnHrsMinSec(TDateTime DateTime)
     // Counted to the nearest millisecond, as the runtime decodes times, so that 0.99999999999
     // is 24:00:00 and not 23:59:59.
     if (!(DateTime >= 0 && DateTime * 24 < double(INT32_MAX)))
-        throw EKWEException(Fonction(".ConvertirDateTimeEnHrsMinSec(DateTime)"),
+        throw EKWEException(FonctionDateHeureHeures(".ConvertirDateTimeEnHrsMinSec(DateTime)"),
                             QStringLiteral("Durée hors limites (%1)").arg(QString::number(DateTime)));
     const int64_t ms = std::llround(DateTime * MSecsPerDay);
     const int64_t jours = ms / MSecsParJour;

@@ -10,14 +10,14 @@
 
 namespace {
 
-bool EstSeparateur(QChar c)
+bool EstSeparateurFichier(QChar c)
 {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
 QString SansSeparateurFinal(QString repertoire)
 {
-    while (repertoire.size() > 1 && EstSeparateur(repertoire.back()))
+    while (repertoire.size() > 1 && EstSeparateurFichier(repertoire.back()))
         repertoire.chop(1);
     return repertoire;
 }
@@ -130,7 +130,7 @@ int PositionExtension(const QString& fichier)
         const QChar c = fichier[i];
         if (c == QLatin1Char('.'))
             return i;
-        if (EstSeparateur(c) || c == QLatin1Char(':'))
+        if (EstSeparateurFichier(c) || c == QLatin1Char(':'))
             return -1;
     }
     return -1;

@@ -13,15 +13,15 @@ const QChar EspaceStocke(0x00FF);   // a blank inside an argument
 const QChar Blanc(QLatin1Char(' '));
 constexpr int LongueurLueMax = 512;
 
-struct Etat {
+struct EtatParametre {
     QMutex Verrou;
     QString Chaine;
     bool Construite = false;
 };
 
-Etat& LEtat()
+EtatParametre& LEtat()
 {
-    static Etat e;
+    static EtatParametre e;
     return e;
 }
 
@@ -90,7 +90,7 @@ void Tracer(const QString& chaine)
 // Builds the string from the command line the first time it is needed.
 void AssurerConstruite()
 {
-    Etat& e = LEtat();
+    EtatParametre& e = LEtat();
     QString aTracer;
     {
         QMutexLocker verrou(&e.Verrou);
@@ -191,7 +191,7 @@ template <typename F>
 void Modifier(F changement)
 {
     AssurerConstruite();
-    Etat& e = LEtat();
+    EtatParametre& e = LEtat();
     QMutexLocker verrou(&e.Verrou);
     changement(e.Chaine);
 }
@@ -226,7 +226,7 @@ QString MasquerRequeteURL(const QString& argument)
 
 void KWEParametre::Initialiser(const QStringList& Arguments)
 {
-    Etat& e = LEtat();
+    EtatParametre& e = LEtat();
     QString aTracer;
     {
         QMutexLocker verrou(&e.Verrou);
@@ -240,7 +240,7 @@ void KWEParametre::Initialiser(const QStringList& Arguments)
 QString KWEParametre::ObtenirChaineComplete()
 {
     AssurerConstruite();
-    Etat& e = LEtat();
+    EtatParametre& e = LEtat();
     QMutexLocker verrou(&e.Verrou);
     return e.Chaine;
 }

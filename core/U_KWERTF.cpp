@@ -26,7 +26,7 @@ bool EstLettreAscii(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-bool EstChiffre(QChar c)
+bool EstChiffreRTF(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
@@ -47,7 +47,7 @@ constexpr double TwipsParPixel = 15.0;     // 1440 twips per inch, 96 pixels per
 enum class Destination { Texte, TableFontes, TableCouleurs, SignetDebut, SignetFin, Ignoree };
 
 // What a group inherits from its parent and gets back when it closes.
-struct Etat {
+struct EtatRTF {
     Destination Dest = Destination::Texte;
     int Fonte = -1;          // index in the font table, -1 = default font
     int DemiPoints = 24;     // RTF's default size: 12 points
@@ -71,7 +71,7 @@ public:
     {
         FDoc.clear();
         FCurseur = QTextCursor(&FDoc);
-        FPile.push_back(Etat());
+        FPile.push_back(EtatRTF());
         const qsizetype n = FRtf.size();
         qsizetype i = 0;
         while (i < n) {
@@ -108,7 +108,7 @@ public:
     }
 
 private:
-    Etat& Courant() { return FPile.back(); }
+    EtatRTF& Courant() { return FPile.back(); }
 
     void FermerGroupe()
     {
@@ -152,12 +152,12 @@ private:
         const QString mot = motValide ? FRtf.mid(i, j - i) : QString();
         bool aParam = false;
         int param = 0;
-        if (j < n && (FRtf.at(j) == QLatin1Char('-') || EstChiffre(FRtf.at(j)))) {
+        if (j < n && (FRtf.at(j) == QLatin1Char('-') || EstChiffreRTF(FRtf.at(j)))) {
             const bool negatif = FRtf.at(j) == QLatin1Char('-');
             qsizetype k = j + (negatif ? 1 : 0);
             const qsizetype debut = k;
             qint64 valeur = 0;
-            while (k < n && EstChiffre(FRtf.at(k))) {
+            while (k < n && EstChiffreRTF(FRtf.at(k))) {
                 // Every digit is consumed; the value stops growing past the range of an int.
                 if (valeur <= qint64(INT_MAX))
                     valeur = valeur * 10 + (FRtf.at(k).unicode() - u'0');
@@ -221,7 +221,7 @@ private:
 
     void MotControle(const QString& mot, bool aParam, int param)
     {
-        Etat& e = Courant();
+        EtatRTF& e = Courant();
         // A word that follows \u replaces one fallback character.
         if (FASauter > 0 && mot != QLatin1String("u")) {
             --FASauter;
@@ -268,7 +268,7 @@ private:
         FDestinationEtoilee = false;
     }
 
-    void MotTexte(Etat& e, const QString& mot, bool aParam, int param, bool active)
+    void MotTexte(EtatRTF& e, const QString& mot, bool aParam, int param, bool active)
     {
         if (mot == QLatin1String("par")) {
             ViderTexte();
@@ -319,7 +319,7 @@ private:
             Paragraphe();
         } else if (mot == QLatin1String("plain")) {
             ViderTexte();
-            const Etat defaut;
+            const EtatRTF defaut;
             e.Fonte = defaut.Fonte;
             e.DemiPoints = defaut.DemiPoints;
             e.Gras = e.Italique = e.Souligne = e.Barre = false;
@@ -560,7 +560,7 @@ private:
         FParagraphePendant = true;
     }
 
-    QTextCharFormat FormatCaracteres(const Etat& e) const
+    QTextCharFormat FormatCaracteres(const EtatRTF& e) const
     {
         QTextCharFormat f;
         // Text without \f keeps the document's default font and names none.
@@ -579,7 +579,7 @@ private:
         return f;
     }
 
-    QTextBlockFormat FormatParagraphe(const Etat& e) const
+    QTextBlockFormat FormatParagraphe(const EtatRTF& e) const
     {
         QTextBlockFormat f;
         f.setAlignment(e.Alignement);
@@ -595,7 +595,7 @@ private:
     const QString& FRtf;
     QTextDocument& FDoc;
     QTextCursor FCurseur;
-    std::vector<Etat> FPile;
+    std::vector<EtatRTF> FPile;
     int FGroupesIgnores = 0;
     bool FDestinationEtoilee = false;
     bool FParagraphePendant = false;

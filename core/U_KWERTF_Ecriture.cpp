@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double TwipsParPixel = 15.0;
+constexpr double TwipsParPixelRTFEcriture = 15.0;
 
 // Text escaped for RTF: ASCII as is, other Windows-1252 characters as \'hh, the rest as \uN
 // followed by "?" for readers without Unicode.
@@ -121,7 +121,7 @@ private:
         for (int c = 0; c < n; ++c) {
             const QTextLength l = c < contraintes.size() ? contraintes.at(c) : QTextLength();
             if (l.type() == QTextLength::FixedLength)
-                largeurs[c] = l.rawValue() * TwipsParPixel;
+                largeurs[c] = l.rawValue() * TwipsParPixelRTFEcriture;
             else if (l.type() == QTextLength::PercentageLength)
                 largeurs[c] = l.rawValue() * KWERTF::LargeurTexteTwips / 100.0;
             else
@@ -185,9 +185,9 @@ private:
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             FR += QStringLiteral("\\pagebb");
         if (bf.lineHeightType() == QTextBlockFormat::FixedHeight && bf.lineHeight() > 0)
-            FR += QStringLiteral("\\sl-%1\\slmult0").arg(qRound(bf.lineHeight() * TwipsParPixel));
+            FR += QStringLiteral("\\sl-%1\\slmult0").arg(qRound(bf.lineHeight() * TwipsParPixelRTFEcriture));
         else if (bf.lineHeightType() == QTextBlockFormat::MinimumHeight && bf.lineHeight() > 0)
-            FR += QStringLiteral("\\sl%1\\slmult0").arg(qRound(bf.lineHeight() * TwipsParPixel));
+            FR += QStringLiteral("\\sl%1\\slmult0").arg(qRound(bf.lineHeight() * TwipsParPixelRTFEcriture));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();

@@ -7,7 +7,7 @@
 
 namespace {
 
-void InitialiserCurl()
+void InitialiserCurlWebPostServiceTransport()
 {
     // Once per process, before any handle; curl_global_init is not thread-safe itself.
     static const bool fait = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
@@ -112,7 +112,7 @@ TWebPostService::TTransport::~TTransport() = default;
 
 TReponseHttp TWebPostService::TTransport::Envoyer(const TRequeteHttp& requete)
 {
-    InitialiserCurl();
+    InitialiserCurlWebPostServiceTransport();
     if (!FCurl) {
         FCurl.reset(curl_easy_init());
         if (!FCurl)

@@ -24,7 +24,7 @@ KWEZip::TSurAvertissement& Afficheur()
     return afficheur;
 }
 
-void Avertir(const QString& message)
+void AvertirZip(const QString& message)
 {
     KWELog::Signaler(QStringLiteral("KWEZip : ") + message);
     if (Afficheur())
@@ -182,7 +182,7 @@ void SurProgressionZip(zip_t*, double avancement, void* etat)
     (*p->Fichier)((*p->Fichiers)[size_t(index)], (avancement * n - index) * 100.0);
 }
 
-bool CorrespondMasque(const QString& nom, const QString& masque)
+bool CorrespondMasqueZip(const QString& nom, const QString& masque)
 {
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(masque),
                                 QRegularExpression::CaseInsensitiveOption);
@@ -258,7 +258,7 @@ bool KWEZip::ArchiverFichiers(const QString& FichierZip, const TStringList& List
         for (const QString& nom : noms) {
             const QString chemin = QDir::cleanPath(dossier.absoluteFilePath(nom));
             const bool exclu = std::any_of(exclusions.begin(), exclusions.end(), [&](const QString& m) {
-                return CorrespondMasque(nom, m) || CorrespondMasque(chemin, m);
+                return CorrespondMasqueZip(nom, m) || CorrespondMasqueZip(chemin, m);
             });
             if (exclu)
                 continue;
@@ -311,22 +311,22 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
 {
     const QString archive = Normaliser(FichierZip);
     if (!QFileInfo::exists(archive)) {
-        Avertir(Format(QStringLiteral("Le fichier de compression \"%s\" n'existe pas !"), {FichierZip}));
+        AvertirZip(Format(QStringLiteral("Le fichier de compression \"%s\" n'existe pas !"), {FichierZip}));
         return false;
     }
     const QString destination = Normaliser(CheminDecompression);
     if (destination.isEmpty() || !QDir().mkpath(destination)) {
-        Avertir(Format(QStringLiteral("Impossible de créer le répertoire de décompression \"%s\" !"),
+        AvertirZip(Format(QStringLiteral("Impossible de créer le répertoire de décompression \"%s\" !"),
                        {CheminDecompression}));
         return false;
     }
     ZipPtr z = OuvrirLecture(archive);
     if (!z) {
-        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
+        AvertirZip(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
         return false;
     }
     if (!MotDePasse.isEmpty() && !MotDePasseOuvrePremiereEntree(z.get(), MotDePasse)) {
-        Avertir(QStringLiteral("Mot de passe de l'archive incorrect !"));
+        AvertirZip(QStringLiteral("Mot de passe de l'archive incorrect !"));
         return false;
     }
     const QString racine = QFileInfo(destination).canonicalFilePath();
@@ -337,7 +337,7 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         const char* brut = zip_get_name(z.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString nom = brut ? QString::fromUtf8(brut) : QString();
         if (nom.isEmpty() || !NomEntreeSur(nom)) {
-            Avertir(Format(QStringLiteral("L'archive \"%s\" contient un chemin non autorisé : \"%s\" !"),
+            AvertirZip(Format(QStringLiteral("L'archive \"%s\" contient un chemin non autorisé : \"%s\" !"),
                            {FichierZip, nom}));
             return false;
         }
@@ -346,7 +346,7 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
     const TLimitesExtractionZip limites = LimitesExtraction();
     const QString depassement = DepassementLimites(z.get(), archive, limites);
     if (!depassement.isEmpty()) {
-        Avertir(Format(QStringLiteral("L'archive \"%s\" n'est pas extraite : %s !"), {FichierZip, depassement}));
+        AvertirZip(Format(QStringLiteral("L'archive \"%s\" n'est pas extraite : %s !"), {FichierZip, depassement}));
         return false;
     }
 
@@ -407,13 +407,13 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         }
     }
     if (!toutExtrait)
-        Avertir(Format(QStringLiteral("Certains fichiers de l'archive \"%s\" n'ont pas pu être extraits !"), {FichierZip}));
+        AvertirZip(Format(QStringLiteral("Certains fichiers de l'archive \"%s\" n'ont pas pu être extraits !"), {FichierZip}));
     return toutExtrait;
 }
 
 bool KWEZip::ExtraireArchiveEnMemoire(const QString&, QByteArray&, const QString&)
 {
-    Avertir(QStringLiteral("Code non pris en charge !"));
+    AvertirZip(QStringLiteral("Code non pris en charge !"));
     return false;
 }
 
@@ -432,7 +432,7 @@ QString KWEZip::RetournerNomFichierDansZip(const QString& FichierZip)
         return QString();
     ZipPtr z = OuvrirLecture(archive);
     if (!z) {
-        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
+        AvertirZip(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {FichierZip}));
         return QString();
     }
     if (zip_get_num_entries(z.get(), 0) <= 0)
@@ -532,12 +532,12 @@ bool KWEZip::VerifierPresenceGZ(const QString& Fichier)
         return false;
     ZipPtr z = OuvrirLecture(archive);
     if (!z) {
-        Avertir(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {Fichier}));
+        AvertirZip(Format(QStringLiteral("Le fichier \"%s\" n'est pas une archive !"), {Fichier}));
         return false;
     }
     const zip_int64_t nombre = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < nombre; ++i)
-        if (CorrespondMasque(QFileInfo(Normaliser(QString::fromUtf8(zip_get_name(z.get(), zip_uint64_t(i),
+        if (CorrespondMasqueZip(QFileInfo(Normaliser(QString::fromUtf8(zip_get_name(z.get(), zip_uint64_t(i),
                                                                                  ZIP_FL_ENC_GUESS))))
                                  .fileName(),
                              QStringLiteral("*.gz*")))

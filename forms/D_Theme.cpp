@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<TDataModuleTheme>& Instance()
+std::unique_ptr<TDataModuleTheme>& InstanceTheme()
 {
     static std::unique_ptr<TDataModuleTheme> instance;
     return instance;
@@ -112,7 +112,7 @@ TDataModuleTheme::~TDataModuleTheme() = default;
 
 TDataModuleTheme* TDataModuleTheme::ObtenirInstance()
 {
-    auto& instance = Instance();
+    auto& instance = InstanceTheme();
     if (!instance)
         instance = std::make_unique<TDataModuleTheme>();
     return instance.get();
@@ -120,7 +120,7 @@ TDataModuleTheme* TDataModuleTheme::ObtenirInstance()
 
 void TDataModuleTheme::LibererInstance()
 {
-    Instance().reset();
+    InstanceTheme().reset();
 }
 
 TDataModuleTheme* DataModuleTheme()

@@ -10,7 +10,7 @@
 
 namespace {
 // A VCL colour (0x00BBGGRR) as a QColor.
-QColor CouleurVcl(int bgr)
+QColor CouleurVclAjoutEnreg(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -30,7 +30,7 @@ TFormAjoutEnreg::TFormAjoutEnreg(QWidget* parent) : TFicheMacro(parent)
     FEdit->setObjectName(QStringLiteral("MaskEditClePrimaire"));
     FEdit->setGeometry(8, 32, 253, 21);
     QPalette palette = FEdit->palette();
-    palette.setColor(QPalette::Base, CouleurVcl(8454143));
+    palette.setColor(QPalette::Base, CouleurVclAjoutEnreg(8454143));
     FEdit->setPalette(palette);
     FEdit->installEventFilter(this);
     FLabel->setBuddy(FEdit);

@@ -24,7 +24,7 @@
 namespace {
 const QString kRacineRegistre = QStringLiteral("Software\\MERIL-TASKA");
 
-QColor CouleurVcl(int bgr)
+QColor CouleurVclChoixEnreg(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -42,7 +42,7 @@ bool EstEntier(const TField* f)
 // Smallest client size of a resizable chooser (507 x 428 with its frame).
 const QSize TailleMinimale(507 - 6, 428 - 23);
 
-QString NomIndex(int position)
+QString NomIndexChoixEnreg(int position)
 {
     return QStringLiteral("IDX_%1").arg(position);
 }
@@ -82,7 +82,7 @@ TFormChoixEnreg::TFormChoixEnreg(QWidget* parent) : TFicheBDD(parent)
     FEditIdent = new QLineEdit(FGroupBox);
     FEditIdent->setObjectName(QStringLiteral("EditIdent"));
     QPalette palette = FEditIdent->palette();
-    palette.setColor(QPalette::Base, CouleurVcl(8454143));
+    palette.setColor(QPalette::Base, CouleurVclChoixEnreg(8454143));
     FEditIdent->setPalette(palette);
     boite->addWidget(FEditIdent);
     haut->addWidget(FGroupBox, 1);
@@ -288,7 +288,7 @@ void TFormChoixEnreg::Charger()
     for (int i = 0; i < FKbmTable.FieldCount(); ++i) {
         TField* f = FKbmTable.Fields()[i];
         if (f->Visible() && f->DataType() != ftBoolean && f->DataType() != ftMemo && f->DataType() != ftWideMemo)
-            FKbmTable.IndexDefs().Add(NomIndex(i), f->FieldName());
+            FKbmTable.IndexDefs().Add(NomIndexChoixEnreg(i), f->FieldName());
     }
     FKbmTable.UpdateIndexes();
     FGrille->SetDataSource(&FDataSourceKbm);

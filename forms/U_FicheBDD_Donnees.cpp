@@ -1,7 +1,7 @@
 #include "forms/U_FicheBDD_Donnees.h"
 
 namespace {
-std::unique_ptr<TFicheBDDDonnees>& Instance()
+std::unique_ptr<TFicheBDDDonnees>& InstanceFicheBDDDonnees()
 {
     static std::unique_ptr<TFicheBDDDonnees> instance;
     return instance;
@@ -10,10 +10,10 @@ std::unique_ptr<TFicheBDDDonnees>& Instance()
 
 TFicheBDDDonnees* DonneesFicheBDD()
 {
-    return Instance().get();
+    return InstanceFicheBDDDonnees().get();
 }
 
 void EnregistrerDonneesFicheBDD(std::unique_ptr<TFicheBDDDonnees> Donnees)
 {
-    Instance() = std::move(Donnees);
+    InstanceFicheBDDDonnees() = std::move(Donnees);
 }

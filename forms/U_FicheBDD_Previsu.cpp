@@ -8,7 +8,7 @@
 #include "platform/rtl/Exception.h"
 
 namespace {
-TOuvrirPrevisuFiche& Instance()
+TOuvrirPrevisuFiche& InstanceFicheBDDPrevisu()
 {
     static TOuvrirPrevisuFiche instance;
     return instance;
@@ -17,12 +17,12 @@ TOuvrirPrevisuFiche& Instance()
 
 const TOuvrirPrevisuFiche& OuvrirPrevisuFiche()
 {
-    return Instance();
+    return InstanceFicheBDDPrevisu();
 }
 
 void EnregistrerOuvrirPrevisuFiche(TOuvrirPrevisuFiche Ouvrir)
 {
-    Instance() = std::move(Ouvrir);
+    InstanceFicheBDDPrevisu() = std::move(Ouvrir);
 }
 
 void TFicheBDD::DeclarerQuickRep(std::shared_ptr<TRapport> Rapport)

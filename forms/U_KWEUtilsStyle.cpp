@@ -125,7 +125,7 @@ QColor KWEUtilsStyle::ObtenirCouleurVertClair()
 }
 
 namespace {
-bool Egale(const QColor& a, const QColor& b)
+bool EgaleUtilsStyle(const QColor& a, const QColor& b)
 {
     return a.isValid() && a.rgb() == b.rgb();
 }
@@ -133,19 +133,19 @@ bool Egale(const QColor& a, const QColor& b)
 
 bool KWEUtilsStyle::EstCouleurBleu(const QColor& Couleur)
 {
-    return Egale(Couleur, CouleurVCL(clBlue)) || Egale(Couleur, ObtenirCouleurBleuClair()) ||
-           Egale(Couleur, CouleurVCL(clNavy));
+    return EgaleUtilsStyle(Couleur, CouleurVCL(clBlue)) || EgaleUtilsStyle(Couleur, ObtenirCouleurBleuClair()) ||
+           EgaleUtilsStyle(Couleur, CouleurVCL(clNavy));
 }
 
 bool KWEUtilsStyle::EstCouleurRouge(const QColor& Couleur)
 {
-    return Egale(Couleur, CouleurVCL(clRed)) || Egale(Couleur, ObtenirCouleurRougeClair()) ||
-           Egale(Couleur, CouleurVCL(clMaroon));
+    return EgaleUtilsStyle(Couleur, CouleurVCL(clRed)) || EgaleUtilsStyle(Couleur, ObtenirCouleurRougeClair()) ||
+           EgaleUtilsStyle(Couleur, CouleurVCL(clMaroon));
 }
 
 bool KWEUtilsStyle::EstCouleurVert(const QColor& Couleur)
 {
-    return Egale(Couleur, CouleurVCL(clGreen)) || Egale(Couleur, ObtenirCouleurVertClair());
+    return EgaleUtilsStyle(Couleur, CouleurVCL(clGreen)) || EgaleUtilsStyle(Couleur, ObtenirCouleurVertClair());
 }
 
 QColor KWEUtilsStyle::ExtraireCouleurDeTheme(QStyle::PrimitiveElement Detail, QStyle::State Etat)

@@ -20,7 +20,7 @@ bool ThemeSombreActif()
     return theme->EstThemeActif() && theme->EstThemeSombre();
 }
 
-void DefinirCouleurTexte(QWidget* w, const QColor& c)
+void DefinirCouleurTexteUtilsTheme(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, c);
@@ -90,15 +90,15 @@ void KWEUtilsTheme::AdapterComposantsAuTheme(QObject* Composant)
         if (c.rgb() == CouleurVCL(clWindowText).rgb() || c.rgb() == QColor(Qt::black).rgb())
             return;
         if (KWEUtilsStyle::EstCouleurRouge(c))
-            DefinirCouleurTexte(label, ObtenirCouleurMontantNegatif());
+            DefinirCouleurTexteUtilsTheme(label, ObtenirCouleurMontantNegatif());
         else if (KWEUtilsStyle::EstCouleurBleu(c))
-            DefinirCouleurTexte(label, ObtenirCouleurMontantPositif());
+            DefinirCouleurTexteUtilsTheme(label, ObtenirCouleurMontantPositif());
         return;
     }
     if (auto* edit = qobject_cast<TEditMonnaie*>(Composant)) {
         DefinirCouleurFond(edit, ObtenirCouleurFond(edit->palette().color(QPalette::Base), afcEdit));
         const Currency m = edit->Montant();
-        DefinirCouleurTexte(edit, m >= Currency(0) ? ObtenirCouleurMontantPositif()
+        DefinirCouleurTexteUtilsTheme(edit, m >= Currency(0) ? ObtenirCouleurMontantPositif()
                                                      : ObtenirCouleurMontantNegatif());
         return;
     }

@@ -6,7 +6,7 @@
 
 namespace {
 std::mutex gVerrou;
-ServicesImpression::TImprimerTexte& Fonction()
+ServicesImpression::TImprimerTexte& FonctionServicesImpression()
 {
     static ServicesImpression::TImprimerTexte f;
     return f;
@@ -16,13 +16,13 @@ ServicesImpression::TImprimerTexte& Fonction()
 void ServicesImpression::EnregistrerImprimerTexte(TImprimerTexte Fonction_)
 {
     std::lock_guard<std::mutex> verrou(gVerrou);
-    Fonction() = std::move(Fonction_);
+    FonctionServicesImpression() = std::move(Fonction_);
 }
 
 bool ServicesImpression::EstImprimerTexteEnregistre()
 {
     std::lock_guard<std::mutex> verrou(gVerrou);
-    return bool(Fonction());
+    return bool(FonctionServicesImpression());
 }
 
 void ServicesImpression::ImprimerTexte(const QString& Titre, const QString& Encadre1,
@@ -32,7 +32,7 @@ void ServicesImpression::ImprimerTexte(const QString& Titre, const QString& Enca
     TImprimerTexte f;
     {
         std::lock_guard<std::mutex> verrou(gVerrou);
-        f = Fonction();
+        f = FonctionServicesImpression();
     }
     if (f) {
         f(Titre, Encadre1, Encadre2, Lignes, Apercu);

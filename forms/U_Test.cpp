@@ -73,7 +73,7 @@ struct EtatMacro {
     TExecuterSQLMacro ExecuterSQL;
 };
 
-EtatMacro& Etat()
+EtatMacro& EtatTest()
 {
     static EtatMacro e;
     return e;
@@ -83,28 +83,28 @@ using Verrou = std::lock_guard<std::recursive_mutex>;
 
 bool LigneExiste()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     return e.ScriptCharge && e.Courante >= 0 && e.Courante < e.Lignes.size();
 }
 
 QString LigneCourante()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     return LigneExiste() ? e.Lignes.at(e.Courante) : QString();
 }
 
 QString OriginaleCourante()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     return LigneExiste() ? e.Originales.at(e.Courante) : QString();
 }
 
 void Avancer()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     ++e.Courante;
 }
@@ -114,7 +114,7 @@ void Avancer()
 // that line again without end.
 void AllerADerniereLigne()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     e.Courante = qMax(e.Courante, qMax(0, int(e.Lignes.size()) - 1));
 }
@@ -136,7 +136,7 @@ QString PremierMot(const QString& ligne, QString* reste = nullptr)
 // The script's own report lines (error messages of the playback) keep their double quotes.
 void AjouterAuCompteRendu(const QString& texte)
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     if (e.CompteRenduCree && !texte.isEmpty())
         e.CompteRendu.append(texte);
@@ -146,7 +146,7 @@ void ImprimerCompteRendu()
 {
     QStringList lignes;
     {
-        EtatMacro& e = Etat();
+        EtatMacro& e = EtatTest();
         Verrou v(e.Verrou);
         if (!e.CompteRenduCree)
             return;
@@ -400,7 +400,7 @@ void TerminerProcessus(int64_t pid)
 
 void ChargerMacros(const QString& Fichier)
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     e.ModeNoms = KWEParametre::Existe(QStringLiteral("/NOMS"));
     QFile::remove(CheminFichierControleMacro());
@@ -444,7 +444,7 @@ bool EstMacroEnCours()
 
 bool MacroInterne::LireLigne(const QString& Mot, QString& Reste)
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     Reste.clear();
     if (!LigneExiste())
@@ -474,14 +474,14 @@ void AjouterCompteRenduMacro(const QString& Texte)
 
 QStringList CompteRenduMacro()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     return e.CompteRendu;
 }
 
 bool EstModeNomsMacro()
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     return e.ModeNoms;
 }
@@ -495,7 +495,7 @@ QString CheminFichierControleMacro()
 
 void EnregistrerExecuterSQLMacro(TExecuterSQLMacro Fonction)
 {
-    EtatMacro& e = Etat();
+    EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
     e.ExecuterSQL = std::move(Fonction);
 }
@@ -607,7 +607,7 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
     } garde{this};
     FActivation = true;
     {
-        EtatMacro& e = Etat();
+        EtatMacro& e = EtatTest();
         Verrou v(e.Verrou);
         if (e.Courante == 0)
             e.CompteRendu.clear();
@@ -670,7 +670,7 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
             ImprimerCompteRendu();
         } else if (mot == QLatin1String("TIMER")) {
             const int delai = StrToInt(reste);
-            EtatMacro& e = Etat();
+            EtatMacro& e = EtatTest();
             Verrou v(e.Verrou);
             e.Delai = delai;
         } else if (mot == QLatin1String("SQL")) {
@@ -678,7 +678,7 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
             const QString base = PremierMot(reste, &requete);
             TExecuterSQLMacro executer;
             {
-                EtatMacro& e = Etat();
+                EtatMacro& e = EtatTest();
                 Verrou v(e.Verrou);
                 executer = e.ExecuterSQL;
             }
@@ -727,7 +727,7 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
                 repaint();
             int delai = 0;
             {
-                EtatMacro& e = Etat();
+                EtatMacro& e = EtatTest();
                 Verrou v(e.Verrou);
                 delai = e.Delai;
             }

@@ -542,7 +542,7 @@ QString InvalidInteger(const QString& s)
     return QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(s);
 }
 
-QString InvalidFloat(const QString& s)
+QString InvalidFloatSysUtilsFloat(const QString& s)
 {
     return QStringLiteral("'%1' n'est pas une valeur à virgule flottante correcte").arg(s);
 }
@@ -786,7 +786,7 @@ double StrToFloat(const QString& s)
 {
     double v;
     if (!TryStrToFloat(s, v))
-        throw EConvertError(InvalidFloat(s));
+        throw EConvertError(InvalidFloatSysUtilsFloat(s));
     return v;
 }
 

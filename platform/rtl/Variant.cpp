@@ -36,7 +36,7 @@ QString TypeNameOf(TVarType t)
                             .arg(TypeNameOf(from), TypeNameOf(to)));
 }
 
-[[noreturn]] void RaiseOverflow(TVarType from, TVarType to)
+[[noreturn]] void RaiseOverflowVariant(TVarType from, TVarType to)
 {
     throw EVariantError(QStringLiteral("Débordement lors de la conversion du variant de type (%1) en type (%2)")
                             .arg(TypeNameOf(from), TypeNameOf(to)));
@@ -65,7 +65,7 @@ int64_t RoundToInt64(double d, TVarType from, TVarType to)
     // 2^63 is exactly representable; every double below it in magnitude fits once rounded.
     constexpr double limit = 9223372036854775808.0;
     if (std::isnan(d) || d >= limit || d < -limit)
-        RaiseOverflow(from, to);
+        RaiseOverflowVariant(from, to);
     return Round(d);
 }
 
@@ -130,7 +130,7 @@ int Variant::ToInt() const
 {
     const int64_t v = VariantToInt64(FType, FValue, TVarType::Integer);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        RaiseOverflow(FType, TVarType::Integer);
+        RaiseOverflowVariant(FType, TVarType::Integer);
     return int(v);
 }
 
@@ -180,18 +180,18 @@ Currency Variant::ToCurrency() const
     case TVarType::Int64: {
         const int64_t i = std::get<int64_t>(FValue);
         if (i > INT64_MAX / 10000 || i < INT64_MIN / 10000)
-            RaiseOverflow(FType, TVarType::Currency);
+            RaiseOverflowVariant(FType, TVarType::Currency);
         return Currency::FromRaw(i * 10000);
     }
     case TVarType::Double:
     case TVarType::Date: {
         const double d = std::get<double>(FValue);
         if (std::isnan(d))
-            RaiseOverflow(FType, TVarType::Currency);
+            RaiseOverflowVariant(FType, TVarType::Currency);
         try {
             return Currency::FromDouble(d);
         } catch (const EOverflow&) {
-            RaiseOverflow(FType, TVarType::Currency);
+            RaiseOverflowVariant(FType, TVarType::Currency);
         }
     }
     case TVarType::Currency:
