@@ -45,13 +45,21 @@ bool EstNom(const TSqlTokens& t, qsizetype i)
 QString NomSimple(const TSqlTokens& t, qsizetype i)
 {
     const QStringView s = t.TokenText(i);
-    if (t[i].Kind == TSqlTokenKind::QuotedName)
-        return s.mid(1, s.size() - (t[i].Closed ? 2 : 1)).toString();
-    return s.toString();
+    if (t[i].Kind != TSqlTokenKind::QuotedName)
+        return s.toString();
+    QString nom = s.mid(1, s.size() - (t[i].Closed ? 2 : 1)).toString();
+    if (s.front() == u'`')
+        nom.replace(QStringLiteral("``"), QStringLiteral("`"));
+    return nom;
 }
 
+// A name written between brackets for the next pass. Jet takes no "]" (nor "[" or "`") in a
+// name: such a name is refused here, as it would end the brackets and let the rest of the name
+// be read as SQL.
 QString NomJet(const QString& nom)
 {
+    if (nom.contains(u']') || nom.contains(u'[') || nom.contains(u'`'))
+        throw EDatabaseError(QStringLiteral("Nom incorrect : %1").arg(nom));
     return u'[' + nom + u']';
 }
 
@@ -252,16 +260,109 @@ QString TraduireUpdate(const QString& s)
 }
 
 // ---------------------------------------------------------------------------------------------
-// TOP n
+// TOP n: Jet returns the n first rows in the order asked and every row tied with the n-th on the
+// ORDER BY keys. SELECT TOP n ... ORDER BY k becomes ... ORDER BY k LIMIT (the count of the rows
+// whose rank on k is at most n), the rank being taken on the same rows (FROM ... HAVING, and the
+// selected columns under DISTINCT). Without ORDER BY, n rows.
 
-QString TraduireTop(const QString& s)
+const int TailleMaxTraduction = 1 << 20;
+
+// The items of tokens [de, a) cut at their top-level commas: token ranges [debut, fin).
+std::vector<std::pair<qsizetype, qsizetype>> Elements(const TSqlTokens& t, qsizetype de, qsizetype a)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> r;
+    int profondeur = 0;
+    qsizetype debut = de;
+    for (qsizetype k = de; k < a; ++k) {
+        if (t.IsSymbol(k, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(k, u")"))
+            --profondeur;
+        else if (profondeur == 0 && t.IsSymbol(k, u",")) {
+            r.emplace_back(debut, k);
+            debut = k + 1;
+        }
+    }
+    r.emplace_back(debut, a);
+    return r;
+}
+
+// The count of the rows that TOP n keeps, for the SELECT whose tokens are [select, fin), TOP n
+// removed; empty when the statement gives no order to break ties on.
+QString LimiteAvecEgalites(const TSqlTokens& t, qsizetype select, qsizetype top, qsizetype n, qsizetype fin)
+{
+    const qsizetype from = ChercherMot(t, n + 1, fin, u"FROM");
+    qsizetype order = -1;
+    for (qsizetype k = ChercherMot(t, n + 1, fin, u"ORDER"); k >= 0; k = ChercherMot(t, k + 1, fin, u"ORDER"))
+        if (t.IsWord(t.Next(k), u"BY")) {
+            order = k;
+            break;
+        }
+    if (from < 0 || order < 0 || order < from || ChercherMot(t, n + 1, fin, u"UNION") >= 0)
+        return QString();
+    for (qsizetype k = select; k < fin; ++k)
+        if (t.IsSymbol(k, u"?"))
+            return QString();   // positional parameters would be taken twice
+    bool distinct = false;
+    for (qsizetype k = t.Next(select); k < top; k = t.Next(k))
+        distinct = distinct || t.IsWord(k, u"DISTINCT") || t.IsWord(k, u"DISTINCTROW");
+    const qsizetype dernier = t.Previous(fin);
+    const auto colonnes = Elements(t, t.Next(n), from);
+    QStringList cles, ordre;
+    for (const auto& [debut, finCle] : Elements(t, t.Next(t.Next(order)), dernier + 1)) {
+        qsizetype p = t.Next(debut - 1), d = t.Previous(finCle);
+        if (p >= finCle)
+            return QString();
+        QString sens;
+        if (t.IsWord(d, u"DESC") || t.IsWord(d, u"ASC")) {
+            sens = t.IsWord(d, u"DESC") ? QStringLiteral(" DESC") : QString();
+            d = t.Previous(d);
+        }
+        if (d < p)
+            return QString();
+        QString cle = t.Slice(p, d + 1);
+        // A selected column's expression, without its alias.
+        auto expression = [&](const std::pair<qsizetype, qsizetype>& c) {
+            const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
+            return t.Slice(c.first, as >= 0 ? as : c.second).trimmed();
+        };
+        if (p == d && t[p].Kind == TSqlTokenKind::Number) {
+            // ORDER BY 2: the second selected column.
+            const qsizetype rang = t.TokenText(p).toLongLong() - 1;
+            if (rang < 0 || rang >= qsizetype(colonnes.size()))
+                return QString();
+            cle = expression(colonnes[size_t(rang)]);
+            if (cle.isEmpty() || cle == u"*" || cle.endsWith(QStringLiteral(".*")))
+                return QString();
+        } else if (p == d && EstNom(t, p)) {
+            // ORDER BY an alias of the selected columns: its expression.
+            for (const auto& c : colonnes) {
+                const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
+                const qsizetype alias = as >= 0 ? t.Next(as) : -1;
+                if (alias >= 0 && alias < c.second && EstNom(t, alias)
+                    && NomSimple(t, alias).compare(NomSimple(t, p), Qt::CaseInsensitive) == 0) {
+                    cle = expression(c);
+                    break;
+                }
+            }
+        }
+        const QString alias = QStringLiteral("jet_cle%1").arg(cles.size() + 1);
+        cles << u'(' + cle + QStringLiteral(") AS ") + alias;
+        ordre << alias + sens;
+    }
+    QString rangees = QStringLiteral("SELECT ");
+    if (distinct)
+        rangees += QStringLiteral("DISTINCT ") + t.Slice(t.Next(n), from).trimmed() + QStringLiteral(", ");
+    rangees += cles.join(QStringLiteral(", ")) + u' ' + t.Slice(from, order).trimmed();
+    return QStringLiteral("(SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS jet_rang FROM (%2)) WHERE jet_rang <= %3)")
+        .arg(ordre.join(QStringLiteral(", ")), rangees, t.TokenText(n).toString());
+}
+
+// Rewrites the last SELECT TOP n of s; false when s has none.
+bool TraduireUnTop(QString& s)
 {
     const TSqlTokens t(s);
-    if (ChercherMot(t, 0, t.Count(), u"TOP", false) < 0)
-        return s;
-    TSqlRewriter r(t);
-    bool change = false;
-    for (qsizetype k = 0; k < t.Count(); ++k) {
+    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
         if (!t.IsWord(k, u"SELECT"))
             continue;
         qsizetype top = t.Next(k);
@@ -272,8 +373,6 @@ QString TraduireTop(const QString& s)
             continue;
         if (t.IsWord(t.Next(n), u"PERCENT"))
             Refuser(QStringLiteral("TOP PERCENT"), s);
-        for (qsizetype m = top; m < t.Next(n); ++m)
-            r[m].clear();
         // The end of this SELECT: the ")" around it, or the end of the statement.
         qsizetype fin = t.Count();
         int profondeur = 0;
@@ -285,16 +384,31 @@ QString TraduireTop(const QString& s)
                 break;
             }
         }
-        const QString limite = QStringLiteral(" LIMIT ") + t.TokenText(n).toString();
-        if (fin == t.Count()) {
-            const qsizetype dernier = FinInstruction(t);
-            r[dernier] += limite;
-        } else {
-            r[t.Previous(fin)] += limite;
-        }
-        change = true;
+        const qsizetype dernier = fin == t.Count() ? FinInstruction(t) : t.Previous(fin);
+        if (dernier <= n)
+            Refuser(QStringLiteral("TOP"), s);
+        QString limite = LimiteAvecEgalites(t, k, top, n, dernier + 1);
+        if (limite.isEmpty())
+            limite = t.TokenText(n).toString();
+        TSqlRewriter r(t);
+        for (qsizetype m = top; m < t.Next(n); ++m)
+            r[m].clear();
+        r[dernier] += QStringLiteral(" LIMIT ") + limite;
+        s = r.Result();
+        if (s.size() > TailleMaxTraduction)
+            Refuser(QStringLiteral("instruction trop longue"), s.left(200));
+        return true;
     }
-    return change ? r.Result() : s;
+    return false;
+}
+
+QString TraduireTop(const QString& s)
+{
+    QString r = s;
+    for (int garde = 0; garde < 1000; ++garde)
+        if (!TraduireUnTop(r))
+            return r;
+    Refuser(QStringLiteral("trop de TOP"), s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,6 +614,47 @@ QString TraduireJetons(const QString& s)
     return r.Result();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Jet compares texts without regard to case whatever the operands: a comparison whose left
+// operand is no plain column (a function, a literal, an expression) gets Jet's text order, which
+// a plain column of text already has from its declaration (and a numeric column, whose index must
+// stay usable, does not need).
+
+bool EstComparaison(const TSqlTokens& t, qsizetype k)
+{
+    if (t[k].Kind == TSqlTokenKind::Symbol)
+        return t.IsSymbol(k, u"=") || t.IsSymbol(k, u"<>") || t.IsSymbol(k, u"!=") || t.IsSymbol(k, u"<")
+            || t.IsSymbol(k, u">") || t.IsSymbol(k, u"<=") || t.IsSymbol(k, u">=");
+    return t.IsWord(k, u"IN") || t.IsWord(k, u"BETWEEN");
+}
+
+QString ComparerEnOrdreJet(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    if (t.IsWord(p0, u"CREATE") || t.IsWord(p0, u"ALTER") || t.IsWord(p0, u"DROP"))
+        return s;
+    TSqlRewriter r(t);
+    bool change = false;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (!EstComparaison(t, k))
+            continue;
+        qsizetype g = t.Previous(k);
+        if (t.IsWord(g, u"NOT") && t[k].Kind == TSqlTokenKind::Word)
+            g = t.Previous(g);
+        if (g < 0)
+            continue;
+        const QStringView texte = t.TokenText(g);
+        const bool operande = t.IsSymbol(g, u")") || t.IsWord(g, u"END") || t[g].Kind == TSqlTokenKind::Number
+            || t[g].Kind == TSqlTokenKind::Parameter || (t[g].Kind == TSqlTokenKind::String && texte.front() == u'\'');
+        if (!operande)
+            continue;
+        r[g] += QStringLiteral(" COLLATE JET");
+        change = true;
+    }
+    return change ? r.Result() : s;
+}
+
 } // namespace
 
 QString TJetSql::NomIndexSQLite(const QString& NomTable, const QString& NomIndex)
@@ -574,5 +729,5 @@ QString TJetSql::VersSQLite(const QString& Requete)
     s = TraduireTop(s);
     s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
     s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
-    return TraduireJetons(s);
+    return ComparerEnOrdreJet(TraduireJetons(s));
 }
