@@ -628,6 +628,24 @@ bool EstComparaison(const TSqlTokens& t, qsizetype k)
     return t.IsWord(k, u"IN") || t.IsWord(k, u"BETWEEN");
 }
 
+// Whether the operand starting at token i is a plain column ("T"."A", A), whose own text order
+// the comparison takes when the other side has none.
+bool ColonneSeule(const TSqlTokens& t, qsizetype i)
+{
+    auto nom = [&](qsizetype k) {
+        return k < t.Count()
+            && ((t[k].Kind == TSqlTokenKind::String && t.TokenText(k).front() == u'"')
+                || (t[k].Kind == TSqlTokenKind::Word && !EstMotCle(t, k) && !t.IsWord(k, u"NULL")));
+    };
+    if (!nom(i))
+        return false;
+    qsizetype k = t.Next(i);
+    while (t.IsSymbol(k, u".") && nom(t.Next(k)))
+        k = t.Next(t.Next(k));
+    return k >= t.Count() || t.IsSymbol(k, u")") || t.IsSymbol(k, u",") || t.IsSymbol(k, u";")
+        || (t[k].Kind == TSqlTokenKind::Word && EstMotCle(t, k));
+}
+
 QString ComparerEnOrdreJet(const QString& s)
 {
     const TSqlTokens t(s);
@@ -647,7 +665,7 @@ QString ComparerEnOrdreJet(const QString& s)
         const QStringView texte = t.TokenText(g);
         const bool operande = t.IsSymbol(g, u")") || t.IsWord(g, u"END") || t[g].Kind == TSqlTokenKind::Number
             || t[g].Kind == TSqlTokenKind::Parameter || (t[g].Kind == TSqlTokenKind::String && texte.front() == u'\'');
-        if (!operande)
+        if (!operande || (t[k].Kind == TSqlTokenKind::Symbol && ColonneSeule(t, t.Next(k))))
             continue;
         r[g] += QStringLiteral(" COLLATE JET");
         change = true;

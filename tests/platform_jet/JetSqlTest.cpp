@@ -46,7 +46,9 @@ const CasTraduction casTraduction[] = {
      "SELECT A FROM T WHERE A IN (SELECT B FROM U ORDER BY B DESC LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER "
      "(ORDER BY jet_cle1 DESC) AS jet_rang FROM (SELECT (B) AS jet_cle1 FROM U)) WHERE jet_rang <= 1))"},
     {"ComparaisonDExpressionsSansCasse", "SELECT A FROM T WHERE UCase(A) = 'x' AND 'a' <> B AND Trim(A) IN ('y') AND A = 'z'",
-     "SELECT A FROM T WHERE jet_ucase(A) COLLATE JET = 'x' AND 'a' COLLATE JET <> B AND jet_trim(A) COLLATE JET IN ('y') AND A = 'z'"},
+     "SELECT A FROM T WHERE jet_ucase(A) COLLATE JET = 'x' AND 'a' <> B AND jet_trim(A) COLLATE JET IN ('y') AND A = 'z'"},
+    {"LitteralFaceAUneColonne", "SELECT A FROM T WHERE 5 = T.ID AND :P = [Code] AND 'x' = Trim(A) AND 2 = B * 2",
+     "SELECT A FROM T WHERE 5 = T.ID AND :P = \"Code\" AND 'x' COLLATE JET = jet_trim(A) AND 2 COLLATE JET = B * 2"},
     {"ComparaisonApresNot", "SELECT A FROM T WHERE A & '' NOT BETWEEN 'a' AND 'b'",
      "SELECT A FROM T WHERE jet_cat(A, '') COLLATE JET NOT BETWEEN 'a' AND 'b'"},
     {"NomEntreApostrophesInversesDoublees", "SELECT `a``b` FROM T", "SELECT \"a`b\" FROM T"},
