@@ -261,9 +261,13 @@ QString TraduireUpdate(const QString& s)
 
 // ---------------------------------------------------------------------------------------------
 // TOP n: Jet returns the n first rows in the order asked and every row tied with the n-th on the
-// ORDER BY keys. SELECT TOP n ... ORDER BY k becomes ... ORDER BY k LIMIT (the count of the rows
-// whose rank on k is at most n), the rank being taken on the same rows (FROM ... HAVING, and the
-// selected columns under DISTINCT). Without ORDER BY, n rows.
+// ORDER BY keys (without ORDER BY, n rows). For SQLite:
+// - a statement's own SELECT: ... ORDER BY k LIMIT (the count of the rows whose rank on k is at
+//   most n), the rank taken on the same rows (FROM ... HAVING, the selected columns under
+//   DISTINCT);
+// - a SELECT in parentheses, which may refer to the rows of the statement around it (SQLite's
+//   LIMIT cannot): ... WHERE (w) AND EXISTS (the keys of its n first rows, equal to this row's
+//   keys); one that groups its rows (GROUP BY, HAVING, DISTINCT) keeps LIMIT n, without ties.
 
 const int TailleMaxTraduction = 1 << 20;
 
@@ -287,53 +291,60 @@ std::vector<std::pair<qsizetype, qsizetype>> Elements(const TSqlTokens& t, qsize
     return r;
 }
 
-// The count of the rows that TOP n keeps, for the SELECT whose tokens are [select, fin), TOP n
-// removed; empty when the statement gives no order to break ties on.
-QString LimiteAvecEgalites(const TSqlTokens& t, qsizetype select, qsizetype top, qsizetype n, qsizetype fin)
+// A SELECT TOP n whose tokens are [Select, Fin): where its parts are, and its order keys.
+struct TSelectTop {
+    qsizetype Select = -1, Top = -1, N = -1, Fin = -1;
+    qsizetype From = -1, Where = -1, Order = -1;
+    bool Distinct = false, Groupe = false;
+    QStringList Cles;    // the expressions of the ORDER BY keys
+    QStringList Sens;    // " DESC" or empty, for each key
+};
+
+// False when the statement gives no order to break ties on, or one that cannot be repeated.
+bool AnalyserTop(const TSqlTokens& t, TSelectTop& a)
 {
-    const qsizetype from = ChercherMot(t, n + 1, fin, u"FROM");
-    qsizetype order = -1;
-    for (qsizetype k = ChercherMot(t, n + 1, fin, u"ORDER"); k >= 0; k = ChercherMot(t, k + 1, fin, u"ORDER"))
+    const qsizetype fin = a.Fin;
+    a.From = ChercherMot(t, a.N + 1, fin, u"FROM");
+    for (qsizetype k = ChercherMot(t, a.N + 1, fin, u"ORDER"); k >= 0; k = ChercherMot(t, k + 1, fin, u"ORDER"))
         if (t.IsWord(t.Next(k), u"BY")) {
-            order = k;
+            a.Order = k;
             break;
         }
-    if (from < 0 || order < 0 || order < from || ChercherMot(t, n + 1, fin, u"UNION") >= 0)
-        return QString();
-    for (qsizetype k = select; k < fin; ++k)
+    if (a.From < 0 || a.Order < 0 || a.Order < a.From || ChercherMot(t, a.N + 1, fin, u"UNION") >= 0)
+        return false;
+    for (qsizetype k = a.Select; k < fin; ++k)
         if (t.IsSymbol(k, u"?"))
-            return QString();   // positional parameters would be taken twice
-    bool distinct = false;
-    for (qsizetype k = t.Next(select); k < top; k = t.Next(k))
-        distinct = distinct || t.IsWord(k, u"DISTINCT") || t.IsWord(k, u"DISTINCTROW");
-    const qsizetype dernier = t.Previous(fin);
-    const auto colonnes = Elements(t, t.Next(n), from);
-    QStringList cles, ordre;
-    for (const auto& [debut, finCle] : Elements(t, t.Next(t.Next(order)), dernier + 1)) {
+            return false;   // positional parameters would be taken twice
+    for (qsizetype k = t.Next(a.Select); k < a.Top; k = t.Next(k))
+        a.Distinct = a.Distinct || t.IsWord(k, u"DISTINCT") || t.IsWord(k, u"DISTINCTROW");
+    a.Where = ChercherMot(t, a.From + 1, a.Order, u"WHERE");
+    a.Groupe = ChercherMot(t, a.From + 1, a.Order, u"GROUP") >= 0 || ChercherMot(t, a.From + 1, a.Order, u"HAVING") >= 0;
+    const auto colonnes = Elements(t, t.Next(a.N), a.From);
+    // A selected column's expression, without its alias.
+    auto expression = [&](const std::pair<qsizetype, qsizetype>& c) {
+        const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
+        return t.Slice(c.first, as >= 0 ? as : c.second).trimmed();
+    };
+    for (const auto& [debut, finCle] : Elements(t, t.Next(t.Next(a.Order)), t.Previous(fin) + 1)) {
         qsizetype p = t.Next(debut - 1), d = t.Previous(finCle);
         if (p >= finCle)
-            return QString();
+            return false;
         QString sens;
         if (t.IsWord(d, u"DESC") || t.IsWord(d, u"ASC")) {
             sens = t.IsWord(d, u"DESC") ? QStringLiteral(" DESC") : QString();
             d = t.Previous(d);
         }
         if (d < p)
-            return QString();
+            return false;
         QString cle = t.Slice(p, d + 1);
-        // A selected column's expression, without its alias.
-        auto expression = [&](const std::pair<qsizetype, qsizetype>& c) {
-            const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
-            return t.Slice(c.first, as >= 0 ? as : c.second).trimmed();
-        };
         if (p == d && t[p].Kind == TSqlTokenKind::Number) {
             // ORDER BY 2: the second selected column.
             const qsizetype rang = t.TokenText(p).toLongLong() - 1;
             if (rang < 0 || rang >= qsizetype(colonnes.size()))
-                return QString();
+                return false;
             cle = expression(colonnes[size_t(rang)]);
             if (cle.isEmpty() || cle == u"*" || cle.endsWith(QStringLiteral(".*")))
-                return QString();
+                return false;
         } else if (p == d && EstNom(t, p)) {
             // ORDER BY an alias of the selected columns: its expression.
             for (const auto& c : colonnes) {
@@ -346,16 +357,30 @@ QString LimiteAvecEgalites(const TSqlTokens& t, qsizetype select, qsizetype top,
                 }
             }
         }
-        const QString alias = QStringLiteral("jet_cle%1").arg(cles.size() + 1);
-        cles << u'(' + cle + QStringLiteral(") AS ") + alias;
-        ordre << alias + sens;
+        a.Cles << cle;
+        a.Sens << sens;
     }
-    QString rangees = QStringLiteral("SELECT ");
-    if (distinct)
-        rangees += QStringLiteral("DISTINCT ") + t.Slice(t.Next(n), from).trimmed() + QStringLiteral(", ");
-    rangees += cles.join(QStringLiteral(", ")) + u' ' + t.Slice(from, order).trimmed();
-    return QStringLiteral("(SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS jet_rang FROM (%2)) WHERE jet_rang <= %3)")
-        .arg(ordre.join(QStringLiteral(", ")), rangees, t.TokenText(n).toString());
+    return true;
+}
+
+// SELECT (k1) AS jet_cle1, ... FROM ... (up to ORDER BY), the selected columns first under DISTINCT.
+QString SelectDesCles(const TSqlTokens& t, const TSelectTop& a)
+{
+    QStringList cles;
+    for (qsizetype i = 0; i < a.Cles.size(); ++i)
+        cles << u'(' + a.Cles[i] + QStringLiteral(") AS jet_cle") + QString::number(i + 1);
+    QString r = QStringLiteral("SELECT ");
+    if (a.Distinct)
+        r += QStringLiteral("DISTINCT ") + t.Slice(t.Next(a.N), a.From).trimmed() + QStringLiteral(", ");
+    return r + cles.join(QStringLiteral(", ")) + u' ' + t.Slice(a.From, a.Order).trimmed();
+}
+
+QString OrdreDesCles(const TSelectTop& a)
+{
+    QStringList o;
+    for (qsizetype i = 0; i < a.Cles.size(); ++i)
+        o << QStringLiteral("jet_cle") + QString::number(i + 1) + a.Sens[i];
+    return o.join(QStringLiteral(", "));
 }
 
 // Rewrites the last SELECT TOP n of s; false when s has none.
@@ -384,16 +409,40 @@ bool TraduireUnTop(QString& s)
                 break;
             }
         }
-        const qsizetype dernier = fin == t.Count() ? FinInstruction(t) : t.Previous(fin);
+        const bool sousRequete = fin != t.Count();
+        const qsizetype dernier = sousRequete ? t.Previous(fin) : FinInstruction(t);
         if (dernier <= n)
             Refuser(QStringLiteral("TOP"), s);
-        QString limite = LimiteAvecEgalites(t, k, top, n, dernier + 1);
-        if (limite.isEmpty())
-            limite = t.TokenText(n).toString();
+        TSelectTop a;
+        a.Select = k;
+        a.Top = top;
+        a.N = n;
+        a.Fin = dernier + 1;
+        const bool ordonne = AnalyserTop(t, a);
+        const QString nombre = t.TokenText(n).toString();
         TSqlRewriter r(t);
         for (qsizetype m = top; m < t.Next(n); ++m)
             r[m].clear();
-        r[dernier] += QStringLiteral(" LIMIT ") + limite;
+        if (ordonne && !sousRequete) {
+            r[dernier] += QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS jet_rang FROM (%2)) "
+                                         "WHERE jet_rang <= %3)")
+                              .arg(OrdreDesCles(a), SelectDesCles(t, a), nombre);
+        } else if (ordonne && !a.Groupe && !a.Distinct) {
+            QStringList egales;
+            for (qsizetype i = 0; i < a.Cles.size(); ++i)
+                egales << QStringLiteral("jet_premieres.jet_cle%1 IS (%2)").arg(i + 1).arg(a.Cles[i]);
+            const QString existe = QStringLiteral("EXISTS (SELECT 1 FROM (%1 ORDER BY %2 LIMIT %3) AS jet_premieres WHERE %4)")
+                                       .arg(SelectDesCles(t, a), OrdreDesCles(a), nombre, egales.join(QStringLiteral(" AND ")));
+            const qsizetype avantOrder = t.Previous(a.Order);
+            if (a.Where >= 0) {
+                r[t.Next(a.Where)].prepend(u'(');
+                r[avantOrder] += QStringLiteral(") AND ") + existe;
+            } else {
+                r[avantOrder] += QStringLiteral(" WHERE ") + existe;
+            }
+        } else {
+            r[dernier] += QStringLiteral(" LIMIT ") + nombre;
+        }
         s = r.Result();
         if (s.size() > TailleMaxTraduction)
             Refuser(QStringLiteral("instruction trop longue"), s.left(200));
