@@ -196,8 +196,12 @@ QString TKWEMoteurJet::FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDate
 {
     int h = 0, n = 0, s = 0, ms = 0;
     DecodeTime(DateHeure, h, n, s, ms);
-    if (Annee == 0)
-        return QStringLiteral("#12/30/1899#");
+    // No date: the time alone, or 0 for the null date (a date literal would drop the time).
+    if (Annee == 0 && Mois == 0 && Jour == 0) {
+        if (h == 0 && n == 0 && s == 0)
+            return QStringLiteral("0");
+        return QStringLiteral("TIMESERIAL(%1,%2,%3)").arg(h).arg(n).arg(s);
+    }
     return QStringLiteral("#%1/%2/%3 %4:%5:%6#")
         .arg(Mois, 2, 10, QLatin1Char('0'))
         .arg(Jour, 2, 10, QLatin1Char('0'))

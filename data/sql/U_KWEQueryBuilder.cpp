@@ -254,10 +254,34 @@ QString DeuxChiffres(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QString AppliquerJokers(const QString& t, bool Like, TSQLLikeOperator Op)
+// The engine's LIKE wildcards taken as themselves in a user's value: Jet's "*", "%", "?", "_",
+// "#" and "[" between brackets; MySQL's and SQLite's "%" and "_" (and the escape "\\" itself)
+// after a backslash, SQLite's statement naming that escape (EchappementLike).
+QString ValeurLitteraleLike(const QString& t, const TContexteSQL& C)
+{
+    QString r;
+    r.reserve(t.size() + 8);
+    const bool barre = C.BaseMySQL || C.SQLite;
+    for (const QChar c : t) {
+        if (barre && (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')))
+            r += QLatin1Char('\\');
+        else if (!barre && (c == QLatin1Char('*') || c == QLatin1Char('%') || c == QLatin1Char('?') || c == QLatin1Char('_')
+                            || c == QLatin1Char('#') || c == QLatin1Char('['))) {
+            r += QLatin1Char('[');
+            r += c;
+            r += QLatin1Char(']');
+            continue;
+        }
+        r += c;
+    }
+    return r;
+}
+
+QString AppliquerJokers(const QString& Valeur, bool Like, TSQLLikeOperator Op, const TContexteSQL& C)
 {
     if (!Like)
-        return t;
+        return Valeur;
+    const QString t = ValeurLitteraleLike(Valeur, C);
     switch (Op) {
     case loStarting: return t + QLatin1Char('%');
     case loEnding: return QLatin1Char('%') + t;
@@ -313,7 +337,7 @@ QString TSQLValue::Generer(TContexteSQL& C) const
         FValue.Parametre = KWEQueryBuilder::NomParametreUnique(C.ChampsValeurs, FValue.Parametre);
         TChampValeur cv = FValue;
         if (FIsLike && v.Type() == TVarType::String)
-            cv.Valeur = AppliquerJokers(v.ToString(), true, FLikeOp);
+            cv.Valeur = AppliquerJokers(v.ToString(), true, FLikeOp, C);
         C.ChampsValeurs.push_back(cv);
         return QLatin1Char(':') + FValue.Parametre;
     }
@@ -341,12 +365,15 @@ QString TSQLValue::Generer(TContexteSQL& C) const
                 return QStringLiteral("Upper(") + texte + QLatin1Char(')');
             return texte;
         } else {
-            const QString q = TexteLitteral(AppliquerJokers(texte, FIsLike, FLikeOp), C);
+            const QString q = TexteLitteral(AppliquerJokers(texte, FIsLike, FLikeOp, C), C);
+            // SQLite's LIKE has no escape character unless the statement names one.
+            const QString echappement =
+                FIsLike && C.SQLite ? QStringLiteral(" ESCAPE ") + TexteLitteral(QStringLiteral("\\"), C) : QString();
             if (FIsInsensetive || FCase == vcLower)
-                return QStringLiteral(" Lower(") + q + QLatin1Char(')');
+                return QStringLiteral(" Lower(") + q + QLatin1Char(')') + echappement;
             if (FCase == vcUpper)
-                return QStringLiteral("Upper(") + q + QLatin1Char(')');
-            return q;
+                return QStringLiteral("Upper(") + q + QLatin1Char(')') + echappement;
+            return q + echappement;
         }
     default: return texte;
     }

@@ -167,6 +167,20 @@ QString ClauseDefaut(const QString& defaut)
 {
     const QString sqlite = TJetSql::VersSQLite(defaut).trimmed();
     const TSqlTokens t(sqlite);
+    // One expression: it may not close the definition's parentheses, start another column or
+    // comment the rest of the definition out.
+    int profondeur = 0;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (t.IsSymbol(k, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(k, u")"))
+            --profondeur;
+        if (profondeur < 0 || (profondeur == 0 && (t.IsSymbol(k, u",") || t.IsSymbol(k, u";")))
+            || t[k].Kind == TSqlTokenKind::Comment)
+            throw EDatabaseError(QStringLiteral("Valeur par défaut incorrecte : %1").arg(defaut));
+    }
+    if (profondeur != 0)
+        throw EDatabaseError(QStringLiteral("Valeur par défaut incorrecte : %1").arg(defaut));
     const bool simple = t.Count() == 1 || (t.Count() == 2 && (t.IsSymbol(0, u"-") || t.IsSymbol(0, u"+")));
     return QStringLiteral(" DEFAULT ") + (simple ? sqlite : u'(' + sqlite + u')');
 }

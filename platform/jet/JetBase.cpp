@@ -45,37 +45,64 @@ QString Cle(const QString& chemin)
 const char* const TableProprietes = "MSysProprietes";
 const int IterationsHachage = 20000;
 
+// The bounds of a password record that this system accepts: what it writes (IterationsHachage
+// rounds, a 16-byte salt, a 32-byte key) give or take, never a record made to open with any
+// password (no rounds, an empty key) or to hold the opening for hours.
+const int IterationsMin = 10000;
+const int IterationsMax = 1000000;
+const int TailleCle = 32;
+const int TailleSelMin = 16;
+const int TailleSelMax = 64;
+
+// The key derived from the password; an empty array when the derivation fails.
 QByteArray Hacher(const QString& motDePasse, const QByteArray& sel, int iterations)
 {
-    QByteArray cle(32, '\0');
+    QByteArray cle(TailleCle, '\0');
     const QByteArray mdp = motDePasse.toUtf8();
-    PKCS5_PBKDF2_HMAC(mdp.constData(), static_cast<int>(mdp.size()), reinterpret_cast<const unsigned char*>(sel.constData()),
-                      static_cast<int>(sel.size()), iterations, EVP_sha256(), static_cast<int>(cle.size()),
-                      reinterpret_cast<unsigned char*>(cle.data()));
+    if (PKCS5_PBKDF2_HMAC(mdp.constData(), static_cast<int>(mdp.size()), reinterpret_cast<const unsigned char*>(sel.constData()),
+                          static_cast<int>(sel.size()), iterations, EVP_sha256(), static_cast<int>(cle.size()),
+                          reinterpret_cast<unsigned char*>(cle.data()))
+        != 1)
+        return QByteArray();
     return cle;
 }
 
 QString Empreinte(const QString& motDePasse)
 {
-    QByteArray sel(16, '\0');
+    QByteArray sel(TailleSelMin, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(sel.data()), static_cast<int>(sel.size())) != 1)
         throw EDatabaseError(QStringLiteral("Tirage aléatoire impossible"));
+    const QByteArray cle = Hacher(motDePasse, sel, IterationsHachage);
+    if (cle.isEmpty())
+        throw EDatabaseError(QStringLiteral("Calcul de l'empreinte du mot de passe impossible"));
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
         .arg(IterationsHachage)
-        .arg(QString::fromLatin1(sel.toBase64()), QString::fromLatin1(Hacher(motDePasse, sel, IterationsHachage).toBase64()));
+        .arg(QString::fromLatin1(sel.toBase64()), QString::fromLatin1(cle.toBase64()));
 }
 
+// Whether the password matches the record; a record out of the accepted bounds matches nothing.
 bool Verifier(const QString& motDePasse, const QString& empreinte)
 {
     const QStringList p = empreinte.split(u'$');
     if (p.size() != 4 || p[0] != u"pbkdf2-sha256")
         return false;
-    const QByteArray sel = QByteArray::fromBase64(p[2].toLatin1());
-    const QByteArray attendu = QByteArray::fromBase64(p[3].toLatin1());
-    const QByteArray obtenu = Hacher(motDePasse, sel, p[1].toInt());
-    return attendu.size() == obtenu.size() && CRYPTO_memcmp(attendu.constData(), obtenu.constData(), obtenu.size()) == 0;
+    static const QRegularExpression nombre(QStringLiteral("^[0-9]{1,9}$"));
+    if (!nombre.match(p[1]).hasMatch())
+        return false;
+    const int iterations = p[1].toInt();
+    if (iterations < IterationsMin || iterations > IterationsMax)
+        return false;
+    const auto sel = QByteArray::fromBase64Encoding(p[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto attendu = QByteArray::fromBase64Encoding(p[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!sel || !attendu || sel.decoded.size() < TailleSelMin || sel.decoded.size() > TailleSelMax
+        || attendu.decoded.size() != TailleCle)
+        return false;
+    const QByteArray obtenu = Hacher(motDePasse, sel.decoded, iterations);
+    return obtenu.size() == TailleCle && CRYPTO_memcmp(attendu.decoded.constData(), obtenu.constData(), TailleCle) == 0;
 }
 
+// The password record; "no password" only when the base has no such record. A record that is
+// there but Null or empty reads as an invalid record, which no password matches.
 QString LireEmpreinte(sqlite3* base)
 {
     sqlite3_stmt* st = nullptr;
@@ -83,8 +110,10 @@ QString LireEmpreinte(sqlite3* base)
     if (sqlite3_prepare_v2(base, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return QString();   // no table: no password
     QString r;
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-        r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        r = texte && *texte ? QString::fromUtf8(texte) : QStringLiteral("?");
+    }
     sqlite3_finalize(st);
     return r;
 }
@@ -233,6 +262,9 @@ std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString&
     const QString cle = Cle(Chemin);
     std::lock_guard garde(RegistreVerrou());
     if (auto existante = Registre()[cle].lock()) {
+        // Jet gives no exclusive use of a base that is already open, in this process either.
+        if (Exclusif)
+            throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin));
         VerifierMotDePasse(existante->FBase, MotDePasse, Chemin);
         return existante;
     }

@@ -45,13 +45,21 @@ bool EstNom(const TSqlTokens& t, qsizetype i)
 QString NomSimple(const TSqlTokens& t, qsizetype i)
 {
     const QStringView s = t.TokenText(i);
-    if (t[i].Kind == TSqlTokenKind::QuotedName)
-        return s.mid(1, s.size() - (t[i].Closed ? 2 : 1)).toString();
-    return s.toString();
+    if (t[i].Kind != TSqlTokenKind::QuotedName)
+        return s.toString();
+    QString nom = s.mid(1, s.size() - (t[i].Closed ? 2 : 1)).toString();
+    if (s.front() == u'`')
+        nom.replace(QStringLiteral("``"), QStringLiteral("`"));
+    return nom;
 }
 
+// A name written between brackets for the next pass. Jet takes no "]" (nor "[" or "`") in a
+// name: such a name is refused here, as it would end the brackets and let the rest of the name
+// be read as SQL.
 QString NomJet(const QString& nom)
 {
+    if (nom.contains(u']') || nom.contains(u'[') || nom.contains(u'`'))
+        throw EDatabaseError(QStringLiteral("Nom incorrect : %1").arg(nom));
     return u'[' + nom + u']';
 }
 
@@ -252,16 +260,134 @@ QString TraduireUpdate(const QString& s)
 }
 
 // ---------------------------------------------------------------------------------------------
-// TOP n
+// TOP n: Jet returns the n first rows in the order asked and every row tied with the n-th on the
+// ORDER BY keys (without ORDER BY, n rows). For SQLite:
+// - a statement's own SELECT: ... ORDER BY k LIMIT (the count of the rows whose rank on k is at
+//   most n), the rank taken on the same rows (FROM ... HAVING, the selected columns under
+//   DISTINCT);
+// - a SELECT in parentheses, which may refer to the rows of the statement around it (SQLite's
+//   LIMIT cannot): ... WHERE (w) AND EXISTS (the keys of its n first rows, equal to this row's
+//   keys); one that groups its rows (GROUP BY, HAVING, DISTINCT) keeps LIMIT n, without ties.
 
-QString TraduireTop(const QString& s)
+const int TailleMaxTraduction = 1 << 20;
+
+// The items of tokens [de, a) cut at their top-level commas: token ranges [debut, fin).
+std::vector<std::pair<qsizetype, qsizetype>> Elements(const TSqlTokens& t, qsizetype de, qsizetype a)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> r;
+    int profondeur = 0;
+    qsizetype debut = de;
+    for (qsizetype k = de; k < a; ++k) {
+        if (t.IsSymbol(k, u"("))
+            ++profondeur;
+        else if (t.IsSymbol(k, u")"))
+            --profondeur;
+        else if (profondeur == 0 && t.IsSymbol(k, u",")) {
+            r.emplace_back(debut, k);
+            debut = k + 1;
+        }
+    }
+    r.emplace_back(debut, a);
+    return r;
+}
+
+// A SELECT TOP n whose tokens are [Select, Fin): where its parts are, and its order keys.
+struct TSelectTop {
+    qsizetype Select = -1, Top = -1, N = -1, Fin = -1;
+    qsizetype From = -1, Where = -1, Order = -1;
+    bool Distinct = false, Groupe = false;
+    QStringList Cles;    // the expressions of the ORDER BY keys
+    QStringList Sens;    // " DESC" or empty, for each key
+};
+
+// False when the statement gives no order to break ties on, or one that cannot be repeated.
+bool AnalyserTop(const TSqlTokens& t, TSelectTop& a)
+{
+    const qsizetype fin = a.Fin;
+    a.From = ChercherMot(t, a.N + 1, fin, u"FROM");
+    for (qsizetype k = ChercherMot(t, a.N + 1, fin, u"ORDER"); k >= 0; k = ChercherMot(t, k + 1, fin, u"ORDER"))
+        if (t.IsWord(t.Next(k), u"BY")) {
+            a.Order = k;
+            break;
+        }
+    if (a.From < 0 || a.Order < 0 || a.Order < a.From || ChercherMot(t, a.N + 1, fin, u"UNION") >= 0)
+        return false;
+    for (qsizetype k = a.Select; k < fin; ++k)
+        if (t.IsSymbol(k, u"?"))
+            return false;   // positional parameters would be taken twice
+    for (qsizetype k = t.Next(a.Select); k < a.Top; k = t.Next(k))
+        a.Distinct = a.Distinct || t.IsWord(k, u"DISTINCT") || t.IsWord(k, u"DISTINCTROW");
+    a.Where = ChercherMot(t, a.From + 1, a.Order, u"WHERE");
+    a.Groupe = ChercherMot(t, a.From + 1, a.Order, u"GROUP") >= 0 || ChercherMot(t, a.From + 1, a.Order, u"HAVING") >= 0;
+    const auto colonnes = Elements(t, t.Next(a.N), a.From);
+    // A selected column's expression, without its alias.
+    auto expression = [&](const std::pair<qsizetype, qsizetype>& c) {
+        const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
+        return t.Slice(c.first, as >= 0 ? as : c.second).trimmed();
+    };
+    for (const auto& [debut, finCle] : Elements(t, t.Next(t.Next(a.Order)), t.Previous(fin) + 1)) {
+        qsizetype p = t.Next(debut - 1), d = t.Previous(finCle);
+        if (p >= finCle)
+            return false;
+        QString sens;
+        if (t.IsWord(d, u"DESC") || t.IsWord(d, u"ASC")) {
+            sens = t.IsWord(d, u"DESC") ? QStringLiteral(" DESC") : QString();
+            d = t.Previous(d);
+        }
+        if (d < p)
+            return false;
+        QString cle = t.Slice(p, d + 1);
+        if (p == d && t[p].Kind == TSqlTokenKind::Number) {
+            // ORDER BY 2: the second selected column.
+            const qsizetype rang = t.TokenText(p).toLongLong() - 1;
+            if (rang < 0 || rang >= qsizetype(colonnes.size()))
+                return false;
+            cle = expression(colonnes[size_t(rang)]);
+            if (cle.isEmpty() || cle == u"*" || cle.endsWith(QStringLiteral(".*")))
+                return false;
+        } else if (p == d && EstNom(t, p)) {
+            // ORDER BY an alias of the selected columns: its expression.
+            for (const auto& c : colonnes) {
+                const qsizetype as = ChercherMot(t, c.first, c.second, u"AS");
+                const qsizetype alias = as >= 0 ? t.Next(as) : -1;
+                if (alias >= 0 && alias < c.second && EstNom(t, alias)
+                    && NomSimple(t, alias).compare(NomSimple(t, p), Qt::CaseInsensitive) == 0) {
+                    cle = expression(c);
+                    break;
+                }
+            }
+        }
+        a.Cles << cle;
+        a.Sens << sens;
+    }
+    return true;
+}
+
+// SELECT (k1) AS jet_cle1, ... FROM ... (up to ORDER BY), the selected columns first under DISTINCT.
+QString SelectDesCles(const TSqlTokens& t, const TSelectTop& a)
+{
+    QStringList cles;
+    for (qsizetype i = 0; i < a.Cles.size(); ++i)
+        cles << u'(' + a.Cles[i] + QStringLiteral(") AS jet_cle") + QString::number(i + 1);
+    QString r = QStringLiteral("SELECT ");
+    if (a.Distinct)
+        r += QStringLiteral("DISTINCT ") + t.Slice(t.Next(a.N), a.From).trimmed() + QStringLiteral(", ");
+    return r + cles.join(QStringLiteral(", ")) + u' ' + t.Slice(a.From, a.Order).trimmed();
+}
+
+QString OrdreDesCles(const TSelectTop& a)
+{
+    QStringList o;
+    for (qsizetype i = 0; i < a.Cles.size(); ++i)
+        o << QStringLiteral("jet_cle") + QString::number(i + 1) + a.Sens[i];
+    return o.join(QStringLiteral(", "));
+}
+
+// Rewrites the last SELECT TOP n of s; false when s has none.
+bool TraduireUnTop(QString& s)
 {
     const TSqlTokens t(s);
-    if (ChercherMot(t, 0, t.Count(), u"TOP", false) < 0)
-        return s;
-    TSqlRewriter r(t);
-    bool change = false;
-    for (qsizetype k = 0; k < t.Count(); ++k) {
+    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
         if (!t.IsWord(k, u"SELECT"))
             continue;
         qsizetype top = t.Next(k);
@@ -272,8 +398,6 @@ QString TraduireTop(const QString& s)
             continue;
         if (t.IsWord(t.Next(n), u"PERCENT"))
             Refuser(QStringLiteral("TOP PERCENT"), s);
-        for (qsizetype m = top; m < t.Next(n); ++m)
-            r[m].clear();
         // The end of this SELECT: the ")" around it, or the end of the statement.
         qsizetype fin = t.Count();
         int profondeur = 0;
@@ -285,16 +409,55 @@ QString TraduireTop(const QString& s)
                 break;
             }
         }
-        const QString limite = QStringLiteral(" LIMIT ") + t.TokenText(n).toString();
-        if (fin == t.Count()) {
-            const qsizetype dernier = FinInstruction(t);
-            r[dernier] += limite;
+        const bool sousRequete = fin != t.Count();
+        const qsizetype dernier = sousRequete ? t.Previous(fin) : FinInstruction(t);
+        if (dernier <= n)
+            Refuser(QStringLiteral("TOP"), s);
+        TSelectTop a;
+        a.Select = k;
+        a.Top = top;
+        a.N = n;
+        a.Fin = dernier + 1;
+        const bool ordonne = AnalyserTop(t, a);
+        const QString nombre = t.TokenText(n).toString();
+        TSqlRewriter r(t);
+        for (qsizetype m = top; m < t.Next(n); ++m)
+            r[m].clear();
+        if (ordonne && !sousRequete) {
+            r[dernier] += QStringLiteral(" LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY %1) AS jet_rang FROM (%2)) "
+                                         "WHERE jet_rang <= %3)")
+                              .arg(OrdreDesCles(a), SelectDesCles(t, a), nombre);
+        } else if (ordonne && !a.Groupe && !a.Distinct) {
+            QStringList egales;
+            for (qsizetype i = 0; i < a.Cles.size(); ++i)
+                egales << QStringLiteral("jet_premieres.jet_cle%1 IS (%2)").arg(i + 1).arg(a.Cles[i]);
+            const QString existe = QStringLiteral("EXISTS (SELECT 1 FROM (%1 ORDER BY %2 LIMIT %3) AS jet_premieres WHERE %4)")
+                                       .arg(SelectDesCles(t, a), OrdreDesCles(a), nombre, egales.join(QStringLiteral(" AND ")));
+            const qsizetype avantOrder = t.Previous(a.Order);
+            if (a.Where >= 0) {
+                r[t.Next(a.Where)].prepend(u'(');
+                r[avantOrder] += QStringLiteral(") AND ") + existe;
+            } else {
+                r[avantOrder] += QStringLiteral(" WHERE ") + existe;
+            }
         } else {
-            r[t.Previous(fin)] += limite;
+            r[dernier] += QStringLiteral(" LIMIT ") + nombre;
         }
-        change = true;
+        s = r.Result();
+        if (s.size() > TailleMaxTraduction)
+            Refuser(QStringLiteral("instruction trop longue"), s.left(200));
+        return true;
     }
-    return change ? r.Result() : s;
+    return false;
+}
+
+QString TraduireTop(const QString& s)
+{
+    QString r = s;
+    for (int garde = 0; garde < 1000; ++garde)
+        if (!TraduireUnTop(r))
+            return r;
+    Refuser(QStringLiteral("trop de TOP"), s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,6 +663,65 @@ QString TraduireJetons(const QString& s)
     return r.Result();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Jet compares texts without regard to case whatever the operands: a comparison whose left
+// operand is no plain column (a function, a literal, an expression) gets Jet's text order, which
+// a plain column of text already has from its declaration (and a numeric column, whose index must
+// stay usable, does not need).
+
+bool EstComparaison(const TSqlTokens& t, qsizetype k)
+{
+    if (t[k].Kind == TSqlTokenKind::Symbol)
+        return t.IsSymbol(k, u"=") || t.IsSymbol(k, u"<>") || t.IsSymbol(k, u"!=") || t.IsSymbol(k, u"<")
+            || t.IsSymbol(k, u">") || t.IsSymbol(k, u"<=") || t.IsSymbol(k, u">=");
+    return t.IsWord(k, u"IN") || t.IsWord(k, u"BETWEEN");
+}
+
+// Whether the operand starting at token i is a plain column ("T"."A", A), whose own text order
+// the comparison takes when the other side has none.
+bool ColonneSeule(const TSqlTokens& t, qsizetype i)
+{
+    auto nom = [&](qsizetype k) {
+        return k < t.Count()
+            && ((t[k].Kind == TSqlTokenKind::String && t.TokenText(k).front() == u'"')
+                || (t[k].Kind == TSqlTokenKind::Word && !EstMotCle(t, k) && !t.IsWord(k, u"NULL")));
+    };
+    if (!nom(i))
+        return false;
+    qsizetype k = t.Next(i);
+    while (t.IsSymbol(k, u".") && nom(t.Next(k)))
+        k = t.Next(t.Next(k));
+    return k >= t.Count() || t.IsSymbol(k, u")") || t.IsSymbol(k, u",") || t.IsSymbol(k, u";")
+        || (t[k].Kind == TSqlTokenKind::Word && EstMotCle(t, k));
+}
+
+QString ComparerEnOrdreJet(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    if (t.IsWord(p0, u"CREATE") || t.IsWord(p0, u"ALTER") || t.IsWord(p0, u"DROP"))
+        return s;
+    TSqlRewriter r(t);
+    bool change = false;
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (!EstComparaison(t, k))
+            continue;
+        qsizetype g = t.Previous(k);
+        if (t.IsWord(g, u"NOT") && t[k].Kind == TSqlTokenKind::Word)
+            g = t.Previous(g);
+        if (g < 0)
+            continue;
+        const QStringView texte = t.TokenText(g);
+        const bool operande = t.IsSymbol(g, u")") || t.IsWord(g, u"END") || t[g].Kind == TSqlTokenKind::Number
+            || t[g].Kind == TSqlTokenKind::Parameter || (t[g].Kind == TSqlTokenKind::String && texte.front() == u'\'');
+        if (!operande || (t[k].Kind == TSqlTokenKind::Symbol && ColonneSeule(t, t.Next(k))))
+            continue;
+        r[g] += QStringLiteral(" COLLATE JET");
+        change = true;
+    }
+    return change ? r.Result() : s;
+}
+
 } // namespace
 
 QString TJetSql::NomIndexSQLite(const QString& NomTable, const QString& NomIndex)
@@ -574,5 +796,5 @@ QString TJetSql::VersSQLite(const QString& Requete)
     s = TraduireTop(s);
     s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
     s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
-    return TraduireJetons(s);
+    return ComparerEnOrdreJet(TraduireJetons(s));
 }

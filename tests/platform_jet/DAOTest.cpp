@@ -59,6 +59,37 @@ TEST_F(DAOBase, DefinitionsDesTables)
     EXPECT_EQ(e.Indexes[0].Fields, QStringList{QStringLiteral("ETA_CODE")});
 }
 
+// Definitions whose names or default hold what would end their brackets or their expression
+// are refused, and the base keeps its tables and indexes.
+TEST_F(DAOBase, DefinitionsQuiSortiraientDeLeursDelimiteursRefusees)
+{
+    auto table = [](const QString& nom, const QString& champ, const QString& defaut) {
+        TDAOTableDef t;
+        t.Name = nom;
+        TDAOField f;
+        f.Name = champ;
+        f.DefaultValue = defaut;
+        t.Fields.push_back(f);
+        return t;
+    };
+    const QString x = QStringLiteral("X");
+    EXPECT_THROW(FDB->AppendTableDef(table(QStringLiteral("T] (A TEXT(5)); DROP TABLE [SALARIE"), x, QString())), EDatabaseError);
+    EXPECT_THROW(FDB->AppendTableDef(table(QStringLiteral("T"), QStringLiteral("A] TEXT(5), [B"), QString())), EDatabaseError);
+    EXPECT_THROW(FDB->AppendTableDef(table(QStringLiteral("T"), x, QStringLiteral("'a'), [Y] TEXT(5) DEFAULT ('b'"))),
+                 EDatabaseError);
+    EXPECT_THROW(FDB->AppendTableDef(table(QStringLiteral("T"), x, QStringLiteral("1 -- le reste"))), EDatabaseError);
+    TDAOIndex index;
+    index.Name = QStringLiteral("IX] ON ETABLISSEMENT (ETA_LIB) --");
+    index.Fields = QStringList{QStringLiteral("SAL_CODE")};
+    EXPECT_THROW(FDB->AppendIndex(QStringLiteral("SALARIE"), index), EDatabaseError);
+    EXPECT_EQ(FDB->TableDefs().size(), 2u);
+    EXPECT_EQ(FDB->TableDef(QStringLiteral("ETABLISSEMENT")).Indexes.size(), 1u);
+    EXPECT_EQ(FDB->TableDef(QStringLiteral("SALARIE")).Indexes.size(), 0u);
+    // An ordinary default in parentheses still passes.
+    FDB->AppendTableDef(table(QStringLiteral("T"), x, QStringLiteral("(1 + 2) * 3")));
+    EXPECT_EQ(FDB->TableDefs().size(), 3u);
+}
+
 // A key on the counter alone is the counter itself in the file: its definition still shows it,
 // with its name, and a copy of the definition makes the same table.
 TEST_F(DAOBase, CleSurLeCompteur)

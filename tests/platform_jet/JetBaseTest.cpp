@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -246,5 +247,82 @@ TEST_F(JetBaseFichier, FichiersRefuses)
     EXPECT_THROW(TJetBase::Compacter(FChemin, FChemin), EDatabaseError);
     EXPECT_NO_THROW(TJetBase::Reparer(FChemin));
 }
+
+// An exclusive opening of a base that this process already holds is refused, as Jet does: it
+// would otherwise get the shared connection, and other processes could still open the base.
+TEST_F(JetBaseFichier, OuvertureExclusiveDUneBaseDejaOuverteIci)
+{
+    auto partagee = TJetBase::Ouvrir(FChemin);
+    try {
+        TJetBase::Ouvrir(FChemin, QString(), true);
+        ADD_FAILURE() << "exclusive opening granted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("est ouverte par un autre utilisateur"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(partagee->Exclusif());
+    partagee.reset();
+    auto exclusive = TJetBase::Ouvrir(FChemin, QString(), true);
+    EXPECT_TRUE(exclusive->Exclusif());
+    EXPECT_THROW(TJetBase::Ouvrir(FChemin, QString(), true), EDatabaseError);
+}
+
+// Password records that no password may open: out of the accepted rounds, key or salt sizes,
+// or not a record at all. Each is refused at once with the wrong-password message.
+struct CasJetEmpreinte {
+    const char* Nom;
+    const char* Valeur;   // nullptr: Null
+};
+
+class JetEmpreinteRefusee : public JetBaseFichier, public ::testing::WithParamInterface<CasJetEmpreinte> {};
+
+QByteArray JetEmpreinteB64(int octets, char valeur = '\0')
+{
+    return QByteArray(octets, valeur).toBase64();
+}
+
+TEST_P(JetEmpreinteRefusee, AucunMotDePasseNOuvre)
+{
+    const QString protegee = Fichier(QStringLiteral("C_COMMUN.MDB"));
+    TJetBase::Creer(protegee, QStringLiteral("s3cr€t"));
+    sqlite3* b = nullptr;
+    ASSERT_EQ(sqlite3_open(protegee.toUtf8().constData(), &b), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(b, "UPDATE MSysProprietes SET VALEUR = ? WHERE NOM = 'MotDePasse'", -1, &st, nullptr), SQLITE_OK);
+    QByteArray valeur = GetParam().Valeur ? QByteArray(GetParam().Valeur) : QByteArray();
+    valeur.replace("<sel>", JetEmpreinteB64(16, 's')).replace("<cle0>", JetEmpreinteB64(32)).replace("<cle16>", JetEmpreinteB64(16));
+    if (GetParam().Valeur)
+        sqlite3_bind_text(st, 1, valeur.constData(), int(valeur.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_changes(b), 1);
+    sqlite3_close(b);
+    QElapsedTimer chrono;
+    chrono.start();
+    for (const QString& mdp : {QString(), QStringLiteral("s3cr€t"), QStringLiteral("n'importe")}) {
+        try {
+            TJetBase::Ouvrir(protegee, mdp);
+            ADD_FAILURE() << "opened with \"" << mdp.toStdString() << "\"";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Mot de passe non valide pour la base"))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_LT(chrono.elapsed(), 20000);
+}
+
+const CasJetEmpreinte casJetEmpreinte[] = {
+    {"ZeroTourCleNulle", "pbkdf2-sha256$0$<sel>$<cle0>"},
+    {"ToursNegatifsCleNulle", "pbkdf2-sha256$-5$<sel>$<cle0>"},
+    {"ToursSansFin", "pbkdf2-sha256$2147483647$<sel>$<cle0>"},
+    {"ToursAuDelaDUnEntier", "pbkdf2-sha256$4294967296$<sel>$<cle0>"},
+    {"CleVide", "pbkdf2-sha256$20000$<sel>$"},
+    {"CleCourte", "pbkdf2-sha256$20000$<sel>$<cle16>"},
+    {"SelVide", "pbkdf2-sha256$20000$$<cle0>"},
+    {"Base64Invalide", "pbkdf2-sha256$20000$<sel>$%%%%"},
+    {"ToursNonNumeriques", "pbkdf2-sha256$2e4$<sel>$<cle0>"},
+    {"EnregistrementVide", ""},
+    {"EnregistrementNul", nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, JetEmpreinteRefusee, ::testing::ValuesIn(casJetEmpreinte),
+                         [](const auto& info) { return std::string(info.param.Nom); });
 
 } // namespace

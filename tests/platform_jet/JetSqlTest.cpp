@@ -39,9 +39,24 @@ const CasTraduction casTraduction[] = {
     {"Booleens", "UPDATE T SET A = TRUE WHERE B = False", "UPDATE T SET A = -1 WHERE B = 0"},
     {"NullApresWhere", "UPDATE T SET A = NULL WHERE B = NULL OR C <> NULL",
      "UPDATE T SET A = NULL WHERE B IS NULL OR C IS NOT NULL"},
-    {"Top", "SELECT TOP 5 A FROM T ORDER BY A;", "SELECT A FROM T ORDER BY A LIMIT 5;"},
-    {"TopDansUneSousRequete", "SELECT A FROM T WHERE A IN (SELECT TOP 1 B FROM U ORDER BY B)",
-     "SELECT A FROM T WHERE A IN (SELECT B FROM U ORDER BY B LIMIT 1)"},
+    {"Top", "SELECT TOP 5 A FROM T ORDER BY A;",
+     "SELECT A FROM T ORDER BY A LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY jet_cle1) AS jet_rang FROM "
+     "(SELECT (A) AS jet_cle1 FROM T)) WHERE jet_rang <= 5);"},
+    {"TopSansOrdre", "SELECT TOP 5 A FROM T", "SELECT A FROM T LIMIT 5"},
+    {"TopDansUneSousRequete", "SELECT A FROM T WHERE A IN (SELECT TOP 1 B FROM U WHERE C = 1 ORDER BY B DESC)",
+     "SELECT A FROM T WHERE A IN (SELECT B FROM U WHERE (C = 1) AND EXISTS (SELECT 1 FROM (SELECT (B) AS jet_cle1 FROM U "
+     "WHERE C = 1 ORDER BY jet_cle1 DESC LIMIT 1) AS jet_premieres WHERE jet_premieres.jet_cle1 IS (B)) ORDER BY B DESC)"},
+    {"TopRegroupeDansUneSousRequete", "SELECT A FROM T WHERE A IN (SELECT TOP 1 B FROM U GROUP BY B ORDER BY B)",
+     "SELECT A FROM T WHERE A IN (SELECT B FROM U GROUP BY B ORDER BY B LIMIT 1)"},
+    {"ComparaisonDExpressionsSansCasse", "SELECT A FROM T WHERE UCase(A) = 'x' AND 'a' <> B AND Trim(A) IN ('y') AND A = 'z'",
+     "SELECT A FROM T WHERE jet_ucase(A) COLLATE JET = 'x' AND 'a' <> B AND jet_trim(A) COLLATE JET IN ('y') AND A = 'z'"},
+    {"LitteralFaceAUneColonne", "SELECT A FROM T WHERE 5 = T.ID AND :P = [Code] AND 'x' = Trim(A) AND 2 = B * 2",
+     "SELECT A FROM T WHERE 5 = T.ID AND :P = \"Code\" AND 'x' COLLATE JET = jet_trim(A) AND 2 COLLATE JET = B * 2"},
+    {"ComparaisonApresNot", "SELECT A FROM T WHERE A & '' NOT BETWEEN 'a' AND 'b'",
+     "SELECT A FROM T WHERE jet_cat(A, '') COLLATE JET NOT BETWEEN 'a' AND 'b'"},
+    {"NomEntreApostrophesInversesDoublees", "SELECT `a``b` FROM T", "SELECT \"a`b\" FROM T"},
+    {"NomAvecCrochetDansUneCible", "DELETE `T] WHERE 1 = 1 OR [T`.* FROM T INNER JOIN U ON T.A = U.A", nullptr},
+    {"NomAvecCrochetDansUnIndex", "CREATE INDEX `I] ON U (A); --` ON T (A)", nullptr},
     {"TopPourcent", "SELECT TOP 5 PERCENT A FROM T", nullptr},
     {"Distinctrow", "SELECT DISTINCTROW A FROM T", "SELECT DISTINCT A FROM T"},
     {"Concatenation", "SELECT A & ' ' & B FROM T", "SELECT jet_cat(jet_cat(A, ' '), B) FROM T"},
@@ -268,6 +283,149 @@ TEST_F(BaseJet, IndexNommesParTable)
               QStringLiteral("ECRITURE_PrimaryKey"));
     FBase->Executer(QStringLiteral("DROP INDEX IX ON CLIENT"));
     EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'CLIENT_IX'")), QStringLiteral("0"));
+}
+
+// ---- TOP n: the rows tied with the n-th on the order keys come too ----
+
+struct CasJetTopEgalites {
+    const char* Nom;
+    const char* Jet;
+    const char* Lignes;   // in any order
+};
+
+class JetTopEgalites : public BaseJet, public ::testing::WithParamInterface<CasJetTopEgalites> {};
+
+QString LignesTriees(const QString& lignes)
+{
+    QStringList l = lignes.split(u';');
+    l.sort();
+    return l.join(u';');
+}
+
+TEST_P(JetTopEgalites, Lignes)
+{
+    EXPECT_EQ(LignesTriees(Lignes(QString::fromUtf8(GetParam().Jet))), LignesTriees(QString::fromUtf8(GetParam().Lignes)))
+        << GetParam().Jet;
+}
+
+const CasJetTopEgalites casJetTopEgalites[] = {
+    {"EgalitesSurLaCle", "SELECT TOP 2 ECR_NUM FROM ECRITURE ORDER BY ECR_DATE", "1;2;4"},
+    {"PremierSansEgalite", "SELECT TOP 1 ECR_NUM FROM ECRITURE ORDER BY ECR_DATE DESC", "3"},
+    {"EgalitesSansCasse", "SELECT TOP 1 CLI_CODE FROM CLIENT ORDER BY CLI_VILLE DESC", "B1;B2"},
+    {"SecondeCleDepartage", "SELECT TOP 2 ECR_NUM FROM ECRITURE ORDER BY ECR_DATE, ECR_NUM", "1;2"},
+    {"SansOrdreNLignes", "SELECT COUNT(*) FROM (SELECT TOP 2 ECR_NUM FROM ECRITURE)", "2"},
+    {"Distinct", "SELECT DISTINCT TOP 1 ECR_CLI FROM ECRITURE ORDER BY ECR_CLI", "A1"},
+    {"Regroupement", "SELECT TOP 1 ECR_CLI, SUM(ECR_MONTANT) FROM ECRITURE GROUP BY ECR_CLI ORDER BY SUM(ECR_MONTANT)", "A1,0.3"},
+    {"OrdreParPosition", "SELECT TOP 2 ECR_NUM, ECR_DATE FROM ECRITURE ORDER BY 2", "1,45322;2,45351;4,45351"},
+    {"OrdreParAlias", "SELECT TOP 1 ECR_NUM, Year(ECR_DATE) AS A FROM ECRITURE ORDER BY A", "1,2024;2,2024;4,2024"},
+    {"DansUneSousRequete",
+     "SELECT CLI_CODE FROM CLIENT WHERE CLI_CODE IN (SELECT TOP 1 ECR_CLI FROM ECRITURE ORDER BY ECR_DATE DESC)", "B1"},
+    {"ClesNulles", "SELECT TOP 1 CLI_CODE FROM CLIENT ORDER BY CLI_VILLE", "A2"},
+    {"ClesNullesDansUneSousRequete",
+     "SELECT CLI_CODE FROM CLIENT WHERE CLI_CODE IN (SELECT TOP 1 CLI_CODE FROM CLIENT ORDER BY CLI_VILLE)", "A2"},
+    {"SousRequeteCorrelee",
+     "SELECT C.CLI_CODE, E2.ECR_NUM FROM CLIENT AS C, ECRITURE AS E2 WHERE C.CLI_CODE IN ('A1', 'B1') AND E2.ECR_NUM IN "
+     "(SELECT TOP 1 E.ECR_NUM FROM ECRITURE AS E WHERE E.ECR_NUM <> C.CLI_ID ORDER BY E.ECR_DATE DESC)",
+     "A1,3;B1,2;B1,4"},
+    {"Imbriques",
+     "SELECT TOP 1 ECR_NUM FROM ECRITURE WHERE ECR_CLI IN (SELECT TOP 1 CLI_CODE FROM CLIENT ORDER BY CLI_VILLE DESC) "
+     "ORDER BY ECR_DATE DESC",
+     "3"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, JetTopEgalites, ::testing::ValuesIn(casJetTopEgalites),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// ---- Equivalent statements give the same rows: names in brackets, back-quotes or neither, texts
+// in either quotes and in any letter case, expressions and literals on either side ----
+
+struct GroupeJetDifferentiel {
+    const char* Nom;
+    const char* Lignes;                    // the rows of each statement, in any order
+    std::vector<const char*> Instructions;
+};
+
+class JetDifferentiel : public BaseJet, public ::testing::WithParamInterface<GroupeJetDifferentiel> {};
+
+TEST_P(JetDifferentiel, MemesLignes)
+{
+    for (const char* jet : GetParam().Instructions) {
+        QString lignes;
+        try {
+            lignes = LignesTriees(Lignes(QString::fromUtf8(jet)));
+        } catch (const EDatabaseError& e) {
+            lignes = QStringLiteral("ERREUR ") + e.Message();
+        }
+        EXPECT_EQ(lignes, LignesTriees(QString::fromUtf8(GetParam().Lignes))) << jet;
+    }
+}
+
+const GroupeJetDifferentiel groupesJetDifferentiel[] = {
+    {"EgaliteDeTextes", "A1",
+     {"SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM = 'Dupont'",
+      "SELECT [CLI_CODE] FROM [CLIENT] WHERE [CLI_NOM] = \"DUPONT\"",
+      "select `cli_code` from `client` where `Cli_Nom` = 'dupont'",
+      "SELECT CLI_CODE FROM CLIENT WHERE 'DUPONT' = CLI_NOM",
+      "SELECT CLI_CODE FROM CLIENT WHERE Trim(CLI_NOM) = 'DUPONT'",
+      "SELECT CLI_CODE FROM CLIENT WHERE UCase(CLI_NOM) = 'dupont'",
+      "SELECT CLI_CODE FROM CLIENT WHERE LCase([CLI_NOM]) = \"DUPONT\"",
+      "SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM & '' = 'dUpOnT'",
+      "SELECT CLI_CODE FROM CLIENT WHERE IIf(CLI_ACTIF, CLI_NOM, '') = 'DUPONT'",
+      "SELECT CLI_CODE FROM CLIENT WHERE Mid(CLI_NOM, 1) + \"\" = 'DUPONT'",
+      "SELECT CLI_CODE FROM CLIENT WHERE 'dupont' = Trim(`CLI_NOM`)"}},
+    {"Difference", "#A3;A2;B1;B2",
+     {"SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM <> 'dupont'",
+      "SELECT CLI_CODE FROM CLIENT WHERE Trim(CLI_NOM) <> 'DUPONT'",
+      "SELECT CLI_CODE FROM CLIENT WHERE UCase([CLI_NOM]) <> \"Dupont\"",
+      "SELECT CLI_CODE FROM CLIENT WHERE NOT (CLI_NOM & '' = 'DUPONT')"}},
+    {"Liste", "A1;B1;B2",
+     {"SELECT CLI_CODE FROM CLIENT WHERE CLI_VILLE IN ('PARIS', 'lyon')",
+      "SELECT CLI_CODE FROM CLIENT WHERE Trim(CLI_VILLE) IN (\"paris\", \"LYON\")",
+      "SELECT CLI_CODE FROM CLIENT WHERE CLI_VILLE & '' IN ('Paris', 'Lyon')",
+      "SELECT CLI_CODE FROM CLIENT WHERE UCase(CLI_VILLE) NOT IN ('nice')"}},
+    {"Intervalle", "A1;A2",
+     {"SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM BETWEEN 'da' AND 'DUPONZ'",
+      "SELECT CLI_CODE FROM CLIENT WHERE UCase(CLI_NOM) BETWEEN 'da' AND 'duponz'",
+      "SELECT CLI_CODE FROM CLIENT WHERE Trim(CLI_NOM) >= 'DA' AND Trim(CLI_NOM) <= 'duponz'",
+      "SELECT CLI_CODE FROM CLIENT WHERE LCase(CLI_NOM) > 'D' AND LCase(CLI_NOM) < 'DUPONZ'"}},
+    {"LitterauxEntreEux", "#A3;A1;A2;B1;B2",
+     {"SELECT CLI_CODE FROM CLIENT",
+      "SELECT CLI_CODE FROM CLIENT WHERE 'abc' = 'ABC'",
+      "SELECT CLI_CODE FROM CLIENT WHERE \"é\" = 'É'",
+      "SELECT CLI_CODE FROM CLIENT WHERE 'a' < 'B'"}},
+    {"Like", "A1;A2",
+     {"SELECT CLI_CODE FROM CLIENT WHERE CLI_NOM LIKE 'dup*'",
+      "SELECT CLI_CODE FROM CLIENT WHERE UCase(CLI_NOM) LIKE \"DUP%\"",
+      "SELECT CLI_CODE FROM CLIENT WHERE [CLI_NOM] & '' LIKE 'dUPON?'"}},
+    {"Concatenation", "A1-Lyon",
+     {"SELECT CLI_CODE & '-' & CLI_VILLE FROM CLIENT WHERE CLI_VILLE = 'lyon'",
+      "SELECT [CLI_CODE] & \"-\" & [CLI_VILLE] FROM [CLIENT] WHERE [CLI_VILLE] = \"LYON\"",
+      "SELECT CLI_CODE + '-' + CLI_VILLE FROM CLIENT WHERE Trim(CLI_VILLE) = 'LYON'",
+      "SELECT `CLI_CODE` & (\"-\" & `CLI_VILLE`) FROM `CLIENT` WHERE UCase(`CLI_VILLE`) = 'lyon'"}},
+    {"Jointure", "3;4",
+     {"SELECT E.ECR_NUM FROM ECRITURE AS E INNER JOIN CLIENT AS C ON E.ECR_CLI = C.CLI_CODE WHERE C.CLI_NOM = 'éric'",
+      "SELECT [E].[ECR_NUM] FROM [ECRITURE] AS [E] INNER JOIN [CLIENT] AS [C] ON UCase(E.ECR_CLI) = C.CLI_CODE "
+      "WHERE C.CLI_NOM = \"ÉRIC\"",
+      "SELECT E.ECR_NUM FROM ECRITURE AS E INNER JOIN CLIENT AS C ON LCase(E.ECR_CLI) = LCase(C.CLI_CODE) "
+      "WHERE Trim(C.CLI_NOM) = 'ÉRIC'"}},
+    {"Regroupement", "A1,2",
+     {"SELECT ECR_CLI, COUNT(*) FROM ECRITURE GROUP BY ECR_CLI HAVING ECR_CLI = 'a1'",
+      "SELECT [ECR_CLI], COUNT(*) FROM [ECRITURE] GROUP BY [ECR_CLI] HAVING UCase(ECR_CLI) & '' = \"a1\""}},
+};
+INSTANTIATE_TEST_SUITE_P(Groupes, JetDifferentiel, ::testing::ValuesIn(groupesJetDifferentiel),
+                         [](const auto& info) { return std::string(info.param.Nom); });
+
+// A name holding "]" cannot end its brackets early and reach another table.
+TEST_F(BaseJet, NomAvecCrochetRefuse)
+{
+    EXPECT_THROW(FBase->Executer(QStringLiteral("DELETE `ECRITURE] WHERE 1 = 1 OR [ECRITURE`.* FROM ECRITURE INNER JOIN "
+                                                "CLIENT ON ECRITURE.ECR_CLI = CLIENT.CLI_CODE WHERE CLIENT.CLI_CODE = 'B2'")),
+                 EDatabaseError);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("4"));
+    EXPECT_THROW(FBase->Executer(QStringLiteral("CREATE INDEX `IX] ON CLIENT (CLI_NOM) --` ON ECRITURE (ECR_CLI)")),
+                 EDatabaseError);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'CLIENT' "
+                                    "AND name LIKE '*IX*'")),
+              QStringLiteral("0"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -329,6 +330,34 @@ void ScenarioEcritures(const QString& base)
     KQB::Delete()->From("T")->Where("NOM")->Like("Zor", loStarting)->Executer(base);
 }
 
+// Values searched with "begins with", "contains" and "ends with" must find the rows holding
+// them as typed, whatever wildcard or escape character of the engine they hold. Each search
+// marks the rows it finds (MONTANT = 1); the result is "search:ids found", one per search.
+QStringList ScenarioRechercheLike(const QString& base, const std::function<QStringList()>& lignes)
+{
+    const QStringList noms = {"50%_x", "50abc", "a\\b", "ab", "#1", "11", "*x", "?x", "[x]", "x]", "y_z", "yaz"};
+    for (int i = 0; i < noms.size(); ++i)
+        KQB::Insert()->Into("T")->ColumnValue("ID", i + 1)->ColumnValue("NOM", noms[i])->ColumnValue("MONTANT", 0)->Executer(base);
+    const struct {
+        const char* Valeur;
+        TSQLLikeOperator Op;
+    } recherches[] = {{"50%", loStarting}, {"a\\", loStarting}, {"#", loStarting}, {"*", loStarting}, {"?", loStarting},
+                      {"[", loStarting},   {"x]", loStarting},  {"_", loContaining}, {"\\b", loEnding}, {"y_z", loEqual}};
+    QStringList r;
+    for (const auto& c : recherches) {
+        KQB::Update()->Table("T")->ColumnSetValue("MONTANT", 0)->Where("ID")->Greater(0)->Executer(base);
+        KQB::Update()->Table("T")->ColumnSetValue("MONTANT", 1)->Where("NOM")->Like(QString::fromUtf8(c.Valeur), c.Op)->Executer(base);
+        QStringList ids;
+        for (const QString& l : lignes())
+            if (l.endsWith(QStringLiteral("|1.00")))
+                ids << l.section(QLatin1Char('|'), 0, 0);
+        r << QString::fromUtf8(c.Valeur) + QLatin1Char(':') + ids.join(QLatin1Char(','));
+    }
+    return r;
+}
+
+const QStringList kRecherchesLikeAttendues = {"50%:1", "a\\:3", "#:5", "*:7", "?:8", "[:9", "x]:10", "_:1,11", "\\b:3", "y_z:11"};
+
 const QStringList kLignesAttendues = {"1|O'Brien|10.50", "2|C:\\dossier\\|10.50", "3|a\\'b|7.00",
                                       "4|ligne1\r\nligne2|4.00"};
 
@@ -387,6 +416,12 @@ TEST_F(ExecutionJet, EcrituresParLeConstructeur)
     ScenarioEcritures(QStringLiteral("DB_BUILDER_JET"));
     EXPECT_EQ(LireSQLite(Fichier), kLignesAttendues);
     EXPECT_FALSE(Moteur().RequeteDejaAdaptee);
+}
+
+TEST_F(ExecutionJet, RechercheLikeDUneValeurSaisie)
+{
+    EXPECT_EQ(ScenarioRechercheLike(QStringLiteral("DB_BUILDER_JET"), [&] { return LireSQLite(Fichier); }),
+              kRecherchesLikeAttendues);
 }
 
 TEST_F(ExecutionJet, DeuxInsertsDeMemeFormeUneCommande)
@@ -449,6 +484,12 @@ TEST_F(ExecutionSQLite, EcrituresParLeConstructeur)
     ScenarioEcritures(QStringLiteral("DB_BUILDER_SQLITE"));
     EXPECT_EQ(LireSQLite(Fichier), kLignesAttendues);
     EXPECT_FALSE(Base->Moteur()->RequeteDejaAdaptee);
+}
+
+TEST_F(ExecutionSQLite, RechercheLikeDUneValeurSaisie)
+{
+    EXPECT_EQ(ScenarioRechercheLike(QStringLiteral("DB_BUILDER_SQLITE"), [&] { return LireSQLite(Fichier); }),
+              kRecherchesLikeAttendues);
 }
 
 // A logical database "DB_BUILDER_MARIADB" on a latin1 schema of the run's MariaDB server,
@@ -519,6 +560,11 @@ TEST_F(ExecutionMariaDB, EcrituresParLeConstructeur)
     ScenarioEcritures(QStringLiteral("DB_BUILDER_MARIADB"));
     EXPECT_EQ(Lignes(), kLignesAttendues);
     EXPECT_FALSE(Base->Moteur()->RequeteDejaAdaptee);
+}
+
+TEST_F(ExecutionMariaDB, RechercheLikeDUneValeurSaisie)
+{
+    EXPECT_EQ(ScenarioRechercheLike(QStringLiteral("DB_BUILDER_MARIADB"), [&] { return Lignes(); }), kRecherchesLikeAttendues);
 }
 
 // Two statements whose texts differ only by the letter case of a literal are two statements.
