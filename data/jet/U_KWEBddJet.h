@@ -2,9 +2,10 @@
 // the reduction of the version table afterwards, and a logical database opened on a Jet file.
 //
 // A compaction works on copies: the file is copied to its ".AOK" name, the copy is compacted in
-// a work folder of the temporary folder, and only a compacted copy replaces the file (by an
-// atomic rename); the ".AOK" copy stays, compacted. A file that neither compaction nor repair
-// accepts is kept under its ".AER" name. A base that another process has open is refused.
+// a new private work folder (0700) of the user's temporary folder, removed afterwards, and only a
+// compacted copy replaces the file (by an atomic rename); the ".AOK" copy stays, compacted. Every
+// copy has the base's own permission bits. A file that neither compaction nor repair accepts is
+// kept under its ".AER" name. A base that another process has open is refused.
 #pragma once
 #include <QString>
 #include <memory>

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,62 @@ TEST_F(Compactage, BaseProtegeeParMotDePasse)
     EXPECT_THROW(TJetBase::Ouvrir(protegee), EDatabaseError);   // still protected
     EXPECT_NO_THROW(TJetBase::Ouvrir(protegee, QStringLiteral("s3cret")));
     EXPECT_FALSE(QFile::exists(Chemin(QStringLiteral("D_PAIE.AER"))));
+}
+
+// ---- Private work folder and permission bits ----
+
+// The user's temporary folder points at a folder of the test, under the usual umask, so that
+// what a compaction leaves there and the modes it gives are seen.
+class CompactagePrive : public Compactage {
+protected:
+    void SetUp() override
+    {
+        FTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", Temporaire.path().toLocal8Bit());
+        FUmask = ::umask(022);
+        Compactage::SetUp();
+    }
+    void TearDown() override
+    {
+        ::umask(FUmask);
+        if (FTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FTmpdir);
+    }
+    static int Mode(const QString& f)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    QStringList ResteDansTemporaire() const
+    {
+        return QDir(Temporaire.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir Temporaire;
+    QByteArray FTmpdir;
+    mode_t FUmask = 022;
+};
+
+TEST_F(CompactagePrive, CopiesAuModeDeLaBaseEtDossierDeTravailSupprime)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(Fichier).constData(), 0600), 0);
+    KWEBddJet::CompacterBase(Fichier, QString());
+    EXPECT_EQ(Mode(Fichier), 0600);
+    EXPECT_EQ(Mode(Chemin(QStringLiteral("D_COMPTA.AOK"))), 0600);
+    EXPECT_EQ(ResteDansTemporaire(), QStringList());
+    EXPECT_EQ(Compter(Fichier, QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), 10);
+}
+
+TEST_F(CompactagePrive, EchecGardeLeModeEtSupprimeLeDossierDeTravail)
+{
+    const QString abime = Chemin(QStringLiteral("D_ABIME.MDB"));
+    kwetest::WriteFile(abime, QByteArray(4096, 'z'));
+    ASSERT_EQ(::chmod(QFile::encodeName(abime).constData(), 0640), 0);
+    EXPECT_THROW(KWEBddJet::CompacterBase(abime, QString()), std::exception);
+    EXPECT_EQ(Mode(Chemin(QStringLiteral("D_ABIME.AER"))), 0640);
+    EXPECT_EQ(ResteDansTemporaire(), QStringList());
 }
 
 }   // namespace
