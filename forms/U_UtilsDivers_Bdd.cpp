@@ -3,6 +3,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEBatchMove.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
@@ -101,4 +102,10 @@ void BrancherTablesSurFenetres()
     });
     TKWEBatchMove::DefinirFabriqueAttente(
         [](const QString& Texte) -> std::unique_ptr<IAttenteBatch> { return std::make_unique<TAttenteBatch>(Texte); });
+    KWEBddJet::ExecuterSousAttente = [](const QString& Texte, const std::function<void()>& Traitement) {
+        TAttente attente;
+        attente.SetTexte(Texte);
+        attente.SurTraitement = [&Traitement](QObject*) { Traitement(); };
+        attente.Executer();
+    };
 }

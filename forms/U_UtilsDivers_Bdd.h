@@ -41,5 +41,6 @@ void BloquerTables(const std::vector<TKWETable*>& Tables);
 void DebloquerTables(const std::vector<TKWETable*>& Tables);
 
 // What the data layer asks of the windows, registered once at start-up: whether a table's owner
-// is an anchored data window (TFicheBDD), and the waiting window of batch copies.
+// is an anchored data window (TFicheBDD), and the waiting windows of batch copies and of Jet
+// compactions.
 void BrancherTablesSurFenetres();

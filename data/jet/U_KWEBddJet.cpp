@@ -198,6 +198,32 @@ void KWEBddJet::CompacterBase(TKWEDataBase& Base, const QString& MotDePasse)
         Base.Open();
 }
 
+bool KWEBddJet::CompacterBaseAvecAttente(TKWEDataBase& Base, const QString& MotDePasse)
+{
+    const auto* jet = dynamic_cast<const TKWEMoteurJet*>(Base.Moteur());
+    const QString texte = QStringLiteral("Compactage de la base \"%1\"...").arg(jet ? Nom(jet->Source()) : QString());
+    bool reussi = false;
+    auto traitement = [&] {
+        try {
+            CompacterBase(Base, MotDePasse);
+            reussi = true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+    };
+    try {
+        if (ExecuterSousAttente)
+            ExecuterSousAttente(texte, traitement);
+        else
+            traitement();
+    } catch (const std::exception& e) {
+        // The waiting window itself failed (the compaction reports its own errors above).
+        KWELog::Signaler(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return reussi;
+}
+
 std::unique_ptr<TKWEDataBase> KWEBddJet::CreerConnexion(const QString& SrcConnexion, const QString& MdpConnexion,
                                                         const QString& RepBase, const QString& NomFicStruct,
                                                         bool Connecter)

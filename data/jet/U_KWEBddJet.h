@@ -8,6 +8,7 @@
 // kept under its ".AER" name. A base that another process has open is refused.
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TKWEDataBase;
@@ -20,6 +21,13 @@ public:
     // Disconnects the database, compacts its engine's file, reduces its version table, and
     // reconnects it when it was connected (also after an error).
     static void CompacterBase(TKWEDataBase& Base, const QString& MotDePasse);
+    // CompacterBase (Base) under the waiting window "Compactage de la base "<file>"...": true when
+    // it succeeded; on failure the message goes to the log and the result is false.
+    static bool CompacterBaseAvecAttente(TKWEDataBase& Base, const QString& MotDePasse);
+    // Runs a processing under the waiting window showing Texte; registered at start-up by the
+    // windows layer, replaced by tests. Without it the processing runs directly.
+    static inline std::function<void(const QString& Texte, const std::function<void()>& Traitement)>
+        ExecuterSousAttente;
     // Keeps only the row of the largest VER_NUM in the database's version table.
     static void ReduireTableVersion(TKWEDataBase& Base, const QString& MotDePasse);
     // A database on a Jet file, its structure file "DB_<file name>.STRUCT" unless named.

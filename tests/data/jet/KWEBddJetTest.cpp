@@ -1,6 +1,8 @@
 // Maintenance of Jet base files on real files: compaction beside an intact source, a base held
 // by another process, a file nothing can repair, and the version table after a compaction.
 #include "data/jet/U_KWEBddJet.h"
+#include "core/U_KWELog.h"
+#include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "platform/jet/JetBase.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -191,6 +194,74 @@ TEST_F(CompactagePrive, EchecGardeLeModeEtSupprimeLeDossierDeTravail)
     EXPECT_THROW(KWEBddJet::CompacterBase(abime, QString()), std::exception);
     EXPECT_EQ(Mode(Chemin(QStringLiteral("D_ABIME.AER"))), 0640);
     EXPECT_EQ(ResteDansTemporaire(), QStringList());
+}
+
+// ---- Under the waiting window ----
+
+class CompactageAvecAttente : public Compactage {
+protected:
+    void SetUp() override
+    {
+        Compactage::SetUp();
+        FLogPrecedent = KWELog::ObtenirNomFichierErreurEnCours();
+        ASSERT_TRUE(KWELog::CreerFichierLog(Journal.path(), QStringLiteral("erreurs_compactage.rpt"), true));
+        KWEBddJet::ExecuterSousAttente = [this](const QString& Texte, const std::function<void()>& Traitement) {
+            Fenetres << Texte;
+            Traitement();
+        };
+    }
+    void TearDown() override
+    {
+        KWEBddJet::ExecuterSousAttente = nullptr;
+        if (!FLogPrecedent.isEmpty()) {
+            const QFileInfo log(FLogPrecedent);
+            KWELog::CreerFichierLog(log.absolutePath(), log.fileName(), true);
+        }
+    }
+    QString LireJournal() const
+    {
+        return AnsiToString(Lire(QDir(Journal.path()).filePath(QStringLiteral("erreurs_compactage.rpt"))));
+    }
+
+    QTemporaryDir Journal;
+    QString FLogPrecedent;
+    QStringList Fenetres;
+};
+
+TEST_F(CompactageAvecAttente, ReussiteSousLaFenetre)
+{
+    kwetest::WriteFile(Chemin(QStringLiteral("DB_D_COMPTA.STRUCT")),
+                       "#STRUCTURE VERSION: 1\r\nVERSION;VER_NUM;INTEGER;4;N;N;\r\n#INDEX\r\n#TABLES\r\nVERSION\r\n");
+    auto base = KWEBddJet::CreerConnexion(Fichier, QString(), Dossier.path(), QString(), true);
+    EXPECT_TRUE(KWEBddJet::CompacterBaseAvecAttente(*base, QString()));
+    EXPECT_EQ(Fenetres, QStringList{QStringLiteral("Compactage de la base \"D_COMPTA.MDB\"...")});
+    EXPECT_TRUE(base->Connected());
+    EXPECT_EQ(Compter(Fichier, QStringLiteral("SELECT COUNT(*) FROM VERSION")), 1);
+}
+
+TEST_F(CompactageAvecAttente, EchecFauxEtJournal)
+{
+    const QString abime = Chemin(QStringLiteral("D_ABIME.MDB"));
+    kwetest::WriteFile(abime, QByteArray(4096, 'z'));
+    auto base = KWEBddJet::CreerConnexion(abime, QString(), Dossier.path(), QString(), false);
+    EXPECT_FALSE(KWEBddJet::CompacterBaseAvecAttente(*base, QString()));
+    EXPECT_EQ(Fenetres, QStringList{QStringLiteral("Compactage de la base \"D_ABIME.MDB\"...")});
+    const QString journal = LireJournal();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Echec de réparation puis compactage de la base")));
+    // The error of the failed repair follows the compaction's own lines.
+    const QStringList lignes = journal.split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lignes.isEmpty());
+    EXPECT_FALSE(lignes.last().contains(QStringLiteral("Echec de réparation"))) << journal.toStdString();
+}
+
+TEST_F(CompactageAvecAttente, FenetreEnEchecFaux)
+{
+    KWEBddJet::ExecuterSousAttente = [](const QString&, const std::function<void()>&) {
+        throw EDatabaseError(QStringLiteral("fenêtre d'attente indisponible"));
+    };
+    auto base = KWEBddJet::CreerConnexion(Fichier, QString(), Dossier.path(), QString(), false);
+    EXPECT_FALSE(KWEBddJet::CompacterBaseAvecAttente(*base, QString()));
+    EXPECT_TRUE(LireJournal().contains(QStringLiteral("fenêtre d'attente indisponible")));
 }
 
 }   // namespace

@@ -3,6 +3,7 @@
 #include "tests/data/MoteurEnregistreur.h"
 
 #include "core/U_KWELog.h"
+#include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEBdd.h"
 
 #include <QFileInfo>
@@ -141,7 +142,7 @@ protected:
     }
     QString Journal() const
     {
-        return QString::fromUtf8(kwetest::ReadFile(Dossier.filePath(QStringLiteral("erreurs_structure.rpt"))));
+        return AnsiToString(kwetest::ReadFile(Dossier.filePath(QStringLiteral("erreurs_structure.rpt"))));
     }
 
     QTemporaryDir Dossier;
