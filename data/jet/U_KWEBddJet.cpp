@@ -5,6 +5,7 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/DAO.h"
+#include "platform/jet/JetBase.h"
 #include "platform/jet/JetVerrou.h"
 #include "platform/win/Identite.h"
 
@@ -69,6 +70,11 @@ QString Connect(const QString& MotDePasse)
 }
 
 }   // namespace
+
+void KWEBddJet::CreerFichierBase(const QString& NomFichierBase, const QString& MotDePasse)
+{
+    TJetBase::Creer(NomFichierBase, MotDePasse);
+}
 
 void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotDePasse)
 {

@@ -16,6 +16,9 @@ class TKWEDataBase;
 class KWEBddJet {
 public:
     KWEBddJet() = delete;
+    // Creates a new, empty Jet base file, protected by MotDePasse when it is not empty;
+    // EDatabaseError when the file exists or cannot be written.
+    static void CreerFichierBase(const QString& NomFichierBase, const QString& MotDePasse = QString());
     // EDatabaseError when the base is held, a copy fails, or neither compaction nor repair succeeds.
     static void CompacterBase(const QString& NomFichierBase, const QString& MotDePasse);
     // Disconnects the database, compacts its engine's file, reduces its version table, and
