@@ -28,7 +28,7 @@ protected:
     {
         EnregistrerMoteurJet();
         Fichier = Chemin(QStringLiteral("D_COMPTA.MDB"));
-        TJetBase::Creer(Fichier);
+        KWEBddJet::CreerFichierBase(Fichier);
         auto b = TJetBase::Ouvrir(Fichier);
         b->Executer(QStringLiteral("CREATE TABLE ECRITURE (ECR_ID COUNTER, ECR_LIB TEXT(200))"));
         b->Executer(QStringLiteral("CREATE TABLE VERSION (VER_NUM LONG)"));
@@ -132,7 +132,7 @@ TEST_F(Compactage, ParLaBaseLogiqueLaTableVersionEstReduite)
 TEST_F(Compactage, BaseProtegeeParMotDePasse)
 {
     const QString protegee = Chemin(QStringLiteral("D_PAIE.MDB"));
-    TJetBase::Creer(protegee, QStringLiteral("s3cret"));
+    KWEBddJet::CreerFichierBase(protegee, QStringLiteral("s3cret"));
     TJetBase::Ouvrir(protegee, QStringLiteral("s3cret"))->Executer(QStringLiteral("CREATE TABLE T (A LONG)"));
     KWEBddJet::CompacterBase(protegee, QStringLiteral("s3cret"));
     EXPECT_THROW(TJetBase::Ouvrir(protegee), EDatabaseError);   // still protected
