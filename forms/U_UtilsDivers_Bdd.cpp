@@ -44,6 +44,18 @@ std::unique_ptr<TKWEDataBase> CreerConnexion(const QString& DataBase, const QStr
     return KWEBdd::CreerConnexion(DataBase, Nom, Ouvrir, Mdp, RepFichStruct, FichStruct, Utilisateur);
 }
 
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options)
+{
+    return KWEBdd::CreerTableMemoireRequete(BDD, Requete, Options);
+}
+
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options,
+                                                       const QStringList& NomsIndex, const QStringList& ChampsIndex,
+                                                       const std::vector<int>& OptionsIndex, const QString& IndexActif)
+{
+    return KWEBdd::CreerTableMemoireRequete(BDD, Requete, Options, NomsIndex, ChampsIndex, OptionsIndex, IndexActif);
+}
+
 QString NomTableParametre(TKWEDataBase* Base)
 {
     if (KWEBdd::ExisteTable(Base, QStringLiteral("PARAMETRE_COMPTA")))
