@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
     // Jet stand-in.
     {
         const QString fichier = dossier.path() + QStringLiteral("/D_BENCH.MDB");
-        TJetBase::Creer(fichier);
+        KWEBddJet::CreerFichierBase(fichier);
         auto jet = TJetBase::Ouvrir(fichier);
         for (const QString& ddl : {ddlSrc, ddlDst, ddlIdx})
             jet->Executer(ddl);

@@ -3,6 +3,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEBatchMove.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
@@ -41,6 +42,18 @@ std::unique_ptr<TKWEDataBase> CreerConnexion(const QString& DataBase, const QStr
                                              const QString& Utilisateur)
 {
     return KWEBdd::CreerConnexion(DataBase, Nom, Ouvrir, Mdp, RepFichStruct, FichStruct, Utilisateur);
+}
+
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options)
+{
+    return KWEBdd::CreerTableMemoireRequete(BDD, Requete, Options);
+}
+
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options,
+                                                       const QStringList& NomsIndex, const QStringList& ChampsIndex,
+                                                       const std::vector<int>& OptionsIndex, const QString& IndexActif)
+{
+    return KWEBdd::CreerTableMemoireRequete(BDD, Requete, Options, NomsIndex, ChampsIndex, OptionsIndex, IndexActif);
 }
 
 QString NomTableParametre(TKWEDataBase* Base)
@@ -101,4 +114,10 @@ void BrancherTablesSurFenetres()
     });
     TKWEBatchMove::DefinirFabriqueAttente(
         [](const QString& Texte) -> std::unique_ptr<IAttenteBatch> { return std::make_unique<TAttenteBatch>(Texte); });
+    KWEBddJet::ExecuterSousAttente = [](const QString& Texte, const std::function<void()>& Traitement) {
+        TAttente attente;
+        attente.SetTexte(Texte);
+        attente.SurTraitement = [&Traitement](QObject*) { Traitement(); };
+        attente.Executer();
+    };
 }

@@ -1,10 +1,12 @@
 // Flat routines over the database toolbox (KWEBdd): same arguments, same order, same result.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
 class TKWEDataBase;
+class TKWEMemTable;
 class TKWEDataSet;
 class TKWEQuery;
 class TKWETable;
@@ -24,6 +26,12 @@ bool DetruireTableTemp(const QString& NomBDD, const QString& NomTable);       //
 std::unique_ptr<TKWEDataBase> CreerConnexion(const QString& DataBase, const QString& Nom, bool Ouvrir,
                                              const QString& Mdp, const QString& RepFichStruct,
                                              const QString& FichStruct, const QString& Utilisateur);
+// KWEBdd.CreerTableMemoireRequete: a new in-memory table loaded from the statement (structure
+// included), with or without index lists (name, fields, options) and the current index.
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options);
+std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete, int Options,
+                                                       const QStringList& NomsIndex, const QStringList& ChampsIndex,
+                                                       const std::vector<int>& OptionsIndex, const QString& IndexActif);
 // "PARAMETRE_COMPTA" when that table exists in the base, else "PARAMETRE_PAIE" when it exists,
 // else "PARAMETRE".
 QString NomTableParametre(TKWEDataBase* Base);
@@ -41,5 +49,6 @@ void BloquerTables(const std::vector<TKWETable*>& Tables);
 void DebloquerTables(const std::vector<TKWETable*>& Tables);
 
 // What the data layer asks of the windows, registered once at start-up: whether a table's owner
-// is an anchored data window (TFicheBDD), and the waiting window of batch copies.
+// is an anchored data window (TFicheBDD), and the waiting windows of batch copies and of Jet
+// compactions.
 void BrancherTablesSurFenetres();

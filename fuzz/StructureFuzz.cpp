@@ -1,21 +1,16 @@
 // Structure description files ("DB_<name>.STRUCT"): the bytes are read as the loader reads a
-// file (UTF-8, else Latin-1), parsed into the structure and index tables, then every type word
-// is mapped and every row read back.
+// file (Windows-1252, or UTF-8 after a byte-order mark), parsed into the structure and index
+// tables (a value too wide for its field is refused), then every type word is mapped and every
+// row read back.
 #include "data/noyau/U_KWEDataBase.h"
 #include "platform/rtl/StringList.h"
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray octets(reinterpret_cast<const char*>(data), qsizetype(size));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString texte = utf8.decode(octets);
-    if (utf8.hasError())
-        texte = QStringDecoder(QStringDecoder::Latin1).decode(octets);
-    const QStringList lignes = texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    const QStringList lignes = TKWEDataBase::DecoderFichierStruct(octets);
     TKWEMemTable structure, index;
     TKWEDataBase::InitialiserTableStruct(structure);
     TKWEDataBase::InitialiserTableIndex(index);
@@ -23,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     index.Open();
     TStringList tables;
     try {
-        (void)TKWEDataBase::ChargerFichierStruct(lignes, structure, index, tables);
+        (void)TKWEDataBase::ChargerFichierStruct(lignes, structure, index, tables, QStringLiteral("DB_FUZZ.STRUCT"));
     } catch (const Exception&) {
         return 0;
     }

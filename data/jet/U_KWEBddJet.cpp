@@ -5,13 +5,17 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/DAO.h"
+#include "platform/jet/JetBase.h"
 #include "platform/jet/JetVerrou.h"
+#include "platform/win/Identite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,12 +36,22 @@ void ErreurCopie(const QString& Source, const QString& Cible)
                              .arg(Nom(Source), Nom(Cible)));
 }
 
-// Copies a file over another; the target is replaced whole (written beside it, then renamed).
-void Copier(const QString& Source, const QString& Cible)
+// The permission bits of a base: every copy of it gets the same (0600 when unreadable).
+mode_t ModeFichier(const QString& Fichier)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Fichier).constData(), &st) != 0)
+        return 0600;
+    return st.st_mode & 07777;
+}
+
+// Copies a file over another with the given mode; the target is replaced whole (written beside
+// it, then renamed), and is never readable by more people than the mode says.
+void Copier(const QString& Source, const QString& Cible, mode_t Mode)
 {
     QFile src(Source);
     QSaveFile dst(Cible);
-    if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly))
+    if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly) || ::fchmod(dst.handle(), Mode) != 0)
         ErreurCopie(Source, Cible);
     while (!src.atEnd()) {
         const QByteArray bloc = src.read(1 << 20);
@@ -57,6 +71,11 @@ QString Connect(const QString& MotDePasse)
 
 }   // namespace
 
+void KWEBddJet::CreerFichierBase(const QString& NomFichierBase, const QString& MotDePasse)
+{
+    TJetBase::Creer(NomFichierBase, MotDePasse);
+}
+
 void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotDePasse)
 {
     const QString aer = AutreExtension(NomFichierBase, QStringLiteral(".AER"));
@@ -72,34 +91,44 @@ void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotD
     };
     prendre();
 
+    // The work folder is new and private (mkdtemp: 0700, a name nobody can take in advance),
+    // in the user's own temporary folder; it goes with everything in it at the end.
+    const mode_t mode = ModeFichier(NomFichierBase);
     const QDateTime maintenant = QDateTime::currentDateTime();
-    const QString dossier = QDir(QDir::tempPath())
-                                .filePath(QStringLiteral("CompactageKWE") + maintenant.toString(QStringLiteral("yyyyMMdd"))
-                                          + QLatin1Char('_') + maintenant.toString(QStringLiteral("HHmmsszzz")));
-    if (!QDir().mkpath(dossier))
+    const QString temporaire = Win::RepertoireTemporaireUtilisateur();
+    const QString prefixe = QStringLiteral("CompactageKWE") + maintenant.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_')
+                            + maintenant.toString(QStringLiteral("HHmmsszzz"));
+    QByteArray modele = QFile::encodeName(temporaire + prefixe + QStringLiteral("_XXXXXX"));
+    if (temporaire.isEmpty() || !::mkdtemp(modele.data()))
         throw EDatabaseError(
-            QStringLiteral("Erreur : compactage impossible ! (Impossible de créer le répertoire temporaire \"%1\")").arg(dossier));
+            QStringLiteral("Erreur : compactage impossible ! (Impossible de créer le répertoire temporaire \"%1\")")
+                .arg(temporaire + prefixe));
+    const QString dossier = QFile::decodeName(modele);
     const QString destination = QDir(dossier).filePath(Nom(aok));
-    auto viderDossier = [&] {
-        const QDir d(dossier);
-        for (const QString& f : d.entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(d.filePath(f));
+    auto supprimerDossier = [&] {
+        if (!QDir(dossier).removeRecursively())
+            KWELog::Signaler(QStringLiteral("Compactage : suppression du répertoire temporaire \"%1\" impossible").arg(dossier));
     };
     try {
         if (QFile::exists(destination) && !QFile::remove(destination))
             throw EDatabaseError(
                 QStringLiteral("Erreur : compactage impossible ! (suppression fichier \"%1\" impossible)").arg(destination));
-        Copier(NomFichierBase, aok);
+        Copier(NomFichierBase, aok, mode);
         verrou.Liberer();
-        try {
+        auto compacter = [&] {
             TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse));
+            if (::chmod(QFile::encodeName(destination).constData(), mode) != 0)
+                ErreurCopie(aok, destination);
+        };
+        try {
+            compacter();
             KWELog::Signaler(QStringLiteral("Compactage de la base \"%1\" réussi").arg(aok));
         } catch (const std::exception&) {
             KWELog::Signaler(QStringLiteral("Compactage de la base \"%1\" en échec").arg(aok));
             try {
                 QFile::remove(destination);
                 TDAODBEngine::RepairDatabase(aok, Connect(MotDePasse));
-                TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse));
+                compacter();
                 KWELog::Signaler(QStringLiteral("Réparation puis compactage de la base \"%1\" réussi").arg(aok));
             } catch (...) {
                 KWELog::Signaler(QStringLiteral("Echec de réparation puis compactage de la base \"%1\"").arg(aok));
@@ -111,14 +140,14 @@ void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotD
                 throw;
             }
         }
-        Copier(destination, aok);
+        Copier(destination, aok, mode);
         prendre();
-        Copier(destination, NomFichierBase);
+        Copier(destination, NomFichierBase, mode);
     } catch (...) {
-        viderDossier();
+        supprimerDossier();
         throw;
     }
-    viderDossier();
+    supprimerDossier();
 }
 
 void KWEBddJet::ReduireTableVersion(TKWEDataBase& Base, const QString& MotDePasse)
@@ -173,6 +202,32 @@ void KWEBddJet::CompacterBase(TKWEDataBase& Base, const QString& MotDePasse)
     }
     if (connecte && !Base.Connected())
         Base.Open();
+}
+
+bool KWEBddJet::CompacterBaseAvecAttente(TKWEDataBase& Base, const QString& MotDePasse)
+{
+    const auto* jet = dynamic_cast<const TKWEMoteurJet*>(Base.Moteur());
+    const QString texte = QStringLiteral("Compactage de la base \"%1\"...").arg(jet ? Nom(jet->Source()) : QString());
+    bool reussi = false;
+    auto traitement = [&] {
+        try {
+            CompacterBase(Base, MotDePasse);
+            reussi = true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+    };
+    try {
+        if (ExecuterSousAttente)
+            ExecuterSousAttente(texte, traitement);
+        else
+            traitement();
+    } catch (const std::exception& e) {
+        // The waiting window itself failed (the compaction reports its own errors above).
+        KWELog::Signaler(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return reussi;
 }
 
 std::unique_ptr<TKWEDataBase> KWEBddJet::CreerConnexion(const QString& SrcConnexion, const QString& MdpConnexion,

@@ -621,6 +621,27 @@ Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* Dat
 
 // ---- Table definitions ----
 
+namespace {
+// The column list of an index definition in Jet DDL ("A,B DESC"): a column sorts descending
+// when the whole index does, when its ":" suffix holds D, or when DescFields names it.
+QString ColonnesIndexJet(const TIndexDef& Index)
+{
+    QStringList descendantes;
+    for (const QString& c : Index.DescFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        descendantes << c.trimmed();
+    QStringList colonnes;
+    for (const QString& brute : Index.Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype deuxPoints = brute.indexOf(QLatin1Char(':'));
+        const QString nom = (deuxPoints < 0 ? brute : brute.left(deuxPoints)).trimmed();
+        const bool descendante = (Index.Options & ixDescending)
+                                 || (deuxPoints >= 0 && brute.mid(deuxPoints + 1).contains(QLatin1Char('D'), Qt::CaseInsensitive))
+                                 || descendantes.contains(nom, Qt::CaseInsensitive);
+        colonnes << (descendante ? nom + QStringLiteral(" DESC") : nom);
+    }
+    return colonnes.join(QLatin1Char(','));
+}
+}   // namespace
+
 QString TKWEMoteurJet::TypeChampJet(TFieldType Type, int Taille)
 {
     switch (Type) {
@@ -680,8 +701,7 @@ void TKWEMoteurJet::CreerTable(bool AjouterIndex, TKWEDataSet* Source, TKWEDataS
             const TIndexDefs& index = Source->IndexDefs();
             for (int i = 0; i < index.Count(); ++i) {
                 const TIndexDef& d = index.Items(i);
-                QString champs = d.Fields;
-                champs.replace(QLatin1Char(';'), QLatin1Char(','));
+                const QString champs = ColonnesIndexJet(d);
                 if (d.Options & ixPrimary)
                     ExecuterJet(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)").arg(table, d.Name, champs));
                 else if (d.Options & ixUnique)
@@ -773,8 +793,11 @@ void TKWEMoteurJet::RafraichirStructureIndex(const QString& Table)
         return;
     for (const TDAOIndex& i : dao.TableDef(Table).Indexes) {
         const QString genre = i.Primary ? QStringLiteral("P") : (i.Unique ? QStringLiteral("U") : QStringLiteral("D"));
-        b->AjouterStructureIndex(Table, i.Name, genre, QStringLiteral("C;").repeated(i.Fields.size()),
-                                 i.Fields.join(QLatin1Char(';')));
+        // The sort letter of each column: "D" descending, "C" ascending.
+        QString tri;
+        for (qsizetype k = 0; k < i.Fields.size(); ++k)
+            tri += i.Descending.value(k) ? QStringLiteral("D;") : QStringLiteral("C;");
+        b->AjouterStructureIndex(Table, i.Name, genre, tri, i.Fields.join(QLatin1Char(';')));
     }
 }
 

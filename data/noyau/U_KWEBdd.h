@@ -8,6 +8,7 @@
 // digits, "_", "-" and "$") before they reach a statement.
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
+#include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Currency.h"
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,19 @@ public:
                                                    bool PCheck = true, bool VolImportant = false,
                                                    bool ForcerSynchrone = false, bool ForcerEnvoiRequete = false);
     static std::unique_ptr<TKWEQuery> CreerRequete(TKWEDataBase* Base, const QString& Requete, bool Ouvrir = true);
+    // A new in-memory table (the caller's) loaded from the statement run on the database of that
+    // name, the copy of its structure always included, positioned on its first row.
+    static std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete,
+                                                                 TKWEMemTableCopyTableOptions Options);
+    // The same, then one index per entry of the three lists (name, fields separated by ";",
+    // options), made current when IndexActif is not empty. Lists of different lengths are refused
+    // (TKWEDALException) before the statement runs.
+    static std::unique_ptr<TKWEMemTable> CreerTableMemoireRequete(const QString& BDD, const QString& Requete,
+                                                                 TKWEMemTableCopyTableOptions Options,
+                                                                 const QStringList& NomsIndex,
+                                                                 const QStringList& ChampsIndex,
+                                                                 const std::vector<TIndexOptions>& OptionsIndex,
+                                                                 const QString& IndexActif);
     // The first word of a statement, upper-cased, after leading blanks and opening parentheses.
     static QString ExtraireOrdre(const QString& Requete);
     static void ExecuterSQL(const QString& BDD, const QString& Requete, bool ForcerSynchrone = false);

@@ -2,6 +2,7 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include <QThread>
@@ -124,4 +125,40 @@ void KWEBdd::DebloquerTables(const std::vector<TKWETable*>& Tables)
     std::lock_guard<std::mutex> l(TKWEEtatDAL::Instance().VerrouDebloquerTables());
     for (TKWETable* t : Tables)
         t->Unlock();
+}
+
+// ---- In-memory tables loaded from a statement ----
+
+std::unique_ptr<TKWEMemTable> KWEBdd::CreerTableMemoireRequete(const QString& BDD, const QString& Requete,
+                                                              TKWEMemTableCopyTableOptions Options)
+{
+    std::unique_ptr<TKWEMemTable> table;
+    {
+        std::unique_ptr<TKWEQuery> q = CreerRequete(BDD, Requete, true);
+        table = std::make_unique<TKWEMemTable>();
+        table->LoadFromDataSet(*q, Options | mtcpoStructure);
+    }
+    table->First();
+    return table;
+}
+
+std::unique_ptr<TKWEMemTable> KWEBdd::CreerTableMemoireRequete(const QString& BDD, const QString& Requete,
+                                                              TKWEMemTableCopyTableOptions Options,
+                                                              const QStringList& NomsIndex,
+                                                              const QStringList& ChampsIndex,
+                                                              const std::vector<TIndexOptions>& OptionsIndex,
+                                                              const QString& IndexActif)
+{
+    if (NomsIndex.size() != ChampsIndex.size())
+        throw TKWEDALException(QStringLiteral("Le nombre d'index diffère du nombre de champs index !"));
+    if (NomsIndex.size() != qsizetype(OptionsIndex.size()))
+        throw TKWEDALException(QStringLiteral("Le nombre d'index diffère du nombre d'options d'index !"));
+    std::unique_ptr<TKWEMemTable> table = CreerTableMemoireRequete(BDD, Requete, Options);
+    for (qsizetype i = 0; i < NomsIndex.size(); ++i)
+        table->IndexDefs().Add(NomsIndex[i], ChampsIndex[i], OptionsIndex[size_t(i)]);
+    table->UpdateIndexes();
+    if (!IndexActif.isEmpty())
+        table->SetIndexName(IndexActif);
+    table->First();
+    return table;
 }

@@ -4,6 +4,7 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/integrite/U_Relations.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <algorithm>
@@ -185,6 +186,11 @@ void TKWEDataBase::CreerMoteurReference(TTypeMoteurKWE TypeMoteurKWE, TKWEDataBa
         if (!Reference->Moteur())
             throw TKWEDALException(QStringLiteral("Aucun moteur d'assigné pour la base de données \"%1\" !")
                                        .arg(Reference->DatabaseName()));
+        // A web-service reference names its base as the reference base of the new engine.
+        if (const auto* ws = dynamic_cast<const TKWEMoteurWebService*>(Reference->Moteur())) {
+            CreerMoteur(TypeMoteurKWE, QString(), QString(), QString(), ws->NomBaseDeDonnees());
+            return;
+        }
         CreerMoteur(TypeMoteurKWE);
         // A MySQL reference lends its server connection object to the new engine.
         if (UtiliserMemeConnexion && Reference->Moteur()->NomMoteur() == QLatin1String("MySQL"))

@@ -122,9 +122,12 @@ public:
     void SetRepertoireStructure(const QString& Rep);
     QString CheminFichierStruct();
     void ChargerStructure();
+    // The lines of a structure file: Windows-1252, or UTF-8 after a UTF-8 byte-order mark.
+    static QStringList DecoderFichierStruct(const QByteArray& Octets);
     // Parses the lines into the two tables and the table list; returns the version (-1 when none).
+    // A value wider than its field is refused (TKWEDALException naming Fichier and the line).
     static int ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
-                                    TStringList& ListeTables);
+                                    TStringList& ListeTables, const QString& Fichier = QString());
     static void InitialiserTableStruct(TKWEMemTable& Table);
     static void InitialiserTableIndex(TKWEMemTable& Table);
     int NumVersionFichierStruct = -1;

@@ -3,7 +3,9 @@
 // the whole layer makes in them. Every read of the structure table holds SCStructure, every read
 // of the index table SCIndex (taken first when both are needed).
 #include "data/noyau/U_KWEDataBase.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -34,6 +36,21 @@ void Parcourir(TKWEMemTable& t, F f)
         const TFieldValue* ligne = t.RecordValuesAt(i);
         if (ligne && !f(ligne))
             return;
+    }
+}
+
+// A row whose text values each fit their field; a value that would be cut is refused, the
+// message opening with Origine (the file and line, or the table of a row added at run time).
+void VerifierLargeurs(TKWEMemTable& Table, const std::vector<TFieldValue>& Valeurs, const QString& Origine)
+{
+    const int n = std::min(Table.FieldCount(), int(Valeurs.size()));
+    for (int i = 0; i < n; ++i) {
+        const TField* f = Table.Fields()[i];
+        const QString* texte = std::get_if<QString>(&Valeurs[size_t(i)]);
+        if (texte && f->Size() > 0 && texte->size() > f->Size())
+            throw TKWEDALException(QStringLiteral("%1 : la valeur \"%2\" de %3 dépasse %4 caractères !")
+                                       .arg(Origine, *texte, f->FieldName())
+                                       .arg(f->Size()));
     }
 }
 
@@ -75,7 +92,8 @@ void TKWEDataBase::InitialiserTableIndex(TKWEMemTable& Table)
     Table.AddField(QStringLiteral("TABLE"), ftString, 50);
     Table.AddField(QStringLiteral("INDEX"), ftString, 50);
     Table.AddField(QStringLiteral("PROP"), ftString, 1);
-    Table.AddField(QStringLiteral("TRI"), ftString, 10);
+    // Two characters per column at least, as CHAMPS: every column keeps its sort letter.
+    Table.AddField(QStringLiteral("TRI"), ftString, 200);
     Table.AddField(QStringLiteral("CHAMPS"), ftString, 200);
     Table.IndexDefs().Add(QStringLiteral("PropIndex"), QStringLiteral("TABLE;PROP"));
 }
@@ -84,13 +102,15 @@ void TKWEDataBase::InitialiserTableIndex(TKWEMemTable& Table)
 
 QString TKWEDataBase::NomFichierStruct() const
 {
-    if (!FNomFichierStruct.isEmpty())
-        return FNomFichierStruct;
-    QString nom = FDatabaseName;
-    const QFileInfo fi(QString(nom).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!fi.suffix().isEmpty())
-        nom = QStringLiteral("DB_") + fi.completeBaseName();
-    if (QFileInfo(nom).suffix().isEmpty())
+    QString nom = FNomFichierStruct;
+    if (nom.isEmpty()) {
+        nom = FDatabaseName;
+        const QFileInfo fi(QString(nom).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (!fi.suffix().isEmpty())
+            nom = QStringLiteral("DB_") + fi.completeBaseName();
+    }
+    // A stored name without extension takes it too ("DB_C_COMMUN" is "DB_C_COMMUN.STRUCT").
+    if (QFileInfo(QString(nom).replace(QLatin1Char('\\'), QLatin1Char('/'))).suffix().isEmpty())
         nom += QStringLiteral(".STRUCT");
     return nom;
 }
@@ -123,8 +143,16 @@ QString TKWEDataBase::CheminFichierStruct()
     return joindre(dossier, nom);
 }
 
+QStringList TKWEDataBase::DecoderFichierStruct(const QByteArray& Octets)
+{
+    // Text files are written in the ANSI code page; a UTF-8 byte-order mark says otherwise.
+    static const QByteArray bom("\xEF\xBB\xBF");
+    const QString texte = Octets.startsWith(bom) ? QString::fromUtf8(Octets.mid(bom.size())) : AnsiToString(Octets);
+    return texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+}
+
 int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
-                                       TStringList& ListeTables)
+                                       TStringList& ListeTables, const QString& Fichier)
 {
     enum { seStructure, seIndex, seTables } section = seStructure;
     int version = -1;
@@ -135,10 +163,15 @@ int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& 
         TableIndex.SetEnableIndexes(true);
     };
     try {
+        int numero = 0;
         for (const QString& brute : Lignes) {
+            ++numero;
             const QString ligne = brute.trimmed();
             if (ligne.isEmpty())
                 continue;
+            auto origine = [&] {
+                return QStringLiteral("Fichier de structure \"%1\", ligne %2").arg(Fichier).arg(numero);
+            };
             if (ligne.contains(QLatin1String("#STRUCTURE"))) {
                 section = seStructure;
                 const int p = ligne.indexOf(QLatin1String("VERSION:"));
@@ -158,6 +191,7 @@ int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& 
                     const QString x = v.value(i);
                     valeurs[size_t(i)] = i == csDefaut ? x : x.toUpper();
                 }
+                VerifierLargeurs(TableStruct, valeurs, origine());
                 TableStruct.AppendRecord(valeurs);
             } else {
                 const QStringList v = ligne.split(QLatin1Char(';'));
@@ -175,6 +209,7 @@ int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& 
                     tri += QLatin1Char(';');
                 }
                 std::vector<TFieldValue> valeurs{v.value(0), v.value(1), v.value(2), tri, champs.join(QLatin1Char(';'))};
+                VerifierLargeurs(TableIndex, valeurs, origine());
                 TableIndex.AppendRecord(valeurs);
             }
         }
@@ -204,16 +239,17 @@ void TKWEDataBase::ChargerStructure()
     FTableStruct->SetIndexName(QStringLiteral("OrdreTableChampIndex"));
     FListeTables.Clear();
     QStringList lignes;
-    QFile f(CheminFichierStruct());
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray octets = f.readAll();
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString texte = utf8.decode(octets);
-        if (utf8.hasError())
-            texte = QStringDecoder(QStringDecoder::Latin1).decode(octets);
-        lignes = texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    }
-    NumVersionFichierStruct = ChargerFichierStruct(lignes, *FTableStruct, *FTableIndex, FListeTables);
+    const QString chemin = CheminFichierStruct();
+    QFile f(chemin);
+    if (f.open(QIODevice::ReadOnly))
+        lignes = DecoderFichierStruct(f.readAll());
+    else if (f.exists())
+        KWELog::Signaler(QStringLiteral("Fichier de structure \"%1\" illisible (%2) : la base \"%3\" n'a aucune description de structure.")
+                             .arg(chemin, f.errorString(), FDatabaseName));
+    else if (!FNomFichierStruct.isEmpty())
+        KWELog::Signaler(QStringLiteral("Fichier de structure \"%1\" introuvable : la base \"%2\" n'a aucune description de structure.")
+                             .arg(chemin, FDatabaseName));
+    NumVersionFichierStruct = ChargerFichierStruct(lignes, *FTableStruct, *FTableIndex, FListeTables, chemin);
 }
 
 TKWEMemTable& TKWEDataBase::ObtenirTableStruct()
@@ -456,7 +492,9 @@ void TKWEDataBase::AjouterStructureTable(const QString& Table, const QString& Ch
                                QString(NullInterdit ? QStringLiteral("O") : QStringLiteral("N")),
                                QString(),
                                TFieldValue()};
-    ObtenirTableStruct().AppendRecord(v);
+    TKWEMemTable& t = ObtenirTableStruct();
+    VerifierLargeurs(t, v, QStringLiteral("Structure de la table \"%1\"").arg(Table));
+    t.AppendRecord(v);
 }
 
 void TKWEDataBase::AjouterStructureIndex(const QString& Table, const QString& NomIndex, const QString& Prop,
@@ -464,7 +502,9 @@ void TKWEDataBase::AjouterStructureIndex(const QString& Table, const QString& No
 {
     std::lock_guard<std::recursive_mutex> l(FSCIndex);
     std::vector<TFieldValue> v{Table.toUpper(), NomIndex, Prop, Tri, Champs};
-    ObtenirTableIndex().AppendRecord(v);
+    TKWEMemTable& t = ObtenirTableIndex();
+    VerifierLargeurs(t, v, QStringLiteral("Index de la table \"%1\"").arg(Table));
+    t.AppendRecord(v);
 }
 
 namespace {

@@ -315,8 +315,13 @@ std::vector<TDAOTableDef> TDAODatabase::TableDefs() const
                 const auto sql = Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = %1").arg(Texte(i[1])));
                 index.Primary = !sql.empty() && sql.front().at(0).contains(QStringLiteral("/*PRIMARY*/"));
             }
-            for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_info(%1)").arg(Nom(i[1]))))
+            // index_xinfo: seqno, cid, name, desc, coll, key (key 0: the row id the file adds).
+            for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_xinfo(%1)").arg(Nom(i[1])))) {
+                if (c[5] != u"1")
+                    continue;
                 index.Fields << c[2];
+                index.Descending << (c[3] == u"1");
+            }
             def.Indexes.push_back(index);
         }
         // A primary key on the counter alone is the row id's own key: no index of the file
@@ -550,8 +555,8 @@ void TDAODatabase::AppendIndex(const QString& Table, const TDAOIndex& Index)
     if (Index.Fields.isEmpty())
         throw EDatabaseError(QStringLiteral("L'index %1 n'a aucun champ.").arg(Index.Name));
     QStringList champs;
-    for (const QString& c : Index.Fields)
-        champs << NomJet(c);
+    for (qsizetype i = 0; i < Index.Fields.size(); ++i)
+        champs << NomJet(Index.Fields[i]) + (Index.Descending.value(i) ? QStringLiteral(" DESC") : QString());
     QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                       .arg(Index.Unique || Index.Primary ? QStringLiteral("UNIQUE ") : QString(), NomJet(Index.Name), NomJet(Table),
                            champs.join(QStringLiteral(", ")));

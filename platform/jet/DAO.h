@@ -49,6 +49,7 @@ struct TDAOField {
 struct TDAOIndex {
     QString Name;
     QStringList Fields;
+    QList<bool> Descending;   // per field, true when it sorts descending; a missing entry is ascending
     bool Primary = false;
     bool Unique = false;
 };

@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>
@@ -102,7 +103,7 @@ inline std::unique_ptr<TKWEDataBase> CreerBaseFichier(const QString& Dossier, co
     kwetest::WriteFile(QDir(Dossier).filePath(structure), StructureDe(Tables));
     const QString chemin = QDir(Dossier).filePath(Fichier);
     if (Fichier.endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive))
-        TJetBase::Creer(chemin);
+        KWEBddJet::CreerFichierBase(chemin);
     auto base = KWEBdd::CreerConnexion(chemin, NomLogique, true, QString(), Dossier, structure, QString());
     base->DebutBlocTransactionnel(false);
     for (const TTableDeclaree& t : Tables)

@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_FicheBDD_Grille.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -27,7 +28,7 @@ protected:
     {
         InitialiserKWEBdd();
         const QString fichier = FDossier.filePath("C_COMMUN.MDB");
-        TJetBase::Creer(fichier);
+        KWEBddJet::CreerFichierBase(fichier);
         {
             auto b = TJetBase::Ouvrir(fichier);
             b->Executer("CREATE TABLE UTILISATEUR (UTI_CODE TEXT(50) NOT NULL, UTI_DATE_HEURE DATETIME, "

@@ -4,6 +4,7 @@
 #include "platform/rtl/DateTime.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include "tests/fixtures/TestSupport.h"
@@ -59,7 +60,7 @@ protected:
     {
         EnregistrerMoteurJet();
         Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_TEST.MDB"));
-        TJetBase::Creer(Fichier);
+        KWEBddJet::CreerFichierBase(Fichier);
         {
             auto b = TJetBase::Ouvrir(Fichier);
             b->Executer(QStringLiteral("CREATE TABLE CLIENT (CLI_CODE TEXT(10) NOT NULL, CLI_NOM TEXT(40), "

@@ -10,6 +10,7 @@
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/DataSource.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -138,7 +139,7 @@ public:
         }
         if (M == Moteur::Jet) {
             Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_ART.MDB"));
-            TJetBase::Creer(Fichier);
+            KWEBddJet::CreerFichierBase(Fichier);
             Jet = TJetBase::Ouvrir(Fichier);
         } else if (M == Moteur::SQLite)
             Fichier = QDir(Dossier.path()).filePath(QStringLiteral("ART.DB"));

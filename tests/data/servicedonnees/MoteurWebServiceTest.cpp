@@ -161,6 +161,25 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Transport, MoteurWebService, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "HTTPS" : "HTTP"; });
 
+TEST_P(MoteurWebService, MoteurDeReferenceNommeLaBaseDeReference)
+{
+    Base();
+    ASSERT_TRUE(FBase->Connected());
+    TKWEDataBase autre;
+    autre.SetDatabaseName(QStringLiteral("D_PAIE_AUTRE"));
+    autre.CreerMoteurReference(tmkWebService, FBase.get(), false);
+    const auto* moteur = dynamic_cast<const TKWEMoteurWebService*>(autre.Moteur());
+    ASSERT_NE(moteur, nullptr);
+    EXPECT_EQ(moteur->BaseDeReference(), FMoteur->NomBaseDeDonnees());
+    EXPECT_EQ(moteur->BaseDeReference(), QStringLiteral("D_PAIE"));
+    // A reference that is not connected gives an engine without arguments.
+    FBase->Close();
+    TKWEDataBase troisieme;
+    troisieme.SetDatabaseName(QStringLiteral("D_PAIE_TROIS"));
+    troisieme.CreerMoteurReference(tmkWebService, FBase.get(), false);
+    EXPECT_EQ(dynamic_cast<const TKWEMoteurWebService*>(troisieme.Moteur())->BaseDeReference(), QString());
+}
+
 TEST_P(MoteurWebService, OuvrirLireEtInsererParRequetes)
 {
     QTemporaryDir journal;

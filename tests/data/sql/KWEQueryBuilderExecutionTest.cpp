@@ -6,6 +6,7 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/sql/U_KWEQueryBuilder.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/data/MoteurEnregistreur.h"
@@ -392,7 +393,7 @@ protected:
     {
         EnregistrerMoteurJet();
         Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_BUILDER.MDB"));
-        TJetBase::Creer(Fichier);
+        KWEBddJet::CreerFichierBase(Fichier);
         TJetBase::Ouvrir(Fichier)->Executer(
             QStringLiteral("CREATE TABLE T (ID LONG NOT NULL, NOM TEXT(50), MONTANT DOUBLE, D DATETIME, "
                            "CONSTRAINT PrimaryKey PRIMARY KEY (ID))"));
