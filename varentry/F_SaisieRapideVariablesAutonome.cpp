@@ -19,6 +19,7 @@
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
+#include "varentry/U_VerrouFichierTravail.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -103,7 +106,8 @@ TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* 
     : TFicheBDD(parent),
       FTable(std::make_unique<TKWEMemTable>()),
       DataSourceTMPSR(std::make_unique<TDataSource>()),
-      FTravail(std::make_unique<TFichierTravail>(*FTable))
+      FTravail(std::make_unique<TFichierTravail>(*FTable)),
+      FVerrou(std::make_unique<TVerrouFichierTravail>())
 {
     setObjectName(QStringLiteral("FormSaisieRapideVariablesAutonome"));
     SetCaption(QStringLiteral("Assistant de saisie rapide des variables"));
@@ -521,8 +525,11 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
     TFicheBDD::DoShow();
     bool choisi = ChoisirFichierTravail();
     while (choisi) {
+        PrendreFichierTravail();
         if (FTravail->ChargerFichierTravail(FichierTravail)) {
-            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail);
+            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail
+                       + (FLectureSeule ? QStringLiteral(" [lecture seule]") : QString()));
+            AppliquerLectureSeule();
             AfficherGrilleVariables();
             TrierActivites(NomSalNom);
             FTable->First();
@@ -539,7 +546,57 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
             FichierTravail = OpenDialogImport->selectedFiles().first();
     }
     // Nothing to work on: the window closes, and the program with it.
+    FVerrou->Liberer();
     QMetaObject::invokeMethod(this, [this] { SetModalResult(mrCancel); close(); }, Qt::QueuedConnection);
+}
+
+void TFormSaisieRapideVariablesAutonome::showEvent(QShowEvent* e)
+{
+    if (e->spontaneous())
+        QDialog::showEvent(e);
+    else
+        TFicheBDD::showEvent(e);
+}
+
+void TFormSaisieRapideVariablesAutonome::hideEvent(QHideEvent* e)
+{
+    if (e->spontaneous())
+        QDialog::hideEvent(e);
+    else
+        TFicheBDD::hideEvent(e);
+}
+
+void TFormSaisieRapideVariablesAutonome::DoHide()
+{
+    // Another program may take the file once this window lets it go.
+    FVerrou->Liberer();
+    TFicheBDD::DoHide();
+}
+
+QString TFormSaisieRapideVariablesAutonome::MessageFichierDetenu(const QString& Fichier, const QString& Detenteur)
+{
+    const QString qui = Detenteur.isEmpty() ? QStringLiteral("dans un autre programme")
+                                            : QStringLiteral("par l'utilisateur \"%1\"").arg(Detenteur);
+    return QStringLiteral("Le fichier \"%1\" est déjà ouvert %2.").arg(QDir::toNativeSeparators(Fichier), qui)
+        + QStringLiteral("\r\n")
+        + QStringLiteral("Il est ouvert en lecture seule : vos saisies ne pourront pas y être enregistrées.");
+}
+
+void TFormSaisieRapideVariablesAutonome::PrendreFichierTravail()
+{
+    FLectureSeule = false;
+    if (FVerrou->Prendre(FichierTravail))
+        return;
+    FLectureSeule = true;
+    AfficherMessageDlg(MessageFichierDetenu(FichierTravail, FVerrou->Detenteur()), mtWarning, {mbOK});
+}
+
+void TFormSaisieRapideVariablesAutonome::AppliquerLectureSeule()
+{
+    DBGridVariables->SetReadOnly(FLectureSeule);
+    BitBtnValider->setEnabled(!FLectureSeule);
+    FActionDupliquer->setEnabled(!FLectureSeule);
+    FActionVariation->setEnabled(!FLectureSeule);
 }
 
 // ---- Keys of the variables grid ----
@@ -575,7 +632,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::
         return;
     }
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->State() == dsInsert) {
+    if (!c || FTable->State() == dsInsert || FLectureSeule) {
         Key = 0;
         return;
     }
@@ -602,7 +659,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::
 void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->State() == dsInsert) {
+    if (!c || FTable->State() == dsInsert || FLectureSeule) {
         Key = QChar();
         return;
     }
@@ -635,7 +692,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
 void TFormSaisieRapideVariablesAutonome::EditerLibelleCourant()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (c && c->EstMultiLigne() && FTable->State() != dsInsert)
+    if (c && c->EstMultiLigne() && FTable->State() != dsInsert && !FLectureSeule)
         EditerLibelle(*c);
 }
 
@@ -777,7 +834,7 @@ Currency TFormSaisieRapideVariablesAutonome::Varier(Currency Montant, int TypeVa
 void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->IsEmpty())
+    if (!c || FTable->IsEmpty() || FLectureSeule)
         return;
     FTable->CheckBrowseMode();
     TField* f = FTable->FieldByName(c->NomChamp);
@@ -818,7 +875,7 @@ void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
 void TFormSaisieRapideVariablesAutonome::AppliquerVariation()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || !FVariation)
+    if (!c || !FVariation || FLectureSeule)
         return;
     if (KWEChaine::ConvertirEnEntier(c->Elt, false) == 0 || KWEChaine::ConvertirEnEntier(c->Elt, false) == 13) {
         AfficherMessageDlg(QStringLiteral("Impossible d'appliquer une variation sur une colonne libellé !"),
@@ -897,6 +954,8 @@ void TFormSaisieRapideVariablesAutonome::Imprimer()
 
 void TFormSaisieRapideVariablesAutonome::Valider()
 {
+    if (FLectureSeule)
+        return;   // the file belongs to another program
     FermerEditMonnaie(false);
     FTable->CheckBrowseMode();
     // Written in the order of the codes; the list shows that order (and its titles say so)
@@ -909,9 +968,16 @@ bool TFormSaisieRapideVariablesAutonome::DoCloseQuery()
 {
     if (ModalResult() != mrOk)
         return TFicheBDD::DoCloseQuery();
-    // The file is mailed only once it is written; a failed write keeps the window open.
+    if (FLectureSeule)
+        return false;
+    // The file is mailed only once it is written; a failed write keeps the window open. A file
+    // that another program changed meanwhile is kept: the work went to a new file, mailed instead.
     if (!FTravail->EnregistrerFichierTravail(FichierTravail))
         return false;
+    if (FTravail->FichierEnregistre == FichierTravail)
+        FVerrou->Reprendre();
+    else
+        FichierTravail = FTravail->FichierEnregistre;
     if (CheckBoxEnvoiParMail->isChecked())
         EnvoyerMail(QString(), QStringLiteral("Saisie des variables"), QString(), FichierTravail);
     return TFicheBDD::DoCloseQuery();

@@ -27,6 +27,7 @@ class TKWEMemTable;
 class TFormSaisieVariationAppliqueAutonome;
 class TFormSaisieRapideLibPiedBulletinAutonome;
 class TFormEditionSaisieRapideVariableAutonome;
+class TVerrouFichierTravail;
 namespace U_FicheBDD {
 class TDBGrid;
 }
@@ -72,8 +73,19 @@ public:
     // rounded to 1/10000, ties to even.
     static Currency Varier(Currency Montant, int TypeVariation, Currency Valeur);
 
+    // The work file is held by another program: it is shown, printed, never written.
+    bool LectureSeule() const { return FLectureSeule; }
+    // Said when the file chosen is held by another program (Detenteur: its user, empty when
+    // unknown).
+    static QString MessageFichierDetenu(const QString& Fichier, const QString& Detenteur);
+
 protected:
     void DoShow() override;
+    void DoHide() override;
+    // Minimising and restoring the window (the window system's hide and show) is no new opening:
+    // the file is neither chosen nor read again, and stays held.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool DoCloseQuery() override;
 
 private:
@@ -94,10 +106,16 @@ private:
     void CopierVersLigneSuivante();
     void ViderColonnes();
     void Valider();
+    // Takes the work file before it is read; when another program holds it, says so and
+    // shows it read-only.
+    void PrendreFichierTravail();
+    void AppliquerLectureSeule();
 
     std::unique_ptr<TKWEMemTable> FTable;
     std::unique_ptr<TDataSource> DataSourceTMPSR;
     std::unique_ptr<TFichierTravail> FTravail;
+    std::unique_ptr<TVerrouFichierTravail> FVerrou;
+    bool FLectureSeule = false;
 
     QSplitter* Separateur = nullptr;
     QFrame* PanelGauche = nullptr;

@@ -11,6 +11,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -411,6 +413,30 @@ QString PremierCaractereInconnu(QStringView t)
     return QString();
 }
 
+QByteArray EmpreinteFichierTravail(const QByteArray& octets)
+{
+    return QCryptographicHash::hash(octets, QCryptographicHash::Sha256);
+}
+
+// True when the file at that path is no longer what was read or written (same digest): another
+// program wrote it. A file that is gone or is not a readable file is not a change to keep: the
+// write goes on (and says why when it fails).
+bool FichierTravailModifie(const QString& Fichier, const QByteArray& Empreinte)
+{
+    QFile f(Fichier);
+    if (Empreinte.isEmpty() || !QFileInfo(Fichier).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray octets = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    return EmpreinteFichierTravail(octets) != Empreinte;
+}
+
+bool MemeFichierTravail(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
 // Any line break of a multi-line text as the file's "£¤".
 QString EncoderSauts(QString s)
 {
@@ -465,6 +491,25 @@ QString TFichierTravail::MessageCaractereInconnu(const QString& Caractere, const
                          "qui est au format Windows (ANSI). Remplacez-le, puis validez à nouveau.")
               .arg(Caractere, ou);
 }
+QString TFichierTravail::MessageFichierModifie(const QString& Fichier, const QString& Copie)
+{
+    return QStringLiteral("Le fichier \"%1\" a été modifié par un autre programme depuis son ouverture : "
+                          "il n'a pas été remplacé.").arg(QDir::toNativeSeparators(Fichier))
+        + CRLF + QStringLiteral("Vos saisies ont été enregistrées dans le fichier \"%1\".").arg(QDir::toNativeSeparators(Copie));
+}
+
+QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& Moment)
+{
+    const QFileInfo info(Fichier);
+    const QString suffixe = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString base = info.completeBaseName() + QStringLiteral(" (saisie du ")
+        + Moment.toString(QStringLiteral("dd-MM-yyyy HH'h'mm")) + u')';
+    QString nom = base + suffixe;
+    for (int n = 2; QFileInfo::exists(info.dir().filePath(nom)); ++n)
+        nom = base + QStringLiteral(" %1").arg(n) + suffixe;
+    return info.dir().filePath(nom);
+}
+
 QString TFichierTravail::MessageEnregistrementImpossible()
 {
     return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
@@ -646,6 +691,8 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
             return false;
         }
     }
+    FFichierLu = Fichier;
+    FEmpreinte = EmpreinteFichierTravail(octets);
     try {
         // A file saved "in UTF-8" by a spreadsheet program starts with the byte-order mark: it is
         // read as UTF-8 (and written back in the file's own code page).
@@ -991,18 +1038,40 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         KWELog::Signaler(QStringLiteral("Fichier de travail %1 : caractères écrits approchés (format Windows) : %2")
                              .arg(QDir::toNativeSeparators(Fichier), sortie.Approches.join(u' ')));
     const QByteArray octets = sortie.Fin();
+    // A file that another program wrote since it was read is left as it is: the work goes to a
+    // new file beside it.
+    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FEmpreinte)) {
+        const QString copie = FichierCopie(Fichier, QDateTime::currentDateTime());
+        QSaveFile f(copie);
+        errno = 0;
+        if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit()) {
+            FichierEnregistre = copie;
+            FFichierLu = copie;
+            FEmpreinte = EmpreinteFichierTravail(octets);
+            AfficherMessageDlg(MessageFichierModifie(Fichier, copie), mtWarning, {mbOK});
+            return true;
+        }
+        AfficherMessageDlg(MessageEnregistrementImpossible(CauseEcriture(errno, copie)), mtWarning, {mbOK});
+        return false;
+    }
+    auto ecrit = [&] {
+        FichierEnregistre = Fichier;
+        FFichierLu = Fichier;
+        FEmpreinte = EmpreinteFichierTravail(octets);
+        return true;
+    };
     const QFileInfo info(Fichier);
     const bool repertoireInscriptible = PeutEcrire(info.absolutePath());
     const bool fichierInscriptible = PeutEcrire(info.absoluteFilePath());
     int erreur = 0;
     if (!repertoireInscriptible && fichierInscriptible && info.isFile()) {
         if (EcrireSurPlace(Fichier, octets, erreur))
-            return true;
+            return ecrit();
     } else {
         QSaveFile f(Fichier);
         errno = 0;
         if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit())
-            return true;
+            return ecrit();
         erreur = errno;
         if (erreur == 0 && !repertoireInscriptible)
             erreur = EACCES;

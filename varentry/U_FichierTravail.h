@@ -44,6 +44,9 @@ public:
     // Loads the file into the work table and the column list; shows its own messages. The file
     // is Windows-1252, or UTF-8 when it starts with the UTF-8 byte-order mark.
     bool ChargerFichierTravail(const QString& Fichier);
+    // Writes the work table back (below). A file that changed on disk since it was read (another
+    // program wrote it) is never replaced: the work goes to a new file beside it, named after
+    // it, FichierEnregistre gives that file and a message says so; the result is then true.
     // Writes the work table, in the order of its active index, to the file; shows its own
     // messages. The file is written beside the target and renamed over it once complete, so a
     // failed write leaves the previous file as it was; in a folder where no file may be created,
@@ -51,6 +54,8 @@ public:
     // Windows-1252 cannot hold stops the write before anything is written; elsewhere (header,
     // identities, texts standing for amounts) such a character is written approached.
     bool EnregistrerFichierTravail(const QString& Fichier);
+    // The file the last successful write went to.
+    QString FichierEnregistre;
 
     // Empties the table (definitions included) and defines the fixed fields and indexes.
     void CreationBaseTable(TKWEMemTable& kbmMemTableC);
@@ -94,6 +99,11 @@ public:
     // A character that the file's code page (Windows-1252) cannot hold: the write is refused.
     // Salarie is empty for a character of the header.
     static QString MessageCaractereInconnu(const QString& Caractere, const QString& Salarie, const QString& Colonne);
+    // The file changed on disk since it was read: left as it is, the work written to Copie.
+    static QString MessageFichierModifie(const QString& Fichier, const QString& Copie);
+    // Where the work goes when its file changed on disk: "<name> (saisie du <date> <time>).<ext>"
+    // beside it, with " 2", " 3"... when that name is taken.
+    static QString FichierCopie(const QString& Fichier, const class QDateTime& Moment);
 
 private:
     struct TChampsColonne {
@@ -113,6 +123,9 @@ private:
 
     TKWEMemTable& FTable;
     std::vector<TColonneVariable> FColonnes;
+    // The file last read or written, and a digest of its bytes then.
+    QString FFichierLu;
+    QByteArray FEmpreinte;
 };
 
 // Reading of a value of an amount column: every blank removed, the locale decimal separator,
