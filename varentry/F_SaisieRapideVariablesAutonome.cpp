@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -63,6 +65,8 @@ constexpr int LargeurCodeSal = 73;
 constexpr int LargeurMontant = 80;
 constexpr int LargeurLibelle = 160;
 constexpr int LargeurPanelGauche = 329;
+// Smallest font (points) an amount of the grid is drawn in to fit its cell.
+constexpr double TaillePoliceMinGrille = 6;
 
 // Rounds n / d to the nearest integer, ties to even.
 __int128 DiviserPair128(__int128 n, __int128 d)
@@ -98,6 +102,30 @@ protected:
 
 private:
     std::function<bool(int)> FTouche;
+};
+
+// Shows as tool tip the text a handler gives for a position of the cells (none when empty).
+class TFiltreBulleMontant : public QObject {
+public:
+    TFiltreBulleMontant(QObject* parent, std::function<QString(const QPoint&)> Texte)
+        : QObject(parent), FTexte(std::move(Texte)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        auto* aide = static_cast<QHelpEvent*>(event);
+        const QString texte = FTexte(aide->pos());
+        if (texte.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(aide->globalPos(), texte, qobject_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    std::function<QString(const QPoint&)> FTexte;
 };
 
 }   // namespace
@@ -246,6 +274,11 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
             Key = QChar();
     };
     EditMonnaieSaisi->OnExit = [this] { FermerEditMonnaie(false); };
+
+    // An amount too wide for its cell shows whole in its tool tip.
+    DBGridVariables->viewport()->installEventFilter(new TFiltreBulleMontant(DBGridVariables, [this](const QPoint& p) {
+        return TexteMontantCache(p);
+    }));
 
     // Tab in the editor stores the amount and moves the grid to the next cell: it must reach the
     // editor's keys before Qt's focus chain takes it away from the grid.
@@ -617,11 +650,62 @@ void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canva
         DessinerTexte(Canvas, Rect, l, false, taLeftJustify, VclColor(0), false);
     } else {
         const QString texte = FTable->FieldByName(c->NomChamp)->Text();
-        if (c->Type == TTypeColonneVariable::Taux)
-            DessinerMonnaie(Canvas, Rect, texte, false, atc4Decimales, 2);
-        else
-            DessinerMonnaie(Canvas, Rect, texte, true, atcMonnetaire, 2);
+        const bool taux = c->Type == TTypeColonneVariable::Taux;
+        const TKWETypeChamp format = taux ? atc4Decimales : atcMonnetaire;
+        // An amount wider than its cell is drawn smaller; one that fits in no size shows its
+        // start (its sign) and a "…", with a mark in the cell's corner. Its tool tip shows it whole.
+        const QString affiche = texte.isEmpty() ? QString() : KWEFormater::Chaine(texte, format);
+        const QFont normale = Canvas.font();
+        QFont police = normale;
+        const QString dessine = TexteAffichableMontant(affiche, police, Rect.width() - 4);
+        if (dessine == affiche) {
+            Canvas.setFont(police);
+            DessinerMonnaie(Canvas, Rect, texte, !taux, format, 2);
+            Canvas.setFont(normale);
+            return;
+        }
+        Canvas.save();
+        Canvas.fillRect(Rect, Canvas.brush());
+        Canvas.setFont(police);
+        Canvas.drawText(QRect(Rect.x() + 2, Rect.y() + 2, Rect.width() - 4, Rect.height() - 2),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, dessine);
+        QPolygon coin;
+        coin << QPoint(Rect.right() - 5, Rect.top()) << Rect.topRight() << QPoint(Rect.right(), Rect.top() + 5);
+        Canvas.setPen(Qt::NoPen);
+        Canvas.setBrush(QColor(Qt::red));
+        Canvas.drawPolygon(coin);
+        Canvas.restore();
     }
+}
+
+QString TFormSaisieRapideVariablesAutonome::TexteAffichableMontant(const QString& Texte, QFont& Police, int Largeur)
+{
+    while (QFontMetrics(Police).horizontalAdvance(Texte) > Largeur && Police.pointSizeF() > TaillePoliceMinGrille)
+        Police.setPointSizeF(std::max(TaillePoliceMinGrille, Police.pointSizeF() - 0.5));
+    if (QFontMetrics(Police).horizontalAdvance(Texte) <= Largeur)
+        return Texte;
+    return QFontMetrics(Police).elidedText(Texte, Qt::ElideRight, Largeur);
+}
+
+QString TFormSaisieRapideVariablesAutonome::TexteMontantCache(const QPoint& Position) const
+{
+    const QModelIndex index = DBGridVariables->indexAt(Position);
+    if (!index.isValid() || !FTable->Active() || index.column() >= DBGridVariables->Columns().Count())
+        return QString();
+    const TColonneVariable* c = ColonneVariable(DBGridVariables->Columns()[index.column()]->FieldName());
+    if (!c || !c->EstMontant())
+        return QString();
+    const TFieldValue* valeurs = FTable->RecordValuesAt(index.row() + 1);
+    const TField* f = FTable->FieldByName(c->NomChamp);
+    if (!valeurs)
+        return QString();
+    const int64_t* montant = std::get_if<int64_t>(&valeurs[f->FieldNo() - 1]);
+    if (!montant)
+        return QString();
+    const QString texte = KWEFormater::Chaine(CurrToStr(Currency::FromRaw(*montant)),
+                                              c->Type == TTypeColonneVariable::Taux ? atc4Decimales : atcMonnetaire);
+    const QRect cellule = DBGridVariables->visualRect(index);
+    return DBGridVariables->viewport()->fontMetrics().horizontalAdvance(texte) > cellule.width() - 4 ? texte : QString();
 }
 
 void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift)

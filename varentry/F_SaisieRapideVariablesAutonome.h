@@ -72,6 +72,9 @@ public:
     // The new amount of a variation: an amount added exactly, or a percentage of the amount
     // rounded to 1/10000, ties to even.
     static Currency Varier(Currency Montant, int TypeVariation, Currency Valeur);
+    // What an amount cell shows of a formatted amount in Largeur pixels: the whole text, in the
+    // font made smaller (down to 6 points) when needed; else its start, sign included, and "…".
+    static QString TexteAffichableMontant(const QString& Texte, QFont& Police, int Largeur);
 
     // The work file is held by another program: it is shown, printed, never written.
     bool LectureSeule() const { return FLectureSeule; }
@@ -94,6 +97,9 @@ private:
     void AjouterChampDBGrid(const TColonneVariable& Colonne);
     void TrierActivites(const QString& NomChamp);
     void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne);
+    // The whole amount of the cell at a position of the variables grid's cells when it is too
+    // wide to show whole in its cell; empty otherwise.
+    QString TexteMontantCache(const QPoint& Position) const;
     void ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift);
     void ToucheGrilleVariables(QChar& Key);
     void EditerLibelleCourant();
