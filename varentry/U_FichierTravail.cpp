@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -448,6 +449,25 @@ QString EncoderSauts(QString s)
 
 }   // namespace
 
+TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets)
+{
+    if (Octets.startsWith(MarqueUtf8))
+        return TCodageFichierTravail::Utf8AvecMarque;
+    // UTF-16 with its mark, or without it: the header's first characters are ASCII, so every
+    // other byte of the first ones is zero.
+    if (Octets.startsWith("\xFF\xFE") || Octets.startsWith("\xFE\xFF")
+        || (Octets.size() >= 4 && ((Octets[1] == 0 && Octets[3] == 0 && Octets[0] != 0)
+                                   || (Octets[0] == 0 && Octets[2] == 0 && Octets[1] != 0))))
+        return TCodageFichierTravail::Utf16;
+    const bool ascii = std::all_of(Octets.begin(), Octets.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii)
+        return TCodageFichierTravail::Windows1252;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texte = utf8.decode(Octets);   // decoded here: the errors are known once converted
+    // Any other byte sequence is Windows-1252, where every byte stands for a character.
+    return utf8.hasError() ? TCodageFichierTravail::Windows1252 : TCodageFichierTravail::Utf8;
+}
+
 bool ConvertirMontantFichier(const QString& Texte, Currency& Montant)
 {
     QString t = Texte;
@@ -491,6 +511,12 @@ QString TFichierTravail::MessageCaractereInconnu(const QString& Caractere, const
                          "qui est au format Windows (ANSI). Remplacez-le, puis validez à nouveau.")
               .arg(Caractere, ou);
 }
+QString TFichierTravail::MessageCodageInconnu(const QString& Codage)
+{
+    return MessageMauvaisFormat() + CRLF
+        + QStringLiteral("Son texte est en %1 : il doit être en Windows-1252 (ANSI) ou en UTF-8.").arg(Codage);
+}
+
 QString TFichierTravail::MessageFichierModifie(const QString& Fichier, const QString& Copie)
 {
     return QStringLiteral("Le fichier \"%1\" a été modifié par un autre programme depuis son ouverture : "
@@ -694,12 +720,24 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     FFichierLu = Fichier;
     FEmpreinte = EmpreinteFichierTravail(octets);
     try {
-        // A file saved "in UTF-8" by a spreadsheet program starts with the byte-order mark: it is
-        // read as UTF-8 (and written back in the file's own code page).
-        if (octets.startsWith(MarqueUtf8))
+        // A file saved "in UTF-8" by a spreadsheet program is read as UTF-8 (and written back in
+        // the file's own code page, Windows-1252): with its byte-order mark, or without it when
+        // all its bytes are valid UTF-8 and it holds at least one character beyond ASCII (such
+        // bytes practically never make Windows-1252 text). Anything else is Windows-1252.
+        switch (CodageFichierTravail(octets)) {
+        case TCodageFichierTravail::Utf8AvecMarque:
             Charger(QString::fromUtf8(octets.constData() + 3, octets.size() - 3));
-        else
+            break;
+        case TCodageFichierTravail::Utf8:
+            Charger(QString::fromUtf8(octets));
+            break;
+        case TCodageFichierTravail::Windows1252:
             Charger(AnsiToString(octets));
+            break;
+        case TCodageFichierTravail::Utf16:
+            AfficherMessageDlg(MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)")), mtWarning, {mbOK});
+            return false;
+        }
     } catch (const EFormatFichier& e) {
         FTable.EnableControls();
         AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});

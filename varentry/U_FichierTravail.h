@@ -42,7 +42,8 @@ public:
     explicit TFichierTravail(TKWEMemTable& Table);
 
     // Loads the file into the work table and the column list; shows its own messages. The file
-    // is Windows-1252, or UTF-8 when it starts with the UTF-8 byte-order mark.
+    // is read as CodageFichierTravail finds it (Windows-1252, or UTF-8 with or without its
+    // byte-order mark); a file in another encoding is refused with MessageCodageInconnu.
     bool ChargerFichierTravail(const QString& Fichier);
     // Writes the work table back (below). A file that changed on disk since it was read (another
     // program wrote it) is never replaced: the work goes to a new file beside it, named after
@@ -100,6 +101,9 @@ public:
     // Salarie is empty for a character of the header.
     static QString MessageCaractereInconnu(const QString& Caractere, const QString& Salarie, const QString& Colonne);
     // The file changed on disk since it was read: left as it is, the work written to Copie.
+    // The format message for a file in an encoding that is read neither as Windows-1252 nor as
+    // UTF-8 (Codage: its name, e.g. UTF-16).
+    static QString MessageCodageInconnu(const QString& Codage);
     static QString MessageFichierModifie(const QString& Fichier, const QString& Copie);
     // Where the work goes when its file changed on disk: "<name> (saisie du <date> <time>).<ext>"
     // beside it, with " 2", " 3"... when that name is taken.
@@ -127,6 +131,12 @@ private:
     QString FFichierLu;
     QByteArray FEmpreinte;
 };
+
+// The encoding a work file's bytes are read in: UTF-8 after its byte-order mark; UTF-8 when every
+// byte is valid UTF-8 and one at least is beyond ASCII; UTF-16, with its byte-order mark or
+// without (its first characters are ASCII), is not read; Windows-1252 otherwise.
+enum class TCodageFichierTravail { Windows1252, Utf8, Utf8AvecMarque, Utf16 };
+TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets);
 
 // Reading of a value of an amount column: every blank removed, the locale decimal separator,
 // no thousands separator. False when the text does not convert.
