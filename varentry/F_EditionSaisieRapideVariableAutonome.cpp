@@ -350,10 +350,10 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
     es.First();
 }
 
-void TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
+QWidget* TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
 {
     AttenteChargImpresSaisie->SetValeurMax(100);
     AttenteChargImpresSaisie->SetPosition(0);
     AttenteChargImpresSaisie->Executer();
-    PrevisualiserQuickRep();
+    return PrevisualiserQuickRep();
 }

@@ -19,6 +19,7 @@
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
+#include "varentry/U_FenetresSaisie.h"
 #include "varentry/U_VerrouFichierTravail.h"
 
 #include <QAction>
@@ -356,6 +357,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
     OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
     FranciserDialogueFichier(*OpenDialogImport);
+    AjusterColonnesDialogueFichier(*OpenDialogImport);
 
     auto* infosLigne = new QVBoxLayout;
     infosLigne->addWidget(LabelPlanPaie);
@@ -367,11 +369,18 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     bas->addLayout(infosLigne);
     bas->addSpacing(24);
     bas->addLayout(infosColonne, 1);
-    bas->addWidget(CheckBoxEnvoiParMail);
-    bas->addSpacing(12);
     bas->addWidget(BitBtnImpresSaisie);
     bas->addWidget(BitBtnValider);
     bas->addWidget(BitBtnAnnuler);
+    bas->addSpacing(12);
+    bas->addWidget(CheckBoxEnvoiParMail);
+    // Tab goes as the window reads: the variables, the buttons left to right, the mail choice,
+    // then the employees; Shift+Tab from the first button comes back to the variables' cell.
+    setTabOrder(DBGridVariables, BitBtnImpresSaisie);
+    setTabOrder(BitBtnImpresSaisie, BitBtnValider);
+    setTabOrder(BitBtnValider, BitBtnAnnuler);
+    setTabOrder(BitBtnAnnuler, CheckBoxEnvoiParMail);
+    setTabOrder(CheckBoxEnvoiParMail, DBGridActivites);
     auto* l = new QVBoxLayout(this);
     l->addWidget(Separateur, 1);
     l->addLayout(bas);
@@ -1031,7 +1040,14 @@ void TFormSaisieRapideVariablesAutonome::Imprimer()
         FEdition->ListeCol.append(c.Titre);
         FEdition->ListeChp.append(c.NomChamp);
     }
-    FEdition->PreparerEtAfficher();
+    // When the preview closes, the typing goes on in the cell it was started from.
+    if (QWidget* previsu = FEdition->PreparerEtAfficher())
+        connect(previsu, &QObject::destroyed, this, [this] {
+            if (!isVisible())
+                return;
+            activateWindow();
+            DBGridVariables->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 // ---- Closing ----
