@@ -27,6 +27,8 @@ constexpr double XCol1 = 118, LCol = 18.6, PasCol = 19.75;
 // Font sizes (points) of the titles and values of the columns: the usual one, and the smallest
 // one a text may shrink to so that it fits its column.
 constexpr double TaillePoliceColonne = 8, TailleMinTitre = 5, TailleMinValeur = 5;
+// Height (mm) of a value of the columns.
+constexpr double HauteurValeur = 4.5;
 // Shown in place of an amount that is too wide for its column even in the smallest font.
 const QString NombreIllisible = QStringLiteral("###");
 
@@ -210,14 +212,16 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
             e->Texte = texte;
             e->Police.setPointSizeF(TaillePoliceColonne);
             e->Haut = 0;
+            e->Hauteur = HauteurValeur;
             if (!EstNombreImprime(texte) || LargeurImprimee(texte, e->Police) <= LCol)
                 continue;
             const double taille = TailleQuiTient({texte}, e->Police, LCol, TailleMinValeur);
             QFont police = e->Police;
             police.setPointSizeF(taille);
             if (LargeurImprimee(texte, police) <= LCol) {
-                // On the line's baseline.
+                // On the line's baseline, the band as high as for the other lines.
                 e->Haut = MontantAuDessusLigne(e->Police) - MontantAuDessusLigne(police);
+                e->Hauteur = HauteurValeur - e->Haut;
                 e->Police = police;
             } else
                 e->Texte = NombreIllisible;

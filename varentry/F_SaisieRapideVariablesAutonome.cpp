@@ -8,6 +8,7 @@
 #include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KweMessageDlg.h"
+#include "forms/U_KWEUtilsTheme.h"
 #include "forms/U_UtilsDivers_Fenetres.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/KWEMemTable.h"
@@ -227,7 +228,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     DBGridVariables->SetOptions(dgEditing | dgTitles | dgColLines | dgTabs | dgConfirmDelete | dgCancelOnExit
                                 | dgTitleClick);
     DBGridVariables->OnDrawColumnCell = [this](QPainter& Canvas, const QRect& Rect, int, TColumn& Colonne,
-                                               TGridDrawState) { DessinerCelluleVariable(Canvas, Rect, Colonne); };
+                                               TGridDrawState Etat) { DessinerCelluleVariable(Canvas, Rect, Colonne, Etat); };
     DBGridVariables->OnColEnter = [this] { AfficherInfosCellule(); };
     DBGridVariables->OnKeyDown = [this](int& Key, Qt::KeyboardModifiers Shift) { ToucheBasGrilleVariables(Key, Shift); };
     DBGridVariables->OnKeyPress = [this](QChar& Key) { ToucheGrilleVariables(Key); };
@@ -645,7 +646,8 @@ void TFormSaisieRapideVariablesAutonome::AppliquerLectureSeule()
 
 // ---- Cells and keys of the variables grid ----
 
-void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne)
+void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne,
+                                                                 TGridDrawState Etat)
 {
     const TColonneVariable* c = ColonneVariable(Colonne.FieldName());
     if (!c || !c->EstMontant() || FTravail->NbColonne == 0)
@@ -676,6 +678,10 @@ void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canva
         Canvas.save();
         Canvas.fillRect(Rect, Canvas.brush());
         Canvas.setFont(police);
+        // The amount's colour, as the whole amounts are drawn (the selection's own otherwise).
+        if (!(Etat & gdSelected))
+            Canvas.setPen(affiche.startsWith(u'-') ? KWEUtilsTheme::ObtenirCouleurMontantNegatif()
+                                                   : KWEUtilsTheme::ObtenirCouleurMontantPositif());
         Canvas.drawText(QRect(Rect.x() + 2, Rect.y() + 2, Rect.width() - 4, Rect.height() - 2),
                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, dessine);
         QPolygon coin;

@@ -96,7 +96,7 @@ private:
     void ConstruireColonnesActivites();
     void AjouterChampDBGrid(const TColonneVariable& Colonne);
     void TrierActivites(const QString& NomChamp);
-    void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne);
+    void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne, unsigned Etat);
     // The whole amount of the cell at a position of the variables grid's cells when it is too
     // wide to show whole in its cell; empty otherwise.
     QString TexteMontantCache(const QPoint& Position) const;

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -184,8 +185,8 @@ TEST_F(ClavierSaisieTest, DialoguesDeTailleFixeAssezLargesPourLeurTitre)
     EXPECT_FALSE(FVariation.windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
-// The open dialog: every column of the file list as wide as its French title, the side panel as
-// wide as its places' names.
+// The open dialog: every column of the file list as wide as its French title and in view, the
+// side panel as wide as its places' names.
 TEST_F(ClavierSaisieTest, DialogueOuvrirColonnesAssezLarges)
 {
     DataModuleRTF()->Initialiser();   // Qt's French texts, as at start-up
@@ -200,7 +201,13 @@ TEST_F(ClavierSaisieTest, DialogueOuvrirColonnesAssezLarges)
             if (!d || !d->isVisible())
                 continue;
             QTest::qWait(100);
-            auto* entete = d->findChild<QTreeView*>(QStringLiteral("treeView"))->header();
+            auto* vue = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QTest::qWaitFor([&] { return vue->model()->rowCount(vue->rootIndex()) == 2; }, 2000);
+            QTest::qWait(100);
+            auto* entete = vue->header();
+            // Every column in view, none behind the list's horizontal scroll bar.
+            if (vue->horizontalScrollBar()->maximum() > 0)
+                etroites << QStringLiteral("liste plus large que sa vue");
             for (int i = 0; i < entete->count(); ++i) {
                 const QString titre = entete->model()->headerData(i, Qt::Horizontal).toString();
                 if (entete->sectionSize(i) < QFontMetrics(entete->font()).horizontalAdvance(titre) + 20)
