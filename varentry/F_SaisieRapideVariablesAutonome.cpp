@@ -106,7 +106,8 @@ private:
     std::function<bool(int)> FTouche;
 };
 
-// Shows as tool tip the text a handler gives for a position of the cells (none when empty).
+// Shows as tool tip the text a handler gives for a position of the cells; where it gives none,
+// the grid shows its own.
 class TFiltreBulleMontant : public QObject {
 public:
     TFiltreBulleMontant(QObject* parent, std::function<QString(const QPoint&)> Texte)
@@ -120,9 +121,8 @@ protected:
         auto* aide = static_cast<QHelpEvent*>(event);
         const QString texte = FTexte(aide->pos());
         if (texte.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(aide->globalPos(), texte, qobject_cast<QWidget*>(watched));
+            return QObject::eventFilter(watched, event);   // the grid's own tool tips
+        QToolTip::showText(aide->globalPos(), texte, qobject_cast<QWidget*>(watched));
         return true;
     }
 
