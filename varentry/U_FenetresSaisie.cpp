@@ -19,16 +19,16 @@
 namespace {
 
 // Room the title bar takes beside the caption: the window's icon, its buttons and margins.
-constexpr int ChromeTitre = 130;
+constexpr int ChromeTitreDialogueSaisie = 130;
 
-int LargeurTitre(const QWidget& Dialogue)
+int LargeurTitreDialogueSaisie(const QWidget& Dialogue)
 {
     QFont police = QApplication::font();
     police.setBold(true);
-    return QFontMetrics(police).horizontalAdvance(Dialogue.windowTitle()) + ChromeTitre;
+    return QFontMetrics(police).horizontalAdvance(Dialogue.windowTitle()) + ChromeTitreDialogueSaisie;
 }
 
-void AjusterColonnes(QFileDialog& Dialogue)
+void AjusterColonnesDialogueFichierMaintenant(QFileDialog& Dialogue)
 {
     int largeurListe = 0;
     if (auto* liste = Dialogue.findChild<QTreeView*>(QStringLiteral("treeView"))) {
@@ -79,13 +79,13 @@ protected:
     {
         // After the dialog restored its own state, which sets the columns' widths.
         if (watched == &FDialogue && event->type() == QEvent::Show) {
-            QTimer::singleShot(0, &FDialogue, [d = &FDialogue] { AjusterColonnes(*d); });
+            QTimer::singleShot(0, &FDialogue, [d = &FDialogue] { AjusterColonnesDialogueFichierMaintenant(*d); });
             // Once the folder is read, for the texts of its files.
             if (!FConnecte)
                 if (auto* modele = FDialogue.findChild<QFileSystemModel*>()) {
                     FConnecte = true;
                     connect(modele, &QFileSystemModel::directoryLoaded, &FDialogue, [d = &FDialogue] {
-                        QTimer::singleShot(0, d, [d] { AjusterColonnes(*d); });
+                        QTimer::singleShot(0, d, [d] { AjusterColonnesDialogueFichierMaintenant(*d); });
                     });
                 }
         }
@@ -109,7 +109,7 @@ void FixerTailleDialogueSaisie(QWidget& Dialogue, int LargeurMin, int HauteurMin
     if (QLayout* l = Dialogue.layout())
         l->activate();
     const QSize voulue = Dialogue.sizeHint().expandedTo(Dialogue.minimumSizeHint());
-    Dialogue.setFixedSize(std::max({LargeurMin, voulue.width(), LargeurTitre(Dialogue)}),
+    Dialogue.setFixedSize(std::max({LargeurMin, voulue.width(), LargeurTitreDialogueSaisie(Dialogue)}),
                           std::max(HauteurMin, voulue.height()));
 }
 

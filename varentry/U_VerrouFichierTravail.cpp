@@ -40,7 +40,7 @@ int OuvrirVerrouFichierTravail(const QByteArray& chemin, bool creer)
     return -1;
 }
 
-QString PremiereLigne(const QString& chemin)
+QString PremiereLigneFichierUtilisateur(const QString& chemin)
 {
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly))
@@ -76,7 +76,7 @@ bool TVerrouFichierTravail::Prendre(const QString& Fichier)
     // The user file first: it stays held while the work file is replaced by a new one.
     const int u = OuvrirVerrouFichierTravail(QFile::encodeName(utl), true);
     if (u == -2) {
-        FDetenteur = PremiereLigne(utl);
+        FDetenteur = PremiereLigneFichierUtilisateur(utl);
         return false;
     }
     // A folder where no file may be created: the work file's own lock is the only one.
@@ -84,7 +84,7 @@ bool TVerrouFichierTravail::Prendre(const QString& Fichier)
     if (f == -2) {
         if (u >= 0)
             ::close(u);
-        FDetenteur = PremiereLigne(utl);
+        FDetenteur = PremiereLigneFichierUtilisateur(utl);
         return false;
     }
     FFichier = f;
