@@ -5,6 +5,11 @@
 #include "forms/F_Attente.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/report/Rapport.h"
+#include "platform/report/Rapport_MiseEnPage.h"
+
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -16,7 +21,47 @@ constexpr double XNom = 0, LNom = 42;
 constexpr double XPrenom = 43, LPrenom = 36;
 constexpr double XDate = 80, LDate = 21;
 constexpr double XCode = 102, LCode = 15;
-constexpr double XCol1 = 118, LCol = 19.6;   // eight columns end at 276.2 mm, inside the 277 mm usable width
+// Eight columns 18.6 mm wide, 1.15 mm apart (a gap that shows between two titles or two
+// amounts); the last one ends at 274.85 mm, inside the 277 mm usable width.
+constexpr double XCol1 = 118, LCol = 18.6, PasCol = 19.75;
+// Font sizes (points) of the titles and values of the columns: the usual one, and the smallest
+// one a text may shrink to so that it fits its column.
+constexpr double TaillePoliceColonne = 8, TailleMinTitre = 5, TailleMinValeur = 5;
+// Height (mm) of a value of the columns.
+constexpr double HauteurValeur = 4.5;
+// Shown in place of an amount that is too wide for its column even in the smallest font.
+const QString NombreIllisible = QStringLiteral("###");
+
+double LargeurImprimee(const QString& texte, const QFont& police)
+{
+    return QFontMetricsF(MesureRapport::PoliceInterne(police)).horizontalAdvance(texte) / MesureRapport::DpParMm;
+}
+
+// Height (mm) of a font's glyphs above their baseline.
+double MontantAuDessusLigne(const QFont& police)
+{
+    return QFontMetricsF(MesureRapport::PoliceInterne(police)).ascent() / MesureRapport::DpParMm;
+}
+
+// A number as the printout writes it (sign, digits, blanks between thousands, decimals).
+bool EstNombreImprime(const QString& texte)
+{
+    static const QRegularExpression nombre(QStringLiteral("^[-+]?[0-9][0-9 \\x{00A0}\\x{202F}]*([.,][0-9]+)?$"));
+    return nombre.match(texte.trimmed()).hasMatch();
+}
+
+// The largest size from the usual one down to minimum, by half points, at which every one of
+// the texts fits in largeur millimetres; minimum when none does.
+double TailleQuiTient(const QStringList& textes, QFont police, double largeur, double minimum)
+{
+    for (double taille = TaillePoliceColonne; taille >= minimum; taille -= 0.5) {
+        police.setPointSizeF(taille);
+        if (std::all_of(textes.begin(), textes.end(),
+                        [&](const QString& t) { return LargeurImprimee(t, police) <= largeur; }))
+            return taille;
+    }
+    return minimum;
+}
 
 TEtiquetteRapport* Etiquette(TBande* bande, const QString& nom, double x, double largeur,
                              const QString& texte = QString(), bool gras = false)
@@ -113,12 +158,12 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     Etiquette(titre, QStringLiteral("QRLabelDate"), XDate, LDate, QStringLiteral("Date entrée"), true)->Haut = yTitres;
     Etiquette(titre, QStringLiteral("QRLabelCode"), XCode, LCode, QStringLiteral("Code"), true)->Haut = yTitres;
     for (int i = 1; i <= NbColonnesLigne; ++i) {
-        auto* e = Etiquette(titre, QStringLiteral("QRLabelCol%1").arg(i), XCol1 + (i - 1) * (LCol + 0.2), LCol,
+        auto* e = Etiquette(titre, QStringLiteral("QRLabelCol%1").arg(i), XCol1 + (i - 1) * PasCol, LCol,
                             QString(), true);
         e->Haut = yTitres;
         e->Hauteur = 8;
-        // A long title takes as many lines as it needs (the header grows with it): every title
-        // is printed whole inside its column.
+        // A long title takes as many lines as it needs (the header grows with it), broken between
+        // words: every title is printed whole inside its column.
         e->RetourALaLigne = true;
         e->AutoEtirer = true;
         e->Alignement = TAlignementTexte::Droite;
@@ -132,8 +177,11 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         const int n = num && !FTableES->IsEmpty() && !FTableES->Eof() ? num->AsInteger() : 1;
         for (int i = 1; i <= NbColonnesLigne; ++i) {
             const int k = n * NbColonnesLigne - NbColonnesLigne + i - 1;
-            bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelCol%1").arg(i))->Texte =
-                k >= 0 && k < ListeCol.size() ? ListeCol.at(k) : QString();
+            auto* e = bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelCol%1").arg(i));
+            e->Texte = k >= 0 && k < ListeCol.size() ? ListeCol.at(k) : QString();
+            // A word wider than the column makes the title smaller, so that it breaks between
+            // words; only a word still too wide in the smallest size is cut.
+            e->Police.setPointSizeF(TailleQuiTient(e->Texte.split(u' ', Qt::SkipEmptyParts), e->Police, LCol, TailleMinTitre));
         }
     };
 
@@ -143,15 +191,41 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     EtiquetteChamp(detail, QStringLiteral("QRDBTextPrenom"), QStringLiteral("SAL_PRENOM"), XPrenom, LPrenom);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextDate"), QStringLiteral("SAL_DATE_ENT"), XDate, LDate);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextCode"), QStringLiteral("SAL_CODE"), XCode, LCode);
-    for (int i = 1; i <= NbColonnesLigne; ++i)
-        EtiquetteChamp(detail, QStringLiteral("QRLabelVCol%1").arg(i), QStringLiteral("COL_%1").arg(i),
-                       XCol1 + (i - 1) * (LCol + 0.2), LCol, TAlignementTexte::Droite);
+    for (int i = 1; i <= NbColonnesLigne; ++i) {
+        // Filled for each line (below): an amount is never cut.
+        auto* e = Etiquette(detail, QStringLiteral("QRLabelVCol%1").arg(i), XCol1 + (i - 1) * PasCol, LCol);
+        e->Alignement = TAlignementTexte::Droite;
+        e->Elider = true;
+    }
     detail->AvantImpression = [this](TBande& bande, bool&) {
         // All the first lines of the activities, then on a new page all the second lines...
         const int n = FTableES->FieldByName(QStringLiteral("NUM_LIGNE"))->AsInteger();
         if (NumLigPcd != 0 && NumLigPcd != n)
             bande.Rapport().NouvellePage();
         NumLigPcd = n;
+        // An amount wider than its column is printed smaller, down to the smallest size that
+        // fits; one that fits in no size prints as "###". A text standing for an amount that is
+        // too wide ends with a visible "…".
+        for (int i = 1; i <= NbColonnesLigne; ++i) {
+            auto* e = bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelVCol%1").arg(i));
+            const QString texte = FTableES->FieldByName(QStringLiteral("COL_%1").arg(i))->AsString();
+            e->Texte = texte;
+            e->Police.setPointSizeF(TaillePoliceColonne);
+            e->Haut = 0;
+            e->Hauteur = HauteurValeur;
+            if (!EstNombreImprime(texte) || LargeurImprimee(texte, e->Police) <= LCol)
+                continue;
+            const double taille = TailleQuiTient({texte}, e->Police, LCol, TailleMinValeur);
+            QFont police = e->Police;
+            police.setPointSizeF(taille);
+            if (LargeurImprimee(texte, police) <= LCol) {
+                // On the line's baseline, the band as high as for the other lines.
+                e->Haut = MontantAuDessusLigne(e->Police) - MontantAuDessusLigne(police);
+                e->Hauteur = HauteurValeur - e->Haut;
+                e->Police = police;
+            } else
+                e->Texte = NombreIllisible;
+        }
     };
 
     TBande* libelles = r.AjouterBande(TTypeBandeRapport::Enfant, QStringLiteral("ChildBandLibPiedBulletin"));
@@ -167,6 +241,8 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         Imprimer = !FTableES->FieldByName(QStringLiteral("LIB_LIGNE"))->AsString().isEmpty();
     };
     detail->Enfant = libelles;
+    // An activity's labels never start a page without its line.
+    detail->GarderAvecEnfant = true;
 
     TBande* pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("QRBandPied"));
     pied->Hauteur = 6;
@@ -193,8 +269,17 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
     es.AddField(QStringLiteral("ACT_PP"), ftString, 2);
     es.AddField(QStringLiteral("SAL_CODE"), ftString, 6)->SetRequired(true);
     es.AddField(QStringLiteral("LIB_LIGNE"), ftMemo);
+    // Wide enough for any amount written out and for the longest text standing for one, so
+    // that nothing printed is cut by the field.
+    int tailleCol = 32;
+    if (kbmMemTableDEP && Colonnes)
+        for (const TColonneVariable& c : *Colonnes)
+            if (c.EstMontant())
+                for (const QChar ombre : {u'G', u'L'})
+                    if (const TField* f = kbmMemTableDEP->FindField(ombre + c.NomChamp))
+                        tailleCol = std::max(tailleCol, f->Size());
     for (int i = 1; i <= NbColonnesLigne; ++i)
-        es.AddField(QStringLiteral("COL_%1").arg(i), ftString, 20);
+        es.AddField(QStringLiteral("COL_%1").arg(i), ftString, tailleCol);
     es.IndexDefs().Add(QStringLiteral("PrimaryKey"), QStringLiteral("NUM_LIGNE;SAL_CODE;ACT_CODE"),
                        ixPrimary | ixUnique);
     es.Open();
@@ -269,10 +354,10 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
     es.First();
 }
 
-void TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
+QWidget* TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()
 {
     AttenteChargImpresSaisie->SetValeurMax(100);
     AttenteChargImpresSaisie->SetPosition(0);
     AttenteChargImpresSaisie->Executer();
-    PrevisualiserQuickRep();
+    return PrevisualiserQuickRep();
 }

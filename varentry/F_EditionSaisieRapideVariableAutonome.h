@@ -25,8 +25,9 @@ public:
     QStringList ListeCol;                                    // titles of the printed amount columns
     QStringList ListeChp;                                    // their field names
 
-    // Builds the print table in the waiting window, then shows the report's preview.
-    void PreparerEtAfficher();
+    // Builds the print table in the waiting window, then shows the report's preview (a window of
+    // its own, returned; it frees itself when closed).
+    QWidget* PreparerEtAfficher();
     // Builds the print table kbmMemTableES from the work table.
     void ConstruireTableImpression();
 

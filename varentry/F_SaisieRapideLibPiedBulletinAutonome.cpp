@@ -1,6 +1,7 @@
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 
 #include "core/U_KWEType.h"
+#include "varentry/U_FenetresSaisie.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -84,13 +85,15 @@ TFormSaisieRapideLibPiedBulletinAutonome::TFormSaisieRapideLibPiedBulletinAutono
     auto* l = new QVBoxLayout(this);
     l->addWidget(GroupBox1);
     l->addLayout(boutons);
-    resize(460, 200);
+    // A dialog of fixed size, wide enough for its caption (set again at each showing).
+    FixerTailleDialogueSaisie(*this, 460, 200);
 }
 
 TFormSaisieRapideLibPiedBulletinAutonome::~TFormSaisieRapideLibPiedBulletinAutonome() = default;
 
 void TFormSaisieRapideLibPiedBulletinAutonome::DoShow()
 {
+    FixerTailleDialogueSaisie(*this, 460, 200);
     MemoLibPiedBul->clear();
     static_cast<TMemoSansPointVirgule*>(MemoLibPiedBul)->LignesMax = EstLibPiedBul ? 2 : 0;
     if (!LibPiedBul.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_FicheBDD_Grille.h"
 #include "forms/U_KweMessageDlg.h"
+#include "forms/U_KWEUtilsTheme.h"
 #include "forms/U_UtilsDivers_Fenetres.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/KWEMemTable.h"
@@ -19,6 +20,8 @@
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
+#include "varentry/U_FenetresSaisie.h"
+#include "varentry/U_VerrouFichierTravail.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,12 +34,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,6 +67,8 @@ constexpr int LargeurCodeSal = 73;
 constexpr int LargeurMontant = 80;
 constexpr int LargeurLibelle = 160;
 constexpr int LargeurPanelGauche = 329;
+// Smallest font (points) an amount of the grid is drawn in to fit its cell.
+constexpr double TaillePoliceMinGrille = 6;
 
 // Rounds n / d to the nearest integer, ties to even.
 __int128 DiviserPair128(__int128 n, __int128 d)
@@ -97,13 +106,38 @@ private:
     std::function<bool(int)> FTouche;
 };
 
+// Shows as tool tip the text a handler gives for a position of the cells; where it gives none,
+// the grid shows its own.
+class TFiltreBulleMontant : public QObject {
+public:
+    TFiltreBulleMontant(QObject* parent, std::function<QString(const QPoint&)> Texte)
+        : QObject(parent), FTexte(std::move(Texte)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        auto* aide = static_cast<QHelpEvent*>(event);
+        const QString texte = FTexte(aide->pos());
+        if (texte.isEmpty())
+            return QObject::eventFilter(watched, event);   // the grid's own tool tips
+        QToolTip::showText(aide->globalPos(), texte, qobject_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    std::function<QString(const QPoint&)> FTexte;
+};
+
 }   // namespace
 
 TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* parent)
     : TFicheBDD(parent),
       FTable(std::make_unique<TKWEMemTable>()),
       DataSourceTMPSR(std::make_unique<TDataSource>()),
-      FTravail(std::make_unique<TFichierTravail>(*FTable))
+      FTravail(std::make_unique<TFichierTravail>(*FTable)),
+      FVerrou(std::make_unique<TVerrouFichierTravail>())
 {
     setObjectName(QStringLiteral("FormSaisieRapideVariablesAutonome"));
     SetCaption(QStringLiteral("Assistant de saisie rapide des variables"));
@@ -194,7 +228,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     DBGridVariables->SetOptions(dgEditing | dgTitles | dgColLines | dgTabs | dgConfirmDelete | dgCancelOnExit
                                 | dgTitleClick);
     DBGridVariables->OnDrawColumnCell = [this](QPainter& Canvas, const QRect& Rect, int, TColumn& Colonne,
-                                               TGridDrawState) { DessinerCelluleVariable(Canvas, Rect, Colonne); };
+                                               TGridDrawState Etat) { DessinerCelluleVariable(Canvas, Rect, Colonne, Etat); };
     DBGridVariables->OnColEnter = [this] { AfficherInfosCellule(); };
     DBGridVariables->OnKeyDown = [this](int& Key, Qt::KeyboardModifiers Shift) { ToucheBasGrilleVariables(Key, Shift); };
     DBGridVariables->OnKeyPress = [this](QChar& Key) { ToucheGrilleVariables(Key); };
@@ -242,6 +276,11 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
             Key = QChar();
     };
     EditMonnaieSaisi->OnExit = [this] { FermerEditMonnaie(false); };
+
+    // An amount too wide for its cell shows whole in its tool tip.
+    DBGridVariables->viewport()->installEventFilter(new TFiltreBulleMontant(DBGridVariables, [this](const QPoint& p) {
+        return TexteMontantCache(p);
+    }));
 
     // Tab in the editor stores the amount and moves the grid to the next cell: it must reach the
     // editor's keys before Qt's focus chain takes it away from the grid.
@@ -319,6 +358,7 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
     OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
     FranciserDialogueFichier(*OpenDialogImport);
+    AjusterColonnesDialogueFichier(*OpenDialogImport);
 
     auto* infosLigne = new QVBoxLayout;
     infosLigne->addWidget(LabelPlanPaie);
@@ -330,11 +370,18 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     bas->addLayout(infosLigne);
     bas->addSpacing(24);
     bas->addLayout(infosColonne, 1);
-    bas->addWidget(CheckBoxEnvoiParMail);
-    bas->addSpacing(12);
     bas->addWidget(BitBtnImpresSaisie);
     bas->addWidget(BitBtnValider);
     bas->addWidget(BitBtnAnnuler);
+    bas->addSpacing(12);
+    bas->addWidget(CheckBoxEnvoiParMail);
+    // Tab goes as the window reads: the variables, the buttons left to right, the mail choice,
+    // then the employees; Shift+Tab from the first button comes back to the variables' cell.
+    setTabOrder(DBGridVariables, BitBtnImpresSaisie);
+    setTabOrder(BitBtnImpresSaisie, BitBtnValider);
+    setTabOrder(BitBtnValider, BitBtnAnnuler);
+    setTabOrder(BitBtnAnnuler, CheckBoxEnvoiParMail);
+    setTabOrder(CheckBoxEnvoiParMail, DBGridActivites);
     auto* l = new QVBoxLayout(this);
     l->addWidget(Separateur, 1);
     l->addLayout(bas);
@@ -521,8 +568,11 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
     TFicheBDD::DoShow();
     bool choisi = ChoisirFichierTravail();
     while (choisi) {
+        PrendreFichierTravail();
         if (FTravail->ChargerFichierTravail(FichierTravail)) {
-            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail);
+            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail
+                       + (FLectureSeule ? QStringLiteral(" [lecture seule]") : QString()));
+            AppliquerLectureSeule();
             AfficherGrilleVariables();
             TrierActivites(NomSalNom);
             FTable->First();
@@ -539,14 +589,65 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
             FichierTravail = OpenDialogImport->selectedFiles().first();
     }
     // Nothing to work on: the window closes, and the program with it.
+    FVerrou->Liberer();
     QMetaObject::invokeMethod(this, [this] { SetModalResult(mrCancel); close(); }, Qt::QueuedConnection);
+}
+
+void TFormSaisieRapideVariablesAutonome::showEvent(QShowEvent* e)
+{
+    if (e->spontaneous())
+        QDialog::showEvent(e);
+    else
+        TFicheBDD::showEvent(e);
+}
+
+void TFormSaisieRapideVariablesAutonome::hideEvent(QHideEvent* e)
+{
+    if (e->spontaneous())
+        QDialog::hideEvent(e);
+    else
+        TFicheBDD::hideEvent(e);
+}
+
+void TFormSaisieRapideVariablesAutonome::DoHide()
+{
+    // Another program may take the file once this window lets it go.
+    FVerrou->Liberer();
+    TFicheBDD::DoHide();
+}
+
+QString TFormSaisieRapideVariablesAutonome::MessageFichierDetenu(const QString& Fichier, const QString& Detenteur)
+{
+    const QString qui = Detenteur.isEmpty() ? QStringLiteral("dans un autre programme")
+                                            : QStringLiteral("par l'utilisateur \"%1\"").arg(Detenteur);
+    return QStringLiteral("Le fichier \"%1\" est déjà ouvert %2.").arg(QDir::toNativeSeparators(Fichier), qui)
+        + QStringLiteral("\r\n")
+        + QStringLiteral("Il est ouvert en lecture seule : vos saisies ne pourront pas y être enregistrées.");
+}
+
+void TFormSaisieRapideVariablesAutonome::PrendreFichierTravail()
+{
+    FLectureSeule = false;
+    if (FVerrou->Prendre(FichierTravail))
+        return;
+    FLectureSeule = true;
+    AfficherMessageDlg(MessageFichierDetenu(FichierTravail, FVerrou->Detenteur()), mtWarning, {mbOK});
+}
+
+void TFormSaisieRapideVariablesAutonome::AppliquerLectureSeule()
+{
+    DBGridVariables->SetReadOnly(FLectureSeule);
+    BitBtnValider->setEnabled(!FLectureSeule);
+    FActionDupliquer->setEnabled(!FLectureSeule);
+    FActionVariation->setEnabled(!FLectureSeule);
 }
 
 // ---- Keys of the variables grid ----
 
 // ---- Cells and keys of the variables grid ----
 
-void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne)
+void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne,
+                                                                 TGridDrawState Etat)
 {
     const TColonneVariable* c = ColonneVariable(Colonne.FieldName());
     if (!c || !c->EstMontant() || FTravail->NbColonne == 0)
@@ -560,11 +661,66 @@ void TFormSaisieRapideVariablesAutonome::DessinerCelluleVariable(QPainter& Canva
         DessinerTexte(Canvas, Rect, l, false, taLeftJustify, VclColor(0), false);
     } else {
         const QString texte = FTable->FieldByName(c->NomChamp)->Text();
-        if (c->Type == TTypeColonneVariable::Taux)
-            DessinerMonnaie(Canvas, Rect, texte, false, atc4Decimales, 2);
-        else
-            DessinerMonnaie(Canvas, Rect, texte, true, atcMonnetaire, 2);
+        const bool taux = c->Type == TTypeColonneVariable::Taux;
+        const TKWETypeChamp format = taux ? atc4Decimales : atcMonnetaire;
+        // An amount wider than its cell is drawn smaller; one that fits in no size shows its
+        // start (its sign) and a "…", with a mark in the cell's corner. Its tool tip shows it whole.
+        const QString affiche = texte.isEmpty() ? QString() : KWEFormater::Chaine(texte, format);
+        const QFont normale = Canvas.font();
+        QFont police = normale;
+        const QString dessine = TexteAffichableMontant(affiche, police, Rect.width() - 4);
+        if (dessine == affiche) {
+            Canvas.setFont(police);
+            DessinerMonnaie(Canvas, Rect, texte, !taux, format, 2);
+            Canvas.setFont(normale);
+            return;
+        }
+        Canvas.save();
+        Canvas.fillRect(Rect, Canvas.brush());
+        Canvas.setFont(police);
+        // The amount's colour, as the whole amounts are drawn (the selection's own otherwise).
+        if (!(Etat & gdSelected))
+            Canvas.setPen(affiche.startsWith(u'-') ? KWEUtilsTheme::ObtenirCouleurMontantNegatif()
+                                                   : KWEUtilsTheme::ObtenirCouleurMontantPositif());
+        Canvas.drawText(QRect(Rect.x() + 2, Rect.y() + 2, Rect.width() - 4, Rect.height() - 2),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, dessine);
+        QPolygon coin;
+        coin << QPoint(Rect.right() - 5, Rect.top()) << Rect.topRight() << QPoint(Rect.right(), Rect.top() + 5);
+        Canvas.setPen(Qt::NoPen);
+        Canvas.setBrush(QColor(Qt::red));
+        Canvas.drawPolygon(coin);
+        Canvas.restore();
     }
+}
+
+QString TFormSaisieRapideVariablesAutonome::TexteAffichableMontant(const QString& Texte, QFont& Police, int Largeur)
+{
+    while (QFontMetrics(Police).horizontalAdvance(Texte) > Largeur && Police.pointSizeF() > TaillePoliceMinGrille)
+        Police.setPointSizeF(std::max(TaillePoliceMinGrille, Police.pointSizeF() - 0.5));
+    if (QFontMetrics(Police).horizontalAdvance(Texte) <= Largeur)
+        return Texte;
+    return QFontMetrics(Police).elidedText(Texte, Qt::ElideRight, Largeur);
+}
+
+QString TFormSaisieRapideVariablesAutonome::TexteMontantCache(const QPoint& Position) const
+{
+    const QModelIndex index = DBGridVariables->indexAt(Position);
+    if (!index.isValid() || !FTable->Active() || index.column() >= DBGridVariables->Columns().Count())
+        return QString();
+    const TColonneVariable* c = ColonneVariable(DBGridVariables->Columns()[index.column()]->FieldName());
+    if (!c || !c->EstMontant())
+        return QString();
+    const TFieldValue* valeurs = FTable->RecordValuesAt(index.row() + 1);
+    const TField* f = FTable->FieldByName(c->NomChamp);
+    if (!valeurs)
+        return QString();
+    const int64_t* montant = std::get_if<int64_t>(&valeurs[f->FieldNo() - 1]);
+    if (!montant)
+        return QString();
+    const QString texte = KWEFormater::Chaine(CurrToStr(Currency::FromRaw(*montant)),
+                                              c->Type == TTypeColonneVariable::Taux ? atc4Decimales : atcMonnetaire);
+    const QRect cellule = DBGridVariables->visualRect(index);
+    return DBGridVariables->viewport()->fontMetrics().horizontalAdvance(texte) > cellule.width() - 4 ? texte : QString();
 }
 
 void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift)
@@ -575,7 +731,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::
         return;
     }
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->State() == dsInsert) {
+    if (!c || FTable->State() == dsInsert || FLectureSeule) {
         Key = 0;
         return;
     }
@@ -602,7 +758,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::
 void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->State() == dsInsert) {
+    if (!c || FTable->State() == dsInsert || FLectureSeule) {
         Key = QChar();
         return;
     }
@@ -635,7 +791,7 @@ void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
 void TFormSaisieRapideVariablesAutonome::EditerLibelleCourant()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (c && c->EstMultiLigne() && FTable->State() != dsInsert)
+    if (c && c->EstMultiLigne() && FTable->State() != dsInsert && !FLectureSeule)
         EditerLibelle(*c);
 }
 
@@ -777,7 +933,7 @@ Currency TFormSaisieRapideVariablesAutonome::Varier(Currency Montant, int TypeVa
 void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || FTable->IsEmpty())
+    if (!c || FTable->IsEmpty() || FLectureSeule)
         return;
     FTable->CheckBrowseMode();
     TField* f = FTable->FieldByName(c->NomChamp);
@@ -818,7 +974,7 @@ void TFormSaisieRapideVariablesAutonome::DupliquerValeur()
 void TFormSaisieRapideVariablesAutonome::AppliquerVariation()
 {
     const TColonneVariable* c = ColonneSelectionnee();
-    if (!c || !FVariation)
+    if (!c || !FVariation || FLectureSeule)
         return;
     if (KWEChaine::ConvertirEnEntier(c->Elt, false) == 0 || KWEChaine::ConvertirEnEntier(c->Elt, false) == 13) {
         AfficherMessageDlg(QStringLiteral("Impossible d'appliquer une variation sur une colonne libellé !"),
@@ -890,13 +1046,22 @@ void TFormSaisieRapideVariablesAutonome::Imprimer()
         FEdition->ListeCol.append(c.Titre);
         FEdition->ListeChp.append(c.NomChamp);
     }
-    FEdition->PreparerEtAfficher();
+    // When the preview closes, the typing goes on in the cell it was started from.
+    if (QWidget* previsu = FEdition->PreparerEtAfficher())
+        connect(previsu, &QObject::destroyed, this, [this] {
+            if (!isVisible())
+                return;
+            activateWindow();
+            DBGridVariables->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 // ---- Closing ----
 
 void TFormSaisieRapideVariablesAutonome::Valider()
 {
+    if (FLectureSeule)
+        return;   // the file belongs to another program
     FermerEditMonnaie(false);
     FTable->CheckBrowseMode();
     // Written in the order of the codes; the list shows that order (and its titles say so)
@@ -909,9 +1074,16 @@ bool TFormSaisieRapideVariablesAutonome::DoCloseQuery()
 {
     if (ModalResult() != mrOk)
         return TFicheBDD::DoCloseQuery();
-    // The file is mailed only once it is written; a failed write keeps the window open.
+    if (FLectureSeule)
+        return false;
+    // The file is mailed only once it is written; a failed write keeps the window open. A file
+    // that another program changed meanwhile is kept: the work went to a new file, mailed instead.
     if (!FTravail->EnregistrerFichierTravail(FichierTravail))
         return false;
+    if (FTravail->FichierEnregistre == FichierTravail)
+        FVerrou->Reprendre();
+    else
+        FichierTravail = FTravail->FichierEnregistre;
     if (CheckBoxEnvoiParMail->isChecked())
         EnvoyerMail(QString(), QStringLiteral("Saisie des variables"), QString(), FichierTravail);
     return TFicheBDD::DoCloseQuery();

@@ -27,6 +27,7 @@ class TKWEMemTable;
 class TFormSaisieVariationAppliqueAutonome;
 class TFormSaisieRapideLibPiedBulletinAutonome;
 class TFormEditionSaisieRapideVariableAutonome;
+class TVerrouFichierTravail;
 namespace U_FicheBDD {
 class TDBGrid;
 }
@@ -71,9 +72,23 @@ public:
     // The new amount of a variation: an amount added exactly, or a percentage of the amount
     // rounded to 1/10000, ties to even.
     static Currency Varier(Currency Montant, int TypeVariation, Currency Valeur);
+    // What an amount cell shows of a formatted amount in Largeur pixels: the whole text, in the
+    // font made smaller (down to 6 points) when needed; else its start, sign included, and "…".
+    static QString TexteAffichableMontant(const QString& Texte, QFont& Police, int Largeur);
+
+    // The work file is held by another program: it is shown, printed, never written.
+    bool LectureSeule() const { return FLectureSeule; }
+    // Said when the file chosen is held by another program (Detenteur: its user, empty when
+    // unknown).
+    static QString MessageFichierDetenu(const QString& Fichier, const QString& Detenteur);
 
 protected:
     void DoShow() override;
+    void DoHide() override;
+    // Minimising and restoring the window (the window system's hide and show) is no new opening:
+    // the file is neither chosen nor read again, and stays held.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool DoCloseQuery() override;
 
 private:
@@ -81,7 +96,10 @@ private:
     void ConstruireColonnesActivites();
     void AjouterChampDBGrid(const TColonneVariable& Colonne);
     void TrierActivites(const QString& NomChamp);
-    void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne);
+    void DessinerCelluleVariable(QPainter& Canvas, const QRect& Rect, TColumn& Colonne, unsigned Etat);
+    // The whole amount of the cell at a position of the variables grid's cells when it is too
+    // wide to show whole in its cell; empty otherwise.
+    QString TexteMontantCache(const QPoint& Position) const;
     void ToucheBasGrilleVariables(int& Key, Qt::KeyboardModifiers Shift);
     void ToucheGrilleVariables(QChar& Key);
     void EditerLibelleCourant();
@@ -94,10 +112,16 @@ private:
     void CopierVersLigneSuivante();
     void ViderColonnes();
     void Valider();
+    // Takes the work file before it is read; when another program holds it, says so and
+    // shows it read-only.
+    void PrendreFichierTravail();
+    void AppliquerLectureSeule();
 
     std::unique_ptr<TKWEMemTable> FTable;
     std::unique_ptr<TDataSource> DataSourceTMPSR;
     std::unique_ptr<TFichierTravail> FTravail;
+    std::unique_ptr<TVerrouFichierTravail> FVerrou;
+    bool FLectureSeule = false;
 
     QSplitter* Separateur = nullptr;
     QFrame* PanelGauche = nullptr;

@@ -1,6 +1,7 @@
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
 #include "forms/U_EditMonnaie.h"
+#include "varentry/U_FenetresSaisie.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -29,9 +30,13 @@ TFormSaisieVariationAppliqueAutonome::TFormSaisieVariationAppliqueAutonome(QWidg
         auto* r = new QRadioButton(TitresTypes[i], RadioGroupTypeValeur);
         r->setObjectName(QStringLiteral("RadioGroupTypeValeur%1").arg(i));
         FGroupeType->addButton(r, i);
+        // Two columns; each choice only as wide as its text, so that a click beside the text
+        // (which checks nothing) is seen as such.
         lType->addWidget(r);
+        lType->addStretch(1);
     }
     connect(FGroupeType, &QButtonGroup::idClicked, this, [this](int id) { ChoisirType(id); });
+    connect(FGroupeType, &QButtonGroup::idToggled, this, [this](int, bool) { FocaliserChoixCoche(); });
 
     GroupBoxVariation = new QGroupBox(QStringLiteral("Montant / Pourcentage"), this);
     GroupBoxVariation->setObjectName(QStringLiteral("GroupBoxVariation"));
@@ -59,7 +64,16 @@ TFormSaisieVariationAppliqueAutonome::TFormSaisieVariationAppliqueAutonome(QWidg
     l->addWidget(RadioGroupTypeValeur);
     l->addWidget(GroupBoxVariation);
     l->addLayout(boutons);
-    setFixedWidth(300);
+    // A dialog of fixed size, wide enough for its caption.
+    FixerTailleDialogueSaisie(*this, 300);
+}
+
+void TFormSaisieVariationAppliqueAutonome::FocaliserChoixCoche()
+{
+    // Tab reaches the group on its checked choice only (the arrows move between the choices),
+    // whichever choice had the focus the previous time.
+    for (QAbstractButton* b : FGroupeType->buttons())
+        b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 TFormSaisieVariationAppliqueAutonome::~TFormSaisieVariationAppliqueAutonome() = default;
@@ -68,6 +82,7 @@ void TFormSaisieVariationAppliqueAutonome::DoShow()
 {
     // Every showing starts again on a percentage of 0.
     FGroupeType->button(1)->setChecked(true);
+    FocaliserChoixCoche();
     ChoisirType(1);
     EditMonnaieVariation->SetMontant(Currency(0));
     EditMonnaieVariation->Valider();

@@ -27,6 +27,7 @@ protected:
 
 private:
     void ChoisirType(int Index);
+    void FocaliserChoixCoche();
     void Valider();
 
     QGroupBox* RadioGroupTypeValeur;

@@ -11,10 +11,13 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -411,6 +414,30 @@ QString PremierCaractereInconnu(QStringView t)
     return QString();
 }
 
+QByteArray EmpreinteFichierTravail(const QByteArray& octets)
+{
+    return QCryptographicHash::hash(octets, QCryptographicHash::Sha256);
+}
+
+// True when the file at that path is no longer what was read or written (same digest): another
+// program wrote it. A file that is gone or is not a readable file is not a change to keep: the
+// write goes on (and says why when it fails).
+bool FichierTravailModifie(const QString& Fichier, const QByteArray& Empreinte)
+{
+    QFile f(Fichier);
+    if (Empreinte.isEmpty() || !QFileInfo(Fichier).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray octets = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    return EmpreinteFichierTravail(octets) != Empreinte;
+}
+
+bool MemeFichierTravail(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
 // Any line break of a multi-line text as the file's "£¤".
 QString EncoderSauts(QString s)
 {
@@ -421,6 +448,25 @@ QString EncoderSauts(QString s)
 }
 
 }   // namespace
+
+TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets)
+{
+    if (Octets.startsWith(MarqueUtf8))
+        return TCodageFichierTravail::Utf8AvecMarque;
+    // UTF-16 with its mark, or without it: the header's first characters are ASCII, so every
+    // other byte of the first ones is zero.
+    if (Octets.startsWith("\xFF\xFE") || Octets.startsWith("\xFE\xFF")
+        || (Octets.size() >= 4 && ((Octets[1] == 0 && Octets[3] == 0 && Octets[0] != 0)
+                                   || (Octets[0] == 0 && Octets[2] == 0 && Octets[1] != 0))))
+        return TCodageFichierTravail::Utf16;
+    const bool ascii = std::all_of(Octets.begin(), Octets.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii)
+        return TCodageFichierTravail::Windows1252;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texte = utf8.decode(Octets);   // decoded here: the errors are known once converted
+    // Any other byte sequence is Windows-1252, where every byte stands for a character.
+    return utf8.hasError() ? TCodageFichierTravail::Windows1252 : TCodageFichierTravail::Utf8;
+}
 
 bool ConvertirMontantFichier(const QString& Texte, Currency& Montant)
 {
@@ -465,6 +511,31 @@ QString TFichierTravail::MessageCaractereInconnu(const QString& Caractere, const
                          "qui est au format Windows (ANSI). Remplacez-le, puis validez à nouveau.")
               .arg(Caractere, ou);
 }
+QString TFichierTravail::MessageCodageInconnu(const QString& Codage)
+{
+    return MessageMauvaisFormat() + CRLF
+        + QStringLiteral("Son texte est en %1 : il doit être en Windows-1252 (ANSI) ou en UTF-8.").arg(Codage);
+}
+
+QString TFichierTravail::MessageFichierModifie(const QString& Fichier, const QString& Copie)
+{
+    return QStringLiteral("Le fichier \"%1\" a été modifié par un autre programme depuis son ouverture : "
+                          "il n'a pas été remplacé.").arg(QDir::toNativeSeparators(Fichier))
+        + CRLF + QStringLiteral("Vos saisies ont été enregistrées dans le fichier \"%1\".").arg(QDir::toNativeSeparators(Copie));
+}
+
+QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& Moment)
+{
+    const QFileInfo info(Fichier);
+    const QString suffixe = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString base = info.completeBaseName() + QStringLiteral(" (saisie du ")
+        + Moment.toString(QStringLiteral("dd-MM-yyyy HH'h'mm")) + u')';
+    QString nom = base + suffixe;
+    for (int n = 2; QFileInfo::exists(info.dir().filePath(nom)); ++n)
+        nom = base + QStringLiteral(" %1").arg(n) + suffixe;
+    return info.dir().filePath(nom);
+}
+
 QString TFichierTravail::MessageEnregistrementImpossible()
 {
     return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
@@ -646,13 +717,27 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
             return false;
         }
     }
+    FFichierLu = Fichier;
+    FEmpreinte = EmpreinteFichierTravail(octets);
     try {
-        // A file saved "in UTF-8" by a spreadsheet program starts with the byte-order mark: it is
-        // read as UTF-8 (and written back in the file's own code page).
-        if (octets.startsWith(MarqueUtf8))
+        // A file saved "in UTF-8" by a spreadsheet program is read as UTF-8 (and written back in
+        // the file's own code page, Windows-1252): with its byte-order mark, or without it when
+        // all its bytes are valid UTF-8 and it holds at least one character beyond ASCII (such
+        // bytes practically never make Windows-1252 text). Anything else is Windows-1252.
+        switch (CodageFichierTravail(octets)) {
+        case TCodageFichierTravail::Utf8AvecMarque:
             Charger(QString::fromUtf8(octets.constData() + 3, octets.size() - 3));
-        else
+            break;
+        case TCodageFichierTravail::Utf8:
+            Charger(QString::fromUtf8(octets));
+            break;
+        case TCodageFichierTravail::Windows1252:
             Charger(AnsiToString(octets));
+            break;
+        case TCodageFichierTravail::Utf16:
+            AfficherMessageDlg(MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)")), mtWarning, {mbOK});
+            return false;
+        }
     } catch (const EFormatFichier& e) {
         FTable.EnableControls();
         AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});
@@ -991,18 +1076,40 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         KWELog::Signaler(QStringLiteral("Fichier de travail %1 : caractères écrits approchés (format Windows) : %2")
                              .arg(QDir::toNativeSeparators(Fichier), sortie.Approches.join(u' ')));
     const QByteArray octets = sortie.Fin();
+    // A file that another program wrote since it was read is left as it is: the work goes to a
+    // new file beside it.
+    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FEmpreinte)) {
+        const QString copie = FichierCopie(Fichier, QDateTime::currentDateTime());
+        QSaveFile f(copie);
+        errno = 0;
+        if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit()) {
+            FichierEnregistre = copie;
+            FFichierLu = copie;
+            FEmpreinte = EmpreinteFichierTravail(octets);
+            AfficherMessageDlg(MessageFichierModifie(Fichier, copie), mtWarning, {mbOK});
+            return true;
+        }
+        AfficherMessageDlg(MessageEnregistrementImpossible(CauseEcriture(errno, copie)), mtWarning, {mbOK});
+        return false;
+    }
+    auto ecrit = [&] {
+        FichierEnregistre = Fichier;
+        FFichierLu = Fichier;
+        FEmpreinte = EmpreinteFichierTravail(octets);
+        return true;
+    };
     const QFileInfo info(Fichier);
     const bool repertoireInscriptible = PeutEcrire(info.absolutePath());
     const bool fichierInscriptible = PeutEcrire(info.absoluteFilePath());
     int erreur = 0;
     if (!repertoireInscriptible && fichierInscriptible && info.isFile()) {
         if (EcrireSurPlace(Fichier, octets, erreur))
-            return true;
+            return ecrit();
     } else {
         QSaveFile f(Fichier);
         errno = 0;
         if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit())
-            return true;
+            return ecrit();
         erreur = errno;
         if (erreur == 0 && !repertoireInscriptible)
             erreur = EACCES;

@@ -42,8 +42,12 @@ public:
     explicit TFichierTravail(TKWEMemTable& Table);
 
     // Loads the file into the work table and the column list; shows its own messages. The file
-    // is Windows-1252, or UTF-8 when it starts with the UTF-8 byte-order mark.
+    // is read as CodageFichierTravail finds it (Windows-1252, or UTF-8 with or without its
+    // byte-order mark); a file in another encoding is refused with MessageCodageInconnu.
     bool ChargerFichierTravail(const QString& Fichier);
+    // Writes the work table back (below). A file that changed on disk since it was read (another
+    // program wrote it) is never replaced: the work goes to a new file beside it, named after
+    // it, FichierEnregistre gives that file and a message says so; the result is then true.
     // Writes the work table, in the order of its active index, to the file; shows its own
     // messages. The file is written beside the target and renamed over it once complete, so a
     // failed write leaves the previous file as it was; in a folder where no file may be created,
@@ -51,6 +55,8 @@ public:
     // Windows-1252 cannot hold stops the write before anything is written; elsewhere (header,
     // identities, texts standing for amounts) such a character is written approached.
     bool EnregistrerFichierTravail(const QString& Fichier);
+    // The file the last successful write went to.
+    QString FichierEnregistre;
 
     // Empties the table (definitions included) and defines the fixed fields and indexes.
     void CreationBaseTable(TKWEMemTable& kbmMemTableC);
@@ -94,6 +100,14 @@ public:
     // A character that the file's code page (Windows-1252) cannot hold: the write is refused.
     // Salarie is empty for a character of the header.
     static QString MessageCaractereInconnu(const QString& Caractere, const QString& Salarie, const QString& Colonne);
+    // The file changed on disk since it was read: left as it is, the work written to Copie.
+    // The format message for a file in an encoding that is read neither as Windows-1252 nor as
+    // UTF-8 (Codage: its name, e.g. UTF-16).
+    static QString MessageCodageInconnu(const QString& Codage);
+    static QString MessageFichierModifie(const QString& Fichier, const QString& Copie);
+    // Where the work goes when its file changed on disk: "<name> (saisie du <date> <time>).<ext>"
+    // beside it, with " 2", " 3"... when that name is taken.
+    static QString FichierCopie(const QString& Fichier, const class QDateTime& Moment);
 
 private:
     struct TChampsColonne {
@@ -113,7 +127,16 @@ private:
 
     TKWEMemTable& FTable;
     std::vector<TColonneVariable> FColonnes;
+    // The file last read or written, and a digest of its bytes then.
+    QString FFichierLu;
+    QByteArray FEmpreinte;
 };
+
+// The encoding a work file's bytes are read in: UTF-8 after its byte-order mark; UTF-8 when every
+// byte is valid UTF-8 and one at least is beyond ASCII; UTF-16, with its byte-order mark or
+// without (its first characters are ASCII), is not read; Windows-1252 otherwise.
+enum class TCodageFichierTravail { Windows1252, Utf8, Utf8AvecMarque, Utf16 };
+TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets);
 
 // Reading of a value of an amount column: every blank removed, the locale decimal separator,
 // no thousands separator. False when the text does not convert.

@@ -162,6 +162,10 @@ public:
 
     // Child band printed right after this one when this one is printed (nullptr: none).
     TBande* Enfant = nullptr;
+    // The band starts a new page unless its child fits below it too, so that the child never
+    // starts a page alone (when both fit on a page). The child's AvantImpression is then also
+    // run beforehand, to learn whether it prints.
+    bool GarderAvecEnfant = false;
     // Group header: the field whose change of value starts a group; its footer (or nullptr).
     QString ChampGroupe;
     TBande* PiedGroupe = nullptr;

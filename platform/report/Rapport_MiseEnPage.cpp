@@ -332,8 +332,17 @@ bool TMiseEnPage::ImprimerBande(TBande& b)
     } else {
         const bool saut = FRapport.FNouvellePageDemandee || b.ForcerNouvellePage;
         FRapport.FNouvellePageDemandee = false;
+        // Kept with its child: the room needed is the two bands' when they fit on a page together.
+        double ensemble = h;
+        if (b.GarderAvecEnfant && b.Enfant && b.Enfant != &b && b.Enfant->Visible) {
+            bool enfantImprime = true;
+            if (b.Enfant->AvantImpression)
+                b.Enfant->AvantImpression(*b.Enfant, enfantImprime);
+            if (enfantImprime && h + HauteurBande(*b.Enfant) <= HauteurCorpsPageSuivante() + 1e-6)
+                ensemble = h + HauteurBande(*b.Enfant);
+        }
         // A band that does not fit in the rest of the page starts the next one when it fits there.
-        if (!FCorpsVide && (saut || (FY + h > FLimite + 1e-6 && h <= HauteurCorpsPageSuivante() + 1e-6))) {
+        if (!FCorpsVide && (saut || (FY + ensemble > FLimite + 1e-6 && ensemble <= HauteurCorpsPageSuivante() + 1e-6))) {
             SautDePage();
             // The band may read the page number or change with the new page: measure again.
             h = HauteurBande(b);

@@ -49,11 +49,73 @@ TEST_F(SureteFichierTest, Utf8AvecMarqueLuEnUtf8EtReecritEnWindows1252)
     EXPECT_FALSE(ecrit.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(ecrit, StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé);\r\n"
                                                  "#000001;Dupré;Zoë;30/12/1899;#01;1,5;Prime d'été;\r\n")));
-    // Without the mark the same bytes are Windows-1252: "Ã©" stays as read.
+    // Without the mark the same bytes are UTF-8 too (see CodageFichierTest).
     kwetest::WriteFile(Chemin("w.csv"), texte.toUtf8());
     ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("w.csv")));
-    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("DuprÃ©"));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Dupré"));
 }
+
+// The encoding of a work file, as spreadsheets and the firm write them: read with its accents,
+// written back in Windows-1252 byte for byte; a UTF-16 file is refused with its encoding named.
+struct CasCodage {
+    const char* nom;
+    QByteArray octets;
+    QString nom1;          // last name of the first row read; empty when the file is refused
+    bool modeEtab;
+    QByteArray ecrit;      // the file written back
+    QString message;       // the message of a refused file
+};
+
+void PrintTo(const CasCodage& c, std::ostream* os) { *os << c.nom; }
+
+class CodageFichierTest : public SureteFichierTest, public ::testing::WithParamInterface<CasCodage> {};
+
+TEST_P(CodageFichierTest, LuAvecSesAccentsReecritEnWindows1252)
+{
+    const CasCodage& c = GetParam();
+    kwetest::WriteFile(Chemin("v.csv"), c.octets);
+    if (c.nom1.isEmpty()) {
+        EXPECT_FALSE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+        EXPECT_EQ(vetest::DernierMessage(), Rapporte(c.message));
+        return;
+    }
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(FTravail.ModeEtab, c.modeEtab);
+    FTable.First();
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), c.nom1);
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("v.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), c.ecrit);
+}
+
+const QString TexteCodage = Entete + QStringLiteral("\r\n#000001;Dupré;Zoë;0;#01;1,5;Prime d'été;\r\n");
+const QByteArray EcritCodage = StringToAnsi(QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);"
+                                                           "120_0(Libellé);\r\n#000001;Dupré;Zoë;30/12/1899;#01;1,5;Prime d'été;\r\n"));
+const QString TexteCodageEtab = QStringLiteral("Code établissement;Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);\r\n"
+                                               "#E1;#000002;Lefèvre;François;15/09/2021;#01;2100;\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CodageFichierTest,
+    ::testing::Values(
+        CasCodage{"Windows1252", StringToAnsi(TexteCodage), QStringLiteral("Dupré"), false, EcritCodage, QString()},
+        CasCodage{"Utf8AvecMarque", QByteArray("\xEF\xBB\xBF") + TexteCodage.toUtf8(), QStringLiteral("Dupré"), false,
+                  EcritCodage, QString()},
+        CasCodage{"Utf8SansMarque", TexteCodage.toUtf8(), QStringLiteral("Dupré"), false, EcritCodage, QString()},
+        CasCodage{"Utf8SansMarqueEtablissement", TexteCodageEtab.toUtf8(), QStringLiteral("Lefèvre"), true,
+                  StringToAnsi(QStringLiteral("Code établissement;Code salarié;Nom;Prénom;Date ent.;Plan de paie;"
+                                              "100_1(Base);\r\n#E1;#000002;Lefèvre;François;15/09/2021;#01;2100;\r\n")),
+                  QString()},
+        // Windows-1252 whose accents happen to follow one another ("é" then "©" read as UTF-8
+        // would not be valid here): still Windows-1252.
+        CasCodage{"Windows1252AccentsVoisins",
+                  StringToAnsi(Entete + QStringLiteral("\r\n#000003;Noël;Zoé;0;#01;2;Été à Saint-Étienne;\r\n")),
+                  QStringLiteral("Noël"), false,
+                  StringToAnsi(Entete + QStringLiteral("\r\n#000003;Noël;Zoé;30/12/1899;#01;2;Été à Saint-Étienne;\r\n")),
+                  QString()},
+        CasCodage{"Utf16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(TexteCodage.utf16()), TexteCodage.size() * 2),
+                  QString(), false, QByteArray(), TFichierTravail::MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)"))},
+        CasCodage{"Utf16SansMarque", QByteArray(reinterpret_cast<const char*>(TexteCodage.utf16()), TexteCodage.size() * 2),
+                  QString(), false, QByteArray(), TFichierTravail::MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)"))}),
+    [](const auto& info) { return std::string(info.param.nom); });
 
 // A character outside Windows-1252 in a label (read from a UTF-8 file, or typed), which the user
 // can correct in the window, stops the write: the message names the employee and the column,

@@ -1,0 +1,119 @@
+#include "varentry/U_FenetresSaisie.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QScreen>
+#include <QScrollBar>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
+#include <QListView>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+namespace {
+
+// Room the title bar takes beside the caption: the window's icon, its buttons and margins.
+constexpr int ChromeTitreDialogueSaisie = 130;
+
+int LargeurTitreDialogueSaisie(const QWidget& Dialogue)
+{
+    QFont police = QApplication::font();
+    police.setBold(true);
+    return QFontMetrics(police).horizontalAdvance(Dialogue.windowTitle()) + ChromeTitreDialogueSaisie;
+}
+
+void AjusterColonnesDialogueFichierMaintenant(QFileDialog& Dialogue)
+{
+    int largeurListe = 0;
+    if (auto* liste = Dialogue.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* entete = liste->header();
+        const QFontMetrics fm(entete->font());
+        for (int i = 0; i < entete->count(); ++i) {
+            const QString titre = entete->model()->headerData(i, Qt::Horizontal).toString();
+            // The title with the sort mark and the section's margins, and the texts of the
+            // files listed (the name column keeps its own width).
+            int largeur = fm.horizontalAdvance(titre) + 40;
+            if (i > 0)
+                largeur = std::max(largeur, static_cast<const QAbstractItemView*>(liste)->sizeHintForColumn(i) + 12);
+            if (entete->sectionSize(i) < largeur)
+                entete->resizeSection(i, largeur);
+            if (!entete->isSectionHidden(i))
+                largeurListe += entete->sectionSize(i);
+        }
+        largeurListe += liste->verticalScrollBar()->sizeHint().width() + 2 * liste->frameWidth();
+    }
+    if (auto* cote = Dialogue.findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const QFontMetrics fm(cote->font());
+        int largeur = 0;
+        for (int r = 0; r < cote->model()->rowCount(); ++r)
+            largeur = std::max(largeur, fm.horizontalAdvance(cote->model()->index(r, 0).data().toString()));
+        largeur += cote->iconSize().width() + 40;
+        cote->setMinimumWidth(largeur);
+        if (auto* separateur = Dialogue.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+            // The dialog widened so that the side panel and every column of the list show.
+            const QList<int> tailles = separateur->sizes();
+            if (tailles.size() == 2 && (tailles[0] < largeur || tailles[1] < largeurListe)) {
+                const QList<int> voulues{std::max(tailles[0], largeur), std::max(tailles[1], largeurListe)};
+                int largeurDialogue = Dialogue.width() + (voulues[0] - tailles[0]) + (voulues[1] - tailles[1]);
+                if (const QScreen* ecran = Dialogue.screen())
+                    largeurDialogue = std::min(largeurDialogue, ecran->availableGeometry().width());
+                Dialogue.resize(largeurDialogue, Dialogue.height());
+                QTimer::singleShot(0, separateur, [separateur, voulues] { separateur->setSizes(voulues); });
+            }
+        }
+    }
+}
+
+class TAjustementDialogueFichier : public QObject {
+public:
+    explicit TAjustementDialogueFichier(QFileDialog& Dialogue) : QObject(&Dialogue), FDialogue(Dialogue) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // After the dialog restored its own state, which sets the columns' widths.
+        if (watched == &FDialogue && event->type() == QEvent::Show) {
+            QTimer::singleShot(0, &FDialogue, [d = &FDialogue] { AjusterColonnesDialogueFichierMaintenant(*d); });
+            // Once the folder is read, for the texts of its files.
+            if (!FConnecte)
+                if (auto* modele = FDialogue.findChild<QFileSystemModel*>()) {
+                    FConnecte = true;
+                    connect(modele, &QFileSystemModel::directoryLoaded, &FDialogue, [d = &FDialogue] {
+                        QTimer::singleShot(0, d, [d] { AjusterColonnesDialogueFichierMaintenant(*d); });
+                    });
+                }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFileDialog& FDialogue;
+    bool FConnecte = false;
+};
+
+}   // namespace
+
+void FixerTailleDialogueSaisie(QWidget& Dialogue, int LargeurMin, int HauteurMin)
+{
+    // Only a title and a close button in the title bar.
+    const Qt::WindowFlags drapeaux = (Dialogue.windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint))
+        | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (drapeaux != Dialogue.windowFlags())
+        Dialogue.setWindowFlags(drapeaux);
+    if (QLayout* l = Dialogue.layout())
+        l->activate();
+    const QSize voulue = Dialogue.sizeHint().expandedTo(Dialogue.minimumSizeHint());
+    Dialogue.setFixedSize(std::max({LargeurMin, voulue.width(), LargeurTitreDialogueSaisie(Dialogue)}),
+                          std::max(HauteurMin, voulue.height()));
+}
+
+void AjusterColonnesDialogueFichier(QFileDialog& Dialogue)
+{
+    Dialogue.installEventFilter(new TAjustementDialogueFichier(Dialogue));
+}

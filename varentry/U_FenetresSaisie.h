@@ -1,0 +1,15 @@
+// Sizes of the quick-entry application's dialogs: a dialog of fixed size (no maximise, no
+// stretch) wide enough for its caption in the window's title bar, and the file dialog's columns
+// and side panel wide enough for their French titles.
+#pragma once
+
+class QFileDialog;
+class QWidget;
+
+// Fixes the dialog's size: its layout's size, at least LargeurMin x HauteurMin pixels and wide
+// enough for its caption (with the title bar's buttons); no maximise or minimise button. Called
+// again when the caption changes (the flags are then left as they are).
+void FixerTailleDialogueSaisie(QWidget& Dialogue, int LargeurMin, int HauteurMin = 0);
+// Each time the dialog shows: its list's columns as wide as their titles (and their usual
+// width), its side panel as wide as its places' names.
+void AjusterColonnesDialogueFichier(QFileDialog& Dialogue);
