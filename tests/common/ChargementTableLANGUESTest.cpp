@@ -96,9 +96,13 @@ TEST_F(ChargementLanguesCommun, KWELangueTraduitParLaTableDuCommun)
     EXPECT_EQ(NombreLectures(), 1);
 }
 
-TEST(ChargementLanguesSansCommun, SansBaseCommuneLaLectureRemonteAuDemandeur)
+TEST(ChargementLanguesSansCommun, SansBaseCommuneLEchecRemonteEtLaRequeteNonOuverteEstGardee)
 {
     TChargementTableLANGUES chargement;
     EXPECT_ANY_THROW(chargement.DataSet());
-    EXPECT_ANY_THROW(chargement.DataSet());
+    ASSERT_NE(chargement.QueryLANGUES(), nullptr);
+    TDataSet* ensuite = nullptr;
+    EXPECT_NO_THROW(ensuite = chargement.DataSet());
+    EXPECT_EQ(ensuite, chargement.QueryLANGUES());
+    EXPECT_FALSE(ensuite->Active());
 }
