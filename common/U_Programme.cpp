@@ -1,6 +1,9 @@
 #include "common/U_Programme.h"
 
 #include "core/U_KWESysteme.h"
+#include "platform/win/Identite.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -9,6 +12,7 @@ namespace {
 
 struct TEtatProgramme {
     QString NomExecutable;
+    QString RepertoireExecutable;
     bool Librairie = false;
     std::function<void(int)> Arret;
 };
@@ -39,6 +43,27 @@ bool KWEProgramme::EstExecutable(const QString& Nom)
     QString n = Nom;
     n.remove(QLatin1Char('"'));
     return NomExecutable().compare(n, Qt::CaseInsensitive) == 0;
+}
+
+QString KWEProgramme::RepertoireExecutable()
+{
+    const QString& r = EtatProgramme().RepertoireExecutable;
+    return r.isEmpty() ? QFileInfo(Win::CheminExecutable()).absolutePath() : r;
+}
+
+QString KWEProgramme::CheminExecutable()
+{
+    if (EtatProgramme().RepertoireExecutable.isEmpty())
+        return Win::CheminExecutable();
+    return RepertoireExecutable() + QLatin1Char('/') + QFileInfo(Win::CheminExecutable()).fileName();
+}
+
+void KWEProgramme::DeclarerRepertoireExecutable(const QString& Repertoire)
+{
+    QString r = Repertoire;
+    while (r.size() > 1 && (r.endsWith(QLatin1Char('/')) || r.endsWith(QLatin1Char('\\'))))
+        r.chop(1);
+    EtatProgramme().RepertoireExecutable = r;
 }
 
 bool KWEProgramme::EstLibrairie() { return EtatProgramme().Librairie; }

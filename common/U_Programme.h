@@ -18,6 +18,12 @@ public:
     // The executable name is Nom, case ignored.
     static bool EstExecutable(const QString& Nom);
 
+    // Folder of the running executable, without final separator (a declared one first: tests
+    // and programs started from another folder declare theirs); full path of the executable.
+    static QString RepertoireExecutable();
+    static QString CheminExecutable();
+    static void DeclarerRepertoireExecutable(const QString& Repertoire);
+
     // The program runs as a library loaded by another program (false for every program here).
     static bool EstLibrairie();
     static void DefinirLibrairie(bool Valeur);
