@@ -29,11 +29,11 @@
 
 namespace {
 
-const QString KCleGlobale = QStringLiteral("Software\\MERIL-TASKA\\Global");
-const QString KMethode = QStringLiteral("ChargerParametrageCommun");
+const QString KCleGlobaleParametrage = QStringLiteral("Software\\MERIL-TASKA\\Global");
+const QString KMethodeParametrage = QStringLiteral("ChargerParametrageCommun");
 
 // A folder and a name joined by "/" (a folder from the settings may end with "\" or "/").
-QString JoindreChemin(const QString& Dossier, const QString& Nom)
+QString JoindreCheminParametrage(const QString& Dossier, const QString& Nom)
 {
     if (Dossier.isEmpty())
         return Nom;
@@ -43,15 +43,15 @@ QString JoindreChemin(const QString& Dossier, const QString& Nom)
 }
 
 // The folder as this system opens it: "\" read as "/".
-QString CheminLocal(const QString& Chemin) { return QString(Chemin).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+QString CheminLocalParametrage(const QString& Chemin) { return QString(Chemin).replace(QLatin1Char('\\'), QLatin1Char('/')); }
 
 // The file of that name in the folder, its case ignored; empty when there is none.
-QString TrouverFichier(const QString& Dossier, const QString& Nom)
+QString TrouverFichierParametrage(const QString& Dossier, const QString& Nom)
 {
-    const QString exact = JoindreChemin(CheminLocal(Dossier), Nom);
+    const QString exact = JoindreCheminParametrage(CheminLocalParametrage(Dossier), Nom);
     if (QFileInfo(exact).isFile())
         return exact;
-    const QDir dossier(CheminLocal(Dossier));
+    const QDir dossier(CheminLocalParametrage(Dossier));
     if (Dossier.isEmpty() || !dossier.exists())
         return QString();
     for (const QString& f : dossier.entryList(QDir::Files | QDir::Hidden))
@@ -61,7 +61,7 @@ QString TrouverFichier(const QString& Dossier, const QString& Nom)
 }
 
 // The value of the first "name=value" line of that name (name without case), trimmed.
-QString ValeurCle(const QStringList& Lignes, const QString& Cle)
+QString ValeurCleParametrage(const QStringList& Lignes, const QString& Cle)
 {
     for (const QString& l : Lignes) {
         const qsizetype egal = l.indexOf(QLatin1Char('='));
@@ -73,12 +73,12 @@ QString ValeurCle(const QStringList& Lignes, const QString& Cle)
 
 QString RepertoireTemporaireSysteme() { return KWEChemin::GetCheminTemp(); }
 
-void TracerParametrage(const QString& Libelle, const QString& Valeur) { KWELog::Ecrire(KMethode, Libelle + Valeur); }
+void TracerParametrage(const QString& Libelle, const QString& Valeur) { KWELog::Ecrire(KMethodeParametrage, Libelle + Valeur); }
 
 void TracerRepertoire(const QString& Libelle, const QString& Rep)
 {
     TracerParametrage(Libelle, Rep);
-    if (RepertoireACreer(Rep) && !QDir().mkpath(CheminLocal(Rep)))
+    if (RepertoireACreer(Rep) && !QDir().mkpath(CheminLocalParametrage(Rep)))
         KWELog::Signaler(QStringLiteral("Création du répertoire impossible : ") + Rep);
 }
 
@@ -105,7 +105,7 @@ QStringList NomsProductionEditeur()
 {
     QString v;
     try {
-        v = KWERegistre::Lire(HKEY_LOCAL_MACHINE, KCleGlobale, QStringLiteral("ServeursProduction"));
+        v = KWERegistre::Lire(HKEY_LOCAL_MACHINE, KCleGlobaleParametrage, QStringLiteral("ServeursProduction"));
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("Lecture des serveurs de production impossible : ") + QString::fromUtf8(e.what()));
     }
@@ -160,7 +160,7 @@ void LancerVerificationMiseAJour()
                         && !KWEParametre::Existe(QStringLiteral("/SAISIEPANIERE"));
     if (!paie && !compta)
         return;
-    const QString programme = TrouverFichier(p.RepProgramme, QStringLiteral("pymmajweb.exe"));
+    const QString programme = TrouverFichierParametrage(p.RepProgramme, QStringLiteral("pymmajweb.exe"));
     if (programme.isEmpty())
         return;
     const QStringList arguments{QStringLiteral("/PROG=") + KWEProgramme::CheminExecutable()};
@@ -183,9 +183,9 @@ QString CleAutoConfiguration()
     const QString valeur = QStringLiteral("CleAutoConfiguration");
     QString cle;
     try {
-        cle = KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobale, valeur);
+        cle = KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobaleParametrage, valeur);
         if (cle.isEmpty())
-            cle = KWERegistre::Lire(HKEY_LOCAL_MACHINE, KCleGlobale, valeur);
+            cle = KWERegistre::Lire(HKEY_LOCAL_MACHINE, KCleGlobaleParametrage, valeur);
     } catch (const std::exception& e) {
         // The failure only, never a value.
         KWELog::Signaler(QStringLiteral("Lecture de la clé de configuration impossible : ") + QString::fromUtf8(e.what()));
@@ -225,7 +225,7 @@ bool RepertoireACreer(const QString& Rep)
 bool ExisteConfigurationRegistre()
 {
     try {
-        return !KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobale + QStringLiteral("\\Repertoires"), QStringLiteral("Libelle"))
+        return !KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobaleParametrage + QStringLiteral("\\Repertoires"), QStringLiteral("Libelle"))
                     .isEmpty();
     } catch (const std::exception& e) {
         KWELog::Signaler(QString::fromUtf8(e.what()));
@@ -249,7 +249,7 @@ QStringList LireLignesConfiguration(const QStringList& Lignes, bool Decrypter)
             throw EInOutError(e.Message());
         } catch (const std::exception&) {
             // The line stays as read; its number only, never its text.
-            KWELog::Ecrire(KMethode, QStringLiteral("Ligne %1 du fichier de configuration non déchiffrée").arg(i + 1));
+            KWELog::Ecrire(KMethodeParametrage, QStringLiteral("Ligne %1 du fichier de configuration non déchiffrée").arg(i + 1));
         }
     }
     return resultat;
@@ -261,13 +261,13 @@ void ChargerFichierConfiguration(const QString& Fichier)
         KweMessageDlg::Afficher(QStringLiteral("Utilisation du fichier \"%1\" !").arg(QFileInfo(Fichier).fileName()),
                                 mtWarning, TMsgDlgButtons{mbOK});
     TStringList liste;
-    liste.LoadFromFile(CheminLocal(Fichier));
+    liste.LoadFromFile(CheminLocalParametrage(Fichier));
     const bool decrypter =
-        QFileInfo(CheminLocal(Fichier)).fileName().compare(QLatin1String("autoconfig.kwe"), Qt::CaseInsensitive) == 0;
+        QFileInfo(CheminLocalParametrage(Fichier)).fileName().compare(QLatin1String("autoconfig.kwe"), Qt::CaseInsensitive) == 0;
     const QStringList lignes = LireLignesConfiguration(liste.ToQStringList(), decrypter);
 
     TParametrageCommun& p = ParametrageCommun();
-    auto valeur = [&](const char* cle) { return CheminRelatifProgramme(ValeurCle(lignes, QString::fromLatin1(cle))); };
+    auto valeur = [&](const char* cle) { return CheminRelatifProgramme(ValeurCleParametrage(lignes, QString::fromLatin1(cle))); };
     p.RepProgramme = valeur("RepProgramme");
     p.RepCommun = valeur("RepCommun");
     p.AdrSrvDonnees = valeur("AdrSrvDonnees");
@@ -283,8 +283,8 @@ void ChargerFichierConfiguration(const QString& Fichier)
     p.OxaClientSqlBase = valeur("OxaClientSqlBase");
     p.RepTemporaire = valeur("RepTemporaire");
 
-    const QString progGed = ValeurCle(lignes, QStringLiteral("ProgGED")).toUpper();
-    const QString acces = ValeurCle(lignes, QStringLiteral("Acces")).toUpper();
+    const QString progGed = ValeurCleParametrage(lignes, QStringLiteral("ProgGED")).toUpper();
+    const QString acces = ValeurCleParametrage(lignes, QStringLiteral("Acces")).toUpper();
     p.AccesEntreprise = acces == QLatin1String("ENTREPRISE");
     if (progGed.isEmpty() || progGed == QLatin1String("GEDORIM"))
         DefinirProgrammeGed(2);
@@ -308,7 +308,7 @@ void AppliquerEnvironnement(const TKWEEnvironnement& Env, const QString& NumConf
         p.RepProgramme = Env.WinProgramme;
     if (p.RepProgramme.isEmpty()) {
         try {
-            p.RepProgramme = KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobale + QStringLiteral("\\Repertoires") + NumConfig,
+            p.RepProgramme = KWERegistre::Lire(HKEY_CURRENT_USER, KCleGlobaleParametrage + QStringLiteral("\\Repertoires") + NumConfig,
                                                QStringLiteral("WinProgramme"));
         } catch (const std::exception& e) {
             KWELog::Signaler(QString::fromUtf8(e.what()));
@@ -320,7 +320,7 @@ void AppliquerEnvironnement(const TKWEEnvironnement& Env, const QString& NumConf
             Reglage = Valeur;
     };
     siVide(p.RepCommun, Env.WinCommun);
-    siVide(p.RepEtat, msix ? JoindreChemin(RepertoireExeProduction(), QStringLiteral("Etats")) : Env.WinEtats);
+    siVide(p.RepEtat, msix ? JoindreCheminParametrage(RepertoireExeProduction(), QStringLiteral("Etats")) : Env.WinEtats);
     siVide(p.RepCompta, Env.WinCompta);
     siVide(p.RepPaie, Env.WinPaie);
     siVide(p.OxaClientSQLServeur, Env.GedorimServeur);
@@ -366,11 +366,11 @@ void ChargerParametrageCommun()
                 return;
             }
             if (p.RepImages.isEmpty())
-                p.RepImages = JoindreChemin(ExtraireRepertoireParent(p.RepCompta), QStringLiteral("Etats\\Bmp"));
+                p.RepImages = JoindreCheminParametrage(ExtraireRepertoireParent(p.RepCompta), QStringLiteral("Etats\\Bmp"));
         }
 
         if (!EstPaieEnCours()) {
-            const QString fichierSQL = TrouverFichier(p.RepCommun, QStringLiteral("EnvironnementSQL.kwe"));
+            const QString fichierSQL = TrouverFichierParametrage(p.RepCommun, QStringLiteral("EnvironnementSQL.kwe"));
             if (!fichierSQL.isEmpty()) {
                 TStringList lignesSQL;
                 lignesSQL.LoadFromFile(fichierSQL);
@@ -382,8 +382,8 @@ void ChargerParametrageCommun()
                     && (oxa.SrvSQLCommuns.isEmpty() || oxa.SrvSQLDossiers.isEmpty())) {
                     if (oxa.Numero.isEmpty())
                         oxa.Numero = env.Numero;
-                    p.AdrSrvDonnees = ValeurCle(lignes, QStringLiteral("WinAdrSrvDonnees"));
-                    p.AdrSrvDossiers = ValeurCle(lignes, QStringLiteral("WinAdrSrvDossiers"));
+                    p.AdrSrvDonnees = ValeurCleParametrage(lignes, QStringLiteral("WinAdrSrvDonnees"));
+                    p.AdrSrvDossiers = ValeurCleParametrage(lignes, QStringLiteral("WinAdrSrvDossiers"));
                     env.SrvSQLCommuns = p.AdrSrvDonnees;
                     env.SrvSQLDossiers = p.AdrSrvDossiers;
                     OperationsEnvironnement().AffecterEnvironnementOXA(env, !oxa.JsonConfig.isEmpty());
@@ -420,12 +420,12 @@ void ChargerParametrageCommun()
         p.AdrSrvDossiers = p.AdrSrvDonnees;
 
     if (!KWEProgramme::EstLibrairie()) {
-        const QString aide = TrouverFichier(p.RepProgramme, QStringLiteral("PymAide.cor"));
+        const QString aide = TrouverFichierParametrage(p.RepProgramme, QStringLiteral("PymAide.cor"));
         if (!aide.isEmpty() && !AideEnLigne())
             DefinirAideEnLigne(std::make_unique<TAideEnLigne>(aide));
         LancerVerificationMiseAJour();
     }
-    const QString contexte = TrouverFichier(p.RepProgramme, QStringLiteral("PymAide.ctx"));
+    const QString contexte = TrouverFichierParametrage(p.RepProgramme, QStringLiteral("PymAide.ctx"));
     if (!contexte.isEmpty() && !AideContextuelle())
         DefinirAideContextuelle(std::make_unique<TAideContextuelle>(contexte));
 }
@@ -435,10 +435,10 @@ QString RepertoireBase()
     if (KWEParametre::Existe(QStringLiteral("/REPBASE=")))
         return KWEParametre::Lire(QStringLiteral("/REPBASE"));
     const TParametrageCommun& p = ParametrageCommun();
-    const QString programme = JoindreChemin(p.RepProgramme, QStringLiteral("Base"));
-    if (!p.RepProgramme.isEmpty() && QFileInfo(CheminLocal(programme)).isDir())
+    const QString programme = JoindreCheminParametrage(p.RepProgramme, QStringLiteral("Base"));
+    if (!p.RepProgramme.isEmpty() && QFileInfo(CheminLocalParametrage(programme)).isDir())
         return programme;
-    return JoindreChemin(p.RepCommun, QStringLiteral("Base"));
+    return JoindreCheminParametrage(p.RepCommun, QStringLiteral("Base"));
 }
 
 int VersionBDD(const QString& Alias, const QString& NomTableVersion)
@@ -479,7 +479,7 @@ void VerifierVersionStructure(TKWEDataBase* Base)
         p.InfosVersionLues = true;
     }
     const QString nom = Base->DatabaseName();
-    const QString attendue = ValeurCle(p.InfosVersion, nom);
+    const QString attendue = ValeurCleParametrage(p.InfosVersion, nom);
     if (attendue.isEmpty())
         return;
     if (p.BasesComparees.contains(nom, Qt::CaseInsensitive))

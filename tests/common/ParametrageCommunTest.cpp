@@ -391,3 +391,45 @@ TEST_F(VersionBDDFixture, LaStructurePerimeeAvertitUneSeuleFois)
     EXPECT_TRUE(ParametrageCommun().AvertissementStructureAffiche);
     EXPECT_EQ(ParametrageCommun().BasesComparees, QStringList{QStringLiteral("DB_D_COMPTA")});
 }
+
+TEST_F(ParametrageCommunFixture, LEnvironnementEstTraceEtSesDossiersLocauxCrees)
+{
+    KWELog::CreerFichierLog(Dossier.path(), QStringLiteral("erreurs_environnement.rpt"));
+    KWELog::Activer();
+    Environnements.Environnement.Numero = QStringLiteral("4");
+    Environnements.Environnement.WinCommun = Dossier.path() + QStringLiteral("/commun");
+    Environnements.Environnement.WinCompta = Dossier.path() + QStringLiteral("/compta/dossiers");
+    Environnements.Environnement.GedorimServeur = QStringLiteral("ged:3306");
+    KWEParametre::Ajouter(QStringLiteral("/CONFIG:4"));
+    ChargerParametrageCommun();
+    KWELog::Desactiver();
+    const QString journal = QString::fromUtf8(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(journal.contains(QStringLiteral("RepCompta : ") + Dossier.path() + QStringLiteral("/compta/dossiers")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("OxaClientSQLServeur : ged:3306")));
+    EXPECT_TRUE(QFileInfo(Dossier.path() + QStringLiteral("/compta/dossiers")).isDir());
+    EXPECT_TRUE(QFileInfo(Dossier.path() + QStringLiteral("/commun")).isDir());
+
+    // With the common bases on a server, no folder is created; the switch /CNX= reaches the address.
+    ViderParametrageCommun();
+    Environnements.Environnement.WinPaie = Dossier.path() + QStringLiteral("/paie");
+    Environnements.Environnement.SrvSQLCommuns = QStringLiteral("https://srv/api");
+    KWEParametre::Ajouter(QStringLiteral("/CNX=abc"));
+    ChargerParametrageCommun();
+    EXPECT_FALSE(QFileInfo(Dossier.path() + QStringLiteral("/paie")).exists());
+    EXPECT_EQ(ParametrageCommun().AdrSrvDonnees, QStringLiteral("https://srv/api?cnx=abc"));
+    EXPECT_EQ(ParametrageCommun().AdrSrvDossiers, QStringLiteral("https://srv/api?cnx=abc"));
+}
+
+TEST_F(ParametrageCommunFixture, LaConfigurationDuRegistreExisteQuandSonLibelleEstRempli)
+{
+    EXPECT_FALSE(ExisteConfigurationRegistre());
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global\\Repertoires"),
+                        QStringLiteral("Libelle"), QStringLiteral("Cabinet"));
+    EXPECT_TRUE(ExisteConfigurationRegistre());
+    EXPECT_FALSE(RepertoireACreer(QString()));
+    EXPECT_TRUE(RepertoireACreer(QStringLiteral("/x")));
+    ParametrageCommun().AdrSrvDonnees = QStringLiteral("  ");
+    EXPECT_TRUE(RepertoireACreer(QStringLiteral("/x")));
+    ParametrageCommun().AdrSrvDonnees = QStringLiteral("srv");
+    EXPECT_FALSE(RepertoireACreer(QStringLiteral("/x")));
+}
