@@ -433,3 +433,12 @@ TEST_F(ParametrageCommunFixture, LaConfigurationDuRegistreExisteQuandSonLibelleE
     ParametrageCommun().AdrSrvDonnees = QStringLiteral("srv");
     EXPECT_FALSE(RepertoireACreer(QStringLiteral("/x")));
 }
+
+TEST_F(ParametrageCommunFixture, UneLigneChiffreeParUnAutreOutilSeLitAussi)
+{
+    // AES-128-CBC of the UTF-16LE text under the key derived from the built-in pass phrase, made
+    // with openssl's command line.
+    const QStringList lues =
+        LireLignesConfiguration({QStringLiteral("v0/SMAe65LMMjAW0MUnlTDxdYTUSwfinNpR2V3TlRgaOCC2Tc/92eSX3KqfnZo7E")}, true);
+    EXPECT_EQ(lues, QStringList{QStringLiteral("RepCommun=/srv/commun")});
+}
