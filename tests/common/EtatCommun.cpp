@@ -25,6 +25,7 @@ namespace {
         else
             KWEParametre::ToutSupprimerEtAjouter(parametres.mid(1), true);
         KWEProgramme::DeclarerNomExecutable(QString());
+        KWEProgramme::DeclarerRepertoireExecutable(QString());
         KWEProgramme::DefinirLibrairie(false);
         KWEProgramme::DefinirArret(arret);
         DefinirApplisEnCours(applis);
