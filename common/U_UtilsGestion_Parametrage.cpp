@@ -366,7 +366,7 @@ void ChargerParametrageCommun()
                 return;
             }
             if (p.RepImages.isEmpty())
-                p.RepImages = JoindreCheminParametrage(ExtraireRepertoireParent(p.RepCompta), QStringLiteral("Etats\\Bmp"));
+                p.RepImages = JoindreCheminParametrage(ExtraireRepertoireParent(p.RepCompta), QStringLiteral("Etats/Bmp"));
         }
 
         if (!EstPaieEnCours()) {

@@ -277,7 +277,7 @@ TEST_F(ParametrageCommunFixture, UnEnvironnementMSIXIncompletArreteLeProgrammeAv
     Environnements.Environnement.WinCompta = QStringLiteral("/srv/donnees/Compta");
     ChargerParametrageCommun();
     EXPECT_TRUE(CodesArret.isEmpty());
-    EXPECT_EQ(ParametrageCommun().RepImages, QStringLiteral("/srv/donnees/Etats\\Bmp"));
+    EXPECT_EQ(ParametrageCommun().RepImages, QStringLiteral("/srv/donnees/Etats/Bmp"));
 }
 
 TEST_F(ParametrageCommunFixture, LeVerificateurDeMiseAJourEstLanceAvecSesArgumentsSansAttendre)
