@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+const QString CRLFFichierTravail = QStringLiteral("\r\n");
 const QString SautCode = QStringLiteral("£¤");   // a line break inside a field of the file
 constexpr int TailleTexteMin = 20;
 
@@ -441,7 +441,7 @@ bool MemeFichierTravail(const QString& a, const QString& b)
 // Any line break of a multi-line text as the file's "£¤".
 QString EncoderSauts(QString s)
 {
-    s.replace(CRLF, SautCode);
+    s.replace(CRLFFichierTravail, SautCode);
     s.replace(u'\n', SautCode);
     s.replace(u'\r', SautCode);
     return s;
@@ -486,34 +486,34 @@ QString TFichierTravail::MessageFichierAbsent() { return QStringLiteral("Le fich
 QString TFichierTravail::MessageCheminAbsent() { return QStringLiteral("Le chemin de création n'a pas été choisi !"); }
 QString TFichierTravail::MessageOuvertureImpossible()
 {
-    return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLF
+    return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLFFichierTravail
         + QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
 }
 QString TFichierTravail::MessageMauvaisFormat() { return QStringLiteral("Le fichier n'est pas au bon format !"); }
 QString TFichierTravail::MessageMauvaisFormat(int Ligne, const QString& Colonne)
 {
-    QString m = MessageMauvaisFormat() + CRLF + QStringLiteral("Ligne %1").arg(Ligne);
+    QString m = MessageMauvaisFormat() + CRLFFichierTravail + QStringLiteral("Ligne %1").arg(Ligne);
     if (!Colonne.isEmpty())
         m += QStringLiteral(", colonne \"%1\"").arg(Colonne);
     return m + u'.';
 }
 QString TFichierTravail::MessageEnregistrementImpossible(const QString& Cause)
 {
-    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF + Cause;
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLFFichierTravail + Cause;
 }
 QString TFichierTravail::MessageCaractereInconnu(const QString& Caractere, const QString& Salarie,
                                                  const QString& Colonne)
 {
     const QString ou = Salarie.isEmpty() ? QStringLiteral("dans l'en-tête, colonne \"%1\"").arg(Colonne)
                                          : QStringLiteral("salarié %1, colonne \"%2\"").arg(Salarie, Colonne);
-    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLFFichierTravail
         + QStringLiteral("Le caractère \"%1\" (%2) ne peut pas être écrit dans le fichier, "
                          "qui est au format Windows (ANSI). Remplacez-le, puis validez à nouveau.")
               .arg(Caractere, ou);
 }
 QString TFichierTravail::MessageCodageInconnu(const QString& Codage)
 {
-    return MessageMauvaisFormat() + CRLF
+    return MessageMauvaisFormat() + CRLFFichierTravail
         + QStringLiteral("Son texte est en %1 : il doit être en Windows-1252 (ANSI) ou en UTF-8.").arg(Codage);
 }
 
@@ -521,7 +521,7 @@ QString TFichierTravail::MessageFichierModifie(const QString& Fichier, const QSt
 {
     return QStringLiteral("Le fichier \"%1\" a été modifié par un autre programme depuis son ouverture : "
                           "il n'a pas été remplacé.").arg(QDir::toNativeSeparators(Fichier))
-        + CRLF + QStringLiteral("Vos saisies ont été enregistrées dans le fichier \"%1\".").arg(QDir::toNativeSeparators(Copie));
+        + CRLFFichierTravail + QStringLiteral("Vos saisies ont été enregistrées dans le fichier \"%1\".").arg(QDir::toNativeSeparators(Copie));
 }
 
 QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& Moment)
@@ -538,7 +538,7 @@ QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& M
 
 QString TFichierTravail::MessageEnregistrementImpossible()
 {
-    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLF
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLFFichierTravail
         + QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
 }
 
@@ -913,7 +913,7 @@ void TFichierTravail::Charger(const QString& Texte)
                         valeurs[cv.Valeur] = montant.Raw();
                     }
                 } else if (c.EstMultiLigne()) {
-                    valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLF);
+                    valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLFFichierTravail);
                 } else {
                     valeurs[cv.Valeur] = valeur.toString();
                 }
@@ -959,7 +959,7 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
             entete += u'(' + c.Titre + u')';
         entete += u';';
     }
-    entete += CRLF;
+    entete += CRLFFichierTravail;
 
     // Where each value is in a record of the table.
     auto colonne = [&](const QString& nom) { return size_t(FTable.FieldByName(nom)->FieldNo() - 1); };

@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace {
-const TFieldValue KNull;
+const TFieldValue KNullField;
 
 int64_t AsInt(const TFieldValue& v) { return std::get<int64_t>(v); }
 double AsDbl(const TFieldValue& v) { return std::get<double>(v); }
@@ -141,7 +141,7 @@ const TFieldValue& TField::GetData() const
     if (FValidating)
         return *FValidating;
     if (!FDataSet || !FDataSet->Active())
-        return KNull;
+        return KNullField;
     return FDataSet->GetFieldValue(this);
 }
 

@@ -17,13 +17,6 @@ QString Nom(const QString& n)
     return u'"' + QString(n).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
-QString NomJet(const QString& n)
-{
-    if (n.contains(u']'))
-        throw EDatabaseError(QStringLiteral("Nom incorrect : %1").arg(n));
-    return u'[' + n + u']';
-}
-
 QString Texte(const QString& s)
 {
     return TSqlTokens::Quote(s, u'\'');
