@@ -76,11 +76,11 @@ TFormEditeurRTFEtendu::TFormEditeurRTFEtendu(QWidget* parent) : TFicheBDD(parent
 {
     setObjectName(QStringLiteral("FormEditeurRTFEtendu"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    FImprimante = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    FImprimante->setPageSize(QPageSize(QPageSize::A4));
-    FImprimante->setPageOrientation(QPageLayout::Portrait);
+    FMiseEnPage = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FMiseEnPage->setPageSize(QPageSize(QPageSize::A4));
+    FMiseEnPage->setPageOrientation(QPageLayout::Portrait);
     const double marge = TwipsMarge * 25.4 / 1440.0;
-    FImprimante->setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
+    FMiseEnPage->setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
     CreerComposants();
     CreerMenus();
     CreerMenuPopup();

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPageLayout;
 class QPrinter;
 class QStatusBar;
 class QTextDocument;
@@ -97,8 +98,11 @@ public:
     bool EnregistrerSous(const QString& NomFic = QString());
     // Four recent file names read at show ("FichierRecent", "Fichier1" to "Fichier4").
     const std::array<QString, 4>& FichiersRecents() const { return FFichiersRecents; }
-    // The printer of print, preview and page setup (A4, 1420-twip margins).
-    QPrinter* Imprimante() const { return FImprimante.get(); }
+    // The printer the document prints on: the program's printer (its choice of device and its
+    // copies); printing goes through the rich-text printer wrapper, joining a job open there.
+    QPrinter* Imprimante() const;
+    // The document's page (A4 portrait, 1420-twip margins until the page setup changes it).
+    QPageLayout MiseEnPageDocument() const;
     // The zoom text of the status bar's first panel.
     QString TexteZoom() const;
 
@@ -202,7 +206,8 @@ private:
     bool FAfficherNoteAuto = false;
     int FUniteGlobale = 2;   // centimetres
     std::array<QString, 4> FFichiersRecents;
-    std::unique_ptr<QPrinter> FImprimante;
+    // Holds the document's page for the page-setup dialog; nothing prints on it.
+    std::unique_ptr<QPrinter> FMiseEnPage;
     QLabel* FPanneauZoom = nullptr;
     QList<QMenu*> FMenus;
     QList<QAction*> FActionsTable;
