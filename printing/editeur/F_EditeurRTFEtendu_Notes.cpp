@@ -30,10 +30,10 @@
 
 namespace {
 
-const QString kBaseDossier = QStringLiteral("DB_D_COMPTA");
-const QString kBaseCommune = QStringLiteral("DB_C_COMPTA");
+const QString kBaseDossierNotes = QStringLiteral("DB_D_COMPTA");
+const QString kBaseCommuneNotes = QStringLiteral("DB_C_COMPTA");
 
-bool EstExerciceModifiable(int Exercice)
+bool EstExerciceNoteModifiable(int Exercice)
 {
     return Exercice == TFormEditeurRTFEtendu::ExerciceN || Exercice == TFormEditeurRTFEtendu::ExerciceNP1;
 }
@@ -49,19 +49,19 @@ QString ColonneNoteCycle(int Exercice)
 }
 
 // A value of the dossier as a literal of the statements' common dialect: never a piece of SQL.
-QString Litteral(const QString& Valeur)
+QString LitteralNote(const QString& Valeur)
 {
     return KWEValSQLJet::Dialecte().Texte(Valeur);
 }
 
-void OuvrirSiFermee(TKWETable* Table)
+void OuvrirTableNoteSiFermee(TKWETable* Table)
 {
     if (Table && !Table->Active())
         Table->Open();
 }
 
 // Writes one paragraph at the end of the rich text: the text, then a paragraph mark.
-void EcrireLigne(QTextCursor& Curseur, const QString& Texte, bool Gras)
+void EcrireLigneNote(QTextCursor& Curseur, const QString& Texte, bool Gras)
 {
     QTextCharFormat f;
     f.setFontWeight(Gras ? QFont::Bold : QFont::Normal);
@@ -78,9 +78,9 @@ void EcrireLigne(QTextCursor& Curseur, const QString& Texte, bool Gras)
 
 void ChargerNoteCycle(int Exercice, const QString& CodeCycle, TWPRichText* RichText, TKWETable* Table)
 {
-    OuvrirSiFermee(Table);
+    OuvrirTableNoteSiFermee(Table);
     QString note;
-    const bool modifiable = EstExerciceModifiable(Exercice);
+    const bool modifiable = EstExerciceNoteModifiable(Exercice);
     if (Table->FindKey({Variant(CodeCycle)})) {
         note = KWEMemo::Formater(Table->FieldByName(ColonneNoteCycle(Exercice))->AsString());
         if (modifiable)
@@ -103,9 +103,9 @@ void ChargerNoteCycle(int Exercice, const QString& CodeCycle, TWPRichText* RichT
 
 void TFormEditeurRTFEtendu::EnregistrerNoteCycle()
 {
-    if (!TableNOTECYCLE || !EstExerciceModifiable(ExerciceAfficher))
+    if (!TableNOTECYCLE || !EstExerciceNoteModifiable(ExerciceAfficher))
         return;
-    OuvrirSiFermee(TableNOTECYCLE);
+    OuvrirTableNoteSiFermee(TableNOTECYCLE);
     const QString valeur = WPRichText->toPlainText().isEmpty() ? QString() : TexteRTF();
     const QString colonne = ColonneNoteCycle(ExerciceAfficher);
     if (TableNOTECYCLE->FindKey({Variant(CycleEnCours)})) {
@@ -122,7 +122,7 @@ void TFormEditeurRTFEtendu::EnregistrerNoteCycle()
     // The marks of the year: the supervision mark only with the supervision right, else both.
     if (!TableCYCLE_VAL_SURV)
         return;
-    OuvrirSiFermee(TableCYCLE_VAL_SURV);
+    OuvrirTableNoteSiFermee(TableCYCLE_VAL_SURV);
     if (!TableCYCLE_VAL_SURV->FindKey({Variant(CycleEnCours)}))
         return;
     const QString suffixe = ExerciceAfficher == ExerciceNP1 ? QStringLiteral("_NP1") : QString();
@@ -144,7 +144,7 @@ void TFormEditeurRTFEtendu::EnregistrerNoteCycle()
     for (const char* marque : {"CYC_CODE_SURV", "CYC_CODE_SURV_NP1", "CYC_CODE_VAL", "CYC_CODE_VAL_NP1"})
         vide = vide && TableCYCLE_VAL_SURV->FieldByName(QLatin1String(marque))->AsString().isEmpty();
     if (vide) {
-        KWEBdd::ExecuterSQL(kBaseDossier, QStringLiteral("DELETE FROM CYCLE_VAL_SURV WHERE CYC_CODE = ") + Litteral(CycleEnCours));
+        KWEBdd::ExecuterSQL(kBaseDossierNotes, QStringLiteral("DELETE FROM CYCLE_VAL_SURV WHERE CYC_CODE = ") + LitteralNote(CycleEnCours));
         KWEBdd::RafraichirTables({TableCYCLE_VAL_SURV});
     }
 }
@@ -197,16 +197,16 @@ void TFormEditeurRTFEtendu::PreparerNotesAffichage()
         ConstruireNoteAuto();
         if (ExerciceAfficher >= 1 && ExerciceAfficher <= 9)
             WPRichText->setReadOnly(true);
-        PapierGris(WPRichText, !EstExerciceModifiable(ExerciceAfficher));
+        PapierGris(WPRichText, !EstExerciceNoteModifiable(ExerciceAfficher));
     }
     PanelExercice->setVisible(AfficherNoteCycle);
     if (AfficherNoteCycle)
-        OuvrirSiFermee(TableNOTECYCLE);
+        OuvrirTableNoteSiFermee(TableNOTECYCLE);
 }
 
 void TFormEditeurRTFEtendu::SurChangementExercice(int Index)
 {
-    FDocModifie = TexteRTF() != FTexteOrigine && EstExerciceModifiable(ExerciceAfficher);
+    FDocModifie = TexteRTF() != FTexteOrigine && EstExerciceNoteModifiable(ExerciceAfficher);
     if (FDocModifie) {
         const int r = KweMessageDlg::Afficher(
             QStringLiteral("Votre note est en cours de modification. En changeant d'exercice vous enregistrerez ces "
@@ -227,7 +227,7 @@ void TFormEditeurRTFEtendu::SurChangementExercice(int Index)
         ExerciceAfficher = Index - 1;
         suffixe = QStringLiteral("NM%1").arg(Index - 1);
     }
-    const bool modifiable = EstExerciceModifiable(ExerciceAfficher);
+    const bool modifiable = EstExerciceNoteModifiable(ExerciceAfficher);
     MenuItemOutil->menuAction()->setVisible(modifiable && !MenuItemOutil->actions().isEmpty());
     if (FAfficherNoteAuto)
         ConstruireNoteAuto();
@@ -236,9 +236,9 @@ void TFormEditeurRTFEtendu::SurChangementExercice(int Index)
         ChargerNoteCycle(ExerciceAfficher, CycleEnCours, WPRichText, TableNOTECYCLE);
         PapierGris(WPRichText, !modifiable);
     } else {
-        auto q = KWEBdd::CreerRequete(kBaseDossier,
+        auto q = KWEBdd::CreerRequete(kBaseDossierNotes,
                                       QStringLiteral("SELECT DN_%1 AS NT FROM DESTINATAIRE_NOTE WHERE DN_CODE = %2")
-                                          .arg(suffixe, Litteral(CodeDestinataire)));
+                                          .arg(suffixe, LitteralNote(CodeDestinataire)));
         const QString note = q->Eof() ? QString() : KWEMemo::Formater(q->FieldByName(QStringLiteral("NT"))->AsString());
         KWERichText::ChargerRichEdit(note, WPRichText);
     }
@@ -272,7 +272,7 @@ void TFormEditeurRTFEtendu::CollecterNotes(bool NotesCalcul, TKWETable& Alimenta
     KWEBdd::RafraichirTables({&Alimentation});
     QHash<QString, QString> categories;
     {
-        auto q = KWEBdd::CreerRequete(kBaseCommune, QStringLiteral("SELECT CN_CODE, CN_LIB FROM CATEGORIE_NOTE"));
+        auto q = KWEBdd::CreerRequete(kBaseCommuneNotes, QStringLiteral("SELECT CN_CODE, CN_LIB FROM CATEGORIE_NOTE"));
         for (q->First(); !q->Eof(); q->Next())
             categories.insert(q->FieldByName(QStringLiteral("CN_CODE"))->AsString(),
                               q->FieldByName(QStringLiteral("CN_LIB"))->AsString());
@@ -288,7 +288,7 @@ void TFormEditeurRTFEtendu::CollecterNotes(bool NotesCalcul, TKWETable& Alimenta
                              "NC_DATE AS DT, NC_SUS AS SUS, NC_PER AS PER, NC_REG AS REG, \"\" AS RES FROM NOTES_COMPTE "
                              "INNER JOIN BALANCE ON (BALANCE.CPT_CODE = NOTES_COMPTE.CPT_CODE) WHERE NC_EXE = %1 ORDER BY "
                              "NOTES_COMPTE.CPT_CODE, NC_CAT, NC_PER, NC_SUS, NC_REG, NC_DATE DESC");
-    auto q = KWEBdd::CreerRequete(kBaseDossier, sql.arg(ExerciceAfficher));
+    auto q = KWEBdd::CreerRequete(kBaseDossierNotes, sql.arg(ExerciceAfficher));
     TKWEMemTable& t = *kbmMemTableNoteAuto;
     for (q->First(); !q->Eof(); q->Next()) {
         const QString cat = q->FieldByName(QStringLiteral("CAT"))->AsString();
@@ -362,7 +362,7 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
     if (!t.Active())
         t.Open();
     std::unique_ptr<TKWETable> alimentation =
-        KWEBdd::CreerTable(kBaseCommune, QStringLiteral("ALIMENTATION_DESTINATAIRE_NOTE"), QStringLiteral("PrimaryKey"), true,
+        KWEBdd::CreerTable(kBaseCommuneNotes, QStringLiteral("ALIMENTATION_DESTINATAIRE_NOTE"), QStringLiteral("PrimaryKey"), true,
                            mcComplet, false);
     t.EmptyTable();
     CollecterNotes(false, *alimentation);
@@ -370,10 +370,10 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
         CollecterNotes(true, *alimentation);
     AttenteNoteAuto->SetValeurMax(t.RecordCount());
 
-    OuvrirSiFermee(TableCYCLE);
-    OuvrirSiFermee(TableNOTECYCLE);
+    OuvrirTableNoteSiFermee(TableCYCLE);
+    OuvrirTableNoteSiFermee(TableNOTECYCLE);
     std::unique_ptr<TKWETable> comptes =
-        KWEBdd::CreerTable(kBaseDossier, QStringLiteral("COMPTE"), QStringLiteral("PrimaryKey"), true, mcComplet, false);
+        KWEBdd::CreerTable(kBaseDossierNotes, QStringLiteral("COMPTE"), QStringLiteral("PrimaryKey"), true, mcComplet, false);
     QString dernierCompte;
     QTextCursor c(WPRichTextAuto->document());
     int avance = 0;
@@ -393,12 +393,12 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
                                    ? alimentation->FieldByName(QStringLiteral("ADN_CYCLE"))->AsString()
                                    : QString();
         if (!code.isEmpty() && cycles.contains(code)) {
-            auto q = KWEBdd::CreerRequete(kBaseDossier, QStringLiteral("SELECT NOTE_CYCLE_N%1 AS NT FROM NOTES_CYCLE WHERE CYC_CODE = %2")
-                                                            .arg(suffixeNote, Litteral(code)));
+            auto q = KWEBdd::CreerRequete(kBaseDossierNotes, QStringLiteral("SELECT NOTE_CYCLE_N%1 AS NT FROM NOTES_CYCLE WHERE CYC_CODE = %2")
+                                                            .arg(suffixeNote, LitteralNote(code)));
             const QString note = q->Eof() ? QString() : KWEMemo::Formater(q->FieldByName(QStringLiteral("NT"))->AsString());
             if (!note.trimmed().isEmpty()) {
-                EcrireLigne(c, ligneCycle, true);
-                EcrireLigne(c, QString(), true);
+                EcrireLigneNote(c, ligneCycle, true);
+                EcrireLigneNote(c, QString(), true);
                 QTextDocument document;
                 if (KWERTF::EstRTF(note))
                     KWERTF::Charger(note, document);
@@ -408,7 +408,7 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
                 c.setCharFormat(QTextCharFormat());
                 c.insertFragment(QTextDocumentFragment(&document));
                 c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-                EcrireLigne(c, QString(), false);
+                EcrireLigneNote(c, QString(), false);
                 entete = true;
             }
         }
@@ -417,8 +417,8 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
             if (t.FieldByName(QStringLiteral("CYC_CODE"))->AsString() != code)
                 continue;
             if (!entete) {
-                EcrireLigne(c, ligneCycle, true);
-                EcrireLigne(c, QString(), false);
+                EcrireLigneNote(c, ligneCycle, true);
+                EcrireLigneNote(c, QString(), false);
                 entete = true;
             }
             const QString compte = t.FieldByName(QStringLiteral("CPT_CODE"))->AsString();
@@ -426,15 +426,15 @@ void TFormEditeurRTFEtendu::RemplirNoteAuto()
                 QString libelleCompte;
                 if (comptes->FindKey({Variant(compte)}))
                     libelleCompte = comptes->FieldByName(QStringLiteral("CPT_LIB"))->AsString();
-                EcrireLigne(c, QStringLiteral("* ") + compte + QStringLiteral(" : ") + libelleCompte, true);
-                EcrireLigne(c, QString(), false);
+                EcrireLigneNote(c, QStringLiteral("* ") + compte + QStringLiteral(" : ") + libelleCompte, true);
+                EcrireLigneNote(c, QString(), false);
                 dernierCompte = compte;
             }
-            EcrireLigne(c, t.FieldByName(QStringLiteral("ENTETE"))->AsString(), true);
+            EcrireLigneNote(c, t.FieldByName(QStringLiteral("ENTETE"))->AsString(), true);
             const QString resultat = t.FieldByName(QStringLiteral("RESULTAT"))->AsString();
             const QString note = t.FieldByName(QStringLiteral("NOTE"))->AsString();
-            EcrireLigne(c, resultat != QLatin1String("0,00") ? note + QLatin1Char('\t') + resultat : note, false);
-            EcrireLigne(c, QString(), false);
+            EcrireLigneNote(c, resultat != QLatin1String("0,00") ? note + QLatin1Char('\t') + resultat : note, false);
+            EcrireLigneNote(c, QString(), false);
             AttenteNoteAuto->SetPosition(++avance);
         }
     }
