@@ -26,7 +26,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -578,6 +583,49 @@ TEST_P(NotesCycle, SyntheseSeulementSansStatut)
     EXPECT_EQ(LignesNotes(e.WPRichTextAuto),
               (QStringList{QStringLiteral("CYCLE C - Capitaux"), QString(), QStringLiteral("* 101000 : Capital"), QString(),
                            QStringLiteral("Révision / Aucun statut / GH le 02/05/2025"), QStringLiteral("Capital vérifié")}));
+    e.close();
+}
+
+// Printing with the synthesis panel prints the synthesis first, then the document from a new
+// page, on the program's printer.
+TEST_P(NotesCycle, SyntheseImprimeeAvantLeDocument)
+{
+    RemplirSyntheseNotes([this](const QString& s) { Dossier(s); }, [this](const QString& s) { Commune(s); });
+    TFormEditeurRTFEtendu e;
+    e.SetModeUtilisation(tmuSansFichier);
+    e.SetAfficherNoteAuto(true);
+    e.CodeDestinataire = QStringLiteral("AUC");
+    e.TableCYCLE = Table(QStringLiteral("CYCLE"));
+    e.TableNOTECYCLE = Table(QStringLiteral("NOTES_CYCLE"));
+    e.SetTexteRTF(RtfNotes("Lettre de mission"));
+    Montrer(e);
+    const QString pdf = FDossier.filePath(QStringLiteral("synthese.pdf"));
+    ::Imprimante().Printer().setOutputFormat(QPrinter::PdfFormat);
+    ::Imprimante().Printer().setOutputFileName(pdf);
+    QTimer guetteur;
+    guetteur.setInterval(20);
+    QObject::connect(&guetteur, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    guetteur.start();
+    {
+        RepondeurBoites repondeur;   // "Etes-vous sûr de vouloir imprimer ?": OK
+        e.Action(QStringLiteral("ActionImprimer"))->trigger();
+    }
+    guetteur.stop();
+    QProcess pages;
+    pages.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(pages.waitForFinished(20000));
+    EXPECT_TRUE(QString::fromUtf8(pages.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+    QProcess texte;
+    texte.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texte.waitForFinished(20000));
+    const QString imprime = QString::fromUtf8(texte.readAllStandardOutput());
+    const qsizetype synthese = imprime.indexOf(QStringLiteral("* 101000 : Capital"));
+    EXPECT_GE(synthese, 0) << imprime.toStdString();
+    EXPECT_GT(imprime.indexOf(QStringLiteral("Lettre de mission")), synthese) << imprime.toStdString();
+    EXPECT_EQ(e.WPRichText->toPlainText(), QStringLiteral("Lettre de mission"));
     e.close();
 }
 
