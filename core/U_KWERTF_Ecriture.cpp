@@ -45,10 +45,13 @@ QString Echapper(const QString& s)
     return r;
 }
 
+// The font name as the reader keeps it (without surrounding blanks); a blank name is no name and
+// gives the default.
 QString FamilleDe(const QTextCharFormat& f, const QString& defaut)
 {
     const QStringList familles = f.fontFamilies().toStringList();
-    return familles.isEmpty() || familles.first().isEmpty() ? defaut : familles.first();
+    const QString famille = familles.isEmpty() ? QString() : familles.first().trimmed();
+    return famille.isEmpty() ? defaut : famille;
 }
 
 class EcrivainRTF {
@@ -56,7 +59,7 @@ public:
     explicit EcrivainRTF(const QTextDocument& doc) : FDoc(doc)
     {
         const QFont fonteDefaut = doc.defaultFont();
-        FFamilleDefaut = fonteDefaut.family();
+        FFamilleDefaut = fonteDefaut.family().trimmed();
         FTailleDefaut = fonteDefaut.pointSizeF() > 0 ? fonteDefaut.pointSizeF() : 12.0;
     }
 
@@ -78,8 +81,10 @@ public:
             }
         }
         FR = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
+        // A font without a name is not written: the reader would drop it.
         for (int i = 0; i < FFontes.size(); ++i)
-            FR += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(Echapper(FFontes.at(i)));
+            if (!FFontes.at(i).isEmpty())
+                FR += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(Echapper(FFontes.at(i)));
         FR += QStringLiteral("}\r\n");
         if (!FCouleurs.isEmpty()) {
             FR += QStringLiteral("{\\colortbl ;");
@@ -195,7 +200,7 @@ private:
             const double taille = f.fontPointSize() > 0 ? f.fontPointSize() : FTailleDefaut;
             // Text of no font of its own keeps the default font (\deff0) without naming one.
             FR += QStringLiteral("{\\fs%1").arg(qRound(taille * 2));
-            if (!f.fontFamilies().toStringList().isEmpty())
+            if (!f.fontFamilies().toStringList().isEmpty() && !FamilleDe(f, FFamilleDefaut).isEmpty())
                 FR += QStringLiteral("\\f%1").arg(FFontes.indexOf(FamilleDe(f, FFamilleDefaut)));
             if (f.fontWeight() >= QFont::DemiBold)
                 FR += QStringLiteral("\\b");
@@ -213,8 +218,14 @@ private:
     }
 
     // Closes the bookmarks that stop before the next text and opens those that start with it.
-    void Signets(const QStringList& noms)
+    // Names are written as the reader keeps them (without surrounding blanks); a blank name is
+    // not written at all.
+    void Signets(const QStringList& Ancres)
     {
+        QStringList noms;
+        for (const QString& a : Ancres)
+            if (const QString n = a.trimmed(); !n.isEmpty() && !noms.contains(n))
+                noms.append(n);
         for (int i = FOuverts.size() - 1; i >= 0; --i) {
             if (!noms.contains(FOuverts.at(i))) {
                 FR += QStringLiteral("{\\*\\bkmkend %1}").arg(Echapper(FOuverts.at(i)));

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <memory>
 
 QString TFormPrevisuGen::ExporterTexte(const QString& Fichier)
 {
@@ -33,9 +35,18 @@ QString TFormPrevisuGen::ExporterTexte(const QString& Fichier)
 
 void TFormPrevisuGen::CopierTexte()
 {
+    // Through the user's private temporary folder; without one, through a new private folder of
+    // the system's temporary folder (removed afterwards), never a fixed name in a shared folder.
     QString dossier = ObtenirRepertoireTemp();
-    if (dossier.isEmpty())
-        dossier = QDir::tempPath() + QLatin1Char('/');
+    std::unique_ptr<QTemporaryDir> prive;
+    if (dossier.isEmpty()) {
+        const QString systeme = QDir::tempPath();
+        if (!systeme.isEmpty())
+            prive = std::make_unique<QTemporaryDir>(systeme + QStringLiteral("/kwe-export-XXXXXX"));
+        if (!prive || !prive->isValid())
+            throw EInOutError(QStringLiteral("Impossible de créer un dossier temporaire pour la copie de l'état"));
+        dossier = prive->path() + QLatin1Char('/');
+    }
     const QString texte = ExporterTexte(dossier + QStringLiteral("export.csv"));
     if (FQuickRepActif)
         QApplication::clipboard()->setText(texte);

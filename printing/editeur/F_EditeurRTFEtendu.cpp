@@ -1,10 +1,12 @@
 #include "printing/editeur/F_EditeurRTFEtendu.h"
+#include "core/U_Evaluateur.h"
 #include "core/U_Executer.h"
 #include "core/U_KWERTF.h"
 #include "core/U_KWEType.h"
 #include "forms/D_Theme.h"
 #include "forms/U_KWECreerFiches.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/WPRichText.h"
 #include "platform/win/Registre.h"
@@ -76,14 +78,15 @@ TFormEditeurRTFEtendu::TFormEditeurRTFEtendu(QWidget* parent) : TFicheBDD(parent
 {
     setObjectName(QStringLiteral("FormEditeurRTFEtendu"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    FImprimante = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    FImprimante->setPageSize(QPageSize(QPageSize::A4));
-    FImprimante->setPageOrientation(QPageLayout::Portrait);
+    FMiseEnPage = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FMiseEnPage->setPageSize(QPageSize(QPageSize::A4));
+    FMiseEnPage->setPageOrientation(QPageLayout::Portrait);
     const double marge = TwipsMarge * 25.4 / 1440.0;
-    FImprimante->setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
+    FMiseEnPage->setPageMargins(QMarginsF(marge, marge, marge, marge), QPageLayout::Millimeter);
     CreerComposants();
     CreerMenus();
     CreerMenuPopup();
+    CreerComposantsNotes();
     const QScreen* ecran = QGuiApplication::primaryScreen();
     resize(ecran && ecran->geometry().width() <= 800 ? 790 : 865, 600);
     WPRichText->clear();
@@ -583,8 +586,7 @@ void TFormEditeurRTFEtendu::DoShow()
         for (int i = 0; i < 4; ++i)
             FFichiersRecents[size_t(i)] = registre.ReadString(QStringLiteral("Fichier%1").arg(i + 1));
     MajZoom();
-    PanelNoteAuto->setVisible(FAfficherNoteAuto);
-    PanelExercice->setVisible(AfficherNoteCycle);
+    PreparerNotesAffichage();
     MajEtatMenus();
     TFicheBDD::DoShow();
 }
@@ -851,8 +853,13 @@ bool TFormEditeurRTFEtendu::InviteEnregistrement()
         if (r == mrYes)
             return Enregistrer();
         FDocModifie = false;
+    } else if (AfficherNoteCycle) {
+        const int r = KweMessageDlg::Afficher(QStringLiteral("Voulez-vous enregistrer les modifications ?"), mtWarning,
+                                              mbYesNo, 0, 0, this);
+        if (r == mrYes)
+            EnregistrerNoteCycle();
     }
-    // Text mode: the caller takes TexteRTF; the cycle notes are saved by their own feature.
+    // Text mode: the caller takes TexteRTF.
     return true;
 }
 

@@ -14,9 +14,14 @@
 #include <memory>
 
 class QComboBox;
+class TAttente;
+class TEvaluateur;
+class TKWEMemTable;
+class TKWETable;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QPageLayout;
 class QPrinter;
 class QStatusBar;
 class QTextDocument;
@@ -79,10 +84,38 @@ public:
     std::function<void(QObject* Sender)> SurFermetureFenetre;
     bool EstVide() const;
     bool SupprimerMenuOutils = true;
+    // ---- Cycle and synthesis notes of an accounting dossier ----
+    // Year codes: 0 = year N, 10 = year N+1, 1 to 9 = year N-1 to N-9.
+    static constexpr int ExerciceN = 0;
+    static constexpr int ExerciceNP1 = 10;
     // The synthesis notes shown above the document and printed before it.
     bool AfficherNoteAuto() const { return FAfficherNoteAuto; }
     void SetAfficherNoteAuto(bool Valeur);
+    // Cycle-note mode: the document is the note of cycle CycleEnCours for the year shown,
+    // chosen in ComboBoxExercices (item 0: N, item 1: N+1, item k: N-(k-1)) that the caller fills.
     bool AfficherNoteCycle = false;
+    QString CycleEnCours;
+    int ExerciceAfficher = ExerciceN;
+    // The dossier's NOTES_CYCLE, CYCLE and CYCLE_VAL_SURV tables, given by the caller (not owned;
+    // opened when closed).
+    TKWETable* TableNOTECYCLE = nullptr;
+    TKWETable* TableCYCLE = nullptr;
+    TKWETable* TableCYCLE_VAL_SURV = nullptr;
+    // The user holds the supervision right: a saved note withdraws only the supervision mark.
+    bool FonctionRSUPAutoriser = false;
+    // The recipient whose notes the synthesis gathers, and whether calculation notes are taken.
+    QString CodeDestinataire;
+    bool ParamNoteCalcul = false;
+    // The waiting window of the synthesis, its formula evaluator and its working table (index
+    // "Ordre": CYC_CODE, CPT_CODE, POSITION, then DATE descending).
+    TAttente* AttenteNoteAuto = nullptr;
+    std::unique_ptr<TEvaluateur> EvalNoteCalcul;
+    std::unique_ptr<TKWEMemTable> kbmMemTableNoteAuto;
+    // Saves the note of the year shown (N or N+1 only) into NOTES_CYCLE and withdraws the cycle's
+    // validation and supervision marks of that year.
+    void EnregistrerNoteCycle();
+    // Fills the synthesis panel for the year shown, inside the waiting window.
+    void ConstruireNoteAuto();
 
     // The tools menu: the editor owns every added tool; a tool already in the menu is not added
     // again. SupprimerOutil(nullptr) removes them all.
@@ -97,8 +130,11 @@ public:
     bool EnregistrerSous(const QString& NomFic = QString());
     // Four recent file names read at show ("FichierRecent", "Fichier1" to "Fichier4").
     const std::array<QString, 4>& FichiersRecents() const { return FFichiersRecents; }
-    // The printer of print, preview and page setup (A4, 1420-twip margins).
-    QPrinter* Imprimante() const { return FImprimante.get(); }
+    // The printer the document prints on: the program's printer (its choice of device and its
+    // copies); printing goes through the rich-text printer wrapper, joining a job open there.
+    QPrinter* Imprimante() const;
+    // The document's page (A4 portrait, 1420-twip margins until the page setup changes it).
+    QPageLayout MiseEnPageDocument() const;
     // The zoom text of the status bar's first panel.
     QString TexteZoom() const;
 
@@ -194,6 +230,15 @@ private:
 
     void SurClicOutil(TMenuItemEditeurRTF* Item);
 
+    // Notes (F_EditeurRTFEtendu_Notes.cpp).
+    void CreerComposantsNotes();
+    void PreparerNotesAffichage();
+    void SurChangementExercice(int Index);
+    void RemplirNoteAuto();
+    // Account notes (false) or calculation notes (true) of the recipient into the working table.
+    void CollecterNotes(bool NotesCalcul, TKWETable& Alimentation);
+    void PapierGris(TWPRichText* RichText, bool Gris);
+
     bool FTexteRTFCorrecte = true;
     bool FDocModifie = false;
     QString FDocument;
@@ -202,12 +247,18 @@ private:
     bool FAfficherNoteAuto = false;
     int FUniteGlobale = 2;   // centimetres
     std::array<QString, 4> FFichiersRecents;
-    std::unique_ptr<QPrinter> FImprimante;
+    // Holds the document's page for the page-setup dialog; nothing prints on it.
+    std::unique_ptr<QPrinter> FMiseEnPage;
     QLabel* FPanneauZoom = nullptr;
     QList<QMenu*> FMenus;
     QList<QAction*> FActionsTable;
     QList<QAction*> FActionsTablePopup;
 };
+
+// Loads the note of cycle CodeCycle for the year Exercice from Table (NOTES_CYCLE, opened when
+// closed) into RichText. For years N and N+1 the record is left in edit mode, or, when the cycle
+// has no record, a new one holding only CYC_CODE is left unposted.
+void ChargerNoteCycle(int Exercice, const QString& CodeCycle, TWPRichText* RichText, TKWETable* Table);
 
 // Column widths, in 255ths of the text width, of a query table of NbColonnes columns.
 QList<int> LargeursColonnesRequete(int NbColonnes);

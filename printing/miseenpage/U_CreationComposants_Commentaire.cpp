@@ -24,7 +24,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kDocumentVide =
@@ -53,6 +57,53 @@ QString CheminFichier(const QString& Chemin, const QString& Fichier)
     if (!c.endsWith(QLatin1Char('/')))
         c += QLatin1Char('/');
     return c + f;
+}
+
+// Creates a missing comment file holding the empty document: only a plain name directly inside
+// the comment folder the layout gives, never through a link (a dangling one included) and never
+// over a file that is there. False with the reason otherwise.
+bool CreerFichierCommentaireVide(const QString& Chemin, const QString& Fichier, QString& Erreur)
+{
+    QString nom = Fichier;
+    nom.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (nom.isEmpty() || nom.contains(QLatin1Char('/')) || nom == QLatin1String(".") || nom == QLatin1String("..")) {
+        Erreur = QStringLiteral("le nom ne désigne pas un fichier du dossier des commentaires");
+        return false;
+    }
+    QString dossier = Chemin;
+    dossier.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (dossier.isEmpty())
+        dossier = QStringLiteral(".");
+    const int d = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) {
+        Erreur = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const int f = ::openat(d, QFile::encodeName(nom).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666);
+    const int erreurOuverture = errno;
+    ::close(d);
+    if (f < 0) {
+        Erreur = QString::fromLocal8Bit(std::strerror(erreurOuverture));
+        return false;
+    }
+    qsizetype ecrit = 0;
+    while (ecrit < kDocumentVide.size()) {
+        const ssize_t n = ::write(f, kDocumentVide.constData() + ecrit, size_t(kDocumentVide.size() - ecrit));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Erreur = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(f);
+            return false;
+        }
+        ecrit += n;
+    }
+    if (::close(f) != 0) {
+        Erreur = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool TypeParLettre(QChar Lettre, TTypeChamp& Type)
@@ -129,9 +180,9 @@ void TCCommentaire::ChargerFichierRTF()
     const QString nom = CheminFichier(Chemin, Fichier);
     FDocument->clear();
     if (!QFileInfo::exists(nom)) {
-        QFile f(nom);
-        if (!f.open(QIODevice::WriteOnly) || f.write(kDocumentVide) != kDocumentVide.size())
-            KWELog::Signaler(QStringLiteral("Création du fichier \"%1\" impossible (%2)").arg(nom, f.errorString()));
+        QString erreur;
+        if (!CreerFichierCommentaireVide(Chemin, Fichier, erreur))
+            KWELog::Signaler(QStringLiteral("Création du fichier \"%1\" impossible (%2)").arg(nom, erreur));
         return;
     }
     QFile f(nom);

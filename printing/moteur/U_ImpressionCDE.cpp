@@ -5,6 +5,7 @@
 #include "core/U_KWEType.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KWELangue.h"
 #include "platform/rtl/Format.h"
@@ -53,6 +54,7 @@ TImpressionCDE::~TImpressionCDE()
     KWELog::Ecrire(QStringLiteral("TImpressionCDE.Destroy"), QStringLiteral("Nettoyage références"));
     if (FDonnees == FDonneesPropres.get())
         FDonnees = nullptr;
+    FRequetePropre = nullptr;
     FDonneesPropres.reset();
     if (FGestionnairePrevu) {
         PrinterPrevu().SurChangementDePage = nullptr;
@@ -81,7 +83,7 @@ void TImpressionCDE::SetFichierSource(const QString& Valeur)
 void TImpressionCDE::SetPortee(const QString& Valeur)
 {
     FPortee = Valeur;
-    if (FDonneesPropres && FDonnees == FDonneesPropres.get() && FListeRuptures.NbComposants() > 0)
+    if (FRequetePropre && FDonnees == FDonneesPropres.get() && FListeRuptures.NbComposants() > 0)
         ConstruireRequete();
 }
 
@@ -307,9 +309,9 @@ QStringList TImpressionCDE::TexteRequete() const
 
 void TImpressionCDE::ConstruireRequete()
 {
-    FDonneesPropres->SetSQL(QStringList());
-    FDonneesPropres->SetDatabaseName(Header._Alias);
-    FDonneesPropres->SetSQL(TexteRequete());
+    FRequetePropre->SetSQL(QStringList());
+    FRequetePropre->SetDatabaseName(Header._Alias);
+    FRequetePropre->SetSQL(TexteRequete());
 }
 
 void TImpressionCDE::InitialiserSourceDeDonnees()
@@ -317,13 +319,23 @@ void TImpressionCDE::InitialiserSourceDeDonnees()
     if (SurInitialiserSourceDeDonnees)
         SurInitialiserSourceDeDonnees(*this);
     if (!FDonnees && (!Header._Alias.isEmpty() || !Header._Table.isEmpty())) {
-        FDonneesPropres = std::make_unique<TKWEQuery>();
-        FDonneesPropres->SetName(kNomDonneesPropres);
+        FRequetePropre = nullptr;
         if (FDP() || FListeRuptures.NbComposants() == 0) {
-            // The whole table, in its primary key's order when the database tells it.
-            FDonneesPropres->SetDatabaseName(Header._Alias);
-            FDonneesPropres->SetSQL(QStringLiteral("SELECT * FROM ") + NomSQL(Header._Table));
+            // The whole table through a table object, in its primary key's order.
+            QString nom = NomSQL(Header._Table);
+            if (nom.startsWith(QLatin1Char('[')))
+                nom = nom.mid(1, nom.size() - 2);
+            auto table = std::make_unique<TKWETable>();
+            table->SetName(kNomDonneesPropres);
+            table->SetDatabaseName(Header._Alias);
+            table->SetTableName(nom);
+            table->SetIndexName(QStringLiteral("PrimaryKey"));
+            FDonneesPropres = std::move(table);
         } else {
+            auto requete = std::make_unique<TKWEQuery>();
+            requete->SetName(kNomDonneesPropres);
+            FRequetePropre = requete.get();
+            FDonneesPropres = std::move(requete);
             ConstruireRequete();
         }
         FDonnees = FDonneesPropres.get();

@@ -18,6 +18,7 @@ class TDataSet;
 class TExcelApplication;
 class TEtatIntegrationQR;
 class TFeuilleProgression;
+class TKWEDataSet;
 class TKWEQuery;
 class TQRPageListCDE;
 class TVisualisateurPDF;
@@ -67,6 +68,11 @@ public:
     QString ContexteTraduction;
     bool GestionAutoPagination = true;
     bool GestionSpool = true;
+    // A state that prints rows (a band state, a page-background state of one page per row)
+    // given a data source without rows: true prints what the state has without them (the band
+    // state's page header and footer), false raises ceRienAImprimer. A page-background state of
+    // one page per row has nothing to print without rows either way.
+    bool ImprimerSiVide = true;
     QProgressBar* BarreDeProgression = nullptr;   // not owned
 
     QString FichierSource() const { return NomFichier; }
@@ -206,7 +212,10 @@ private:
     QString FFichierSourceOrigine;
     QString FPortee;
     TDataSet* FDonnees = nullptr;
-    std::unique_ptr<TKWEQuery> FDonneesPropres;
+    // The engine's own dataset: a table object read in key order, or the query of a band state
+    // with breaks (FRequetePropre, then the same object).
+    std::unique_ptr<TKWEDataSet> FDonneesPropres;
+    TKWEQuery* FRequetePropre = nullptr;
     TTypeChampsVivants FTypeChampsVivants = tcvOrigine;
 
     int FNbPagesReel = 0;

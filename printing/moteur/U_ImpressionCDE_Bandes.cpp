@@ -8,6 +8,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "printing/miseenpage/U_FichiersEditeur.h"
 #include "printing/moteur/U_ImpressionCDE_PDF.h"
 
@@ -27,10 +28,19 @@ void TImpressionCDE::ImprimerEtatCDE()
     OuvrirDestination(NomFichier, false);
     try {
         if (FDonnees) {
-            if (FDonnees->Active())
+            if (FDonnees->Active()) {
                 FDonnees->First();
-            else
+            } else if (auto* table = dynamic_cast<TKWETable*>(FDonnees)) {
+                // Every row, even from a table set for key searches.
+                table->SetModeChargement(mcComplet);
+                table->FastOpen();
+            } else {
                 FDonnees->Open();
+            }
+            // A state that prints rows and has none says so unless it prints empty.
+            const bool parLigne = !FDP() || (Bandes.NbComposants() > 0 && Header._TypeAcces == taNormal);
+            if (parLigne && FinDonnees() && (FDP() || !ImprimerSiVide))
+                throw EMoteurImpression(ceRienAImprimer, NomFichier);
         }
         RemettreAZeroCalculs();
         if (FDP())

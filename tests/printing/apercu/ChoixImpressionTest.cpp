@@ -3,6 +3,7 @@
 #include "printing/apercu/F_ChoixImpression.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/printing/EnvironnementRestaure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +67,7 @@ protected:
         QDir(FDossier.path()).mkpath(QStringLiteral("pdf"));
     }
     QString DossierPDF() const { return FDossier.filePath(QStringLiteral("pdf")); }
+    etatstest::TEnvironnementRestaure FEnvironnement;
     QTemporaryDir FDossier;
 };
 

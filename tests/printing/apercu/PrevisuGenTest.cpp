@@ -2,6 +2,7 @@
 // page and document navigation, edits and their bounds, zoom, printing to a PDF printer, the
 // PDF, mail and document-store outputs, caller buttons, and a screenshot.
 #include "platform/report/Rapport.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ui/Form.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/apercu/F_PrevisuGen_Apercu.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QCheckBox>
@@ -90,10 +92,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDossier.isValid());
+        FTmpdirAvant = qgetenv("TMPDIR");
+        FRegistreAvant = qgetenv("KWE_REGISTRE");
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
     }
-    void TearDown() override { LibererImprimantes(); }
+    void TearDown() override
+    {
+        LibererImprimantes();
+        for (const auto& [nom, valeur] : {std::pair{"TMPDIR", FTmpdirAvant}, std::pair{"KWE_REGISTRE", FRegistreAvant}}) {
+            if (valeur.isNull())
+                qunsetenv(nom);
+            else
+                qputenv(nom, valeur);
+        }
+    }
+    QByteArray FTmpdirAvant, FRegistreAvant;
 
     // Shows the window and gives it the focus as a user would find it.
     void Montrer(TFormPrevisuGen& f)
@@ -509,6 +523,29 @@ TEST_F(PrevisuGen, CopierDonneLesLignesDeLEtatEnTexte)
     EXPECT_EQ(LignesTexte(QApplication::clipboard()->text()), attendu);
     // Through the temporary folder, as the export filter writes it.
     EXPECT_TRUE(QFileInfo::exists(Chemin(QStringLiteral("export.csv"))));
+}
+
+// Without a usable temporary folder of the user, the copy never writes a fixed name in the
+// system's temporary folder: it goes through a private folder of its own or fails.
+TEST_F(PrevisuGen, CopierSansDossierTemporaireNeTombeJamaisSurUnNomFixe)
+{
+    auto r = Rapport(QStringLiteral("Balance"), 1);
+    TFormPrevisuGen f;
+    f.SetQuickRepActif(r.get());
+    Montrer(f);
+    kwetest::WriteFile(Chemin(QStringLiteral("fichier")), "x");
+    qputenv("TMPDIR", Chemin(QStringLiteral("fichier/temp")).toLocal8Bit());   // cannot be a folder
+    const QString fixe = QDir::tempPath() + QStringLiteral("/export.csv");
+    if (QFileInfo::exists(fixe))
+        GTEST_SKIP() << fixe.toStdString() << " existe déjà";
+    try {
+        f.CopierTexte();
+    } catch (const EInOutError&) {
+    }
+    const bool ecrit = QFileInfo::exists(fixe);
+    if (ecrit)
+        QFile::remove(fixe);
+    EXPECT_FALSE(ecrit) << fixe.toStdString();
 }
 
 TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)

@@ -4,6 +4,7 @@
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/moteur/U_Impression.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/printing/EnvironnementRestaure.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ QString Texte(TFormPrevisuGen& f, const char* nom)
 
 TEST(RevuePrevisuFenetre, CompteursDePagesEtDeDocumentsSansDecoration)
 {
+    etatstest::TEnvironnementRestaure environnement;
     QTemporaryDir dossier;
     ASSERT_TRUE(dossier.isValid());
     qputenv("TMPDIR", dossier.path().toLocal8Bit());

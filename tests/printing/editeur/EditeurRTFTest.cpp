@@ -7,8 +7,10 @@
 #include "platform/ui/WPRichText.h"
 #include "printing/editeur/F_EditeurRTFEtendu.h"
 #include "printing/editeur/F_RTFSelectionValeur.h"
+#include "printing/moteur/U_Impression.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/printing/EnvironnementRestaure.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -92,12 +95,14 @@ protected:
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
     }
+    void TearDown() override { LibererImprimantes(); }
     QString Fichier(const QString& nom) const { return FDossier.filePath(nom); }
     QString EcrireLettre(const QString& nom) const
     {
         kwetest::WriteFile(Fichier(nom), LettreRTF);
         return Fichier(nom);
     }
+    etatstest::TEnvironnementRestaure FEnvironnement;
     QTemporaryDir FDossier;
 };
 
@@ -371,6 +376,129 @@ const CasCodes CasCodesListe[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cas, EditeurRTFCodes, ::testing::ValuesIn(CasCodesListe),
                          [](const auto& info) { return std::string(info.param.Nom); });
+
+namespace {
+QString SortieOutilPDFEditeur(const QString& Programme, const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(Programme, Arguments);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int PagesPDFEditeur(const QString& Fichier)
+{
+    for (const QString& l : SortieOutilPDFEditeur(QStringLiteral("pdfinfo"), {Fichier}).split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("Pages:")))
+            return l.mid(6).trimmed().toInt();
+    return -1;
+}
+} // namespace
+
+// The print goes to the program's printer, chosen in the print dialog with its copies: one job
+// of the document's pages, the copies left to the printer.
+TEST_F(EditeurRTF, PrintGoesToTheProgramPrinterAsOneJobWithItsCopies)
+{
+    TFormEditeurRTFEtendu editeur;
+    editeur.SetModeUtilisation(tmuSansFichier);
+    editeur.SetTexteRTF(QStringLiteral("{\\rtf1\\ansi Lettre au client\\par}"));
+    editeur.show();
+    const QString pdf = Fichier(QStringLiteral("programme.pdf"));
+    ::Imprimante().Printer().setOutputFormat(QPrinter::PdfFormat);
+    ::Imprimante().Printer().setOutputFileName(pdf);
+    ::Imprimante().Printer().setCopyCount(3);   // the program's copies
+    EXPECT_EQ(editeur.Imprimante(), &::Imprimante().Printer());
+
+    RepondeurBoites repondeur;
+    QPrinter* imprimanteDuDialogue = nullptr;
+    PendantModal<QPrintDialog>([&] {
+        auto* dialogue = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialogue)
+            return;
+        imprimanteDuDialogue = dialogue->printer();
+        dialogue->accept();
+    });
+    editeur.Action(QStringLiteral("ActionImprimer"))->trigger();
+
+    EXPECT_EQ(imprimanteDuDialogue, &::Imprimante().Printer());
+    EXPECT_FALSE(::Imprimante().Printing()) << "the job of its own is ended";
+    EXPECT_EQ(::Imprimante().Printer().copyCount(), 3);
+    EXPECT_EQ(PagesPDFEditeur(pdf), 1) << "one job: the copies are the printer's";
+    EXPECT_TRUE(SortieOutilPDFEditeur(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("Lettre au client")));
+}
+
+// A print while the program's printer has a job open (a report being printed) joins that job on
+// a page of its own, without a print dialog, and leaves the job open.
+TEST_F(EditeurRTF, PrintWhileAJobIsOpenJoinsIt)
+{
+    TFormEditeurRTFEtendu editeur;
+    editeur.SetModeUtilisation(tmuSansFichier);
+    editeur.SetTexteRTF(QStringLiteral("{\\rtf1\\ansi Commentaire du dossier\\par}"));
+    editeur.show();
+    const QString pdf = Fichier(QStringLiteral("rapport.pdf"));
+    ::Imprimante().Printer().setOutputFormat(QPrinter::PdfFormat);
+    ::Imprimante().Printer().setOutputFileName(pdf);
+    ::Imprimante().BeginDoc(poPortrait, QStringLiteral("Plaquette"));
+    ::Imprimante().Canvas()->drawText(QPoint(300, 300), QStringLiteral("Page du rapport"));
+
+    RepondeurBoites repondeur;
+    bool dialogueVu = false;
+    QTimer guetteur;   // a print dialog would be refused, and seen
+    guetteur.setInterval(20);
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialogueVu = true;
+            d->reject();
+        }
+    });
+    guetteur.start();
+    editeur.Action(QStringLiteral("ActionImprimer"))->trigger();
+    guetteur.stop();
+    EXPECT_FALSE(dialogueVu);
+    ASSERT_TRUE(::Imprimante().Printing()) << "the report's job goes on";
+    ::Imprimante().NewPage();
+    ::Imprimante().Canvas()->drawText(QPoint(300, 300), QStringLiteral("Suite du rapport"));
+    ::Imprimante().EndDoc();
+
+    EXPECT_EQ(PagesPDFEditeur(pdf), 3);
+    const QString texte = SortieOutilPDFEditeur(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const qsizetype rapport = texte.indexOf(QStringLiteral("Page du rapport"));
+    const qsizetype commentaire = texte.indexOf(QStringLiteral("Commentaire du dossier"));
+    const qsizetype suite = texte.indexOf(QStringLiteral("Suite du rapport"));
+    EXPECT_GE(rapport, 0);
+    EXPECT_LT(rapport, commentaire);
+    EXPECT_LT(commentaire, suite);
+}
+
+// Bookmarks and fonts without a name are not written (the reader would drop them), names are
+// written as the reader keeps them: a file saved, opened and saved again is the same file.
+TEST_F(EditeurRTF, SavedFileOpenedAndSavedAgainIsTheSame)
+{
+    TFormEditeurRTFEtendu editeur;
+    editeur.SetModeUtilisation(tmuPlusieurFichier);
+    QTextCursor c(editeur.WPRichText->document());
+    QTextCharFormat signets;
+    signets.setAnchor(true);
+    signets.setAnchorNames({QString(), QStringLiteral("  "), QStringLiteral(" SIGNET ")});
+    signets.setFontFamilies({QStringLiteral("  ")});
+    c.insertText(QStringLiteral("Texte marqué"), signets);
+    QTextCharFormat sansNom;
+    sansNom.setFontFamilies({QString()});
+    c.insertText(QStringLiteral(" et la suite"), sansNom);
+    const QString premier = Fichier(QStringLiteral("premier.rtf")), second = Fichier(QStringLiteral("second.rtf"));
+    ASSERT_TRUE(editeur.EnregistrerSous(premier));
+    const QByteArray ecrit = kwetest::ReadFile(premier);
+    EXPECT_FALSE(ecrit.contains("\\bkmkstart }")) << ecrit.constData();
+    EXPECT_FALSE(ecrit.contains("\\fnil ;}")) << ecrit.constData();
+    EXPECT_TRUE(ecrit.contains("{\\*\\bkmkstart SIGNET}")) << ecrit.constData();
+
+    TFormEditeurRTFEtendu relu;
+    relu.SetModeUtilisation(tmuPlusieurFichier);
+    ASSERT_TRUE(relu.OuvrirFichier(premier));
+    EXPECT_EQ(relu.WPRichText->toPlainText(), QStringLiteral("Texte marqué et la suite"));
+    ASSERT_TRUE(relu.EnregistrerSous(second));
+    EXPECT_EQ(kwetest::ReadFile(second), ecrit);
+}
 
 TEST_F(EditeurRTF, PrintRefusedUnlessConfirmed)
 {

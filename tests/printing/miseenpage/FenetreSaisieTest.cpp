@@ -107,6 +107,8 @@ protected:
         if (!FLogPrecedent.isEmpty()) {
             const QFileInfo Log(FLogPrecedent);
             KWELog::CreerFichierLog(Log.absolutePath(), Log.fileName(), true);
+        } else {
+            KWELog::CreerFichierLog(QString());   // no log before: none after, never one in a removed folder
         }
         if (FTmpdir.isNull())
             qunsetenv("TMPDIR");

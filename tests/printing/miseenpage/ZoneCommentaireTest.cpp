@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -69,6 +70,45 @@ TEST_F(ZoneCommentaire, FichierAbsentCreeVide)
     FZone.ChargerFichierRTF();
     EXPECT_TRUE(FZone.Document().toPlainText().trimmed().isEmpty());
 }
+
+namespace {
+// A missing comment file that must not be created: what the layout names, what the folder holds
+// before loading, and the path that must still be absent afterwards.
+struct CasFichierCommentaireRefuse {
+    const char* Nom;
+    const char* Fichier;   // as the layout gives it, relative to the comment folder "etat"
+    const char* Lien;      // a link "etat/<Fichier>" to this path of the test folder, or nullptr
+    const char* Absent;    // path of the test folder that loading must not create
+};
+
+class ZoneCommentaireRefus : public ::testing::TestWithParam<CasFichierCommentaireRefuse> {};
+}
+
+// The missing file is created only as a plain name inside the comment folder, never through a
+// link (a dangling one included) and never outside that folder; the zone then prints nothing.
+TEST_P(ZoneCommentaireRefus, FichierAbsentJamaisCreeAilleurs)
+{
+    const CasFichierCommentaireRefuse& cas = GetParam();
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    ASSERT_TRUE(QDir(racine.path()).mkdir(QStringLiteral("etat")));
+    const QString dossier = racine.filePath(QStringLiteral("etat"));
+    if (cas.Lien)
+        ASSERT_TRUE(QFile::link(racine.filePath(QString::fromUtf8(cas.Lien)),
+                                dossier + QLatin1Char('/') + QString::fromUtf8(cas.Fichier)));
+    TCCommentaire zone;
+    zone.Chemin = QString(dossier).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    zone.Fichier = QString::fromUtf8(cas.Fichier);
+    zone.ChargerFichierRTF();
+    EXPECT_TRUE(zone.Document().toPlainText().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(racine.filePath(QString::fromUtf8(cas.Absent)))) << cas.Absent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ZoneCommentaireRefus,
+    ::testing::Values(CasFichierCommentaireRefuse{"LienPendant", "note.rtf", "cible.rtf", "cible.rtf"},
+                      CasFichierCommentaireRefuse{"DossierParent", "..\\dehors.rtf", nullptr, "dehors.rtf"}),
+    [](const ::testing::TestParamInfo<CasFichierCommentaireRefuse>& i) { return std::string(i.param.Nom); });
 
 TEST_F(ZoneCommentaire, CodesRemplacesParLeursValeurs)
 {

@@ -79,6 +79,8 @@ protected:
         if (!FLogPrecedent.isEmpty()) {
             const QFileInfo log(FLogPrecedent);
             KWELog::CreerFichierLog(log.absolutePath(), log.fileName(), true);
+        } else {
+            KWELog::CreerFichierLog(QString());   // no log before: none after, never one in a removed folder
         }
         if (Imprimante().Printing())
             Imprimante().Abort();

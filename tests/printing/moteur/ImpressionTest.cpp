@@ -3,6 +3,7 @@
 #include "core/U_KWERegistre.h"
 #include "printing/moteur/U_Impression.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/printing/EnvironnementRestaure.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -50,6 +51,7 @@ protected:
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
     }
     QString Chemin(const QString& nom) const { return FDossier.filePath(nom); }
+    etatstest::TEnvironnementRestaure FEnvironnement;
     QTemporaryDir FDossier;
 };
 

@@ -17,6 +17,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,17 +29,35 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FDossier.isValid());
+        FTmpdirAvant = qgetenv("TMPDIR");
+        FRegistreAvant = qgetenv("KWE_REGISTRE");
+        FLogAvant = KWELog::ObtenirNomFichierErreurEnCours();
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
         qputenv("KWE_REGISTRE", FDossier.filePath(QStringLiteral("registre")).toLocal8Bit());
     }
     void TearDown() override
     {
+        // The start-up made the log in this test's folder: it goes back to the file it had.
+        if (FLogAvant.isEmpty()) {
+            KWELog::CreerFichierLog(QString());
+        } else {
+            const QFileInfo log(FLogAvant);
+            KWELog::CreerFichierLog(log.absolutePath(), log.fileName(), true);
+        }
+        for (const auto& [nom, valeur] : {std::pair{"TMPDIR", FTmpdirAvant}, std::pair{"KWE_REGISTRE", FRegistreAvant}}) {
+            if (valeur.isNull())
+                qunsetenv(nom);
+            else
+                qputenv(nom, valeur);
+        }
         KWELog::DefinirSiActive(false);
         KWEParametre::Initialiser({});
         InitialiserProtectionPDF();
         LibererImprimantes();
     }
     QTemporaryDir FDossier;
+    QByteArray FTmpdirAvant, FRegistreAvant;
+    QString FLogAvant;
 };
 
 TEST_F(InitialisationProgramme, LesCrochetsMenentAuxFenetres)

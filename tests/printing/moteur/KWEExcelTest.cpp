@@ -112,6 +112,8 @@ protected:
         if (!FLogPrecedent.isEmpty()) {
             const QFileInfo Log(FLogPrecedent);
             KWELog::CreerFichierLog(Log.absolutePath(), Log.fileName(), true);
+        } else {
+            KWELog::CreerFichierLog(QString());   // no log before: none after, never one in a removed folder
         }
         KWEExcel::FabriqueExcel = FFabrique;
         qputenv("PATH", FPath);

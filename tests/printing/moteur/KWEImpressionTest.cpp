@@ -3,6 +3,7 @@
 #include "printing/moteur/U_KWEImpression.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/printing/EnvironnementRestaure.h"
 
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ protected:
         qputenv("TMPDIR", FDossier.path().toLocal8Bit());
     }
     QString Chemin(const QString& nom) const { return FDossier.filePath(nom); }
+    etatstest::TEnvironnementRestaure FEnvironnement;
     QTemporaryDir FDossier;
 };
 
