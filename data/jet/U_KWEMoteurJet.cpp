@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETypeResultat.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
@@ -63,9 +64,12 @@ void AffecterValeur(TField& F, const QVariant& v)
         F.SetAsDateTime(v.toDouble());
         break;
     case ftFloat:
+        F.SetAsFloat(v.toDouble());
+        break;
     case ftCurrency:
     case ftBCD:
-        F.SetAsFloat(v.toDouble());
+        F.SetAsCurrency(v.typeId() == QMetaType::LongLong ? Currency::FromInt64(v.toLongLong())
+                                                          : Currency::FromDouble(v.toDouble()));
         break;
     case ftSmallint:
     case ftInteger:
@@ -92,7 +96,7 @@ TFieldType TypeDAO(const TDAOField& C)
     case dbByte: return ftWord;
     case dbInteger: return ftSmallint;
     case dbLong: return ftInteger;
-    case dbCurrency: return ftCurrency;
+    case dbCurrency: return ftBCD;   // read through ADO as a fixed-point decimal: "DECIMAL" in the description
     case dbSingle:
     case dbDouble: return ftFloat;
     case dbDate: return ftDateTime;
@@ -239,16 +243,63 @@ void TKWEMoteurJet::AnnulerBlocTransactionnel()
     TKWEDAL::AnnulerBlocTransactionnel();
 }
 
-void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants)
+TFieldType TKWEMoteurJet::TypeArgument(const QString& Argument, const QString& ClauseFrom)
 {
-    if (CreerChampsPersistants && !DS.Active())
-        for (const TJetColonne& c : R.Descriptions) {
-            const TFieldType t = c.Compteur ? ftAutoInc : (c.Type == ftUnknown ? ftString : c.Type);
+    // The type of the argument's column, as the base resolves it in the same FROM (no row read).
+    if (Argument.isEmpty() || ClauseFrom.isEmpty())
+        return ftUnknown;
+    try {
+        const TJetResultat r = Base().Lire(QStringLiteral("SELECT %1 %2 WHERE 1=0").arg(Argument, ClauseFrom));
+        if (r.Descriptions.size() == 1 && !r.TypesDeclares.value(0).isEmpty())
+            return r.Descriptions[0].Type;
+    } catch (const std::exception&) {
+    }
+    return ftUnknown;
+}
+
+void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants,
+                                              const QString& Requete)
+{
+    if (CreerChampsPersistants && !DS.Active()) {
+        // A column without a declared type (an expression) is typed from the statement and from
+        // all its values, never from its first row alone.
+        const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
+        std::vector<TFieldType> types;
+        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+            const TJetColonne& c = R.Descriptions[i];
+            if (!R.TypesDeclares.value(qsizetype(i)).isEmpty()) {
+                types.push_back(c.Type);
+                continue;
+            }
+            KWETypeResultat::TValeursVues vues;
+            for (const QVariantList& ligne : R.Lignes) {
+                const QVariant& v = ligne.at(qsizetype(i));
+                if (v.typeId() == QMetaType::LongLong)
+                    vues.Entier = true;
+                else if (v.typeId() == QMetaType::Double)
+                    vues.Reel = true;
+                else if (v.typeId() == QMetaType::QString)
+                    vues.Texte = true;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    vues.Binaire = true;
+            }
+            const KWETypeResultat::TExpression* e = expressions.empty() ? nullptr : &expressions[i];
+            const TFieldType argument = e && KWETypeResultat::TypeParArgument(*e)
+                                            ? TypeArgument(e->Argument, KWETypeResultat::ClauseFrom(Requete))
+                                            : ftUnknown;
+            const TFieldType t = KWETypeResultat::TypeColonne(e, argument, vues);
+            types.push_back(t == ftUnknown ? ftString : t);
+        }
+        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+            const TJetColonne& c = R.Descriptions[i];
+            const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
             DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
                                       c.Requis);
         }
+    }
     if (!DS.Active())
         DS.Open();
+    TCompteursDeLaBase compteurs(DS);
     std::vector<TField*> champs;
     for (const QString& nom : R.Colonnes)
         champs.push_back(DS.FindField(nom));
@@ -277,7 +328,7 @@ void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersista
     auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
     QString r = FRequete;
     AdapterRequete(r);
-    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants);
+    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants, r);
 }
 
 void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
@@ -588,7 +639,7 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
         TJetBase& base = Base();
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
-        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0, ref->Requete);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);

@@ -88,7 +88,11 @@ private:
     qint64 LireDernierCompteur();
     // Gives the dataset's counter field the counter of the row just inserted.
     void AffecterCompteur(TKWEDataSet& KWEDataSet);
-    void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants);
+    // Requete: the statement read, which types its expressions when fields are made.
+    void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants,
+                                   const QString& Requete = QString());
+    // The field type of the column an aggregate's argument names, in the statement's FROM clause.
+    TFieldType TypeArgument(const QString& Argument, const QString& ClauseFrom);
     void RafraichirStructureTable(const QString& Table);
     void RafraichirStructureIndex(const QString& Table);
 

@@ -235,6 +235,11 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         Field.Clear();
         return;
     }
+    AttribuerTexteChamp(Field, Valeur);
+}
+
+void TKWEDAL::AttribuerTexteChamp(TField& Field, const QString& Valeur)
+{
     const auto estBlanc = [&Valeur] {
         for (const QChar c : Valeur)
             if (!c.isSpace())
@@ -579,6 +584,7 @@ void TransfererEnAlimentation(TKWEDAL::TLignesLues& Lignes, TKWEDataSet& KWEData
 {
     const bool lectureSeule = KWEDataSet.ReadOnly();
     TDrapeau alimentation(KWEDataSet.EnAlimentation, true);
+    TCompteursDeLaBase compteurs(KWEDataSet);
     KWEDataSet.SetReadOnly(false);
     try {
         Lignes.Transferer(KWEDataSet);
@@ -772,6 +778,7 @@ void TKWEDAL::AlimenterDataSetSansEvenements(TKWEDataSet& DataSet, bool CreerCha
     TDataSource* maitre = DataSet.MasterSource();
     const bool lectureSeule = DataSet.ReadOnly();
     const bool alimentation = DataSet.EnAlimentation;
+    TCompteursDeLaBase compteurs(DataSet);
     try {
         if (maitre)
             DataSet.SetMasterSource(nullptr);

@@ -201,8 +201,13 @@ public:
     QString RecupererValeurChamp(TField& F, bool GererCaractereEchap);
     // SQL literal of a field value ("null" for nulls, dates through FormaterDateHeureSQL).
     QString ValeurChamp(TField& F, const QString& Valeur, bool GererCaractereEchap);
-    // Assigns a text read from a server to a field; a text that does not convert raises.
+    // Assigns a text to a field; the word "NULL" (any letter case) clears the field, and a text
+    // that does not convert raises.
     void AttribuerValeurChamp(TField& Field, const QString& Valeur);
+    // Assigns a text read from a server to a field, as it is: a server's null comes as a real
+    // null (the field is cleared by the engine), never as a word. A text that does not convert
+    // raises.
+    void AttribuerTexteChamp(TField& Field, const QString& Valeur);
     void RemplirChamps(TKWEDataSet& KWEDataSet, const QString& ChampsARemplir);
     void EnvoyerRequeteInsert(TKWEDataSet& KWEDataSet, Variant& ArrayValeurChamps);
     void EnvoyerRequeteUpdate(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,

@@ -127,6 +127,8 @@ private:
     QString Premiere(const QString& Requete, const QString& Parametre = QString());
     bool TableExiste(const QString& Table);
     void NommerIndexSupprime(const QString& Requete, QString& Adaptee);
+    // The field type of the column an aggregate's argument names, in the statement's FROM clause.
+    TFieldType TypeArgument(const QString& Argument, const QString& ClauseFrom);
 
     sqlite3* FBase = nullptr;
     QString FSource;
