@@ -170,6 +170,10 @@ TFieldType TypeColonne(const TExpression* Expression, TFieldType TypeArgument, c
     // A date function gives a count of days or, on engines that keep dates as texts, a date text.
     if (Expression && !Valeurs.Binaire && EstFonctionDate(Expression->Fonction))
         return ftDateTime;
+    // The extreme of dates is a date, a count of days or a date text as the engine keeps them.
+    if (Expression && !Valeurs.Binaire && TypeParArgument(*Expression) && Expression->Fonction != QLatin1String("SUM")
+        && (TypeArgument == ftDate || TypeArgument == ftDateTime))
+        return ftDateTime;
     if (Expression && nombres) {
         if (TypeParArgument(*Expression)) {
             const bool somme = Expression->Fonction == QLatin1String("SUM");
