@@ -13,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 QString FormatConnexionJet =
     QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s");
@@ -155,6 +156,7 @@ void TKWEMoteurJet::FermerConnexion()
     FCommande.reset();
     FInsertion.reset();
     FBase.reset();
+    FTypesStockage.clear();
 }
 
 void TKWEMoteurJet::ExecuterJet(const QString& Requete)
@@ -438,6 +440,54 @@ bool TKWEMoteurJet::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
 }
 
+TFieldType TKWEMoteurJet::TypeStockage(const QString& Table, const QString& Colonne)
+{
+    QString nom = Table.trimmed();
+    if (nom.startsWith(QLatin1Char('[')) && nom.endsWith(QLatin1Char(']')))
+        nom = nom.mid(1, nom.size() - 2);
+    auto it = FTypesStockage.find(nom.toUpper());
+    if (it == FTypesStockage.end()) {
+        std::map<QString, TFieldType> types;
+        TJetBase& base = Base();
+        std::lock_guard<std::recursive_mutex> garde(base.Verrou());
+        sqlite3_stmt* st = nullptr;
+        // The catalogue's own statement (the name quoted, never part of the text otherwise).
+        const QByteArray u =
+            (QStringLiteral("PRAGMA table_info(\"") + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\")"))
+                .toUtf8();
+        if (sqlite3_prepare_v2(base.Connexion(), u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const QString colonne = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))
+                                         .section(QLatin1Char('('), 0, 0)
+                                         .section(QLatin1Char(' '), 0, 0)
+                                         .trimmed()
+                                         .toUpper();
+                TFieldType t = ftUnknown;
+                if (type == QLatin1String("TEXT") || type == QLatin1String("LONGTEXT"))
+                    t = ftString;
+                else if (type == QLatin1String("YESNO"))
+                    t = ftBoolean;
+                else if (type == QLatin1String("BYTE") || type == QLatin1String("SHORT"))
+                    t = ftSmallint;
+                else if (type == QLatin1String("LONG") || type == QLatin1String("INTEGER"))
+                    t = ftInteger;
+                else if (type == QLatin1String("CURRENCY"))
+                    t = ftCurrency;
+                else if (type == QLatin1String("DOUBLE"))
+                    t = ftFloat;
+                else if (type == QLatin1String("DATETIME"))
+                    t = ftDateTime;
+                types[colonne.toUpper()] = t;
+            }
+        }
+        sqlite3_finalize(st);
+        it = FTypesStockage.emplace(nom.toUpper(), std::move(types)).first;
+    }
+    const auto c = it->second.find(Colonne.toUpper());
+    return c == it->second.end() ? ftUnknown : c->second;
+}
+
 bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL)
 {
     // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
@@ -496,6 +546,9 @@ void TKWEMoteurJet::Supprimer(TKWEDataSet& KWEDataSet)
 
 void TKWEMoteurJet::EnvoyerRequete(const QString& Requete)
 {
+    const QString ordre = PremierMot(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     ExecuterJet(Requete);
 }
 
@@ -754,6 +807,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
     ObtenirListeTables(tables);
     if (tables.IndexOf(table) >= 0) {
         ExecuterJet(QStringLiteral("DROP TABLE [%1]").arg(table));
+        FTypesStockage.clear();
         if (TKWEDataBase* b = KWEDataBaseReliee())
             b->SupprimerTableIndexEnCache(table);
         const int i = FListeTablesModifie.IndexOf(table.toUpper());
@@ -766,6 +820,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
 
 void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
 {
+    FTypesStockage.clear();
     if (Table.isEmpty())
         return;
     FListeTablesModifie.Add(Table.toUpper());

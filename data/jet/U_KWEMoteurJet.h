@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
 
+#include <map>
 #include <memory>
 
 class TJetBase;
@@ -79,6 +80,8 @@ protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool EnregistrementUniqueParCle() const override { return false; }
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    // From the column's Jet type (read once per table, again after a change of structure).
+    TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     // Ajouter through the prepared INSERT of the dataset's columns (see TKWEMoteurSQLite).
@@ -104,6 +107,8 @@ private:
     TInsertionPreparee FColonnesInsertion;     // the columns it was prepared for
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
+    // Jet types of the columns by upper-case table name, then upper-case column name.
+    std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };
 
 // Registers the Jet engine's factory (done once at start-up; harmless when repeated).

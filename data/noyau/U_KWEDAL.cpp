@@ -206,7 +206,8 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
     }
     if (Valeur == QLatin1String("null"))
         return QStringLiteral("null");
-    if (F.DataType() == ftDate || F.DataType() == ftDateTime) {
+    const TFieldType type = TypeEcriture(F);
+    if (type == ftDate || type == ftDateTime) {
         if (Valeur.isEmpty())
             return QStringLiteral("null");
         const TDateTime v = StrToDateTime(Valeur);
@@ -218,7 +219,39 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
     }
     // Texts are never escaped here: the MySQL escaping of a whole statement's literals is done
     // once, when the engine adapts the statement (AdapterRequeteMySQL).
-    return KWEValSQL::ValeurChamp(F.DataType(), Valeur);
+    return KWEValSQL::ValeurChamp(type, Valeur);
+}
+
+TFieldType TKWEDAL::TypeEcriture(TField& F)
+{
+    const TFieldType type = F.DataType();
+    if (type != ftString && type != ftWideString && type != ftMemo && type != ftWideMemo)
+        return type;
+    auto* ds = dynamic_cast<TKWEDataSet*>(F.DataSet());
+    if (!ds)
+        return type;
+    QString table;
+    try {
+        table = ds->NomTable(false);
+    } catch (const std::exception&) {
+        return type;
+    }
+    if (table.isEmpty())
+        return type;
+    switch (const TFieldType stockage = TypeStockage(table, F.FieldName())) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftBoolean:
+    case ftDate:
+    case ftDateTime: return stockage;
+    default: return type;
+    }
 }
 
 QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap)
@@ -436,8 +469,10 @@ namespace {
 // The bound value of a field's value where its literal is plainly that value: an integer into
 // an integer field, a text into a text field (neither empty nor the word "null", which the
 // literal writes as null).
-bool ValeurDirecte(const TField& F, const Variant& V, TValeurInseree& Valeur)
+bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TValeurInseree& Valeur)
 {
+    if (TypeEcrit != F.DataType())
+        return false;
     switch (V.Type()) {
     case TVarType::Integer:
     case TVarType::Int64:
@@ -472,7 +507,7 @@ bool TKWEDAL::ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeur
         if (f->FieldKind() != fkData || (EstChampAutoInc(DS, *f) && !DS.ChampAutoIncForce))
             continue;
         TValeurInseree v;
-        if (!Valeurs.IsArray() || !ValeurDirecte(*f, ElementTableau(Valeurs, i), v)) {
+        if (!Valeurs.IsArray() || !ValeurDirecte(*f, TypeEcriture(*f), ElementTableau(Valeurs, i), v)) {
             const QString litteral = Valeurs.IsArray() ? ValeurChampVariant(*f, ElementTableau(Valeurs, i), true)
                                                        : RecupererValeurChamp(*f, true);
             if (!LitteralEnValeurLiee(litteral, v))

@@ -254,6 +254,12 @@ protected:
     void AdapterRequeteActionSQLite(QString& Requete);
     void AdapterRequeteMySQL(QString& Requete, bool Transformer);
     QString ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap);
+    // The field type of what a column of a table holds in the base, ftUnknown when the engine
+    // does not know it. A text field whose column holds numbers, Booleans or dates is written
+    // by the column's type, so that a row is stored the same way whichever road it takes.
+    virtual TFieldType TypeStockage(const QString& /*Table*/, const QString& /*Colonne*/) { return ftUnknown; }
+    // The type a field's value is written by (see TypeStockage).
+    TFieldType TypeEcriture(TField& F);
     // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
     // decimal number; false for anything else (functions, dates...). Engines add their own forms.
     virtual bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const;

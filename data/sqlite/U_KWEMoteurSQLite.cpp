@@ -364,6 +364,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         TerminerBlocTransactionnel();
     }
     LibererInsertion();
+    FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
 }
@@ -611,6 +612,9 @@ void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
 {
     // A text of several statements (a batch) is applied whole or not at all.
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    const QString ordre = KWEBdd::ExtraireOrdre(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     if (Requete.trimmed().count(QLatin1Char(';')) <= 1 || Requete.contains(QLatin1String("TRANSACTION"), Qt::CaseInsensitive)
         || Requete.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
         Executer1(Requete);
@@ -859,6 +863,7 @@ void TKWEMoteurSQLite::DetruireTable(TKWEDataSet& KWEDataSet)
     const QString table = KWEDataSet.NomTable(false);
     if (TableExiste(table)) {
         Executer1(QStringLiteral("DROP TABLE [%1]").arg(SansCrochets(table)));
+        FTypesStockage.clear();
         if (TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee())
             base->SupprimerTableIndexEnCache(table);
         int i = 0;
@@ -912,6 +917,26 @@ bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInse
         return true;
     }
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& Colonne)
+{
+    const QString table = SansCrochets(Table).toUpper();
+    auto it = FTypesStockage.find(table);
+    if (it == FTypesStockage.end()) {
+        std::map<QString, TFieldType> types;
+        std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+        // The catalogue's own statement (the name quoted, never part of the text otherwise).
+        TInstruction s(Connexion(), QStringLiteral("PRAGMA table_info(\"%1\")")
+                                        .arg(SansCrochets(Table).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        while (s.Suivant()) {
+            int taille = 0;
+            types[Texte16(s.get(), 1).toUpper()] = TypeDeclare(Texte16(s.get(), 2), taille);
+        }
+        it = FTypesStockage.emplace(table, std::move(types)).first;
+    }
+    const auto c = it->second.find(Colonne.toUpper());
+    return c == it->second.end() ? ftUnknown : c->second;
 }
 
 void TKWEMoteurSQLite::LibererInsertion()

@@ -10,6 +10,7 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
+#include <map>
 #include <mutex>
 
 struct sqlite3;
@@ -111,6 +112,8 @@ public:
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    // From the column's declared type (read once per table, again after a change of structure).
+    TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     friend class TRequeteSQLite;
@@ -138,6 +141,8 @@ private:
     std::recursive_mutex FSCTransactionSQLiteEnCours;
     sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
     TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
+    // Declared types of the columns by upper-case table name, then upper-case column name.
+    std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };
 
 // Registers the SQLite engine's factory for its engine kind (done once at start-up).
