@@ -32,6 +32,7 @@ const char* NomMoteurTypesResultat(TMoteurTypesResultat M)
 //   4  2   0,3333    3    NULL
 //   5  3   250,25    3,5  NULL
 //   6  4   600,0001  4    NULL
+//   7  6   3000000000 5   NULL   (beyond 32 bits)
 const char* const KLignesTypesResultat[] = {
     "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (1, 5, NULL, 1.5, DATESERIAL(2024, 1, 2))",
     "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (2, 1, 0, 2, DATESERIAL(2024, 1, 3))",
@@ -39,6 +40,7 @@ const char* const KLignesTypesResultat[] = {
     "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (4, 2, 0.3333, 3, NULL)",
     "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (5, 3, 250.25, 3.5, NULL)",
     "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (6, 4, 600.0001, 4, NULL)",
+    "INSERT INTO LIGNE (ID, GRP, M, F, D) VALUES (7, 6, 3000000000, 5, NULL)",
     "INSERT INTO NOTE (NOTE_ID, TXT) VALUES (1, 'Null')",
     "INSERT INTO NOTE (NOTE_ID, TXT) VALUES (2, 'NULL')",
     "INSERT INTO NOTE (NOTE_ID, TXT) VALUES (3, NULL)",
@@ -124,15 +126,15 @@ struct CasTypeResultat {
 const CasTypeResultat KCasTypesResultat[] = {
     {"SommeDeMontantsPremiereLigneEntiere",
      "SELECT GRP, SUM(M) AS S FROM LIGNE WHERE M IS NOT NULL GROUP BY GRP ORDER BY GRP", ftCurrency, ftCurrency,
-     {"1|0", "2|100,3333", "3|250,25", "4|600,0001"}},
+     {"1|0", "2|100,3333", "3|250,25", "4|600,0001", "6|3000000000"}},
     {"SommeDeMontantsPremiereLigneNulle", "SELECT GRP, SUM(M) AS S FROM LIGNE GROUP BY GRP ORDER BY GRP DESC",
-     ftCurrency, ftCurrency, {"5|<null>", "4|600,0001", "3|250,25", "2|100,3333", "1|0"}},
+     ftCurrency, ftCurrency, {"6|3000000000", "5|<null>", "4|600,0001", "3|250,25", "2|100,3333", "1|0"}},
     {"SommeTrieeParSaValeur", "SELECT SUM(M) FROM LIGNE WHERE M IS NOT NULL GROUP BY GRP ORDER BY SUM(M)", ftCurrency,
-     ftCurrency, {"0", "100,3333", "250,25", "600,0001"}},
+     ftCurrency, {"0", "100,3333", "250,25", "600,0001", "3000000000"}},
     {"PlusPetitMontant", "SELECT MIN(M) AS X FROM LIGNE WHERE GRP = 2", ftCurrency, ftCurrency, {"0,3333"}},
     // An arithmetic expression: whole numbers first, then a fraction.
     {"ExpressionEntiersPuisFraction", "SELECT ID, M * 2 AS X FROM LIGNE ORDER BY ID", ftFloat, ftCurrency,
-     {"1|<null>", "2|0", "3|200", "4|0,6666", "5|500,5", "6|1200,0002"}},
+     {"1|<null>", "2|0", "3|200", "4|0,6666", "5|500,5", "6|1200,0002", "7|6000000000"}},
     {"DateSerial", "SELECT ID, DATESERIAL(2024, 2, 29) AS X FROM LIGNE WHERE ID = 1", ftDateTime, ftDateTime,
      {"1|29/02/2024"}},
     {"PlusGrandeDate", "SELECT MAX(D) AS X FROM LIGNE", ftDateTime, ftDateTime, {"03/01/2024"}},
