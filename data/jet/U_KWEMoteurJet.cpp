@@ -555,9 +555,12 @@ void TKWEMoteurJet::EnvoyerRequete(const QString& Requete)
 void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
 {
     TJetParametres p;
-    for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
+    // Each value as its column holds it, whichever road wrote the row.
+    const std::vector<Variant> valeurs = ValeursParametresStockees(QueryInfos);
+    for (size_t i = 0; i < QueryInfos.ChampsValeurs.size(); ++i) {
+        const TChampValeur& cv = QueryInfos.ChampsValeurs[i];
         QVariant v;
-        const Variant& x = cv.Valeur;
+        const Variant& x = valeurs[i];
         switch (x.Type()) {
         case TVarType::Empty:
         case TVarType::Null: break;

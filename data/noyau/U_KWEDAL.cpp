@@ -222,6 +222,59 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
     return KWEValSQL::ValeurChamp(type, Valeur);
 }
 
+std::vector<Variant> TKWEDAL::ValeursParametresStockees(const TKWEQueryInfos& QueryInfos)
+{
+    std::vector<Variant> valeurs;
+    valeurs.reserve(QueryInfos.ChampsValeurs.size());
+    for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
+        valeurs.push_back(cv.Valeur);
+        if (cv.Valeur.Type() != TVarType::String || cv.Champ.isEmpty())
+            continue;
+        TFieldType stockage = ftUnknown;
+        for (const QString& table : QueryInfos.Tables)
+            if (stockage == ftUnknown && !table.trimmed().isEmpty())
+                stockage = TypeStockage(table, cv.Champ);
+        const QString texte = cv.Valeur.ToString().trimmed();
+        if (texte.isEmpty())
+            continue;
+        try {
+            switch (stockage) {
+            case ftSmallint:
+            case ftInteger:
+            case ftWord:
+            case ftLargeint:
+            case ftAutoInc: {
+                int64_t v = 0;
+                if (TryStrToInt64(texte, v))
+                    valeurs.back() = Variant(qint64(v));
+                break;
+            }
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                valeurs.back() = stockage == ftFloat
+                                     ? Variant(StrToFloat(QString(texte).replace(QLatin1Char('.'), QLatin1Char(','))))
+                                     : Variant(StrToCurr(QString(texte).replace(QLatin1Char('.'), QLatin1Char(','))));
+                break;
+            case ftBoolean: {
+                const QString u = texte.toUpper();
+                if (u == QLatin1String("VRAI") || u == QLatin1String("TRUE") || u == QLatin1String("-1") || u == QLatin1String("1"))
+                    valeurs.back() = Variant(true);
+                else if (u == QLatin1String("FAUX") || u == QLatin1String("FALSE") || u == QLatin1String("0"))
+                    valeurs.back() = Variant(false);
+                break;
+            }
+            case ftDate:
+            case ftDateTime: valeurs.back() = Variant::FromDate(StrToDateTime(texte)); break;
+            default: break;
+            }
+        } catch (const EConvertError&) {
+            // not a value of the column's kind: given as it is, the base answers
+        }
+    }
+    return valeurs;
+}
+
 TFieldType TKWEDAL::TypeEcriture(TField& F)
 {
     const TFieldType type = F.DataType();

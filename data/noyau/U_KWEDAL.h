@@ -260,6 +260,11 @@ protected:
     virtual TFieldType TypeStockage(const QString& /*Table*/, const QString& /*Colonne*/) { return ftUnknown; }
     // The type a field's value is written by (see TypeStockage).
     TFieldType TypeEcriture(TField& F);
+    // The values of a parameterised statement as their columns hold them (in the order of
+    // QueryInfos.ChampsValeurs): a text given for a column of numbers, amounts, Booleans or dates
+    // becomes that value (French forms, or "." as decimal separator); a text that does not read
+    // as one, and every other value, pass unchanged.
+    std::vector<Variant> ValeursParametresStockees(const TKWEQueryInfos& QueryInfos);
     // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
     // decimal number; false for anything else (functions, dates...). Engines add their own forms.
     virtual bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const;

@@ -1,6 +1,6 @@
 // A row is stored the same way whichever road it takes to the base (a literal statement, a
 // table's post, a query's post with or without a trace, a post inside a transaction block, a
-// batch copy): each value with the type its column holds, also when the dataset's field is a
+// batch copy, a parameterised statement): each value with the type its column holds, also when the dataset's field is a
 // text field over a column of amounts, Booleans or dates. On every engine.
 #include "tests/data/BaseDeclaree.h"
 #include "core/U_KWELog.h"
@@ -181,12 +181,28 @@ TEST_P(StockageLignes, MemeStockageParToutesLesRoutes)
         copie.Execute();
         EXPECT_EQ(copie.NbProbleme, 0) << copie.Erreurs.Text().toStdString();
     }
+    // A parameterised statement given the texts a person typed (the SQLite engine has none).
+    const bool parametree = GetParam() != TMoteurStockage::SQLite;
+    if (parametree) {
+        TKWEQueryInfos infos;
+        infos.Chaine = QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES (:ID, :T, :N, :F, "
+                                      ":C, :B, :D, :M, :CT, :BT, :DT)");
+        infos.Tables << QStringLiteral("VALEUR");
+        infos.ChampsValeurs.push_back({QStringLiteral("ID"), Variant(7), QStringLiteral("ID")});
+        const QString textes[] = {"x", "42", "1,25", "100,3333", "Vrai", "05/03/2024", "note", "100,3333", "Vrai", "05/03/2024"};
+        for (int i = 0; i < 10; ++i) {
+            const QString c = QString::fromLatin1(KColonnesStockage[i]);
+            infos.ChampsValeurs.push_back({c, Variant(textes[i]), c});
+        }
+        Base->Moteur()->EnvoyerRequeteParametree(infos);
+    }
     PosterTable(12, true);
     const std::map<int, QString> lignes = LignesStockees();
-    ASSERT_EQ(lignes.size(), 8u);
+    ASSERT_EQ(lignes.size(), parametree ? 9u : 8u);
     const QString litteral = lignes.at(1);
-    const char* const routes[] = {"", "", "post de table", "post de requete", "post de requete trace", "bloc", "copie par lot"};
-    for (int id = 2; id <= 6; ++id)
+    const char* const routes[] = {"", "", "post de table", "post de requete", "post de requete trace", "bloc", "copie par lot",
+                                  "requete parametree"};
+    for (int id = 2; id <= (parametree ? 7 : 6); ++id)
         EXPECT_EQ(lignes.at(id), litteral) << routes[id];
     EXPECT_EQ(lignes.at(12), lignes.at(11)) << "ligne nulle";
 }
