@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETypeResultat.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
@@ -12,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QFileInfo>
+#include <sqlite3.h>
 
 QString FormatConnexionJet =
     QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s");
@@ -63,9 +65,12 @@ void AffecterValeur(TField& F, const QVariant& v)
         F.SetAsDateTime(v.toDouble());
         break;
     case ftFloat:
+        F.SetAsFloat(v.toDouble());
+        break;
     case ftCurrency:
     case ftBCD:
-        F.SetAsFloat(v.toDouble());
+        F.SetAsCurrency(v.typeId() == QMetaType::LongLong ? Currency::FromInt64(v.toLongLong())
+                                                          : Currency::FromDouble(v.toDouble()));
         break;
     case ftSmallint:
     case ftInteger:
@@ -92,7 +97,7 @@ TFieldType TypeDAO(const TDAOField& C)
     case dbByte: return ftWord;
     case dbInteger: return ftSmallint;
     case dbLong: return ftInteger;
-    case dbCurrency: return ftCurrency;
+    case dbCurrency: return ftBCD;   // read through ADO as a fixed-point decimal: "DECIMAL" in the description
     case dbSingle:
     case dbDouble: return ftFloat;
     case dbDate: return ftDateTime;
@@ -151,6 +156,7 @@ void TKWEMoteurJet::FermerConnexion()
     FCommande.reset();
     FInsertion.reset();
     FBase.reset();
+    FTypesStockage.clear();
 }
 
 void TKWEMoteurJet::ExecuterJet(const QString& Requete)
@@ -243,16 +249,63 @@ void TKWEMoteurJet::AnnulerBlocTransactionnel()
     TKWEDAL::AnnulerBlocTransactionnel();
 }
 
-void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants)
+TFieldType TKWEMoteurJet::TypeArgument(const QString& Argument, const QString& ClauseFrom)
 {
-    if (CreerChampsPersistants && !DS.Active())
-        for (const TJetColonne& c : R.Descriptions) {
-            const TFieldType t = c.Compteur ? ftAutoInc : (c.Type == ftUnknown ? ftString : c.Type);
+    // The type of the argument's column, as the base resolves it in the same FROM (no row read).
+    if (Argument.isEmpty() || ClauseFrom.isEmpty())
+        return ftUnknown;
+    try {
+        const TJetResultat r = Base().Lire(QStringLiteral("SELECT %1 %2 WHERE 1=0").arg(Argument, ClauseFrom));
+        if (r.Descriptions.size() == 1 && !r.TypesDeclares.value(0).isEmpty())
+            return r.Descriptions[0].Type;
+    } catch (const std::exception&) {
+    }
+    return ftUnknown;
+}
+
+void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants,
+                                              const QString& Requete)
+{
+    if (CreerChampsPersistants && !DS.Active()) {
+        // A column without a declared type (an expression) is typed from the statement and from
+        // all its values, never from its first row alone.
+        const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
+        std::vector<TFieldType> types;
+        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+            const TJetColonne& c = R.Descriptions[i];
+            if (!R.TypesDeclares.value(qsizetype(i)).isEmpty()) {
+                types.push_back(c.Type);
+                continue;
+            }
+            KWETypeResultat::TValeursVues vues;
+            for (const QVariantList& ligne : R.Lignes) {
+                const QVariant& v = ligne.at(qsizetype(i));
+                if (v.typeId() == QMetaType::LongLong)
+                    vues.Entier = true;
+                else if (v.typeId() == QMetaType::Double)
+                    vues.Reel = true;
+                else if (v.typeId() == QMetaType::QString)
+                    vues.Texte = true;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    vues.Binaire = true;
+            }
+            const KWETypeResultat::TExpression* e = expressions.empty() ? nullptr : &expressions[i];
+            const TFieldType argument = e && KWETypeResultat::TypeParArgument(*e)
+                                            ? TypeArgument(e->Argument, KWETypeResultat::ClauseFrom(Requete))
+                                            : ftUnknown;
+            const TFieldType t = KWETypeResultat::TypeColonne(e, argument, vues);
+            types.push_back(t == ftUnknown ? ftString : t);
+        }
+        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+            const TJetColonne& c = R.Descriptions[i];
+            const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
             DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
                                       c.Requis);
         }
+    }
     if (!DS.Active())
         DS.Open();
+    TCompteursDeLaBase compteurs(DS);
     std::vector<TField*> champs;
     for (const QString& nom : R.Colonnes)
         champs.push_back(DS.FindField(nom));
@@ -281,7 +334,7 @@ void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersista
     auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
     QString r = FRequete;
     AdapterRequete(r);
-    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants);
+    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants, r);
 }
 
 void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
@@ -391,6 +444,54 @@ bool TKWEMoteurJet::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
 }
 
+TFieldType TKWEMoteurJet::TypeStockage(const QString& Table, const QString& Colonne)
+{
+    QString nom = Table.trimmed();
+    if (nom.startsWith(QLatin1Char('[')) && nom.endsWith(QLatin1Char(']')))
+        nom = nom.mid(1, nom.size() - 2);
+    auto it = FTypesStockage.find(nom.toUpper());
+    if (it == FTypesStockage.end()) {
+        std::map<QString, TFieldType> types;
+        TJetBase& base = Base();
+        std::lock_guard<std::recursive_mutex> garde(base.Verrou());
+        sqlite3_stmt* st = nullptr;
+        // The catalogue's own statement (the name quoted, never part of the text otherwise).
+        const QByteArray u =
+            (QStringLiteral("PRAGMA table_info(\"") + QString(nom).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\")"))
+                .toUtf8();
+        if (sqlite3_prepare_v2(base.Connexion(), u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const QString colonne = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))
+                                         .section(QLatin1Char('('), 0, 0)
+                                         .section(QLatin1Char(' '), 0, 0)
+                                         .trimmed()
+                                         .toUpper();
+                TFieldType t = ftUnknown;
+                if (type == QLatin1String("TEXT") || type == QLatin1String("LONGTEXT"))
+                    t = ftString;
+                else if (type == QLatin1String("YESNO"))
+                    t = ftBoolean;
+                else if (type == QLatin1String("BYTE") || type == QLatin1String("SHORT"))
+                    t = ftSmallint;
+                else if (type == QLatin1String("LONG") || type == QLatin1String("INTEGER"))
+                    t = ftInteger;
+                else if (type == QLatin1String("CURRENCY"))
+                    t = ftCurrency;
+                else if (type == QLatin1String("DOUBLE"))
+                    t = ftFloat;
+                else if (type == QLatin1String("DATETIME"))
+                    t = ftDateTime;
+                types[colonne.toUpper()] = t;
+            }
+        }
+        sqlite3_finalize(st);
+        it = FTypesStockage.emplace(nom.toUpper(), std::move(types)).first;
+    }
+    const auto c = it->second.find(Colonne.toUpper());
+    return c == it->second.end() ? ftUnknown : c->second;
+}
+
 bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL)
 {
     // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
@@ -449,15 +550,21 @@ void TKWEMoteurJet::Supprimer(TKWEDataSet& KWEDataSet)
 
 void TKWEMoteurJet::EnvoyerRequete(const QString& Requete)
 {
+    const QString ordre = PremierMot(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     ExecuterJet(Requete);
 }
 
 void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
 {
     TJetParametres p;
-    for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
+    // Each value as its column holds it, whichever road wrote the row.
+    const std::vector<Variant> valeurs = ValeursParametresStockees(QueryInfos);
+    for (size_t i = 0; i < QueryInfos.ChampsValeurs.size(); ++i) {
+        const TChampValeur& cv = QueryInfos.ChampsValeurs[i];
         QVariant v;
-        const Variant& x = cv.Valeur;
+        const Variant& x = valeurs[i];
         switch (x.Type()) {
         case TVarType::Empty:
         case TVarType::Null: break;
@@ -592,7 +699,7 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
         TJetBase& base = Base();
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
-        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0, ref->Requete);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
@@ -727,6 +834,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
     ObtenirListeTables(tables);
     if (tables.IndexOf(table) >= 0) {
         ExecuterJet(QStringLiteral("DROP TABLE [%1]").arg(table));
+        FTypesStockage.clear();
         if (TKWEDataBase* b = KWEDataBaseReliee())
             b->SupprimerTableIndexEnCache(table);
         const int i = FListeTablesModifie.IndexOf(table.toUpper());
@@ -739,6 +847,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
 
 void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
 {
+    FTypesStockage.clear();
     if (Table.isEmpty())
         return;
     FListeTablesModifie.Add(Table.toUpper());

@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
 
+#include <map>
 #include <memory>
 
 class TJetBase;
@@ -79,6 +80,8 @@ protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool EnregistrementUniqueParCle() const override { return false; }
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    // From the column's Jet type (read once per table, again after a change of structure).
+    TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     // Ajouter through the prepared INSERT of the dataset's columns (see TKWEMoteurSQLite).
@@ -88,7 +91,11 @@ private:
     qint64 LireDernierCompteur();
     // Gives the dataset's counter field the counter of the row just inserted.
     void AffecterCompteur(TKWEDataSet& KWEDataSet);
-    void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants);
+    // Requete: the statement read, which types its expressions when fields are made.
+    void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants,
+                                   const QString& Requete = QString());
+    // The field type of the column an aggregate's argument names, in the statement's FROM clause.
+    TFieldType TypeArgument(const QString& Argument, const QString& ClauseFrom);
     void RafraichirStructureTable(const QString& Table);
     void RafraichirStructureIndex(const QString& Table);
 
@@ -100,6 +107,8 @@ private:
     TInsertionPreparee FColonnesInsertion;     // the columns it was prepared for
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
+    // Jet types of the columns by upper-case table name, then upper-case column name.
+    std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };
 
 // Registers the Jet engine's factory (done once at start-up; harmless when repeated).

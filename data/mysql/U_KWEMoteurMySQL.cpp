@@ -363,9 +363,41 @@ int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId
     return Connexion().Executer(Texte, DernierId);
 }
 
+TFieldType TKWEMoteurMySQL::TypeStockage(const QString& Table, const QString& Colonne)
+{
+    QString nom = Table.trimmed();
+    if (nom.size() >= 2 && ((nom.front() == QLatin1Char('[') && nom.back() == QLatin1Char(']'))
+                            || (nom.front() == QLatin1Char('`') && nom.back() == QLatin1Char('`'))))
+        nom = nom.mid(1, nom.size() - 2);
+    auto it = FTypesStockage.find(nom.toUpper());
+    if (it == FTypesStockage.end()) {
+        std::map<QString, TFieldType> types;
+        try {
+            KWEBdd::VerifierIdentifiant(nom);
+            std::unique_ptr<TResultatMySQL> r;
+            {
+                auto verrou = PrendreSection();
+                r = Connexion().Lire(QStringLiteral("SELECT * FROM `%1` LIMIT 0").arg(nom));
+            }
+            for (int i = 0; i < r->NbColonnes(); ++i) {
+                int taille = 0;
+                types[r->NomColonne(i).toUpper()] = r->TypeColonne(i, taille);
+            }
+        } catch (const std::exception&) {
+            return ftUnknown;   // a table the server does not describe (yet): written by the field's type
+        }
+        it = FTypesStockage.emplace(nom.toUpper(), std::move(types)).first;
+    }
+    const auto c = it->second.find(Colonne.toUpper());
+    return c == it->second.end() ? ftUnknown : c->second;
+}
+
 void TKWEMoteurMySQL::EnvoyerRequete(const QString& Requete)
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.EnvoyerRequete"), Requete);
+    const QString ordre = KWEBdd::ExtraireOrdre(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });
     QString texte = Requete;
     AdapterRequeteAction(texte);
@@ -393,6 +425,8 @@ void TKWEMoteurMySQL::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requet
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.ExecuterSQL"), Requete.trimmed());
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     const bool lecture = ordre == QLatin1String("SELECT") || ordre == QLatin1String("SHOW");
     if (!lecture && !SynchroEffectuee)
         EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });

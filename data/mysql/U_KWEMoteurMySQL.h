@@ -14,6 +14,7 @@
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -199,6 +200,9 @@ public:
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     void FinaliserRequeteLecture(QString& Requete) override { Echapper(Requete); }
+    // From the server's description of the table's columns (read once per table, again after a
+    // change of structure; a table the server cannot describe yet is asked again next time).
+    TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     friend class TRequeteReferenceMySQL;
@@ -249,6 +253,8 @@ private:
         ~TCommande();
     };
     std::unique_ptr<TCommande> FCommande;
+    // Column types by upper-case table name, then upper-case column name.
+    std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };
 
 // Registers the MySQL engine's factory for its engine kind (done once at start-up).

@@ -68,7 +68,7 @@ void Convertir(TKWEDAL& Moteur, TField& F, const TResultatMySQL& R, int i)
         if (ok)
             F.SetAsBoolean(v != 0);
         else
-            Moteur.AttribuerValeurChamp(F, texte);
+            Moteur.AttribuerTexteChamp(F, texte);
         return;
     }
     case ftString:
@@ -87,7 +87,7 @@ void Convertir(TKWEDAL& Moteur, TField& F, const TResultatMySQL& R, int i)
     case ftBlob: F.SetAsBytes(R.Octets(i)); return;
     case ftMemo:
     case ftWideMemo: F.SetAsString(R.ColonneBinaire(i) ? QString::fromLatin1(R.Octets(i)) : texte); return;
-    default: Moteur.AttribuerValeurChamp(F, texte); return;
+    default: Moteur.AttribuerTexteChamp(F, texte); return;
     }
 }
 
@@ -119,6 +119,7 @@ private:
 
 void TKWEMoteurMySQL::TransfererEnregistrements(TResultatMySQL& Resultat, TKWEDataSet& DataSet)
 {
+    TCompteursDeLaBase compteurs(DataSet);
     std::vector<int> colonnes;
     bool premiere = true;
     while (Resultat.Suivant()) {

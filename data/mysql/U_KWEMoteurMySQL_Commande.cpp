@@ -137,6 +137,8 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
                 index = int(i);
         FCommande->Mappage.push_back(index);
     }
+    // Each value as its column holds it, whichever road wrote the row.
+    const std::vector<Variant> stockees = ValeursParametresStockees(QueryInfos);
     const size_t n = FCommande->Parametres.size();
     std::vector<MYSQL_BIND> liens(n);
     std::vector<TValeurLiee> valeurs(n);
@@ -144,7 +146,7 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         const int index = FCommande->Mappage[i];
         if (index < 0 || size_t(index) >= QueryInfos.ChampsValeurs.size())
             throw TKWEDALException(QStringLiteral("Paramètre \"%1\" sans valeur !").arg(FCommande->Parametres[int(i)]));
-        Lier(liens[i], valeurs[i], QueryInfos.ChampsValeurs[size_t(index)].Valeur);
+        Lier(liens[i], valeurs[i], stockees[size_t(index)]);
     }
     MYSQL_STMT* s = FCommande->Instruction;
     if (n > 0 && mysql_stmt_bind_param(s, liens.data()) != 0)

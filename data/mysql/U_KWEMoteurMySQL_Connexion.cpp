@@ -60,8 +60,9 @@ TFieldType TResultatMySQL::TypeColonne(int i, int& Taille) const
     case MYSQL_TYPE_DOUBLE: return ftFloat;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-        // Amounts: up to 4 decimals and 18 digits fit a currency value exactly.
-        return f->decimals <= 4 && f->length <= 20 ? ftCurrency : ftFloat;
+        // Amounts: up to 4 decimals and 18 digits fit a currency value exactly. A sum of amounts
+        // (the server widens its digits) is an amount too.
+        return f->decimals <= 4 && (f->length <= 20 || f->decimals > 0) ? ftCurrency : ftFloat;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE: return ftDate;
     case MYSQL_TYPE_DATETIME:

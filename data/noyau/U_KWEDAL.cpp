@@ -206,7 +206,8 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
     }
     if (Valeur == QLatin1String("null"))
         return QStringLiteral("null");
-    if (F.DataType() == ftDate || F.DataType() == ftDateTime) {
+    const TFieldType type = TypeEcriture(F);
+    if (type == ftDate || type == ftDateTime) {
         if (Valeur.isEmpty())
             return QStringLiteral("null");
         const TDateTime v = StrToDateTime(Valeur);
@@ -218,7 +219,92 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
     }
     // Texts are never escaped here: the MySQL escaping of a whole statement's literals is done
     // once, when the engine adapts the statement (AdapterRequeteMySQL).
-    return KWEValSQL::ValeurChamp(F.DataType(), Valeur);
+    return KWEValSQL::ValeurChamp(type, Valeur);
+}
+
+std::vector<Variant> TKWEDAL::ValeursParametresStockees(const TKWEQueryInfos& QueryInfos)
+{
+    std::vector<Variant> valeurs;
+    valeurs.reserve(QueryInfos.ChampsValeurs.size());
+    for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
+        valeurs.push_back(cv.Valeur);
+        if (cv.Valeur.Type() != TVarType::String || cv.Champ.isEmpty())
+            continue;
+        TFieldType stockage = ftUnknown;
+        for (const QString& table : QueryInfos.Tables)
+            if (stockage == ftUnknown && !table.trimmed().isEmpty())
+                stockage = TypeStockage(table, cv.Champ);
+        const QString texte = cv.Valeur.ToString().trimmed();
+        if (texte.isEmpty())
+            continue;
+        try {
+            switch (stockage) {
+            case ftSmallint:
+            case ftInteger:
+            case ftWord:
+            case ftLargeint:
+            case ftAutoInc: {
+                int64_t v = 0;
+                if (TryStrToInt64(texte, v))
+                    valeurs.back() = Variant(qint64(v));
+                break;
+            }
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD:
+                valeurs.back() = stockage == ftFloat
+                                     ? Variant(StrToFloat(QString(texte).replace(QLatin1Char('.'), QLatin1Char(','))))
+                                     : Variant(StrToCurr(QString(texte).replace(QLatin1Char('.'), QLatin1Char(','))));
+                break;
+            case ftBoolean: {
+                const QString u = texte.toUpper();
+                if (u == QLatin1String("VRAI") || u == QLatin1String("TRUE") || u == QLatin1String("-1") || u == QLatin1String("1"))
+                    valeurs.back() = Variant(true);
+                else if (u == QLatin1String("FAUX") || u == QLatin1String("FALSE") || u == QLatin1String("0"))
+                    valeurs.back() = Variant(false);
+                break;
+            }
+            case ftDate:
+            case ftDateTime: valeurs.back() = Variant::FromDate(StrToDateTime(texte)); break;
+            default: break;
+            }
+        } catch (const EConvertError&) {
+            // not a value of the column's kind: given as it is, the base answers
+        }
+    }
+    return valeurs;
+}
+
+TFieldType TKWEDAL::TypeEcriture(TField& F)
+{
+    const TFieldType type = F.DataType();
+    if (type != ftString && type != ftWideString && type != ftMemo && type != ftWideMemo)
+        return type;
+    auto* ds = dynamic_cast<TKWEDataSet*>(F.DataSet());
+    if (!ds)
+        return type;
+    QString table;
+    try {
+        table = ds->NomTable(false);
+    } catch (const std::exception&) {
+        return type;
+    }
+    if (table.isEmpty())
+        return type;
+    switch (const TFieldType stockage = TypeStockage(table, F.FieldName())) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftBoolean:
+    case ftDate:
+    case ftDateTime: return stockage;
+    default: return type;
+    }
 }
 
 QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap)
@@ -235,6 +321,11 @@ void TKWEDAL::AttribuerValeurChamp(TField& Field, const QString& Valeur)
         Field.Clear();
         return;
     }
+    AttribuerTexteChamp(Field, Valeur);
+}
+
+void TKWEDAL::AttribuerTexteChamp(TField& Field, const QString& Valeur)
+{
     const auto estBlanc = [&Valeur] {
         for (const QChar c : Valeur)
             if (!c.isSpace())
@@ -431,8 +522,10 @@ namespace {
 // The bound value of a field's value where its literal is plainly that value: an integer into
 // an integer field, a text into a text field (neither empty nor the word "null", which the
 // literal writes as null).
-bool ValeurDirecte(const TField& F, const Variant& V, TValeurInseree& Valeur)
+bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TValeurInseree& Valeur)
 {
+    if (TypeEcrit != F.DataType())
+        return false;
     switch (V.Type()) {
     case TVarType::Integer:
     case TVarType::Int64:
@@ -467,7 +560,7 @@ bool TKWEDAL::ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeur
         if (f->FieldKind() != fkData || (EstChampAutoInc(DS, *f) && !DS.ChampAutoIncForce))
             continue;
         TValeurInseree v;
-        if (!Valeurs.IsArray() || !ValeurDirecte(*f, ElementTableau(Valeurs, i), v)) {
+        if (!Valeurs.IsArray() || !ValeurDirecte(*f, TypeEcriture(*f), ElementTableau(Valeurs, i), v)) {
             const QString litteral = Valeurs.IsArray() ? ValeurChampVariant(*f, ElementTableau(Valeurs, i), true)
                                                        : RecupererValeurChamp(*f, true);
             if (!LitteralEnValeurLiee(litteral, v))
@@ -579,6 +672,7 @@ void TransfererEnAlimentation(TKWEDAL::TLignesLues& Lignes, TKWEDataSet& KWEData
 {
     const bool lectureSeule = KWEDataSet.ReadOnly();
     TDrapeau alimentation(KWEDataSet.EnAlimentation, true);
+    TCompteursDeLaBase compteurs(KWEDataSet);
     KWEDataSet.SetReadOnly(false);
     try {
         Lignes.Transferer(KWEDataSet);
@@ -772,6 +866,7 @@ void TKWEDAL::AlimenterDataSetSansEvenements(TKWEDataSet& DataSet, bool CreerCha
     TDataSource* maitre = DataSet.MasterSource();
     const bool lectureSeule = DataSet.ReadOnly();
     const bool alimentation = DataSet.EnAlimentation;
+    TCompteursDeLaBase compteurs(DataSet);
     try {
         if (maitre)
             DataSet.SetMasterSource(nullptr);

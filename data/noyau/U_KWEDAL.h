@@ -201,8 +201,13 @@ public:
     QString RecupererValeurChamp(TField& F, bool GererCaractereEchap);
     // SQL literal of a field value ("null" for nulls, dates through FormaterDateHeureSQL).
     QString ValeurChamp(TField& F, const QString& Valeur, bool GererCaractereEchap);
-    // Assigns a text read from a server to a field; a text that does not convert raises.
+    // Assigns a text to a field; the word "NULL" (any letter case) clears the field, and a text
+    // that does not convert raises.
     void AttribuerValeurChamp(TField& Field, const QString& Valeur);
+    // Assigns a text read from a server to a field, as it is: a server's null comes as a real
+    // null (the field is cleared by the engine), never as a word. A text that does not convert
+    // raises.
+    void AttribuerTexteChamp(TField& Field, const QString& Valeur);
     void RemplirChamps(TKWEDataSet& KWEDataSet, const QString& ChampsARemplir);
     void EnvoyerRequeteInsert(TKWEDataSet& KWEDataSet, Variant& ArrayValeurChamps);
     void EnvoyerRequeteUpdate(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
@@ -249,6 +254,17 @@ protected:
     void AdapterRequeteActionSQLite(QString& Requete);
     void AdapterRequeteMySQL(QString& Requete, bool Transformer);
     QString ValeurChampVariant(TField& F, const Variant& Valeur, bool GererCaractereEchap);
+    // The field type of what a column of a table holds in the base, ftUnknown when the engine
+    // does not know it. A text field whose column holds numbers, Booleans or dates is written
+    // by the column's type, so that a row is stored the same way whichever road it takes.
+    virtual TFieldType TypeStockage(const QString& /*Table*/, const QString& /*Colonne*/) { return ftUnknown; }
+    // The type a field's value is written by (see TypeStockage).
+    TFieldType TypeEcriture(TField& F);
+    // The values of a parameterised statement as their columns hold them (in the order of
+    // QueryInfos.ChampsValeurs): a text given for a column of numbers, amounts, Booleans or dates
+    // becomes that value (French forms, or "." as decimal separator); a text that does not read
+    // as one, and every other value, pass unchanged.
+    std::vector<Variant> ValeursParametresStockees(const TKWEQueryInfos& QueryInfos);
     // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
     // decimal number; false for anything else (functions, dates...). Engines add their own forms.
     virtual bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const;

@@ -149,6 +149,23 @@ private:
     TStringList FListeChampsIgnorerTrimRight;
 };
 
+// For the time of a transfer of rows read from a base: the dataset's counters stay as the base
+// gave them (the missing side of an outer join keeps an empty counter, never a made-up number).
+class TCompteursDeLaBase {
+public:
+    explicit TCompteursDeLaBase(TKWEMemTable& Table) : FTable(Table), FAvant(Table.IgnoreAutoIncPopulation())
+    {
+        Table.SetIgnoreAutoIncPopulation(true);
+    }
+    ~TCompteursDeLaBase() { FTable.SetIgnoreAutoIncPopulation(FAvant); }
+    TCompteursDeLaBase(const TCompteursDeLaBase&) = delete;
+    TCompteursDeLaBase& operator=(const TCompteursDeLaBase&) = delete;
+
+private:
+    TKWEMemTable& FTable;
+    bool FAvant;
+};
+
 // Fields used with the SQLite engine, whose values come back as text.
 class TWideMemoFieldSQLite : public TWideMemoField {
 public:

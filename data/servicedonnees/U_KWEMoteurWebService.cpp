@@ -358,7 +358,7 @@ void TKWEMoteurWebService::ChargerReponse(TDataSet& DataSet, const TReponseSelec
                 if (valeur.isNull())
                     f->Clear();
                 else
-                    AttribuerValeurChamp(*f, valeur);
+                    AttribuerTexteChamp(*f, valeur);
             } catch (const std::exception& e) {
                 DataSet.Cancel();
                 throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")

@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETypeResultat.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -113,26 +114,72 @@ TFieldType TypeDeclare(const QString& Declare, int& Taille)
     return ftUnknown;
 }
 
-// Field type of a result column without a declared type, from its first value.
-TFieldType TypeValeur(sqlite3_stmt* s, int i, int& Taille)
-{
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: Taille = 8; return ftLargeint;
-    case SQLITE_FLOAT: Taille = 8; return ftFloat;
-    case SQLITE_BLOB: Taille = 0; return ftBlob;
-    default: Taille = 0; return ftWideMemo;
+// One value of a result: column i of the statement's current row, or a copy kept of it (the
+// rows read ahead to type the columns of expressions).
+class TCellule {
+public:
+    TCellule(sqlite3_stmt* s, int i) : FInstr(s), FColonne(i) {}
+    explicit TCellule(sqlite3_value* v) : FValeur(v) {}
+    int Type() const { return FValeur ? sqlite3_value_type(FValeur) : sqlite3_column_type(FInstr, FColonne); }
+    qint64 Entier() const { return FValeur ? sqlite3_value_int64(FValeur) : sqlite3_column_int64(FInstr, FColonne); }
+    double Reel() const { return FValeur ? sqlite3_value_double(FValeur) : sqlite3_column_double(FInstr, FColonne); }
+    QString Texte() const
+    {
+        const auto* p = reinterpret_cast<const char*>(FValeur ? sqlite3_value_text(FValeur) : sqlite3_column_text(FInstr, FColonne));
+        const int n = FValeur ? sqlite3_value_bytes(FValeur) : sqlite3_column_bytes(FInstr, FColonne);
+        return p ? QString::fromUtf8(p, n) : QString();
     }
-}
+    QByteArray Octets() const
+    {
+        const auto* p = static_cast<const char*>(FValeur ? sqlite3_value_blob(FValeur) : sqlite3_column_blob(FInstr, FColonne));
+        const int n = FValeur ? sqlite3_value_bytes(FValeur) : sqlite3_column_bytes(FInstr, FColonne);
+        return QByteArray(p, n);
+    }
+
+private:
+    sqlite3_stmt* FInstr = nullptr;
+    int FColonne = 0;
+    sqlite3_value* FValeur = nullptr;
+};
+
+// The rows of a result read ahead, each value a copy owned here.
+class TLignesLuesAvance {
+public:
+    TLignesLuesAvance() = default;
+    TLignesLuesAvance(const TLignesLuesAvance&) = delete;
+    TLignesLuesAvance& operator=(const TLignesLuesAvance&) = delete;
+    ~TLignesLuesAvance()
+    {
+        for (sqlite3_value* v : FValeurs)
+            sqlite3_value_free(v);
+    }
+    void Ajouter(sqlite3_stmt* s, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, i));
+            if (!v)
+                throw std::bad_alloc();
+            FValeurs.push_back(v);
+        }
+        ++FNbLignes;
+    }
+    int NbLignes() const { return FNbLignes; }
+    sqlite3_value* Valeur(int Ligne, int Colonne, int n) const { return FValeurs[size_t(Ligne) * size_t(n) + size_t(Colonne)]; }
+
+private:
+    std::vector<sqlite3_value*> FValeurs;
+    int FNbLignes = 0;
+};
 
 // A stored date: days since 30/12/1899 as a number, or an ISO text (date, time or both).
-bool LireDate(sqlite3_stmt* s, int i, TDateTime& Resultat)
+bool LireDate(const TCellule& c, TDateTime& Resultat)
 {
-    const int type = sqlite3_column_type(s, i);
+    const int type = c.Type();
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        Resultat = sqlite3_column_double(s, i);
+        Resultat = c.Reel();
         return true;
     }
-    const QString t = Texte16(s, i).trimmed();
+    const QString t = c.Texte().trimmed();
     int a = 0, m = 0, j = 0, h = 0, n = 0, sec = 0;
     TDateTime date = 0, heure = 0;
     if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
@@ -164,9 +211,9 @@ bool LireDate(sqlite3_stmt* s, int i, TDateTime& Resultat)
 }
 
 // Writes column i of the current row into the field, by the field's type.
-void AffecterColonne(TKWEDAL& Moteur, TField& F, sqlite3_stmt* s, int i)
+void AffecterColonne(TKWEDAL& Moteur, TField& F, const TCellule& c)
 {
-    const int type = sqlite3_column_type(s, i);
+    const int type = c.Type();
     if (type == SQLITE_NULL) {
         F.Clear();
         return;
@@ -178,49 +225,49 @@ void AffecterColonne(TKWEDAL& Moteur, TField& F, sqlite3_stmt* s, int i)
     case ftAutoInc:
     case ftLargeint:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            F.SetAsLargeInt(sqlite3_column_int64(s, i));
+            F.SetAsLargeInt(c.Entier());
             return;
         }
         break;
     case ftBoolean:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            F.SetAsBoolean(sqlite3_column_int64(s, i) != 0);
+            F.SetAsBoolean(c.Entier() != 0);
             return;
         }
         break;
     case ftFloat:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            F.SetAsFloat(sqlite3_column_double(s, i));
+            F.SetAsFloat(c.Reel());
             return;
         }
         break;
     case ftCurrency:
     case ftBCD:
         if (type == SQLITE_INTEGER) {
-            F.SetAsCurrency(Currency(sqlite3_column_int64(s, i)));
+            F.SetAsCurrency(Currency::FromInt64(c.Entier()));
+            return;
+        }
+        if (type == SQLITE_FLOAT) {
+            F.SetAsCurrency(Currency::FromDouble(c.Reel()));
             return;
         }
         break;
     case ftDate:
     case ftDateTime: {
         TDateTime d = 0;
-        if (LireDate(s, i, d)) {
+        if (LireDate(c, d)) {
             F.SetAsDateTime(d);
             return;
         }
         break;
     }
-    case ftBlob: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
-        F.SetAsBytes(QByteArray(p, sqlite3_column_bytes(s, i)));
-        return;
-    }
+    case ftBlob: F.SetAsBytes(c.Octets()); return;
     default: break;
     }
     // Texts, and values of another storage class: the server text, converted by the field rules
     // (trailing blanks of text fields removed unless exempted).
-    Moteur.AttribuerValeurChamp(F, type == SQLITE_FLOAT ? QString::number(sqlite3_column_double(s, i), 'g', 17)
-                                                        : Texte16(s, i));
+    Moteur.AttribuerTexteChamp(F, type == SQLITE_FLOAT ? QString::number(c.Reel(), 'g', 17)
+                                                        : c.Texte());
 }
 
 bool EstCreationIndex(const QString& Requete)
@@ -317,6 +364,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         TerminerBlocTransactionnel();
     }
     LibererInsertion();
+    FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
 }
@@ -443,35 +491,72 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
     const int n = sqlite3_column_count(s.get());
     if (n > 1024)
         throw TKWEDALException(QStringLiteral("Trop de champs dans le résultat (%1) !").arg(n));
+    // Columns without a declared type (expressions) are typed from the statement and from all
+    // their values: the rows are then read ahead.
+    TLignesLuesAvance avance;
+    bool lusEnAvance = false;
     if (CreerChampsPersistants && !DataSet.Active()) {
         TKWEDataBase* base = DataSet.DataBase() ? DataSet.DataBase() : KWEDataBaseReliee();
+        std::vector<TFieldType> types(size_t(n), ftUnknown);
+        std::vector<int> tailles(size_t(n), 0);
+        std::vector<QString> noms(static_cast<size_t>(n));
+        bool sansType = false;
         for (int i = 0; i < n; ++i) {
-            const QString nom = QString::fromUtf8(sqlite3_column_name(s.get(), i));
+            noms[size_t(i)] = QString::fromUtf8(sqlite3_column_name(s.get(), i));
+            if (const char* declare = sqlite3_column_decltype(s.get(), i))
+                types[size_t(i)] = TypeDeclare(QString::fromUtf8(declare), tailles[size_t(i)]);
+            sansType = sansType || (types[size_t(i)] == ftUnknown && !DataSet.FindField(noms[size_t(i)]));
+        }
+        if (sansType) {
+            for (; ligne; ligne = s.Suivant())
+                avance.Ajouter(s.get(), n);
+            lusEnAvance = true;
+            const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, n);
+            for (int i = 0; i < n; ++i) {
+                if (types[size_t(i)] != ftUnknown)
+                    continue;
+                KWETypeResultat::TValeursVues vues;
+                for (int l = 0; l < avance.NbLignes(); ++l)
+                    switch (sqlite3_value_type(avance.Valeur(l, i, n))) {
+                    case SQLITE_INTEGER: vues.Entier = true; break;
+                    case SQLITE_FLOAT: vues.Reel = true; break;
+                    case SQLITE_TEXT: vues.Texte = true; break;
+                    case SQLITE_BLOB: vues.Binaire = true; break;
+                    default: break;
+                    }
+                const KWETypeResultat::TExpression* e = expressions.empty() ? nullptr : &expressions[size_t(i)];
+                TFieldType typeArgument = ftUnknown;
+                if (e && KWETypeResultat::TypeParArgument(*e))
+                    typeArgument = TypeArgument(e->Argument, KWETypeResultat::ClauseFrom(Requete));
+                TFieldType t = KWETypeResultat::TypeColonne(e, typeArgument, vues);
+                tailles[size_t(i)] = t == ftLargeint || t == ftFloat || t == ftCurrency || t == ftDateTime ? 8 : 0;
+                types[size_t(i)] = t == ftUnknown ? ftWideMemo : t;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString& nom = noms[size_t(i)];
             if (DataSet.FindField(nom))
                 continue;
-            int taille = 0;
-            const char* declare = sqlite3_column_decltype(s.get(), i);
-            TFieldType type = declare ? TypeDeclare(QString::fromUtf8(declare), taille) : ftUnknown;
-            if (type == ftUnknown)
-                type = ligne ? TypeValeur(s.get(), i, taille) : ftWideMemo;
             if (base)
-                base->CreerChamp(DataSet, type, nom, nom, taille, true, false);
+                base->CreerChamp(DataSet, types[size_t(i)], nom, nom, tailles[size_t(i)], true, false);
             else
-                DataSet.AddField(nom, type, taille);
+                DataSet.AddField(nom, types[size_t(i)], tailles[size_t(i)]);
         }
         DataSet.ChampsPersistantsExiste = false;
     }
     if (!DataSet.Active())
         DataSet.Open();
+    TCompteursDeLaBase compteurs(DataSet);
     std::vector<TField*> champs(size_t(n), nullptr);
     for (int i = 0; i < n; ++i)
         champs[size_t(i)] = DataSet.FindField(QString::fromUtf8(sqlite3_column_name(s.get(), i)));
-    for (; ligne; ligne = s.Suivant()) {
+    const auto ligneSuivante = [&](int l) { return lusEnAvance ? l < avance.NbLignes() : ligne; };
+    for (int l = 0; ligneSuivante(l); ++l) {
         DataSet.Append();
         for (int i = 0; i < n; ++i)
             if (TField* f = champs[size_t(i)]) {
                 try {
-                    AffecterColonne(*this, *f, s.get(), i);
+                    AffecterColonne(*this, *f, lusEnAvance ? TCellule(avance.Valeur(l, i, n)) : TCellule(s.get(), i));
                 } catch (const std::exception& e) {
                     DataSet.Cancel();
                     throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
@@ -480,7 +565,31 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
                 }
             }
         DataSet.Post();
+        if (!lusEnAvance)
+            ligne = s.Suivant();
     }
+}
+
+TFieldType TKWEMoteurSQLite::TypeArgument(const QString& Argument, const QString& ClauseFrom)
+{
+    // The declared type of the argument's column, as the base resolves it in the same FROM.
+    if (Argument.isEmpty() || ClauseFrom.isEmpty())
+        return ftUnknown;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = (QStringLiteral("SELECT ") + Argument + QLatin1Char(' ') + ClauseFrom).toUtf8();
+    TFieldType type = ftUnknown;
+    if (sqlite3_prepare_v2(FBase, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st
+        && sqlite3_column_count(st) == 1)
+        if (const char* declare = sqlite3_column_decltype(st, 0)) {
+            // An amount column: its sums and extremes are amounts, exact to 1/10000.
+            const QString mot = QString::fromUtf8(declare).trimmed().section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+            int taille = 0;
+            type = mot == QLatin1String("CURRENCY") || mot == QLatin1String("MONEY")
+                       ? ftCurrency
+                       : TypeDeclare(QString::fromUtf8(declare), taille);
+        }
+    sqlite3_finalize(st);
+    return type;
 }
 
 void TKWEMoteurSQLite::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)
@@ -503,6 +612,9 @@ void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
 {
     // A text of several statements (a batch) is applied whole or not at all.
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    const QString ordre = KWEBdd::ExtraireOrdre(Requete);
+    if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
+        FTypesStockage.clear();
     if (Requete.trimmed().count(QLatin1Char(';')) <= 1 || Requete.contains(QLatin1String("TRANSACTION"), Qt::CaseInsensitive)
         || Requete.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
         Executer1(Requete);
@@ -751,6 +863,7 @@ void TKWEMoteurSQLite::DetruireTable(TKWEDataSet& KWEDataSet)
     const QString table = KWEDataSet.NomTable(false);
     if (TableExiste(table)) {
         Executer1(QStringLiteral("DROP TABLE [%1]").arg(SansCrochets(table)));
+        FTypesStockage.clear();
         if (TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee())
             base->SupprimerTableIndexEnCache(table);
         int i = 0;
@@ -804,6 +917,26 @@ bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInse
         return true;
     }
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& Colonne)
+{
+    const QString table = SansCrochets(Table).toUpper();
+    auto it = FTypesStockage.find(table);
+    if (it == FTypesStockage.end()) {
+        std::map<QString, TFieldType> types;
+        std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+        // The catalogue's own statement (the name quoted, never part of the text otherwise).
+        TInstruction s(Connexion(), QStringLiteral("PRAGMA table_info(\"%1\")")
+                                        .arg(SansCrochets(Table).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        while (s.Suivant()) {
+            int taille = 0;
+            types[Texte16(s.get(), 1).toUpper()] = TypeDeclare(Texte16(s.get(), 2), taille);
+        }
+        it = FTypesStockage.emplace(table, std::move(types)).first;
+    }
+    const auto c = it->second.find(Colonne.toUpper());
+    return c == it->second.end() ? ftUnknown : c->second;
 }
 
 void TKWEMoteurSQLite::LibererInsertion()

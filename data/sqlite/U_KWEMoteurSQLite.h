@@ -10,6 +10,7 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
+#include <map>
 #include <mutex>
 
 struct sqlite3;
@@ -111,6 +112,8 @@ public:
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    // From the column's declared type (read once per table, again after a change of structure).
+    TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     friend class TRequeteSQLite;
@@ -127,6 +130,8 @@ private:
     QString Premiere(const QString& Requete, const QString& Parametre = QString());
     bool TableExiste(const QString& Table);
     void NommerIndexSupprime(const QString& Requete, QString& Adaptee);
+    // The field type of the column an aggregate's argument names, in the statement's FROM clause.
+    TFieldType TypeArgument(const QString& Argument, const QString& ClauseFrom);
 
     sqlite3* FBase = nullptr;
     QString FSource;
@@ -136,6 +141,8 @@ private:
     std::recursive_mutex FSCTransactionSQLiteEnCours;
     sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
     TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
+    // Declared types of the columns by upper-case table name, then upper-case column name.
+    std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };
 
 // Registers the SQLite engine's factory for its engine kind (done once at start-up).

@@ -72,15 +72,19 @@ TFieldType TypeEtTaille(const QString& Declare, int& Taille)
         Taille = 8;
         return ftLargeint;
     }
-    if (nom.startsWith(QLatin1String("INT")) || nom == QLatin1String("BYTES")) {
+    if (nom.startsWith(QLatin1String("INT")) || nom == QLatin1String("BYTES") || nom == QLatin1String("LONG")
+        || nom == QLatin1String("COUNTER")) {
         Taille = 4;
         return ftInteger;
     }
-    if (nom == QLatin1String("BIT") || nom == QLatin1String("BOOLEAN")) {
+    if (nom == QLatin1String("BIT") || nom == QLatin1String("BOOLEAN") || nom == QLatin1String("YESNO")) {
         Taille = 1;
         return ftBoolean;
     }
-    if (nom == QLatin1String("FLOAT") || nom == QLatin1String("DOUBLE") || nom == QLatin1String("REAL")) {
+    // Amounts and decimals are numbers (a text field would store their French text).
+    if (nom == QLatin1String("FLOAT") || nom == QLatin1String("DOUBLE") || nom == QLatin1String("REAL")
+        || nom == QLatin1String("CURRENCY") || nom == QLatin1String("MONEY") || nom == QLatin1String("DECIMAL")
+        || nom == QLatin1String("NUMERIC")) {
         Taille = 8;
         return ftFloat;
     }
@@ -95,6 +99,7 @@ TFieldType TypeEtTaille(const QString& Declare, int& Taille)
 
 void TKWEMoteurSQLite::MarquerTableModifiee(const QString& Table)
 {
+    FTypesStockage.clear();
     if (Table.isEmpty() || FListeTablesModifie.IndexOf(Table) >= 0)
         return;
     if (TKWEDataBase* base = KWEDataBaseReliee())

@@ -648,7 +648,7 @@ void TKWEMemTable::AssignAutoInc(std::vector<TFieldValue>& values, bool newRecor
     for (size_t column : FStore->AutoIncColumns) {
         TFieldValue& v = values[column];
         if (IsNullValue(v)) {
-            if (newRecord)
+            if (newRecord && !FIgnoreAutoIncPopulation)
                 v = ++FAutoIncMax;
         } else if (std::get<int64_t>(v) > FAutoIncMax) {
             FAutoIncMax = std::get<int64_t>(v);

@@ -116,6 +116,10 @@ public:
     void SetAutoIncMax(int64_t v) { FAutoIncMax = v; }
     int64_t AutoIncMinValue() const { return FAutoIncMin; }
     void SetAutoIncMinValue(int64_t v);
+    // While true a record posted with an empty auto-increment field keeps it empty (rows copied
+    // from a base, whose counters are the base's); a value posted still raises AutoIncMax.
+    bool IgnoreAutoIncPopulation() const { return FIgnoreAutoIncPopulation; }
+    void SetIgnoreAutoIncPopulation(bool v) { FIgnoreAutoIncPopulation = v; }
 
     // After a post the cursor follows the posted record (true) or keeps its position (false).
     bool AutoReposition() const { return FAutoReposition; }
@@ -263,6 +267,7 @@ private:
     int64_t FAutoIncMin = 0;
     int64_t FAutoIncMax = -1;
     bool FAutoReposition = true;
+    bool FIgnoreAutoIncPopulation = false;
     int FBulkLoadDepth = 0;
     std::recursive_mutex FVerrou;
 };

@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/jet/JetBase.h"
 #include "tests/data/MoteurEnregistreur.h"
 #include "tests/fixtures/TestSupport.h"
@@ -334,6 +335,28 @@ TEST_F(MoteurJet, CreationDeTableEtRafraichissementDeLaStructure)
     Moteur().DetruireTable(*source);
     EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'STOCK'"), 0);
     Moteur().DetruireTable(*source);   // a missing table is no error
+}
+
+// A table with an amount column is described (as a decimal) and opens as a table dataset, and
+// the tables after it are described too.
+TEST_F(MoteurJet, TableAvecMontantDecriteEtOuverte)
+{
+    Requete(QStringLiteral("CREATE TABLE MONTANT (MT_ID LONG, MT_VAL CURRENCY, CONSTRAINT PrimaryKey PRIMARY KEY (MT_ID))"))->ExecSQL();
+    Requete(QStringLiteral("CREATE TABLE SUIVANTE (SV_ID LONG)"))->ExecSQL();
+    Requete(QStringLiteral("INSERT INTO MONTANT (MT_ID, MT_VAL) VALUES (1, 12.3456)"))->ExecSQL();
+    Moteur().Rafraichir();
+    EXPECT_EQ(Moteur().ListeTablesModifie().Count(), 0);
+    EXPECT_TRUE(Base->StructureChampExiste(QStringLiteral("SV_ID"), QStringLiteral("SUIVANTE")));
+    TFieldType type = ftUnknown;
+    int taille = 0;
+    ASSERT_TRUE(Base->RenseignerInfosChamp(QStringLiteral("MONTANT"), QStringLiteral("MT_VAL"), type, taille));
+    EXPECT_EQ(type, ftFloat);
+    TKWETable t;
+    t.SetDataBase(Base.get());
+    t.SetTableName(QStringLiteral("MONTANT"));
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("MT_VAL"))->AsString(), QStringLiteral("12,3456"));
 }
 
 TEST_F(MoteurJet, RequeteParametreeLieSesValeurs)

@@ -445,6 +445,22 @@ protected:
     }
 };
 
+// Amount, decimal and Yes/No columns are described as numbers and Booleans: a text field over
+// them would write the French text of their values.
+TEST_F(RafraichissementStructure, MontantsEtOuiNonDecritsParLeurType)
+{
+    Executer(QStringLiteral("CREATE TABLE REGLE (R_ID LONG, R_MT CURRENCY, R_DEC DECIMAL, R_NUM NUMERIC, R_OK YESNO)"));
+    Moteur->Rafraichir();
+    const std::pair<const char*, TFieldType> attendus[] = {
+        {"R_ID", ftInteger}, {"R_MT", ftFloat}, {"R_DEC", ftFloat}, {"R_NUM", ftFloat}, {"R_OK", ftBoolean}};
+    for (const auto& [champ, type] : attendus) {
+        TFieldType lu = ftUnknown;
+        int taille = 0;
+        ASSERT_TRUE(Base->RenseignerInfosChamp(QStringLiteral("REGLE"), QString::fromLatin1(champ), lu, taille)) << champ;
+        EXPECT_EQ(FieldTypeName(lu), FieldTypeName(type)) << champ;
+    }
+}
+
 TEST_F(RafraichissementStructure, ReproduitLesLignesDuFichier)
 {
     const QStringList attendu = Description();

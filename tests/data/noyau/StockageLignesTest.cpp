@@ -1,0 +1,237 @@
+// A row is stored the same way whichever road it takes to the base (a literal statement, a
+// table's post, a query's post with or without a trace, a post inside a transaction block, a
+// batch copy, a parameterised statement): each value with the type its column holds, also when the dataset's field is a
+// text field over a column of amounts, Booleans or dates. On every engine.
+#include "tests/data/BaseDeclaree.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBatchMove.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/rtl/Currency.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sqlite3.h>
+
+namespace {
+
+enum class TMoteurStockage { Jet, SQLite, MariaDB };
+
+// The columns: T text, N long, F double, C amount, B Boolean, D date, M memo; CT, BT and DT an
+// amount, a Boolean and a date that the structure describes as texts.
+const char* const KColonnesStockage[] = {"T", "N", "F", "C", "B", "D", "M", "CT", "BT", "DT"};
+
+QByteArray StructureStockage(const char* Table)
+{
+    const QByteArray t(Table);
+    return t + ";ID;INTEGER;4;N;O;\r\n" + t + ";T;VARCHAR;20;O;N;\r\n" + t + ";N;INTEGER;4;O;N;\r\n" + t
+           + ";F;FLOAT;8;O;N;\r\n" + t + ";C;DECIMAL;8;O;N;\r\n" + t + ";B;BOOLEAN;1;O;N;\r\n" + t
+           + ";D;DATETIME;8;O;N;\r\n" + t + ";M;MEMO;0;O;N;\r\n" + t + ";CT;VARCHAR;20;O;N;\r\n" + t
+           + ";BT;VARCHAR;20;O;N;\r\n" + t + ";DT;VARCHAR;20;O;N;\r\n";
+}
+
+class StockageLignes : public ::testing::TestWithParam<TMoteurStockage> {
+protected:
+    void SetUp() override
+    {
+        InitialiserKWEBdd();
+        const QString structure = QStringLiteral("DB_STOCK.STRUCT");
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(structure),
+                           "#STRUCTURE VERSION: 1\r\n" + StructureStockage("VALEUR") + StructureStockage("SOURCE")
+                               + "#INDEX\r\nVALEUR;PrimaryKey;P;ID;A;\r\nSOURCE;PrimaryKey;P;ID;A;\r\n"
+                                 "#TABLES\r\nVALEUR\r\nSOURCE\r\n");
+        if (GetParam() == TMoteurStockage::MariaDB) {
+            KWE_EXIGER_MARIADB(serveur);
+            Schema.emplace(serveur, QStringLiteral("kwe_stockage_lignes"));
+            for (const char* t : {"VALEUR", "SOURCE"})
+                Schema->Brut(QStringLiteral("CREATE TABLE %1 (ID INT NOT NULL PRIMARY KEY, T VARCHAR(20), N INT, F DOUBLE, "
+                                            "C DECIMAL(19,4), B TINYINT(1), D DATETIME, M TEXT, CT DECIMAL(19,4), "
+                                            "BT TINYINT(1), DT DATETIME)")
+                                 .arg(QLatin1String(t)));
+            Base = KWEBdd::CreerConnexionMariaDB(Schema->Nom(), serveur.Hote, QString::number(serveur.Port),
+                                                 serveur.Utilisateur, serveur.MotDePasse, Dossier.path(), structure,
+                                                 false);
+            Base->SetDatabaseName(QStringLiteral("DB_STOCK"));
+            Base->Open();
+            return;
+        }
+        Fichier = QDir(Dossier.path())
+                      .filePath(GetParam() == TMoteurStockage::Jet ? QStringLiteral("D_STOCK.MDB") : QStringLiteral("STOCK.DB"));
+        if (GetParam() == TMoteurStockage::Jet)
+            TJetBase::Creer(Fichier);
+        Base = KWEBdd::CreerConnexion(Fichier, QStringLiteral("DB_STOCK"), true, QString(), Dossier.path(), structure,
+                                      QString());
+        for (const char* t : {"VALEUR", "SOURCE"})
+            reglestest::Executer(*Base, QStringLiteral("CREATE TABLE %1 (ID LONG, T TEXT(20), N LONG, F DOUBLE, C CURRENCY, "
+                                                       "B YESNO, D DATETIME, M MEMO, CT CURRENCY, BT YESNO, DT DATETIME, "
+                                                       "CONSTRAINT PrimaryKey PRIMARY KEY (ID))")
+                                            .arg(QLatin1String(t)));
+    }
+    void TearDown() override
+    {
+        KWELog::Desactiver();
+        Base.reset();
+    }
+
+    static void Remplir(TKWEDataSet& D, int Id)
+    {
+        // What a person types, in the French forms.
+        D.FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+        const QString valeurs[] = {"x", "42", "1,25", "100,3333", "Vrai", "05/03/2024", "note", "100,3333", "Vrai", "05/03/2024"};
+        for (int i = 0; i < 10; ++i)
+            D.FieldByName(QString::fromLatin1(KColonnesStockage[i]))->SetAsString(valeurs[i]);
+    }
+    std::unique_ptr<TKWETable> Table(const QString& Nom)
+    {
+        auto t = std::make_unique<TKWETable>();
+        t->SetDataBase(Base.get());
+        t->SetTableName(Nom);
+        t->Open();
+        return t;
+    }
+    void PosterTable(int Id, bool Nulle = false)
+    {
+        auto t = Table(QStringLiteral("VALEUR"));
+        t->Append();
+        if (Nulle) {
+            t->FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+            // Jet's Booleans are never null: they keep their false.
+            for (const char* c : KColonnesStockage)
+                if (GetParam() != TMoteurStockage::Jet || (qstrcmp(c, "B") != 0 && qstrcmp(c, "BT") != 0))
+                    t->FieldByName(QString::fromLatin1(c))->Clear();
+        } else
+            Remplir(*t, Id);
+        t->Post();
+    }
+    void PosterRequete(int Id, bool Trace)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM VALEUR"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        if (Trace)
+            KWELog::Activer();
+        q->Append();
+        Remplir(*q, Id);
+        q->Post();
+        KWELog::Desactiver();
+    }
+
+    // Each row by its ID: for every column, its storage class and value as the base holds them.
+    std::map<int, QString> LignesStockees()
+    {
+        std::map<int, QString> lignes;
+        QStringList colonnes;
+        for (const char* c : KColonnesStockage)
+            colonnes << (GetParam() == TMoteurStockage::MariaDB
+                             ? QStringLiteral("COALESCE(%1, 'NULL')").arg(QLatin1String(c))
+                             : QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c)));
+        if (GetParam() == TMoteurStockage::MariaDB) {
+            const QString sql = QStringLiteral("SELECT CONCAT_WS('|', ID, %1) FROM VALEUR ORDER BY ID")
+                                    .arg(colonnes.join(QStringLiteral(", ")));
+            for (const QString& l : Schema->Lire(sql))
+                lignes[l.section(QLatin1Char('|'), 0, 0).toInt()] = l.section(QLatin1Char('|'), 1);
+            return lignes;
+        }
+        const QString sql = QStringLiteral("SELECT ID, %1 FROM VALEUR ORDER BY ID").arg(colonnes.join(QStringLiteral(", ")));
+        Base.reset();   // everything written, the file closed
+        sqlite3* b = nullptr;
+        sqlite3_open_v2(Fichier.toUtf8().constData(), &b, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(b, sql.toUtf8().constData(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            QStringList c;
+            for (int i = 1; i < sqlite3_column_count(s); ++i)
+                c << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+            lignes[sqlite3_column_int(s, 0)] = c.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(b);
+        return lignes;
+    }
+
+    QTemporaryDir Dossier;
+    QString Fichier;
+    std::optional<reglestest::TSchemaMariaDB> Schema;
+    std::unique_ptr<TKWEDataBase> Base;
+};
+
+TEST_P(StockageLignes, MemeStockageParToutesLesRoutes)
+{
+    reglestest::Executer(*Base, QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES (1, 'x', 42, "
+                                               "1.25, 100.3333, TRUE, DATESERIAL(2024, 3, 5), 'note', 100.3333, TRUE, "
+                                               "DATESERIAL(2024, 3, 5))"));
+    reglestest::Executer(*Base, QStringLiteral("INSERT INTO VALEUR (ID) VALUES (11)"));
+    PosterTable(2);
+    PosterRequete(3, false);
+    PosterRequete(4, true);
+    Base->DebutBlocTransactionnel(false);
+    PosterTable(5);
+    Base->FinBlocTransactionnel();
+    // The batch copy takes the row that a table's post put into SOURCE.
+    {
+        auto source = Table(QStringLiteral("SOURCE"));
+        source->Append();
+        Remplir(*source, 6);
+        source->Post();
+        auto cible = Table(QStringLiteral("VALEUR"));
+        TKWEBatchMove copie;
+        copie.SetSource(source.get());
+        copie.SetDestination(cible.get());
+        copie.Execute();
+        EXPECT_EQ(copie.NbProbleme, 0) << copie.Erreurs.Text().toStdString();
+    }
+    // A parameterised statement given the texts a person typed (the SQLite engine has none).
+    const bool parametree = GetParam() != TMoteurStockage::SQLite;
+    if (parametree) {
+        TKWEQueryInfos infos;
+        infos.Chaine = QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES (:ID, :T, :N, :F, "
+                                      ":C, :B, :D, :M, :CT, :BT, :DT)");
+        infos.Tables << QStringLiteral("VALEUR");
+        infos.ChampsValeurs.push_back({QStringLiteral("ID"), Variant(7), QStringLiteral("ID")});
+        const QString textes[] = {"x", "42", "1,25", "100,3333", "Vrai", "05/03/2024", "note", "100,3333", "Vrai", "05/03/2024"};
+        for (int i = 0; i < 10; ++i) {
+            const QString c = QString::fromLatin1(KColonnesStockage[i]);
+            infos.ChampsValeurs.push_back({c, Variant(textes[i]), c});
+        }
+        Base->Moteur()->EnvoyerRequeteParametree(infos);
+    }
+    PosterTable(12, true);
+    const std::map<int, QString> lignes = LignesStockees();
+    ASSERT_EQ(lignes.size(), parametree ? 9u : 8u);
+    const QString litteral = lignes.at(1);
+    const char* const routes[] = {"", "", "post de table", "post de requete", "post de requete trace", "bloc", "copie par lot",
+                                  "requete parametree"};
+    for (int id = 2; id <= (parametree ? 7 : 6); ++id)
+        EXPECT_EQ(lignes.at(id), litteral) << routes[id];
+    EXPECT_EQ(lignes.at(12), lignes.at(11)) << "ligne nulle";
+}
+
+// A sum over amounts posted through a table is exact, also over the column its field sees as a text.
+TEST_P(StockageLignes, SommeDeMontantsPostesExacte)
+{
+    Currency attendu;
+    auto t = Table(QStringLiteral("VALEUR"));
+    for (int i = 1; i <= 200; ++i) {
+        const Currency montant = Currency::FromRaw(qint64(i) * 10000 + (i % 8) * 1250 + 1);
+        attendu = attendu + montant;
+        t->Append();
+        t->FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        t->FieldByName(QStringLiteral("C"))->SetAsCurrency(montant);
+        t->FieldByName(QStringLiteral("CT"))->SetAsString(CurrToStr(montant));
+        t->Post();
+    }
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT SUM(C) AS S, SUM(CT) AS ST FROM VALEUR"), true);
+    EXPECT_EQ(CurrToStr(q->FieldByName(QStringLiteral("S"))->AsCurrency()), CurrToStr(attendu));
+    EXPECT_EQ(CurrToStr(q->FieldByName(QStringLiteral("ST"))->AsCurrency()), CurrToStr(attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
+                         ::testing::Values(TMoteurStockage::Jet, TMoteurStockage::SQLite, TMoteurStockage::MariaDB),
+                         [](const ::testing::TestParamInfo<TMoteurStockage>& info) {
+                             return std::string(info.param == TMoteurStockage::Jet      ? "Jet"
+                                                : info.param == TMoteurStockage::SQLite ? "SQLite"
+                                                                                        : "MariaDB");
+                         });
+
+}   // namespace
