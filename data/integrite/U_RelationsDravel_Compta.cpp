@@ -85,7 +85,7 @@ void Executer(TKWEDataBase& Base, const QString& Requete)
     q->ExecSQL();
 }
 
-QString Texte(const QString& Valeur)
+QString TexteRelationsDravelCompta(const QString& Valeur)
 {
     return KWEValSQLJet::Dialecte().Texte(Valeur);
 }
@@ -412,7 +412,7 @@ void KWERelationsCompta::SuppEcrParDate(bool StrictementInferieur, TDateTime Dat
 void KWERelationsCompta::ModifierNomCompte(const QString& AncienneValeur, const QString& NouvelleValeur)
 {
     TKWEDataBase& base = Compta();
-    const QString nouveau = Texte(NouvelleValeur), ancien = Texte(AncienneValeur);
+    const QString nouveau = TexteRelationsDravelCompta(NouvelleValeur), ancien = TexteRelationsDravelCompta(AncienneValeur);
     // The dependants of COMPTE holding the old code, found before anything is written.
     QStringList requetes;
     if (TIntegritesBase* regles = base.RelationsIntegrites())

@@ -14,7 +14,6 @@ namespace {
 constexpr int KMaxRequetesLot = 300;
 constexpr qsizetype KMaxOctetsLot = 4194304;
 
-const QString KSepCle = QStringLiteral("£¤");
 
 // The counter of the last INSERT run by ExecuterSQL, per thread: engines used by several threads
 // give each its own.

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString KSepCle = QStringLiteral("£¤");
 
 // The value of a BIT column (its bytes, most significant first).
 int64_t ValeurBit(const QByteArray& Octets)

@@ -55,7 +55,6 @@ std::map<TTypeMoteurKWE, TFabriqueMoteur>& Fabriques()
 }
 TTypeMoteurKWE GTypeParDefaut = tmkJet;
 
-const QString KSepCle = QStringLiteral("£¤");
 
 bool EstChampAutoInc(const TKWEDataSet& DS, const TField& F)
 {

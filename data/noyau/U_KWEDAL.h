@@ -17,6 +17,9 @@
 #include <memory>
 #include <vector>
 
+// Separator of the values of a composite key in the key texts that datasets and engines exchange.
+inline const QString KSepCle = QStringLiteral("£¤");
+
 class TDataSet;
 class TField;
 class TKWEDataBase;

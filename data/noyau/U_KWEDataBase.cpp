@@ -11,7 +11,6 @@
 #include <mutex>
 
 namespace {
-const QString KSepCle = QStringLiteral("£¤");
 
 std::recursive_mutex& VerrouRegistre()
 {

@@ -13,7 +13,7 @@
 namespace {
 const QString KMarque = QStringLiteral("£¤");
 
-QString PremierMot(const QString& Requete)
+QString PremierMotQuery(const QString& Requete)
 {
     const QString t = Requete.trimmed();
     int fin = 0;
@@ -157,7 +157,7 @@ QString TKWEQuery::RequeteAvecParametres()
 
 bool TKWEQuery::EstRequeteSelection(const QString& Requete)
 {
-    const QString mot = PremierMot(Requete);
+    const QString mot = PremierMotQuery(Requete);
     return mot == QLatin1String("SELECT") || mot == QLatin1String("SHOW");
 }
 
@@ -292,7 +292,7 @@ void TKWEQuery::ExecSQL()
     if (!base->Connected())
         base->Open();
     TracerRequete(QStringLiteral("ExecSQL"));
-    if (PremierMot(ObtenirTexteRequete()) == QLatin1String("SELECT")) {
+    if (PremierMotQuery(ObtenirTexteRequete()) == QLatin1String("SELECT")) {
         Open();
         return;
     }
@@ -308,7 +308,7 @@ int TKWEQuery::ExecSQLInsert(bool RenvoyerAutoInc)
     TKWEDataBase* base = DataBase();
     if (!base || !base->Connected())
         NonConnectee();
-    if (PremierMot(ObtenirTexteRequete()) != QLatin1String("INSERT"))
+    if (PremierMotQuery(ObtenirTexteRequete()) != QLatin1String("INSERT"))
         throw TKWEDALException(QStringLiteral("La requête indiquée ne correspond pas à une insertion !"));
     if (RenvoyerAutoInc && base->ObtenirChampAutoInc(NomTable(true)).isEmpty())
         throw TKWEDALException(QStringLiteral("La requête ne contient pas de champ auto incrémenté !"));

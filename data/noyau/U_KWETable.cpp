@@ -12,7 +12,6 @@
 #include <map>
 
 namespace {
-const QString KSepCle = QStringLiteral("£¤");
 const QString KDbTemp = QStringLiteral("DB_TEMP");
 // A table read in part, or edited with the fetch of its stored row, has at most this many fields.
 constexpr int KNbChampsMax = 1024;

@@ -19,7 +19,7 @@ using P = KWEProtocoleWebService;
 const QString KErreurServeur = QStringLiteral("Le serveur à renvoyé une erreur: \r\n\"%1\"");
 const QString KConnexionImpossible = QStringLiteral("Impossible d'effectuer la connexion au serveur !");
 
-bool EstFilPrincipal()
+bool EstFilPrincipalMoteurWebServiceClient()
 {
     const QCoreApplication* application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();
@@ -322,7 +322,7 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
         reponseRecue = false;
         FDernierStatut.clear();
         try {
-            if (tentative == 0 || !Synchrone || !TInterfaceServiceDonnees::ExecuterSousAttente || !EstFilPrincipal()) {
+            if (tentative == 0 || !Synchrone || !TInterfaceServiceDonnees::ExecuterSousAttente || !EstFilPrincipalMoteurWebServiceClient()) {
                 client.Execute();
             } else {
                 // Under the waiting window; its failure is read from the client afterwards.
@@ -366,7 +366,7 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
                 if (!sansReponse || !EstDelaiDepasse(message))
                     throw TKWEDALException(message);
                 KWELog::Signaler(QStringLiteral("KWEMoteurWebService.Poster : ") + message);
-            } else if (FileAttente && !EstFilPrincipal()) {
+            } else if (FileAttente && !EstFilPrincipalMoteurWebServiceClient()) {
                 throw TKWEDALException(message);
             } else {
                 TraiterErreurServeur(client, statut, message);
@@ -377,7 +377,7 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
 
     if (FFermerAppli)
         TerminerApplication();
-    if (FFormErreurServeur && EstFilPrincipal())
+    if (FFormErreurServeur && EstFilPrincipalMoteurWebServiceClient())
         FFormErreurServeur->Reinitialiser();
     FPremiereConnexion = false;
     if (!reponseRecue)
@@ -393,7 +393,7 @@ QString TKWEClientServiceDonnees::Poster(const QString& Action, bool Synchrone, 
 void TKWEClientServiceDonnees::TraiterErreurServeur(TWebPostService& WebPost, const QString& Statut,
                                                     const QString& Message)
 {
-    if (Statut == QLatin1String("400") || !EstFilPrincipal())
+    if (Statut == QLatin1String("400") || !EstFilPrincipalMoteurWebServiceClient())
         throw TKWEDALException(Message);
     FReponseDlg = 7;
     IFormErreurServeur* dlg = FFormErreurServeur.get();

@@ -12,7 +12,7 @@ namespace {
 
 using P = KWEProtocoleWebService;
 
-const QString KErreurServeur = QStringLiteral("Le serveur à renvoyé une erreur: \r\n\"%1\"");
+const QString KErreurServeurMoteurWebServiceFile = QStringLiteral("Le serveur à renvoyé une erreur: \r\n\"%1\"");
 
 }   // namespace
 
@@ -253,7 +253,7 @@ void TKWEClientServiceDonnees::DebutBlocTransactionnel()
         if (!FFile.empty()) {
             const QString erreur = ErreurAsynchrone();
             SetErreurAsynchrone(QString());
-            throw TKWEDALException(KErreurServeur.arg(
+            throw TKWEDALException(KErreurServeurMoteurWebServiceFile.arg(
                 erreur.isEmpty() ? QStringLiteral("Des écritures en attente n'ont pas pu être envoyées.") : erreur));
         }
         FBlocActif = true;
@@ -320,5 +320,5 @@ void TKWEClientServiceDonnees::EnvoyerBloc(std::unique_lock<std::mutex>& Verrou,
     }
     FFile.erase(FFile.begin(), FFile.begin() + qsizetype(nombre));
     if (!Trim(reponse).isEmpty())
-        throw TKWEDALException(KErreurServeur.arg(reponse));
+        throw TKWEDALException(KErreurServeurMoteurWebServiceFile.arg(reponse));
 }

@@ -2,30 +2,12 @@
 
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
-
-// The runtime's Trim: every character up to the blank is removed at both ends.
-QString Trim(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] <= u' ')
-        ++b;
-    while (e > b && s[e - 1] <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString TrimRight(const QString& s)
-{
-    qsizetype e = s.size();
-    while (e > 0 && s[e - 1] <= u' ')
-        --e;
-    return s.left(e);
-}
 
 bool IsString(const TSqlTokens& t, qsizetype i)
 {

@@ -46,14 +46,14 @@ int ChercherHorsLitteraux(const QString& Texte, const QString& Nom, int Depuis)
     return -1;
 }
 
-bool EstEntier(const QString& Texte, int& Valeur)
+bool EstEntierMoteurSQLiteAdaptation(const QString& Texte, int& Valeur)
 {
     bool ok = false;
     Valeur = Texte.trimmed().toInt(&ok);
     return ok;
 }
 
-QString DeuxChiffres(int v)
+QString DeuxChiffresMoteurSQLiteAdaptation(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
@@ -138,18 +138,18 @@ void TKWEMoteurSQLite::RemplacerFonctionsDates(QString& Requete)
     RemplacerAppels(Requete, QStringLiteral("DATESERIAL("), [](const QString& a) -> QString {
         const QStringList p = a.split(QLatin1Char(','));
         int an = 0, mois = 0, jour = 0;
-        if (p.size() != 3 || !EstEntier(p[0], an) || !EstEntier(p[1], mois) || !EstEntier(p[2], jour))
+        if (p.size() != 3 || !EstEntierMoteurSQLiteAdaptation(p[0], an) || !EstEntierMoteurSQLiteAdaptation(p[1], mois) || !EstEntierMoteurSQLiteAdaptation(p[2], jour))
             throw Exception(QStringLiteral("Utilisation d'opérateurs dans la fonction DateSerial non géré !"));
         return QStringLiteral("DATETIME('%1-%2-%3 00:00:00')")
             .arg(an, 4, 10, QLatin1Char('0'))
-            .arg(DeuxChiffres(mois), DeuxChiffres(jour));
+            .arg(DeuxChiffresMoteurSQLiteAdaptation(mois), DeuxChiffresMoteurSQLiteAdaptation(jour));
     });
     RemplacerAppels(Requete, QStringLiteral("TIMESERIAL("), [](const QString& a) -> QString {
         const QStringList p = a.split(QLatin1Char(','));
         int h = 0, m = 0, s = 0;
-        if (p.size() != 3 || !EstEntier(p[0], h) || !EstEntier(p[1], m) || !EstEntier(p[2], s))
+        if (p.size() != 3 || !EstEntierMoteurSQLiteAdaptation(p[0], h) || !EstEntierMoteurSQLiteAdaptation(p[1], m) || !EstEntierMoteurSQLiteAdaptation(p[2], s))
             throw Exception(QStringLiteral("Utilisation d'opérateurs dans la fonction TimeSerial non géré !"));
-        return QStringLiteral("DATETIME('%1:%2:%3')").arg(DeuxChiffres(h), DeuxChiffres(m), DeuxChiffres(s));
+        return QStringLiteral("DATETIME('%1:%2:%3')").arg(DeuxChiffresMoteurSQLiteAdaptation(h), DeuxChiffresMoteurSQLiteAdaptation(m), DeuxChiffresMoteurSQLiteAdaptation(s));
     });
 }
 
@@ -292,14 +292,14 @@ QString TKWEMoteurSQLite::FormaterDateHeureSQL(int Annee, int Mois, int Jour, TD
 {
     int h = 0, n = 0, s = 0, ms = 0;
     DecodeTime(DateHeure, h, n, s, ms);
-    const QString heure = QStringLiteral("%1:%2:%3").arg(DeuxChiffres(h), DeuxChiffres(n), DeuxChiffres(s));
+    const QString heure = QStringLiteral("%1:%2:%3").arg(DeuxChiffresMoteurSQLiteAdaptation(h), DeuxChiffresMoteurSQLiteAdaptation(n), DeuxChiffresMoteurSQLiteAdaptation(s));
     const bool sansDate = Annee == 0 && Mois == 0 && Jour == 0;
     const bool minuit = h == 0 && n == 0 && s == 0;
     if (sansDate)
         return minuit ? QStringLiteral("0") : QStringLiteral("DATETIME('%1')").arg(heure);
     return QStringLiteral("DATETIME('%1-%2-%3 %4')")
         .arg(Annee, 4, 10, QLatin1Char('0'))
-        .arg(DeuxChiffres(Mois), DeuxChiffres(Jour), minuit ? QStringLiteral("00:00:00") : heure);
+        .arg(DeuxChiffresMoteurSQLiteAdaptation(Mois), DeuxChiffresMoteurSQLiteAdaptation(Jour), minuit ? QStringLiteral("00:00:00") : heure);
 }
 
 QString TKWEMoteurSQLite::TypeChampSQLite(TFieldType Type, int Taille)

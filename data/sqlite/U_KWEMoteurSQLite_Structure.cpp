@@ -6,19 +6,19 @@
 
 namespace {
 
-QString Texte(sqlite3_stmt* s, int i)
+QString TexteMoteurSQLiteStructure(sqlite3_stmt* s, int i)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
     return p ? QString::fromUtf8(p) : QString();
 }
 
 // The pieces of a list at its commas outside parentheses.
-QStringList DecouperHorsParentheses(const QString& Texte)
+QStringList DecouperHorsParentheses(const QString& TexteMoteurSQLiteStructure)
 {
     QStringList pieces;
     QString enCours;
     int profondeur = 0;
-    for (const QChar c : Texte) {
+    for (const QChar c : TexteMoteurSQLiteStructure) {
         if (c == QLatin1Char('('))
             ++profondeur;
         else if (c == QLatin1Char(')'))
@@ -162,9 +162,9 @@ void TKWEMoteurSQLite::RafraichirStructureIndex(const QString& Table)
     const QByteArray t = Table.toUtf8();
     sqlite3_bind_text(s.s(), 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     while (sqlite3_step(s.s()) == SQLITE_ROW) {
-        const QString type = Texte(s.s(), 0);
-        const QString nomLigne = Texte(s.s(), 1);
-        QString sql = Texte(s.s(), 3).trimmed();
+        const QString type = TexteMoteurSQLiteStructure(s.s(), 0);
+        const QString nomLigne = TexteMoteurSQLiteStructure(s.s(), 1);
+        QString sql = TexteMoteurSQLiteStructure(s.s(), 3).trimmed();
         sql.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         sql.remove(QLatin1Char('\t'));
         const QString u = sql.toUpper();

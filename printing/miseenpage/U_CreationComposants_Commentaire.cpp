@@ -38,7 +38,7 @@ const QByteArray kDocumentVide =
 // Units of the document's layout: the screen's 96 pixels per inch.
 constexpr double kResolutionDocument = 96.0;
 
-int MulDiv(int a, int b, int c)
+int MulDivCreationComposantsCommentaire(int a, int b, int c)
 {
     if (c == 0)
         return -1;
@@ -291,10 +291,10 @@ QString TCCommentaire::ValeurCodeCommentaire(const QString& Code)
 void TCCommentaire::MesurerPage()
 {
     const int ppp = PixelsParPouceEcran();
-    const int m = MulDiv(std::max(Contour(), 0) + 12, 1440, ppp);   // twips
+    const int m = MulDivCreationComposantsCommentaire(std::max(Contour(), 0) + 12, 1440, ppp);   // twips
     const double twipsVersUnites = kResolutionDocument / 1440.0;
-    const double largeur = (MulDiv(Width, 1440, ppp) - m) * twipsVersUnites;
-    const double hauteur = (MulDiv(Height, 1440, ppp) - m) * twipsVersUnites;
+    const double largeur = (MulDivCreationComposantsCommentaire(Width, 1440, ppp) - m) * twipsVersUnites;
+    const double hauteur = (MulDivCreationComposantsCommentaire(Height, 1440, ppp) - m) * twipsVersUnites;
     FDocument->setDocumentMargin(m * twipsVersUnites);
     FDocument->setPageSize(QSizeF(std::max(largeur, 1.0), std::max(hauteur, 1.0)));
 }
@@ -331,7 +331,7 @@ void TCCommentaire::Dessiner(QPainter& Canvas, const TRectangle& R, TDestination
     int m;
     if (Destination == diImprimante) {
         const int h = Imprimante().InfosMargesImp.Hauteur;
-        m = MulDiv(12, h, 1078) + MulDiv(contour, h, 1078);
+        m = MulDivCreationComposantsCommentaire(12, h, 1078) + MulDivCreationComposantsCommentaire(contour, h, 1078);
     } else {
         m = contour + 12;
     }

@@ -13,7 +13,7 @@
 #include <QPainter>
 
 namespace {
-QString CheminLocal(const QString& Chemin)
+QString CheminLocalCreationComposantsDocument(const QString& Chemin)
 {
     if (QFileInfo::exists(Chemin))
         return Chemin;
@@ -69,7 +69,7 @@ void TCOle::ChargerOle(const QString& Fichier)
     if (Fichier.isEmpty())
         return;
     try {
-        const QString chemin = CheminLocal(Fichier);
+        const QString chemin = CheminLocalCreationComposantsDocument(Fichier);
         Picture = EstClasseur(chemin) ? ImageClasseur(chemin) : BitmapLienOle(chemin);
         if (AutoSizeOle)
             SetBounds(Left, Top, Picture.width(), Picture.height());

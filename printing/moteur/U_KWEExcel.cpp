@@ -12,14 +12,14 @@
 
 namespace {
 
-QString NomSansDossier(const QString& Fichier)
+QString NomSansDossierExcel(const QString& Fichier)
 {
     QString n = Fichier;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString CheminLocal(const QString& Fichier)
+QString CheminLocalExcel(const QString& Fichier)
 {
     QString n = Fichier;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -88,7 +88,7 @@ bool KWEExcel::EnregistrementServeurNecessaire(const QString& FichierEXE)
         if (!Reg.OpenKeyReadOnly(Cle))
             continue;
         const QString Valeur = Reg.ReadString(QString()).toLower();
-        const QString Absolu = QFileInfo(CheminLocal(FichierEXE)).absoluteFilePath().toLower();
+        const QString Absolu = QFileInfo(CheminLocalExcel(FichierEXE)).absoluteFilePath().toLower();
         return Valeur != FichierEXE.toLower() && Valeur != Absolu;
     }
     return true;
@@ -103,7 +103,7 @@ void KWEExcel::SignalerServeurNonExecute(const QString& FichierEXE, const QStrin
 bool KWEExcel::ExcelActiverMacroCompl(TExcelApplication& ExcelApplication, const QString& FichierXLA,
                                       const QString& FichierEXE)
 {
-    const int h = ExcelMacroComplInstalle(ExcelApplication, NomSansDossier(FichierXLA));
+    const int h = ExcelMacroComplInstalle(ExcelApplication, NomSansDossierExcel(FichierXLA));
     const bool Resultat = h == -1;
     TClasseurTemporaire Classeur(ExcelApplication);
     if (!KWESysteme::EstExecutionMSIX() || KWEParametre::Existe(QStringLiteral("/INSTALLER_MACRO"))) {
@@ -113,8 +113,8 @@ bool KWEExcel::ExcelActiverMacroCompl(TExcelApplication& ExcelApplication, const
             ExcelApplication.AjouterAddIn(FichierXLA, false).SetInstalled(true);
         } else {
             TExcelAddIn& AddIn = ExcelApplication.AddIn(h);
-            const QString Source = CheminLocal(FichierXLA);
-            const QString Installe = CheminLocal(AddIn.FullName());
+            const QString Source = CheminLocalExcel(FichierXLA);
+            const QString Installe = CheminLocalExcel(AddIn.FullName());
             if (QFileInfo(Source).lastModified() != QFileInfo(Installe).lastModified()) {
                 // Written beside, then renamed over the installed copy.
                 const QString Temp = Installe + QStringLiteral(".kwe-tmp");
@@ -144,7 +144,7 @@ void KWEExcel::ExcelDesinstallerComplement(TExcelApplication& ExcelApplication, 
                                            const QString& FichierEXE)
 {
     SignalerServeurNonExecute(FichierEXE, QStringLiteral(" /unregserver"));
-    const int h = ExcelMacroComplInstalle(ExcelApplication, NomSansDossier(FichierXLA));
+    const int h = ExcelMacroComplInstalle(ExcelApplication, NomSansDossierExcel(FichierXLA));
     if (h >= 1) {
         TClasseurTemporaire Classeur(ExcelApplication);
         ExcelApplication.AddIn(h).SetInstalled(false);
@@ -167,8 +167,8 @@ QString KWEExcel::EnregistrerFichierExcelEnPdf(const QString& FichierExcel)
     std::unique_ptr<TExcelApplication> Excel = FabriqueExcel();   // the only failure that leaves
     try {
         Excel->SetDisplayAlerts(false);
-        const int Classeur = Excel->OuvrirClasseur(CheminLocal(FichierExcel));
-        const QFileInfo Info(NomSansDossier(FichierExcel));
+        const int Classeur = Excel->OuvrirClasseur(CheminLocalExcel(FichierExcel));
+        const QFileInfo Info(NomSansDossierExcel(FichierExcel));
         const QString Cible = KWEChemin::GetCheminTemp() + QLatin1Char('/') + Info.completeBaseName()
                               + QStringLiteral(".pdf");
         if (QFileInfo::exists(Cible) && !QFile::remove(Cible))
