@@ -5,6 +5,7 @@
 #include "core/U_KWELog.h"
 #include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 
 #include <QFileInfo>
 
@@ -130,6 +131,8 @@ class NomStructureConnexion : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The engines registered with the data layer (the connection opens a Jet engine).
+        TKWEEtatDAL::Instance().Demarrer();
         FLogPrecedent = KWELog::ObtenirNomFichierErreurEnCours();
         ASSERT_TRUE(KWELog::CreerFichierLog(Dossier.path(), QStringLiteral("erreurs_structure.rpt"), true));
     }
@@ -139,6 +142,7 @@ protected:
             const QFileInfo log(FLogPrecedent);
             KWELog::CreerFichierLog(log.absolutePath(), log.fileName(), true);
         }
+        TKWEEtatDAL::Instance().Arreter();
     }
     QString Journal() const
     {
