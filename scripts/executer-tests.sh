@@ -18,10 +18,21 @@ filtre_sans() {
   if [[ "$filtre" == *-* ]]; then printf '%s:%s' "$filtre" "$exclus"; else printf '%s-%s' "$filtre" "$exclus"; fi
 }
 
+# Every row of a parameterised suite prints as its name: a row shown as the bytes of its object
+# ("GetParam() = 48-byte object <...>") fails the run until its structure gets a printer
+# (KWE_CAS_NOMME in tests/fixtures/TestSupport.h).
+statut=0
+if [ -z "${GTEST_SHARD_INDEX:-}" ] || [ "${GTEST_SHARD_INDEX}" = 0 ]; then
+  bruts=$(env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$binaire" --gtest_list_tests 2>/dev/null | grep -B1 'byte object' | head -20)
+  if [ -n "$bruts" ]; then
+    echo "*** Lignes de cas paramétrés sans nom lisible :"
+    echo "$bruts"
+    statut=1
+  fi
+fi
 echoues=()
 plantes=()
 exclus=""
-statut=0
 for essai in 1 2 3 4 5 6 7 8 9 10; do
   "$binaire" --gtest_filter="$(filtre_sans "$exclus")" "$@" >"$journal" 2>&1
   rc=$?
@@ -47,7 +58,7 @@ for essai in 1 2 3 4 5 6 7 8 9 10; do
   break
 done
 
-if [ $statut -ne 0 ]; then
+if [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
   echo
   echo "=== Cas en échec, repassés un par un ==="
   for nom in "${plantes[@]}" "${echoues[@]}"; do

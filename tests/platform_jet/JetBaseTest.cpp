@@ -272,6 +272,7 @@ struct CasJetEmpreinte {
     const char* Nom;
     const char* Valeur;   // nullptr: Null
 };
+KWE_CAS_NOMME(CasJetEmpreinte, Nom)
 
 class JetEmpreinteRefusee : public JetBaseFichier, public ::testing::WithParamInterface<CasJetEmpreinte> {};
 

@@ -292,6 +292,7 @@ struct CasJetTopEgalites {
     const char* Jet;
     const char* Lignes;   // in any order
 };
+KWE_CAS_NOMME(CasJetTopEgalites, Nom)
 
 class JetTopEgalites : public BaseJet, public ::testing::WithParamInterface<CasJetTopEgalites> {};
 
@@ -343,6 +344,7 @@ struct GroupeJetDifferentiel {
     const char* Lignes;                    // the rows of each statement, in any order
     std::vector<const char*> Instructions;
 };
+KWE_CAS_NOMME(GroupeJetDifferentiel, Nom)
 
 class JetDifferentiel : public BaseJet, public ::testing::WithParamInterface<GroupeJetDifferentiel> {};
 

@@ -56,6 +56,7 @@ struct CasIndexDescendant {
     const char* Tri;
     const char* Champs;
 };
+KWE_CAS_NOMME(CasIndexDescendant, Nom)
 
 class TriDesIndexJet : public IndexDescendantsJet, public ::testing::WithParamInterface<CasIndexDescendant> {};
 

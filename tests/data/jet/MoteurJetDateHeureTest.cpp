@@ -1,6 +1,7 @@
 // Date-time literals of the Jet engine written to a real base: a time without a date keeps its
 // time on insert, update and in a WHERE clause, and the null date is 0.
 #include "data/jet/U_KWEMoteurJet.h"
+#include "tests/fixtures/TestSupport.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 
@@ -15,6 +16,7 @@ struct CasLitteralDateHeureJet {
     int Annee, Mois, Jour, H, M, S;
     const char* Litteral;
 };
+KWE_CAS_NOMME(CasLitteralDateHeureJet, Nom)
 
 class LitteralDateHeureJet : public ::testing::TestWithParam<CasLitteralDateHeureJet> {};
 

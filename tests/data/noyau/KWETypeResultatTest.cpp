@@ -1,6 +1,7 @@
 // The reading of a SELECT's select list and FROM clause that types the columns of expressions,
 // and the type rules themselves.
 #include "data/noyau/U_KWETypeResultat.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ struct CasListeSelection {
     QStringList Expressions;   // "text" or "text=FUNCTION(argument)"
     QString From;
 };
+KWE_CAS_NOMME(CasListeSelection, Nom)
 
 class ListeSelectionLue : public ::testing::TestWithParam<CasListeSelection> {};
 
@@ -59,6 +61,7 @@ struct CasTypeColonne {
     TValeursVues Valeurs;
     TFieldType Attendu;
 };
+KWE_CAS_NOMME(CasTypeColonne, Nom)
 
 class TypeColonneRegle : public ::testing::TestWithParam<CasTypeColonne> {};
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/Currency.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -17,6 +18,10 @@
 namespace {
 
 enum class TMoteurStockage { Jet, SQLite, MariaDB };
+[[maybe_unused]] void PrintTo(TMoteurStockage M, std::ostream* os)
+{
+    *os << (M == TMoteurStockage::Jet ? "Jet" : M == TMoteurStockage::SQLite ? "SQLite" : "MariaDB");
+}
 
 // The columns: T text, N long, F double, C amount, B Boolean, D date, M memo; CT, BT and DT an
 // amount, a Boolean and a date that the structure describes as texts.
@@ -43,7 +48,7 @@ protected:
                                  "#TABLES\r\nVALEUR\r\nSOURCE\r\n");
         if (GetParam() == TMoteurStockage::MariaDB) {
             KWE_EXIGER_MARIADB(serveur);
-            Schema.emplace(serveur, QStringLiteral("kwe_stockage_lignes"));
+            Schema.emplace(serveur, QStringLiteral("kwe_stockage_lignes_%1").arg(QCoreApplication::applicationPid()));
             for (const char* t : {"VALEUR", "SOURCE"})
                 Schema->Brut(QStringLiteral("CREATE TABLE %1 (ID INT NOT NULL PRIMARY KEY, T VARCHAR(20), N INT, F DOUBLE, "
                                             "C DECIMAL(19,4), B TINYINT(1), D DATETIME, M TEXT, CT DECIMAL(19,4), "

@@ -1,6 +1,7 @@
 // Structure description files read from disk: their code page, values kept whole or refused with
 // their file and line, the ".STRUCT" name of a connection, and the log line of a missing file.
 #include "tests/data/MoteurEnregistreur.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include "core/U_KWELog.h"
 #include "platform/rtl/CodePage.h"
@@ -44,6 +45,7 @@ struct CasCodage {
     std::string Nom;
     QByteArray Contenu;
 };
+KWE_CAS_NOMME(CasCodage, Nom)
 
 class CodageStructure : public StructureSurDisque, public ::testing::WithParamInterface<CasCodage> {};
 
@@ -81,6 +83,7 @@ struct CasValeurTropLongue {
     int Ligne;
     QString Colonne;
 };
+KWE_CAS_NOMME(CasValeurTropLongue, Nom)
 
 class ValeurTropLongue : public StructureSurDisque, public ::testing::WithParamInterface<CasValeurTropLongue> {};
 

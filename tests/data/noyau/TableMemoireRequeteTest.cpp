@@ -95,6 +95,7 @@ struct CasListesIndex {
     std::vector<TIndexOptions> Options;
     QString Message;
 };
+KWE_CAS_NOMME(CasListesIndex, Nom)
 
 class ListesIndexInegales : public TableMemoireRequete, public ::testing::WithParamInterface<CasListesIndex> {};
 

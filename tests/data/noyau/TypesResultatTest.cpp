@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEDataSet.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,6 +24,7 @@ const char* NomMoteurTypesResultat(TMoteurTypesResultat M)
     }
     return "";
 }
+[[maybe_unused]] void PrintTo(TMoteurTypesResultat M, std::ostream* os) { *os << NomMoteurTypesResultat(M); }
 
 // The rows every engine holds: amounts (CURRENCY), a float, a date, and a table with a counter.
 //   ID GRP M         F    D
@@ -65,7 +67,7 @@ protected:
         const TMoteurTypesResultat m = MoteurDuCas();
         if (m == TMoteurTypesResultat::MariaDB) {
             KWE_EXIGER_MARIADB(serveur);
-            Schema.emplace(serveur, QStringLiteral("kwe_types_resultat"));
+            Schema.emplace(serveur, QStringLiteral("kwe_types_resultat_%1").arg(QCoreApplication::applicationPid()));
             Schema->Brut(QStringLiteral("CREATE TABLE LIGNE (ID INT, GRP INT, M DECIMAL(19,4), F DOUBLE, D DATETIME)"));
             Schema->Brut(QStringLiteral("CREATE TABLE NOTE (NOTE_ID INT, TXT VARCHAR(10))"));
             Schema->Brut(QStringLiteral(
@@ -122,6 +124,7 @@ struct CasTypeResultat {
     TFieldType TypeMariaDB;     // the same on MariaDB, which types its results itself
     QStringList Lignes;
 };
+KWE_CAS_NOMME(CasTypeResultat, Nom)
 
 const CasTypeResultat KCasTypesResultat[] = {
     {"SommeDeMontantsPremiereLigneEntiere",

@@ -219,6 +219,7 @@ struct CasEcritureEchouee {
     TPanne panne;
     bool gardee;   // the write stays queued and is sent once the service is back
 };
+KWE_CAS_NOMME(CasEcritureEchouee, nom)
 
 class EcritureEnFileEchouee : public ServiceDonneesBase,
                               public ::testing::WithParamInterface<std::tuple<bool, CasEcritureEchouee>> {

@@ -137,6 +137,7 @@ struct CasMoteurNotes {
     const char* Nom;
     const char* Extension;   // ".MDB": Jet stand-in; ".DB": SQLite
 };
+KWE_CAS_NOMME(CasMoteurNotes, Nom)
 
 QString TexteNotes(const char* t) { return KWEValSQLJet::Dialecte().Texte(QString::fromUtf8(t)); }
 QString BoolNotes(bool b) { return KWEValSQLJet::Dialecte().Booleen(b); }
@@ -295,6 +296,7 @@ struct CasMarquesNotes {
     const char* MarquesApres;   // the same after saving, "" when the row is gone
     const char* Colonne;
 };
+KWE_CAS_NOMME(CasMarquesNotes, Nom)
 
 const CasMarquesNotes kCasMarquesNotes[] = {
     {"N_AvecDroitRetireLaSupervision", 0, 0, true, "S|SP|V|VP", "|SP|V|VP", "NOTE_CYCLE_N"},

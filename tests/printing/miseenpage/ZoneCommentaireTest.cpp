@@ -80,6 +80,7 @@ struct CasFichierCommentaireRefuse {
     const char* Lien;      // a link "etat/<Fichier>" to this path of the test folder, or nullptr
     const char* Absent;    // path of the test folder that loading must not create
 };
+KWE_CAS_NOMME(CasFichierCommentaireRefuse, Nom)
 
 class ZoneCommentaireRefus : public ::testing::TestWithParam<CasFichierCommentaireRefuse> {};
 }

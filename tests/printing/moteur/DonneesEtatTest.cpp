@@ -22,6 +22,7 @@ struct CasBaseDonneesEtat {
     const char* Fichier;   // ".MDB": Jet stand-in; ".DB": SQLite
     const char* Logique;
 };
+KWE_CAS_NOMME(CasBaseDonneesEtat, Nom)
 
 // The merge-field texts of the page files, page after page.
 QStringList TextesPagesDonneesEtat(const QString& Base, int Pages)
