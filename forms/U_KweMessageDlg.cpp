@@ -7,13 +7,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QThread>
 #include <map>
 #include <memory>
 
 namespace {
+
+// Room for the icon and the buttons of a window's title bar beside its caption.
+constexpr int KMargeBarreDeTitre = 140;
 
 struct TBouton {
     TMsgDlgBtn Bouton;
@@ -44,6 +50,19 @@ bool EstThreadPrincipal()
 }
 
 // The box of that kind and buttons; resultats receives the modal result of each button.
+// The box is at least as wide as its caption and the title bar's buttons, so that a short
+// message does not cut "Avertissement" in the window's title. QMessageBox sizes itself to its
+// text and ignores a minimum width: a spacer across its layout holds the width instead.
+void ElargirPourLeTitre(QMessageBox& boite)
+{
+    QFont police = boite.font();
+    police.setBold(true);
+    const int largeur = QFontMetrics(police).horizontalAdvance(boite.windowTitle()) + KMargeBarreDeTitre;
+    if (auto* grille = qobject_cast<QGridLayout*>(boite.layout()))
+        grille->addItem(new QSpacerItem(largeur, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grille->rowCount(), 0, 1,
+                        grille->columnCount());
+}
+
 std::unique_ptr<QMessageBox> ConstruireBoite(const QString& message, TMsgDlgType type,
                                              TMsgDlgButtons boutons,
                                              std::map<QAbstractButton*, int>& resultats)
@@ -73,6 +92,7 @@ std::unique_ptr<QMessageBox> ConstruireBoite(const QString& message, TMsgDlgType
         break;
     }
     boite->setText(message);
+    ElargirPourLeTitre(*boite);
     if (boutons.EstVide())
         boutons = TMsgDlgButtons{mbOK};
     QAbstractButton* defaut = nullptr;

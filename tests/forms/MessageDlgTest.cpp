@@ -6,6 +6,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringDecoder>
@@ -122,6 +123,26 @@ TEST_F(MessageDlg, AfficherFMTFormatsTheMessage)
               mrOk);
     EXPECT_EQ(texte, QStringLiteral("Fichier \"paie.csv\" : 12 lignes"));
     EXPECT_TRUE(Log().contains(QStringLiteral("Fichier \"paie.csv\" : 12 lignes")));
+}
+
+// A short message does not cut the caption: the box is wider than "Avertissement" and the title
+// bar's buttons.
+TEST_F(MessageDlg, UnMessageCourtLaisseLeTitreEntier)
+{
+    int largeur = 0;
+    QString titre;
+    QTimer::singleShot(50, [&] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(boite, nullptr);
+        largeur = boite->width();
+        titre = boite->windowTitle();
+        QTest::keyClick(boite, Qt::Key_Return);
+    });
+    KweMessageDlg::Afficher(QStringLiteral("Non."), mtWarning, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(titre, QStringLiteral("Avertissement"));
+    QFont gras = QApplication::font();
+    gras.setBold(true);
+    EXPECT_GE(largeur, QFontMetrics(gras).horizontalAdvance(titre) + 120) << largeur;
 }
 
 }  // namespace
