@@ -96,40 +96,66 @@ QString& TitreApplicationEnCours()
 
 QString TitreApplication() { return TitreApplicationEnCours(); }
 
+QString TitreFenetrePrincipale(const TEtatTitreApplication& e)
+{
+    if (!e.DossierOuvert)
+        return e.Libelle + QStringLiteral(" - Aucun dossier ouvert");
+    const QString identite = e.Cabinet + QLatin1Char(' ') + e.Dossier + QLatin1Char(' ') + e.Nom;
+    if (e.BasePaieCabinetConnectee) {
+        QString titre = e.Libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Millésime ")
+                        + QString::number(e.MillesimePaie) + QStringLiteral(" en Euros");
+        if (e.MillesimeCloture)
+            titre += QStringLiteral(" (millésime clôturé)");
+        return titre;
+    }
+    if (!e.BaseComptaCabinetConnectee)
+        return e.Libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Exercice du ") + e.Debut
+               + QStringLiteral(" au ") + e.Fin + QStringLiteral(" (dossier exprimé en ") + LibelleMonnaie(e.Monnaie)
+               + QLatin1Char(')');
+    if (e.ThemeActif) {
+        QString titre = e.Cabinet + QLatin1Char(' ') + e.Dossier + QStringLiteral(" - Dossier ") + e.Nom
+                        + QStringLiteral("\r\n") + e.Debut + QStringLiteral(" - ") + e.Fin;
+        if (!e.DateRevision.isEmpty())
+            titre += QStringLiteral(" (Révision au ") + e.DateRevision + QLatin1Char(')');
+        return titre;
+    }
+    return e.Libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Exercice du ") + e.Debut
+           + QStringLiteral(" au ") + e.Fin;
+}
+
 void MAJTitreApplication()
 {
-    const QString libelle = NomApplication(QString());
-    if (libelle.isEmpty())
+    TEtatTitreApplication e;
+    e.Libelle = NomApplication(QString());
+    if (e.Libelle.isEmpty())
         return;
-    const QString cab = CodeCabinetEnCours(), dos = CodeDossierEnCours(), nom = NomDossierEnCours();
-    const QString identite = cab + QLatin1Char(' ') + dos + QLatin1Char(' ') + nom;
-    QString titre;
-    if (!EstDossierOuvert())
-        titre = libelle + QStringLiteral(" - Aucun dossier ouvert");
-    else {
-        const QString deb = DateToStr(DateDebutExerciceEnCours()), fin = DateToStr(DateFinExerciceEnCours());
-        if (BaseConnecteeTitre(QStringLiteral("DB_C_PAIE"))) {
-            titre = libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Millésime ")
-                    + QString::number(MillesimePaieTitre()) + QStringLiteral(" en Euros");
-            if (MillesimePaieClotureTitre())
-                titre += QStringLiteral(" (millésime clôturé)");
-        } else if (!BaseConnecteeTitre(QStringLiteral("DB_C_COMPTA")))
-            titre = libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Exercice du ") + deb
-                    + QStringLiteral(" au ") + fin + QStringLiteral(" (dossier exprimé en ")
-                    + LibelleMonnaie(MonnaieExerciceEnCours()) + QLatin1Char(')');
-        else if (TDataModuleTheme::ObtenirInstance()->EstThemeActif()) {
-            titre = cab + QLatin1Char(' ') + dos + QStringLiteral(" - Dossier ") + nom + QStringLiteral("\r\n") + deb
-                    + QStringLiteral(" - ") + fin;
-            const TDateTime revision = DateRevisionDossierTitre();
-            if (revision != NullDate)
-                titre += QStringLiteral(" (Révision au ") + DateToStr(revision) + QLatin1Char(')');
-        } else
-            titre = libelle + QStringLiteral(" - ") + identite + QStringLiteral(" - Exercice du ") + deb
-                    + QStringLiteral(" au ") + fin;
+    e.DossierOuvert = EstDossierOuvert();
+    e.Cabinet = CodeCabinetEnCours();
+    e.Dossier = CodeDossierEnCours();
+    e.Nom = NomDossierEnCours();
+    if (e.DossierOuvert) {
+        e.Debut = DateToStr(DateDebutExerciceEnCours());
+        e.Fin = DateToStr(DateFinExerciceEnCours());
+        e.Monnaie = MonnaieExerciceEnCours();
+        e.BasePaieCabinetConnectee = BaseConnecteeTitre(QStringLiteral("DB_C_PAIE"));
+        if (e.BasePaieCabinetConnectee) {
+            e.MillesimePaie = MillesimePaieTitre();
+            e.MillesimeCloture = MillesimePaieClotureTitre();
+        } else {
+            e.BaseComptaCabinetConnectee = BaseConnecteeTitre(QStringLiteral("DB_C_COMPTA"));
+            if (e.BaseComptaCabinetConnectee) {
+                e.ThemeActif = TDataModuleTheme::ObtenirInstance()->EstThemeActif();
+                const TDateTime revision = e.ThemeActif ? DateRevisionDossierTitre() : NullDate;
+                if (revision != NullDate)
+                    e.DateRevision = DateToStr(revision);
+            }
+        }
     }
+    const QString titre = TitreFenetrePrincipale(e);
     if (QWidget* principale = TFicheBDD::FenetrePrincipale())
         principale->setWindowTitle(titre);
-    TitreApplicationEnCours() = EstDossierOuvert() ? identite : QStringLiteral("Aucun dossier ouvert");
+    TitreApplicationEnCours() =
+        e.DossierOuvert ? e.Cabinet + QLatin1Char(' ') + e.Dossier + QLatin1Char(' ') + e.Nom : QStringLiteral("Aucun dossier ouvert");
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::setApplicationDisplayName(TitreApplicationEnCours());
 }

@@ -11,6 +11,24 @@ QString NomApplication(const QString& Executable = QString());
 // The name shown in client-access mode when the collaborator has no web accounting access.
 extern const QString KNomOffreWebEntreprise;
 
+// What the caption is made of.
+struct TEtatTitreApplication {
+    QString Libelle;   // the program's display name
+    bool DossierOuvert = false;
+    QString Cabinet, Dossier, Nom;
+    QString Debut, Fin;   // fiscal year N, short date format
+    QChar Monnaie;
+    bool BasePaieCabinetConnectee = false;
+    int MillesimePaie = 0;
+    bool MillesimeCloture = false;
+    bool BaseComptaCabinetConnectee = false;
+    bool ThemeActif = false;
+    QString DateRevision;   // empty when none
+};
+// The caption, by the first situation that applies: no dossier; payroll; accounting firm base
+// closed; themed display (two lines, without the label); otherwise.
+QString TitreFenetrePrincipale(const TEtatTitreApplication& Etat);
+
 // Sets the main window's caption and the application title from the open firm and dossier;
 // changes nothing when the program's display name is empty. The payroll and accounting states are
 // read from their logical bases: DB_C_PAIE and DB_C_COMPTA connected, the pay year of DB_D_PAIE
