@@ -5,6 +5,7 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
+#include "core/U_KWEType.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
@@ -164,6 +165,38 @@ int TypePeriode(const TPeriode& Periode)
     return TypePeriode(Periode, TPeriode(DateDebutExerciceEnCours(), DateFinExerciceEnCours()), ExercicesPrecedents());
 }
 
+TCacheResultatExercice& CacheResultatExercice()
+{
+    static TCacheResultatExercice cache;
+    return cache;
+}
+
+static std::function<bool()>& TestRevisionEnCours()
+{
+    static std::function<bool()> test;
+    return test;
+}
+
+void DefinirTestRevisionEnCours(std::function<bool()> Test) { TestRevisionEnCours() = std::move(Test); }
+
+Currency ResultatExercice(bool Revision)
+{
+    const bool revision = Revision && TestRevisionEnCours() && TestRevisionEnCours()();
+    TCacheResultatExercice& cache = CacheResultatExercice();
+    if (cache.ResultatAJour && cache.ResultatRevision == revision)
+        return cache.DernierResultat;
+    const QString suffixe = revision ? QStringLiteral("_REV") : QString();
+    auto q = KWEBdd::CreerRequete(KBaseComptaDossier,
+                                  QStringLiteral("SELECT SUM(BAL_DEB_N%1 - BAL_CRE_N%1) AS SOLDE FROM BALANCE WHERE "
+                                                 "(CPT_CODE LIKE \"6*\") OR (CPT_CODE LIKE \"7*\") OR (CPT_CODE LIKE \"8*\")")
+                                      .arg(suffixe));
+    TField* solde = q->Eof() ? nullptr : q->FieldByName(QStringLiteral("SOLDE"));
+    cache.DernierResultat = !solde || solde->IsNull() ? Currency() : Currency::FromDouble(solde->AsFloat());
+    cache.ResultatRevision = revision;
+    cache.ResultatAJour = true;
+    return cache.DernierResultat;
+}
+
 TDateTime DatePlusNJour(TDateTime LaDate, int NbJourEnPlus) { return KWEDateHeure::DatePlusNJour(LaDate, NbJourEnPlus); }
 TDateTime DatePlusUnAn(TDateTime D, bool JourInclu) { return KWEDateHeure::DatePlusUnAn(D, JourInclu); }
 int NbMoisPeriode(TDateTime D1, TDateTime D2) { return KWEDateHeure::NbMoisPeriode(D1, D2); }
@@ -283,6 +316,8 @@ QString LibelleCompteCumul(const QString& Code, int Langue)
         throw EGestion(QStringLiteral("Compte de cumul 0 \"%1\" inconnu !").arg(Code));
     return libLangue;
 }
+
+QString ConvertirCobol(int Lg, Currency Montant) { return KWECobol::Convertir(Montant, Lg); }
 
 bool EstDossierOuvert() { return !DataModuleBDDCommun()->EnregDossier().DOS_CODE.isEmpty(); }
 

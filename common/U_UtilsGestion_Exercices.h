@@ -13,6 +13,7 @@
 #include <QChar>
 #include <QString>
 #include <array>
+#include <functional>
 
 using TPeriodes = std::array<TPeriode, 5>;   // 0 = N ... 4 = N-4
 
@@ -56,6 +57,21 @@ TDateTime DecalerAnnee(TDateTime LaDate, int NbAnnees);
 int TypePeriode(const TPeriode& Periode);
 int TypePeriode(const TPeriode& Periode, const TPeriode& ExerciceN, const std::array<TPeriode, 9>& Precedents);
 
+// ---- Result of year N ----
+// The cached result (debit minus credit of classes 6, 7 and 8: a loss is positive), kept for the
+// accounting data module, which clears ResultatAJour whenever the balance changes.
+struct TCacheResultatExercice {
+    Currency DernierResultat;
+    bool ResultatAJour = false;
+    bool ResultatRevision = false;   // the cached value used the review columns
+};
+TCacheResultatExercice& CacheResultatExercice();
+// Whether the dossier's review is in progress; set by the review helpers (false until then).
+void DefinirTestRevisionEnCours(std::function<bool()> Test);
+// The result of year N from DB_D_COMPTA's BALANCE, with the review columns when Revision and the
+// review is in progress; the cached value when it is valid for the same columns.
+Currency ResultatExercice(bool Revision);
+
 TDateTime DatePlusNJour(TDateTime LaDate, int NbJourEnPlus);
 TDateTime DatePlusUnAn(TDateTime D, bool JourInclu);
 int NbMoisPeriode(TDateTime D1, TDateTime D2);
@@ -82,6 +98,7 @@ QString LibelleCompte(const QString& CptCode, int Langue);
 QString LibelleCompteCumul(const QString& Code, int Langue);
 QString MajusculesSansAccents(const QString& Texte);
 bool EstDossierOuvert();
+QString ConvertirCobol(int Lg, Currency Montant);
 // An entry of the open dossier whose reference starts with "SIMU_".
 bool ExisteEcritureSimulation();
 // The year whose folder under RepEtat holds the report layout NomEtat.cde: next year's folder

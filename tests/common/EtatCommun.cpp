@@ -2,9 +2,11 @@
 // parameter string, the declared executable name and exit hook, the running applications, the
 // registered client-service maker, document store and environment operations, the declared
 // client-service endpoint, the loaded settings, the common data module (freed after each test),
-// the declared main window and the application display name.
+// the cached result of the year and the review test, the declared main window and the application
+// display name.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
@@ -28,6 +30,8 @@ namespace {
     const QString nomAffiche = QGuiApplication::applicationDisplayName();
     return kwetest::TRestaurateur([=] {
         LibererDataModuleBDDCommun();
+        CacheResultatExercice() = TCacheResultatExercice();
+        DefinirTestRevisionEnCours(nullptr);
         TFicheBDD::DefinirFenetrePrincipale(fenetrePrincipale);
         QGuiApplication::setApplicationDisplayName(nomAffiche);
         if (parametres.isEmpty())

@@ -321,3 +321,26 @@ TEST(MillesimeEtatDossiers, SansLeModeleCetteAnneeCEstLAnneeDerniere)
 }
 
 }   // namespace
+
+namespace {
+
+// Balance of 01 D1: charges 1500 + 250, products 2000, class 8 100 (review: 1600 for 601000).
+TEST_F(ExercicesDossier, LeResultatEstCalculePuisReprisDuCache)
+{
+    EXPECT_EQ(ResultatExercice(false), Currency::FromDouble(-150));
+    // Review columns asked for while no review is in progress: the plain columns, from the cache.
+    EXPECT_EQ(ResultatExercice(true), Currency::FromDouble(-150));
+    KWEBdd::CreerRequete(FBases.BaseComptaDossier(),
+                         QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 1000 WHERE CPT_CODE = '601000'"), false)
+        ->ExecSQL();
+    EXPECT_EQ(ResultatExercice(false), Currency::FromDouble(-150));
+    CacheResultatExercice().ResultatAJour = false;
+    EXPECT_EQ(ResultatExercice(false), Currency::FromDouble(-650));
+    DefinirTestRevisionEnCours([] { return true; });
+    EXPECT_EQ(ResultatExercice(true), Currency::FromDouble(-50));
+    EXPECT_TRUE(CacheResultatExercice().ResultatRevision);
+    EXPECT_EQ(ResultatExercice(false), Currency::FromDouble(-650));
+    EXPECT_EQ(ConvertirCobol(6, Currency::FromDouble(12.34)), QStringLiteral("001234"));
+}
+
+}   // namespace
