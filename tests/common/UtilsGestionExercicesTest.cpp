@@ -54,28 +54,28 @@ TEST(CodeCabDosSeparation, DesBlancsSeulsDonnentFauxEtVidentLesCodes)
 
 // ---- Francs and euros ----
 
-struct CasMonnaie {
+struct CasMonnaieFrancEuro {
     const char* Nom;
     QChar Monnaie;
     double Montant, Attendu;
 };
-KWE_CAS_NOMME(CasMonnaie, Nom)
+KWE_CAS_NOMME(CasMonnaieFrancEuro, Nom)
 
-class ConversionMonnaieTable : public ::testing::TestWithParam<CasMonnaie> {};
+class ConversionMonnaieTable : public ::testing::TestWithParam<CasMonnaieFrancEuro> {};
 
 TEST_P(ConversionMonnaieTable, ConvertitAuTauxFixeArrondiAuCentime)
 {
-    const CasMonnaie& c = GetParam();
+    const CasMonnaieFrancEuro& c = GetParam();
     EXPECT_EQ(ConvertirMonnaieALaDate(c.Monnaie, JourExo(1, 1, 2001), Currency::FromDouble(c.Montant)),
               Currency::FromDouble(c.Attendu));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Monnaies, ConversionMonnaieTable,
-    ::testing::Values(CasMonnaie{"francs_en_euros", QLatin1Char('E'), 655.957, 100.0},
-                      CasMonnaie{"euros_en_francs", QLatin1Char('F'), 100.0, 655.96},
-                      CasMonnaie{"un_franc_fait_quinze_centimes", QLatin1Char('E'), 1.0, 0.15},
-                      CasMonnaie{"zero_reste_zero", QLatin1Char('E'), 0.0, 0.0}),
+    ::testing::Values(CasMonnaieFrancEuro{"francs_en_euros", QLatin1Char('E'), 655.957, 100.0},
+                      CasMonnaieFrancEuro{"euros_en_francs", QLatin1Char('F'), 100.0, 655.96},
+                      CasMonnaieFrancEuro{"un_franc_fait_quinze_centimes", QLatin1Char('E'), 1.0, 0.15},
+                      CasMonnaieFrancEuro{"zero_reste_zero", QLatin1Char('E'), 0.0, 0.0}),
     kwetest::NomDuCas());
 
 TEST(ConversionMonnaieRefus, UneAutreLettreEstRefusee)
@@ -245,16 +245,16 @@ TEST(LibelleCompteCumulMinuscules, UnCollectifEnMinusculesGardeLesAccents)
 
 // ---- Exchange rates (U: 02/01 1.10, 05/01 1.20, 10/01 1.30; G: a single row 0.85) ----
 
-struct CasTaux {
+struct CasTauxDevise {
     const char* Nom;
     const char* Code;
     bool Exact;
     TDateTime Jour;
     double Attendu;
 };
-KWE_CAS_NOMME(CasTaux, Nom)
+KWE_CAS_NOMME(CasTauxDevise, Nom)
 
-class TauxDeviseTable : public ::testing::TestWithParam<CasTaux> {
+class TauxDeviseTable : public ::testing::TestWithParam<CasTauxDevise> {
 protected:
     void SetUp() override { kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1")); }
     kwebases::TBasesCommunesOuvertes FBases;
@@ -262,19 +262,19 @@ protected:
 
 TEST_P(TauxDeviseTable, LitLeTauxDuJourOuDuJourPrecedent)
 {
-    const CasTaux& c = GetParam();
+    const CasTauxDevise& c = GetParam();
     EXPECT_DOUBLE_EQ(TauxDevise(QString::fromLatin1(c.Code), c.Exact, c.Jour), c.Attendu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Taux, TauxDeviseTable,
-    ::testing::Values(CasTaux{"jour_exact_present", "U", true, JourExo(5, 1, 2024), 1.20},
-                      CasTaux{"jour_exact_absent_donne_zero", "U", true, JourExo(6, 1, 2024), 0.0},
-                      CasTaux{"jour_sans_taux_prend_la_veille_la_plus_proche", "U", false, JourExo(8, 1, 2024), 1.20},
-                      CasTaux{"apres_le_dernier_jour_prend_le_dernier", "U", false, JourExo(20, 1, 2024), 1.30},
-                      CasTaux{"avant_le_premier_jour_prend_le_premier", "U", false, JourExo(1, 1, 2024), 1.10},
-                      CasTaux{"une_seule_ligne_donne_son_taux", "G", true, JourExo(9, 9, 2024), 0.85},
-                      CasTaux{"devise_inconnue_donne_zero", "Z", false, JourExo(5, 1, 2024), 0.0}),
+    ::testing::Values(CasTauxDevise{"jour_exact_present", "U", true, JourExo(5, 1, 2024), 1.20},
+                      CasTauxDevise{"jour_exact_absent_donne_zero", "U", true, JourExo(6, 1, 2024), 0.0},
+                      CasTauxDevise{"jour_sans_taux_prend_la_veille_la_plus_proche", "U", false, JourExo(8, 1, 2024), 1.20},
+                      CasTauxDevise{"apres_le_dernier_jour_prend_le_dernier", "U", false, JourExo(20, 1, 2024), 1.30},
+                      CasTauxDevise{"avant_le_premier_jour_prend_le_premier", "U", false, JourExo(1, 1, 2024), 1.10},
+                      CasTauxDevise{"une_seule_ligne_donne_son_taux", "G", true, JourExo(9, 9, 2024), 0.85},
+                      CasTauxDevise{"devise_inconnue_donne_zero", "Z", false, JourExo(5, 1, 2024), 0.0}),
     kwetest::NomDuCas());
 
 TEST_F(ExercicesDossier, TauxDeviseLaisseLaTableDesPariteCommeElleEtait)

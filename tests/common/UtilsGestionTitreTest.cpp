@@ -63,12 +63,12 @@ TEST(NomApplicationAccesClient, DravelWebPourUnCollaborateurSinonLOffreWeb)
 
 // ---- The five caption forms ----
 
-struct CasTitre {
+struct CasTitreFenetre {
     const char* Nom;
     TEtatTitreApplication Etat;
     QString Attendu;
 };
-KWE_CAS_NOMME(CasTitre, Nom)
+KWE_CAS_NOMME(CasTitreFenetre, Nom)
 
 TEtatTitreApplication EtatTitreOuvert()
 {
@@ -91,7 +91,7 @@ TEtatTitreApplication EtatTitreAvec(const std::function<void(TEtatTitreApplicati
     return e;
 }
 
-class TitreFenetreTable : public ::testing::TestWithParam<CasTitre> {};
+class TitreFenetreTable : public ::testing::TestWithParam<CasTitreFenetre> {};
 
 TEST_P(TitreFenetreTable, SuitLaPremiereSituationQuiSApplique)
 {
@@ -101,9 +101,9 @@ TEST_P(TitreFenetreTable, SuitLaPremiereSituationQuiSApplique)
 INSTANTIATE_TEST_SUITE_P(
     Situations, TitreFenetreTable,
     ::testing::Values(
-        CasTitre{"aucun_dossier", EtatTitreAvec([](TEtatTitreApplication& e) { e.DossierOuvert = false; }),
+        CasTitreFenetre{"aucun_dossier", EtatTitreAvec([](TEtatTitreApplication& e) { e.DossierOuvert = false; }),
                  QStringLiteral("Dravel - Aucun dossier ouvert")},
-        CasTitre{"paie_millesime_cloture",
+        CasTitreFenetre{"paie_millesime_cloture",
                  EtatTitreAvec([](TEtatTitreApplication& e) {
                      e.BasePaieCabinetConnectee = true;
                      e.MillesimePaie = 2024;
@@ -111,29 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
                      e.BaseComptaCabinetConnectee = true;
                  }),
                  QStringLiteral("Dravel - 01 D1 M. DUPONT Jean - Millésime 2024 en Euros (millésime clôturé)")},
-        CasTitre{"paie_millesime_ouvert",
+        CasTitreFenetre{"paie_millesime_ouvert",
                  EtatTitreAvec([](TEtatTitreApplication& e) {
                      e.BasePaieCabinetConnectee = true;
                      e.MillesimePaie = 2023;
                  }),
                  QStringLiteral("Dravel - 01 D1 M. DUPONT Jean - Millésime 2023 en Euros")},
-        CasTitre{"base_compta_du_cabinet_fermee", EtatTitreOuvert(),
+        CasTitreFenetre{"base_compta_du_cabinet_fermee", EtatTitreOuvert(),
                  QStringLiteral("Dravel - 01 D1 M. DUPONT Jean - Exercice du 01/07/2023 au 30/06/2024 (dossier exprimé "
                                 "en francs)")},
-        CasTitre{"theme_sans_revision_finit_par_la_date_de_fin",
+        CasTitreFenetre{"theme_sans_revision_finit_par_la_date_de_fin",
                  EtatTitreAvec([](TEtatTitreApplication& e) {
                      e.BaseComptaCabinetConnectee = true;
                      e.ThemeActif = true;
                  }),
                  QStringLiteral("01 D1 - Dossier M. DUPONT Jean\r\n01/07/2023 - 30/06/2024")},
-        CasTitre{"theme_avec_revision",
+        CasTitreFenetre{"theme_avec_revision",
                  EtatTitreAvec([](TEtatTitreApplication& e) {
                      e.BaseComptaCabinetConnectee = true;
                      e.ThemeActif = true;
                      e.DateRevision = QStringLiteral("31/12/2023");
                  }),
                  QStringLiteral("01 D1 - Dossier M. DUPONT Jean\r\n01/07/2023 - 30/06/2024 (Révision au 31/12/2023)")},
-        CasTitre{"autrement",
+        CasTitreFenetre{"autrement",
                  EtatTitreAvec([](TEtatTitreApplication& e) { e.BaseComptaCabinetConnectee = true; }),
                  QStringLiteral("Dravel - 01 D1 M. DUPONT Jean - Exercice du 01/07/2023 au 30/06/2024")}),
     kwetest::NomDuCas());
