@@ -1,15 +1,22 @@
 // The management layer's process-wide state that every test of this binary gives back: the
 // parameter string, the declared executable name and exit hook, the running applications, the
 // registered client-service maker, document store and environment operations, the declared
-// client-service endpoint and the loaded settings.
+// client-service endpoint, the loaded settings, the common data module (freed after each test),
+// the cached result of the year and the review test, the declared main window and the application
+// display name.
+#include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "core/U_KWEParametre.h"
+#include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
+
+#include <QGuiApplication>
 
 namespace {
 [[maybe_unused]] const bool KEtatCommunEnregistre = kwetest::EnregistrerEtatProcessus([] {
@@ -19,7 +26,14 @@ namespace {
     const QString module = ModuleOxaClientCOMDeclare();
     const int programmeGed = ObtenirProgrammeGed();
     const TParametrageCommun parametrage = ParametrageCommun();
+    QWidget* const fenetrePrincipale = TFicheBDD::FenetrePrincipale();
+    const QString nomAffiche = QGuiApplication::applicationDisplayName();
     return kwetest::TRestaurateur([=] {
+        LibererDataModuleBDDCommun();
+        CacheResultatExercice() = TCacheResultatExercice();
+        DefinirTestRevisionEnCours(nullptr);
+        TFicheBDD::DefinirFenetrePrincipale(fenetrePrincipale);
+        QGuiApplication::setApplicationDisplayName(nomAffiche);
         if (parametres.isEmpty())
             KWEParametre::ToutSupprimer();
         else

@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "core/U_Cryptage.h"
 #include "core/U_KWEParametre.h"
+#include "platform/rtl/Exception.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>

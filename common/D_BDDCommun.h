@@ -1,0 +1,175 @@
+// The firm-wide data module of every program of the family: the common base DB_C_COMMUN (firms,
+// dossiers, collaborators, rights, functions, exchange rates, reference plans), the per-user
+// temporary base DB_TEMP and the client service's own database, the datasets declared on them,
+// and the open firm and dossier records with the reference roots of the dossier's plan.
+//
+// One module per process, reached through DataModuleBDDCommun(), which creates it on first call;
+// creating it opens nothing. Lifetime: LibererDataModuleBDDCommun() frees it; otherwise an exit
+// handler registered when it is created frees it at process end, before the data layer's own
+// process-wide state (its registry of databases and engines) is destroyed, so the module always
+// ends first and the data layer's runtime after it. Main thread only.
+#pragma once
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QChar>
+#include <QString>
+#include <memory>
+
+// The open firm (25 fields, CABINET row). A zeroed record: empty texts, NUL characters, false.
+struct TEnregCabinet {
+    QChar CAB_TYPE;
+    QChar CAB_OXA_CLIENT;
+    bool CAB_WS_ENVOI = false;
+    bool CAB_VISEUR_CONV = false;
+    QString CAB_RS, CAB_NUM_VOIE, CAB_NAT_VOIE, CAB_HAMEAU, CAB_CPLT, CAB_POSTAL, CAB_BUREAU, CAB_TEL, CAB_FAX,
+        CAB_EXPERT, CAB_SIREN, CAB_NIC, CAB_FRP, CAB_NUM_EMET, CAB_ENVOIMAIL_EMET, CAB_ENVOIMAIL_EMET_PAIE, CAB_PAYS,
+        CAB_ADR_EMAIL, CAB_CODE, CAB_DISTRI_ETRANGER, CAB_WS_CPT_UTIL_PAIE;
+};
+
+// The open dossier (38 fields, DOSSIER row of the open firm). A dossier is open when DOS_CODE is
+// not empty.
+struct TEnregDossier {
+    QString DOS_CODE, DOS_RS, DOS_SIREN, DOS_REG_FISC, DOS_REG, PR_CODE, DOS_TITRE, DOS_PRENOM, ADR_CODE, CAB_CODE,
+        TIER_REGL, DOS_PAYS, DOS_IMPLANTATION, DOS_ASSOCIE, DOS_ADR_EMAIL, DOS_ADR_EMAIL_PAIE, DOS_GRP_MERE, DOS_TEL,
+        DOS_TEL2, DOS_TYPE_AU, DOS_REG_AU;
+    TDateTime DOS_DEB_EX0 = 0;
+    TDateTime DOS_FIN_EX0 = 0;
+    QChar DOS_MON_EX0;
+    QChar DOS_IMP;
+    QChar DOS_GRP_TYPE;
+    bool DOS_PUBLI_WEB = false, DOS_PUBLI_WEB_PAIE = false, DOS_MORALE = false, DOS_ETRANGER = false,
+         DOS_TENUE = false, DOS_IMPOSITION_FR = false, DOS_GRP_NON_INTEGRE_FISC = false, DOS_ETA_PRINCIPAL = false;
+    int DOS_BLOQUE_PAIE = 0, DOS_BLOQUE = 0, BQE_CODE = 0, DOS_JOUR_ECHEANCE_TVA = 0;
+};
+
+class TDataModuleBDDCommun {
+public:
+    TDataModuleBDDCommun();
+    ~TDataModuleBDDCommun();
+    TDataModuleBDDCommun(const TDataModuleBDDCommun&) = delete;
+    TDataModuleBDDCommun& operator=(const TDataModuleBDDCommun&) = delete;
+
+    // ---- Bases ----
+    TKWEDataBase* DatabaseC_COMMUN() const { return FDatabaseC_COMMUN.get(); }
+    TKWEDataBase* DatabaseTEMP() const { return FDatabaseTEMP.get(); }
+    TKWEDataBase* MySQLDataBaseDB_OXA_CLIENT() const { return FMySQLDataBaseDB_OXA_CLIENT.get(); }
+
+    // ---- Datasets on DB_C_COMMUN ----
+    TKWETable* TablePLAN_CLASSEMENT() const { return FTablePLAN_CLASSEMENT.get(); }
+    TKWETable* TableDOSSIER() const { return FTableDOSSIER.get(); }
+    TKWETable* TableDOSSIER_COLLABORATEUR_SECURITE() const { return FTableDOSSIER_COLLABORATEUR_SECURITE.get(); }
+    TKWETable* TableDOSSIER_SECU_EVOLUTION() const { return FTableDOSSIER_SECU_EVOLUTION.get(); }
+    TKWETable* TableCABINET() const { return FTableCABINET.get(); }
+    TKWETable* TableIDENTITE() const { return FTableIDENTITE.get(); }
+    TKWETable* TableCOLLABORATEUR() const { return FTableCOLLABORATEUR.get(); }
+    TKWETable* TablePARITES_JOUR() const { return FTablePARITES_JOUR.get(); }
+    TKWETable* TableINST_FONCTION() const { return FTableINST_FONCTION.get(); }
+    TKWETable* TableFONCTION() const { return FTableFONCTION.get(); }
+    TKWETable* TableSECURITE_FONCTION() const { return FTableSECURITE_FONCTION.get(); }
+    TKWETable* TablePLAN_REFERENCE() const { return FTablePLAN_REFERENCE.get(); }
+    TKWETable* TableMENU_COMPLEMENTAIRE() const { return FTableMENU_COMPLEMENTAIRE.get(); }
+
+    // ---- In-memory tables: rights, and the reference roots of the open dossier's plan ----
+    TKWEMemTable* kbmMemTableFONCTION() const { return FkbmMemTableFONCTION.get(); }
+    TKWEMemTable* kbmMemTableSECURITE_FONCTION() const { return FkbmMemTableSECURITE_FONCTION.get(); }
+    TKWEMemTable* kbmMemTableDOSSIER_COLLABORATEUR_SECURITE() const
+    {
+        return FkbmMemTableDOSSIER_COLLABORATEUR_SECURITE.get();
+    }
+    TKWEMemTable* KbmMemTableDOSSIER_SECU_EVOLUTION() const { return FKbmMemTableDOSSIER_SECU_EVOLUTION.get(); }
+    TKWEMemTable* kbmMemTableRACINE_REFERENCE() const { return FkbmMemTableRACINE_REFERENCE.get(); }
+    TKWEMemTable* kbmMemTableRACINE_REFERENCE_NPC() const { return FkbmMemTableRACINE_REFERENCE_NPC.get(); }
+
+    // ---- Open firm and dossier ----
+    const TEnregCabinet& EnregCabinet() const { return FEnregCabinet; }
+    TEnregCabinet& EnregCabinet() { return FEnregCabinet; }
+    const TEnregDossier& EnregDossier() const { return FEnregDossier; }
+    TEnregDossier& EnregDossier() { return FEnregDossier; }
+    // Fills EnregCabinet from CABINET; EGestion "Code cabinet "X" introuvable !" when absent.
+    void InitialiserCabinet(const QString& CabCode);
+    // Fills EnregDossier from DOSSIER for the open firm and reloads the reference roots; refreshes
+    // the main window's caption when MajTitre. EGestion "Dossier "<firm><dossier>" non trouvé !"
+    // when absent (DOS_CODE and CAB_CODE stay set).
+    void InitialiserDossier(const QString& DosCode, bool MajTitre);
+    // Forgets the open dossier: code, fiscal-year bounds, currency, tax regime and plan are reset,
+    // the other fields keep the last dossier's values; the reference roots end empty.
+    void ReinitialiserDossier();
+    // Reloads both reference-root tables for the open dossier's plan (empty without a dossier).
+    void ChargerKbmMemTableRACINE_REFERENCE();
+
+    // ---- Temporary base ----
+    // Refreshes DB_TEMP's engine, then reopens the anchored tables.
+    void RafraichirDBTemp();
+    // The file behind DB_TEMP (its engine's source); empty when it has no file engine.
+    QString RecupererSourceDBTemp() const;
+    // That file when DB_TEMP has an engine, else empty.
+    QString ObtenirFicBaseTemp() const;
+
+    // ---- State ----
+    QString Collaborateur;
+    QString BaseTemp;
+    bool AccesCollabDalvis = false;
+    QString CodeDosProdDeOxaClient, CodeCabProdDeOxaClient;
+    bool VerifierTulActif = false;
+    bool ModeMasque = false;
+    int WebUserId = -1;
+    bool ModeSilencieux = false;
+    bool GenerationEcritureLocale = false;
+    bool MereAssujetti = false;
+
+    int NbCollaborateurs() const { return FNbCollaborateurs; }
+    int NbRacineReference() const { return FNbRacineReference; }
+    int NbRacineReferenceNPC() const { return FNbRacineReferenceNPC; }
+    bool ModeAccesClient() const { return FModeAccesClient; }
+    const QString& CodeDossierAccesClient() const { return FCodeDossierAccesClient; }
+    const QString& MDPAccesClient() const { return FMDPAccesClient; }
+    bool CommunValide() const { return FCommunValide; }
+    bool ServeurOxaAccessible() const { return FServeurOxaAccessible; }
+    bool ConnexionCollaborateurViaOxa() const { return FConnexionCollaborateurViaOxa; }
+    bool ConnexionFenetreOxaAuto() const { return FConnexionFenetreOxaAuto; }
+
+    // Written by the opening of the firm's common data and the client-access connection.
+    void DefinirServeurOxaAccessible(bool Valeur) { FServeurOxaAccessible = Valeur; }
+    void DefinirModeAccesClient(bool Valeur, const QString& CodeDossier)
+    {
+        FModeAccesClient = Valeur;
+        FCodeDossierAccesClient = CodeDossier;
+    }
+
+private:
+    void Loaded();
+    void DataModuleBDDCommunCreate();
+    std::unique_ptr<TKWETable> CreerTable(const QString& Table, const QString& Index);
+    void ChargerRacines(const QString& Table, TKWEMemTable& Memoire, int& Nb);
+
+    std::unique_ptr<TKWEDataBase> FDatabaseC_COMMUN, FDatabaseTEMP, FMySQLDataBaseDB_OXA_CLIENT;
+    std::unique_ptr<TKWETable> FTablePLAN_CLASSEMENT, FTableDOSSIER, FTableDOSSIER_COLLABORATEUR_SECURITE,
+        FTableDOSSIER_SECU_EVOLUTION, FTableCABINET, FTableIDENTITE, FTableCOLLABORATEUR, FTablePARITES_JOUR,
+        FTableINST_FONCTION, FTableFONCTION, FTableSECURITE_FONCTION, FTablePLAN_REFERENCE, FTableMENU_COMPLEMENTAIRE;
+    std::unique_ptr<TKWEMemTable> FkbmMemTableFONCTION, FkbmMemTableSECURITE_FONCTION,
+        FkbmMemTableDOSSIER_COLLABORATEUR_SECURITE, FKbmMemTableDOSSIER_SECU_EVOLUTION, FkbmMemTableRACINE_REFERENCE,
+        FkbmMemTableRACINE_REFERENCE_NPC;
+
+    TEnregCabinet FEnregCabinet;
+    TEnregDossier FEnregDossier;
+    int FNbCollaborateurs = 0;
+    int FNbRacineReference = 0;
+    int FNbRacineReferenceNPC = 0;
+    bool FModeAccesClient = false;
+    QString FCodeDossierAccesClient;
+    QString FMDPAccesClient;
+    bool FCommunValide = false;
+    bool FServeurOxaAccessible = false;
+    bool FConnexionCollaborateurViaOxa = false;
+    bool FConnexionFenetreOxaAuto = true;
+};
+
+// The module, created (opening nothing) on first call.
+TDataModuleBDDCommun* DataModuleBDDCommun();
+// Frees the module when it exists (the next DataModuleBDDCommun creates a new one).
+void LibererDataModuleBDDCommun();
+// Whether the module exists, without creating it.
+bool DataModuleBDDCommunExiste();
