@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QScreen>
@@ -89,6 +90,12 @@ protected:
                     });
                 }
         }
+        // A name typed with its completion list open and confirmed with Enter closes the dialog
+        // but not the list, which would then take the first keys typed in the window below.
+        if (watched == &FDialogue && event->type() == QEvent::Hide)
+            for (QCompleter* c : FDialogue.findChildren<QCompleter*>())
+                if (QAbstractItemView* liste = c->popup(); liste && liste->isVisible())
+                    liste->hide();
         return QObject::eventFilter(watched, event);
     }
 

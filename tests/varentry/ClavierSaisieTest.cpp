@@ -15,9 +15,11 @@
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
+#include "varentry/U_FenetresSaisie.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -228,6 +231,32 @@ TEST_F(ClavierSaisieTest, DialogueOuvrirColonnesAssezLarges)
     EXPECT_TRUE(vu);
     EXPECT_TRUE(etroites.isEmpty()) << etroites.join(u'|').toStdString();
     TDataModuleRTF::LibererInstance();
+}
+
+// A file name typed with its completion list open and confirmed with Enter: the list closes with
+// the dialog, so the next key typed in the window below is not eaten by it.
+TEST(DialogueFichierSaisie, LaListeDeCompletionSeFermeAvecLeDialogue)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    kwetest::WriteFile(dossier.filePath(QStringLiteral("variables.csv")), "x");
+    QFileDialog dialogue;
+    dialogue.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialogue.setDirectory(dossier.path());
+    AjusterColonnesDialogueFichier(dialogue);
+    dialogue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogue));
+    QCompleter* completion = dialogue.findChild<QCompleter*>();
+    ASSERT_NE(completion, nullptr);
+    completion->setCompletionPrefix(QStringLiteral("var"));
+    // The folder is read in the background: the list shows once its file is known.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        completion->complete();
+        return completion->popup()->isVisible();
+    }, 5000));
+    dialogue.hide();   // as when the dialog ends
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_FALSE(completion->popup()->isVisible());
 }
 
 }   // namespace
