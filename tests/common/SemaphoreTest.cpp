@@ -6,6 +6,7 @@
 #include "common/U_Semaphore.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
@@ -113,6 +114,66 @@ TEST_P(SemaphoreMoteurs, LeNettoyageParCollaborateurExigeUnCollaborateurConnecte
     Semaphore()->SupprimerSemaphoreCollaborateur();
     EXPECT_EQ(NombreLignesSemaphore(), 1);
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("C")), QStringLiteral("AUTRE"));
+}
+
+// Two processes on the private MariaDB server: this one holds "MAJBALANCE", a second run of this
+// test binary (SemaphoreDeuxiemeProcessus below, told the schema by the environment) waits for
+// it about two seconds and gives up.
+TEST(SemaphoreDeuxProcessus, LeSecondProcessusAttendPuisRenonce)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("PREMIER"), 100, 20));
+    QTemporaryDir journal;
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_SEMAPHORE_SCHEMA"), bases.ComptaDossierConstruite().Schema());
+    env.insert(QStringLiteral("KWE_SEMAPHORE_STRUCTURE"), bases.Dossier());
+    env.insert(QStringLiteral("KWE_SEMAPHORE_JOURNAL"), journal.path());
+    fils.setProcessEnvironment(env);
+    QElapsedTimer chrono;
+    chrono.start();
+    fils.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=SemaphoreDeuxiemeProcessus.*")});
+    ASSERT_TRUE(fils.waitForFinished(60000));
+    const qint64 duree = chrono.elapsed();
+    EXPECT_EQ(fils.exitCode(), 0) << fils.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(fils.readAllStandardOutput().contains("[       OK ] SemaphoreDeuxiemeProcessus"));
+    EXPECT_GE(duree, 2000);
+    const QString lignes =
+        QString::fromLatin1(kwetest::ReadFile(journal.path() + QStringLiteral("/erreurs_second.rpt")));
+    EXPECT_EQ(lignes.count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), 20) << lignes.toStdString();
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
+}
+
+// The second process of the test above; run alone it has nothing to do.
+TEST(SemaphoreDeuxiemeProcessus, PrendLeSemaphoreDuPremier)
+{
+    const QString schema = qEnvironmentVariable("KWE_SEMAPHORE_SCHEMA");
+    if (schema.isEmpty())
+        GTEST_SKIP() << "Started by SemaphoreDeuxProcessus only";
+    KWE_EXIGER_MARIADB(serveur);
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    {
+        TKWEDataBase base;
+        base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
+        base.SetRepertoireStructure(qEnvironmentVariable("KWE_SEMAPHORE_STRUCTURE"));
+        base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
+        base.CreerMoteur(tmkMySQL);
+        TParametresMoteur p;
+        p.Host = serveur.Hote;
+        p.Port = serveur.Port;
+        p.NomBaseDeDonnees = schema;
+        p.NomUtilisateur = serveur.Utilisateur;
+        p.MotDePasse = serveur.MotDePasse;
+        base.Moteur()->Configurer(p);
+        base.Open();
+        KWELog::CreerFichierLog(qEnvironmentVariable("KWE_SEMAPHORE_JOURNAL"), QStringLiteral("erreurs_second.rpt"));
+        EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("SECOND"), 100, 20));
+        EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
+    }
+    TKWEEtatDAL::Instance().Arreter();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, SemaphoreMoteurs,
