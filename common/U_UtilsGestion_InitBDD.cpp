@@ -44,6 +44,18 @@ QString JoindreInitBDD(const QString& Dossier, const QString& Nom)
     return Dossier.isEmpty() ? Nom : QDir(QString(Dossier).replace(QLatin1Char('\\'), QLatin1Char('/'))).filePath(Nom);
 }
 
+// The file exists, its name compared without case in its folder (the folder keeps its case).
+bool FichierExisteInitBDD(const QString& Chemin)
+{
+    if (QFileInfo::exists(Chemin))
+        return true;
+    const QFileInfo info(Chemin);
+    for (const QString& n : info.dir().entryList(QDir::Files))
+        if (n.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 TKWEDAL* MoteurCommunsInitBDD()
 {
     if (!DataModuleBDDCommunExiste())
@@ -70,6 +82,36 @@ QString NomBaseSelonMoteur(TKWEDAL* Moteur, const QString& NomBase, const QStrin
         ws->SetNomBaseRenomme(true);
     }
     return nom;
+}
+
+TTypeMoteurKWE TypeMoteurDossier(const QString& CodeDossier, TAppli Applis)
+{
+    const TTypeMoteurKWE type = TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers);
+    if (Applis == TAppli())
+        Applis = ApplisEnCours();
+    if (type != tmkMySQL)
+        return type;
+    const TParametrageCommun& p = ParametrageCommun();
+    const QString cabDos = ConcatenerCodeCabDos(CodeCabinetEnCours(), CodeDossier);
+    QString fichier;
+    if (Applis.Contient(aCompta))
+        fichier = JoindreInitBDD(JoindreInitBDD(p.RepCompta, cabDos), QStringLiteral("D_COMPTA.MDB"));
+    else if (Applis.Contient(aPaie)) {
+        // The last yearly payroll base, names compared without case in the dossier's folder.
+        const QDir dossier(JoindreInitBDD(p.RepPaie, cabDos));
+        QStringList noms;
+        for (const QString& n : dossier.entryList(QDir::Files))
+            if (n.startsWith(QStringLiteral("D_PAIE"), Qt::CaseInsensitive) && n.endsWith(QStringLiteral(".MDB"), Qt::CaseInsensitive))
+                noms << n;
+        noms.sort(Qt::CaseInsensitive);
+        if (!noms.isEmpty())
+            fichier = dossier.filePath(noms.last());
+    } else
+        throw EGestion(QStringLiteral("Impossible d'identifier le type de moteur à utiliser !"));
+    if (!fichier.isEmpty() && ExisteBaseDossier(QFileInfo(fichier).fileName(), CodeCabinetEnCours(), CodeDossier)
+        && !ExisteBaseDossierSQL(fichier, CodeDossier))
+        return tmkJet;
+    return tmkMySQL;
 }
 
 bool EstCommunsLocaux() { return ParametrageCommun().AdrSrvDonnees.trimmed().isEmpty(); }
@@ -142,7 +184,7 @@ bool ExisteBaseDossier(const QString& NomBase, const QString& CodeCabinet, const
 {
     const QString nom = NomFichierBaseInitBDD(NomBase);
     const QString chemin = CheminBaseDossier(NomBase, CodeCabinet, CodeDossier);
-    const bool fichier = QFileInfo::exists(chemin);
+    const bool fichier = FichierExisteInitBDD(chemin);
     if (EstBaseReferenceInitBDD(nom))
         return fichier;
     TKWEDAL* communs = MoteurCommunsInitBDD();

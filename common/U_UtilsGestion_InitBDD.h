@@ -2,6 +2,9 @@
 // local or on a MySQL server, whether a base's engine is MySQL, whether a dossier or common base
 // exists, and the per-user data folder of the running application.
 #pragma once
+#include "common/U_ListeAppli.h"
+#include "data/noyau/U_KWEDAL.h"
+
 #include <QString>
 
 class TKWEDAL;
@@ -13,6 +16,11 @@ class TKWEDataBase;
 // knows the name was renamed).
 QString NomBaseSelonMoteur(TKWEDAL* Moteur, const QString& NomBase, const QString& CodeCabinet,
                            const QString& CodeDossier);
+// The engine kind of a dossier's bases (Applis empty: the running applications): the kind of the
+// dossier server's address; on MySQL, a dossier whose local base (D_COMPTA.MDB for accounting,
+// the last D_PAIE*.MDB for payroll) exists and is not on the server stays on Jet. EGestion
+// "Impossible d'identifier le type de moteur à utiliser !" with neither accounting nor payroll.
+TTypeMoteurKWE TypeMoteurDossier(const QString& CodeDossier, TAppli Applis = TAppli());
 // The common bases are local files: no data-server address.
 bool EstCommunsLocaux();
 // The common bases are on a MySQL server (never for payroll alone).

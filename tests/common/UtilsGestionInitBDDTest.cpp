@@ -116,6 +116,24 @@ TEST_F(InitBDDAssistants, CheminsEtExistenceDesBasesLocales)
     EXPECT_FALSE(ExisteBaseDossierSQL(QStringLiteral("D_COMPTA"), QStringLiteral("D1")));
 }
 
+TEST_F(InitBDDAssistants, UnDossierAbsentDuServeurResteSurSaBaseLocale)
+{
+    EXPECT_EQ(TypeMoteurDossier(QStringLiteral("D1")), tmkJet);   // no dossier server
+    ParametrageCommun().AdrSrvDossiers = QStringLiteral("srv-dossiers:3306");
+    // No local base: the server's.
+    EXPECT_EQ(TypeMoteurDossier(QStringLiteral("D1")), tmkMySQL);
+    const QString cabDos = ConcatenerCodeCabDos(QString(), QStringLiteral("D1"));
+    QDir().mkpath(FDossier.path() + QStringLiteral("/Compta/") + cabDos);
+    kwetest::WriteFile(FDossier.path() + QStringLiteral("/Compta/") + cabDos + QStringLiteral("/D_COMPTA.MDB"), "x");
+    EXPECT_EQ(TypeMoteurDossier(QStringLiteral("D1")), tmkJet);
+    QDir().mkpath(FDossier.path() + QStringLiteral("/Paie/") + cabDos);
+    EXPECT_EQ(TypeMoteurDossier(QStringLiteral("D1"), TAppli{aPaie}), tmkMySQL);
+    kwetest::WriteFile(FDossier.path() + QStringLiteral("/Paie/") + cabDos + QStringLiteral("/d_paie2023.mdb"), "x");
+    EXPECT_EQ(TypeMoteurDossier(QStringLiteral("D1"), TAppli{aPaie}), tmkJet);
+    EXPECT_EQ(MessageEGestionInitBDD([] { TypeMoteurDossier(QStringLiteral("D1"), TAppli{aImmo}); }),
+              QStringLiteral("Impossible d'identifier le type de moteur à utiliser !"));
+}
+
 TEST_F(InitBDDAssistants, DossierDeDonneesDeLApplication)
 {
     QString rep;
