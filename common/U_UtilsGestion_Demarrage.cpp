@@ -1,0 +1,58 @@
+#include "common/U_UtilsGestion_Demarrage.h"
+
+#include "core/U_KWELog.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+
+void ControlerFormatDateCourte(const QString& FormatUtilisateur)
+{
+    const QString format = FormatUtilisateur.toLower();
+    if (format != QStringLiteral("dd/mm/yyyy") && format != QStringLiteral("m/d/yyyy"))
+        KweMessageDlg::Afficher(QStringLiteral("ATTENTION : le format de date courte dans le panneau de "
+                                               "configuration/paramètres régionaux doit être \"jj/mm/aaaa\" pour que "
+                                               "l'application fonctionne correctement !"),
+                                mtWarning, TMsgDlgButtons{mbOK});
+}
+
+QString FormatDateCourteUtilisateur() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
+
+void FixerFormatsProgramme()
+{
+    TFormatSettings& f = FormatSettings();
+    f.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    f.DateSeparator = QLatin1Char('/');
+    f.TimeSeparator = QLatin1Char(':');
+    f.DecimalSeparator = QLatin1Char(',');
+    f.ThousandSeparator = QLatin1Char(' ');
+    f.CurrencyString.clear();
+    f.CurrencyFormat = 1;
+    f.NegCurrFormat = 5;
+}
+
+void ControlerLargeurEcran(int Largeur)
+{
+    if (Largeur < 800)
+        KweMessageDlg::Afficher(QStringLiteral("ATTENTION : votre affichage doit être configuré en 800x600 pixels pour "
+                                               "que l'application fonctionne correctement !"),
+                                mtWarning, TMsgDlgButtons{mbOK});
+}
+
+int LargeurEcranPrincipal()
+{
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    return ecran ? ecran->geometry().width() : 0;
+}
+
+void ControlerImprimantes(const std::function<QStringList()>& ListeImprimantes)
+{
+    try {
+        if (ListeImprimantes().isEmpty())
+            KWELog::Signaler(QStringLiteral("Aucune imprimante installée !"));
+    } catch (const std::exception& e) {
+        KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
+    }
+}

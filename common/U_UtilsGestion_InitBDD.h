@@ -1,0 +1,48 @@
+// Where a logical base lives: the database name an engine is given, whether the common bases are
+// local or on a MySQL server, whether a base's engine is MySQL, whether a dossier or common base
+// exists, and the per-user data folder of the running application.
+#pragma once
+#include "common/U_ListeAppli.h"
+#include "data/noyau/U_KWEDAL.h"
+
+#include <QString>
+
+class TKWEDAL;
+class TKWEDataBase;
+
+// The name to give Moteur: Jet and SQLite keep NomBase; MySQL (or a connected web-service engine
+// over MySQL) the schema name; another web-service engine the part before the first "." and,
+// with a dossier code, "d_<firm>_<dossier>" + the rest after the leading "D" (the engine then
+// knows the name was renamed).
+QString NomBaseSelonMoteur(TKWEDAL* Moteur, const QString& NomBase, const QString& CodeCabinet,
+                           const QString& CodeDossier);
+// The engine kind of a dossier's bases (Applis empty: the running applications): the kind of the
+// dossier server's address; on MySQL, a dossier whose local base (D_COMPTA.MDB for accounting,
+// the last D_PAIE*.MDB for payroll) exists and is not on the server stays on Jet. EGestion
+// "Impossible d'identifier le type de moteur à utiliser !" with neither accounting nor payroll.
+TTypeMoteurKWE TypeMoteurDossier(const QString& CodeDossier, TAppli Applis = TAppli());
+// The common bases are local files: no data-server address.
+bool EstCommunsLocaux();
+// The common bases are on a MySQL server (never for payroll alone).
+bool EstCommunsMySQL();
+// Base's engine is MySQL, or a connected web-service engine over MySQL; EGestion "Le moteur de la
+// base de donnée sélectionné n'est pas initialisé !" without engine.
+bool EstMoteurMySQL(TKWEDataBase* Base);
+// Payroll dossier bases are never on the server.
+bool ExisteBaseDossierPaieMySQL();
+// Whether the accounting dossier base of CodeDossier (the open one when empty) is on the dossier
+// server; false unless the commons are on MySQL and a dossier server is set. Asked of the common
+// base's web-service engine; with commons on a MySQL server the answer is false for now.
+bool ExisteBaseDossierMySQL(const QString& CodeDossier);
+// D_COMPTA, D_IMMO and D_REVISION: ExisteBaseDossierMySQL; any other base: never.
+bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier);
+// The local path of a base of the family (see ExisteBaseDossier); EGestion "Impossible
+// d'identifier le chemin de la base de données "X" !" for a name of no known kind.
+QString CheminBaseDossier(const QString& NomBase, const QString& CodeCabinet, const QString& CodeDossier);
+// Whether the base exists, as a local file or on the server that holds it.
+bool ExisteBaseDossier(const QString& NomBase, const QString& CodeCabinet, const QString& CodeDossier);
+// The per-user data folder of the running application: $XDG_DATA_HOME (else
+// ~/.local/share)/TOLVANE/Dravel for accounting,
+// /Marvesse for payroll; EGestion "Stockage "AppData\Roaming" non autorisé pour cette
+// application !" otherwise. Created with its parents when Creer.
+void RepertoireAppDataAppli(bool Creer, QString& Rep);

@@ -1,0 +1,185 @@
+// The named semaphores of a dossier on each engine: the unique key refuses a second holder, a
+// held name is waited for and logged once per attempt, a release needs the holder's value, names
+// and values holding quotes are stored as typed, and clearing by collaborator needs one. Two
+// processes contend for one name on the private MariaDB server.
+#include "common/D_BDDCommun.h"
+#include "common/U_Semaphore.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/rtl/Exception.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasMoteurSemaphore {
+    kwebases::TMoteurBase Moteur;
+    std::string Nom;
+};
+KWE_CAS_NOMME(CasMoteurSemaphore, Nom)
+
+class SemaphoreMoteurs : public ::testing::TestWithParam<CasMoteurSemaphore> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().Moteur == kwebases::TMoteurBase::MariaDB) {
+            KWE_EXIGER_MARIADB(s);
+            FServeur = s;
+        }
+        FBases = std::make_unique<kwebases::TBasesCommunesOuvertes>(GetParam().Moteur, FServeur);
+        KWELog::CreerFichierLog(FJournal.path(), QStringLiteral("erreurs_semaphore.rpt"));
+    }
+    void TearDown() override { FBases.reset(); }
+
+    static QString JournalSemaphore()
+    {
+        // The log is written in the ANSI code page.
+        return QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    }
+    static int NombreLignesSemaphore()
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) AS N FROM SEMAPHORE"));
+        return q->FieldByName(QStringLiteral("N"))->AsInteger();
+    }
+
+    QTemporaryDir FJournal;
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
+};
+
+TEST_P(SemaphoreMoteurs, UnSemaphoreLibreSePrendAuPremierEssaiSansRienJournaliser)
+{
+    EXPECT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 100, 20));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("ADM"));
+    EXPECT_FALSE(JournalSemaphore().contains(QStringLiteral("semaphore")));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("INCONNU")), QString());
+}
+
+TEST_P(SemaphoreMoteurs, UnSemaphoreTenuEstAttenduPuisRefuseAvecUneLigneParEssai)
+{
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 100, 20));
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 20, 5));
+    EXPECT_GE(chrono.elapsed(), 100);
+    EXPECT_EQ(JournalSemaphore().count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), 5);
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("AUTRE"));
+    // No attempt at all, and a negative delay refused at the first wait.
+    EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("LIBRE"), QStringLiteral("ADM"), 100, 0));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("LIBRE")), QString());
+    EXPECT_THROW(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), -1, 3), ERangeError);
+}
+
+TEST_P(SemaphoreMoteurs, LaLiberationExigeLaValeurDuDetenteurEtLaModificationLaChange)
+{
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 10, 1));
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("ADM"));
+    Semaphore()->ModifierSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("AUTRE"));
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    EXPECT_EQ(NombreLignesSemaphore(), 0);
+}
+
+TEST_P(SemaphoreMoteurs, UnNomEtUneValeurAvecGuillemetsSontStockesTelsQueSaisis)
+{
+    const QString nom = QStringLiteral("L'EXO \"2\" ' OR 1=1");
+    const QString valeur = QStringLiteral("d'A\\\"");
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(nom, valeur, 10, 1));
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(nom), valeur);
+    EXPECT_EQ(NombreLignesSemaphore(), 1);
+    Semaphore()->DesactiverSemaphore(nom, valeur);
+    EXPECT_EQ(NombreLignesSemaphore(), 0);
+}
+
+TEST_P(SemaphoreMoteurs, LeNettoyageParCollaborateurExigeUnCollaborateurConnecte)
+{
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("A"), QStringLiteral("ADM"), 10, 1));
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("B"), QStringLiteral("ADM"), 10, 1));
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("C"), QStringLiteral("AUTRE"), 10, 1));
+    KWELog::Activer();
+    Semaphore()->SupprimerSemaphoreCollaborateur();
+    KWELog::Desactiver();
+    EXPECT_FALSE(JournalSemaphore().contains(QStringLiteral("WHERE SE_VAL"))) << JournalSemaphore().toStdString();
+    EXPECT_EQ(NombreLignesSemaphore(), 3);
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("ADM");
+    Semaphore()->SupprimerSemaphoreCollaborateur();
+    EXPECT_EQ(NombreLignesSemaphore(), 1);
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("C")), QStringLiteral("AUTRE"));
+}
+
+// Two processes on the private MariaDB server: this one holds "MAJBALANCE", a second run of this
+// test binary (SemaphoreDeuxiemeProcessus below, told the schema by the environment) waits for
+// it about two seconds and gives up.
+TEST(SemaphoreDeuxProcessus, LeSecondProcessusAttendPuisRenonce)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("PREMIER"), 100, 20));
+    QTemporaryDir journal;
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_SEMAPHORE_SCHEMA"), bases.ComptaDossierConstruite().Schema());
+    env.insert(QStringLiteral("KWE_SEMAPHORE_STRUCTURE"), bases.Dossier());
+    env.insert(QStringLiteral("KWE_SEMAPHORE_JOURNAL"), journal.path());
+    fils.setProcessEnvironment(env);
+    QElapsedTimer chrono;
+    chrono.start();
+    fils.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=SemaphoreDeuxiemeProcessus.*")});
+    ASSERT_TRUE(fils.waitForFinished(60000));
+    const qint64 duree = chrono.elapsed();
+    EXPECT_EQ(fils.exitCode(), 0) << fils.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(fils.readAllStandardOutput().contains("[       OK ] SemaphoreDeuxiemeProcessus"));
+    EXPECT_GE(duree, 2000);
+    const QString lignes =
+        QString::fromLatin1(kwetest::ReadFile(journal.path() + QStringLiteral("/erreurs_second.rpt")));
+    EXPECT_EQ(lignes.count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), 20) << lignes.toStdString();
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
+}
+
+// The second process of the test above; run alone it has nothing to do.
+TEST(SemaphoreDeuxiemeProcessus, PrendLeSemaphoreDuPremier)
+{
+    const QString schema = qEnvironmentVariable("KWE_SEMAPHORE_SCHEMA");
+    if (schema.isEmpty())
+        GTEST_SKIP() << "Started by SemaphoreDeuxProcessus only";
+    KWE_EXIGER_MARIADB(serveur);
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    {
+        TKWEDataBase base;
+        base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
+        base.SetRepertoireStructure(qEnvironmentVariable("KWE_SEMAPHORE_STRUCTURE"));
+        base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
+        base.CreerMoteur(tmkMySQL);
+        TParametresMoteur p;
+        p.Host = serveur.Hote;
+        p.Port = serveur.Port;
+        p.NomBaseDeDonnees = schema;
+        p.NomUtilisateur = serveur.Utilisateur;
+        p.MotDePasse = serveur.MotDePasse;
+        base.Moteur()->Configurer(p);
+        base.Open();
+        KWELog::CreerFichierLog(qEnvironmentVariable("KWE_SEMAPHORE_JOURNAL"), QStringLiteral("erreurs_second.rpt"));
+        EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("SECOND"), 100, 20));
+        EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
+    }
+    TKWEEtatDAL::Instance().Arreter();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, SemaphoreMoteurs,
+                         ::testing::Values(CasMoteurSemaphore{kwebases::TMoteurBase::Jet, "Jet"},
+                                           CasMoteurSemaphore{kwebases::TMoteurBase::SQLite, "SQLite"},
+                                           CasMoteurSemaphore{kwebases::TMoteurBase::MariaDB, "MariaDB"}),
+                         [](const ::testing::TestParamInfo<CasMoteurSemaphore>& i) { return i.param.Nom; });
+
+}   // namespace
