@@ -448,6 +448,16 @@ INSTANTIATE_TEST_SUITE_P(
                            q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MAX - 1));
                            q.FieldByName(QStringLiteral("F"))->SetAsCurrency(Currency::FromRaw(INT64_MAX - 1));
                        }},
+        CasBorneSQLite{"ReelEntier", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-123456789.0); }},
+        CasBorneSQLite{"ReelEntierSousLaFormeExposant",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(99999999999999.0); }},
+        CasBorneSQLite{"ReelEntierEnFormeExposant",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(1e15); }},
+        CasBorneSQLite{"ZeroNegatif", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-0.0); }},
+        CasBorneSQLite{"ReelAQuinzeChiffres",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.123456789012345); }},
+        CasBorneSQLite{"ReelAuDelaDeQuinzeChiffres",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.1 + 0.2); }},
         CasBorneSQLite{"PlusPetitMontant",
                        [](TKWEQuery& q) {
                            q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MIN + 1));
