@@ -11,6 +11,9 @@
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -520,7 +523,7 @@ QString TKWEDAL::ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsM
 namespace {
 // The bound value of a field's value where its literal is plainly that value: an integer into
 // an integer field, a text into a text field (neither empty nor the word "null", which the
-// literal writes as null).
+// literal writes as null), a float into a float field when its literal reads back as itself.
 bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TValeurInseree& Valeur)
 {
     if (TypeEcrit != F.DataType())
@@ -541,6 +544,31 @@ bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TVal
             return false;
         Valeur.Genre = TValeurInseree::vlTexte;
         Valeur.Texte = std::move(t);
+        return true;
+    }
+    case TVarType::Double: {
+        if (F.DataType() != ftFloat)
+            return false;
+        // The literal is the value written with 15 significant digits: when those digits read
+        // back as the value itself, the literal stands for exactly this double (a value halfway
+        // between two 15-digit decimals never reads back as itself), bound as the integer its
+        // text is when it has no fraction and stays clear of the exponent form.
+        const double d = V.ToDouble();
+        if (!std::isfinite(d))
+            return false;
+        char texte[40];
+        std::snprintf(texte, sizeof texte, "%.15g", d);
+        if (std::strtod(texte, nullptr) != d)
+            return false;
+        if (d == std::trunc(d)) {
+            if (std::fabs(d) >= 1e14)
+                return false;
+            Valeur.Genre = TValeurInseree::vlEntier;
+            Valeur.Entier = qint64(d);
+            return true;
+        }
+        Valeur.Genre = TValeurInseree::vlReel;
+        Valeur.Reel = d;
         return true;
     }
     default: return false;

@@ -894,6 +894,45 @@ void TKWEMoteurSQLite::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
     ExecuterSQL(KWEDataSet, ConstruireRequeteInsert(KWEDataSet, ValeurChamps), false, false, false, false);
 }
 
+// The text "yyyy-MM-dd HH:mm:ss" that the DATETIME function gives back for the literal
+// DATETIME('yyyy-MM-dd HH:mm:ss') of a real calendar date and time of day (that text unchanged)
+// or DATETIME('HH:mm:ss') of a time of day alone (on 2000-01-01, the day the function gives a
+// time alone); a null text for any other literal. Read digit by digit: no parsing through a
+// format and no local-time look-up.
+namespace {
+QString DateHeureLitteraleSQLite(const QString& Litteral)
+{
+    // DATETIME('  +  19 or 8 characters  +  ')
+    constexpr qsizetype KDebut = 10;
+    const qsizetype longueur = Litteral.size() - KDebut - 2;
+    if ((longueur != 19 && longueur != 8) || Litteral[KDebut + longueur] != QLatin1Char('\'')
+        || Litteral[KDebut + longueur + 1] != QLatin1Char(')'))
+        return QString();
+    const QChar* c = Litteral.constData() + KDebut;
+    const char* const modele = longueur == 19 ? "0000-00-00 00:00:00" : "00:00:00";
+    for (qsizetype i = 0; i < longueur; ++i) {
+        const char attendu = modele[i];
+        const char16_t u = c[i].unicode();
+        if (attendu == '0' ? (u < u'0' || u > u'9') : u != char16_t(attendu))
+            return QString();
+    }
+    const auto nombre = [c](qsizetype Debut, int Chiffres) {
+        int v = 0;
+        for (int i = 0; i < Chiffres; ++i)
+            v = v * 10 + (c[Debut + i].unicode() - u'0');
+        return v;
+    };
+    const qsizetype heure = longueur - 8;
+    if (nombre(heure, 2) > 23 || nombre(heure + 3, 2) > 59 || nombre(heure + 6, 2) > 59)
+        return QString();
+    if (longueur == 8)
+        return QStringLiteral("2000-01-01 ") + QString(c, longueur);
+    if (!QDate::isValid(nombre(0, 4), nombre(5, 2), nombre(8, 2)))
+        return QString();
+    return QString(c, longueur);
+}
+}   // namespace
+
 bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
 {
     // TRUE and FALSE are written 1 and 0 by the rewriting of Booleans.
@@ -904,16 +943,14 @@ bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInse
             Valeur.Entier = valeur;
             return true;
         }
-    // A whole date-time, which the DATETIME function gives back unchanged when it is a valid one.
-    static const QRegularExpression dateHeure(
-        QStringLiteral("^DATETIME\\('(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})'\\)$"));
+    // A date-time or a time of day, bound as the text the DATETIME function gives for it.
     if (Litteral.startsWith(QLatin1String("DATETIME('"))) {
-        const auto m = dateHeure.match(Litteral);
-        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        const QString texte = DateHeureLitteraleSQLite(Litteral);
+        if (texte.isNull())
             return false;
         Valeur = TValeurInseree();
         Valeur.Genre = TValeurInseree::vlTexte;
-        Valeur.Texte = m.captured(1);
+        Valeur.Texte = texte;
         return true;
     }
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);

@@ -5,6 +5,7 @@
 #include "tests/data/MoteurEnregistreur.h"
 #include <functional>
 #include "data/noyau/U_KWEDataSet.h"
+#include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace sqlitetest;
@@ -359,12 +360,109 @@ INSTANTIATE_TEST_SUITE_P(
                      q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1));
                      Champ(q, "T", QStringLiteral("x"));
                  }},
-        // A time alone goes as the literal statement (the date function gives it a day).
+        // A time alone: the date function gives it a day, and the prepared row binds that day.
         CasLigne{"HeureSeule",
                  [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0)); }},
         CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
         CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
         CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
+    NomDuCas());
+
+// Dates, times and amounts on the edges of their ranges: the prepared row stores what the
+// literal statement stores, value and storage class.
+struct CasBorneSQLite {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+KWE_CAS_NOMME(CasBorneSQLite, Nom)
+
+class LigneAuxBornesSQLite : public BaseSQLite, public ::testing::WithParamInterface<CasBorneSQLite> {
+protected:
+    QStringList AjouterAuxBornes(const QString& Table, bool Trace)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
+        q->SetRequestLive(true);
+        q->Open();
+        daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        return Lire(QStringLiteral("SELECT typeof(D) || ':' || quote(D), typeof(H) || ':' || quote(H), "
+                                   "typeof(C) || ':' || quote(C), typeof(F) || ':' || quote(F) FROM ")
+                    + Table);
+    }
+};
+
+TEST_P(LigneAuxBornesSQLite, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"BORNE_LITTERAL", "BORNE_PREPARE"})
+        Executer(QStringLiteral("CREATE TABLE %1 (D DATETIME, H DATE, C CURRENCY, F DOUBLE)").arg(QLatin1String(t)));
+    Moteur->Rafraichir();
+    const QStringList litteral = AjouterAuxBornes(QStringLiteral("BORNE_LITTERAL"), true);
+    const QStringList prepare = AjouterAuxBornes(QStringLiteral("BORNE_PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+    // The row is one the prepared statement takes whole (no value sent back to the literal form).
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM BORNE_PREPARE"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    q->Append();
+    GetParam().Remplir(*q);
+    std::vector<Variant> valeurs(size_t(q->FieldCount() + 1), Variant::Null());
+    for (int i = 0; i < q->FieldCount(); ++i)
+        valeurs[size_t(i)] = q->Fields()[i]->IsNull() ? Variant::Null() : q->Fields()[i]->AsVariant();
+    TInsertionPreparee insertion;
+    EXPECT_TRUE(Moteur->ConstruireInsertionPreparee(*q, Variant(valeurs), insertion));
+    EXPECT_EQ(insertion.Valeurs.size(), size_t(4));
+    q->Cancel();
+}
+
+void ChampBorneSQLite(TKWEQuery& q, const char* nom, TDateTime v)
+{
+    q.FieldByName(QString::fromLatin1(nom))->SetAsDateTime(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurSQLite, LigneAuxBornesSQLite,
+    ::testing::Values(
+        CasBorneSQLite{"DateNulle", [](TKWEQuery& q) { ChampBorneSQLite(q, "D", TDateTime(0)); }},
+        CasBorneSQLite{"JourZeroAvecHeure",
+                       [](TKWEQuery& q) {
+                           ChampBorneSQLite(q, "D", EncodeDate(1899, 12, 30) + EncodeTime(13, 45, 10, 0));
+                           ChampBorneSQLite(q, "H", EncodeDate(1899, 12, 30) + EncodeTime(0, 0, 1, 0));
+                       }},
+        CasBorneSQLite{"DernierJour",
+                       [](TKWEQuery& q) {
+                           ChampBorneSQLite(q, "D", EncodeDate(9999, 12, 31));
+                           ChampBorneSQLite(q, "H", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0));
+                       }},
+        CasBorneSQLite{"PremierJourEtFinDeFevrier",
+                       [](TKWEQuery& q) {
+                           ChampBorneSQLite(q, "D", EncodeDate(1, 1, 1) + EncodeTime(0, 0, 1, 0));
+                           ChampBorneSQLite(q, "H", EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 0));
+                       }},
+        CasBorneSQLite{"PlusGrandMontant",
+                       [](TKWEQuery& q) {
+                           q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::MaxValue());
+                           q.FieldByName(QStringLiteral("F"))->SetAsCurrency(Currency::MaxValue());
+                       }},
+        CasBorneSQLite{"PlusGrandMontantJusteSousLeVide",
+                       [](TKWEQuery& q) {
+                           q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MAX - 1));
+                           q.FieldByName(QStringLiteral("F"))->SetAsCurrency(Currency::FromRaw(INT64_MAX - 1));
+                       }},
+        CasBorneSQLite{"ReelEntier", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-123456789.0); }},
+        CasBorneSQLite{"ReelEntierSousLaFormeExposant",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(99999999999999.0); }},
+        CasBorneSQLite{"ReelEntierEnFormeExposant",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(1e15); }},
+        CasBorneSQLite{"ZeroNegatif", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(-0.0); }},
+        CasBorneSQLite{"ReelAQuinzeChiffres",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.123456789012345); }},
+        CasBorneSQLite{"ReelAuDelaDeQuinzeChiffres",
+                       [](TKWEQuery& q) { q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.1 + 0.2); }},
+        CasBorneSQLite{"PlusPetitMontant",
+                       [](TKWEQuery& q) {
+                           q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MIN + 1));
+                           q.FieldByName(QStringLiteral("F"))->SetAsCurrency(Currency::FromRaw(1));
+                       }}),
     NomDuCas());
 
 // A row the base refuses raises its error as the literal statement would, and the next row of
