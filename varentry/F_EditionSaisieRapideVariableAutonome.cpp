@@ -7,9 +7,9 @@
 #include "platform/report/Rapport.h"
 #include "platform/report/Rapport_MiseEnPage.h"
 
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,13 +34,13 @@ const QString NombreIllisible = QStringLiteral("###");
 
 double LargeurImprimee(const QString& texte, const QFont& police)
 {
-    return QFontMetricsF(MesureRapport::PoliceInterne(police)).horizontalAdvance(texte) / MesureRapport::DpParMm;
+    return MesureRapport::Metriques(police).Fm.horizontalAdvance(texte) / MesureRapport::DpParMm;
 }
 
 // Height (mm) of a font's glyphs above their baseline.
 double MontantAuDessusLigne(const QFont& police)
 {
-    return QFontMetricsF(MesureRapport::PoliceInterne(police)).ascent() / MesureRapport::DpParMm;
+    return MesureRapport::Metriques(police).Fm.ascent() / MesureRapport::DpParMm;
 }
 
 // A number as the printout writes it (sign, digits, blanks between thousands, decimals).
@@ -191,13 +191,17 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     EtiquetteChamp(detail, QStringLiteral("QRDBTextPrenom"), QStringLiteral("SAL_PRENOM"), XPrenom, LPrenom);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextDate"), QStringLiteral("SAL_DATE_ENT"), XDate, LDate);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextCode"), QStringLiteral("SAL_CODE"), XCode, LCode);
+    std::vector<TEtiquetteRapport*> valeurs;
+    QStringList champsValeurs;
     for (int i = 1; i <= NbColonnesLigne; ++i) {
         // Filled for each line (below): an amount is never cut.
         auto* e = Etiquette(detail, QStringLiteral("QRLabelVCol%1").arg(i), XCol1 + (i - 1) * PasCol, LCol);
         e->Alignement = TAlignementTexte::Droite;
         e->Elider = true;
+        valeurs.push_back(e);
+        champsValeurs << QStringLiteral("COL_%1").arg(i);
     }
-    detail->AvantImpression = [this](TBande& bande, bool&) {
+    detail->AvantImpression = [this, valeurs, champsValeurs](TBande& bande, bool&) {
         // All the first lines of the activities, then on a new page all the second lines...
         const int n = FTableES->FieldByName(QStringLiteral("NUM_LIGNE"))->AsInteger();
         if (NumLigPcd != 0 && NumLigPcd != n)
@@ -207,13 +211,13 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         // fits; one that fits in no size prints as "###". A text standing for an amount that is
         // too wide ends with a visible "…".
         for (int i = 1; i <= NbColonnesLigne; ++i) {
-            auto* e = bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelVCol%1").arg(i));
-            const QString texte = FTableES->FieldByName(QStringLiteral("COL_%1").arg(i))->AsString();
+            TEtiquetteRapport* e = valeurs[size_t(i - 1)];
+            const QString texte = FTableES->FieldByName(champsValeurs.at(i - 1))->AsString();
             e->Texte = texte;
             e->Police.setPointSizeF(TaillePoliceColonne);
             e->Haut = 0;
             e->Hauteur = HauteurValeur;
-            if (!EstNombreImprime(texte) || LargeurImprimee(texte, e->Police) <= LCol)
+            if (LargeurImprimee(texte, e->Police) <= LCol || !EstNombreImprime(texte))
                 continue;
             const double taille = TailleQuiTient({texte}, e->Police, LCol, TailleMinValeur);
             QFont police = e->Police;
