@@ -24,6 +24,19 @@ MesureRapport::TMetriquesPolice::TMetriquesPolice(const QFont& police)
 {
 }
 
+double MesureRapport::TMetriquesPolice::Largeur(const QString& texte) const
+{
+    const auto trouvee = FLargeurs.constFind(texte);
+    if (trouvee != FLargeurs.cend())
+        return *trouvee;
+    // Bounded: a long report measures many different texts once each.
+    if (FLargeurs.size() >= 8192)
+        FLargeurs.clear();
+    const double l = Fm.horizontalAdvance(texte);
+    FLargeurs.insert(texte, l);
+    return l;
+}
+
 const MesureRapport::TMetriquesPolice& MesureRapport::Metriques(const QFont& police)
 {
     // Few fonts per report: a short list, the last one found tried first.
@@ -75,7 +88,7 @@ QStringList MesureRapport::Couper(const QString& texte, const QFont& police, dou
     const QFontMetricsF& fm = Metriques(police).Fm;
     const double max = largeur * DpParMm;
     // A single line that fits stays as it is.
-    if (paragraphes.size() == 1 && fm.horizontalAdvance(texte) <= max)
+    if (paragraphes.size() == 1 && Metriques(police).Largeur(texte) <= max)
         return paragraphes;
     QStringList lignes;
     for (const QString& par : paragraphes) {
@@ -165,7 +178,7 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
             break;
         QString ligne = lignes[i];
         // The width only matters to align or to cut the line.
-        double l = alignement != TAlignementTexte::Gauche || elider ? fm.horizontalAdvance(ligne) : 0;
+        double l = alignement != TAlignementTexte::Gauche || elider ? metriques.Largeur(ligne) : 0;
         if (elider && l > ri.width() + 0.5) {
             ligne = fm.elidedText(ligne, Qt::ElideRight, ri.width());
             l = fm.horizontalAdvance(ligne);

@@ -6,6 +6,7 @@
 #include "platform/report/Rapport.h"
 #include "platform/rtl/DateTime.h"
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPicture>
 #include <QRectF>
@@ -27,6 +28,12 @@ struct TMetriquesPolice {
     QFontMetricsF Fm;      // of Interne, in decipoints
     double LigneMm;        // HauteurLigne
     double TexteMm;        // HauteurTexte
+    // Fm.horizontalAdvance(texte), each text measured once (a text is measured to be fitted,
+    // then to be aligned).
+    double Largeur(const QString& texte) const;
+
+private:
+    mutable QHash<QString, double> FLargeurs;
 };
 const TMetriquesPolice& Metriques(const QFont& police);
 // Height of one line of text (from one line's top to the next one's), in millimetres.
