@@ -4,13 +4,16 @@
 // table. Each figure is the median of several runs. Then a wide file (few activities, thousands
 // of columns), whose load time grows with the column count only if finding a field by its name
 // does. Arguments (optional): activities, columns, runs, columns of the wide file; a small file
-// under valgrind's callgrind shows where the time goes.
+// under valgrind's callgrind shows where the time goes. Last, the whole program run as a process
+// (load, validate, write back, quit) on the same file and on a file of 4 lines.
+#include "platform/rtl/CodePage.h"
+#ifndef KWE_BORNE_PROCESSUS
 #include "forms/U_Test.h"
 #include "platform/db/KWEMemTable.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Currency.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/U_FichierTravail.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -18,11 +21,20 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+#ifndef KWE_BORNE_PROCESSUS
 namespace {
 
 QByteArray Generer(int nbActivites, int nbColonnes)
@@ -53,8 +65,90 @@ int Argument(int argc, char** argv, int i, int defaut)
     return argc > i ? std::max(1, std::atoi(argv[i])) : defaut;
 }
 
+#ifdef KWE_PROGRAMME_SAISIE
+// One run of the whole program in its own folder: a copy of the executable beside the work file
+// (the file it opens) and a script that validates, which writes the file back and closes the
+// window (or the plain Qt bound program on that file). Wall time and the child's processor time (user + system), in ms; false when it failed.
+struct TProcessusSaisie {
+    double Mur = 0, Processeur = 0;
+    bool Reussi = false;
+};
+
+TProcessusSaisie LancerProgrammeSaisie(const QString& dossier, const QString& borne = QString())
+{
+    TProcessusSaisie r;
+    const QByteArray programme = borne.isEmpty()
+        ? QFile::encodeName(QDir(dossier).filePath(QStringLiteral("SaisieVariables")))
+        : QFile::encodeName(borne);
+    const QByteArray macro = borne.isEmpty()
+        ? "/MACRO=" + QFile::encodeName(QDir(dossier).filePath(QStringLiteral("s.mac")))
+        : QFile::encodeName(QDir(dossier).filePath(QStringLiteral("variables.csv")));
+    char* args[] = {const_cast<char*>(programme.constData()), const_cast<char*>(macro.constData()), nullptr};
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, programme.constData(), nullptr, nullptr, args, environ) != 0)
+        return r;
+    int etat = 0;
+    struct rusage usage {};
+    if (wait4(pid, &etat, 0, &usage) != pid)
+        return r;
+    r.Mur = Ms(t);
+    r.Processeur = (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    r.Reussi = WIFEXITED(etat) && WEXITSTATUS(etat) == 0;
+    return r;
+}
+
+// Prepares the folder of a whole-program run on a file of that many activities and columns.
+bool PreparerProgrammeSaisie(const QString& dossier, int nbActivites, int nbColonnes)
+{
+    QDir().mkpath(dossier);
+    const QString copie = QDir(dossier).filePath(QStringLiteral("SaisieVariables"));
+    QFile::remove(copie);
+    // KWE_BENCH_PROGRAMME_SAISIE: another build of the program, to compare.
+    if (!QFile::copy(qEnvironmentVariable("KWE_BENCH_PROGRAMME_SAISIE", QStringLiteral(KWE_PROGRAMME_SAISIE)), copie))
+        return false;
+    QFile f(QDir(dossier).filePath(QStringLiteral("variables.csv")));
+    QFile s(QDir(dossier).filePath(QStringLiteral("s.mac")));
+    return f.open(QIODevice::WriteOnly) && f.write(Generer(nbActivites, nbColonnes)) >= 0 &&
+           s.open(QIODevice::WriteOnly) &&
+           s.write("#FORMSAISIERAPIDEVARIABLESAUTONOME\r\nBITBTNVALIDER CLIQUER\r\n") > 0;
+}
+#endif
+
 }   // namespace
 
+#endif
+
+#ifdef KWE_BORNE_PROCESSUS
+// The plain Qt bound of the whole program: a Qt application with one window, the work file read,
+// decoded, split, joined, encoded and written back.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    QWidget fenetre;
+    fenetre.show();
+    QApplication::processEvents();
+    const QString fichier = QFile::decodeName(argv[1]);
+    QFile f(fichier);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QString texte = AnsiToString(f.readAll());
+    f.close();
+    QString sortie;
+    sortie.reserve(texte.size());
+    for (QStringView ligne : QStringView(texte).split(u'\n')) {
+        for (QStringView champ : ligne.split(u';'))
+            sortie += champ, sortie += u';';
+        sortie += u'\n';
+    }
+    QSaveFile s(fichier + QStringLiteral(".borne"));
+    return s.open(QIODevice::WriteOnly) && s.write(StringToAnsi(sortie)) >= 0 && s.commit() ? 0 : 1;
+}
+#else
 int main(int argc, char** argv)
 {
     const int nbActivites = Argument(argc, argv, 1, 5000);
@@ -151,6 +245,44 @@ int main(int argc, char** argv)
     std::printf("10 %% variation on one column:          %8.1f ms\n", Mediane(variations));
     std::printf("full sort (name index):                %8.1f ms\n", Mediane(tris));
 
+#ifdef KWE_PROGRAMME_SAISIE
+    // The whole program, started as a user starts it (settings and temporary files in the
+    // bench's folder): on the same file, then on a file of 4 lines (its fixed start).
+    qputenv("KWE_REGISTRE", QFile::encodeName(QDir(dossier.path()).filePath(QStringLiteral("registre"))));
+    qputenv("TMPDIR", QFile::encodeName(dossier.path()));
+    struct TCasProcessus {
+        const char* Nom;
+        int Activites;
+        std::vector<double> Murs, Processeurs, BornesMurs, BornesProcesseurs;
+        bool Reussi = true;
+    };
+    TCasProcessus casProcessus[] = {{"Whole program, same file", nbActivites, {}, {}, {}, {}},
+                                    {"Whole program, 4-line file", 3, {}, {}, {}, {}}};
+    for (TCasProcessus& c : casProcessus) {
+        const QString sous = QDir(dossier.path()).filePath(QString::fromLatin1(c.Activites == 3 ? "p4" : "pn"));
+        for (int essai = 0; essai < nbEssais; ++essai) {
+            // The file is written back by each run: start again from the same one.
+            if (!PreparerProgrammeSaisie(sous, c.Activites, nbColonnes)) {
+                c.Reussi = false;
+                break;
+            }
+            const TProcessusSaisie b = LancerProgrammeSaisie(sous, QStringLiteral(KWE_BORNE_SAISIE));
+            const TProcessusSaisie r = LancerProgrammeSaisie(sous);
+            c.Reussi = c.Reussi && r.Reussi && b.Reussi;
+            c.Murs.push_back(r.Mur);
+            c.Processeurs.push_back(r.Processeur);
+            c.BornesMurs.push_back(b.Mur);
+            c.BornesProcesseurs.push_back(b.Processeur);
+        }
+        std::printf("%s %s\n", c.Nom, c.Reussi ? "(ok)" : "(FAILED)");
+        std::printf("  lower bound (plain Qt process):      %8.1f ms wall, %8.1f ms CPU\n", Mediane(c.BornesMurs),
+                    Mediane(c.BornesProcesseurs));
+        std::printf("  program:                             %8.1f ms wall, %8.1f ms CPU, CPU / bound %5.2f x\n",
+                    Mediane(c.Murs), Mediane(c.Processeurs),
+                    Mediane(c.Processeurs) / std::max(1e-3, Mediane(c.BornesProcesseurs)));
+    }
+#endif
+
     // Wide file: its lower bound is the same reading and splitting.
     const int nbColonnesLarge = Argument(argc, argv, 4, 4000);
     const QString large = QDir(dossier.path()).filePath(QStringLiteral("large.csv"));
@@ -187,3 +319,4 @@ int main(int argc, char** argv)
     std::printf("load:                                  %8.1f ms\n", Mediane(chargementsLarge));
     return 0;
 }
+#endif

@@ -7,9 +7,9 @@
 #include "platform/report/Rapport.h"
 #include "platform/report/Rapport_MiseEnPage.h"
 
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,13 +34,13 @@ const QString NombreIllisible = QStringLiteral("###");
 
 double LargeurImprimee(const QString& texte, const QFont& police)
 {
-    return QFontMetricsF(MesureRapport::PoliceInterne(police)).horizontalAdvance(texte) / MesureRapport::DpParMm;
+    return MesureRapport::Metriques(police).Largeur(texte) / MesureRapport::DpParMm;
 }
 
 // Height (mm) of a font's glyphs above their baseline.
 double MontantAuDessusLigne(const QFont& police)
 {
-    return QFontMetricsF(MesureRapport::PoliceInterne(police)).ascent() / MesureRapport::DpParMm;
+    return MesureRapport::Metriques(police).Fm.ascent() / MesureRapport::DpParMm;
 }
 
 // A number as the printout writes it (sign, digits, blanks between thousands, decimals).
@@ -191,13 +191,17 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
     EtiquetteChamp(detail, QStringLiteral("QRDBTextPrenom"), QStringLiteral("SAL_PRENOM"), XPrenom, LPrenom);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextDate"), QStringLiteral("SAL_DATE_ENT"), XDate, LDate);
     EtiquetteChamp(detail, QStringLiteral("QRDBTextCode"), QStringLiteral("SAL_CODE"), XCode, LCode);
+    std::vector<TEtiquetteRapport*> valeurs;
+    QStringList champsValeurs;
     for (int i = 1; i <= NbColonnesLigne; ++i) {
         // Filled for each line (below): an amount is never cut.
         auto* e = Etiquette(detail, QStringLiteral("QRLabelVCol%1").arg(i), XCol1 + (i - 1) * PasCol, LCol);
         e->Alignement = TAlignementTexte::Droite;
         e->Elider = true;
+        valeurs.push_back(e);
+        champsValeurs << QStringLiteral("COL_%1").arg(i);
     }
-    detail->AvantImpression = [this](TBande& bande, bool&) {
+    detail->AvantImpression = [this, valeurs, champsValeurs](TBande& bande, bool&) {
         // All the first lines of the activities, then on a new page all the second lines...
         const int n = FTableES->FieldByName(QStringLiteral("NUM_LIGNE"))->AsInteger();
         if (NumLigPcd != 0 && NumLigPcd != n)
@@ -207,13 +211,13 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         // fits; one that fits in no size prints as "###". A text standing for an amount that is
         // too wide ends with a visible "…".
         for (int i = 1; i <= NbColonnesLigne; ++i) {
-            auto* e = bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelVCol%1").arg(i));
-            const QString texte = FTableES->FieldByName(QStringLiteral("COL_%1").arg(i))->AsString();
+            TEtiquetteRapport* e = valeurs[size_t(i - 1)];
+            const QString texte = FTableES->FieldByName(champsValeurs.at(i - 1))->AsString();
             e->Texte = texte;
             e->Police.setPointSizeF(TaillePoliceColonne);
             e->Haut = 0;
             e->Hauteur = HauteurValeur;
-            if (!EstNombreImprime(texte) || LargeurImprimee(texte, e->Police) <= LCol)
+            if (LargeurImprimee(texte, e->Police) <= LCol || !EstNombreImprime(texte))
                 continue;
             const double taille = TailleQuiTient({texte}, e->Police, LCol, TailleMinValeur);
             QFont police = e->Police;
@@ -296,26 +300,66 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
     dep.DisableControls();
     es.DisableControls();
     const TBookmark position = dep.GetBookmark();
+    // Fields found once, not on every row.
+    TField* const esNum = es.FieldByName(QStringLiteral("NUM_LIGNE"));
+    TField* const esAct = es.FieldByName(QStringLiteral("ACT_CODE"));
+    TField* const esNom = es.FieldByName(QStringLiteral("SAL_NOM"));
+    TField* const esPrenom = es.FieldByName(QStringLiteral("SAL_PRENOM"));
+    TField* const esDate = es.FieldByName(QStringLiteral("SAL_DATE_ENT"));
+    TField* const esPP = es.FieldByName(QStringLiteral("ACT_PP"));
+    TField* const esCode = es.FieldByName(QStringLiteral("SAL_CODE"));
+    TField* const esLib = es.FieldByName(QStringLiteral("LIB_LIGNE"));
+    std::vector<TField*> esCols;
+    for (int i = 1; i <= NbColonnesLigne; ++i)
+        esCols.push_back(es.FieldByName(QStringLiteral("COL_%1").arg(i)));
+    // Fields of the work table, found with its first row (a missing one fails as it always has,
+    // only when there is a row to print).
+    TField *depAct = nullptr, *depNom = nullptr, *depPrenom = nullptr, *depDate = nullptr, *depPP = nullptr,
+           *depCode = nullptr;
+    std::vector<std::pair<QString, TField*>> textes;
+    struct TChampsMontant {
+        TField* G;
+        TField* L;
+        TField* Montant;
+    };
+    std::vector<TChampsMontant> champsMontants;
+    auto trouverChamps = [&] {
+        depAct = dep.FieldByName(QStringLiteral("ACT_CODE"));
+        depNom = dep.FieldByName(QStringLiteral("SAL_NOM"));
+        depPrenom = dep.FieldByName(QStringLiteral("SAL_PRE"));
+        depDate = dep.FieldByName(QStringLiteral("ACT_DATE_ENT"));
+        depPP = dep.FieldByName(QStringLiteral("PP_CODE"));
+        depCode = dep.FieldByName(QStringLiteral("SAL_CODE"));
+        // Columns that are not amounts: their name and field, for the labels of the line.
+        for (const TColonneVariable& c : *Colonnes)
+            if (!c.EstMontant())
+                textes.emplace_back(c.NomChamp, dep.FieldByName(c.NomChamp));
+        // Amounts: the text shown in place of the amount (G, then L) and the amount.
+        for (const TColonneVariable* c : montants)
+            champsMontants.push_back({dep.FieldByName(u'G' + c->NomChamp), dep.FieldByName(u'L' + c->NomChamp),
+                                      dep.FieldByName(c->NomChamp)});
+    };
     auto nouvelleLigne = [&](int num, const QString& libelles) {
         es.Append();
-        es.FieldByName(QStringLiteral("NUM_LIGNE"))->SetAsInteger(num);
-        es.FieldByName(QStringLiteral("ACT_CODE"))->SetAsInteger(dep.FieldByName(QStringLiteral("ACT_CODE"))->AsInteger());
-        es.FieldByName(QStringLiteral("SAL_NOM"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_NOM"))->AsString());
-        es.FieldByName(QStringLiteral("SAL_PRENOM"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_PRE"))->AsString());
-        es.FieldByName(QStringLiteral("SAL_DATE_ENT"))->SetAsDateTime(dep.FieldByName(QStringLiteral("ACT_DATE_ENT"))->AsDateTime());
-        es.FieldByName(QStringLiteral("ACT_PP"))->SetAsString(dep.FieldByName(QStringLiteral("PP_CODE"))->AsString());
-        es.FieldByName(QStringLiteral("SAL_CODE"))->SetAsString(dep.FieldByName(QStringLiteral("SAL_CODE"))->AsString());
-        es.FieldByName(QStringLiteral("LIB_LIGNE"))->SetAsString(libelles);
+        esNum->SetAsInteger(num);
+        esAct->SetAsInteger(depAct->AsInteger());
+        esNom->SetAsString(depNom->AsString());
+        esPrenom->SetAsString(depPrenom->AsString());
+        esDate->SetAsDateTime(depDate->AsDateTime());
+        esPP->SetAsString(depPP->AsString());
+        esCode->SetAsString(depCode->AsString());
+        esLib->SetAsString(libelles);
     };
     try {
-        for (dep.First(); !dep.Eof(); dep.Next()) {
+        dep.First();
+        if (!dep.Eof())
+            trouverChamps();
+        for (; !dep.Eof(); dep.Next()) {
             QString libelles;
-            for (const TColonneVariable& c : *Colonnes) {
-                if (c.EstMontant())
-                    continue;
-                const QString valeur = dep.FieldByName(c.NomChamp)->AsString();
+            for (const auto& [nom, champ] : textes) {
+                const QString valeur = champ->AsString();
                 if (!valeur.isEmpty())
-                    libelles += c.NomChamp + QStringLiteral(" = ") + valeur + CRLF;
+                    libelles += nom + QStringLiteral(" = ") + valeur + CRLF;
             }
             libelles.replace(QChar(0), CRLF);
             libelles.replace(CRLF + CRLF, QStringLiteral("£¤"));
@@ -323,18 +367,18 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
             int num = 1;
             nouvelleLigne(num, libelles);
             int i = 0;
-            for (size_t k = 0; k < montants.size(); ++k) {
-                const TColonneVariable& c = *montants[k];
+            for (size_t k = 0; k < champsMontants.size(); ++k) {
+                const TChampsMontant& c = champsMontants[k];
                 ++i;
-                const QString g = dep.FieldByName(u'G' + c.NomChamp)->AsString();
-                const QString l = dep.FieldByName(u'L' + c.NomChamp)->AsString();
-                const TField* f = dep.FieldByName(c.NomChamp);
+                const QString g = c.G->AsString();
+                const QString l = g.isEmpty() ? c.L->AsString() : QString();
+                const TField* f = c.Montant;
                 const QString texte = !g.isEmpty() ? g
                     : !l.isEmpty()                 ? l
                     : FormaterNombre(atcMonnetaireSansZero, f->IsNull() ? 0.0 : f->AsCurrency().ToDouble());
-                es.FieldByName(QStringLiteral("COL_%1").arg(i))->SetAsString(texte);
+                esCols[size_t(i - 1)]->SetAsString(texte);
                 // Eight amounts to a line; the next ones go to the activity's next line.
-                if (i == NbColonnesLigne && k + 1 < montants.size()) {
+                if (i == NbColonnesLigne && k + 1 < champsMontants.size()) {
                     es.Post();
                     nouvelleLigne(++num, QString());
                     i = 0;

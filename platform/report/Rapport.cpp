@@ -65,6 +65,20 @@ private:
 
 TElementRapport::~TElementRapport() = default;
 
+const QStringList& TElementRapport::LignesCoupees(const QString& texte, bool retour) const
+{
+    if (!FCoupe.Valide || FCoupe.Retour != retour || FCoupe.Largeur != Largeur || FCoupe.Texte != texte ||
+        FCoupe.Police != Police) {
+        FCoupe.Lignes = MesureRapport::Couper(texte, Police, Largeur, retour);
+        FCoupe.Texte = texte;
+        FCoupe.Police = Police;
+        FCoupe.Largeur = Largeur;
+        FCoupe.Retour = retour;
+        FCoupe.Valide = true;
+    }
+    return FCoupe.Lignes;
+}
+
 double TElementRapport::HauteurNecessaire(const TRapport&) const
 {
     return Hauteur;
@@ -92,22 +106,22 @@ double TEtiquetteRapport::HauteurNecessaire(const TRapport& rapport) const
 {
     if (!AutoEtirer)
         return Hauteur;
-    const QStringList lignes =
-        MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    const QStringList& lignes =
+        LignesCoupees(TexteAImprimer(rapport), RetourALaLigne);
     return std::max(Hauteur, MesureRapport::HauteurLigne(Police) * std::max<qsizetype>(1, lignes.size()));
 }
 
 void TEtiquetteRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 {
-    const QStringList lignes =
-        MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
+    const QStringList& lignes =
+        LignesCoupees(TexteAImprimer(mise.Rapport()), RetourALaLigne);
     mise.EcrireLignes(r, Police, Couleur, Alignement, lignes, Elider && !RetourALaLigne);
 }
 
 void TEtiquetteRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const
 {
-    const QStringList lignes = MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
-    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes.size(), spans);
+    const qsizetype lignes = LignesCoupees(TexteAImprimer(rapport), RetourALaLigne).size();
+    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes, spans);
 }
 
 QString TMemoRapport::TexteAImprimer(const TRapport& rapport) const
@@ -121,22 +135,22 @@ double TMemoRapport::HauteurNecessaire(const TRapport& rapport) const
 {
     if (!AutoEtirer)
         return Hauteur;
-    const QStringList lignes =
-        MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
+    const QStringList& lignes =
+        LignesCoupees(TexteAImprimer(rapport), RetourALaLigne);
     return std::max(Hauteur, MesureRapport::HauteurLigne(Police) * std::max<qsizetype>(1, lignes.size()));
 }
 
 void TMemoRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const
 {
-    const QStringList lignes =
-        MesureRapport::Couper(TexteAImprimer(mise.Rapport()), Police, Largeur, RetourALaLigne);
+    const QStringList& lignes =
+        LignesCoupees(TexteAImprimer(mise.Rapport()), RetourALaLigne);
     mise.EcrireLignes(r, Police, Couleur, Alignement, lignes);
 }
 
 void TMemoRapport::Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const
 {
-    const QStringList lignes = MesureRapport::Couper(TexteAImprimer(rapport), Police, Largeur, RetourALaLigne);
-    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes.size(), spans);
+    const qsizetype lignes = LignesCoupees(TexteAImprimer(rapport), RetourALaLigne).size();
+    SpansLignes(Haut, std::max(Hauteur, HauteurNecessaire(rapport)), Police, lignes, spans);
 }
 
 void TFormeRapport::Dessiner(TMiseEnPage& mise, const QRectF& r) const

@@ -51,7 +51,22 @@ protected:
     // Vertical spans (mm from the band's top) that a page break inside the band should not cut:
     // each text line of a text, the whole element otherwise.
     virtual void Insecables(const TRapport& rapport, std::vector<std::pair<double, double>>& spans) const;
+    // The lines of texte in Police, broken to Largeur when retour (MesureRapport::Couper): laid
+    // out once while the text, the font and the width stay the same (a band is measured, then
+    // drawn).
+    const QStringList& LignesCoupees(const QString& texte, bool retour) const;
     TBande* FBande = nullptr;
+
+private:
+    struct TCoupe {
+        bool Valide = false;
+        bool Retour = false;
+        double Largeur = 0;
+        QString Texte;
+        QFont Police;
+        QStringList Lignes;
+    };
+    mutable TCoupe FCoupe;
 };
 
 // Alignment of a text inside its rectangle (horizontal only; texts start at the top).

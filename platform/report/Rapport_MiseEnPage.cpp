@@ -4,8 +4,8 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 
 // ---- Measures ----
 
@@ -18,24 +18,78 @@ QFont MesureRapport::PoliceInterne(const QFont& police)
     return f;
 }
 
+MesureRapport::TMetriquesPolice::TMetriquesPolice(const QFont& police)
+    : Police(police), Interne(PoliceInterne(police)), Fm(Interne), LigneMm(Fm.lineSpacing() / DpParMm),
+      TexteMm(Fm.height() / DpParMm)
+{
+}
+
+double MesureRapport::TMetriquesPolice::Largeur(const QString& texte) const
+{
+    const auto trouvee = FLargeurs.constFind(texte);
+    if (trouvee != FLargeurs.cend())
+        return *trouvee;
+    // Bounded: a long report measures many different texts once each.
+    if (FLargeurs.size() >= 8192)
+        FLargeurs.clear();
+    const double l = Fm.horizontalAdvance(texte);
+    FLargeurs.insert(texte, l);
+    return l;
+}
+
+const MesureRapport::TMetriquesPolice& MesureRapport::Metriques(const QFont& police)
+{
+    // Few fonts per report: a short list, the last one found tried first.
+    static thread_local std::vector<std::unique_ptr<TMetriquesPolice>> connues;
+    static thread_local const TMetriquesPolice* derniere = nullptr;
+    if (derniere && derniere->Police == police)
+        return *derniere;
+    for (const auto& m : connues)
+        if (m->Police == police)
+            return *(derniere = m.get());
+    if (connues.size() >= 256) {
+        connues.clear();
+        derniere = nullptr;
+    }
+    connues.push_back(std::make_unique<TMetriquesPolice>(police));
+    return *(derniere = connues.back().get());
+}
+
 double MesureRapport::HauteurLigne(const QFont& police)
 {
-    return QFontMetricsF(PoliceInterne(police)).lineSpacing() / DpParMm;
+    return Metriques(police).LigneMm;
 }
 
 double MesureRapport::HauteurTexte(const QFont& police)
 {
-    return QFontMetricsF(PoliceInterne(police)).height() / DpParMm;
+    return Metriques(police).TexteMm;
 }
 
 QStringList MesureRapport::Couper(const QString& texte, const QFont& police, double largeur, bool retour)
 {
-    static const QRegularExpression finLigne(QStringLiteral("\r\n|\n|\r"));
-    const QStringList paragraphes = texte.split(finLigne);
+    // Paragraphs: split on CR LF, LF or CR.
+    QStringList paragraphes;
+    {
+        qsizetype debut = 0;
+        const qsizetype n = texte.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = texte[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            paragraphes << texte.mid(debut, i - debut);
+            if (c == u'\r' && i + 1 < n && texte[i + 1] == u'\n')
+                ++i;
+            debut = i + 1;
+        }
+        paragraphes << (debut == 0 ? texte : texte.mid(debut));
+    }
     if (!retour)
         return paragraphes;
-    const QFontMetricsF fm(PoliceInterne(police));
+    const QFontMetricsF& fm = Metriques(police).Fm;
     const double max = largeur * DpParMm;
+    // A single line that fits stays as it is.
+    if (paragraphes.size() == 1 && Metriques(police).Largeur(texte) <= max)
+        return paragraphes;
     QStringList lignes;
     for (const QString& par : paragraphes) {
         QString ligne;
@@ -98,8 +152,9 @@ QRectF TMiseEnPage::EnInterne(const QRectF& mm)
 void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColor& couleur,
                                TAlignementTexte alignement, const QStringList& lignes, bool elider)
 {
-    const QFont f = MesureRapport::PoliceInterne(police);
-    const QFontMetricsF fm(f);
+    const MesureRapport::TMetriquesPolice& metriques = MesureRapport::Metriques(police);
+    const QFont& f = metriques.Interne;
+    const QFontMetricsF& fm = metriques.Fm;
     const QRectF ri = EnInterne(r);
     // Font and pen set only when they change: every change is recorded in the page, and most
     // texts of a band share them. (Every drawing sets what it needs; nothing relies on a font
@@ -123,7 +178,7 @@ void TMiseEnPage::EcrireLignes(const QRectF& r, const QFont& police, const QColo
             break;
         QString ligne = lignes[i];
         // The width only matters to align or to cut the line.
-        double l = alignement != TAlignementTexte::Gauche || elider ? fm.horizontalAdvance(ligne) : 0;
+        double l = alignement != TAlignementTexte::Gauche || elider ? metriques.Largeur(ligne) : 0;
         if (elider && l > ri.width() + 0.5) {
             ligne = fm.elidedText(ligne, Qt::ElideRight, ri.width());
             l = fm.horizontalAdvance(ligne);
@@ -332,17 +387,22 @@ bool TMiseEnPage::ImprimerBande(TBande& b)
     } else {
         const bool saut = FRapport.FNouvellePageDemandee || b.ForcerNouvellePage;
         FRapport.FNouvellePageDemandee = false;
+        // The body of a new page, measured once for this band (it measures the page header and
+        // footer) and only when needed.
+        double corps = -1;
+        auto corpsPage = [&] { return corps >= 0 ? corps : (corps = HauteurCorpsPageSuivante()); };
         // Kept with its child: the room needed is the two bands' when they fit on a page together.
         double ensemble = h;
         if (b.GarderAvecEnfant && b.Enfant && b.Enfant != &b && b.Enfant->Visible) {
             bool enfantImprime = true;
             if (b.Enfant->AvantImpression)
                 b.Enfant->AvantImpression(*b.Enfant, enfantImprime);
-            if (enfantImprime && h + HauteurBande(*b.Enfant) <= HauteurCorpsPageSuivante() + 1e-6)
-                ensemble = h + HauteurBande(*b.Enfant);
+            const double hEnfant = enfantImprime ? HauteurBande(*b.Enfant) : 0;
+            if (enfantImprime && h + hEnfant <= corpsPage() + 1e-6)
+                ensemble = h + hEnfant;
         }
         // A band that does not fit in the rest of the page starts the next one when it fits there.
-        if (!FCorpsVide && (saut || (FY + ensemble > FLimite + 1e-6 && ensemble <= HauteurCorpsPageSuivante() + 1e-6))) {
+        if (!FCorpsVide && (saut || (FY + ensemble > FLimite + 1e-6 && ensemble <= corpsPage() + 1e-6))) {
             SautDePage();
             // The band may read the page number or change with the new page: measure again.
             h = HauteurBande(b);

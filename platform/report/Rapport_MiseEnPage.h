@@ -5,6 +5,8 @@
 #pragma once
 #include "platform/report/Rapport.h"
 #include "platform/rtl/DateTime.h"
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPicture>
 #include <QRectF>
@@ -16,6 +18,24 @@ namespace MesureRapport {
 constexpr double DpParMm = 720.0 / 25.4;
 // The element's font in decipoint pixels (hinting off, so widths scale with the device).
 QFont PoliceInterne(const QFont& police);
+// A font's internal form and its metrics, worked out once per font and kept for the process:
+// a report uses a handful of fonts for thousands of texts. The reference stays valid until the
+// next call for a font not seen yet.
+struct TMetriquesPolice {
+    explicit TMetriquesPolice(const QFont& police);
+    QFont Police;          // as given (the key)
+    QFont Interne;         // PoliceInterne(Police)
+    QFontMetricsF Fm;      // of Interne, in decipoints
+    double LigneMm;        // HauteurLigne
+    double TexteMm;        // HauteurTexte
+    // Fm.horizontalAdvance(texte), each text measured once (a text is measured to be fitted,
+    // then to be aligned).
+    double Largeur(const QString& texte) const;
+
+private:
+    mutable QHash<QString, double> FLargeurs;
+};
+const TMetriquesPolice& Metriques(const QFont& police);
 // Height of one line of text (from one line's top to the next one's), in millimetres.
 double HauteurLigne(const QFont& police);
 // Height of the glyphs of one line (ascent and descent), in millimetres.
