@@ -116,9 +116,43 @@ TEST_P(SemaphoreMoteurs, LeNettoyageParCollaborateurExigeUnCollaborateurConnecte
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("C")), QStringLiteral("AUTRE"));
 }
 
+// The second process of the test below: it opens the first one's dossier base on the server and
+// asks for the semaphore the first one holds. Exits 0 when it was refused and left as it was.
+KWE_PROCESSUS_ENFANT(SemaphoreSecondProcessus)
+{
+    const auto serveur = kwetest::ServeurMariaDB();
+    if (!serveur)
+        return 2;
+    int resultat = 0;
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    {
+        TKWEDataBase base;
+        base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
+        base.SetRepertoireStructure(qEnvironmentVariable("KWE_SEMAPHORE_STRUCTURE"));
+        base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
+        base.CreerMoteur(tmkMySQL);
+        TParametresMoteur p;
+        p.Host = serveur->Hote;
+        p.Port = serveur->Port;
+        p.NomBaseDeDonnees = qEnvironmentVariable("KWE_SEMAPHORE_SCHEMA");
+        p.NomUtilisateur = serveur->Utilisateur;
+        p.MotDePasse = serveur->MotDePasse;
+        base.Moteur()->Configurer(p);
+        base.Open();
+        KWELog::CreerFichierLog(qEnvironmentVariable("KWE_SEMAPHORE_JOURNAL"), QStringLiteral("erreurs_second.rpt"));
+        if (Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("SECOND"), 100, 20))
+            resultat = 3;
+        else if (Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")) != QStringLiteral("PREMIER"))
+            resultat = 4;
+    }
+    TKWEEtatDAL::Instance().Arreter();
+    return resultat;
+}
+
 // Two processes on the private MariaDB server: this one holds "MAJBALANCE", a second run of this
-// test binary (SemaphoreDeuxiemeProcessus below, told the schema by the environment) waits for
-// it about two seconds and gives up.
+// test binary (SemaphoreSecondProcessus above, told the schema by the environment) waits for it
+// about two seconds and gives up.
 TEST(SemaphoreDeuxProcessus, LeSecondProcessusAttendPuisRenonce)
 {
     KWE_EXIGER_MARIADB(serveur);
@@ -130,50 +164,21 @@ TEST(SemaphoreDeuxProcessus, LeSecondProcessusAttendPuisRenonce)
     env.insert(QStringLiteral("KWE_SEMAPHORE_SCHEMA"), bases.ComptaDossierConstruite().Schema());
     env.insert(QStringLiteral("KWE_SEMAPHORE_STRUCTURE"), bases.Dossier());
     env.insert(QStringLiteral("KWE_SEMAPHORE_JOURNAL"), journal.path());
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("SemaphoreSecondProcessus"));
     fils.setProcessEnvironment(env);
     QElapsedTimer chrono;
     chrono.start();
-    fils.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=SemaphoreDeuxiemeProcessus.*")});
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
     ASSERT_TRUE(fils.waitForFinished(60000));
     const qint64 duree = chrono.elapsed();
-    EXPECT_EQ(fils.exitCode(), 0) << fils.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(fils.readAllStandardOutput().contains("[       OK ] SemaphoreDeuxiemeProcessus"));
+    // 0: refused, and the first process's value left as it was.
+    EXPECT_EQ(fils.exitCode(), 0) << fils.readAll().toStdString();
     EXPECT_GE(duree, 2000);
     const QString lignes =
         QString::fromLatin1(kwetest::ReadFile(journal.path() + QStringLiteral("/erreurs_second.rpt")));
     EXPECT_EQ(lignes.count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), 20) << lignes.toStdString();
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
-}
-
-// The second process of the test above; run alone it has nothing to do.
-TEST(SemaphoreDeuxiemeProcessus, PrendLeSemaphoreDuPremier)
-{
-    const QString schema = qEnvironmentVariable("KWE_SEMAPHORE_SCHEMA");
-    if (schema.isEmpty())
-        GTEST_SKIP() << "Started by SemaphoreDeuxProcessus only";
-    KWE_EXIGER_MARIADB(serveur);
-    TKWEEtatDAL::Instance().Demarrer();
-    InitialiserKWEBdd();
-    {
-        TKWEDataBase base;
-        base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
-        base.SetRepertoireStructure(qEnvironmentVariable("KWE_SEMAPHORE_STRUCTURE"));
-        base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
-        base.CreerMoteur(tmkMySQL);
-        TParametresMoteur p;
-        p.Host = serveur.Hote;
-        p.Port = serveur.Port;
-        p.NomBaseDeDonnees = schema;
-        p.NomUtilisateur = serveur.Utilisateur;
-        p.MotDePasse = serveur.MotDePasse;
-        base.Moteur()->Configurer(p);
-        base.Open();
-        KWELog::CreerFichierLog(qEnvironmentVariable("KWE_SEMAPHORE_JOURNAL"), QStringLiteral("erreurs_second.rpt"));
-        EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("SECOND"), 100, 20));
-        EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
-    }
-    TKWEEtatDAL::Instance().Arreter();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, SemaphoreMoteurs,

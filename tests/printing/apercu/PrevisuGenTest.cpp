@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -536,16 +537,23 @@ TEST_F(PrevisuGen, CopierSansDossierTemporaireNeTombeJamaisSurUnNomFixe)
     kwetest::WriteFile(Chemin(QStringLiteral("fichier")), "x");
     qputenv("TMPDIR", Chemin(QStringLiteral("fichier/temp")).toLocal8Bit());   // cannot be a folder
     const QString fixe = QDir::tempPath() + QStringLiteral("/export.csv");
-    if (QFileInfo::exists(fixe))
-        GTEST_SKIP() << fixe.toStdString() << " existe déjà";
+    // A file of that name left by someone else must stay as it is; none may appear otherwise.
+    const bool existait = QFileInfo::exists(fixe);
+    const QByteArray avant = existait ? kwetest::ReadFile(fixe) : QByteArray();
+    const QDateTime modifie = existait ? QFileInfo(fixe).lastModified() : QDateTime();
     try {
         f.CopierTexte();
     } catch (const EInOutError&) {
     }
-    const bool ecrit = QFileInfo::exists(fixe);
-    if (ecrit)
-        QFile::remove(fixe);
-    EXPECT_FALSE(ecrit) << fixe.toStdString();
+    if (existait) {
+        EXPECT_EQ(kwetest::ReadFile(fixe), avant) << fixe.toStdString();
+        EXPECT_EQ(QFileInfo(fixe).lastModified(), modifie) << fixe.toStdString();
+    } else {
+        const bool ecrit = QFileInfo::exists(fixe);
+        if (ecrit)
+            QFile::remove(fixe);
+        EXPECT_FALSE(ecrit) << fixe.toStdString();
+    }
 }
 
 TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
