@@ -20,6 +20,12 @@ inline QString Executer(const QString& programme, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Text of the whole document, layout kept.
+inline QString Texte(const QString& pdf)
+{
+    return Executer(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
 // Text of page n (from 1), layout kept.
 inline QString TextePage(const QString& pdf, int n)
 {

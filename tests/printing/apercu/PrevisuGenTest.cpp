@@ -7,6 +7,7 @@
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/apercu/F_PrevisuGen_Apercu.h"
 #include "printing/moteur/U_Impression.h"
+#include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -69,21 +70,6 @@ std::unique_ptr<TRapport> RapportPrevisuGen(const QString& titre, int pages)
     n->Texte = QStringLiteral("Page ");
     r->Prepare();
     return r;
-}
-
-int PagesPDFPrevisuGen(const QString& fichier)
-{
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(fichier).constData());
-    return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
-}
-
-QString TextePDFPrevisuGen(const QString& fichier)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fichier, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 using kwetest::RepondeurBoites;
@@ -304,10 +290,10 @@ TEST_F(PrevisuGen, ImprimanteAutantDePagesQueLApercu)
         const QString fichier = Chemin(QStringLiteral("imprime-%1-%2.pdf").arg(c.premiere).arg(c.derniere));
         printer.setOutputFileName(fichier);
         f.ImprimerEtats(c.premiere, c.derniere);
-        EXPECT_EQ(PagesPDFPrevisuGen(fichier), c.pages) << c.nom;
+        EXPECT_EQ(outilspdf::NombrePages(fichier), c.pages) << c.nom;
     }
     EXPECT_EQ(f.NombrePages(), 3);
-    const QString texte = TextePDFPrevisuGen(Chemin(QStringLiteral("imprime-2-3.pdf")));
+    const QString texte = outilspdf::Texte(Chemin(QStringLiteral("imprime-2-3.pdf")));
     EXPECT_TRUE(texte.contains(QStringLiteral("ligne de la page 2")));
     EXPECT_FALSE(texte.contains(QStringLiteral("ligne de la page 1")));
 }
@@ -328,8 +314,8 @@ TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
     EXPECT_EQ(titres, (std::vector<QString>{QStringLiteral("A (1)"), QStringLiteral("B (2)")}));
     EXPECT_EQ(a->Titre, QStringLiteral("A"));   // titles put back
     // One job: both documents in the file, A's pages then B's.
-    EXPECT_EQ(PagesPDFPrevisuGen(Chemin(QStringLiteral("b.pdf"))), 5);
-    const QString texte = TextePDFPrevisuGen(Chemin(QStringLiteral("b.pdf")));
+    EXPECT_EQ(outilspdf::NombrePages(Chemin(QStringLiteral("b.pdf"))), 5);
+    const QString texte = outilspdf::Texte(Chemin(QStringLiteral("b.pdf")));
     EXPECT_LT(texte.indexOf(QStringLiteral("A : ligne de la page 2")), texte.indexOf(QStringLiteral("B : ligne de la page 1")));
     EXPECT_GE(texte.indexOf(QStringLiteral("A : ligne de la page 1")), 0);
     EXPECT_GE(texte.indexOf(QStringLiteral("B : ligne de la page 3")), 0);
@@ -337,7 +323,7 @@ TEST_F(PrevisuGen, ListeImpriméeEntiereOuPremierDocumentSeulAvecUnePlage)
     titres.clear();
     f.ImprimerEtats(2, 2);
     EXPECT_EQ(titres, std::vector<QString>{QStringLiteral("A (1)")});
-    EXPECT_EQ(PagesPDFPrevisuGen(Chemin(QStringLiteral("plage.pdf"))), 1);
+    EXPECT_EQ(outilspdf::NombrePages(Chemin(QStringLiteral("plage.pdf"))), 1);
 }
 
 TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
@@ -360,8 +346,8 @@ TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
     });
     QTest::keyClick(Edit(f, "EditPage"), Qt::Key_P, Qt::ControlModifier);   // Ctrl+P = "Imprimer"
     ASSERT_TRUE(QFileInfo::exists(fichier));
-    EXPECT_EQ(PagesPDFPrevisuGen(fichier), f.NombrePages());
-    EXPECT_TRUE(TextePDFPrevisuGen(fichier).contains(QStringLiteral("Journal : ligne de la page 3")));
+    EXPECT_EQ(outilspdf::NombrePages(fichier), f.NombrePages());
+    EXPECT_TRUE(outilspdf::Texte(fichier).contains(QStringLiteral("Journal : ligne de la page 3")));
     EXPECT_EQ(r->Titre, QStringLiteral("Journal"));
 }
 
@@ -395,12 +381,12 @@ TEST_F(PrevisuGen, MailEtGEDDansDesDossiersTemporairesPrives)
     // The title without "/" and ":", inside a private folder of the user's temporary folder.
     EXPECT_EQ(QFileInfo(fichierMail).fileName(), QStringLiteral("Relevé 012026 banque.pdf"));
     EXPECT_TRUE(QFileInfo(fichierMail).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
-    EXPECT_EQ(PagesPDFPrevisuGen(fichierMail), 2);
+    EXPECT_EQ(outilspdf::NombrePages(fichierMail), 2);
     // The document store gets "GED.PDF", also inside a private folder of the temporary folder.
     EXPECT_EQ(QFileInfo(fichierGED).fileName(), QStringLiteral("GED.PDF"));
     EXPECT_TRUE(QFileInfo(fichierGED).absolutePath().startsWith(QFileInfo(FDossier.path()).absoluteFilePath()));
     EXPECT_NE(QFileInfo(fichierGED).absolutePath(), QFileInfo(fichierMail).absolutePath());
-    EXPECT_EQ(PagesPDFPrevisuGen(fichierGED), 2);
+    EXPECT_EQ(outilspdf::NombrePages(fichierGED), 2);
     EXPECT_EQ(choixGED, (TChoixUtilImpression{cuiEMail, cuiGEDAutreDossier, cuiGEDAuto}));
 }
 
@@ -432,7 +418,7 @@ TEST_F(PrevisuGen, ExportPDFProtection)
     }
     const QString simple = Chemin(QStringLiteral("simple.pdf"));
     ASSERT_TRUE(ExporterQuickRepPDF(*r, simple));
-    EXPECT_TRUE(TextePDFPrevisuGen(simple).contains(QStringLiteral("Protégé : ligne de la page 1")));
+    EXPECT_TRUE(outilspdf::Texte(simple).contains(QStringLiteral("Protégé : ligne de la page 1")));
 }
 
 TEST_F(PrevisuGen, BoutonsDeLAppelant)

@@ -6,6 +6,7 @@
 #include "platform/ui/Form.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/moteur/U_Impression.h"
+#include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -42,14 +43,6 @@ std::unique_ptr<TRapport> RapportPrevisuImpression(const QString& titre, int lig
     for (int i = 1; i <= lignes; ++i)
         b->Lignes << QStringLiteral("%1 : ligne %2").arg(titre).arg(i);
     return r;
-}
-
-QString TextePDFPrevisuImpression(const QString& fichier)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fichier, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 bool Montre(const TRapport& r, const QString& texte)
@@ -118,7 +111,7 @@ TEST_F(PrevisuImpression, CeQueLeGestionnaireChangeEstImprime)
     const QString fichier = FDossier.filePath(QStringLiteral("liste.pdf"));
     printer.setOutputFileName(fichier);
     f.ImprimerEtats(0, 0);
-    const QString texte = TextePDFPrevisuImpression(fichier);
+    const QString texte = outilspdf::Texte(fichier);
     // The handler ran again before each report was printed: its latest change is on paper.
     EXPECT_EQ(texte.count(QStringLiteral("Document 1 passage 2")), 2) << texte.toStdString();
     EXPECT_EQ(texte.count(QStringLiteral("Document 2 passage 1")), 1) << texte.toStdString();

@@ -2,6 +2,7 @@
 // in EMF files and in page files (which read back); the three-level listing is left as a PDF
 // and a PNG of its first page to be looked at; listing reports and PDF states; the thumbnail of a
 // run without output.
+#include "tests/platform_report/OutilsPdf.h"
 #include "tests/printing/EtatsListing.h"
 #include "tests/printing/EtatsQR.h"
 #include "printing/miseenpage/U_CreationComposants_IntegrationQR.h"
@@ -27,20 +28,6 @@ QString SortieImpressionCDESorties(const QString& Nom)
 {
     QDir().mkpath(kwetest::OutputDir() + QStringLiteral("/impression_cde"));
     return kwetest::OutputDir() + QStringLiteral("/impression_cde/") + Nom;
-}
-
-QString TextePDF(const QString& Fichier)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Fichier, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int PagesPDFImpressionCDESorties(const QString& Fichier)
-{
-    const auto d = Poppler::Document::load(Fichier);
-    return d ? d->numPages() : -1;
 }
 
 const std::vector<QString> kHuitColonnes = {
@@ -102,7 +89,7 @@ TEST_F(ImpressionCDESorties, MemesPagesDansChaqueDestination)
 
     const QString pdf = Dossier.filePath(QStringLiteral("listing.pdf"));
     EXPECT_EQ(imprimer(diPDF, pdf), prevu);
-    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), prevu);
+    EXPECT_EQ(outilspdf::NombrePages(pdf), prevu);
 
     const QString emf = Dossier.filePath(QStringLiteral("listing"));
     EXPECT_EQ(imprimer(diEMF, emf), prevu);
@@ -143,9 +130,9 @@ TEST_F(ImpressionCDESorties, ListingTroisNiveauxEnPDFEtPNG)
     moteur.DestImp = diPDF;
     moteur.FichierDestination = pdf;
     moteur.Executer();
-    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), moteur.NbPagesReel());
+    EXPECT_EQ(outilspdf::NombrePages(pdf), moteur.NbPagesReel());
 
-    const QString texte = TextePDF(pdf);
+    const QString texte = outilspdf::Texte(pdf);
     for (const char* attendu : {"Listing à trois niveaux", "Société", "SOC0", "Service", "SRV0", "Compte", "CPT0",
                                 "P00000", "Ecriture 0", "1,00", "0,50", "Fin compte", "Fin service", "Fin société",
                                 "Bas de page"})
@@ -186,8 +173,8 @@ TEST_F(ImpressionCDESorties, EtatQuickReport)
     moteur.Executer();
     EXPECT_TRUE(moteur.EtatVide());
     EXPECT_EQ(moteur.NbPagesReel(), 1);
-    EXPECT_TRUE(TextePDF(pdf).contains(QStringLiteral("(Relevé des comptes : Aucune information à imprimer.)")))
-        << TextePDF(pdf).toStdString();
+    EXPECT_TRUE(outilspdf::Texte(pdf).contains(QStringLiteral("(Relevé des comptes : Aucune information à imprimer.)")))
+        << outilspdf::Texte(pdf).toStdString();
 
     // Page files have no canvas for the notice.
     moteur.DestImp = diFichiers;
@@ -326,7 +313,7 @@ TEST_F(ImpressionCDESorties, UnEchecLaisseLaDestinationPrete)
         if (destination == diPrevu)
             EXPECT_EQ(PrinterPrevu().PageCount(), 1);
         else
-            EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), 1);
+            EXPECT_EQ(outilspdf::NombrePages(pdf), 1);
     }
 }
 }   // namespace
@@ -356,8 +343,8 @@ TEST_F(ImpressionCDESorties, CommentaireALaSuiteDesDetails)
     moteur.FichierDestination = pdf;
     moteur.Executer();
     EXPECT_GT(moteur.NbPagesReel(), 1);
-    EXPECT_EQ(PagesPDFImpressionCDESorties(pdf), moteur.NbPagesReel());
-    const QString texte = TextePDF(pdf);
+    EXPECT_EQ(outilspdf::NombrePages(pdf), moteur.NbPagesReel());
+    const QString texte = outilspdf::Texte(pdf);
     EXPECT_TRUE(texte.contains(QStringLiteral("Ecriture 4")));
     EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 1\n"))) << texte.toStdString();
     EXPECT_TRUE(texte.contains(QStringLiteral("Note de synthèse ligne 150")));
