@@ -1,6 +1,6 @@
 // The management layer's process-wide state that every test of this binary gives back: the
 // parameter string, the declared executable name and exit hook, the running applications, the
-// registered client-service maker, document store and environment operations, the declared
+// registered client-service maker, document store, environment operations and base updaters, the declared
 // client-service endpoint, the loaded settings, the common data module (freed after each test),
 // the cached result of the year and the review test, the declared main window and the application
 // display name.
@@ -9,6 +9,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
+#include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestionGeneral.h"
@@ -48,6 +49,8 @@ namespace {
         DefinirMagasinDocuments(nullptr);
         DefinirProgrammeGed(programmeGed);
         DefinirOperationsEnvironnement(nullptr);
+        DeclarerMiseAJourBase(nullptr);
+        DeclarerMettreANiveauBaseMySQLDossier(nullptr);
         ParametrageCommun() = parametrage;
     });
 });
