@@ -113,12 +113,13 @@ QString RepertoireLibrairie(uint8_t TypeLibrairie)
         break;
     }
     case 2: {
-        const QString module = QStringLiteral("KWEOxaClientCOM.dll");
+        // The component is its library or, on this platform, its endpoint file.
         const QString sousDossier = QStringLiteral("OxaClientCOM");
-        if (CheminPresentSansCasse(dossier, {sousDossier, module})
-            || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Dravel"), module})
-            || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Marvesse"), module}))
-            return dossier;
+        for (const QString& module : {QStringLiteral("KWEOxaClientCOM.dll"), KFichierModuleOxaClientCOM})
+            if (CheminPresentSansCasse(dossier, {sousDossier, module})
+                || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Dravel"), module})
+                || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Marvesse"), module}))
+                return dossier;
         break;
     }
     default:

@@ -208,6 +208,12 @@ TEST_F(LancementDossiers, DossiersDesLibrairies)
     kwetest::WriteFile(exe + QStringLiteral("/OxaClientCOM/Marvesse/KWEOxaClientCOM.dll"), "x");
     EXPECT_EQ(RepertoireLibrairie(1), exe);
     EXPECT_EQ(RepertoireLibrairie(2), exe);
+    // On this platform the component is its endpoint file.
+    const QString exeLinux = FDossier.path() + QStringLiteral("/ProgLinux");
+    kwetest::WriteFile(exeLinux + QStringLiteral("/OxaClientCOM/Dravel/KWEOxaClientCOM.kwe"), "Adresse=http://127.0.0.1:1/\r\n");
+    KWEProgramme::DeclarerRepertoireExecutable(exeLinux);
+    EXPECT_EQ(RepertoireLibrairie(2), exeLinux);
+    KWEProgramme::DeclarerRepertoireExecutable(exe);
     KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global\\Repertoires"),
                         QStringLiteral("WinProgramme"), QStringLiteral("/opt/Suite"));
     const QString ailleurs = RepertoireLibrairie(0);
