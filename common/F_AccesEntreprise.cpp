@@ -79,6 +79,22 @@ bool EstHoteBoucleLocaleAcces(const QString& Hote)
     return octets.at(0) == QLatin1String("127");
 }
 
+// A text to log with the password taken out, as typed and as the JSON body writes it (a portal
+// may echo the request in its error answer).
+QString SansMotDePasseAcces(QString Texte, const QString& MotDePasse)
+{
+    if (MotDePasse.isEmpty())
+        return Texte;
+    const QString corps = CorpsAuthentification(QString(), MotDePasse);
+    const QString debut = QStringLiteral("\"MotDePasse\":\"");
+    const int p = int(corps.indexOf(debut)) + int(debut.size());
+    const QString echappe = corps.mid(p, corps.size() - p - 2);
+    Texte.replace(MotDePasse, QStringLiteral("****"));
+    if (!echappe.isEmpty())
+        Texte.replace(echappe, QStringLiteral("****"));
+    return Texte;
+}
+
 }   // namespace
 
 TReponseAuthentification LireReponseAuthentification(const QString& Reponse)
@@ -276,8 +292,9 @@ bool TFormAccesEntreprise::AuthenticationLogin()
         }
         if (!reprise) {
             const auto* ex = dynamic_cast<const Exception*>(&e);
-            KWELog::Signaler(!service.KWEError().isEmpty() ? service.KWEError()
-                                                           : (ex ? ex->Message() : QString::fromUtf8(e.what())));
+            KWELog::Signaler(SansMotDePasseAcces(
+                !service.KWEError().isEmpty() ? service.KWEError() : (ex ? ex->Message() : QString::fromUtf8(e.what())),
+                motDePasse));
             echec = true;
         }
     }

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -52,8 +53,10 @@ public:
                 return;
             }
             res.status = 401;
-            res.set_header("KWEError", "Identifiants refuses par le portail");
-            res.set_content("refus", "text/plain");
+            if (FAvecKWEError)
+                res.set_header("KWEError", "Identifiants refuses par le portail");
+            // Without its error line the portal echoes the request.
+            res.set_content("refus de " + req.body, "text/plain");
         });
         FPort = FServeur.bind_to_any_port("127.0.0.1");
         FFil = std::thread([this] { FServeur.listen_after_bind(); });
@@ -66,6 +69,8 @@ public:
         if (FFil.joinable())
             FFil.join();
     }
+    // Set before the requests it applies to.
+    std::atomic<bool> FAvecKWEError{true};
     QString UrlNorvik() const { return QStringLiteral("http://127.0.0.1:%1/comptabilite/Norvik/").arg(FPort); }
     std::vector<std::string> Corps() const
     {
@@ -206,14 +211,19 @@ TEST_F(AccesEntreprise, LoginEtMotDePasseEnParametreSansFenetre)
     EXPECT_EQ(ParametrageCommun().AdrSrvDonnees, QStringLiteral("https://srv.exemple.fr/comptabilite/svc?UUID=ancien"));
     EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/UUID=")), KUuidPortailAcces);
 
-    // A refused password without a window: one message, false.
+    // A refused password without a window: one message, false; the portal's echo of the request
+    // reaches the log without the password.
+    FPortail.FAvecKWEError = false;
     KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/URLNORVIK=") + FPortail.UrlNorvik()
-                                             + QStringLiteral(" /LOGIN=JDUPONT /MDPC=autre"),
+                                             + QStringLiteral(" /LOGIN=JDUPONT /MDPC=Autre\"Secret"),
                                          true);
     kwetest::RepondeurBoites boites;
     EXPECT_FALSE(ConnecterAccesEntreprise());
     EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Login ou mot de passe incorrect ! 3 essais maximum !")});
     EXPECT_FALSE(fenetreVue);
+    EXPECT_TRUE(Journal().contains(QStringLiteral("refus de {\"Identifiant\":\"JDUPONT\",\"MotDePasse\":\"****\"}")))
+        << Journal().toStdString();
+    EXPECT_FALSE(Journal().contains(QStringLiteral("Secret")));
 }
 
 struct CasReponseAcces {

@@ -184,6 +184,13 @@ TEST_F(LancementDossiers, LeDossierDuClientGedSansGuillemetsNiSeparateurFinal)
     kwetest::WriteFile(install + QStringLiteral("/ZTCLIENT.EXE"), "x");
     EXPECT_TRUE(RepertoireZtClient(rep));
     EXPECT_EQ(rep, install);
+    // Written on Windows: "\" separators and a trailing backslash.
+    QString windows = install;
+    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tolvane\\ZTCLIENTSQL"), QStringLiteral("REPINST"),
+                        QLatin1Char('"') + windows + QStringLiteral("\\\""));
+    EXPECT_TRUE(RepertoireZtClient(rep));
+    EXPECT_EQ(rep, windows);
 }
 
 TEST_F(LancementDossiers, ArgumentsDesProgrammesCompagnons)
