@@ -92,7 +92,7 @@ private:
     std::vector<std::string> FCorps, FChemins;
 };
 
-class AccesEntreprise : public ::testing::Test {
+class AccesEntreprisePortail : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -119,7 +119,7 @@ protected:
     QTemporaryDir FJournal;
 };
 
-TEST_F(AccesEntreprise, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
+TEST_F(AccesEntreprisePortail, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
 {
     TFormAccesEntreprise f;
     kwetest::RepondeurBoites boites;
@@ -144,7 +144,7 @@ TEST_F(AccesEntreprise, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
     EXPECT_EQ(ParametrageCommun().AdrSrvDonnees, QStringLiteral("https://srv.exemple.fr/comptabilite/svc?cnx=cab01"));
 }
 
-TEST_F(AccesEntreprise, UnSuccesDonneLaSessionEtLIdentifiantDeConnexion)
+TEST_F(AccesEntreprisePortail, UnSuccesDonneLaSessionEtLIdentifiantDeConnexion)
 {
     TFormAccesEntreprise f;
     kwetest::RepondeurBoites boites;
@@ -179,7 +179,7 @@ TEST_F(AccesEntreprise, UnSuccesDonneLaSessionEtLIdentifiantDeConnexion)
     EXPECT_TRUE(f.findChild<QLineEdit*>(QStringLiteral("EditLogin"))->text().isEmpty());
 }
 
-TEST_F(AccesEntreprise, LoginEtMotDePasseEnParametreSansFenetre)
+TEST_F(AccesEntreprisePortail, LoginEtMotDePasseEnParametreSansFenetre)
 {
     // Any window that would show is noted and closed, so that a regression cannot hang the test.
     bool fenetreVue = false;
