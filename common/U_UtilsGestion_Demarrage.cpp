@@ -1,11 +1,21 @@
 #include "common/U_UtilsGestion_Demarrage.h"
 
+#include "common/U_ChargementTableLANGUES.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_Semaphore.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Lancement.h"
+#include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWESysteme.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringList.h"
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPrinterInfo>
 #include <QScreen>
 
 void ControlerFormatDateCourte(const QString& FormatUtilisateur)
@@ -55,4 +65,53 @@ void ControlerImprimantes(const std::function<QStringList()>& ListeImprimantes)
     } catch (const std::exception& e) {
         KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
     }
+}
+
+TEtatDemarrageGestion& EtatDemarrageGestion()
+{
+    static TEtatDemarrageGestion etat;
+    return etat;
+}
+
+void InitialiserUtilsGestion()
+{
+    TParametrageCommun& p = ParametrageCommun();
+    TStringList infos;
+    LireInfosVersion(QString(), infos);
+    p.InfosVersion = infos.ToQStringList();
+    p.InfosVersionLues = true;
+    p.BasesComparees.clear();
+    if (KWESysteme::EstIDEEnExecution())
+        return;
+
+    if (ModeApplicatif == maAucun)
+        DefinirModeApplicatif(maApplicationWin32);
+    ControlerFormatDateCourte(FormatDateCourteUtilisateur());
+    FixerFormatsProgramme();
+
+    TParametrageCommun vide;
+    vide.InfosVersion = p.InfosVersion;
+    vide.InfosVersionLues = p.InfosVersionLues;
+    p = vide;
+
+    TEtatDemarrageGestion& etat = EtatDemarrageGestion();
+    etat.RepertoireCrossTalk = RepertoireLibrairie(0);
+    if (!EstModuleOxaClientCOMDeclare())
+        DeclarerModuleOxaClientCOM(RepertoireLibrairie(2));
+    etat.RepertoireSQLite = RepertoireLibrairie(1);
+
+    ControlerLargeurEcran(LargeurEcranPrincipal());
+    ControlerImprimantes([] { return QPrinterInfo::availablePrinterNames(); });
+
+    DefinirApplisEnCours(TAppli());
+    TChargementTableLANGUES::Enregistrer();
+    etat.ToucheParametresAvances = EstSessionDistante() ? 123 : 113;
+    Semaphore();
+}
+
+void FinaliserUtilsGestion()
+{
+    ParametrageCommun().InfosVersion.clear();
+    ParametrageCommun().InfosVersionLues = false;
+    ParametrageCommun().BasesComparees.clear();
 }

@@ -5,6 +5,7 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "core/U_Cryptage.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWEChemin.h"
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
@@ -113,12 +114,13 @@ QString RepertoireLibrairie(uint8_t TypeLibrairie)
         break;
     }
     case 2: {
-        const QString module = QStringLiteral("KWEOxaClientCOM.dll");
+        // The component is its library or, on this platform, its endpoint file.
         const QString sousDossier = QStringLiteral("OxaClientCOM");
-        if (CheminPresentSansCasse(dossier, {sousDossier, module})
-            || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Dravel"), module})
-            || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Marvesse"), module}))
-            return dossier;
+        for (const QString& module : {QStringLiteral("KWEOxaClientCOM.dll"), KFichierModuleOxaClientCOM})
+            if (CheminPresentSansCasse(dossier, {sousDossier, module})
+                || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Dravel"), module})
+                || CheminPresentSansCasse(dossier, {sousDossier, QStringLiteral("Marvesse"), module}))
+                return dossier;
         break;
     }
     default:
@@ -154,5 +156,6 @@ bool RepertoireZtClient(QString& Rep)
     Rep.remove(QLatin1Char('"'));
     while (Rep.size() > 1 && (Rep.endsWith(QLatin1Char('/')) || Rep.endsWith(QLatin1Char('\\'))))
         Rep.chop(1);
-    return FichierPresentSansCasse(Rep, QStringLiteral("ZtClient.exe"));
+    // The value may be written with "\" separators.
+    return FichierPresentSansCasse(KWEChemin::ConvertirEnCheminLocal(Rep), QStringLiteral("ZtClient.exe"));
 }

@@ -13,7 +13,8 @@
 void AppliquerArgumentConnexion();
 
 // Folder of a native library: 0 the .NET bridge library, 1 the SQLite library, 2 the client-service
-// component, 3 the graphics library. The executable's folder when the library lies there, else
+// component (its library or its endpoint file under OxaClientCOM/, Dravel/ or Marvesse/), 3 the
+// graphics library. The executable's folder when the library lies there, else
 // the suite's installation folder, else Software\MERIL-TASKA\Global\Repertoires "WinProgramme"
 // of the user. Another kind raises EGestion "Le nom de la librairie n'a pas été identifié !".
 QString RepertoireLibrairie(uint8_t TypeLibrairie);

@@ -196,6 +196,8 @@ void Modifier(F changement)
     changement(e.Chaine);
 }
 
+// A switch name ("/MDPC=", "-KWEID=", "UUID") that carries a secret: a name holding one of the
+// words, or the encrypted connection block "-CONNEXION" and its key "-KWEID".
 bool EstNomSecret(const QString& nom)
 {
     static const char* const Mots[] = {"MDP", "PASS", "PWD", "UUID", "TOKEN", "SECRET"};
@@ -203,7 +205,54 @@ bool EstNomSecret(const QString& nom)
     for (const char* m : Mots)
         if (n.contains(QLatin1String(m)))
             return true;
-    return false;
+    QString nu = n;
+    while (nu.startsWith(QLatin1Char('-')) || nu.startsWith(QLatin1Char('/')))
+        nu.remove(0, 1);
+    if (nu.endsWith(QLatin1Char('=')) || nu.endsWith(QLatin1Char(':')))
+        nu.chop(1);
+    return nu == QLatin1String("CONNEXION") || nu == QLatin1String("KWEID");
+}
+
+// Every "name=value" (or "name:value") that begins the text or follows a blank, its name
+// possibly after an opening quote, whose name is secret, has its value masked: up to the closing
+// quote when the value begins with one, else up to the next blank or quote. This finds secrets
+// wherever they are, also inside a quoted value or after a quote left open by a typed value (a
+// login holding '"'), which the split into arguments would take for one argument.
+QString MasquerSecretsApresBlanc(const QString& texte)
+{
+    const QChar guillemet(QLatin1Char('"'));
+    QString r = texte;
+    int i = 0;
+    while (i < r.size()) {
+        if ((i > 0 && r.at(i - 1) != Blanc) || r.at(i) == Blanc) {
+            ++i;
+            continue;
+        }
+        const int debutNom = r.at(i) == guillemet ? i + 1 : i;
+        int fin = debutNom;
+        while (fin < r.size() && r.at(fin) != Blanc && r.at(fin) != guillemet && r.at(fin) != QLatin1Char('=')
+               && r.at(fin) != QLatin1Char(':'))
+            ++fin;
+        if (fin == debutNom || fin >= r.size() || (r.at(fin) != QLatin1Char('=') && r.at(fin) != QLatin1Char(':'))
+            || !EstNomSecret(r.mid(debutNom, fin - debutNom + 1))) {
+            i = fin + 1;
+            continue;
+        }
+        const int valeur = fin + 1;
+        int finValeur = valeur;
+        if (valeur < r.size() && r.at(valeur) == guillemet) {
+            finValeur = int(r.indexOf(guillemet, valeur + 1));
+            finValeur = finValeur < 0 ? int(r.size()) : finValeur + 1;
+        } else
+            while (finValeur < r.size() && r.at(finValeur) != Blanc && r.at(finValeur) != guillemet)
+                ++finValeur;
+        if (finValeur > valeur) {
+            r.replace(valeur, finValeur - valeur, QStringLiteral("****"));
+            finValeur = valeur + 4;
+        }
+        i = finValeur;
+    }
+    return r;
 }
 
 // An address handed to a program keeps its secrets in its query ("?a=1&UUID=..."): each pair
@@ -333,8 +382,9 @@ void KWEParametre::ToutSupprimerEtAjouter(const QStringList& Param, const QStrin
     Modifier([&](QString& c) { c = Paires(Param, Valeur, IgnorerEspaces); });
 }
 
-QString KWEParametre::MasquerSecrets(const QString& Chaine)
+QString KWEParametre::MasquerSecrets(const QString& Texte)
 {
+    const QString Chaine = MasquerSecretsApresBlanc(Texte);
     // Arguments are separated by blanks outside double quotes, so that a command line whose
     // values are quoted ("/PASSE=\"a b\"") is masked whole; the blanks themselves are kept.
     QString resultat;

@@ -55,9 +55,11 @@ public:
                                        bool IgnorerEspaces = false);
 
     // The text with the value of every switch that carries a secret ("/MDPC=", "/MDPC_SQL=",
-    // "/PASSCRYPTE=", "/UUID=", and any switch whose name holds MDP, PASS, PWD, UUID, TOKEN or
-    // SECRET) replaced by "****". Arguments are separated by blanks outside double quotes, so a
-    // command line with quoted values is masked too. Whoever logs, traces or shows the parameter
+    // "/PASSCRYPTE=", "/UUID=", any switch whose name holds MDP, PASS, PWD, UUID, TOKEN or
+    // SECRET, the encrypted connection block "-CONNEXION=" and its key "-KWEID=") replaced by
+    // "****". Arguments are separated by blanks outside double quotes, so a command line with
+    // quoted values is masked too; a secret switch inside a quoted value (or after a quote left
+    // open) is masked as well. Whoever logs, traces or shows the parameter
     // string or a command line uses this form.
     static QString MasquerSecrets(const QString& Chaine);
 };

@@ -2,8 +2,8 @@
 // parameter string, the declared executable name and exit hook, the running applications, the
 // registered client-service maker, document store, environment operations and base updaters, the declared
 // client-service endpoint, the loaded settings, the common data module (freed after each test),
-// the cached result of the year and the review test, the declared main window and the application
-// display name.
+// the cached result of the year and the review test, the declared main window, the application
+// display name and what the layer's start-up keeps (library folders, advanced-settings key).
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -13,6 +13,7 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Demarrage.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
@@ -27,6 +28,7 @@ namespace {
     const QString module = ModuleOxaClientCOMDeclare();
     const int programmeGed = ObtenirProgrammeGed();
     const TParametrageCommun parametrage = ParametrageCommun();
+    const TEtatDemarrageGestion demarrage = EtatDemarrageGestion();
     QWidget* const fenetrePrincipale = TFicheBDD::FenetrePrincipale();
     const QString nomAffiche = QGuiApplication::applicationDisplayName();
     return kwetest::TRestaurateur([=] {
@@ -52,6 +54,7 @@ namespace {
         DeclarerMiseAJourBase(nullptr);
         DeclarerMettreANiveauBaseMySQLDossier(nullptr);
         ParametrageCommun() = parametrage;
+        EtatDemarrageGestion() = demarrage;
     });
 });
 }

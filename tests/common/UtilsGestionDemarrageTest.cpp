@@ -1,7 +1,14 @@
 // The start-up checks: date format and screen width warnings, the printer log line, and the
-// program's formats fixed without touching the SQL literals.
+// program's formats fixed without touching the SQL literals; then the layer's whole start-up run
+// in a second process started on a screen of the row's size.
+#include "common/U_ListeAppli.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Demarrage.h"
+#include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
+#include "forms/U_KWELangue.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
@@ -9,7 +16,9 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <clocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,5 +67,90 @@ TEST(DemarrageGestion, LesFormatsDuProgrammeLaissentLesLitterauxSQL)
     EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
     EXPECT_EQ(KWEValSQLJet::Dialecte().Reel(1.5), QStringLiteral("1.5"));
 }
+
+const QString KAvertissementDateDemarrage = QStringLiteral(
+    "ATTENTION : le format de date courte dans le panneau de configuration/paramètres régionaux doit être "
+    "\"jj/mm/aaaa\" pour que l'application fonctionne correctement !");
+const QString KAvertissementEcranDemarrage = QStringLiteral(
+    "ATTENTION : votre affichage doit être configuré en 800x600 pixels pour que l'application fonctionne correctement !");
+
+// A screen and the user's regional settings -> the boxes the start-up shows, in order.
+struct CasDemarrageUnite {
+    std::string Nom;
+    int Largeur, Hauteur;
+    QByteArray Langue;   // LC_ALL of the second process
+    QStringList Messages;
+    bool SessionDistante = false;   // the advanced-settings key is then F12
+};
+KWE_CAS_NOMME(CasDemarrageUnite, Nom)
+
+class DemarrageUnite : public ::testing::TestWithParam<CasDemarrageUnite> {};
+
+TEST_P(DemarrageUnite, LeDemarrageDeLaCoucheDansSonOrdre)
+{
+    const CasDemarrageUnite& c = GetParam();
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    // The second process starts on the offscreen platform with one screen of the row's size.
+    const QString ecran = dossier.filePath(QStringLiteral("ecran.json"));
+    kwetest::WriteFile(ecran, QStringLiteral("{\"screens\":[{\"name\":\"Ecran\",\"x\":0,\"y\":0,\"width\":%1,"
+                                             "\"height\":%2,\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}")
+                                  .arg(c.Largeur)
+                                  .arg(c.Hauteur)
+                                  .toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + ecran.toLocal8Bit());
+    qputenv("LC_ALL", c.Langue);
+    for (const char* distante : {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"})
+        qunsetenv(distante);
+    if (c.SessionDistante)
+        qputenv("SSH_CONNECTION", "10.0.0.1 50000 10.0.0.2 22");
+    KWE_TEST_ISOLE();
+
+    ASSERT_EQ(LargeurEcranPrincipal(), c.Largeur);
+    qputenv("KWE_REGISTRE", dossier.filePath(QStringLiteral("hkcu")).toLocal8Bit());
+    qputenv("KWE_REGISTRE_MACHINE", dossier.filePath(QStringLiteral("hklm")).toLocal8Bit());
+    const QString exe = dossier.filePath(QStringLiteral("programme"));
+    kwetest::WriteFile(exe + QStringLiteral("/OxaClientCOM/KWEOxaClientCOM.kwe"), "Adresse=http://127.0.0.1:1/\r\n");
+    KWEProgramme::DeclarerRepertoireExecutable(exe);
+    DefinirModuleOxaClientCOM(QString());
+    KWELog::CreerFichierLog(dossier.path(), QStringLiteral("erreurs_demarrage_unite.rpt"));
+    ParametrageCommun().RepCommun = QStringLiteral("/ancien/commun");
+    ParametrageCommun().BasesComparees = QStringList{QStringLiteral("DB_C_COMMUN")};
+    ParametrageCommun().AvertissementStructureAffiche = true;
+    DefinirApplisEnCours(TAppli{aCompta});
+    const std::string localeC = std::setlocale(LC_ALL, nullptr);
+
+    kwetest::RepondeurBoites boites;
+    InitialiserUtilsGestion();
+
+    EXPECT_EQ(boites.Messages, c.Messages);
+    const QString journal = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_EQ(journal.count(QStringLiteral("Aucune imprimante installée !")),
+              QPrinterInfo::availablePrinterNames().isEmpty() ? 1 : 0);
+    // The program's formats, in the runtime's settings only.
+    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(FloatToStr(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(KWEValSQLJet::Dialecte().Reel(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), localeC);
+    EXPECT_EQ(ModeApplicatif, maApplicationWin32);
+    EXPECT_EQ(ModuleOxaClientCOMDeclare(), exe + QStringLiteral("/OxaClientCOM/KWEOxaClientCOM.kwe"));
+    EXPECT_EQ(EtatDemarrageGestion().RepertoireSQLite, QString());
+    EXPECT_EQ(EtatDemarrageGestion().ToucheParametresAvances, c.SessionDistante ? 123 : 113);
+    EXPECT_TRUE(ParametrageCommun().RepCommun.isEmpty());
+    EXPECT_TRUE(ParametrageCommun().BasesComparees.isEmpty());
+    EXPECT_FALSE(ParametrageCommun().AvertissementStructureAffiche);
+    EXPECT_TRUE(ParametrageCommun().InfosVersionLues);
+    EXPECT_TRUE(ApplisEnCours() == TAppli());
+    EXPECT_TRUE(KWELangue::ChargementDefini());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, DemarrageUnite,
+    ::testing::Values(CasDemarrageUnite{"Ecran640Averti", 640, 480, "fr_FR.UTF-8", {KAvertissementEcranDemarrage}},
+                      CasDemarrageUnite{"Ecran1024x500SansAvertissement", 1024, 500, "fr_FR.UTF-8", {}},
+                      CasDemarrageUnite{"DateAllemandePuisEcranEtroit", 640, 480, "de_DE.UTF-8",
+                                        {KAvertissementDateDemarrage, KAvertissementEcranDemarrage}},
+                      CasDemarrageUnite{"SessionDistanteToucheF12", 1024, 768, "fr_FR.UTF-8", {}, true}),
+    kwetest::NomDuCas());
 
 }   // namespace

@@ -184,6 +184,13 @@ TEST_F(LancementDossiers, LeDossierDuClientGedSansGuillemetsNiSeparateurFinal)
     kwetest::WriteFile(install + QStringLiteral("/ZTCLIENT.EXE"), "x");
     EXPECT_TRUE(RepertoireZtClient(rep));
     EXPECT_EQ(rep, install);
+    // Written on Windows: "\" separators and a trailing backslash.
+    QString windows = install;
+    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tolvane\\ZTCLIENTSQL"), QStringLiteral("REPINST"),
+                        QLatin1Char('"') + windows + QStringLiteral("\\\""));
+    EXPECT_TRUE(RepertoireZtClient(rep));
+    EXPECT_EQ(rep, windows);
 }
 
 TEST_F(LancementDossiers, ArgumentsDesProgrammesCompagnons)
@@ -208,6 +215,12 @@ TEST_F(LancementDossiers, DossiersDesLibrairies)
     kwetest::WriteFile(exe + QStringLiteral("/OxaClientCOM/Marvesse/KWEOxaClientCOM.dll"), "x");
     EXPECT_EQ(RepertoireLibrairie(1), exe);
     EXPECT_EQ(RepertoireLibrairie(2), exe);
+    // On this platform the component is its endpoint file.
+    const QString exeLinux = FDossier.path() + QStringLiteral("/ProgLinux");
+    kwetest::WriteFile(exeLinux + QStringLiteral("/OxaClientCOM/Dravel/KWEOxaClientCOM.kwe"), "Adresse=http://127.0.0.1:1/\r\n");
+    KWEProgramme::DeclarerRepertoireExecutable(exeLinux);
+    EXPECT_EQ(RepertoireLibrairie(2), exeLinux);
+    KWEProgramme::DeclarerRepertoireExecutable(exe);
     KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global\\Repertoires"),
                         QStringLiteral("WinProgramme"), QStringLiteral("/opt/Suite"));
     const QString ailleurs = RepertoireLibrairie(0);

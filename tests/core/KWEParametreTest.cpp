@@ -154,4 +154,36 @@ TEST_F(KWEParametreTest, LesSecretsNeParviennentPasEnClairALaTrace)
               QStringLiteral(" /CONFIG:12 /PWD:**** /TOKEN= /X"));
 }
 
+
+// Text handed to the log -> what the log gets: the connection block and its key, and a secret that
+// a quote (typed in a login, or a quoted value) would otherwise hide inside another argument.
+struct CasMasquage {
+    const char* Nom;
+    const char* Texte;
+    const char* Attendu;
+};
+KWE_CAS_NOMME(CasMasquage, Nom)
+
+class MasquageParametre : public ::testing::TestWithParam<CasMasquage> {};
+
+TEST_P(MasquageParametre, LeSecretNeParvientPasEnClair)
+{
+    EXPECT_EQ(KWEParametre::MasquerSecrets(QString::fromUtf8(GetParam().Texte)), QString::fromUtf8(GetParam().Attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, MasquageParametre,
+    ::testing::Values(
+        CasMasquage{"BlocDeConnexionEtSaCle", " -CONNEXION=QmxvYw== -KWEID=Cle1 /UTIL=DUPONT",
+                    " -CONNEXION=**** -KWEID=**** /UTIL=DUPONT"},
+        CasMasquage{"BlocSansValeurLaisse", " -CONNEXION /X", " -CONNEXION /X"},
+        CasMasquage{"NomVoisinNonSecret", " /CONNEXIONAUTO=1 /KWEIDS=2", " /CONNEXIONAUTO=1 /KWEIDS=2"},
+        CasMasquage{"GuillemetOuvertDansLeLogin", " /UUID=abc /LOGIN=A\"B /MDPC=Mot\\de /X=1",
+                    " /UUID=**** /LOGIN=A\"B /MDPC=**** /X=1"},
+        CasMasquage{"GuillemetsEquilibresAutourDuSecret", " /TITRE=\"a /PASSE=\"x y\" b\" /Z",
+                    " /TITRE=\"a /PASSE=**** b\" /Z"},
+        CasMasquage{"ValeurQuoteeDansUnArgumentOuvert", " /L=\"x -KWEID=\"k k\"", " /L=\"x -KWEID=****"},
+        CasMasquage{"ArgumentEntierementQuote", "\"/MDPC=abc\" /X", "\"/MDPC=****\" /X"}),
+    kwetest::NomDuCas());
+
 }  // namespace
