@@ -89,6 +89,19 @@ void ConstructeurOxa(TServiceOxaClient& s, const QString& Classe, const char* Pa
 }
 
 TValeurNET RienOxa() { return TValeurNET(); }
+// A constructor over an object the service handed out (its inner object): a copy of it.
+void ConstructeurCopieOxa(TServiceOxaClient& s, const QString& Classe, const char* Parametres)
+{
+    ConstructeurOxa(s, Classe, Parametres, [Classe](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET& a) {
+        TObjetOxaClient* source = s.Objet(a[0].Objet);
+        if (!source || source->Classe != Classe)
+            throw EPontNET(EPontNET::TGenre::TypeIncompatible, QStringLiteral("%1.Create attend un objet %1").arg(Classe));
+        o.Valeurs = source->Valeurs;
+        o.Cle = source->Cle;
+        return TValeurNET();
+    });
+}
+
 TValeurNET BoolOxa(bool b) { return TValeurNET::Booleen_(b); }
 TValeurNET TexteOxa(const QString& t) { return TValeurNET::Chaine(t.isNull() ? QLatin1String("") : t); }
 
@@ -834,6 +847,8 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
                    return ElementListeOxa(s, o, QStringLiteral("Securite"), a[0].Entier);
                });
     ProprietesOxa(s, QStringLiteral("Securite"), QStringLiteral("S"), "Code Libelle", false);
+    ConstructeurCopieOxa(s, QStringLiteral("Securite"), "O");
+    ConstructeurCopieOxa(s, QStringLiteral("Dossier"), "OO");
     ProprietesOxa(s, QStringLiteral("Correpondant"), QStringLiteral("S"),
                   "adresse1 adresse2 adresse3 code codeInseeNaissance codePays codePaysNaissance codePostal codeTitre date1 "
                   "date2 dateNaissance departementNaissance email fax gsm id liste1 liste2 liste3 liste4 memo nif nom "
@@ -1000,6 +1015,7 @@ void EnregistrerProductionOxa(TServiceOxaClient& s)
                });
     const QString E = QStringLiteral("KWEEnvironnement");
     ConstructeurOxa(s, E, "");
+    ConstructeurCopieOxa(s, E, "O");
     ProprietesOxa(s, E, QStringLiteral("S"),
                   "code libelle srvCommun srvData srvCommunKWEPaie srvDataKWEPaie codeCabinetCompta codeCabinetPaie cheminEnvOxaPaie jsnSup",
                   true);
@@ -1154,6 +1170,7 @@ void EnregistrerTulOxa(TServiceOxaClient& s)
                });
     for (const char* c : {"KWEExports", "TulCompteComptable", "statutExport"})
         ConstructeurOxa(s, QLatin1String(c), "");
+    ConstructeurCopieOxa(s, QStringLiteral("KWEExports"), "O");
     ProprietesOxa(s, QStringLiteral("TulCompteComptable"), QStringLiteral("S"), "compteComptable libelle", true);
     ProprietesOxa(s, QStringLiteral("statutExport"), QStringLiteral("B"), "disponible", true);
     ProprietesOxa(s, QStringLiteral("statutExport"), QStringLiteral("I"), "encours total", true);

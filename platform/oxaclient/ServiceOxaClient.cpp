@@ -215,7 +215,11 @@ void TServiceOxaClient::AjouterClasse(const QString& Espace, const QString& Clas
 
 void TServiceOxaClient::AjouterMembre(TMembreOxaClient Membre)
 {
-    TEtat::TCleMembreOxaClient cle{Membre.Classe, Membre.Nom, Membre.Genre};
+    // Constructors are told apart by their number of parameters.
+    const QString nom = Membre.Genre == TMembreOxaClient::TGenre::Constructeur
+                            ? Membre.Nom + QLatin1Char('/') + QString::number(Membre.Parametres.size())
+                            : Membre.Nom;
+    TEtat::TCleMembreOxaClient cle{Membre.Classe, nom, Membre.Genre};
     F->Membres[cle] = std::move(Membre);
 }
 
@@ -369,7 +373,8 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
                 (F->Espaces[classe] != QLatin1String("System") &&
                  q.Type != KPrefixeTypeOxaClient + F->Espaces[classe] + QLatin1Char('.') + classe))
                 throw ErreurDistanteOxaClient(QStringLiteral("Type inconnu : ") + q.Type);
-            membre = F->Membre(classe, QStringLiteral("Create"), TMembreOxaClient::TGenre::Constructeur);
+            membre = F->Membre(classe, QStringLiteral("Create/") + QString::number(q.Arguments.size()),
+                               TMembreOxaClient::TGenre::Constructeur);
             if (!membre)
                 throw ErreurDistanteOxaClient(QStringLiteral("Pas de constructeur public : ") + q.Type);
             verifierArguments(q.Arguments);

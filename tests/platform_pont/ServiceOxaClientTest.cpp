@@ -183,6 +183,10 @@ TEST_P(ServiceOxaClientTest, EnvironnementsVersionsParametresEtCompteSysteme)
     ASSERT_EQ(lu.Type, TTypeValeurNET::Objet);
     EXPECT_EQ(Texte(lu.Objet, QStringLiteral("jsnSup")), jsn);
     EXPECT_EQ(P->GetPropValue(lu.Objet, QStringLiteral("codeProductionCompta")), TValeurNET::Entier32(7));
+    // The constructor over an environment the service handed out copies it.
+    const THandleNET copie = P->ObjectCreate(QStringLiteral("KWEOxaClientCOM.Production.KWEEnvironnement"), {lu}, 11);
+    EXPECT_EQ(Texte(copie, QStringLiteral("jsnSup")), jsn);
+    EXPECT_THROW(P->ObjectCreate(QStringLiteral("KWEOxaClientCOM.Production.KWEEnvironnement"), {TValeurNET::Reference(prod)}, 11), EPontNET);
 
     // The environment of a dossier is its firm's.
     const THandleNET cnx = Connecter();
