@@ -75,6 +75,7 @@ size_t IgnorerBench(char*, size_t t, size_t n, void*) { return t * n; }
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir dossier;
     auto service = std::make_shared<TServiceOxaClient>(dossier.filePath(QStringLiteral("bench.sqlite")));
     TControleOxaClient::Local(service).Semer(DonneesBench());
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
 
     std::printf("Lower bound, bare keep-alive HTTP round trips:\n");
     httplib::Server vide;
+    vide.set_tcp_nodelay(true);
     vide.Post("/appel", [](const httplib::Request&, httplib::Response& r) { r.set_content("{}", "application/json"); });
     const int portVide = vide.bind_to_any_port("127.0.0.1");
     std::thread filVide([&] { vide.listen_after_bind(); });

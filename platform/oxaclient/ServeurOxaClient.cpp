@@ -38,6 +38,9 @@ TServeurOxaClient::TServeurOxaClient(std::shared_ptr<TServiceOxaClient> Service,
     : FService(std::move(Service)), FJeton(std::move(Jeton)), FServeur(std::make_unique<httplib::Server>())
 {
     const std::string jeton = FJeton.toStdString();
+    // Replies are small and written in two parts: without this each call waits for the peer's
+    // delayed acknowledgement.
+    FServeur->set_tcp_nodelay(true);
     FServeur->set_pre_routing_handler([jeton](const httplib::Request& q, httplib::Response& r) {
         if (JetonValideOxaClient(q, jeton))
             return httplib::Server::HandlerResponse::Unhandled;
@@ -89,6 +92,7 @@ TControleOxaClient TControleOxaClient::Http(const TPointAccesOxaClient& Point)
         const QUrl url(Point.Adresse);
         httplib::Client client(url.host().toStdString(), url.port(80));
         client.set_read_timeout(std::chrono::seconds(30));
+        client.set_tcp_nodelay(true);
         const std::string corps = QJsonDocument(Commande).toJson(QJsonDocument::Compact).toStdString();
         const auto r = client.Post("/controle", {{"X-Jeton", Point.Jeton.toStdString()}}, corps, "application/json");
         if (!r || r->status != 200)
