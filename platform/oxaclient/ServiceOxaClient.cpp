@@ -1,5 +1,7 @@
 #include "platform/oxaclient/ServiceOxaClient.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <deque>
 #include <sqlite3.h>
@@ -469,6 +471,19 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
     appel.Resultat = r.Ok ? r.Resultat : TValeurNET();
     if (!r.Ok)
         appel.Erreur = r.Message;
+    // The service's own trace (setLog): the operation and the member, never an argument or a
+    // result (they carry passwords and connection strings).
+    if (TObjetOxaClient* o = q.Objet ? Objet(q.Objet) : nullptr) {
+        const auto trace = o->Valeurs.find(QStringLiteral(".log"));
+        if (trace != o->Valeurs.end() && !trace->second.Texte.isEmpty()) {
+            QFile f(trace->second.Texte);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+                f.write((QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
+                         QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
+                         (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
+                            .toUtf8());
+        }
+    }
     F->Journal.push_back(std::move(appel));
     if (panne && panne->Genre == TPanneOxaClient::TGenre::Coupure)
         t.Incident = TTraitementOxaClient::TIncident::Coupure;   // processed, the reply is lost

@@ -246,6 +246,25 @@ TEST_P(ServiceOxaClientTest, ChainesDeConnexion)
     ToutLiberer();
 }
 
+TEST_P(ServiceOxaClientTest, LaTraceDuServiceNeGardeAucunSecret)
+{
+    const QString trace = QDir(Banc->Dossier()).filePath(QStringLiteral("trace.log"));
+    const THandleNET erp = P->ObjectCreate(QStringLiteral("KWEOxaClientCOM.ERP.KWEERP"), {}, 0);
+    EXPECT_EQ(P->MethodCall(erp, QStringLiteral("setLog"), {SOxa(trace), TValeurNET::Booleen_(true)}, 0), TValeurNET::Booleen_(true));
+    P->MethodCall(erp, QStringLiteral("Connect"), {SOxa(QStringLiteral("JDUPONT")), SOxa(KMotDePasseOxaTest), SOxa(QString()), SOxa(QString())}, 0);
+    const TValeurNET chaine = P->MethodCall(erp, QStringLiteral("CrypterChaineConnexion"),
+                                            {SOxa(QStringLiteral("u")), SOxa(QStringLiteral("Mdp-Chaine-55")), SOxa(QStringLiteral("s")),
+                                             SOxa(QStringLiteral("b")), SOxa(QStringLiteral("d"))},
+                                            0);
+    P->MethodCall(erp, QStringLiteral("DecrypterChaineConnexionSansCle"), {chaine}, KCodeUneChaineOxaTest);
+    ToutLiberer();
+    const QByteArray texte = kwetest::ReadFile(trace);
+    EXPECT_TRUE(texte.contains("MethodCall KWEERP.Connect ok")) << texte.toStdString();
+    EXPECT_TRUE(texte.contains("KWEERP.CrypterChaineConnexion")) << texte.toStdString();
+    for (const QByteArray& secret : {KMotDePasseOxaTest.toUtf8(), QByteArray("Mdp-Chaine-55"), chaine.Texte.toUtf8()})
+        EXPECT_FALSE(texte.contains(secret)) << secret.toStdString();
+}
+
 TEST_P(ServiceOxaClientTest, JournalDesAppelsDansLOrdre)
 {
     Banc->Controle().ViderJournal();
