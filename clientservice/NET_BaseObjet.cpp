@@ -101,7 +101,7 @@ THandleNET TCTBaseObject::HandleExige() const
 {
     if (!FLien)
         throw EPontNET(EPontNET::TGenre::Liaison,
-                       QStringLiteral("Objet distant absent : ") + NomTypeNET() + QStringLiteral(" (sandbox)"));
+                       QStringLiteral("Objet distant absent : ") + NomTypeNET());
     return FLien->Handle();
 }
 

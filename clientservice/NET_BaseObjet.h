@@ -66,11 +66,13 @@ public:
     // The bridge this proxy's remote object lives on.
     std::shared_ptr<IPontNET> PontObjet() const;
 
-    // Binds a proxy made by the program or the reader to its link (used by the readers).
-    void Lier(std::shared_ptr<TLienNET> Lien, bool Construit);
-
 protected:
+    // Proxies are made by their Create constructors or by the reader of an object result.
     TCTBaseObject() = default;
+    template <class T>
+    friend std::unique_ptr<T> LireObjetNET(const std::shared_ptr<IPontNET>&, const TValeurNET&, const QString&);
+    // Binds the proxy to its link.
+    void Lier(std::shared_ptr<TLienNET> Lien, bool Construit);
     // Construction: the remote object of that type, made with those arguments and code.
     void Construire(const QString& NomType, const TArgumentsNET& Arguments, qint32 Code);
     TValeurNET AppelerNET(const QString& Methode, const TArgumentsNET& Arguments, qint32 Code) const;
@@ -87,7 +89,8 @@ private:
 
 // A remote object of a type the program has no proxy class for (the sender of an event).
 class TObjetNET final : public TCTBaseObject {
-public:
+    template <class T>
+    friend std::unique_ptr<T> LireObjetNET(const std::shared_ptr<IPontNET>&, const TValeurNET&, const QString&);
     TObjetNET() = default;
 };
 
@@ -111,7 +114,7 @@ std::unique_ptr<T> LireObjetNET(const std::shared_ptr<IPontNET>& Pont, const TVa
     const THandleNET h = LireReferenceNET(Valeur, T::KTagNET, Contexte);
     if (h == 0)
         return nullptr;
-    auto objet = std::make_unique<T>();
+    std::unique_ptr<T> objet(new T());
     objet->Lier(TLienNET::Obtenir(Pont, h), false);
     return objet;
 }

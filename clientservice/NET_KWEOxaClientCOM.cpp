@@ -16,9 +16,9 @@ const QString KVersionGenerateurKWEOxaClientCOM = QStringLiteral("2.0.31");
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     std::unique_ptr<C> C::Create(KWE_NET_PARAMS(__VA_ARGS__))                                  \
     {                                                                                          \
-        auto objet = std::make_unique<C>();                                                    \
+        std::unique_ptr<C> objet(new C());                                                     \
         objet->Construire(NomTypeNETClasse(), TArgumentsNET{KWE_NET_ARGS(__VA_ARGS__)},        \
-                          CodeSignatureTypesNET<__VA_ARGS__>());                               \
+                          CodeSignatureTypesNET<KWE_NET_TYPES(__VA_ARGS__)>());                               \
         return objet;                                                                          \
     }
 #define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
@@ -26,7 +26,7 @@ const QString KVersionGenerateurKWEOxaClientCOM = QStringLiteral("2.0.31");
     {                                                                                          \
         const TValeurNET resultat = AppelerNET(QStringLiteral(Distant),                        \
                                                TArgumentsNET{KWE_NET_ARGS(__VA_ARGS__)},       \
-                                               CodeSignatureTypesNET<__VA_ARGS__>());          \
+                                               CodeSignatureTypesNET<KWE_NET_TYPES(__VA_ARGS__)>());          \
         return TTypeNET<R>::Lire(PontObjet(), resultat, QStringLiteral(#C "." Distant));       \
     }
 #define KWE_LECTURE(C, Nom, Distant, T)                                                        \
@@ -66,7 +66,8 @@ QString NomGenreMembreNET(TGenreMembreNET Genre)
 namespace {
 template <class... T>
 TMembreCatalogueNET LigneCatalogueKWEOxaClientCOM(const char* Classe, TGenreMembreNET Genre, const char* Nom,
-                                                  const QString& Distant, TTypeValeurNET Resultat, qint32 Code)
+                                                  const QString& Distant, TTypeValeurNET Resultat, qint32 Code,
+                                                  const QStringList& Noms = {})
 {
     TMembreCatalogueNET ligne;
     ligne.Classe = QString::fromLatin1(Classe);
@@ -75,6 +76,7 @@ TMembreCatalogueNET LigneCatalogueKWEOxaClientCOM(const char* Classe, TGenreMemb
     ligne.NomDistant = Distant;
     ligne.Parametres = {TagNET<T>()...};
     ligne.TypesParametres = QStringList{QString::fromLatin1(TTypeNET<T>::Nom.data(), TTypeNET<T>::Nom.size())...};
+    ligne.NomsParametres = Noms;
     ligne.Resultat = Resultat;
     ligne.Code = Code;
     return ligne;
@@ -88,20 +90,23 @@ const std::vector<TMembreCatalogueNET>& CatalogueKWEOxaClientCOM()
 #define KWE_CLASSE(C, NomType, Base)
 #define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
-    lignes.push_back(LigneCatalogueKWEOxaClientCOM<__VA_ARGS__>(#C, TGenreMembreNET::Constructeur, "Create", \
+    lignes.push_back(LigneCatalogueKWEOxaClientCOM<KWE_NET_TYPES(__VA_ARGS__)>(#C, TGenreMembreNET::Constructeur, "Create", \
                                                                 C::NomTypeNETClasse(), TagNET<C>(),          \
-                                                                CodeSignatureTypesNET<__VA_ARGS__>()));
+                                                                CodeSignatureTypesNET<KWE_NET_TYPES(__VA_ARGS__)>(), \
+                                                                QStringList{KWE_NET_NOMS(__VA_ARGS__)}));
 #define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
-    lignes.push_back(LigneCatalogueKWEOxaClientCOM<__VA_ARGS__>(#C, TGenreMembreNET::Methode, #Nom,          \
+    lignes.push_back(LigneCatalogueKWEOxaClientCOM<KWE_NET_TYPES(__VA_ARGS__)>(#C, TGenreMembreNET::Methode, #Nom, \
                                                                 QStringLiteral(Distant), TagNET<R>(),        \
-                                                                CodeSignatureTypesNET<__VA_ARGS__>()));
+                                                                CodeSignatureTypesNET<KWE_NET_TYPES(__VA_ARGS__)>(), \
+                                                                QStringList{KWE_NET_NOMS(__VA_ARGS__)}));
 #define KWE_LECTURE(C, Nom, Distant, T)                                                        \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<>(#C, TGenreMembreNET::LecturePropriete, #Nom,            \
                                                      QStringLiteral(Distant), TagNET<T>(), 0));
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     KWE_LECTURE(C, Nom, Distant, T)                                                            \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<T>(#C, TGenreMembreNET::EcriturePropriete, #Nom,          \
-                                                      QStringLiteral(Distant), TTypeValeurNET::Null, 0));
+                                                      QStringLiteral(Distant), TTypeValeurNET::Null, 0, \
+                                                      QStringList{QStringLiteral("Valeur")}));
 #define KWE_EVENEMENT(C, Nom, Distant)                                                         \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<>(#C, TGenreMembreNET::Evenement, #Nom,                   \
                                                      QStringLiteral(Distant), TTypeValeurNET::Null, 0));

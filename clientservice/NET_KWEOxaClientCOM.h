@@ -24,10 +24,16 @@ struct TNomClasseNET<TObjetNET> {
 class TCTBaseStringArray : public TCTBaseObject {
 public:
     static constexpr TTypeValeurNET KTagNET = TTypeValeurNET::StringArray;
+
+protected:
+    TCTBaseStringArray() = default;
 };
 class TCTBaseInt64Array : public TCTBaseObject {
 public:
     static constexpr TTypeValeurNET KTagNET = TTypeValeurNET::Int64Array;
+
+protected:
+    TCTBaseInt64Array() = default;
 };
 
 // The handler of the link service's export-progress event: the sender and the statutExport, each
@@ -48,24 +54,25 @@ private:
     KWETul_MyEventWithArgsHandler FOnEventStatutExport;
 };
 
-// Argument lists of the generated members (up to five declared types).
+// Argument lists of the generated members, from (declared type, name) pairs (up to five).
+#define KWE_NET_DECL(T, N) TTypeNET<T>::Parametre N
+#define KWE_NET_ECRIRE(T, N) TTypeNET<T>::Ecrire(N)
+#define KWE_NET_TYPE(T, N) T
+#define KWE_NET_NOM(T, N) #N
 #define KWE_NET_CHOIX(_1, _2, _3, _4, _5, N, ...) N
-#define KWE_NET_P1(T1) TTypeNET<T1>::Parametre a1
-#define KWE_NET_P2(T1, T2) KWE_NET_P1(T1), TTypeNET<T2>::Parametre a2
-#define KWE_NET_P3(T1, T2, T3) KWE_NET_P2(T1, T2), TTypeNET<T3>::Parametre a3
-#define KWE_NET_P4(T1, T2, T3, T4) KWE_NET_P3(T1, T2, T3), TTypeNET<T4>::Parametre a4
-#define KWE_NET_P5(T1, T2, T3, T4, T5) KWE_NET_P4(T1, T2, T3, T4), TTypeNET<T5>::Parametre a5
-#define KWE_NET_PARAMS(...)                                                                    \
-    __VA_OPT__(KWE_NET_CHOIX(__VA_ARGS__, KWE_NET_P5, KWE_NET_P4, KWE_NET_P3, KWE_NET_P2,      \
-                             KWE_NET_P1)(__VA_ARGS__))
-#define KWE_NET_A1(T1) TTypeNET<T1>::Ecrire(a1)
-#define KWE_NET_A2(T1, T2) KWE_NET_A1(T1), TTypeNET<T2>::Ecrire(a2)
-#define KWE_NET_A3(T1, T2, T3) KWE_NET_A2(T1, T2), TTypeNET<T3>::Ecrire(a3)
-#define KWE_NET_A4(T1, T2, T3, T4) KWE_NET_A3(T1, T2, T3), TTypeNET<T4>::Ecrire(a4)
-#define KWE_NET_A5(T1, T2, T3, T4, T5) KWE_NET_A4(T1, T2, T3, T4), TTypeNET<T5>::Ecrire(a5)
-#define KWE_NET_ARGS(...)                                                                      \
-    __VA_OPT__(KWE_NET_CHOIX(__VA_ARGS__, KWE_NET_A5, KWE_NET_A4, KWE_NET_A3, KWE_NET_A2,      \
-                             KWE_NET_A1)(__VA_ARGS__))
+#define KWE_NET_1(F, P1) F P1
+#define KWE_NET_2(F, P1, P2) F P1, F P2
+#define KWE_NET_3(F, P1, P2, P3) F P1, F P2, F P3
+#define KWE_NET_4(F, P1, P2, P3, P4) F P1, F P2, F P3, F P4
+#define KWE_NET_5(F, P1, P2, P3, P4, P5) F P1, F P2, F P3, F P4, F P5
+// F applied to each pair, separated by commas (nothing for no pair).
+#define KWE_NET_CHAQUE(F, ...)                                                                 \
+    __VA_OPT__(KWE_NET_CHOIX(__VA_ARGS__, KWE_NET_5, KWE_NET_4, KWE_NET_3, KWE_NET_2,          \
+                             KWE_NET_1)(F, __VA_ARGS__))
+#define KWE_NET_PARAMS(...) KWE_NET_CHAQUE(KWE_NET_DECL, __VA_ARGS__)
+#define KWE_NET_ARGS(...) KWE_NET_CHAQUE(KWE_NET_ECRIRE, __VA_ARGS__)
+#define KWE_NET_TYPES(...) KWE_NET_CHAQUE(KWE_NET_TYPE, __VA_ARGS__)
+#define KWE_NET_NOMS(...) KWE_NET_CHAQUE(KWE_NET_NOM, __VA_ARGS__)
 
 // First pass: the class names.
 #define KWE_CLASSE(C, NomType, Base)                                                           \
@@ -92,8 +99,12 @@ private:
 // Second pass: the classes and their members.
 #define KWE_CLASSE(C, NomType, Base)                                                           \
     class C : public Base {                                                                    \
-    public:                                                                                    \
+        template <class T>                                                                     \
+        friend std::unique_ptr<T> LireObjetNET(const std::shared_ptr<IPontNET>&, const TValeurNET&, \
+                                               const QString&);                                \
         C() = default;                                                                         \
+                                                                                               \
+    public:                                                                                    \
         static QString NomTypeNETClasse() { return QStringLiteral(NomType); }                  \
         QString NomTypeNET() const override { return NomTypeNETClasse(); }
 #define KWE_FIN(C)                                                                             \
@@ -127,6 +138,7 @@ struct TMembreCatalogueNET {
     QString NomDistant; // the remote name ("type", "Set"; the remote type name for a constructor)
     std::vector<TTypeValeurNET> Parametres;
     QStringList TypesParametres; // declared types ("String", "CodeProduit", "KWEConnexion"...)
+    QStringList NomsParametres;  // their names (aPsUser, aPsPass...)
     TTypeValeurNET Resultat = TTypeValeurNET::Null;
     qint32 Code = 0;
 };

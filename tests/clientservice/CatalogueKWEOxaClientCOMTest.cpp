@@ -97,12 +97,12 @@ std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
 #define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TAppelCatalogueNET& a) {  \
-                         a.Avec<__VA_ARGS__>([](auto... v) { C::Create(v...); });              \
+                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([](auto... v) { C::Create(v...); });              \
                      }});
 #define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
     liste.push_back({#C, TGenreMembreNET::Methode, #Nom, [](TAppelCatalogueNET& a) {           \
                          auto proxy = a.Recu<C>();                                             \
-                         a.Avec<__VA_ARGS__>([&](auto... v) { (void)proxy->Nom(v...); });      \
+                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([&](auto... v) { (void)proxy->Nom(v...); });      \
                      }});
 #define KWE_LECTURE(C, Nom, Distant, T)                                                        \
     liste.push_back({#C, TGenreMembreNET::LecturePropriete, #Nom, [](TAppelCatalogueNET& a) {  \
@@ -256,4 +256,21 @@ TEST(CatalogueKWEOxaClientCOM, UnCodeParListeDeTypes)
     EXPECT_EQ(code({QStringLiteral("String"), QStringLiteral("String")}), 421450877);
     EXPECT_NE(code({QStringLiteral("CodeProduit"), QStringLiteral("String")}),
               code({QStringLiteral("Int32"), QStringLiteral("String")}));
+}
+
+TEST(CatalogueKWEOxaClientCOM, ParametresNommesDansLOrdreDuFil)
+{
+    std::map<QString, QStringList> noms;
+    for (const auto& l : CatalogueKWEOxaClientCOM()) {
+        EXPECT_EQ(l.NomsParametres.size(), static_cast<qsizetype>(l.Parametres.size())) << l.Nom.toStdString();
+        EXPECT_EQ(l.TypesParametres.size(), static_cast<qsizetype>(l.Parametres.size())) << l.Nom.toStdString();
+        noms[l.Classe + QLatin1Char('.') + l.Nom] = l.NomsParametres;
+    }
+    EXPECT_EQ(noms[QStringLiteral("KWEConnexion.Connect")],
+              (QStringList{u"aPsUser"_qs, u"aPsPass"_qs, u"aPsServeur"_qs, u"aPsBase"_qs}));
+    EXPECT_EQ(noms[QStringLiteral("KWEERP.CrypterChaineConnexion")],
+              (QStringList{u"aLogin"_qs, u"aMotDePasse"_qs, u"aServeur"_qs, u"aBDD"_qs, u"aCodeDossier"_qs}));
+    EXPECT_EQ(noms[QStringLiteral("KWETul.EcrituresComptablesExport")],
+              (QStringList{u"aRepDestination"_qs, u"aDateHeureDebut"_qs, u"aDateHeureFin"_qs, u"aAvecpiecejointe"_qs}));
+    EXPECT_EQ(noms[QStringLiteral("KWEConnexion.setParametre")], (QStringList{u"aCodeproduit"_qs, u"aEntree"_qs, u"aValeur"_qs}));
 }
