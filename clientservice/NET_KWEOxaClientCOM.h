@@ -15,8 +15,13 @@
 #include <memory>
 #include <vector>
 
+// Any remote object (the argument of Equals, the sender of an event, a remote type).
 template <>
 struct TNomClasseNET<TObjetNET> {
+    static constexpr std::string_view Nom = "Object";
+};
+template <>
+struct TNomClasseNET<TCTBaseObject> {
     static constexpr std::string_view Nom = "Object";
 };
 

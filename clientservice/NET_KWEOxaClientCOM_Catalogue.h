@@ -9,6 +9,13 @@
 // NETInteger, NETInt64, NETDouble, NETDecimal, NETProduit (the product code, its own tag), NETRien
 // (no result), or a proxy class (TObjetNET for an object of a type internal to the service).
 
+// The operations every remote object answers, forwarded to the remote object's own.
+#define KWE_OPERATIONS_OBJET(C)                                                                    \
+    KWE_METHODE(C, Equals, "Equals", NETBoolean, (TCTBaseObject, aObj))                            \
+    KWE_METHODE(C, GetHashCode, "GetHashCode", NETInteger)                                         \
+    KWE_METHODE(C, GetType, "GetType", TObjetNET)                                                  \
+    KWE_METHODE(C, ToString, "ToString", NETString)
+
 // The operations and properties every service class shares.
 #define KWE_OPERATIONS_SERVICE(C)                                                                  \
     KWE_METHODE(C, Connect, "Connect", NETBoolean, (NETString, aPsUser), (NETString, aPsPass),     \
@@ -32,6 +39,7 @@
 
 // Arrays of the bridge's own base types.
 KWE_CLASSE(StringArray, "System.String[]", TCTBaseStringArray)
+KWE_OPERATIONS_OBJET(StringArray)
 KWE_CONSTRUCTEUR(StringArray, (NETInteger, length))
 KWE_LECTURE(StringArray, Length, "Length", NETInteger)
 KWE_METHODE(StringArray, Get, "Get", NETString, (NETInteger, index))
@@ -39,6 +47,7 @@ KWE_METHODE(StringArray, SetMethod, "Set", NETRien, (NETInteger, index), (NETStr
 KWE_FIN(StringArray)
 
 KWE_CLASSE(Int64Array, "System.Int64[]", TCTBaseInt64Array)
+KWE_OPERATIONS_OBJET(Int64Array)
 KWE_CONSTRUCTEUR(Int64Array, (NETInteger, length))
 KWE_LECTURE(Int64Array, Length, "Length", NETInteger)
 KWE_METHODE(Int64Array, Get, "Get", NETInt64, (NETInteger, index))
@@ -47,6 +56,7 @@ KWE_FIN(Int64Array)
 
 // Namespace Connexion: the connection service.
 KWE_CLASSE(KWEConnexion, "KWEOxaClientCOM.Connexion.KWEConnexion", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEConnexion)
 KWE_CONSTRUCTEUR(KWEConnexion)
 KWE_OPERATIONS_SERVICE(KWEConnexion)
 KWE_LECTURE(KWEConnexion, isConnexionNomade, "isConnexionNomade", NETBoolean)
@@ -115,6 +125,7 @@ KWE_FIN(KWEConnexion)
 
 // Namespace Connexion: client files and people.
 KWE_CLASSE(Dossier, "KWEOxaClientCOM.Connexion.Dossier", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Dossier)
 KWE_CONSTRUCTEUR(Dossier, (TObjetNET, aDossier), (TObjetNET, aCnx))
 KWE_LECTURE(Dossier, adresse1, "adresse1", NETString)
 KWE_LECTURE(Dossier, adresse1Fact, "adresse1Fact", NETString)
@@ -257,6 +268,7 @@ KWE_METHODE(Dossier, banque, "banque", Banque, (NETInteger, aPosition))
 KWE_FIN(Dossier)
 
 KWE_CLASSE(Societe, "KWEOxaClientCOM.Connexion.Societe", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Societe)
 KWE_LECTURE(Societe, adresse1, "adresse1", NETString)
 KWE_LECTURE(Societe, adresse2, "adresse2", NETString)
 KWE_LECTURE(Societe, adresse3, "adresse3", NETString)
@@ -285,6 +297,7 @@ KWE_LECTURE(Societe, web, "web", NETString)
 KWE_FIN(Societe)
 
 KWE_CLASSE(Collaborateur, "KWEOxaClientCOM.Connexion.Collaborateur", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Collaborateur)
 KWE_LECTURE(Collaborateur, Code, "Code", NETString)
 KWE_LECTURE(Collaborateur, CodeSecuCompta, "CodeSecuCompta", NETString)
 KWE_LECTURE(Collaborateur, CodeSecuGesCom, "CodeSecuGesCom", NETString)
@@ -309,12 +322,14 @@ KWE_METHODE(Collaborateur, getSecurite, "getSecurite", Securite, (NETInteger, aI
 KWE_FIN(Collaborateur)
 
 KWE_CLASSE(Securite, "KWEOxaClientCOM.Connexion.Securite", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Securite)
 KWE_CONSTRUCTEUR(Securite, (TObjetNET, aSecurite))
 KWE_LECTURE(Securite, Code, "Code", NETString)
 KWE_LECTURE(Securite, Libelle, "Libelle", NETString)
 KWE_FIN(Securite)
 
 KWE_CLASSE(Correpondant, "KWEOxaClientCOM.Connexion.Correpondant", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Correpondant)
 KWE_LECTURE(Correpondant, adresse1, "adresse1", NETString)
 KWE_LECTURE(Correpondant, adresse2, "adresse2", NETString)
 KWE_LECTURE(Correpondant, adresse3, "adresse3", NETString)
@@ -355,6 +370,7 @@ KWE_LECTURE(Correpondant, chiffre2, "chiffre2", NETDecimal)
 KWE_FIN(Correpondant)
 
 KWE_CLASSE(Banque, "KWEOxaClientCOM.Connexion.Banque", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Banque)
 KWE_LECTURE(Banque, adresse1, "adresse1", NETString)
 KWE_LECTURE(Banque, adresse2, "adresse2", NETString)
 KWE_LECTURE(Banque, adresse3, "adresse3", NETString)
@@ -377,6 +393,7 @@ KWE_LECTURE(Banque, relationId, "relationId", NETInt64)
 KWE_FIN(Banque)
 
 KWE_CLASSE(Exercice, "KWEOxaClientCOM.Connexion.Exercice", TCTBaseObject)
+KWE_OPERATIONS_OBJET(Exercice)
 KWE_LECTURE(Exercice, code, "code", NETString)
 KWE_LECTURE(Exercice, codePrecedent, "codePrecedent", NETString)
 KWE_LECTURE(Exercice, dateCloture, "dateCloture", NETString)
@@ -387,23 +404,27 @@ KWE_LECTURE(Exercice, courant, "courant", NETBoolean)
 KWE_FIN(Exercice)
 
 KWE_CLASSE(ConnexionSysteme, "KWEOxaClientCOM.Connexion.ConnexionSysteme", TCTBaseObject)
+KWE_OPERATIONS_OBJET(ConnexionSysteme)
 KWE_CONSTRUCTEUR(ConnexionSysteme, (NETString, aLogin), (NETString, aPass))
 KWE_LECTURE(ConnexionSysteme, login, "login", NETString)
 KWE_LECTURE(ConnexionSysteme, password, "password", NETString)
 KWE_FIN(ConnexionSysteme)
 
 KWE_CLASSE(KWERelationDossier, "KWEOxaClientCOM.Connexion.KWERelationDossier", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWERelationDossier)
 KWE_LECTURE(KWERelationDossier, AdrId, "AdrId", NETString)
 KWE_LECTURE(KWERelationDossier, NbParts, "NbParts", NETString)
 KWE_FIN(KWERelationDossier)
 
 KWE_CLASSE(KWERelationCorrespondant, "KWEOxaClientCOM.Connexion.KWERelationCorrespondant", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWERelationCorrespondant)
 KWE_LECTURE(KWERelationCorrespondant, CorId, "CorId", NETString)
 KWE_LECTURE(KWERelationCorrespondant, NbParts, "NbParts", NETString)
 KWE_FIN(KWERelationCorrespondant)
 
 // Namespace Tul: the client bookkeeping link.
 KWE_CLASSE(KWETul, "KWEOxaClientCOM.Tul.KWETul", TKWETulEvenement)
+KWE_OPERATIONS_OBJET(KWETul)
 KWE_CONSTRUCTEUR(KWETul)
 KWE_OPERATIONS_SERVICE(KWETul)
 KWE_LECTURE_ECRITURE(KWETul, dateHeureLastExport, "dateHeureLastExport", NETString)
@@ -422,17 +443,20 @@ KWE_METHODE(KWETul, setExportDate, "setExportDate", NETInteger, (NETString, aDat
 KWE_FIN(KWETul)
 
 KWE_CLASSE(TulCompteComptable, "KWEOxaClientCOM.Tul.TulCompteComptable", TCTBaseObject)
+KWE_OPERATIONS_OBJET(TulCompteComptable)
 KWE_CONSTRUCTEUR(TulCompteComptable)
 KWE_LECTURE_ECRITURE(TulCompteComptable, compteComptable, "compteComptable", NETString)
 KWE_LECTURE_ECRITURE(TulCompteComptable, libelle, "libelle", NETString)
 KWE_FIN(TulCompteComptable)
 
 KWE_CLASSE(KWEExports, "KWEOxaClientCOM.Tul.KWEExports", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEExports)
 KWE_CONSTRUCTEUR(KWEExports)
 KWE_CONSTRUCTEUR(KWEExports, (TObjetNET, aExportsmetier))
 KWE_FIN(KWEExports)
 
 KWE_CLASSE(statutExport, "KWEOxaClientCOM.Tul.statutExport", TCTBaseObject)
+KWE_OPERATIONS_OBJET(statutExport)
 KWE_CONSTRUCTEUR(statutExport)
 KWE_LECTURE_ECRITURE(statutExport, disponible, "disponible", NETBoolean)
 KWE_LECTURE_ECRITURE(statutExport, encours, "encours", NETInteger)
@@ -441,6 +465,7 @@ KWE_FIN(statutExport)
 
 // Namespace Production: working environments.
 KWE_CLASSE(KWEProduction, "KWEOxaClientCOM.Production.KWEProduction", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEProduction)
 KWE_CONSTRUCTEUR(KWEProduction)
 KWE_OPERATIONS_SERVICE(KWEProduction)
 KWE_LECTURE(KWEProduction, isConnexionNomade, "isConnexionNomade", NETBoolean)
@@ -452,6 +477,7 @@ KWE_METHODE(KWEProduction, supprimerEnvironnement, "supprimerEnvironnement", NET
 KWE_FIN(KWEProduction)
 
 KWE_CLASSE(KWEEnvironnement, "KWEOxaClientCOM.Production.KWEEnvironnement", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEEnvironnement)
 KWE_CONSTRUCTEUR(KWEEnvironnement)
 KWE_CONSTRUCTEUR(KWEEnvironnement, (TObjetNET, aEnv))
 KWE_LECTURE_ECRITURE(KWEEnvironnement, code, "code", NETString)
@@ -470,6 +496,7 @@ KWE_FIN(KWEEnvironnement)
 
 // Namespace ERP: connection strings.
 KWE_CLASSE(KWEERP, "KWEOxaClientCOM.ERP.KWEERP", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEERP)
 KWE_CONSTRUCTEUR(KWEERP)
 KWE_OPERATIONS_SERVICE(KWEERP)
 KWE_METHODE(KWEERP, DecrypterChaineConnexion, "DecrypterChaineConnexion", KWEChaineCnxAES128, (NETString, aChaineCryptee), (NETString, aCleCryptage))
@@ -478,6 +505,7 @@ KWE_METHODE(KWEERP, CrypterChaineConnexion, "CrypterChaineConnexion", NETString,
 KWE_FIN(KWEERP)
 
 KWE_CLASSE(KWEChaineCnxAES128, "KWEOxaClientCOM.ERP.KWEChaineCnxAES128", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEChaineCnxAES128)
 KWE_CONSTRUCTEUR(KWEChaineCnxAES128, (NETString, aLogin), (NETString, aMotDePasse), (NETString, aServeur), (NETString, aBDD), (NETString, aCodeDossier))
 KWE_LECTURE(KWEChaineCnxAES128, login, "login", NETString)
 KWE_LECTURE(KWEChaineCnxAES128, motDePasse, "motDePasse", NETString)
@@ -487,3 +515,4 @@ KWE_LECTURE(KWEChaineCnxAES128, codeDossier, "codeDossier", NETString)
 KWE_FIN(KWEChaineCnxAES128)
 
 #undef KWE_OPERATIONS_SERVICE
+#undef KWE_OPERATIONS_OBJET
