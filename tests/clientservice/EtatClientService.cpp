@@ -1,0 +1,20 @@
+// The process-wide state the proxy tests change and give back: the installed bridge, the exit
+// hook, the declared executable folder and the declared client-service endpoint.
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "platform/pont/PontNET.h"
+#include "tests/fixtures/TestSupport.h"
+
+namespace {
+[[maybe_unused]] const bool KEtatClientServiceEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    auto pont = PontNET();
+    const auto arret = KWEProgramme::Arret();
+    const QString module = ModuleOxaClientCOMDeclare();
+    return kwetest::TRestaurateur([pont, arret, module] {
+        DefinirPontNET(pont);
+        KWEProgramme::DefinirArret(arret);
+        KWEProgramme::DeclarerRepertoireExecutable(QString());
+        DefinirModuleOxaClientCOM(module);
+    });
+});
+}
