@@ -418,27 +418,35 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
     const std::vector<TInstructionDonnees> instructions = InstructionsSectionDonnees(FLignesDonnees, Param, ModeCPY);
     if (!FUtilisationBaseSQL && !FDB)
         OuvrirDB(false);
-    if (FUtilisationBaseSQL)
+    // One transaction: on the server the statements of the block are sent in batches inside it.
+    if (FUtilisationBaseSQL) {
+        ExecuterRequete(QStringLiteral("START TRANSACTION"));
         FDataBaseMAJ_SQL->DebutBlocTransactionnel(true);
-    else
+    } else
         FDB->Base().Commencer();
     try {
         for (const TInstructionDonnees& i : instructions) {
             ExecuterRequete(i.Requete);
             Attente->SetTexte(QStringLiteral("Lecture des données: ") + i.Ligne);
         }
+        if (FUtilisationBaseSQL) {
+            FDataBaseMAJ_SQL->FinBlocTransactionnel();
+            ExecuterRequete(QStringLiteral("COMMIT"));
+        } else
+            FDB->Base().Valider();
     } catch (...) {
-        if (FUtilisationBaseSQL)
+        if (FUtilisationBaseSQL) {
             FDataBaseMAJ_SQL->AnnulerBlocTransactionnel();
-        else
+            try {
+                ExecuterRequete(QStringLiteral("ROLLBACK"));
+            } catch (const Exception& e) {
+                KWELog::Signaler(e.Message());
+            }
+        } else
             FDB->Base().Annuler();
         Attente->SetTexte(texte);
         throw;
     }
-    if (FUtilisationBaseSQL)
-        FDataBaseMAJ_SQL->FinBlocTransactionnel();
-    else
-        FDB->Base().Valider();
     Attente->SetTexte(texte);
 }
 
