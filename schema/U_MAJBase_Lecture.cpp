@@ -11,26 +11,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+QStringList DecouperLignesAnsi(const QByteArray& Octets)
+{
+    QStringList lignes;
+    qsizetype debut = 0;
+    while (debut < Octets.size()) {
+        qsizetype fin = Octets.indexOf('\n', debut);
+        if (fin < 0)
+            fin = Octets.size();
+        qsizetype longueur = fin - debut;
+        if (longueur > 0 && Octets.at(debut + longueur - 1) == '\r')
+            --longueur;
+        lignes.append(AnsiToString(Octets.mid(debut, longueur)));
+        debut = fin + 1;
+    }
+    return lignes;
+}
+
 QStringList LireLignesAnsi(const QString& Fichier)
 {
     QFile f(Fichier);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Impossible de lire le fichier \"%1\" : %2").arg(Fichier, f.errorString()));
-    const QByteArray octets = f.readAll();
-    QStringList lignes;
-    qsizetype debut = 0;
-    while (debut < octets.size()) {
-        qsizetype fin = octets.indexOf('\n', debut);
-        const bool derniere = fin < 0;
-        if (derniere)
-            fin = octets.size();
-        qsizetype longueur = fin - debut;
-        if (longueur > 0 && octets.at(debut + longueur - 1) == '\r')
-            --longueur;
-        lignes.append(AnsiToString(octets.mid(debut, longueur)));
-        debut = fin + 1;
-    }
-    return lignes;
+    return DecouperLignesAnsi(f.readAll());
 }
 
 QString TrouverFichierSansCasse(const QString& Chemin)

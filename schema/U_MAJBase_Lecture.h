@@ -4,6 +4,7 @@
 // and a data-file section becomes the list of statements that load it. Values of the data file
 // reach a statement only as checked literals, names only as checked identifiers.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,6 +12,7 @@
 // The lines of a Windows-1252 text file (CR LF or LF ends a line, a final line end adds no line).
 // EInOutError when the file cannot be read.
 QStringList LireLignesAnsi(const QString& Fichier);
+QStringList DecouperLignesAnsi(const QByteArray& Octets);
 // The existing file of that folder whose name matches the name of Chemin whatever its case; Chemin
 // itself when none does. Either separator is accepted in Chemin.
 QString TrouverFichierSansCasse(const QString& Chemin);
