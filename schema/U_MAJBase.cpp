@@ -16,12 +16,14 @@
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/jet/DAO.h"
+#include "platform/jet/JetBase.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Format.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "schema/U_MAJBase_Outils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -425,9 +427,33 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
     } else
         FDB->Base().Commencer();
     try {
-        for (const TInstructionDonnees& i : instructions) {
-            ExecuterRequete(i.Requete);
-            Attente->SetTexte(QStringLiteral("Lecture des données: ") + i.Ligne);
+        // The window shows the row being loaded, refreshed a few times a second at most.
+        QElapsedTimer affichage;
+        affichage.start();
+        // On a Jet base a row of plain values runs through one prepared statement of its columns.
+        std::unique_ptr<TJetCommande> commande;
+        QString colonnesCommande;
+        QVariantList valeurs;
+        for (size_t n = 0; n < instructions.size(); ++n) {
+            const TInstructionDonnees& i = instructions[n];
+            if (!FUtilisationBaseSQL && ModeCPY && ValeursLigneDonnees(i.Ligne, valeurs) &&
+                valeurs.size() == i.Colonnes.count(QLatin1Char(',')) + 1) {
+                if (!commande || colonnesCommande != i.Colonnes) {
+                    QStringList parametres;
+                    for (qsizetype p = 1; p <= valeurs.size(); ++p)
+                        parametres << QStringLiteral(":P%1").arg(p);
+                    commande = std::make_unique<TJetCommande>(
+                        TJetBase::Ouvrir(CheminBase(), FMdp),
+                        Format(QStringLiteral("INSERT INTO %s (%s) VALUES (%s)"), {Param, i.Colonnes, parametres.join(QLatin1Char(','))}));
+                    colonnesCommande = i.Colonnes;
+                }
+                commande->ExecuterDansLOrdre(valeurs);
+            } else
+                ExecuterRequete(i.Requete);
+            if (n + 1 == instructions.size() || affichage.elapsed() >= 100) {
+                Attente->SetTexte(QStringLiteral("Lecture des données: ") + i.Ligne);
+                affichage.restart();
+            }
         }
         if (FUtilisationBaseSQL) {
             FDataBaseMAJ_SQL->FinBlocTransactionnel();

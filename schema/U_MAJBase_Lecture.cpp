@@ -229,15 +229,81 @@ std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& L
                 throw EGestion(Format(QStringLiteral("Ligne de données incorrecte dans la section \"%s\" : %s"),
                                       {Table, valeurs}));
             resultat.push_back({Format(QStringLiteral("INSERT INTO %s (%s) VALUES (%s)"), {Table, colonnes, valeurs}),
-                                valeurs});
+                                valeurs, colonnes});
         } else {
             const qsizetype blanc = derniere.indexOf(QLatin1Char(' '));
             const QString ancienne = blanc < 0 ? derniere : derniere.left(blanc);
             const QString nouvelle = blanc < 0 ? QString() : derniere.mid(blanc + 1);
             resultat.push_back({Format(QStringLiteral("UPDATE %s SET %s=%s WHERE %s=%s"),
                                        {Table, colonnes, LitteralTexteMAJ(nouvelle), colonnes, LitteralTexteMAJ(ancienne)}),
-                                derniere});
+                                derniere, colonnes});
         }
     }
     return resultat;
+}
+
+bool ValeursLigneDonnees(const QString& Ligne, QVariantList& Valeurs)
+{
+    Valeurs.clear();
+    qsizetype i = 0;
+    const qsizetype n = Ligne.size();
+    for (;;) {
+        while (i < n && Ligne.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            return false;
+        const QChar c = Ligne.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString texte;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (Ligne.at(i) == c) {
+                    if (i + 1 < n && Ligne.at(i + 1) == c) {
+                        texte += c;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                texte += Ligne.at(i++);
+            }
+            Valeurs << texte;
+            while (i < n && Ligne.at(i).isSpace())
+                ++i;
+        } else {
+            const qsizetype fin = Ligne.indexOf(QLatin1Char(','), i);
+            const qsizetype finValeur = fin < 0 ? n : fin;
+            const QString v = Ligne.mid(i, finValeur - i).trimmed();
+            const QString u = v.toUpper();
+            bool ok = false;
+            if (u == QLatin1String("NULL"))
+                Valeurs << QVariant();
+            else if (u == QLatin1String("TRUE"))
+                Valeurs << QVariant(qint64(-1));
+            else if (u == QLatin1String("FALSE"))
+                Valeurs << QVariant(qint64(0));
+            else if (!EstValeurNueMAJBase(v))
+                return false;
+            else if (!v.contains(QLatin1Char('.'))) {
+                const qint64 entier = v.toLongLong(&ok);
+                if (!ok)
+                    return false;
+                Valeurs << QVariant(entier);
+            } else {
+                const double decimal = v.toDouble(&ok);
+                if (!ok)
+                    return false;
+                Valeurs << QVariant(decimal);
+            }
+            i = finValeur;
+        }
+        if (i >= n)
+            return true;
+        if (Ligne.at(i) != QLatin1Char(','))
+            return false;
+        ++i;
+    }
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 // The lines of a Windows-1252 text file (CR LF or LF ends a line, a final line end adds no line).
@@ -47,9 +48,15 @@ void ParcourirScript(const QStringList& Lignes, qsizetype Debut, IRecepteurScrip
 struct TInstructionDonnees {
     QString Requete;
     QString Ligne;
+    QString Colonnes;   // the column list of the statement
 };
 std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& Lignes, const QString& Table,
                                                             bool Insertion);
+
+// The values of a MAJ= row of literals (separated by ","): texts, integers, decimals, NULL, TRUE
+// (-1) and FALSE (0), as Jet reads them; false for a row holding a date or anything else, whose
+// statement then runs as written.
+bool ValeursLigneDonnees(const QString& Ligne, QVariantList& Valeurs);
 
 // A text as a Jet literal: between double quotes, inner double quotes doubled.
 QString LitteralTexteMAJ(const QString& Texte);

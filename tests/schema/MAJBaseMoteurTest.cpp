@@ -199,6 +199,40 @@ TEST(MAJBaseMoteur, DataSectionsLoadAndChangeRowsInOneTransaction)
     EXPECT_EQ(banc.Lire(KComptaMAJMoteur, QStringLiteral("SELECT VER_NUM FROM VERSION")), QStringList{QStringLiteral("2")});
 }
 
+TEST(MAJBaseMoteur, LoadedRowsHoldWhatTheirWrittenStatementsWouldStore)
+{
+    // The engine loads A; the same rows are inserted into B by their literal statements.
+    const QString colonnes = QStringLiteral("(I LONG, D DOUBLE, T TEXT(20), B BIT, J DATETIME, C CURRENCY)");
+    kwemaj::TBancMAJBase banc;
+    banc.CreerBase(KComptaMAJMoteur, 1, {QStringLiteral("CREATE TABLE A ") + colonnes, QStringLiteral("CREATE TABLE B ") + colonnes});
+    const QStringList lignes = {QStringLiteral("1;-2.5;'a''b';TRUE;#12/31/2024#;12.3456"), QStringLiteral("-7;3;\"x\"\"y\";FALSE;NULL;-0.5"),
+                                QStringLiteral("007;.5;'12';true;NULL;1"), QStringLiteral("NULL;NULL;NULL;FALSE;NULL;NULL"),
+                                QStringLiteral("9223372036854775807;1e3;'';0;#01/02/2003 04:05:06#;3")};
+    banc.Ecrire(QStringLiteral("donnees.ver"), QStringLiteral("@A\n-\nI;D;T;B;J;C\n") + lignes.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    banc.Ecrire(QStringLiteral("DB_D_COMPTA.ver"), QStringLiteral("D_COMPTA=2\n#2\nMAJ=A\n"));
+    TMiseAJourBase moteur;
+    banc.Executer(moteur, QStringLiteral("D_COMPTA"), 1);
+    // The last row is no list of literals (1e3): the section stops and nothing of it stays.
+    EXPECT_EQ(banc.Boites.size(), 1);
+    EXPECT_TRUE(banc.Lire(KComptaMAJMoteur, QStringLiteral("SELECT * FROM A")).isEmpty());
+
+    banc.Ecrire(QStringLiteral("donnees.ver"),
+                QStringLiteral("@A\n-\nI;D;T;B;J;C\n") + lignes.mid(0, 4).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    TMiseAJourBase reprise;
+    banc.Executer(reprise, QStringLiteral("D_COMPTA"), 1);
+    EXPECT_TRUE(banc.Boites.isEmpty()) << banc.Boites.join(QLatin1Char('\n')).toStdString();
+    {
+        auto db = TDAODBEngine::OpenDatabase(banc.Chemin(KComptaMAJMoteur));
+        for (const QString& l : lignes.mid(0, 4))
+            db->Execute(QStringLiteral("INSERT INTO B (I,D,T,B,J,C) VALUES (%1)").arg(QString(l).replace(QLatin1Char(';'), QLatin1Char(','))));
+    }
+    const QString lecture = QStringLiteral("SELECT I, TYPEOF(I), D, TYPEOF(D), T, TYPEOF(T), B, J, TYPEOF(J), C, TYPEOF(C) FROM %1 ORDER BY ROWID");
+    const TJetResultat a = TJetBase::Ouvrir(banc.Chemin(KComptaMAJMoteur))->Lire(lecture.arg(QStringLiteral("A")));
+    const TJetResultat b = TJetBase::Ouvrir(banc.Chemin(KComptaMAJMoteur))->Lire(lecture.arg(QStringLiteral("B")));
+    ASSERT_EQ(a.Lignes.size(), 4u);
+    EXPECT_EQ(a.Lignes, b.Lignes);
+}
+
 TEST(MAJBaseMoteur, OldTableNamesAreTranslatedForAYearlyPayrollBase)
 {
     TBancMAJBase banc;
