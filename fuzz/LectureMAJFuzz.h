@@ -6,6 +6,7 @@
 #include "schema/U_MAJBase_Lecture.h"
 
 #include <QString>
+#include <QVariantList>
 #include <cstdlib>
 #include <vector>
 
@@ -53,6 +54,23 @@ inline void VerifierInstructionsMAJFuzz(const std::vector<TInstructionDonnees>& 
             }
             if (v.Count() < 2 || v.TokenText(v.Count() - 1) != u")")
                 std::abort();
+            // The values bound in place of the literals: one per comma-separated literal, a text
+            // literal giving its own value.
+            QVariantList liees;
+            if (ValeursLigneDonnees(i.Ligne, liees)) {
+                const TSqlTokens l(i.Ligne);
+                qsizetype segment = 0;
+                for (qsizetype k = 0; k < l.Count(); ++k) {
+                    if (l.IsSymbol(k, u","))
+                        ++segment;
+                    else if (l[k].Kind == TSqlTokenKind::String) {
+                        if (segment >= liees.size() || liees[segment].toString() != TSqlTokens::StringValue(l.TokenText(k)))
+                            std::abort();
+                    }
+                }
+                if (segment + 1 != liees.size())
+                    std::abort();
+            }
         } else {
             // UPDATE <table> SET <col>=<literal> WHERE <col>=<literal>: exactly two texts, closed.
             if (!i.Requete.startsWith(QStringLiteral("UPDATE ") + Table + QStringLiteral(" SET ")))

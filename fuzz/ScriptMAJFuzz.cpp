@@ -1,8 +1,8 @@
 // libFuzzer target of the version scripts of the schema update, over a recording engine: the
 // script (then, after a NUL byte, a data file) is read as the engine reads it: version line,
-// start section, then every line handed to the recorder, which checks each command and reads the
-// data-file section of each MAJ= and CHG= (LectureMAJFuzz.h). The readers either succeed or raise
-// their own errors.
+// start section, then every line handed to the recorder, which checks each command (no line feed
+// in it; a CR alone stays inside its line) and reads the data-file section of each MAJ= and CHG=
+// (LectureMAJFuzz.h). The readers either succeed or raise their own errors.
 #include "core/U_EGestion.h"
 #include "fuzz/LectureMAJFuzz.h"
 #include "schema/U_MAJBase_Lecture.h"
@@ -21,7 +21,7 @@ public:
     {
         static const QStringList commandes = {QStringLiteral("MAJ="), QStringLiteral("SQL="), QStringLiteral("DAO="),
                                               QStringLiteral("FCT="), QStringLiteral("EXE="), QStringLiteral("CHG=")};
-        if (!commandes.contains(Commande) || Argument.contains(QLatin1Char('\n')) || Argument.contains(QLatin1Char('\r')))
+        if (!commandes.contains(Commande) || Argument.contains(QLatin1Char('\n')))
             std::abort();
         Commandes << Commande + Argument;
         if (Commande == QLatin1String("MAJ=") || Commande == QLatin1String("CHG=")) {

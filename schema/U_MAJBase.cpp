@@ -410,6 +410,16 @@ void TMiseAJourBase::TraiterScript()
     FDB.reset();
 }
 
+// Whether a line of the data file, trimmed and upper-cased, is the header "@" + Table.
+static bool LignesContiennentSectionMAJBase(const QStringList& Lignes, const QString& Table)
+{
+    const QString entete = QLatin1Char('@') + Table;
+    for (const QString& l : Lignes)
+        if (l.trimmed().toUpper() == entete)
+            return true;
+    return false;
+}
+
 void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
 {
     const QString texte = Attente->Texte();
@@ -417,7 +427,9 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
         FLignesDonnees = LireLignesAnsi(FDonnees);
         FDonneesLues = true;
     }
-    const std::vector<TInstructionDonnees> instructions = InstructionsSectionDonnees(FLignesDonnees, Param, ModeCPY);
+    // The section is looked for before anything starts.
+    if (!LignesContiennentSectionMAJBase(FLignesDonnees, Param))
+        throw EGestion(Format(QStringLiteral("Section \"%s\" non trouvée !"), {Param}));
     if (!FUtilisationBaseSQL && !FDB)
         OuvrirDB(false);
     // One transaction: on the server the statements of the block are sent in batches inside it.
@@ -427,34 +439,35 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
     } else
         FDB->Base().Commencer();
     try {
-        // The window shows the row being loaded, refreshed a few times a second at most.
-        QElapsedTimer affichage;
-        affichage.start();
-        // On a Jet base a row of plain values runs through one prepared statement of its columns.
+        // On a Jet base a row of plain values runs through one prepared statement of its columns;
+        // the window shows the row being loaded, refreshed a few times a second at most.
         std::unique_ptr<TJetCommande> commande;
         QString colonnesCommande;
-        QVariantList valeurs;
-        for (size_t n = 0; n < instructions.size(); ++n) {
-            const TInstructionDonnees& i = instructions[n];
-            if (!FUtilisationBaseSQL && ModeCPY && ValeursLigneDonnees(i.Ligne, valeurs) &&
-                valeurs.size() == i.Colonnes.count(QLatin1Char(',')) + 1) {
+        QElapsedTimer affichage;
+        affichage.start();
+        QString derniereLigne;
+        ParcourirSectionDonnees(FLignesDonnees, Param, ModeCPY, [&](const TInstructionDonnees& i) {
+            if (!FUtilisationBaseSQL && i.ValeursLiees && i.Valeurs.size() == i.Colonnes.count(QLatin1Char(',')) + 1) {
                 if (!commande || colonnesCommande != i.Colonnes) {
                     QStringList parametres;
-                    for (qsizetype p = 1; p <= valeurs.size(); ++p)
+                    for (qsizetype p = 1; p <= i.Valeurs.size(); ++p)
                         parametres << QStringLiteral(":P%1").arg(p);
                     commande = std::make_unique<TJetCommande>(
                         TJetBase::Ouvrir(CheminBase(), FMdp),
                         Format(QStringLiteral("INSERT INTO %s (%s) VALUES (%s)"), {Param, i.Colonnes, parametres.join(QLatin1Char(','))}));
                     colonnesCommande = i.Colonnes;
                 }
-                commande->ExecuterDansLOrdre(valeurs);
+                commande->ExecuterDansLOrdre(i.Valeurs);
             } else
                 ExecuterRequete(i.Requete);
-            if (n + 1 == instructions.size() || affichage.elapsed() >= 100) {
+            derniereLigne = i.Ligne;
+            if (affichage.elapsed() >= 100) {
                 Attente->SetTexte(QStringLiteral("Lecture des données: ") + i.Ligne);
                 affichage.restart();
             }
-        }
+        });
+        if (!derniereLigne.isNull())
+            Attente->SetTexte(QStringLiteral("Lecture des données: ") + derniereLigne);
         if (FUtilisationBaseSQL) {
             FDataBaseMAJ_SQL->FinBlocTransactionnel();
             ExecuterRequete(QStringLiteral("COMMIT"));

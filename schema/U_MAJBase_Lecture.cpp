@@ -13,16 +13,17 @@
 
 QStringList DecouperLignesAnsi(const QByteArray& Octets)
 {
+    const QString texte = AnsiToString(Octets);
     QStringList lignes;
     qsizetype debut = 0;
-    while (debut < Octets.size()) {
-        qsizetype fin = Octets.indexOf('\n', debut);
+    while (debut < texte.size()) {
+        qsizetype fin = texte.indexOf(QLatin1Char('\n'), debut);
         if (fin < 0)
-            fin = Octets.size();
+            fin = texte.size();
         qsizetype longueur = fin - debut;
-        if (longueur > 0 && Octets.at(debut + longueur - 1) == '\r')
+        if (longueur > 0 && texte.at(debut + longueur - 1) == QLatin1Char('\r'))
             --longueur;
-        lignes.append(AnsiToString(Octets.mid(debut, longueur)));
+        lignes.append(texte.mid(debut, longueur));
         debut = fin + 1;
     }
     return lignes;
@@ -188,8 +189,8 @@ static bool EstListeLitterauxMAJBase(const QString& Ligne)
     }
 }
 
-std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& Lignes, const QString& Table,
-                                                            bool Insertion)
+void ParcourirSectionDonnees(const QStringList& Lignes, const QString& Table, bool Insertion,
+                             const std::function<void(const TInstructionDonnees&)>& Traiter)
 {
     const QString entete = QLatin1Char('@') + Table;
     qsizetype i = 0;
@@ -200,9 +201,8 @@ std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& L
     if (!EstIdentifiantMAJ(Table))
         throw EGestion(Format(QStringLiteral("Nom de table incorrect \"%s\" !"), {Table}));
     ++i;   // the header
-    std::vector<TInstructionDonnees> resultat;
     if (i >= Lignes.size())
-        return resultat;
+        return;
     QString derniere = Lignes.at(i++);   // the line after the header is not interpreted
     QString colonnes;
     bool colonnesLues = false;
@@ -225,67 +225,78 @@ std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& L
         if (Insertion) {
             QString valeurs = derniere;
             valeurs.replace(QLatin1Char(';'), QLatin1Char(','));
-            if (!EstListeLitterauxMAJBase(valeurs))
+            TInstructionDonnees instruction;
+            instruction.ValeursLiees = ValeursLigneDonnees(valeurs, instruction.Valeurs);
+            if (!instruction.ValeursLiees && !EstListeLitterauxMAJBase(valeurs))
                 throw EGestion(Format(QStringLiteral("Ligne de données incorrecte dans la section \"%s\" : %s"),
                                       {Table, valeurs}));
-            resultat.push_back({Format(QStringLiteral("INSERT INTO %s (%s) VALUES (%s)"), {Table, colonnes, valeurs}),
-                                valeurs, colonnes});
+            instruction.Requete = QStringLiteral("INSERT INTO ") + Table + QStringLiteral(" (") + colonnes + QStringLiteral(") VALUES (") +
+                                  valeurs + QLatin1Char(')');
+            instruction.Ligne = valeurs;
+            instruction.Colonnes = colonnes;
+            Traiter(instruction);
         } else {
             const qsizetype blanc = derniere.indexOf(QLatin1Char(' '));
             const QString ancienne = blanc < 0 ? derniere : derniere.left(blanc);
             const QString nouvelle = blanc < 0 ? QString() : derniere.mid(blanc + 1);
-            resultat.push_back({Format(QStringLiteral("UPDATE %s SET %s=%s WHERE %s=%s"),
+            Traiter({Format(QStringLiteral("UPDATE %s SET %s=%s WHERE %s=%s"),
                                        {Table, colonnes, LitteralTexteMAJ(nouvelle), colonnes, LitteralTexteMAJ(ancienne)}),
                                 derniere, colonnes});
         }
     }
+}
+
+std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& Lignes, const QString& Table,
+                                                            bool Insertion)
+{
+    std::vector<TInstructionDonnees> resultat;
+    ParcourirSectionDonnees(Lignes, Table, Insertion, [&resultat](const TInstructionDonnees& I) { resultat.push_back(I); });
     return resultat;
 }
 
 bool ValeursLigneDonnees(const QString& Ligne, QVariantList& Valeurs)
 {
     Valeurs.clear();
+    const QStringView ligne(Ligne);
     qsizetype i = 0;
-    const qsizetype n = Ligne.size();
+    const qsizetype n = ligne.size();
     for (;;) {
-        while (i < n && Ligne.at(i).isSpace())
+        while (i < n && ligne.at(i).isSpace())
             ++i;
         if (i >= n)
             return false;
-        const QChar c = Ligne.at(i);
+        const QChar c = ligne.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             QString texte;
-            ++i;
+            qsizetype debut = i + 1;
             for (;;) {
-                if (i >= n)
+                const qsizetype j = ligne.indexOf(c, debut);
+                if (j < 0)
                     return false;
-                if (Ligne.at(i) == c) {
-                    if (i + 1 < n && Ligne.at(i + 1) == c) {
-                        texte += c;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
+                texte.append(ligne.mid(debut, j - debut));
+                if (j + 1 < n && ligne.at(j + 1) == c) {
+                    texte.append(c);
+                    debut = j + 2;
+                    continue;
                 }
-                texte += Ligne.at(i++);
+                i = j + 1;
+                break;
             }
-            Valeurs << texte;
-            while (i < n && Ligne.at(i).isSpace())
+            Valeurs << QVariant(texte);
+            while (i < n && ligne.at(i).isSpace())
                 ++i;
         } else {
-            const qsizetype fin = Ligne.indexOf(QLatin1Char(','), i);
+            const qsizetype fin = ligne.indexOf(QLatin1Char(','), i);
             const qsizetype finValeur = fin < 0 ? n : fin;
-            const QString v = Ligne.mid(i, finValeur - i).trimmed();
-            const QString u = v.toUpper();
+            const QStringView v = ligne.mid(i, finValeur - i).trimmed();
             bool ok = false;
-            if (u == QLatin1String("NULL"))
+            if (v.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
                 Valeurs << QVariant();
-            else if (u == QLatin1String("TRUE"))
+            else if (v.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
                 Valeurs << QVariant(qint64(-1));
-            else if (u == QLatin1String("FALSE"))
+            else if (v.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
                 Valeurs << QVariant(qint64(0));
-            else if (!EstValeurNueMAJBase(v))
+            else if (!EstValeurNueMAJBase(v.toString()))
                 return false;
             else if (!v.contains(QLatin1Char('.'))) {
                 const qint64 entier = v.toLongLong(&ok);
@@ -302,7 +313,7 @@ bool ValeursLigneDonnees(const QString& Ligne, QVariantList& Valeurs)
         }
         if (i >= n)
             return true;
-        if (Ligne.at(i) != QLatin1Char(','))
+        if (ligne.at(i) != QLatin1Char(','))
             return false;
         ++i;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 // The lines of a Windows-1252 text file (CR LF or LF ends a line, a final line end adds no line).
@@ -48,10 +49,16 @@ void ParcourirScript(const QStringList& Lignes, qsizetype Debut, IRecepteurScrip
 struct TInstructionDonnees {
     QString Requete;
     QString Ligne;
-    QString Colonnes;   // the column list of the statement
+    QString Colonnes;            // the column list of the statement
+    bool ValeursLiees = false;   // MAJ=: the row's literals read as values (ValeursLigneDonnees)
+    QVariantList Valeurs;
 };
 std::vector<TInstructionDonnees> InstructionsSectionDonnees(const QStringList& Lignes, const QString& Table,
                                                             bool Insertion);
+// The same, each statement handed to Traiter as soon as its row is read (a refused row raises
+// after the rows before it have been handed on).
+void ParcourirSectionDonnees(const QStringList& Lignes, const QString& Table, bool Insertion,
+                             const std::function<void(const TInstructionDonnees&)>& Traiter);
 
 // The values of a MAJ= row of literals (separated by ","): texts, integers, decimals, NULL, TRUE
 // (-1) and FALSE (0), as Jet reads them; false for a row holding a date or anything else, whose

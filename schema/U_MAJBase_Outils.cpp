@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 TExecuterDB::TExecuterDB() = default;
 TExecuterDB::~TExecuterDB() = default;
@@ -180,8 +181,11 @@ bool TExecuterDB::Restaurer(const QString& Fichier)
     QFile::remove(provisoire);
     if (!QFile::copy(Fichier, provisoire))
         return false;
-    QFile::remove(Param());
-    return QFile::rename(provisoire, Param());
+    if (::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(Param()).constData()) != 0) {
+        QFile::remove(provisoire);
+        return false;
+    }
+    return true;
 }
 
 bool TExecuterDB::SupprimerSauvegarde(const QString& Fichier)
