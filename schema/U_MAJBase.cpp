@@ -18,6 +18,7 @@
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "schema/U_MAJBase_Outils.h"
@@ -216,6 +217,15 @@ bool TMiseAJourBase::ControlerEtPrendreVerrou()
     const QString maj = CheminAvecExtensionMAJBase(CheminBase(), QStringLiteral(".MAJ"));
     if (FVerrouMAJ.Prendre(maj, true))
         return true;
+    if (!QFileInfo::exists(maj)) {
+        // Not held by anyone: the file cannot be made there. A server base may have no local
+        // folder; a base file's folder must take its lock.
+        if (!FUtilisationBaseSQL)
+            throw EInOutError(Format(QStringLiteral("Impossible de créer le fichier \"%s\"."), {maj}));
+        KWELog::Signaler(Format(QStringLiteral("Mise à jour (%s) sans fichier de verrou : \"%s\" ne peut être créé."),
+                                {FBase.toLower(), maj}));
+        return true;
+    }
     SignalerMajEnCoursMAJBase(maj);
     return false;
 }

@@ -119,6 +119,21 @@ TEST(MAJBaseSQL, OnlyDataStatementsRunAndTheVersionGoesToTheSuffixedTable)
     EXPECT_EQ(schema.Lire(QStringLiteral("SELECT COUNT(*) FROM LOT")), QStringList{QStringLiteral("0")})
         << banc.Journal().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(schema.Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_COMPTA")), QStringList{QStringLiteral("301")});
+
+    // A server base whose local folder does not exist is updated without lock files.
+    banc.Ecrire(QStringLiteral("donnees.ver"), QStringLiteral("@LOT\n-\nC\n'Q'\n"));
+    TMiseAJourBase sansDossier;
+    sansDossier.SetServeurSQLDossiers(serveur.Hote);
+    sansDossier.SetBase(QStringLiteral("D_COMPTA"));
+    sansDossier.SetDonnees(banc.Chemin(QStringLiteral("donnees.ver")));
+    sansDossier.SetCurrVer(301);
+    sansDossier.SetRepBase(banc.Rep() + QStringLiteral("/absent/A1"));
+    kwetest::RepondeurBoites repondeur;
+    sansDossier.Executer();
+    EXPECT_TRUE(repondeur.Messages.isEmpty()) << repondeur.Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(schema.Lire(QStringLiteral("SELECT C FROM LOT")), QStringList{QStringLiteral("Q")});
+    EXPECT_EQ(schema.Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_COMPTA")), QStringList{QStringLiteral("302")});
+    EXPECT_TRUE(banc.JournalContient(QStringLiteral("Mise à jour (d_compta) sans fichier de verrou")));
 }
 
 }   // namespace
