@@ -492,4 +492,201 @@ TEST_F(LiaisonBaseFixture, LaConnexionEntrepriseRefuseeTermineSansRienOuvrir)
     EXPECT_EQ(FCodesArret, (QList<int>{0, 0}));
 }
 
+
+// ---- MySQL bases: the client-service dialogue and the web dossier copy ----
+
+// A client-service connection that answers as told and notes what it is asked.
+class TDialogueConnexionLiaison : public TIConnexion {
+public:
+    struct TReponses {
+        bool Maintenance = true;
+        bool Necessaire = false;
+        bool MiseAJour = true;
+    };
+    TDialogueConnexionLiaison(TReponses Reponses, QStringList& Appels) : FReponses(Reponses), FAppels(Appels) {}
+    QString GetMessageErreur() const override { return QStringLiteral("court"); }
+    QString GetMessageErreurComplet() const override { return QStringLiteral("complet"); }
+    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool ConnectMaintenance(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse) override
+    {
+        FAppels << QStringLiteral("ConnectMaintenance|%1|%2|%3").arg(Utilisateur, MotDePasse, Adresse);
+        return FReponses.Maintenance;
+    }
+    QString GetServeur() const override { return QString(); }
+    QString GetDatabase() const override { return QString(); }
+    bool GetCollab(QString&, QString&) override { return false; }
+    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return TKWEConnexionSysteme(); }
+    void AjouterVersionProduit(int, const QString&) override {}
+    TypeIDossier GetDossier(const QString&) override { return TypeIDossier(); }
+    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return TKWEEnvironnement(); }
+    bool MajNecessaire(const QString& Nom, const QString& Description) override
+    {
+        FAppels << QStringLiteral("MajNecessaire|%1|%2").arg(Nom, Description);
+        return FReponses.Necessaire;
+    }
+    bool MettreAJourBaseSQL(const QString& Nom, const QString& Description, const QString& Dump) override
+    {
+        FAppels << QStringLiteral("MettreAJourBaseSQL|%1|%2|%3").arg(Nom, Description, Dump);
+        return FReponses.MiseAJour;
+    }
+    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
+    bool Connecter() override { return false; }
+    bool MySqlAccessible() override { return false; }
+    bool BaseOxaClientNomade() override { return false; }
+
+private:
+    TReponses FReponses;
+    QStringList& FAppels;
+};
+
+struct CasDialogueMySQLLiaison {
+    const char* Nom;
+    bool Dialogue;              // a maker is registered
+    bool Autonome;              // "/MAJ_AUTONOME"
+    TDialogueConnexionLiaison::TReponses Reponses;
+    const char* Erreur;         // EGestion expected ("" none); %1 the schema
+    const char* Journal;        // text expected in the log ("" none)
+    const char* Boite;          // box expected ("" none)
+    QStringList Appels;         // %1 the schema, %2 the "Base" folder, %3 the server, %4/%5 the account
+    bool ScriptLance;
+};
+KWE_CAS_NOMME(CasDialogueMySQLLiaison, Nom)
+
+class LiaisonDialogueMySQL : public LiaisonBaseFixture, public ::testing::WithParamInterface<CasDialogueMySQLLiaison> {};
+
+TEST_P(LiaisonDialogueMySQL, LaStructureSuitLeServiceClientPuisLeScriptSuit)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const CasDialogueMySQLLiaison& c = GetParam();
+    const QString alias = QStringLiteral("LIAISON%1").arg(QCoreApplication::applicationPid());
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = alias;
+    d.Schema = alias.toLower();
+    d.Lignes.push_back({QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), 7}}});
+    kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
+    const QString adresse = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+    ParametrageCommun().AdrSrvDonnees = adresse;
+    ParametrageCommun().AdrSrvDossiers = QStringLiteral("srv-dossiers:3306");
+    DataModuleBDDCommun()->CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
+    QStringList appels;
+    if (c.Dialogue)
+        DefinirFabriqueDialogueOxaClient([&](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+            return std::make_unique<TDialogueConnexionLiaison>(c.Reponses, appels);
+        });
+    if (c.Autonome)
+        KWEParametre::Ajouter(QStringLiteral("/MAJ_AUTONOME"));
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    kwetest::WriteFile(FScripts + QLatin1Char('/') + alias + QStringLiteral(".ver"), "script");
+    kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_") + alias);
+    kwetest::RepondeurBoites boites;
+
+    QString erreur;
+    try {
+        InitBDDAvecMiseAJour(base, FCommun + QLatin1Char('/') + alias + QStringLiteral(".MDB"));
+    } catch (const EGestion& e) {
+        erreur = e.Message();
+    }
+
+    auto remplir = [&](QString t) {
+        return t.replace(QStringLiteral("%1"), alias)
+            .replace(QStringLiteral("%2"), FRepBase)
+            .replace(QStringLiteral("%3"), adresse)
+            .replace(QStringLiteral("%4"), serveur.Utilisateur)
+            .replace(QStringLiteral("%5"), serveur.MotDePasse);
+    };
+    EXPECT_EQ(erreur, remplir(QString::fromUtf8(c.Erreur)));
+    EXPECT_EQ(base->Connected(), erreur.isEmpty());
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(base->Moteur());
+    ASSERT_NE(mysql, nullptr);
+    EXPECT_EQ(mysql->NomBaseDeDonnees(), alias);
+    if (!QByteArray(c.Journal).isEmpty())
+        EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.Journal))) << Journal().toStdString();
+    EXPECT_EQ(boites.Messages, QByteArray(c.Boite).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(c.Boite)});
+    QStringList attendus;
+    for (const QString& a : c.Appels)
+        attendus << remplir(a);
+    EXPECT_EQ(appels, attendus);
+    ASSERT_EQ(maj->Demandes.size(), c.ScriptLance ? 1u : 0u);
+    if (c.ScriptLance) {
+        EXPECT_EQ(maj->Demandes.front().CurrVer, 7);
+        EXPECT_EQ(maj->Demandes.front().ServeurSQLCommuns, adresse);
+        EXPECT_EQ(maj->Demandes.front().ServeurSQLDossiers, QStringLiteral("srv-dossiers:3306"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LiaisonDialogueMySQL,
+    ::testing::Values(
+        CasDialogueMySQLLiaison{"sans_service_client_refuse", false, false, {}, "Impossible de dialoguer avec OxaClient !",
+                                "", "", {}, false},
+        CasDialogueMySQLLiaison{"sans_service_client_autonome_journalise", false, true, {}, "",
+                                "Impossible de dialoguer avec OxaClient !", "", {}, true},
+        CasDialogueMySQLLiaison{"maintenance_refusee_avertit", true, false, {false, false, true}, "",
+                                "Erreur connexion Oxa : complet", "court",
+                                {QStringLiteral("ConnectMaintenance|%4|%5|%3")}, true},
+        CasDialogueMySQLLiaison{"structure_a_jour", true, false, {true, false, true}, "", "", "",
+                                {QStringLiteral("ConnectMaintenance|%4|%5|%3"), QStringLiteral("MajNecessaire|%1|%2/%1.ini")},
+                                true},
+        CasDialogueMySQLLiaison{"mise_a_jour_echouee", true, false, {true, true, false},
+                                "Erreur lors de la mise à jour du dossier !\r\n\r\ncomplet", "", "",
+                                {QStringLiteral("ConnectMaintenance|%4|%5|%3"), QStringLiteral("MajNecessaire|%1|%2/%1.ini"),
+                                 QStringLiteral("MettreAJourBaseSQL|%1|%2/%1.ini|")},
+                                false}),
+    kwetest::NomDuCas());
+
+TEST_F(LiaisonBaseFixture, LaCopieWebDuDossierEstLieeOuverteEtMiseANiveau)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const QString code = QStringLiteral("P%1").arg(QCoreApplication::applicationPid());
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("D_BRIVOLA");
+    d.Schema = QStringLiteral("d_") + code.toLower();
+    kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->EnregDossier().DOS_CODE = code;
+    m->DefinirServeurOxaAccessible(true);
+    m->CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral(" %1:%2 ").arg(serveur.Hote).arg(serveur.Port);
+    std::vector<TKWEDataBase*> misesANiveau;
+    DeclarerMettreANiveauBaseMySQLDossier([&](TKWEDataBase* b) { misesANiveau.push_back(b); });
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
+    kwetest::RepondeurBoites boites;
+
+    EXPECT_TRUE(PreparerConnexionMySQLDossier(base, true, true, true));
+
+    EXPECT_EQ(base->DatabaseName(), QStringLiteral("d_") + code.toLower());
+    EXPECT_TRUE(base->Connected());
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(base->Moteur());
+    ASSERT_NE(mysql, nullptr);
+    EXPECT_EQ(mysql->Host(), serveur.Hote);
+    EXPECT_EQ(mysql->Port(), serveur.Port);
+    EXPECT_FALSE(mysql->GestionCaractereEchappement);
+    EXPECT_EQ(misesANiveau, std::vector<TKWEDataBase*>{base});
+    EXPECT_TRUE(boites.Messages.isEmpty());
+
+    // An address where nothing answers: both boxes, and the copy is unreachable.
+    base->Close();
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral("127.0.0.1:1");
+    EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, false, true));
+    ASSERT_EQ(boites.Messages.size(), 2);
+    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral(
+        "Erreur lors de la connexion à la base de données du dossier accessible sur le web !\r\nNous vous invitons")));
+    EXPECT_EQ(boites.Messages[1], QStringLiteral("ATTENTION !!!\r\nDravel ne peut plus se connecter au dossier sous Norvik,\r\n"
+                                                 "les données ne seront plus synchronisées.\r\nLe dossier va être fermé !"));
+}
+
+TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLiee)
+{
+    DataModuleBDDCommun()->DefinirServeurOxaAccessible(false);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, true));
+    EXPECT_EQ(base->Moteur(), nullptr);
+    EXPECT_EQ(base->DatabaseName(), QStringLiteral("DB_D_COMPTA_WEB"));
+    EXPECT_TRUE(boites.Messages.isEmpty());
+}
+
 }   // namespace
