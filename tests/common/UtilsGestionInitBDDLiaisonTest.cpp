@@ -17,7 +17,9 @@
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -687,6 +689,78 @@ TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLiee)
     EXPECT_EQ(base->Moteur(), nullptr);
     EXPECT_EQ(base->DatabaseName(), QStringLiteral("DB_D_COMPTA_WEB"));
     EXPECT_TRUE(boites.Messages.isEmpty());
+}
+
+// ---- Bases reached through the data web service ----
+
+// The loopback data service holding a common base with its version, and the binding's settings
+// pointing at it; the service's connection key is the first 16 characters of "/UUID=".
+class LiaisonServiceWeb : public LiaisonBaseFixture {
+protected:
+    void SetUp() override
+    {
+        LiaisonBaseFixture::SetUp();
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(v);
+        qputenv("KWE_REGISTRE", (FRacine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
+        qputenv("KWE_REGISTRE_MACHINE", (FRacine.path() + QStringLiteral("/hklm")).toLocal8Bit());
+        EnregistrerMoteurWebService();
+        TInterfaceServiceDonnees::AfficherErreur = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::AfficherErreurFermeture = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::TerminerProcessus = [this](int Code) { FCodesArret << Code; };
+        FPair = std::make_unique<kwetest::PairServiceDonnees>(QStringLiteral("ABCDEFGHIJKLMNOP"),
+                                                              QStringLiteral("!Qv_Hastre_$8461"));
+        FPair->Executer("CREATE TABLE VERSION (VER_NUM INTEGER)");
+        FPair->Executer("INSERT INTO VERSION (VER_NUM) VALUES (5)");
+        kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+        d.Nom = QStringLiteral("C_COMMUN");
+        kwetest::WriteFile(FRepBase + QStringLiteral("/DB_C_COMMUN.STRUCT"), kwebases::StructureBase(d));
+        ParametrageCommun().AdrSrvDonnees = FPair->Url();
+        ASSERT_EQ(TypeMoteurSelonChemin(FPair->Url()), tmkWebService);
+    }
+    void TearDown() override
+    {
+        LiaisonBaseFixture::TearDown();
+        FPair.reset();
+        TInterfaceServiceDonnees::AfficherErreur = nullptr;
+        TInterfaceServiceDonnees::AfficherErreurFermeture = nullptr;
+        TInterfaceServiceDonnees::TerminerProcessus = nullptr;
+    }
+    std::unique_ptr<kwetest::PairServiceDonnees> FPair;
+    QStringList FErreursService;
+};
+
+TEST_F(LiaisonServiceWeb, UneBaseDuServiceWebSOuvreSansJamaisEtreMiseAJour)
+{
+    KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNOP1234"));
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    kwetest::WriteFile(FScripts + QStringLiteral("/C_COMMUN.ver"), "script");
+    kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase* base = DataModuleBDDCommun()->DatabaseC_COMMUN();
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur());
+    ASSERT_NE(ws, nullptr);
+    EXPECT_TRUE(base->Connected());
+    EXPECT_EQ(ws->NomBaseDeDonnees(), QStringLiteral("C_COMMUN"));
+    EXPECT_TRUE(maj->Demandes.empty());
+    EXPECT_FALSE(Journal().contains(QStringLiteral("non trouvé")));
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LiaisonServiceWeb, UnUUIDDeQuinzeCaracteresNeDonneAucuneCle)
+{
+    KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNO"));
+    TKWEDataBase* base = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    try {
+        InitBDD(base, FCommun + QStringLiteral("/C_COMMUN.MDB"), false);
+        ADD_FAILURE() << "bound without a key";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("La clé de chiffrement ne correspond pas à une clé de 128 bits !"));
+    }
+    EXPECT_FALSE(base->Connected());
 }
 
 }   // namespace
