@@ -18,6 +18,7 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
@@ -310,7 +311,7 @@ void InitBDDAvecMiseAJour(TKWEDataBase* Base, const QString& Fichier)
 
 void InitBDDJet(TKWEDataBase* Base, const QString& Fichier, bool MettreAJour, const QString& MotDePasse)
 {
-    QString format = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s");
+    QString format = TKWEEtatDAL::FormatConnexionJetParDefaut();
     if (KWESysteme::EstExecutionMSIX())
         format += QStringLiteral(";Jet OLEDB:System database=\"") + KWEChemin::GetCheminTemp() + QStringLiteral("/system.mdw\"");
     FormatConnexionJet = format;

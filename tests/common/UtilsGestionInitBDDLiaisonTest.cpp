@@ -196,6 +196,26 @@ TEST_F(LiaisonBaseFixture, LesRefusNommentLeurCause)
     EXPECT_FALSE(base->Connected());
 }
 
+TEST_F(LiaisonBaseFixture, LaPremiereLiaisonJetFixeLeModeleDeConnexionEtRelanceSesEchecsEnEGestion)
+{
+    DefinirConnexionJetInitialisee(false);
+    FormatConnexionJet.clear();
+    InitBDDJet(nullptr, QString(), false, QString());
+    EXPECT_EQ(FormatConnexionJet,
+              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s"));
+    EXPECT_FALSE(ConnexionJetInitialisee()) << "without a base only the pattern is set";
+    EXPECT_TRUE(Journal().contains(QStringLiteral("Connexion JET !")));
+
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+    try {
+        InitBDD(base, FCommun + QStringLiteral("/C_COMMUN.MDB"), false);
+        ADD_FAILURE() << "bound a missing file";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Fichier \"%1/C_COMMUN.MDB\" absent !").arg(FCommun));
+    }
+    EXPECT_TRUE(ConnexionJetInitialisee());
+}
+
 // ---- Per-user copies of the reference bases ----
 
 TEST_F(LiaisonBaseFixture, LaBaseDeReferenceEstCopieeUneFoisPuisRemplaceeQuandElleChange)
