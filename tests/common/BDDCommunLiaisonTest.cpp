@@ -135,6 +135,8 @@ TEST_F(CommunLiaisonFixture, LaPaieTravailleSurUneCopieJetDuModeleTEMPMDB)
     EXPECT_EQ(m->ObtenirFicBaseTemp(), Creneau(0, QStringLiteral("MDB")));
     EXPECT_EQ(Md5CommunLiaison(Creneau(0, QStringLiteral("MDB"))).isEmpty(), false);
     EXPECT_TRUE(m->DatabaseTEMP()->Connected());
+    m->FermerCommun();
+    EXPECT_FALSE(QFileInfo::exists(Creneau(0, QStringLiteral("MDB"))));
 }
 
 TEST_F(CommunLiaisonFixture, NonRazTempGardeLeCreneauZeroDUneExecutionALAutre)
