@@ -60,6 +60,31 @@ std::map<TTypeMoteurKWE, TFabriqueMoteur>& Fabriques()
 }
 TTypeMoteurKWE GTypeParDefaut = tmkJet;
 
+// Whether a date's text, as the variant conversion writes it, reads back as its calendar date
+// and its time in whole seconds: true with the system's own date and time formats.
+bool FormatsDeDatesUsuelsDAL()
+{
+    const TFormatSettings& fs = FormatSettings();
+    return fs.DateSeparator == QLatin1Char('/') && fs.TimeSeparator == QLatin1Char(':')
+           && fs.ShortDateFormat == QLatin1String("dd/mm/yyyy") && fs.LongTimeFormat == QLatin1String("hh:nn:ss");
+}
+
+// The date and the time in whole seconds that a date value's literal stands for: its text read
+// back, the 30/12/1899 written as no date (Annee, Mois and Jour 0). False when that text would
+// not read back this way (other formats, a year out of 1..9999): the text then goes its way.
+bool PartiesDeDateDAL(TDateTime Valeur, int& Annee, int& Mois, int& Jour, int& Heure, int& Minute, int& Seconde)
+{
+    if (!FormatsDeDatesUsuelsDAL())
+        return false;
+    int ms = 0;
+    DecodeDateTime(Valeur, Annee, Mois, Jour, Heure, Minute, Seconde, ms);
+    if (Annee < 1 || Annee > 9999)
+        return false;
+    if (Annee == 1899 && Mois == 12 && Jour == 30)
+        Annee = Mois = Jour = 0;
+    return true;
+}
+
 
 bool EstChampAutoInc(const TKWEDataSet& DS, const TField& F)
 {
@@ -315,6 +340,19 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
 {
     if (Valeur.IsClear())
         return ValeurChamp(F, QStringLiteral("null"), GererCaractereEchap);
+    // A date written as a date: its literal straight from its parts, as ValeurChamp would write
+    // it from the date's text read back.
+    if (Valeur.Type() == TVarType::Date) {
+        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
+        const TFieldType type = TypeEcriture(F);
+        if ((type == ftDate || type == ftDateTime) && PartiesDeDateDAL(Valeur.ToDate(), a, m, j, h, n, s)) {
+            TDateTime date = 0;
+            if ((a != 0 || m != 0 || j != 0) && !TryEncodeDate(a, m, j, date))
+                return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);
+            const TDateTime heure = EncodeTime(h, n, s, 0);
+            return FormaterDateHeureSQL(a, m, j, date >= 0 ? date + heure : date - heure);
+        }
+    }
     return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);
 }
 
@@ -582,15 +620,6 @@ bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TVal
     }
 }
 
-// Whether a date's text, as the variant conversion writes it, reads back as its calendar date
-// and its time in whole seconds: true with the system's own date and time formats.
-bool FormatsDeDatesUsuelsDAL()
-{
-    const TFormatSettings& fs = FormatSettings();
-    return fs.DateSeparator == QLatin1Char('/') && fs.TimeSeparator == QLatin1Char(':')
-           && fs.ShortDateFormat == QLatin1String("dd/mm/yyyy") && fs.LongTimeFormat == QLatin1String("hh:nn:ss");
-}
-
 // The key fields of a dataset's table, as the UPDATE and DELETE statements find its rows.
 QString TexteClesDAL(TKWEDataSet& DS, TKWEDataBase* Base)
 {
@@ -605,7 +634,7 @@ int GenreChampDAL(const TField& F)
     return int(F.FieldKind()) * 1000 + int(F.DataType());
 }
 
-constexpr size_t KPlansRetenus = 8;
+constexpr size_t KPlansRetenusDAL = 8;
 }   // namespace
 
 bool TKWEDAL::ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeurs, TInsertionPreparee& Insertion)
@@ -660,7 +689,7 @@ TPlanEcriture& TKWEDAL::RetenirPlan(std::unique_ptr<TPlanEcriture> Plan, TKWEDat
         Plan->GenresChamps.push_back(GenreChampDAL(*f));
     }
     FPlans.insert(FPlans.begin(), std::move(Plan));
-    if (FPlans.size() > KPlansRetenus)
+    if (FPlans.size() > KPlansRetenusDAL)
         FPlans.pop_back();
     return *FPlans.front();
 }
@@ -759,14 +788,9 @@ bool TKWEDAL::ValeurTypee(const TPlanEcriture::TColonne& Colonne, const TField& 
     case TVarType::Date: {
         // The literal is the date's text read back: its calendar date and its time in whole
         // seconds, the 30/12/1899 written as no date.
-        if ((Colonne.TypeEcrit != ftDate && Colonne.TypeEcrit != ftDateTime) || !FormatsDeDatesUsuelsDAL())
+        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
+        if ((Colonne.TypeEcrit != ftDate && Colonne.TypeEcrit != ftDateTime) || !PartiesDeDateDAL(V.ToDate(), a, m, j, h, n, s))
             return false;
-        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
-        DecodeDateTime(V.ToDate(), a, m, j, h, n, s, ms);
-        if (a < 1 || a > 9999)
-            return false;
-        if (a == 1899 && m == 12 && j == 30)
-            a = m = j = 0;
         return DateEnValeurLiee(a, m, j, h, n, s, Valeur);
     }
     case TVarType::Currency: {

@@ -333,7 +333,7 @@ TEST_P(LigneAjoutee, MemesValeursQueLOrdreLitteral)
 
 // The same rows written over an existing one by Edit / Post: the prepared UPDATE of the changed
 // columns stores what the literal statement stores.
-class LigneModifiee : public LigneAjoutee {
+class LigneModifieeSQLite : public LigneAjoutee {
 protected:
     QStringList Modifier(const QString& Table, bool Trace)
     {
@@ -358,7 +358,7 @@ protected:
     }
 };
 
-TEST_P(LigneModifiee, MemesValeursQueLOrdreLitteral)
+TEST_P(LigneModifieeSQLite, MemesValeursQueLOrdreLitteral)
 {
     for (const char* t : {"LITTERAL", "PREPARE"})
         Executer(QStringLiteral("CREATE TABLE %1 (K LONG, %2, CONSTRAINT PrimaryKey PRIMARY KEY (K))")
@@ -435,7 +435,7 @@ std::vector<CasLigne> LignesEcritesSQLite()
 }
 
 INSTANTIATE_TEST_SUITE_P(MoteurSQLite, LigneAjoutee, ::testing::ValuesIn(LignesEcritesSQLite()), NomDuCas());
-INSTANTIATE_TEST_SUITE_P(MoteurSQLite, LigneModifiee, ::testing::ValuesIn(LignesEcritesSQLite()), NomDuCas());
+INSTANTIATE_TEST_SUITE_P(MoteurSQLite, LigneModifieeSQLite, ::testing::ValuesIn(LignesEcritesSQLite()), NomDuCas());
 
 // Dates, times and amounts on the edges of their ranges: the prepared row stores what the
 // literal statement stores, value and storage class.
