@@ -183,7 +183,7 @@ protected:
     QStringList LireLigneJet(const QString& Table)
     {
         QStringList colonnes;
-        for (const char* c : {"T", "N", "F", "D", "B", "M"})
+        for (const char* c : {"T", "N", "F", "D", "B", "M", "C", "S"})
             colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
         auto b = TJetBase::Ouvrir(Fichier);
         const TJetResultat r = b->Lire(QStringLiteral("SELECT %1 FROM %2").arg(colonnes.join(QStringLiteral(" & '|' & ")), Table));
@@ -197,7 +197,7 @@ protected:
 TEST_P(LigneAjouteeJet, MemesValeursQueLOrdreLitteral)
 {
     for (const char* t : {"LITTERAL", "PREPARE"})
-        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO)")
+        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO, C CURRENCY, S SHORT)")
                            .arg(QLatin1String(t)));
     const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
     const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
@@ -211,7 +211,7 @@ class LigneModifieeJet : public LigneAjouteeJet {
 protected:
     QStringList Modifier(const QString& Table, bool Trace)
     {
-        Base->Executer(QStringLiteral("INSERT INTO %1 (K, T, N, F, D, B, M) VALUES (1, 'avant', 7, 1.5, #03/02/2004#, TRUE, 'memo')")
+        Base->Executer(QStringLiteral("INSERT INTO %1 (K, T, N, F, D, B, M, C, S) VALUES (1, 'avant', 7, 1.5, #03/02/2004#, TRUE, 'memo', 12.5, 3)")
                            .arg(Table));
         auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
         q->SetChampsClePrimaire(QStringLiteral("K"));
@@ -235,7 +235,7 @@ TEST_P(LigneModifieeJet, MemesValeursQueLOrdreLitteral)
 {
     for (const char* t : {"LITTERAL", "PREPARE"})
         Base->Executer(QStringLiteral("CREATE TABLE %1 (K LONG, T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO, "
-                                      "CONSTRAINT PrimaryKey PRIMARY KEY (K))")
+                                      "C CURRENCY, S SHORT, CONSTRAINT PrimaryKey PRIMARY KEY (K))")
                            .arg(QLatin1String(t)));
     const QStringList litteral = Modifier(QStringLiteral("LITTERAL"), true);
     const QStringList prepare = Modifier(QStringLiteral("PREPARE"), false);
@@ -281,9 +281,15 @@ std::vector<CasLigneJet> LignesEcritesJet()
                         q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0));
                         q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
                     }},
+        CasLigneJet{"MontantEtPetitEntier",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(-1234567));
+                        q.FieldByName(QStringLiteral("S"))->SetAsInteger(-32768);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
         CasLigneJet{"ToutEffaceSaufLeBooleen",
                     [](TKWEQuery& q) {
-                        for (const char* c : {"T", "N", "F", "D", "M"})
+                        for (const char* c : {"T", "N", "F", "D", "M", "C", "S"})
                             q.FieldByName(QString::fromLatin1(c))->Clear();
                         q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
                     }},
