@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 QString RepertoireBibliothequeSQLite;
@@ -1040,6 +1041,16 @@ bool TKWEMoteurSQLite::EcrireParPlan(TPlanEcriture& Plan)
         Plan.Instruction = std::make_unique<TInstructionPlanSQLite>(s);
     }
     sqlite3_stmt* s = static_cast<TInstructionPlanSQLite&>(*Plan.Instruction).St();
+    // The UTF-8 of the row's texts, end to end in one buffer that stays as it is until the row
+    // is written (at most three bytes for each UTF-16 unit): bound without a copy.
+    qsizetype place = 1;
+    for (const TValeurInseree& v : FValeursPlan)
+        if (v.Genre == TValeurInseree::vlTexte)
+            place += v.Texte.size() * 3;
+    if (FTamponTexte.size() < place)
+        FTamponTexte.resize(place);
+    char* const tampon = FTamponTexte.data();
+    qsizetype fin = 0;
     for (size_t i = 0; i < FValeursPlan.size(); ++i) {
         const TValeurInseree& v = FValeursPlan[i];
         const int n = int(i) + 1;
@@ -1048,21 +1059,19 @@ bool TKWEMoteurSQLite::EcrireParPlan(TPlanEcriture& Plan)
         case TValeurInseree::vlEntier: sqlite3_bind_int64(s, n, v.Entier); break;
         case TValeurInseree::vlReel: sqlite3_bind_double(s, n, v.Reel); break;
         case TValeurInseree::vlTexte: {
-            // A text of ASCII characters is its own UTF-8: copied as it is, without a new buffer.
-            const qsizetype taille = v.Texte.size();
+            // A text of ASCII characters is its own UTF-8; any other goes through the encoder.
+            const qsizetype debut = fin;
             const QChar* c = v.Texte.constData();
+            const qsizetype taille = v.Texte.size();
             qsizetype k = 0;
-            if (FTamponTexte.size() < taille + 1)
-                FTamponTexte.resize(taille + 1);
-            char* tampon = FTamponTexte.data();
             for (; k < taille && c[k].unicode() < 0x80; ++k)
-                tampon[k] = char(c[k].unicode());
-            if (k == taille) {
-                sqlite3_bind_text(s, n, tampon, int(taille), SQLITE_TRANSIENT);
-                break;
+                tampon[fin++] = char(c[k].unicode());
+            if (k < taille) {
+                const QByteArray u = v.Texte.toUtf8();
+                std::memcpy(tampon + debut, u.constData(), size_t(u.size()));
+                fin = debut + u.size();
             }
-            const QByteArray u = v.Texte.toUtf8();
-            sqlite3_bind_text(s, n, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, n, tampon + debut, int(fin - debut), SQLITE_STATIC);
             break;
         }
         }

@@ -151,7 +151,7 @@ private:
     TStringList FListeTablesModifie;
     std::recursive_mutex FSCTransactionSQLiteEnCours;
     std::vector<TValeurInseree> FValeursPlan;   // the values of the row being written
-    QByteArray FTamponTexte;                    // a text value's UTF-8 while it is bound
+    QByteArray FTamponTexte;                    // the UTF-8 of the row's texts while they are bound
     // Declared types of the columns by upper-case table name, then upper-case column name.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };

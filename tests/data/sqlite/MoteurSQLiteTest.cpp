@@ -385,6 +385,12 @@ std::vector<CasLigne> LignesEcritesSQLite()
                      Champ(q, "G", QStringLiteral("12"));
                      Champ(q, "M", QStringLiteral("ligne 1\r\nligne 2"));
                  }},
+        CasLigne{"TextesAccentuesEtHorsDuPlanDeBase",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("Éléonore ça"));
+                     Champ(q, "G", QStringLiteral("x"));
+                     Champ(q, "M", QString::fromUtf8("d\xc3\xa9but \xf0\x9f\x98\x80 fin"));
+                 }},
         CasLigne{"TexteNullEtTexteVide",
                  [](TKWEQuery& q) {
                      Champ(q, "T", QStringLiteral("null"));
