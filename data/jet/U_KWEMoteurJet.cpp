@@ -120,6 +120,7 @@ TKWEMoteurJet::~TKWEMoteurJet()
 {
     if (FBase && FBase->EnTransaction() && BlocTransactionnelActif())
         FBase->Annuler();
+    OublierPlans();   // their commands hold the base: it closes with the engine
 }
 
 void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
