@@ -1,7 +1,8 @@
 // Benchmark of the Jet engine: 100,000 rows of 10 columns inserted through the logical database
 // in one transaction block (a live query, Append / Post), read back through a dataset, and a
-// grouped SUM; beside it the same work through the sqlite3 C library with prepared statements in
-// one transaction, as the lower bound. Prints the figures; never fails on a time.
+// grouped SUM, and three columns of every row of a keyed copy changed (Edit / Post, in one block);
+// beside it the same work through the sqlite3 C library with prepared statements in one
+// transaction, as the lower bound. Prints the figures; never fails on a time.
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -29,7 +30,7 @@ const char* const KCreation = "CREATE TABLE MVT (MVT_CODE TEXT(10), MVT_LIB TEXT
                               "MVT_J2 LONG, MVT_N1 LONG, MVT_N2 LONG, MVT_M1 DOUBLE, MVT_M2 DOUBLE, MVT_M3 DOUBLE)";
 
 struct TTemps {
-    double Insertion = 0, Lecture = 0, Somme = 0;
+    double Insertion = 0, Lecture = 0, Somme = 0, Modification = 0;
     int Lignes = 0, Groupes = 0;
 };
 
@@ -94,6 +95,35 @@ TTemps ParLaBaseLogique(const QString& dossier)
         t.Groupes = q.RecordCount();
     }
     t.Somme = Secondes(debut);
+    TJetBase::Ouvrir(fichier)->Executer(QStringLiteral(
+        "CREATE TABLE MVTU (MVT_CODE TEXT(10), MVT_LIB TEXT(40), MVT_CPTE TEXT(8), MVT_J1 LONG, MVT_J2 LONG, MVT_N1 LONG, "
+        "MVT_N2 LONG, MVT_M1 DOUBLE, MVT_M2 DOUBLE, MVT_M3 DOUBLE, CONSTRAINT PrimaryKey PRIMARY KEY (MVT_N1))"));
+    base.Executer(QStringLiteral("INSERT INTO MVTU SELECT * FROM MVT"));
+    {
+        TKWEQuery q;
+        q.SetDataBase(&base);
+        q.SetSQL(QStringLiteral("SELECT * FROM MVTU"));
+        q.SetRequestLive(true);
+        q.SetChampsClePrimaire(QStringLiteral("MVT_N1"));
+        q.Open();
+        TField* lib = q.FieldByName(QStringLiteral("MVT_LIB"));
+        TField* m2 = q.FieldByName(QStringLiteral("MVT_M2"));
+        TField* j2 = q.FieldByName(QStringLiteral("MVT_J2"));
+        debut = Horloge::now();
+        base.DebutBlocTransactionnel(true);
+        int i = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++i) {
+            q.Edit();
+            lib->SetAsString(QStringLiteral("Modifié %1").arg(i));
+            m2->SetAsFloat(i * 0.75);
+            j2->SetAsInteger(i % 7);
+            q.Post();
+        }
+        base.FinBlocTransactionnel();
+        t.Modification = Secondes(debut);
+        if (i != KRows)
+            std::printf("!! %d rows changed\n", i);
+    }
     return t;
 }
 
@@ -145,6 +175,26 @@ TTemps EnSQLiteBrut(const QString& dossier)
         ++t.Groupes;
     sqlite3_finalize(st);
     t.Somme = Secondes(debut);
+    sqlite3_exec(db,
+                 "CREATE TABLE MVTU (MVT_CODE TEXT, MVT_LIB TEXT, MVT_CPTE TEXT, MVT_J1 INTEGER, MVT_J2 INTEGER, "
+                 "MVT_N1 INTEGER PRIMARY KEY, MVT_N2 INTEGER, MVT_M1 REAL, MVT_M2 REAL, MVT_M3 REAL); "
+                 "INSERT INTO MVTU SELECT * FROM MVT",
+                 nullptr, nullptr, nullptr);
+    debut = Horloge::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE MVTU SET MVT_LIB = ?, MVT_M2 = ?, MVT_J2 = ? WHERE MVT_N1 = ?", -1, &st, nullptr);
+    for (int i = 0; i < KRows; ++i) {
+        const QByteArray l = QStringLiteral("Modifié %1").arg(i).toUtf8();
+        sqlite3_bind_text(st, 1, l.constData(), int(l.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 2, i * 0.75);
+        sqlite3_bind_int(st, 3, i % 7);
+        sqlite3_bind_int(st, 4, i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    t.Modification = Secondes(debut);
     sqlite3_close(db);
     std::printf("(control %.0f)\n", controle);
     return t;
@@ -159,12 +209,12 @@ int main(int argc, char** argv)
     QTemporaryDir dossier;
     const TTemps brut = EnSQLiteBrut(dossier.path());
     const TTemps jet = ParLaBaseLogique(dossier.path());
-    std::printf("%-28s %10s %10s %10s\n", "", "insert", "read", "group sum");
-    std::printf("%-28s %9.3fs %9.3fs %9.3fs  (%d rows, %d groups)\n", "sqlite3, prepared", brut.Insertion,
-                brut.Lecture, brut.Somme, brut.Lignes, brut.Groupes);
-    std::printf("%-28s %9.3fs %9.3fs %9.3fs  (%d rows, %d groups)\n", "Jet engine, logical base", jet.Insertion,
-                jet.Lecture, jet.Somme, jet.Lignes, jet.Groupes);
-    std::printf("%-28s %9.1fx %9.1fx %9.1fx\n", "ratio", jet.Insertion / brut.Insertion, jet.Lecture / brut.Lecture,
-                jet.Somme / brut.Somme);
+    std::printf("%-28s %10s %10s %10s %10s\n", "", "insert", "read", "group sum", "update");
+    std::printf("%-28s %9.3fs %9.3fs %9.3fs %9.3fs  (%d rows, %d groups)\n", "sqlite3, prepared", brut.Insertion,
+                brut.Lecture, brut.Somme, brut.Modification, brut.Lignes, brut.Groupes);
+    std::printf("%-28s %9.3fs %9.3fs %9.3fs %9.3fs  (%d rows, %d groups)\n", "Jet engine, logical base", jet.Insertion,
+                jet.Lecture, jet.Somme, jet.Modification, jet.Lignes, jet.Groupes);
+    std::printf("%-28s %9.1fx %9.1fx %9.1fx %9.1fx\n", "ratio", jet.Insertion / brut.Insertion, jet.Lecture / brut.Lecture,
+                jet.Somme / brut.Somme, jet.Modification / brut.Modification);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Benchmark of the SQLite engine: insert 100,000 rows of 10 columns through the logical database
 // (a live query dataset, Append / Post, in one transaction block), read them back through a
-// dataset, and run a grouped SUM; then the same work on the raw sqlite3 library with prepared
-// statements in one transaction as the lower bound. Prints the figures; never fails on a time.
+// dataset, run a grouped SUM, and change three columns of every row of a keyed copy of the table
+// (Edit / Post, in one transaction block); then the same work on the raw sqlite3 library with
+// prepared statements in one transaction as the lower bound. Prints the figures; never fails on
+// a time.
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -35,9 +37,12 @@ double Ms(double debut)
 }
 
 struct TFigures {
-    double Insertion = 0, Lecture = 0, Somme = 0;
-    double Total() const { return Insertion + Lecture + Somme; }
+    double Insertion = 0, Lecture = 0, Somme = 0, Modification = 0;
+    double Total() const { return Insertion + Lecture + Somme + Modification; }
 };
+
+const char* const KCreerCle = "CREATE TABLE U (ID LONG, CODE TEXT(10), NOM TEXT(30), G LONG, M DOUBLE, N2 LONG, D DATE, "
+                              "T2 TEXT(20), F2 DOUBLE, B BIT, CONSTRAINT PrimaryKey PRIMARY KEY (ID))";
 
 TFigures MoteurKWE(const QString& Dossier)
 {
@@ -89,6 +94,36 @@ TFigures MoteurKWE(const QString& Dossier)
             std::printf("!! %d groups\n", q->RecordCount());
     }
     f.Somme = Ms(t0);
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QString::fromLatin1(KCreerCle), false);
+        q->ExecSQL();
+        auto copie = KWEBdd::CreerRequete(base.get(), QStringLiteral("INSERT INTO U SELECT * FROM T"), false);
+        copie->ExecSQL();
+    }
+    {
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT * FROM U"), false);
+        q->SetRequestLive(true);
+        q->SetChampsClePrimaire(QStringLiteral("ID"));
+        q->Open();
+        TField* m = q->FieldByName(QStringLiteral("M"));
+        TField* d = q->FieldByName(QStringLiteral("D"));
+        TField* t2 = q->FieldByName(QStringLiteral("T2"));
+        const TDateTime jour = EncodeDate(2024, 6, 1);
+        t0 = Horloge::now();
+        base->DebutBlocTransactionnel(true);
+        int i = 0;
+        for (q->First(); !q->Eof(); q->Next(), ++i) {
+            q->Edit();
+            m->SetAsFloat(i / 2.0);
+            d->SetAsDateTime(jour + i % 30);
+            t2->SetAsString(QStringLiteral("modifié"));
+            q->Post();
+        }
+        base->FinBlocTransactionnel();
+        f.Modification = Ms(t0);
+        if (i != KRows)
+            std::printf("!! %d rows changed\n", i);
+    }
     return f;
 }
 
@@ -142,6 +177,23 @@ TFigures Brut(const QString& Dossier)
         somme += sqlite3_column_double(s, 1);
     sqlite3_finalize(s);
     f.Somme = Ms(t0);
+    sqlite3_exec(b, "CREATE TABLE U (ID INTEGER PRIMARY KEY, CODE VARCHAR(10), NOM VARCHAR(30), G INTEGER, M DOUBLE, "
+                    "N2 INTEGER, D DATETIME, T2 VARCHAR(20), F2 DOUBLE, B BIT); INSERT INTO U SELECT * FROM T",
+                 nullptr, nullptr, nullptr);
+    t0 = Horloge::now();
+    sqlite3_exec(b, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(b, "UPDATE U SET M = ?1, D = ?2, T2 = ?3 WHERE ID = ?4", -1, &s, nullptr);
+    for (int i = 0; i < KRows; ++i) {
+        sqlite3_bind_double(s, 1, i / 2.0);
+        sqlite3_bind_text(s, 2, "2024-06-01 00:00:00", -1, SQLITE_STATIC);
+        sqlite3_bind_text(s, 3, "modifié", -1, SQLITE_STATIC);
+        sqlite3_bind_int(s, 4, i);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+    f.Modification = Ms(t0);
     sqlite3_close(b);
     if (n != KRows || controle == 0 || somme == 0)
         std::printf("!! raw run incomplete\n");
@@ -157,10 +209,13 @@ int main(int argc, char** argv)
     QTemporaryDir dossier;
     const TFigures brut = Brut(dossier.path());
     const TFigures kwe = MoteurKWE(dossier.path());
-    std::printf("%d rows of 10 columns, CPU ms   insert     read    grouped SUM    total\n", KRows);
-    std::printf("raw sqlite3, prepared      %10.1f %8.1f %12.1f %10.1f\n", brut.Insertion, brut.Lecture, brut.Somme, brut.Total());
-    std::printf("logical database (SQLite)  %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion, kwe.Lecture, kwe.Somme, kwe.Total());
-    std::printf("ratio                      %10.1f %8.1f %12.1f %10.1f\n", kwe.Insertion / brut.Insertion,
-                kwe.Lecture / brut.Lecture, kwe.Somme / brut.Somme, kwe.Total() / brut.Total());
+    std::printf("%d rows of 10 columns, CPU ms   insert     read    grouped SUM   update    total\n", KRows);
+    std::printf("raw sqlite3, prepared      %10.1f %8.1f %12.1f %9.1f %10.1f\n", brut.Insertion, brut.Lecture, brut.Somme,
+                brut.Modification, brut.Total());
+    std::printf("logical database (SQLite)  %10.1f %8.1f %12.1f %9.1f %10.1f\n", kwe.Insertion, kwe.Lecture, kwe.Somme,
+                kwe.Modification, kwe.Total());
+    std::printf("ratio                      %10.1f %8.1f %12.1f %9.1f %10.1f\n", kwe.Insertion / brut.Insertion,
+                kwe.Lecture / brut.Lecture, kwe.Somme / brut.Somme, kwe.Modification / brut.Modification,
+                kwe.Total() / brut.Total());
     return 0;
 }

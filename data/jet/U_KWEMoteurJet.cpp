@@ -12,6 +12,7 @@
 #include "platform/jet/JetSql.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -119,6 +120,7 @@ TKWEMoteurJet::~TKWEMoteurJet()
 {
     if (FBase && FBase->EnTransaction() && BlocTransactionnelActif())
         FBase->Annuler();
+    OublierPlans();   // their commands hold the base: it closes with the engine
 }
 
 void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
@@ -131,7 +133,7 @@ void TKWEMoteurJet::SetSource(const QString& Valeur)
 {
     if (Valeur != FSource) {
         FCommande.reset();
-        FInsertion.reset();
+        OublierPlans();
         FBase.reset();
     }
     FSource = Valeur;
@@ -154,9 +156,8 @@ void TKWEMoteurJet::FermerConnexion()
     if (FBase && FBase->EnTransaction())
         return;   // a block in progress keeps its connection
     FCommande.reset();
-    FInsertion.reset();
     FBase.reset();
-    FTypesStockage.clear();
+    OublierTypesStockage();
 }
 
 void TKWEMoteurJet::ExecuterJet(const QString& Requete)
@@ -444,6 +445,32 @@ bool TKWEMoteurJet::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
 }
 
+bool TKWEMoteurJet::DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                                     TValeurInseree& Valeur)
+{
+    // As FormaterDateHeureSQL and the base's reading of a date between #: the days since
+    // 30/12/1899, the time of day as their fraction (away from that day on both sides); the
+    // null date at midnight is 0, a time alone is not a plain value (TIMESERIAL).
+    Valeur = TValeurInseree();
+    if (Heure < 0 || Heure > 23 || Minute < 0 || Minute > 59 || Seconde < 0 || Seconde > 59)
+        return false;
+    if (Annee == 0 && Mois == 0 && Jour == 0) {
+        if (Heure != 0 || Minute != 0 || Seconde != 0)
+            return false;
+        Valeur.Genre = TValeurInseree::vlEntier;
+        return true;
+    }
+    const QDate date(Annee, Mois, Jour);
+    if (!date.isValid())
+        return false;
+    static const qint64 jourZero = QDate(1899, 12, 30).toJulianDay();
+    const double fraction = (Heure * 3600 + Minute * 60 + Seconde) / 86400.0;
+    const qint64 jours = date.toJulianDay() - jourZero;
+    Valeur.Genre = TValeurInseree::vlReel;
+    Valeur.Reel = jours >= 0 ? double(jours) + fraction : double(jours) - fraction;
+    return true;
+}
+
 TFieldType TKWEMoteurJet::TypeStockage(const QString& Table, const QString& Colonne)
 {
     QString nom = Table.trimmed();
@@ -492,42 +519,73 @@ TFieldType TKWEMoteurJet::TypeStockage(const QString& Table, const QString& Colo
     return c == it->second.end() ? ftUnknown : c->second;
 }
 
+namespace {
+// The prepared command of a writing plan on the Jet base.
+class TInstructionPlanJet : public TInstructionPlan {
+public:
+    explicit TInstructionPlanJet(std::unique_ptr<TJetCommande> Commande) : FCommande(std::move(Commande)) {}
+    TJetCommande& Commande() const { return *FCommande; }
+
+private:
+    std::unique_ptr<TJetCommande> FCommande;
+};
+}   // namespace
+
+bool TKWEMoteurJet::EcrireParPlan(TPlanEcriture& Plan)
+{
+    TJetBase& base = Base();
+    auto* instruction = static_cast<TInstructionPlanJet*>(Plan.Instruction.get());
+    if (!instruction || instruction->Commande().Base() != &base) {
+        Plan.Instruction.reset();
+        try {
+            Plan.Instruction = std::make_unique<TInstructionPlanJet>(std::make_unique<TJetCommande>(
+                FBase, TextePlan(Plan, [](int n) { return QStringLiteral(":KWE_V%1").arg(n); })));
+        } catch (const std::exception&) {
+            return false;   // the literal statement raises the base's own error
+        }
+        instruction = static_cast<TInstructionPlanJet*>(Plan.Instruction.get());
+    }
+    FValeursJet.clear();
+    FValeursJet.reserve(qsizetype(FValeursPlan.size()));
+    for (const TValeurInseree& v : FValeursPlan)
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: FValeursJet << QVariant(); break;
+        case TValeurInseree::vlEntier: FValeursJet << QVariant(v.Entier); break;
+        case TValeurInseree::vlReel: FValeursJet << QVariant(v.Reel); break;
+        case TValeurInseree::vlTexte: FValeursJet << QVariant(v.Texte); break;
+        }
+    try {
+        instruction->Commande().ExecuterDansLOrdre(FValeursJet);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 bool TKWEMoteurJet::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL)
 {
     // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
     if (CommeExecuterSQL && !RequeteDejaAdaptee && KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
         return false;
-    TInsertionPreparee insertion;
-    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
+    TPlanEcriture& plan = PlanInsertion(KWEDataSet);
+    if (!ValeursDuPlan(plan, KWEDataSet, ValeurChamps, FValeursPlan) || !EcrireParPlan(plan))
         return false;
-    TJetBase& base = Base();
-    if (!FInsertion || FInsertion->Base() != &base || !FColonnesInsertion.MemesColonnes(insertion)) {
-        FInsertion.reset();
-        try {
-            FInsertion = std::make_unique<TJetCommande>(
-                FBase, RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral(":KWE_V%1").arg(n); }));
-        } catch (const std::exception&) {
-            return false;   // the literal statement raises the base's own error
-        }
-        FColonnesInsertion = insertion;
-    }
-    QVariantList valeurs;
-    valeurs.reserve(qsizetype(insertion.Valeurs.size()));
-    for (const TValeurInseree& v : insertion.Valeurs)
-        switch (v.Genre) {
-        case TValeurInseree::vlNull: valeurs << QVariant(); break;
-        case TValeurInseree::vlEntier: valeurs << QVariant(v.Entier); break;
-        case TValeurInseree::vlReel: valeurs << QVariant(v.Reel); break;
-        case TValeurInseree::vlTexte: valeurs << QVariant(v.Texte); break;
-        }
-    try {
-        FInsertion->ExecuterDansLOrdre(valeurs);
-    } catch (const std::exception&) {
-        return false;
-    }
     if (!CommeExecuterSQL)
         return true;
     AffecterCompteur(KWEDataSet);
+    if (!ConserverConnexion)
+        FermerConnexion();
+    return true;
+}
+
+bool TKWEMoteurJet::ModifierPrepare(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                                    const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps)
+{
+    if (!RequeteDejaAdaptee && KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    TPlanEcriture* plan = PlanModification(KWEDataSet, ChampsModifies, ChampsClePrimaireModifies);
+    if (!plan || !ValeursDuPlan(*plan, KWEDataSet, ValeurChamps, FValeursPlan) || !EcrireParPlan(*plan))
+        return false;
     if (!ConserverConnexion)
         FermerConnexion();
     return true;
@@ -537,6 +595,9 @@ void TKWEMoteurJet::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModif
                              const TStringList& ChampsClePrimaireModifies, Variant& ModifiesValeurChamps)
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.Modifier"));
+    // A trace in progress keeps each statement's text: the row then goes as a literal UPDATE.
+    if (!KWELog::EstActive() && ModifierPrepare(KWEDataSet, ChampsModifies, ChampsClePrimaireModifies, ModifiesValeurChamps))
+        return;
     ExecuterSQL(KWEDataSet,
                 ConstruireRequeteUpdate(KWEDataSet, ChampsModifies, ModifiesValeurChamps, ChampsClePrimaireModifies),
                 false, false, false, false);
@@ -552,7 +613,7 @@ void TKWEMoteurJet::EnvoyerRequete(const QString& Requete)
 {
     const QString ordre = PremierMot(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierTypesStockage();
     ExecuterJet(Requete);
 }
 
@@ -834,7 +895,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
     ObtenirListeTables(tables);
     if (tables.IndexOf(table) >= 0) {
         ExecuterJet(QStringLiteral("DROP TABLE [%1]").arg(table));
-        FTypesStockage.clear();
+        OublierTypesStockage();
         if (TKWEDataBase* b = KWEDataBaseReliee())
             b->SupprimerTableIndexEnCache(table);
         const int i = FListeTablesModifie.IndexOf(table.toUpper());
@@ -847,7 +908,7 @@ void TKWEMoteurJet::DetruireTable(TKWEDataSet& KWEDataSet)
 
 void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
 {
-    FTypesStockage.clear();
+    OublierTypesStockage();
     if (Table.isEmpty())
         return;
     FListeTablesModifie.Add(Table.toUpper());
@@ -858,7 +919,7 @@ void TKWEMoteurJet::MarquerTableModifiee(const QString& Table)
 void TKWEMoteurJet::Rafraichir()
 {
     if (FBase && !FBase->EnTransaction()) {
-        FInsertion.reset();
+        OublierPlans();
         FBase.reset();
         OuvrirConnexion();
     }

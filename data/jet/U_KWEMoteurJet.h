@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
 
+#include <QVariantList>
 #include <map>
 #include <memory>
 
@@ -80,12 +81,25 @@ protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool EnregistrementUniqueParCle() const override { return false; }
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    bool DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                          TValeurInseree& Valeur) override;
     // From the column's Jet type (read once per table, again after a change of structure).
     TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
-    // Ajouter through the prepared INSERT of the dataset's columns (see TKWEMoteurSQLite).
+    // Ajouter and Modifier through the prepared statement of the row's writing plan (see
+    // TKWEMoteurSQLite).
     bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps, bool CommeExecuterSQL);
+    bool ModifierPrepare(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                         const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps);
+    // Runs the plan's statement (prepared on first use) with FValeursPlan.
+    bool EcrireParPlan(TPlanEcriture& Plan);
+    // The columns' types change: the plans built on them go too.
+    void OublierTypesStockage()
+    {
+        FTypesStockage.clear();
+        OublierPlans();
+    }
     TJetBase& Base();
     void ExecuterJet(const QString& Requete);
     qint64 LireDernierCompteur();
@@ -103,8 +117,8 @@ private:
     QString FMotDePasse;
     std::shared_ptr<TJetBase> FBase;
     std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
-    std::unique_ptr<TJetCommande> FInsertion;  // the prepared INSERT of AjouterPrepare, likewise
-    TInsertionPreparee FColonnesInsertion;     // the columns it was prepared for
+    std::vector<TValeurInseree> FValeursPlan;  // the values of the row being written
+    QVariantList FValeursJet;                   // the same, as the base binds them
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
     // Jet types of the columns by upper-case table name, then upper-case column name.

@@ -8,9 +8,11 @@
 #include "data/noyau/U_KWEDrapeau.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,31 @@ std::map<TTypeMoteurKWE, TFabriqueMoteur>& Fabriques()
     return f;
 }
 TTypeMoteurKWE GTypeParDefaut = tmkJet;
+
+// Whether a date's text, as the variant conversion writes it, reads back as its calendar date
+// and its time in whole seconds: true with the system's own date and time formats.
+bool FormatsDeDatesUsuelsDAL()
+{
+    const TFormatSettings& fs = FormatSettings();
+    return fs.DateSeparator == QLatin1Char('/') && fs.TimeSeparator == QLatin1Char(':')
+           && fs.ShortDateFormat == QLatin1String("dd/mm/yyyy") && fs.LongTimeFormat == QLatin1String("hh:nn:ss");
+}
+
+// The date and the time in whole seconds that a date value's literal stands for: its text read
+// back, the 30/12/1899 written as no date (Annee, Mois and Jour 0). False when that text would
+// not read back this way (other formats, a year out of 1..9999): the text then goes its way.
+bool PartiesDeDateDAL(TDateTime Valeur, int& Annee, int& Mois, int& Jour, int& Heure, int& Minute, int& Seconde)
+{
+    if (!FormatsDeDatesUsuelsDAL())
+        return false;
+    int ms = 0;
+    DecodeDateTime(Valeur, Annee, Mois, Jour, Heure, Minute, Seconde, ms);
+    if (Annee < 1 || Annee > 9999)
+        return false;
+    if (Annee == 1899 && Mois == 12 && Jour == 30)
+        Annee = Mois = Jour = 0;
+    return true;
+}
 
 
 bool EstChampAutoInc(const TKWEDataSet& DS, const TField& F)
@@ -313,6 +340,19 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
 {
     if (Valeur.IsClear())
         return ValeurChamp(F, QStringLiteral("null"), GererCaractereEchap);
+    // A date written as a date: its literal straight from its parts, as ValeurChamp would write
+    // it from the date's text read back.
+    if (Valeur.Type() == TVarType::Date) {
+        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
+        const TFieldType type = TypeEcriture(F);
+        if ((type == ftDate || type == ftDateTime) && PartiesDeDateDAL(Valeur.ToDate(), a, m, j, h, n, s)) {
+            TDateTime date = 0;
+            if ((a != 0 || m != 0 || j != 0) && !TryEncodeDate(a, m, j, date))
+                return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);
+            const TDateTime heure = EncodeTime(h, n, s, 0);
+            return FormaterDateHeureSQL(a, m, j, date >= 0 ? date + heure : date - heure);
+        }
+    }
     return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);
 }
 
@@ -521,9 +561,34 @@ QString TKWEDAL::ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsM
 }
 
 namespace {
+// The bound value of a double as the literal the engine base writes for it (15 significant
+// digits): when those digits read back as the value itself, the literal stands for exactly this
+// double (a value halfway between two 15-digit decimals never reads back as itself), bound as
+// the integer its text is when it has no fraction and stays clear of the exponent form.
+bool ReelLieDAL(double d, TValeurInseree& Valeur)
+{
+    if (!std::isfinite(d))
+        return false;
+    char texte[40];
+    const auto ecrit = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
+    double relu = 0;
+    if (ecrit.ec != std::errc() || std::from_chars(texte, ecrit.ptr, relu).ec != std::errc() || relu != d)
+        return false;
+    if (d == std::trunc(d)) {
+        if (std::fabs(d) >= 1e14)
+            return false;
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = qint64(d);
+        return true;
+    }
+    Valeur.Genre = TValeurInseree::vlReel;
+    Valeur.Reel = d;
+    return true;
+}
+
 // The bound value of a field's value where its literal is plainly that value: an integer into
-// an integer field, a text into a text field (neither empty nor the word "null", which the
-// literal writes as null), a float into a float field when its literal reads back as itself.
+// an integer field, a text into a text or memo field (neither empty nor the word "null", which
+// the literal writes as null), a float into a float field when its literal reads back as itself.
 bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TValeurInseree& Valeur)
 {
     if (TypeEcrit != F.DataType())
@@ -537,67 +602,263 @@ bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TVal
         Valeur.Entier = V.ToInt64();
         return true;
     case TVarType::String: {
-        if (F.DataType() != ftString && F.DataType() != ftWideString)
+        const bool memo = F.DataType() == ftMemo || F.DataType() == ftWideMemo;
+        if (F.DataType() != ftString && F.DataType() != ftWideString && !memo)
             return false;
         QString t = V.ToString();
         if (t.isEmpty() || t == QLatin1String("null"))
             return false;
         Valeur.Genre = TValeurInseree::vlTexte;
-        Valeur.Texte = std::move(t);
+        Valeur.Texte = memo ? KWEMemo::Formater(t) : std::move(t);
         return true;
     }
-    case TVarType::Double: {
+    case TVarType::Double:
         if (F.DataType() != ftFloat)
             return false;
-        // The literal is the value written with 15 significant digits: when those digits read
-        // back as the value itself, the literal stands for exactly this double (a value halfway
-        // between two 15-digit decimals never reads back as itself), bound as the integer its
-        // text is when it has no fraction and stays clear of the exponent form.
-        const double d = V.ToDouble();
-        if (!std::isfinite(d))
-            return false;
-        char texte[40];
-        std::snprintf(texte, sizeof texte, "%.15g", d);
-        if (std::strtod(texte, nullptr) != d)
-            return false;
-        if (d == std::trunc(d)) {
-            if (std::fabs(d) >= 1e14)
-                return false;
-            Valeur.Genre = TValeurInseree::vlEntier;
-            Valeur.Entier = qint64(d);
-            return true;
-        }
-        Valeur.Genre = TValeurInseree::vlReel;
-        Valeur.Reel = d;
-        return true;
-    }
+        return ReelLieDAL(V.ToDouble(), Valeur);
     default: return false;
     }
 }
+
+// The key fields of a dataset's table, as the UPDATE and DELETE statements find its rows.
+QString TexteClesDAL(TKWEDataSet& DS, TKWEDataBase* Base)
+{
+    QString cles = DS.ChampsClePrimaire();
+    if (cles.isEmpty() && Base)
+        cles = Base->ObtenirChampsClePrimaire(DS.NomTable(false));
+    return cles;
+}
+
+int GenreChampDAL(const TField& F)
+{
+    return int(F.FieldKind()) * 1000 + int(F.DataType());
+}
+
+constexpr size_t KPlansRetenusDAL = 8;
 }   // namespace
 
 bool TKWEDAL::ConstruireInsertionPreparee(TKWEDataSet& DS, const Variant& Valeurs, TInsertionPreparee& Insertion)
 {
-    Insertion.Table = DS.NomTable(false);
+    const TPlanEcriture& plan = PlanInsertion(DS);
+    Insertion.Table = plan.Table;
     Insertion.Champs.clear();
     Insertion.NomsChamps.clear();
-    Insertion.Valeurs.clear();
+    for (const TPlanEcriture::TColonne& c : plan.Colonnes) {
+        Insertion.Champs.push_back(DS.Fields()[c.Index]);
+        Insertion.NomsChamps << c.Nom;
+    }
+    return ValeursDuPlan(plan, DS, Valeurs, Insertion.Valeurs);
+}
+
+// ---- Writing plans ----
+
+TPlanEcriture* TKWEDAL::PlanRetenu(bool Modification, TKWEDataSet& DS, const QString& Table,
+                                   const QString& ChampsModifies, const QString& Cles)
+{
+    const int n = DS.FieldCount();
+    for (size_t k = 0; k < FPlans.size(); ++k) {
+        const TPlanEcriture& p = *FPlans[k];
+        if (p.Modification != Modification || p.DataSet != &DS || p.Champs.size() != size_t(n) || p.Table != Table
+            || p.ChampsModifies != ChampsModifies || p.Cles != Cles || p.ChampAutoIncForce != DS.ChampAutoIncForce
+            || p.ChampAutoInc != DS.ChampAutoInc())
+            continue;
+        bool memes = true;
+        for (int i = 0; i < n && memes; ++i) {
+            const TField* f = DS.Fields()[i];
+            memes = p.Champs[size_t(i)] == f && p.GenresChamps[size_t(i)] == GenreChampDAL(*f)
+                    && p.NomsChamps[i] == f->FieldName();
+        }
+        if (!memes)
+            continue;
+        if (k > 0)
+            std::rotate(FPlans.begin(), FPlans.begin() + qsizetype(k), FPlans.begin() + qsizetype(k) + 1);
+        return FPlans.front().get();
+    }
+    return nullptr;
+}
+
+TPlanEcriture& TKWEDAL::RetenirPlan(std::unique_ptr<TPlanEcriture> Plan, TKWEDataSet& DS)
+{
+    Plan->DataSet = &DS;
+    Plan->ChampAutoInc = DS.ChampAutoInc();
+    Plan->ChampAutoIncForce = DS.ChampAutoIncForce;
+    for (int i = 0; i < DS.FieldCount(); ++i) {
+        const TField* f = DS.Fields()[i];
+        Plan->Champs.push_back(f);
+        Plan->NomsChamps << f->FieldName();
+        Plan->GenresChamps.push_back(GenreChampDAL(*f));
+    }
+    FPlans.insert(FPlans.begin(), std::move(Plan));
+    if (FPlans.size() > KPlansRetenusDAL)
+        FPlans.pop_back();
+    return *FPlans.front();
+}
+
+void TKWEDAL::OublierPlans()
+{
+    FPlans.clear();
+}
+
+TPlanEcriture::TColonne TKWEDAL::ColonnePlan(TField& F, int Index)
+{
+    TPlanEcriture::TColonne c;
+    c.Index = Index;
+    c.Nom = F.FieldName();
+    c.TypeEcrit = TypeEcriture(F);
+    if (c.TypeEcrit == ftBoolean)
+        c.BooleenLie = LitteralEnValeurLiee(ValeurChampVariant(F, Variant(true), true), c.Vrai)
+                       && LitteralEnValeurLiee(ValeurChampVariant(F, Variant(false), true), c.Faux);
+    return c;
+}
+
+TPlanEcriture& TKWEDAL::PlanInsertion(TKWEDataSet& DS)
+{
+    const QString table = DS.NomTable(false);
+    if (TPlanEcriture* p = PlanRetenu(false, DS, table, QString(), QString()))
+        return *p;
+    auto plan = std::make_unique<TPlanEcriture>();
+    plan->Table = table;
     for (int i = 0; i < DS.FieldCount(); ++i) {
         TField* f = DS.Fields()[i];
         if (f->FieldKind() != fkData || (EstChampAutoInc(DS, *f) && !DS.ChampAutoIncForce))
             continue;
-        TValeurInseree v;
-        if (!Valeurs.IsArray() || !ValeurDirecte(*f, TypeEcriture(*f), ElementTableau(Valeurs, i), v)) {
-            const QString litteral = Valeurs.IsArray() ? ValeurChampVariant(*f, ElementTableau(Valeurs, i), true)
-                                                       : RecupererValeurChamp(*f, true);
-            if (!LitteralEnValeurLiee(litteral, v))
+        plan->Colonnes.push_back(ColonnePlan(*f, i));
+    }
+    plan->NbEcrites = plan->Colonnes.size();
+    return RetenirPlan(std::move(plan), DS);
+}
+
+TPlanEcriture* TKWEDAL::PlanModification(TKWEDataSet& DS, const QString& ChampsModifies,
+                                         const TStringList& ChampsClePrimaireModifies)
+{
+    if (ChampsClePrimaireModifies.Count() > 0)
+        return nullptr;
+    const QString table = DS.NomTable(false);
+    const QString cles = TexteClesDAL(DS, BaseDe(DS, FKWEDataBaseReliee));
+    if (TPlanEcriture* p = PlanRetenu(true, DS, table, ChampsModifies, cles))
+        return p;
+    auto plan = std::make_unique<TPlanEcriture>();
+    plan->Modification = true;
+    plan->Table = table;
+    plan->ChampsModifies = ChampsModifies;
+    plan->Cles = cles;
+    for (const QString& nom : ChampsModifies.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        TField* f = DS.FindField(nom.trimmed());
+        if (!f || f->FieldKind() != fkData || EstChampAutoInc(DS, *f))
+            continue;
+        plan->Colonnes.push_back(ColonnePlan(*f, f->Index()));
+    }
+    plan->NbEcrites = plan->Colonnes.size();
+    if (plan->NbEcrites == 0)
+        return nullptr;
+    const QStringList listeCles = cles.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& cle : listeCles) {
+        TField* f = DS.FindField(cle.trimmed());
+        if (!f)
+            return nullptr;   // the literal statement raises the missing key field
+        plan->Colonnes.push_back(ColonnePlan(*f, f->Index()));
+    }
+    if (listeCles.isEmpty())
+        for (int i = 0; i < DS.FieldCount(); ++i)
+            if (TField* f = DS.Fields()[i]; f->FieldKind() == fkData)
+                plan->Colonnes.push_back(ColonnePlan(*f, i));
+    return &RetenirPlan(std::move(plan), DS);
+}
+
+bool TKWEDAL::DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde, TValeurInseree& Valeur)
+{
+    TDateTime d = 0;
+    if ((Annee != 0 || Mois != 0 || Jour != 0) && !TryEncodeDate(Annee, Mois, Jour, d))
+        return false;
+    const TDateTime t = EncodeTime(Heure, Minute, Seconde, 0);
+    return LitteralEnValeurLiee(FormaterDateHeureSQL(Annee, Mois, Jour, d >= 0 ? d + t : d - t), Valeur);
+}
+
+bool TKWEDAL::ValeurTypee(const TPlanEcriture::TColonne& Colonne, const TField& F, const Variant& V,
+                          TValeurInseree& Valeur)
+{
+    switch (V.Type()) {
+    case TVarType::Empty:
+    case TVarType::Null: Valeur.Genre = TValeurInseree::vlNull; return true;
+    case TVarType::Boolean:
+        if (!Colonne.BooleenLie)
+            return false;
+        Valeur = V.ToBool() ? Colonne.Vrai : Colonne.Faux;
+        return true;
+    case TVarType::Date: {
+        // The literal is the date's text read back: its calendar date and its time in whole
+        // seconds, the 30/12/1899 written as no date.
+        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
+        if ((Colonne.TypeEcrit != ftDate && Colonne.TypeEcrit != ftDateTime) || !PartiesDeDateDAL(V.ToDate(), a, m, j, h, n, s))
+            return false;
+        return DateEnValeurLiee(a, m, j, h, n, s, Valeur);
+    }
+    case TVarType::Currency: {
+        // Written through its decimal text as a double: raw / 10000 exactly while the raw value
+        // is a whole double.
+        if (F.DataType() != Colonne.TypeEcrit || (Colonne.TypeEcrit != ftCurrency && Colonne.TypeEcrit != ftBCD))
+            return false;
+        const int64_t brut = V.ToCurrency().Raw();
+        constexpr int64_t KEntierExact = int64_t(1) << 53;
+        if (brut >= KEntierExact || brut <= -KEntierExact)
+            return false;
+        return ReelLieDAL(double(brut) / 10000.0, Valeur);
+    }
+    default: return ValeurDirecte(F, Colonne.TypeEcrit, V, Valeur);
+    }
+}
+
+bool TKWEDAL::ValeursDuPlan(const TPlanEcriture& Plan, TKWEDataSet& DS, const Variant& Valeurs,
+                            std::vector<TValeurInseree>& Sortie)
+{
+    Sortie.resize(Plan.Colonnes.size());
+    const bool tableau = Valeurs.IsArray();
+    static const Variant nul = Variant::Null();
+    for (size_t k = 0; k < Plan.Colonnes.size(); ++k) {
+        const TPlanEcriture::TColonne& c = Plan.Colonnes[k];
+        TField* f = DS.Fields()[c.Index];
+        TValeurInseree& v = Sortie[k];
+        v.Genre = TValeurInseree::vlNull;
+        v.Texte.clear();
+        if (!tableau && !Plan.Modification) {
+            // An insert without values writes the fields' own.
+            if (!LitteralEnValeurLiee(RecupererValeurChamp(*f, true), v))
+                return false;
+        } else {
+            const Variant& val = tableau && size_t(c.Index) < Valeurs.Items().size() ? Valeurs.Items()[size_t(c.Index)] : nul;
+            if (!ValeurTypee(c, *f, val, v) && !LitteralEnValeurLiee(ValeurChampVariant(*f, val, true), v))
                 return false;
         }
-        Insertion.Valeurs.push_back(std::move(v));
-        Insertion.Champs.push_back(f);
-        Insertion.NomsChamps << f->FieldName();
+        // A column compared with null finds the row with IS NULL in the literal statement.
+        if (k >= Plan.NbEcrites && v.Genre == TValeurInseree::vlNull)
+            return false;
     }
     return true;
+}
+
+QString TKWEDAL::TextePlan(const TPlanEcriture& Plan, const std::function<QString(int)>& Parametre)
+{
+    QStringList ecrites, cles;
+    for (size_t k = 0; k < Plan.Colonnes.size(); ++k) {
+        const QString nom = NomChampMotReserve(Plan.Colonnes[k].Nom);
+        if (!Plan.Modification)
+            ecrites << nom;
+        else
+            (k < Plan.NbEcrites ? ecrites : cles) << QStringLiteral("%1 = %2").arg(nom, Parametre(int(k) + 1));
+    }
+    QString r;
+    if (Plan.Modification)
+        r = QStringLiteral("uPDATE %1 SET %2 WHERE %3")
+                .arg(NomTableMotReserve(Plan.Table), ecrites.join(QLatin1Char(',')), cles.join(QStringLiteral(" AND ")));
+    else {
+        QStringList marques;
+        for (size_t k = 0; k < Plan.Colonnes.size(); ++k)
+            marques << Parametre(int(k) + 1);
+        r = QStringLiteral("iNSERT INTO %1 (%2) VALUES (%3)")
+                .arg(NomTableMotReserve(Plan.Table), ecrites.join(QLatin1Char(',')), marques.join(QLatin1Char(',')));
+    }
+    AdapterRequete(r);
+    return r;
 }
 
 QString TKWEDAL::RequeteInsertionPreparee(const TInsertionPreparee& Insertion, const std::function<QString(int)>& Parametre)

@@ -76,6 +76,40 @@ struct TInsertionPreparee {
     }
 };
 
+// The statement an engine prepared for a writing plan (each engine derives its own kind).
+class TInstructionPlan {
+public:
+    virtual ~TInstructionPlan() = default;
+};
+
+// How the rows of a dataset are written to one table without a statement text: the columns
+// written (their place in the row's values and the type their value is written by) and, for an
+// update, the columns that find the row. Built once per dataset and set of columns, checked on
+// every row against the dataset; the engine keeps its prepared statement with it.
+struct TPlanEcriture {
+    struct TColonne {
+        int Index = -1;                 // the field's place in the dataset and in the row's values
+        QString Nom;                    // the field's name
+        TFieldType TypeEcrit = ftUnknown;
+        bool BooleenLie = false;        // a Boolean field whose TRUE and FALSE are plain values
+        TValeurInseree Vrai, Faux;      // their bound values
+    };
+    bool Modification = false;
+    QString Table;
+    std::vector<TColonne> Colonnes;     // the columns written, then (update) those that find the row
+    size_t NbEcrites = 0;
+    std::unique_ptr<TInstructionPlan> Instruction;
+    // What the plan was built from, compared on each row (the fields are never dereferenced).
+    const TKWEDataSet* DataSet = nullptr;
+    std::vector<const TField*> Champs;
+    QStringList NomsChamps;
+    std::vector<int> GenresChamps;      // field kind and data type of each field
+    QString ChampAutoInc;
+    bool ChampAutoIncForce = false;
+    QString ChampsModifies;             // update: the names given, and the key fields
+    QString Cles;
+};
+
 // What a database hands to the engine it creates, by engine kind (see TKWEDataBase::CreerMoteur).
 struct TParametresMoteur {
     QString MotDePasse;
@@ -239,6 +273,25 @@ public:
                                     const TStringList& ChampsClePrimaireModifies);
     QString ConstruireRequeteDelete(TKWEDataSet& DS);
 
+    // ---- Writing plans ----
+    // The plan of an INSERT of the dataset's row (built, or the one kept for its columns).
+    TPlanEcriture& PlanInsertion(TKWEDataSet& DS);
+    // The plan of an UPDATE of the ChampsModifies columns of the dataset's row found by its key;
+    // null when the key changed (ChampsClePrimaireModifies not empty) or no column is written:
+    // the row then goes as its literal statement.
+    TPlanEcriture* PlanModification(TKWEDataSet& DS, const QString& ChampsModifies,
+                                    const TStringList& ChampsClePrimaireModifies);
+    // The values of a row in the plan's order, each bound typed from the row's value; false when
+    // one has no plain form (the row then goes as its literal statement) or when a column that
+    // finds the row would be compared with null. Valeurs: as given to Ajouter and Modifier.
+    bool ValeursDuPlan(const TPlanEcriture& Plan, TKWEDataSet& DS, const Variant& Valeurs,
+                       std::vector<TValeurInseree>& Sortie);
+    // The plan's statement with a parameter in place of each value (Parametre gives the marker
+    // of the n-th, from 1), adapted to the engine.
+    QString TextePlan(const TPlanEcriture& Plan, const std::function<QString(int)>& Parametre);
+    // Drops the plans and their statements (the columns' types or the connection changed).
+    void OublierPlans();
+
 protected:
     // Runs the SELECT (already adapted); the base raises "n'est pas géré" for an engine without it.
     virtual std::unique_ptr<TLignesLues> LireLignes(const QString& Requete);
@@ -271,6 +324,11 @@ protected:
     // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
     // decimal number; false for anything else (functions, dates...). Engines add their own forms.
     virtual bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const;
+    // The bound value of what FormaterDateHeureSQL writes for a date (Annee, Mois, Jour all 0 for
+    // the null date) and a time of day in whole seconds; false when that literal is not a plain
+    // value. The base reads the literal back; engines give the value straight.
+    virtual bool DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                                  TValeurInseree& Valeur);
     QString ConstruireClauseWhereUpdate(TKWEDataSet& DS, const Variant& Valeurs,
                                         const TStringList& ChampsClePrimaireModifies);
     QString ConstruireClauseWhereDelete(TKWEDataSet& DS);
@@ -283,6 +341,16 @@ private:
     std::unique_ptr<TKWEDataBase> FKWEDatabaseSynchro;
     bool FBlocTransactionnelActif = false;
     bool FBlocSynchronisationActif = false;
+    // The plans kept, the last used first.
+    std::vector<std::unique_ptr<TPlanEcriture>> FPlans;
+    // The plan kept for these columns of the dataset (moved first), null when none.
+    TPlanEcriture* PlanRetenu(bool Modification, TKWEDataSet& DS, const QString& Table,
+                              const QString& ChampsModifies, const QString& Cles);
+    // Keeps a new plan first, dropping the least recently used beyond a few.
+    TPlanEcriture& RetenirPlan(std::unique_ptr<TPlanEcriture> Plan, TKWEDataSet& DS);
+    TPlanEcriture::TColonne ColonnePlan(TField& F, int Index);
+    // The typed bound value of a row's value where its literal is plainly that value.
+    bool ValeurTypee(const TPlanEcriture::TColonne& Colonne, const TField& F, const Variant& V, TValeurInseree& Valeur);
 };
 
 // ---- Engine choice and creation ----

@@ -256,8 +256,8 @@ QString TKWEQuery::NomTable(bool AutoriserPlusieursTables) const
         ExtraireTables(SQLTexte());
     if (FListeTables.Count() > 1 && !AutoriserPlusieursTables)
         throw TKWEDALException(QStringLiteral("La clause \"FROM\" contient plusieurs tables !"));
-    if (FListeTables.Count() == 1 && FListeTables[0].isEmpty())
-        return QString();
+    if (FListeTables.Count() == 1)
+        return FListeTables[0].isEmpty() ? QString() : FListeTables[0];
     QStringList noms;
     for (int i = 0; i < FListeTables.Count(); ++i)
         noms << FListeTables[i];

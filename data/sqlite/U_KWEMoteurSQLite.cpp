@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 QString RepertoireBibliothequeSQLite;
@@ -366,7 +368,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         FTransactionOuverte = false;
         TerminerBlocTransactionnel();
     }
-    LibererInsertion();
+    OublierPlans();
     FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
@@ -618,7 +620,7 @@ void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierTypesStockage();
     if (Requete.trimmed().count(QLatin1Char(';')) <= 1 || Requete.contains(QLatin1String("TRANSACTION"), Qt::CaseInsensitive)
         || Requete.contains(QLatin1String("BEGIN"), Qt::CaseInsensitive)) {
         Executer1(Requete);
@@ -867,7 +869,7 @@ void TKWEMoteurSQLite::DetruireTable(TKWEDataSet& KWEDataSet)
     const QString table = KWEDataSet.NomTable(false);
     if (TableExiste(table)) {
         Executer1(QStringLiteral("DROP TABLE [%1]").arg(SansCrochets(table)));
-        FTypesStockage.clear();
+        OublierTypesStockage();
         if (TKWEDataBase* base = KWEDataSet.DataBase() ? KWEDataSet.DataBase() : KWEDataBaseReliee())
             base->SupprimerTableIndexEnCache(table);
         int i = 0;
@@ -960,6 +962,42 @@ bool TKWEMoteurSQLite::LitteralEnValeurLiee(const QString& Litteral, TValeurInse
     return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
 }
 
+bool TKWEMoteurSQLite::DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                                        TValeurInseree& Valeur)
+{
+    // As FormaterDateHeureSQL and the DATETIME function: the null date at midnight is 0, a time
+    // alone falls on 2000-01-01, any other date-time is its text.
+    Valeur = TValeurInseree();
+    if (Heure < 0 || Heure > 23 || Minute < 0 || Minute > 59 || Seconde < 0 || Seconde > 59)
+        return false;
+    const bool sansDate = Annee == 0 && Mois == 0 && Jour == 0;
+    if (sansDate && Heure == 0 && Minute == 0 && Seconde == 0) {
+        Valeur.Genre = TValeurInseree::vlEntier;
+        return true;
+    }
+    if (!sansDate && !QDate::isValid(Annee, Mois, Jour))
+        return false;
+    if (sansDate) {
+        Annee = 2000;
+        Mois = Jour = 1;
+    }
+    char16_t texte[19] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0',
+                          u' ', u'0', u'0', u':', u'0', u'0', u':', u'0', u'0'};
+    const auto chiffres = [&texte](int Debut, int Nombre, int Valeur) {
+        for (int i = Debut + Nombre - 1; i >= Debut; --i, Valeur /= 10)
+            texte[i] = char16_t(u'0' + Valeur % 10);
+    };
+    chiffres(0, 4, Annee);
+    chiffres(5, 2, Mois);
+    chiffres(8, 2, Jour);
+    chiffres(11, 2, Heure);
+    chiffres(14, 2, Minute);
+    chiffres(17, 2, Seconde);
+    Valeur.Genre = TValeurInseree::vlTexte;
+    Valeur.Texte = QString(reinterpret_cast<const QChar*>(texte), 19);
+    return true;
+}
+
 TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& Colonne)
 {
     const QString table = SansCrochets(Table).toUpper();
@@ -980,11 +1018,72 @@ TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& C
     return c == it->second.end() ? ftUnknown : c->second;
 }
 
-void TKWEMoteurSQLite::LibererInsertion()
+namespace {
+// The prepared statement of a writing plan on the SQLite connection.
+class TInstructionPlanSQLite : public TInstructionPlan {
+public:
+    explicit TInstructionPlanSQLite(sqlite3_stmt* St) : FSt(St) {}
+    ~TInstructionPlanSQLite() override { sqlite3_finalize(FSt); }
+    sqlite3_stmt* St() const { return FSt; }
+
+private:
+    sqlite3_stmt* FSt;
+};
+}   // namespace
+
+bool TKWEMoteurSQLite::EcrireParPlan(TPlanEcriture& Plan)
 {
-    sqlite3_finalize(FInsertion);
-    FInsertion = nullptr;
-    FColonnesInsertion = TInsertionPreparee();
+    sqlite3* b = Connexion();
+    if (!Plan.Instruction) {
+        const QByteArray u = TextePlan(Plan, [](int n) { return QStringLiteral("?%1").arg(n); }).toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(b, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK || !s
+            || sqlite3_bind_parameter_count(s) != int(Plan.Colonnes.size())) {
+            sqlite3_finalize(s);
+            return false;
+        }
+        Plan.Instruction = std::make_unique<TInstructionPlanSQLite>(s);
+    }
+    sqlite3_stmt* s = static_cast<TInstructionPlanSQLite&>(*Plan.Instruction).St();
+    // The UTF-8 of the row's texts, end to end in one buffer that stays as it is until the row
+    // is written (at most three bytes for each UTF-16 unit): bound without a copy.
+    qsizetype place = 1;
+    for (const TValeurInseree& v : FValeursPlan)
+        if (v.Genre == TValeurInseree::vlTexte)
+            place += v.Texte.size() * 3;
+    if (FTamponTexte.size() < place)
+        FTamponTexte.resize(place);
+    char* const tampon = FTamponTexte.data();
+    qsizetype fin = 0;
+    for (size_t i = 0; i < FValeursPlan.size(); ++i) {
+        const TValeurInseree& v = FValeursPlan[i];
+        const int n = int(i) + 1;
+        switch (v.Genre) {
+        case TValeurInseree::vlNull: sqlite3_bind_null(s, n); break;
+        case TValeurInseree::vlEntier: sqlite3_bind_int64(s, n, v.Entier); break;
+        case TValeurInseree::vlReel: sqlite3_bind_double(s, n, v.Reel); break;
+        case TValeurInseree::vlTexte: {
+            // A text of ASCII characters is its own UTF-8; any other goes through the encoder.
+            const qsizetype debut = fin;
+            const QChar* c = v.Texte.constData();
+            const qsizetype taille = v.Texte.size();
+            qsizetype k = 0;
+            for (; k < taille && c[k].unicode() < 0x80; ++k)
+                tampon[fin++] = char(c[k].unicode());
+            if (k < taille) {
+                const QByteArray u = v.Texte.toUtf8();
+                std::memcpy(tampon + debut, u.constData(), size_t(u.size()));
+                fin = debut + u.size();
+            }
+            sqlite3_bind_text(s, n, tampon + debut, int(fin - debut), SQLITE_STATIC);
+            break;
+        }
+        }
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
 }
 
 bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps)
@@ -992,42 +1091,9 @@ bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& Va
     // A query's statements are rewritten as action statements by ExecuterSQL: not this path.
     if (KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
         return false;
-    TInsertionPreparee insertion;
-    if (!ConstruireInsertionPreparee(KWEDataSet, ValeurChamps, insertion))
-        return false;
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
-    sqlite3* b = Connexion();
-    if (!FInsertion || !FColonnesInsertion.MemesColonnes(insertion)) {
-        LibererInsertion();
-        const QByteArray u =
-            RequeteInsertionPreparee(insertion, [](int n) { return QStringLiteral("?%1").arg(n); }).toUtf8();
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(b, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK || !s
-            || sqlite3_bind_parameter_count(s) != int(insertion.Valeurs.size())) {
-            sqlite3_finalize(s);
-            return false;
-        }
-        FInsertion = s;
-        FColonnesInsertion = insertion;
-    }
-    for (size_t i = 0; i < insertion.Valeurs.size(); ++i) {
-        const TValeurInseree& v = insertion.Valeurs[i];
-        const int n = int(i) + 1;
-        switch (v.Genre) {
-        case TValeurInseree::vlNull: sqlite3_bind_null(FInsertion, n); break;
-        case TValeurInseree::vlEntier: sqlite3_bind_int64(FInsertion, n, v.Entier); break;
-        case TValeurInseree::vlReel: sqlite3_bind_double(FInsertion, n, v.Reel); break;
-        case TValeurInseree::vlTexte: {
-            const QByteArray u = v.Texte.toUtf8();
-            sqlite3_bind_text(FInsertion, n, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-    }
-    const int rc = sqlite3_step(FInsertion);
-    sqlite3_reset(FInsertion);
-    sqlite3_clear_bindings(FInsertion);
-    if (rc != SQLITE_DONE)
+    TPlanEcriture& plan = PlanInsertion(KWEDataSet);
+    if (!ValeursDuPlan(plan, KWEDataSet, ValeurChamps, FValeursPlan) || !EcrireParPlan(plan))
         return false;
     const QString autoInc = KWEDataSet.ChampAutoInc();
     if (!autoInc.isEmpty() && KWEDataSet.Active() && !KWEDataSet.ChampAutoIncForce
@@ -1039,10 +1105,27 @@ bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& Va
     return true;
 }
 
+bool TKWEMoteurSQLite::ModifierPrepare(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                                       const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps)
+{
+    if (KWEDataSet.EstRequete() && !KWEDataSet.EstRequeteLive())
+        return false;
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TPlanEcriture* plan = PlanModification(KWEDataSet, ChampsModifies, ChampsClePrimaireModifies);
+    if (!plan || !ValeursDuPlan(*plan, KWEDataSet, ValeurChamps, FValeursPlan) || !EcrireParPlan(*plan))
+        return false;
+    if (!ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+    return true;
+}
+
 void TKWEMoteurSQLite::Modifier(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
                                 const TStringList& ChampsClePrimaireModifies, Variant& ModifiesValeurChamps)
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.Modifier"));
+    // A trace in progress keeps each statement's text: the row then goes as a literal UPDATE.
+    if (!KWELog::EstActive() && ModifierPrepare(KWEDataSet, ChampsModifies, ChampsClePrimaireModifies, ModifiesValeurChamps))
+        return;
     ExecuterSQL(KWEDataSet, ConstruireRequeteUpdate(KWEDataSet, ChampsModifies, ModifiesValeurChamps, ChampsClePrimaireModifies),
                 false, false, false, false);
 }

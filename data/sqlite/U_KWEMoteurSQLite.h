@@ -114,16 +114,27 @@ public:
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    bool DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                          TValeurInseree& Valeur) override;
     // From the column's declared type (read once per table, again after a change of structure).
     TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
 
 private:
     friend class TRequeteSQLite;
-    // Ajouter through the prepared INSERT of the dataset's columns; false when the row must
-    // go as a literal statement (a value that is not a plain literal, a failed step: the
-    // literal statement then raises the server's own error).
+    // Ajouter and Modifier through the prepared statement of the row's writing plan; false
+    // when the row must go as a literal statement (a value that is not a plain literal, a failed
+    // step: the literal statement then raises the server's own error).
     bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps);
-    void LibererInsertion();
+    bool ModifierPrepare(TKWEDataSet& KWEDataSet, const QString& ChampsModifies,
+                         const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps);
+    // Binds FValeursPlan to the plan's statement (prepared on first use) and runs it.
+    bool EcrireParPlan(TPlanEcriture& Plan);
+    // The columns' types change: the plans built on them go too.
+    void OublierTypesStockage()
+    {
+        FTypesStockage.clear();
+        OublierPlans();
+    }
     // Runs a text of one or more statements; returns the rows changed by the last one.
     int Executer1(const QString& Texte);
     void ExecuterIndex(TKWEDataSet& KWEDataSet, const QString& Requete);
@@ -144,8 +155,8 @@ private:
     QString FRequeteSelect;   // the SELECT that AlimenterDataSet opens
     TStringList FListeTablesModifie;
     std::recursive_mutex FSCTransactionSQLiteEnCours;
-    sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
-    TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
+    std::vector<TValeurInseree> FValeursPlan;   // the values of the row being written
+    QByteArray FTamponTexte;                    // the UTF-8 of the row's texts while they are bound
     // Declared types of the columns by upper-case table name, then upper-case column name.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };

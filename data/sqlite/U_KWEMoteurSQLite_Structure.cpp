@@ -99,7 +99,7 @@ TFieldType TypeEtTaille(const QString& Declare, int& Taille)
 
 void TKWEMoteurSQLite::MarquerTableModifiee(const QString& Table)
 {
-    FTypesStockage.clear();
+    OublierTypesStockage();
     if (Table.isEmpty() || FListeTablesModifie.IndexOf(Table) >= 0)
         return;
     if (TKWEDataBase* base = KWEDataBaseReliee())

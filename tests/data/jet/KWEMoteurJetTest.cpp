@@ -1,6 +1,8 @@
 // The Jet engine on real base files: reading and writing through the logical database, new
 // counters, transaction blocks, table creation and the structure refresh.
 #include "data/jet/U_KWEMoteurJet.h"
+#include "core/U_KWELog.h"
+#include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -175,8 +177,13 @@ protected:
         auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
         q->Open();
         daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
+        return LireLigneJet(Table);
+    }
+    // Every column of the row(s) of Table as "type:value".
+    QStringList LireLigneJet(const QString& Table)
+    {
         QStringList colonnes;
-        for (const char* c : {"T", "N", "F", "D", "B", "M"})
+        for (const char* c : {"T", "N", "F", "D", "B", "M", "C", "S"})
             colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
         auto b = TJetBase::Ouvrir(Fichier);
         const TJetResultat r = b->Lire(QStringLiteral("SELECT %1 FROM %2").arg(colonnes.join(QStringLiteral(" & '|' & ")), Table));
@@ -190,7 +197,7 @@ protected:
 TEST_P(LigneAjouteeJet, MemesValeursQueLOrdreLitteral)
 {
     for (const char* t : {"LITTERAL", "PREPARE"})
-        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO)")
+        Base->Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO, C CURRENCY, S SHORT)")
                            .arg(QLatin1String(t)));
     const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
     const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
@@ -198,9 +205,47 @@ TEST_P(LigneAjouteeJet, MemesValeursQueLOrdreLitteral)
     EXPECT_EQ(prepare, litteral);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MoteurJet, LigneAjouteeJet,
-    ::testing::Values(
+// The same rows written over an existing one by Edit / Post: the prepared UPDATE of the changed
+// columns stores what the literal statement stores.
+class LigneModifieeJet : public LigneAjouteeJet {
+protected:
+    QStringList Modifier(const QString& Table, bool Trace)
+    {
+        Base->Executer(QStringLiteral("INSERT INTO %1 (K, T, N, F, D, B, M, C, S) VALUES (1, 'avant', 7, 1.5, #03/02/2004#, TRUE, 'memo', 12.5, 3)")
+                           .arg(Table));
+        auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
+        q->SetChampsClePrimaire(QStringLiteral("K"));
+        q->Open();
+        q->Edit();
+        GetParam().Remplir(*q);
+        if (Trace)
+            KWELog::Activer();
+        try {
+            q->Post();
+        } catch (...) {
+            KWELog::Desactiver();
+            throw;
+        }
+        KWELog::Desactiver();
+        return LireLigneJet(Table);
+    }
+};
+
+TEST_P(LigneModifieeJet, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Base->Executer(QStringLiteral("CREATE TABLE %1 (K LONG, T TEXT(20), N LONG, F DOUBLE, D DATETIME, B YESNO, M MEMO, "
+                                      "C CURRENCY, S SHORT, CONSTRAINT PrimaryKey PRIMARY KEY (K))")
+                           .arg(QLatin1String(t)));
+    const QStringList litteral = Modifier(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Modifier(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+std::vector<CasLigneJet> LignesEcritesJet()
+{
+    return {
         CasLigneJet{"TextesEtEntiers",
                     [](TKWEQuery& q) {
                         q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("O'Neil ''x"));
@@ -223,6 +268,134 @@ INSTANTIATE_TEST_SUITE_P(
                         q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1999, 12, 31));
                         q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
                         q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("null"));
+                    }},
+        // A YESNO column holds no null: each row gives B.
+        CasLigneJet{"DateNulleEtTexteVide",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(TDateTime(0));
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QString());
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"HeureSeule",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0));
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                    }},
+        CasLigneJet{"MontantEtPetitEntier",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(-1234567));
+                        q.FieldByName(QStringLiteral("S"))->SetAsInteger(-32768);
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true);
+                    }},
+        CasLigneJet{"ToutEffaceSaufLeBooleen",
+                    [](TKWEQuery& q) {
+                        for (const char* c : {"T", "N", "F", "D", "M", "C", "S"})
+                            q.FieldByName(QString::fromLatin1(c))->Clear();
+                        q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+                    }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(MoteurJet, LigneAjouteeJet, ::testing::ValuesIn(LignesEcritesJet()), NomDuCas());
+INSTANTIATE_TEST_SUITE_P(MoteurJet, LigneModifieeJet, ::testing::ValuesIn(LignesEcritesJet()), NomDuCas());
+
+// Dates and amounts on the edges of their ranges, written by Append / Post and by Edit / Post:
+// the prepared statement stores what the literal statement stores.
+struct CasBorneJet {
+    std::string Nom;
+    std::function<void(TKWEQuery&)> Remplir;
+};
+KWE_CAS_NOMME(CasBorneJet, Nom)
+
+class LigneAuxBornesJet : public MoteurJet, public ::testing::WithParamInterface<CasBorneJet> {
+protected:
+    // The row of Table after an insert (Modification false) or an update of the row K = 1.
+    QStringList Ecrire(const QString& Table, bool Trace, bool Modification)
+    {
+        if (Modification)
+            Base->Executer(QStringLiteral("INSERT INTO %1 (K, D, C, F) VALUES (1, #03/02/2004#, 1, 2.5)").arg(Table));
+        auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
+        q->SetChampsClePrimaire(QStringLiteral("K"));
+        q->Open();
+        if (Modification)
+            q->Edit();
+        else
+            q->Append();
+        q->FieldByName(QStringLiteral("K"))->SetAsInteger(1);
+        GetParam().Remplir(*q);
+        if (Trace)
+            KWELog::Activer();
+        try {
+            q->Post();
+        } catch (...) {
+            KWELog::Desactiver();
+            throw;
+        }
+        KWELog::Desactiver();
+        auto b = TJetBase::Ouvrir(Fichier);
+        const TJetResultat r = b->Lire(QStringLiteral("SELECT typeof(D) & ':' & quote(D) & '|' & typeof(C) & ':' & quote(C) "
+                                                      "& '|' & typeof(F) & ':' & quote(F) FROM %1")
+                                           .arg(Table));
+        QStringList lignes;
+        for (const QVariantList& l : r.Lignes)
+            lignes << l.value(0).toString();
+        return lignes;
+    }
+};
+
+TEST_P(LigneAuxBornesJet, MemesValeursQueLOrdreLitteral)
+{
+    for (const bool modification : {false, true}) {
+        SCOPED_TRACE(modification ? "UPDATE" : "INSERT");
+        const QString suffixe = modification ? QStringLiteral("_M") : QStringLiteral("_A");
+        for (const char* t : {"BORNE_LITTERAL", "BORNE_PREPARE"})
+            Base->Executer(QStringLiteral("CREATE TABLE %1%2 (K LONG, D DATETIME, C CURRENCY, F DOUBLE, "
+                                          "CONSTRAINT PrimaryKey PRIMARY KEY (K))")
+                               .arg(QLatin1String(t), suffixe));
+        const QStringList litteral = Ecrire(QStringLiteral("BORNE_LITTERAL") + suffixe, true, modification);
+        const QStringList prepare = Ecrire(QStringLiteral("BORNE_PREPARE") + suffixe, false, modification);
+        ASSERT_EQ(prepare.size(), 1);
+        EXPECT_EQ(prepare, litteral);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, LigneAuxBornesJet,
+    ::testing::Values(
+        CasBorneJet{"DateNulle", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(TDateTime(0)); }},
+        CasBorneJet{"JourZeroAvecHeure",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1899, 12, 30) + EncodeTime(13, 45, 10, 0));
+                    }},
+        CasBorneJet{"DernierJour",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0));
+                    }},
+        CasBorneJet{"PremierJourAvecHeure",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1) + EncodeTime(0, 0, 1, 0));
+                    }},
+        CasBorneJet{"VeilleDuJourZeroAMidi",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1899, 12, 29) + EncodeTime(12, 0, 0, 0));
+                    }},
+        CasBorneJet{"PlusGrandMontant",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::MaxValue());
+                        q.FieldByName(QStringLiteral("F"))->SetAsCurrency(Currency::MaxValue());
+                    }},
+        CasBorneJet{"PlusGrandMontantJusteSousLeVide",
+                    [](TKWEQuery& q) { q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MAX - 1)); }},
+        CasBorneJet{"PlusPetitMontant",
+                    [](TKWEQuery& q) { q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(INT64_MIN + 1)); }},
+        CasBorneJet{"MontantsAuxQuatreDecimales",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(-1));
+                        q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.1 + 0.2);
+                    }},
+        CasBorneJet{"MontantExactLePlusGrand",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw((int64_t(1) << 53) - 1));
                     }}),
     NomDuCas());
 

@@ -305,22 +305,67 @@ protected:
         q->SetRequestLive(true);
         q->Open();
         daltest::PosterUneLigne(*q, Trace, GetParam().Remplir);
-        return Lire(QStringLiteral("SELECT typeof(T) || ':' || quote(T), typeof(N) || ':' || quote(N), "
-                                   "typeof(G) || ':' || quote(G), typeof(F) || ':' || quote(F), "
-                                   "typeof(D) || ':' || quote(D), typeof(B) || ':' || quote(B), "
-                                   "typeof(M) || ':' || quote(M) FROM ")
-                    + Table);
+        return LireLigneEcrite(Table);
+    }
+    // Every column of the row(s) of Table as "type:value".
+    QStringList LireLigneEcrite(const QString& Table) const
+    {
+        QStringList colonnes;
+        for (const char* c : {"T", "N", "G", "F", "D", "B", "M", "C", "S"})
+            colonnes << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c));
+        return Lire(QStringLiteral("SELECT %1 FROM %2").arg(colonnes.join(QStringLiteral(", ")), Table));
     }
 };
+
+const char* const KColonnesLigneSQLite = "T TEXT(20), N LONG, G TEXT(30), F DOUBLE, D DATETIME, B BIT, M MEMO, C CURRENCY, "
+                                         "S SHORT";
 
 TEST_P(LigneAjoutee, MemesValeursQueLOrdreLitteral)
 {
     for (const char* t : {"LITTERAL", "PREPARE"})
-        Executer(QStringLiteral("CREATE TABLE %1 (T TEXT(20), N LONG, G TEXT(30), F DOUBLE, D DATETIME, B BIT, M MEMO)")
-                     .arg(QLatin1String(t)));
+        Executer(QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(t), QLatin1String(KColonnesLigneSQLite)));
     Moteur->Rafraichir();
     const QStringList litteral = Ajouter(QStringLiteral("LITTERAL"), true);
     const QStringList prepare = Ajouter(QStringLiteral("PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+}
+
+// The same rows written over an existing one by Edit / Post: the prepared UPDATE of the changed
+// columns stores what the literal statement stores.
+class LigneModifieeSQLite : public LigneAjoutee {
+protected:
+    QStringList Modifier(const QString& Table, bool Trace)
+    {
+        Executer(QStringLiteral("INSERT INTO %1 (K, T, N, G, F, D, B, M, C, S) VALUES "
+                                "(1, 'avant', 7, 'g', 1.5, DATEVALUE('02/03/2004'), TRUE, 'memo', 12.5, 3)")
+                     .arg(Table));
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Edit();
+        GetParam().Remplir(*q);
+        if (Trace)
+            KWELog::Activer();
+        try {
+            q->Post();
+        } catch (...) {
+            KWELog::Desactiver();
+            throw;
+        }
+        KWELog::Desactiver();
+        return LireLigneEcrite(Table);
+    }
+};
+
+TEST_P(LigneModifieeSQLite, MemesValeursQueLOrdreLitteral)
+{
+    for (const char* t : {"LITTERAL", "PREPARE"})
+        Executer(QStringLiteral("CREATE TABLE %1 (K LONG, %2, CONSTRAINT PrimaryKey PRIMARY KEY (K))")
+                     .arg(QLatin1String(t), QLatin1String(KColonnesLigneSQLite)));
+    Moteur->Rafraichir();
+    const QStringList litteral = Modifier(QStringLiteral("LITTERAL"), true);
+    const QStringList prepare = Modifier(QStringLiteral("PREPARE"), false);
     ASSERT_EQ(prepare.size(), 1);
     EXPECT_EQ(prepare, litteral);
 }
@@ -330,15 +375,21 @@ void Champ(TKWEQuery& q, const char* nom, const QString& v)
     q.FieldByName(QString::fromLatin1(nom))->SetAsString(v);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MoteurSQLite, LigneAjoutee,
-    ::testing::Values(
+std::vector<CasLigne> LignesEcritesSQLite()
+{
+    return {
         CasLigne{"TextesEtEntiers",
                  [](TKWEQuery& q) {
                      Champ(q, "T", QStringLiteral("O'Neil ''x"));
                      q.FieldByName(QStringLiteral("N"))->SetAsInteger(-42);
                      Champ(q, "G", QStringLiteral("12"));
                      Champ(q, "M", QStringLiteral("ligne 1\r\nligne 2"));
+                 }},
+        CasLigne{"TextesAccentuesEtHorsDuPlanDeBase",
+                 [](TKWEQuery& q) {
+                     Champ(q, "T", QStringLiteral("Éléonore ça"));
+                     Champ(q, "G", QStringLiteral("x"));
+                     Champ(q, "M", QString::fromUtf8("d\xc3\xa9but \xf0\x9f\x98\x80 fin"));
                  }},
         CasLigne{"TexteNullEtTexteVide",
                  [](TKWEQuery& q) {
@@ -365,8 +416,32 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TKWEQuery& q) { q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeTime(8, 5, 0, 0)); }},
         CasLigne{"Vrai", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(true); }},
         CasLigne{"Faux", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false); }},
-        CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }}),
-    NomDuCas());
+        CasLigne{"ToutNul", [](TKWEQuery& q) { q.FieldByName(QStringLiteral("N"))->Clear(); }},
+        CasLigne{"MontantEtPetitEntier",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(-1234567));
+                     q.FieldByName(QStringLiteral("S"))->SetAsInteger(-32768);
+                 }},
+        CasLigne{"MontantEntierEtDixiemes",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency(1000000));
+                     q.FieldByName(QStringLiteral("F"))->SetAsFloat(0.1);
+                 }},
+        CasLigne{"DateNulleEtMontantNul",
+                 [](TKWEQuery& q) {
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(TDateTime(0));
+                     q.FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency());
+                 }},
+        CasLigne{"ToutEfface",
+                 [](TKWEQuery& q) {
+                     for (const char* c : {"T", "N", "G", "F", "D", "B", "M", "C", "S"})
+                         q.FieldByName(QString::fromLatin1(c))->Clear();
+                 }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(MoteurSQLite, LigneAjoutee, ::testing::ValuesIn(LignesEcritesSQLite()), NomDuCas());
+INSTANTIATE_TEST_SUITE_P(MoteurSQLite, LigneModifieeSQLite, ::testing::ValuesIn(LignesEcritesSQLite()), NomDuCas());
 
 // Dates, times and amounts on the edges of their ranges: the prepared row stores what the
 // literal statement stores, value and storage class.
@@ -411,6 +486,56 @@ TEST_P(LigneAuxBornesSQLite, MemesValeursQueLOrdreLitteral)
     TInsertionPreparee insertion;
     EXPECT_TRUE(Moteur->ConstruireInsertionPreparee(*q, Variant(valeurs), insertion));
     EXPECT_EQ(insertion.Valeurs.size(), size_t(4));
+    q->Cancel();
+}
+
+// The same values written over an existing row: the prepared UPDATE takes the row whole and
+// stores what the literal statement stores.
+TEST_P(LigneAuxBornesSQLite, ModificationMemesValeursQueLOrdreLitteral)
+{
+    const auto modifier = [this](const QString& Table, bool Trace) {
+        Executer(QStringLiteral("INSERT INTO %1 (K, D, H, C, F) VALUES (1, DATEVALUE('02/03/2004'), NULL, 1, 2.5)").arg(Table));
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Edit();
+        GetParam().Remplir(*q);
+        if (Trace)
+            KWELog::Activer();
+        try {
+            q->Post();
+        } catch (...) {
+            KWELog::Desactiver();
+            throw;
+        }
+        KWELog::Desactiver();
+        return Lire(QStringLiteral("SELECT typeof(D) || ':' || quote(D), typeof(H) || ':' || quote(H), "
+                                   "typeof(C) || ':' || quote(C), typeof(F) || ':' || quote(F) FROM ")
+                    + Table);
+    };
+    for (const char* t : {"BORNE_LITTERAL", "BORNE_PREPARE"})
+        Executer(QStringLiteral("CREATE TABLE %1 (K LONG, D DATETIME, H DATE, C CURRENCY, F DOUBLE, "
+                                "CONSTRAINT PrimaryKey PRIMARY KEY (K))")
+                     .arg(QLatin1String(t)));
+    Moteur->Rafraichir();
+    const QStringList litteral = modifier(QStringLiteral("BORNE_LITTERAL"), true);
+    const QStringList prepare = modifier(QStringLiteral("BORNE_PREPARE"), false);
+    ASSERT_EQ(prepare.size(), 1);
+    EXPECT_EQ(prepare, litteral);
+    // The row is one the plan of the update binds whole.
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM BORNE_PREPARE"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    q->Edit();
+    GetParam().Remplir(*q);
+    std::vector<Variant> valeurs(size_t(q->FieldCount() + 1), Variant::Null());
+    for (int i = 0; i < q->FieldCount(); ++i)
+        valeurs[size_t(i)] = q->Fields()[i]->IsNull() ? Variant::Null() : q->Fields()[i]->AsVariant();
+    TPlanEcriture* plan = Moteur->PlanModification(*q, QStringLiteral("D,H,C,F"), TStringList());
+    ASSERT_NE(plan, nullptr);
+    std::vector<TValeurInseree> lies;
+    EXPECT_TRUE(Moteur->ValeursDuPlan(*plan, *q, Variant(valeurs), lies));
+    EXPECT_EQ(lies.size(), size_t(5));
     q->Cancel();
 }
 
