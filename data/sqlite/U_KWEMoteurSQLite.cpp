@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 #include <sqlite3.h>
 
 QString RepertoireBibliothequeSQLite;
@@ -39,7 +40,20 @@ public:
         }
         FBase = Base;
     }
-    ~TInstruction() { sqlite3_finalize(FInstr); }
+    // A statement prepared before and kept by its owner: reset and cleared for this use, reset
+    // again at the end.
+    TInstruction(sqlite3* Base, sqlite3_stmt* Gardee) : FBase(Base), FInstr(Gardee), FGardee(true)
+    {
+        sqlite3_reset(FInstr);
+        sqlite3_clear_bindings(FInstr);
+    }
+    ~TInstruction()
+    {
+        if (FGardee)
+            sqlite3_reset(FInstr);
+        else
+            sqlite3_finalize(FInstr);
+    }
     TInstruction(const TInstruction&) = delete;
     TInstruction& operator=(const TInstruction&) = delete;
     sqlite3_stmt* get() const { return FInstr; }
@@ -61,9 +75,17 @@ public:
         throw ESQLite(QString::fromUtf8(sqlite3_errmsg(FBase)));
     }
 
+    // Hands the statement over to a caller that keeps it (it is no longer finalised here).
+    sqlite3_stmt* Garder()
+    {
+        FGardee = true;
+        return FInstr;
+    }
+
 private:
     sqlite3* FBase = nullptr;
     sqlite3_stmt* FInstr = nullptr;
+    bool FGardee = false;
 };
 
 // Field type and size of a declared column type (the types this engine writes and Jet's).
@@ -364,6 +386,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         TerminerBlocTransactionnel();
     }
     LibererInsertion();
+    LibererLectureGardee();
     FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
@@ -475,10 +498,23 @@ void TKWEMoteurSQLite::AnnulerBlocTransactionnel()
 // ---- Filling datasets ----
 
 void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                                            const std::vector<Variant>* Parametres)
+                                            const std::vector<Variant>* Parametres, bool Garder)
 {
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
-    TInstruction s(Connexion(), Requete);
+    sqlite3* connexion = Connexion();
+    if (Garder && FLectureGardee && FTexteLectureGardee != Requete)
+        LibererLectureGardee();
+    std::optional<TInstruction> instruction;
+    if (Garder && FLectureGardee)
+        instruction.emplace(connexion, FLectureGardee);
+    else {
+        instruction.emplace(connexion, Requete);
+        if (Garder) {
+            FLectureGardee = instruction->Garder();
+            FTexteLectureGardee = Requete;
+        }
+    }
+    TInstruction& s = *instruction;
     if (Parametres)
         for (size_t i = 0; i < Parametres->size(); ++i) {
             const Variant& v = (*Parametres)[i];
@@ -976,6 +1012,13 @@ TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& C
     return c == it->second.end() ? ftUnknown : c->second;
 }
 
+void TKWEMoteurSQLite::LibererLectureGardee()
+{
+    sqlite3_finalize(FLectureGardee);
+    FLectureGardee = nullptr;
+    FTexteLectureGardee.clear();
+}
+
 void TKWEMoteurSQLite::LibererInsertion()
 {
     sqlite3_finalize(FInsertion);
@@ -1148,7 +1191,7 @@ void TKWEMoteurSQLite::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSe
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs);
+        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true);
     } catch (const ESQLite&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);

@@ -103,9 +103,11 @@ public:
     // The connection (opened on first need); for the toolbox and the tests.
     sqlite3* Connexion();
 
-    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...).
+    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...). With Garder, the
+    // prepared statement is kept for the next fill of the same text (the batches of reference
+    // rows), until the connection closes.
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                              const std::vector<Variant>* Parametres = nullptr);
+                              const std::vector<Variant>* Parametres = nullptr, bool Garder = false);
     // The rows of a SELECT, counted up to Max (all when Max <= 0).
     int CompterLignes(const QString& Requete, int Max);
 
@@ -122,6 +124,7 @@ private:
     // literal statement then raises the server's own error).
     bool AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps);
     void LibererInsertion();
+    void LibererLectureGardee();
     // Runs a text of one or more statements; returns the rows changed by the last one.
     int Executer1(const QString& Texte);
     void ExecuterIndex(TKWEDataSet& KWEDataSet, const QString& Requete);
@@ -140,6 +143,8 @@ private:
     TStringList FListeTablesModifie;
     std::recursive_mutex FSCTransactionSQLiteEnCours;
     sqlite3_stmt* FInsertion = nullptr;   // the prepared INSERT of AjouterPrepare
+    sqlite3_stmt* FLectureGardee = nullptr;   // the statement RemplirDepuisRequete keeps (Garder)
+    QString FTexteLectureGardee;
     TInsertionPreparee FColonnesInsertion; // the columns it was prepared for
     // Declared types of the columns by upper-case table name, then upper-case column name.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
