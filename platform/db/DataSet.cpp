@@ -338,6 +338,7 @@ void TDataSet::SetActive(bool value)
         FModified = false;
         FFillRow = false;
         FFillCursor = NoBookmark;
+        FFillStored = false;
         FFillDefaultsReady = false;
         SetState(dsInactive);
         FDeferredLoad = nullptr;
@@ -715,6 +716,7 @@ void TDataSet::BeginFill()
 {
     if (FFillDepth++ == 0) {
         FFillCursor = NoBookmark;
+        FFillStored = false;
         FFillDefaultsReady = false;
     }
 }
@@ -724,10 +726,12 @@ void TDataSet::EndFill()
     if (FFillDepth == 0 || --FFillDepth > 0)
         return;
     const TBookmark last = FFillCursor;
+    const bool stored = FFillStored;
     FFillCursor = NoBookmark;
+    FFillStored = false;
     FFillDefaultsReady = false;
     FFillDefaults.clear();
-    FillEnded(last);
+    FillEnded(last, stored);
 }
 
 void TDataSet::RunFill(const std::function<void()>& body)
@@ -745,9 +749,9 @@ void TDataSet::RunFill(const std::function<void()>& body)
     EndFill();
 }
 
-void TDataSet::FillEnded(TBookmark last)
+void TDataSet::FillEnded(TBookmark last, bool stored)
 {
-    if (FState == dsInactive)
+    if (FState == dsInactive || !stored)
         return;
     if (last != NoBookmark)
         FCurrent = last;
@@ -802,6 +806,7 @@ void TDataSet::FillPost()
     FModified = false;
     FState = dsBrowse;
     FFillRow = false;
+    FFillStored = true;
     if (posted != NoBookmark)
         FFillCursor = posted;
     DoAfterPost();

@@ -228,11 +228,13 @@ protected:
     virtual void InternalInitRecord(std::vector<TFieldValue>& buffer);
     // Filling (see BeginFill): whether a new record appended now is stored by InternalFillPost,
     // the store itself (it returns the record the cursor would go to after a Post, NoBookmark to
-    // keep it where it is), and the end of the outer fill with the last such record (NoBookmark
-    // when none): by default the cursor goes to it and the data sources are told of the change.
+    // keep it where it is), and the end of the outer fill with the record the cursor goes to
+    // (NoBookmark: it stays) and whether any record was stored: by default, when one was, the
+    // cursor is placed and the data sources are told of the change; a fill that stored nothing
+    // changes nothing.
     virtual bool FillRecordAllowed() const { return false; }
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
-    virtual void FillEnded(TBookmark last);
+    virtual void FillEnded(TBookmark last, bool stored);
     virtual void InternalRefresh() {}
     // Number of visible records, the record at a visible position (0-based), and the position
     // of a record (-1 when not visible).
@@ -321,6 +323,7 @@ private:
     int FFillDepth = 0;
     bool FFillRow = false;                // the record in insert state was appended by a fill
     TBookmark FFillCursor = NoBookmark;   // where the fill's last Post leaves the cursor
+    bool FFillStored = false;             // the fill stored a record
     // The default values of a new record, read once per fill and opening (column, value).
     std::vector<std::pair<int, TFieldValue>> FFillDefaults;
     bool FFillDefaultsReady = false;

@@ -740,11 +740,11 @@ TBookmark TKWEMemTable::InternalFillPost(std::vector<TFieldValue>& values)
     return FAutoReposition ? b : NoBookmark;
 }
 
-void TKWEMemTable::FillEnded(TBookmark last)
+void TKWEMemTable::FillEnded(TBookmark last, bool stored)
 {
     if (!FFillBulk || FBulkLoadDepth == 0 || !Active()) {
         FFillBulk = false;
-        TDataSet::FillEnded(last);
+        TDataSet::FillEnded(last, stored);
         return;
     }
     FFillBulk = false;
@@ -753,11 +753,11 @@ void TKWEMemTable::FillEnded(TBookmark last)
         FlushPending();
     } catch (const EKWEMemTableDupKey&) {
         EndBulkLoad();
-        TDataSet::FillEnded(NoBookmark);
+        TDataSet::FillEnded(NoBookmark, true);
         throw;
     }
     EndBulkLoad();
-    TDataSet::FillEnded(last);
+    TDataSet::FillEnded(last, stored);
 }
 
 TBookmark TKWEMemTable::InternalPost(bool inserting, std::vector<TFieldValue>& values)

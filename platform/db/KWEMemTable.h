@@ -197,7 +197,7 @@ protected:
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
     bool FillRecordAllowed() const override { return true; }
     TBookmark InternalFillPost(std::vector<TFieldValue>& values) override;
-    void FillEnded(TBookmark last) override;
+    void FillEnded(TBookmark last, bool stored) override;
 
     // Reaction to a move or change of the master dataset: applies the master range and moves
     // to the first detail record.

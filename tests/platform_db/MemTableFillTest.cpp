@@ -123,4 +123,16 @@ TEST(MemTableRemplissage, SansRepositionnementLeCurseurResteOuIlEtait)
     EXPECT_EQ(r.Table.FieldByName("CODE")->AsString(), QStringLiteral("A"));
 }
 
+TEST(MemTableRemplissage, UnRemplissageSansLigneNAvisePersonne)
+{
+    TRemplissageMemTable r;
+    r.Ajouter("A", 1);
+    const int donnees = r.ChangementsDeDonnees;
+    const int calculs = r.Appels["OnCalcFields"];
+    r.Table.RunFill([] {});
+    EXPECT_EQ(r.ChangementsDeDonnees, donnees);
+    EXPECT_EQ(r.Appels["OnCalcFields"], calculs);
+    EXPECT_EQ(r.Table.RecordCount(), 1);
+}
+
 }   // namespace
