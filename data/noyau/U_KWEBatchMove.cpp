@@ -5,6 +5,8 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/SysUtils.h"
+#include <charconv>
+#include <cmath>
 
 namespace {
 TKWEBatchMove::TFabriqueAttente& FabriqueAttente()
@@ -24,6 +26,37 @@ bool EstEntierDest(TFieldType t)
 }
 
 constexpr int KNbPositions = 1025;
+
+// How a copied value goes to its destination field. Where the value read back from its text is
+// plainly the value itself, it goes over as it is stored; otherwise (and for the kinds whose
+// text is not the value: dates, Booleans, blobs, and any change of type) it goes through its
+// text, as the engine converts it.
+enum TGenreCopieBatch : int {
+    gcbTexte,     // through the source's text
+    gcbEntier,    // an integer into an integer field of the same family
+    gcbReel,      // a float into a float field (through its text when 15 digits do not hold it)
+    gcbMontant    // an amount into a field of the same amount type
+};
+
+bool EstEntierBatch(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
+}
+
+// True when the float's 15-digit text reads back as the float itself: its text then stands for
+// exactly this value.
+bool ReelFideleBatch(double d)
+{
+    if (!std::isfinite(d) || (d == 0 && std::signbit(d)))
+        return false;
+    char texte[48];
+    const auto fin = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
+    if (fin.ec != std::errc())
+        return false;
+    double relu = 0;
+    const auto lu = std::from_chars(texte, fin.ptr, relu);
+    return lu.ec == std::errc() && lu.ptr == fin.ptr && relu == d;
+}
 }   // namespace
 
 TKWEBatchMove::TKWEBatchMove()
@@ -235,8 +268,12 @@ void TKWEBatchMove::CalculerMappage()
 
 void TKWEBatchMove::AffecterValeur(TField* ChampSource, const QString& NomChampDest, const QString& Texte)
 {
+    AffecterTexte(ChampSource, FDestination->FindField(NomChampDest), Texte);
+}
+
+void TKWEBatchMove::AffecterTexte(TField* ChampSource, TField* dest, const QString& Texte)
+{
     try {
-        TField* dest = FDestination->FindField(NomChampDest);
         if (!dest)
             return;
         const TFieldType ts = ChampSource->DataType(), td = dest->DataType();
@@ -288,20 +325,91 @@ bool TKWEBatchMove::RechercherDestination(const QStringList& ChampsCleSource)
 
 // ---- Append ----
 
+void TKWEBatchMove::PreparerCopie()
+{
+    CalculerMappage();
+    FChampsCopies.clear();
+    TKWEDataBase* base = FDestination->DataBase();
+    const bool moteur = base && base->Moteur();
+    for (int i = 0; i < FSource->FieldCount(); ++i) {
+        TField* f = FSource->Fields()[i];
+        const QString mappe = DestinationDe(f->FieldName());
+        TChampCopie c;
+        c.Source = f;
+        if (!mappe.isEmpty())
+            c.Destination = FDestination->FindField(mappe);
+        else if (i < KNbPositions && MappageChampExiste[size_t(i)])
+            c.Destination = FDestination->FindField(f->FieldName());
+        else
+            continue;
+        // A missing destination or one of another type is skipped, as by AffecterValeur.
+        if (!c.Destination)
+            continue;
+        const TFieldType ts = f->DataType(), td = c.Destination->DataType();
+        if (ts != td && !EstEntierSource(ts) && !EstEntierDest(td))
+            continue;
+        c.Genre = gcbTexte;
+        if (moteur) {
+            if ((EstEntierBatch(ts) || ts == ftLargeint) && (ts == td || (EstEntierBatch(ts) && EstEntierBatch(td))))
+                c.Genre = gcbEntier;
+            else if (ts == ftFloat && td == ftFloat)
+                c.Genre = gcbReel;
+            else if ((ts == ftCurrency || ts == ftBCD) && ts == td)
+                c.Genre = gcbMontant;
+        }
+        FChampsCopies.push_back(c);
+    }
+}
+
+void TKWEBatchMove::CopierChamp(const TChampCopie& Champ)
+{
+    TField* source = Champ.Source;
+    TField* dest = Champ.Destination;
+    // The source is read outside the guard, as its text is: only the writing lists its error.
+    const auto ecrire = [&](const auto& Ecriture) {
+        try {
+            Ecriture();
+        } catch (const std::exception& e) {
+            Erreurs.Add(QString::fromUtf8(e.what()));
+        }
+    };
+    if (Champ.Genre != gcbTexte) {
+        // A null goes as the word "null" would: the field is cleared.
+        if (source->IsNull()) {
+            ecrire([&] { dest->Clear(); });
+            return;
+        }
+        switch (Champ.Genre) {
+        case gcbEntier: {
+            const int64_t v = source->AsLargeInt();
+            ecrire([&] { dest->SetAsLargeInt(v); });
+            return;
+        }
+        case gcbMontant: {
+            const Currency v = source->AsCurrency();
+            ecrire([&] { dest->SetAsCurrency(v); });
+            return;
+        }
+        case gcbReel:
+            if (const double d = source->AsFloat(); ReelFideleBatch(d)) {
+                ecrire([&] { dest->SetAsFloat(d); });
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    AffecterTexte(source, dest, source->AsString());
+}
+
 void TKWEBatchMove::AjouterEnreg()
 {
     if (!MappageActif)
-        CalculerMappage();
+        PreparerCopie();
     FDestination->Append();
     try {
-        for (int i = 0; i < FSource->FieldCount(); ++i) {
-            TField* f = FSource->Fields()[i];
-            const QString mappe = DestinationDe(f->FieldName());
-            if (!mappe.isEmpty())
-                AffecterValeur(f, mappe, f->AsString());
-            else if (i < KNbPositions && MappageChampExiste[size_t(i)])
-                AffecterValeur(f, f->FieldName(), f->AsString());
-        }
+        for (const TChampCopie& c : FChampsCopies)
+            CopierChamp(c);
         FDestination->Post();
     } catch (...) {
         FDestination->Cancel();

@@ -64,6 +64,16 @@ protected:
     virtual bool RechercherDestination(const QStringList& ChampsCleSource);
 
 private:
+    // A source field copied by an append, with its destination resolved once per copy and the
+    // way its value goes over.
+    struct TChampCopie {
+        TField* Source = nullptr;
+        TField* Destination = nullptr;
+        int Genre = 0;   // see TGenreCopie in the source
+    };
+    void PreparerCopie();
+    void CopierChamp(const TChampCopie& Champ);
+    void AffecterTexte(TField* ChampSource, TField* Dest, const QString& Texte);
     void VerifierMappages();
     void VerifierIndexPrimaire();
     void Traiter(const std::function<void()>& Copie);
@@ -83,5 +93,6 @@ private:
     int FNotifDestination = -1;
     std::vector<bool> MappageChampExiste;
     bool MappageActif = false;
+    std::vector<TChampCopie> FChampsCopies;
     IAttenteBatch* FAttente = nullptr;
 };

@@ -963,7 +963,7 @@ void TransfererEnAlimentation(TKWEDAL::TLignesLues& Lignes, TKWEDataSet& KWEData
     TCompteursDeLaBase compteurs(KWEDataSet);
     KWEDataSet.SetReadOnly(false);
     try {
-        Lignes.Transferer(KWEDataSet);
+        KWEDataSet.RunFill([&] { Lignes.Transferer(KWEDataSet); });
     } catch (...) {
         KWEDataSet.SetReadOnly(lectureSeule);
         throw;
@@ -1161,7 +1161,7 @@ void TKWEDAL::AlimenterDataSetSansEvenements(TKWEDataSet& DataSet, bool CreerCha
         DataSet.SetEnableIndexes(false);
         DataSet.SetReadOnly(false);
         DataSet.EnAlimentation = true;
-        AlimenterDataSet(DataSet, CreerChampsPersistants);
+        DataSet.RunFill([&] { AlimenterDataSet(DataSet, CreerChampsPersistants); });
     } catch (...) {
         DataSet.EnAlimentation = alimentation;
         DataSet.SetReadOnly(lectureSeule);

@@ -133,6 +133,8 @@ protected:
     void DoBeforePost() override;
     void DoBeforeRefresh() override;
     void DoAfterRefresh() override;
+    // The rows of a fill from a base (EnAlimentation) go through the in-memory table's bulk load.
+    bool FillRecordAllowed() const override { return EnAlimentation && TKWEMemTable::FillRecordAllowed(); }
     // A table drops its cached copy before a refresh.
     virtual void AvantRafraichissement() {}
 

@@ -650,7 +650,10 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 cles.Add(cle);
         }
     }
-    moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
+    if (DataSetReference)
+        DataSetReference->RunFill([&] { moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles); });
+    else
+        moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
     TDataSet& ref = *DataSetReference;
     if (!MappageActif)
         CalculerMappage();

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sqlite3.h>
 
 QString RepertoireBibliothequeSQLite;
@@ -41,7 +42,20 @@ public:
         }
         FBase = Base;
     }
-    ~TInstruction() { sqlite3_finalize(FInstr); }
+    // A statement prepared before and kept by its owner: reset and cleared for this use, reset
+    // again at the end.
+    TInstruction(sqlite3* Base, sqlite3_stmt* Gardee) : FBase(Base), FInstr(Gardee), FGardee(true)
+    {
+        sqlite3_reset(FInstr);
+        sqlite3_clear_bindings(FInstr);
+    }
+    ~TInstruction()
+    {
+        if (FGardee)
+            sqlite3_reset(FInstr);
+        else
+            sqlite3_finalize(FInstr);
+    }
     TInstruction(const TInstruction&) = delete;
     TInstruction& operator=(const TInstruction&) = delete;
     sqlite3_stmt* get() const { return FInstr; }
@@ -63,9 +77,17 @@ public:
         throw ESQLite(QString::fromUtf8(sqlite3_errmsg(FBase)));
     }
 
+    // Hands the statement over to a caller that keeps it (it is no longer finalised here).
+    sqlite3_stmt* Garder()
+    {
+        FGardee = true;
+        return FInstr;
+    }
+
 private:
     sqlite3* FBase = nullptr;
     sqlite3_stmt* FInstr = nullptr;
+    bool FGardee = false;
 };
 
 // Field type and size of a declared column type (the types this engine writes and Jet's).
@@ -369,6 +391,7 @@ void TKWEMoteurSQLite::FermerConnexion()
         TerminerBlocTransactionnel();
     }
     OublierPlans();
+    LibererLectureGardee();
     FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
@@ -481,10 +504,23 @@ void TKWEMoteurSQLite::AnnulerBlocTransactionnel()
 // ---- Filling datasets ----
 
 void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                                            const std::vector<Variant>* Parametres)
+                                            const std::vector<Variant>* Parametres, bool Garder)
 {
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
-    TInstruction s(Connexion(), Requete);
+    sqlite3* connexion = Connexion();
+    if (Garder && FLectureGardee && FTexteLectureGardee != Requete)
+        LibererLectureGardee();
+    std::optional<TInstruction> instruction;
+    if (Garder && FLectureGardee)
+        instruction.emplace(connexion, FLectureGardee);
+    else {
+        instruction.emplace(connexion, Requete);
+        if (Garder) {
+            FLectureGardee = instruction->Garder();
+            FTexteLectureGardee = Requete;
+        }
+    }
+    TInstruction& s = *instruction;
     if (Parametres)
         for (size_t i = 0; i < Parametres->size(); ++i) {
             const Variant& v = (*Parametres)[i];
@@ -1018,6 +1054,13 @@ TFieldType TKWEMoteurSQLite::TypeStockage(const QString& Table, const QString& C
     return c == it->second.end() ? ftUnknown : c->second;
 }
 
+void TKWEMoteurSQLite::LibererLectureGardee()
+{
+    sqlite3_finalize(FLectureGardee);
+    FLectureGardee = nullptr;
+    FTexteLectureGardee.clear();
+}
+
 namespace {
 // The prepared statement of a writing plan on the SQLite connection.
 class TInstructionPlanSQLite : public TInstructionPlan {
@@ -1235,7 +1278,7 @@ void TKWEMoteurSQLite::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSe
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs);
+        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true);
     } catch (const ESQLite&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);

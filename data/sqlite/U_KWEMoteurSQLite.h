@@ -105,9 +105,11 @@ public:
     // The connection (opened on first need); for the toolbox and the tests.
     sqlite3* Connexion();
 
-    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...).
+    // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...). With Garder, the
+    // prepared statement is kept for the next fill of the same text (the batches of reference
+    // rows), until the connection closes.
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                              const std::vector<Variant>* Parametres = nullptr);
+                              const std::vector<Variant>* Parametres = nullptr, bool Garder = false);
     // The rows of a SELECT, counted up to Max (all when Max <= 0).
     int CompterLignes(const QString& Requete, int Max);
 
@@ -135,6 +137,7 @@ private:
         FTypesStockage.clear();
         OublierPlans();
     }
+    void LibererLectureGardee();
     // Runs a text of one or more statements; returns the rows changed by the last one.
     int Executer1(const QString& Texte);
     void ExecuterIndex(TKWEDataSet& KWEDataSet, const QString& Requete);
@@ -157,6 +160,8 @@ private:
     std::recursive_mutex FSCTransactionSQLiteEnCours;
     std::vector<TValeurInseree> FValeursPlan;   // the values of the row being written
     QByteArray FTamponTexte;                    // the UTF-8 of the row's texts while they are bound
+    sqlite3_stmt* FLectureGardee = nullptr;   // the statement RemplirDepuisRequete keeps (Garder)
+    QString FTexteLectureGardee;
     // Declared types of the columns by upper-case table name, then upper-case column name.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
 };

@@ -336,6 +336,10 @@ void TDataSet::SetActive(bool value)
         DoBeforeClose();
         FEditBuffer.clear();
         FModified = false;
+        FFillRow = false;
+        FFillCursor = NoBookmark;
+        FFillStored = false;
+        FFillDefaultsReady = false;
         SetState(dsInactive);
         FDeferredLoad = nullptr;
         InternalClose();
@@ -522,6 +526,12 @@ void TDataSet::InternalInitRecord(std::vector<TFieldValue>& buffer)
 
 void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
 {
+    // A fill appends many records with the same fields: their default values are read once.
+    if (FFillDepth > 0 && FFillDefaultsReady) {
+        for (const auto& [colonne, valeur] : FFillDefaults)
+            buffer[size_t(colonne)] = valeur;
+        return;
+    }
     for (int i = 0; i < FFields.Count(); ++i) {
         TField* f = FFields[i];
         if (f->FieldKind() != fkData || f->DefaultExpression().trimmed().isEmpty())
@@ -544,6 +554,15 @@ void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
                               .arg(f->FieldName(), e.Message()));
         }
     }
+    if (FFillDepth > 0) {
+        FFillDefaults.clear();
+        for (int i = 0; i < FFields.Count(); ++i) {
+            const TField* f = FFields[i];
+            if (f->FieldKind() == fkData && !IsNullValue(buffer[size_t(f->FValueIndex)]))
+                FFillDefaults.emplace_back(f->FValueIndex, buffer[size_t(f->FValueIndex)]);
+        }
+        FFillDefaultsReady = true;
+    }
 }
 
 void TDataSet::BeginInsertAppend()
@@ -557,6 +576,7 @@ void TDataSet::BeginInsertAppend()
 
 void TDataSet::EndInsertAppend()
 {
+    FFillRow = false;
     InternalInitRecord(FEditBuffer);
     SetState(dsInsert);
     try {
@@ -577,6 +597,10 @@ void TDataSet::EndInsertAppend()
 void TDataSet::Append()
 {
     CheckActive();
+    if (FFillDepth > 0 && FState == dsBrowse && FillRecordAllowed()) {
+        FillAppend();
+        return;
+    }
     BeginInsertAppend();
     FInsertBefore = NoBookmark;
     EndInsertAppend();
@@ -643,6 +667,11 @@ void TDataSet::CheckOperation(const std::function<void()>& op, const TDataSetErr
 
 void TDataSet::Post()
 {
+    if (FFillRow && FState == dsInsert) {
+        FillPost();
+        return;
+    }
+    FFillRow = false;
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
@@ -668,6 +697,7 @@ void TDataSet::Cancel()
 {
     if (!Editing())
         return;
+    FFillRow = false;
     DataEvent(deCheckBrowseMode);
     DoBeforeCancel();
     InternalCancel();
@@ -678,6 +708,108 @@ void TDataSet::Cancel()
     DataEvent(deUpdateState);
     DataEvent(deDataSetChange);
     DoAfterCancel();
+}
+
+// ---- Filling ----
+
+void TDataSet::BeginFill()
+{
+    if (FFillDepth++ == 0) {
+        FFillCursor = NoBookmark;
+        FFillStored = false;
+        FFillDefaultsReady = false;
+    }
+}
+
+void TDataSet::EndFill()
+{
+    if (FFillDepth == 0 || --FFillDepth > 0)
+        return;
+    const TBookmark last = FFillCursor;
+    const bool stored = FFillStored;
+    FFillCursor = NoBookmark;
+    FFillStored = false;
+    FFillDefaultsReady = false;
+    FFillDefaults.clear();
+    FillEnded(last, stored);
+}
+
+void TDataSet::RunFill(const std::function<void()>& body)
+{
+    BeginFill();
+    try {
+        body();
+    } catch (...) {
+        try {
+            EndFill();
+        } catch (...) {
+        }
+        throw;
+    }
+    EndFill();
+}
+
+void TDataSet::FillEnded(TBookmark last, bool stored)
+{
+    if (FState == dsInactive || !stored)
+        return;
+    if (last != NoBookmark)
+        FCurrent = last;
+    Resync();
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::FillAppend()
+{
+    // As BeginInsertAppend and EndInsertAppend, without the state change told to the data
+    // sources nor their dataset change.
+    DataEvent(deCheckBrowseMode);
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+    DoBeforeInsert();
+    DoBeforeScroll();
+    FInsertBefore = NoBookmark;
+    InternalInitRecord(FEditBuffer);
+    FState = dsInsert;
+    FFillRow = true;
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        FEditBuffer.clear();
+        FState = dsBrowse;
+        FFillRow = false;
+        Resync();
+        throw;
+    }
+    FModified = false;
+    CalculateFields();
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::FillPost()
+{
+    // As Post, without moving the cursor to the record nor telling the data sources of it.
+    UpdateRecord();
+    DataEvent(deCheckBrowseMode);
+    DoBeforePost();
+    TBookmark posted = NoBookmark;
+    const auto store = [&] {
+        CheckRequiredFields();
+        posted = InternalFillPost(FEditBuffer);
+    };
+    if (OnPostError)
+        CheckOperation(store, OnPostError);
+    else
+        store();
+    FEditBuffer.clear();
+    FModified = false;
+    FState = dsBrowse;
+    FFillRow = false;
+    FFillStored = true;
+    if (posted != NoBookmark)
+        FFillCursor = posted;
+    DoAfterPost();
 }
 
 void TDataSet::Delete()

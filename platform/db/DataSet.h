@@ -97,6 +97,23 @@ public:
     // runtime's SetFields: an empty variant leaves a field unchanged, a null one clears it.
     void SetFields(const std::vector<Variant>& values);
 
+    // ---- Filling ----
+    // Between BeginFill and EndFill (the pairs nest; the outer one counts) a loader appends the
+    // rows it reads with Append, the fields' setters and Post, as usual. When the dataset allows
+    // it (FillRecordAllowed, asked at each Append) each such new record is stored through
+    // InternalFillPost, with the same steps and handlers as Append and Post (BeforeInsert,
+    // BeforeScroll, the default expressions, OnNewRecord, calculated fields, AfterInsert,
+    // AfterScroll, the setters' conversions with OnValidate and OnChange, BeforePost, the
+    // required fields, OnPostError, AfterPost), but the cursor does not follow each posted record
+    // and the data sources hear neither the state changes nor a dataset change per record: the
+    // outer EndFill puts the cursor where the last Post would have left it and tells them once.
+    // A refused post leaves the record in insert state with its values, as Post does.
+    void BeginFill();
+    void EndFill();
+    bool Filling() const { return FFillDepth > 0; }
+    // Runs body between BeginFill and EndFill (ended also when body raises; body's error wins).
+    void RunFill(const std::function<void()>& body);
+
     // ---- Bookmarks ----
     TBookmark GetBookmark() const;
     void GotoBookmark(TBookmark b);
@@ -209,6 +226,15 @@ protected:
     virtual void InternalEdit() {}
     // Fills a new record's buffer (nulls, default expressions, auto-increment left null).
     virtual void InternalInitRecord(std::vector<TFieldValue>& buffer);
+    // Filling (see BeginFill): whether a new record appended now is stored by InternalFillPost,
+    // the store itself (it returns the record the cursor would go to after a Post, NoBookmark to
+    // keep it where it is), and the end of the outer fill with the record the cursor goes to
+    // (NoBookmark: it stays) and whether any record was stored: by default, when one was, the
+    // cursor is placed and the data sources are told of the change; a fill that stored nothing
+    // changes nothing.
+    virtual bool FillRecordAllowed() const { return false; }
+    virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
+    virtual void FillEnded(TBookmark last, bool stored);
     virtual void InternalRefresh() {}
     // Number of visible records, the record at a visible position (0-based), and the position
     // of a record (-1 when not visible).
@@ -272,6 +298,8 @@ private:
                     int& pos);
     void BeginInsertAppend();
     void EndInsertAppend();
+    void FillAppend();
+    void FillPost();
     void ApplyDefaultExpressions(std::vector<TFieldValue>& buffer);
     void ComputeCalcInto(std::vector<TFieldValue>& calc);
     void NotifyFieldChange(TField* field);
@@ -292,6 +320,13 @@ private:
     bool FReadOnly = false;
     bool FAutoCalcFields = true;
     std::vector<TFieldValue> FEditBuffer;
+    int FFillDepth = 0;
+    bool FFillRow = false;                // the record in insert state was appended by a fill
+    TBookmark FFillCursor = NoBookmark;   // where the fill's last Post leaves the cursor
+    bool FFillStored = false;             // the fill stored a record
+    // The default values of a new record, read once per fill and opening (column, value).
+    std::vector<std::pair<int, TFieldValue>> FFillDefaults;
+    bool FFillDefaultsReady = false;
     std::vector<TFieldValue> FCalcValues;
     // While reading another record (ReadRecordAt, filters), fields show it.
     const TFieldValue* FReadValues = nullptr;

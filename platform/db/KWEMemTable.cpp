@@ -701,6 +701,11 @@ TBookmark TKWEMemTable::AppendRecord(std::vector<TFieldValue>& values)
         DatabaseError(QStringLiteral("Nombre de valeurs incorrect pour l'enregistrement : %1 au lieu de %2")
                           .arg(values.size())
                           .arg(DataFieldCount()));
+    return StoreNewRecord(values);
+}
+
+TBookmark TKWEMemTable::StoreNewRecord(std::vector<TFieldValue>& values)
+{
     const std::vector<TColumnCheck>& checks = ColumnChecks();
     // Everything that can refuse the values is checked before any of them is changed.
     for (const TColumnCheck& c : checks) {
@@ -723,6 +728,36 @@ TBookmark TKWEMemTable::AppendRecord(std::vector<TFieldValue>& values)
     Resync();
     DataEvent(deDataSetChange);
     return b;
+}
+
+TBookmark TKWEMemTable::InternalFillPost(std::vector<TFieldValue>& values)
+{
+    if (!FFillBulk || FBulkLoadDepth == 0) {
+        BeginBulkLoad();
+        FFillBulk = true;
+    }
+    const TBookmark b = StoreNewRecord(values);
+    return FAutoReposition ? b : NoBookmark;
+}
+
+void TKWEMemTable::FillEnded(TBookmark last, bool stored)
+{
+    if (!FFillBulk || FBulkLoadDepth == 0 || !Active()) {
+        FFillBulk = false;
+        TDataSet::FillEnded(last, stored);
+        return;
+    }
+    FFillBulk = false;
+    // The records join the indexes; the cursor then goes where the last post would have put it.
+    try {
+        FlushPending();
+    } catch (const EKWEMemTableDupKey&) {
+        EndBulkLoad();
+        TDataSet::FillEnded(NoBookmark, true);
+        throw;
+    }
+    EndBulkLoad();
+    TDataSet::FillEnded(last, stored);
 }
 
 TBookmark TKWEMemTable::InternalPost(bool inserting, std::vector<TFieldValue>& values)

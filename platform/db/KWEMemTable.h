@@ -180,6 +180,8 @@ public:
     void BeginBulkLoad();
     void EndBulkLoad();
     bool BulkLoading() const { return FBulkLoadDepth > 0; }
+    // A fill (TDataSet::BeginFill) stores the records it appends through the bulk load: they
+    // join the indexes when the fill ends (with the checks and the error of EndBulkLoad).
 
 protected:
     void InternalOpen() override;
@@ -193,6 +195,9 @@ protected:
     const TFieldValue* RecordValues(TBookmark b) const override;
     void FilterChanged() override;
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
+    bool FillRecordAllowed() const override { return true; }
+    TBookmark InternalFillPost(std::vector<TFieldValue>& values) override;
+    void FillEnded(TBookmark last, bool stored) override;
 
     // Reaction to a move or change of the master dataset: applies the master range and moves
     // to the first detail record.
@@ -228,6 +233,9 @@ private:
     // Bulk loading (KWEMemTable_Bulk.cpp): a record stored outside the indexes, and the pending
     // records sorted into every built index (see EndBulkLoad).
     TBookmark StorePending(std::vector<TFieldValue>& values);
+    // The checks of AppendRecord on a record's values (required fields, kinds, texts cut to
+    // their size), then the store: pending during a bulk load, else at once.
+    TBookmark StoreNewRecord(std::vector<TFieldValue>& values);
     void FlushPending();
     // Runs body, which stores records with StorePending, inside a bulk load ended even when it
     // raises.
@@ -269,5 +277,6 @@ private:
     bool FAutoReposition = true;
     bool FIgnoreAutoIncPopulation = false;
     int FBulkLoadDepth = 0;
+    bool FFillBulk = false;   // a fill began a bulk load that its end ends
     std::recursive_mutex FVerrou;
 };

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QObject>
 #include <QVariant>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <QTemporaryDir>
@@ -765,3 +766,132 @@ TEST(EtatDAL, MoteurJetParDefautEtTablesAncreesVidees)
 }
 
 }   // namespace
+
+// ---- Batch copy of typed values ----
+
+// Integers, floats, amounts and texts on their limits (and a row of nulls) copied by a batch
+// append: each destination value must be the one the value's text gives through the engine's
+// conversion, as a copy through text stores it (a float that 15 digits do not hold included).
+class CopieTypee : public ::testing::TestWithParam<CasMoteur> {
+protected:
+    void SetUp() override
+    {
+        B = std::make_unique<BaseArticles>(GetParam().M);
+        for (const char* t : {"VALSRC", "VALDST"}) {
+            const QString table = QString::fromLatin1(t);
+            B->Executer(QStringLiteral("CREATE TABLE %1 (V_ID LONG NOT NULL, V_ENT LONG, V_REEL DOUBLE, V_MONT CURRENCY, "
+                                       "V_TXT TEXT(10), CONSTRAINT PrimaryKey PRIMARY KEY (V_ID))")
+                            .arg(table));
+            B->Base->AjouterStructureTable(table, QStringLiteral("V_ID"), 4, ftInteger, false, true);
+            B->Base->AjouterStructureTable(table, QStringLiteral("V_ENT"), 4, ftInteger, true, false);
+            B->Base->AjouterStructureTable(table, QStringLiteral("V_REEL"), 8, ftFloat, true, false);
+            B->Base->AjouterStructureTable(table, QStringLiteral("V_MONT"), 8, ftBCD, true, false);
+            B->Base->AjouterStructureTable(table, QStringLiteral("V_TXT"), 10, ftString, true, false);
+            B->Base->AjouterStructureIndex(table, QStringLiteral("PrimaryKey"), QStringLiteral("P"), QStringLiteral("A"),
+                                           QStringLiteral("V_ID"));
+        }
+        const char* const lignes[] = {
+            "1, 2147483647, 0.30000000000000004, 123456789.1234, 'texte  '",
+            "2, -2147483648, 1E300, -0.0001, ' '",
+            "3, 0, 0.3333333333333333, 0, 'null'",
+            "4, 42, -2.5, 922337203.5807, ''",
+            "5, 7, 1E-300, 1.5, 'abc'",
+            "6, NULL, NULL, NULL, NULL",
+            "7, 1, 123.456, 99.99, 'x'",
+        };
+        for (const char* l : lignes)
+            B->Executer(QStringLiteral("INSERT INTO VALSRC VALUES (%1)").arg(QString::fromLatin1(l)));
+    }
+    std::unique_ptr<BaseArticles> B;
+};
+
+TEST_P(CopieTypee, ChaqueValeurEstCelleQueDonneSonTexte)
+{
+    auto source = B->Table(QStringLiteral("VALSRC"), mcComplet);
+    auto cible = B->Table(QStringLiteral("VALDST"), mcComplet);
+    TKWEBatchMove b;
+    b.SetSource(source.get());
+    b.SetDestination(cible.get());
+    b.Execute();
+    ASSERT_EQ(b.NbProbleme, 0) << b.Erreurs.Text().toStdString();
+    ASSERT_EQ(cible->RecordCount(), source->RecordCount());
+    // What the text of each source value gives, through the engine, in a field of the same type.
+    TKWEMemTable attendu;
+    for (int i = 0; i < source->FieldCount(); ++i)
+        attendu.AddField(source->Fields()[i]->FieldName(), cible->Fields()[i]->DataType(), cible->Fields()[i]->Size());
+    attendu.Open();
+    int lignes = 0;
+    for (source->First(); !source->Eof(); source->Next(), ++lignes) {
+        ASSERT_TRUE(cible->Locate(QStringLiteral("V_ID"), Variant(source->FieldByName(QStringLiteral("V_ID"))->AsInteger()), 0));
+        attendu.Append();
+        for (int i = 0; i < source->FieldCount(); ++i) {
+            TField* s = source->Fields()[i];
+            QString texte = s->AsString();
+            if (s->IsNull() && texte.isEmpty() && s->DataType() != ftString)
+                texte = QStringLiteral("null");
+            B->Base->Moteur()->AttribuerValeurChamp(*attendu.Fields()[i], texte);
+            EXPECT_TRUE(attendu.Fields()[i]->GetData() == cible->FieldByName(s->FieldName())->GetData())
+                << "ligne " << s->DataSet()->FieldByName(QStringLiteral("V_ID"))->AsInteger() << ", champ "
+                << s->FieldName().toStdString() << " : attendu \"" << attendu.Fields()[i]->AsString().toStdString()
+                << "\", copié \"" << cible->FieldByName(s->FieldName())->AsString().toStdString() << "\"";
+        }
+        attendu.Cancel();
+    }
+    EXPECT_EQ(lignes, 7);
+    // The float that 15 digits do not hold went through its text, as before.
+    ASSERT_TRUE(cible->Locate(QStringLiteral("V_ID"), Variant(1), 0));
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("V_REEL"))->AsFloat(), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, CopieTypee,
+                         ::testing::Values(CasMoteur{Moteur::Jet, "Jet"}, CasMoteur{Moteur::SQLite, "SQLite"}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
+
+// ---- Rows loaded by a search ----
+
+// A row loaded by a search in "Recherche" mode is stored with the table's handlers set aside (they
+// are back afterwards), and the cursor ends on it, on each engine.
+class RemplissageRecherche : public ::testing::TestWithParam<CasMoteur> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().M == Moteur::MySQL) {
+            KWE_EXIGER_MARIADB(serveur);
+            B = std::make_unique<BaseArticles>(Moteur::MySQL, QStringLiteral("DB_ART"), serveur);
+        } else
+            B = std::make_unique<BaseArticles>(GetParam().M);
+    }
+    std::unique_ptr<BaseArticles> B;
+};
+
+TEST_P(RemplissageRecherche, LaLigneChargeeSansLesGestionnairesEtLeCurseurSurElle)
+{
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcRecherche);
+    std::map<std::string, int> appels;
+    const auto compter = [&](const char* Nom) { return [&appels, Nom](TDataSet&) { ++appels[Nom]; }; };
+    t->OnNewRecord = compter("OnNewRecord");
+    t->BeforePost = compter("BeforePost");
+    t->AfterPost = compter("AfterPost");
+    t->FieldByName(QStringLiteral("ART_LIB"))->OnValidate = [&](TField&) { ++appels["OnValidate"]; };
+    for (int n : {42, 7, 150}) {
+        ASSERT_TRUE(t->FindKey({Variant(Code(n))})) << n;
+        EXPECT_EQ(t->FieldByName(QStringLiteral("ART_CODE"))->AsString(), Code(n));
+        EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Libellé %1").arg(n));
+        EXPECT_EQ(t->FieldByName(QStringLiteral("ART_QTE"))->AsInteger(), n);
+        EXPECT_EQ(t->FieldByName(QStringLiteral("ART_NOTE"))->AsString(), QStringLiteral("note %1").arg(n));
+    }
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_TRUE(appels.empty());
+    // The handlers are back: a row typed in runs them.
+    t->AutoriserModif = true;
+    t->Append();
+    t->FieldByName(QStringLiteral("ART_LIB"))->SetAsString(QStringLiteral("nouveau"));
+    t->Cancel();
+    EXPECT_EQ(appels["OnNewRecord"], 1);
+    EXPECT_EQ(appels["OnValidate"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, RemplissageRecherche,
+                         ::testing::Values(CasMoteur{Moteur::Jet, "Jet"}, CasMoteur{Moteur::SQLite, "SQLite"},
+                                           CasMoteur{Moteur::MySQL, "MariaDB"}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
