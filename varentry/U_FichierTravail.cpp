@@ -416,7 +416,7 @@ QString PremierCaractereInconnu(QStringView t)
 
 QByteArray EmpreinteFichierTravail(const QByteArray& octets)
 {
-    return QCryptographicHash::hash(octets, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(octets, QCryptographicHash::Blake2b_256);
 }
 
 // True when the file at that path is no longer what was read or written (same digest): another
