@@ -351,15 +351,6 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     CheckBoxEnvoiParMail = new QCheckBox(QStringLiteral("Envoi par mail"), this);
     CheckBoxEnvoiParMail->setObjectName(QStringLiteral("CheckBoxEnvoiParMail"));
 
-    OpenDialogImport = new QFileDialog(this);
-    OpenDialogImport->setObjectName(QStringLiteral("OpenDialogImport"));
-    OpenDialogImport->setNameFilter(QStringLiteral("Fichier variable de paie (*.csv)"));
-    OpenDialogImport->setDefaultSuffix(QStringLiteral("CSV"));
-    OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
-    OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
-    FranciserDialogueFichier(*OpenDialogImport);
-    AjusterColonnesDialogueFichier(*OpenDialogImport);
-
     auto* infosLigne = new QVBoxLayout;
     infosLigne->addWidget(LabelPlanPaie);
     infosLigne->addWidget(LabelDateDebAct);
@@ -401,25 +392,29 @@ void TFormSaisieRapideVariablesAutonome::ConstruireColonnesActivites()
                                     {NomSalPre, QStringLiteral("Prénom"), LargeurPrenom},
                                     {NomSalCode, QStringLiteral("Code sal."), LargeurCodeSal}};
     TDBGridColumns& colonnes = DBGridActivites->Columns();
-    colonnes.Clear();
-    for (const TColonneFixe& fixe : fixes) {
-        TColumn* c = colonnes.Add();
-        c->SetFieldName(fixe.Champ);
-        c->Title().SetCaption(fixe.Titre);
-        c->SetWidth(fixe.Largeur);
-        if (fixe.Champ == NomSalCode)
-            c->SetColor(VclColor(JauneClair));
-    }
     int gauche = LargeurPanelGauche;
-    if (FTravail->ModeEtab) {
-        // The establishment code: a quarter wider than its default width, and the employees
-        // panel widened by that width so the column shows.
-        TColumn* c = colonnes.Add();
-        c->SetFieldName(NomEtaCode);
-        c->Title().SetCaption(QStringLiteral("Code étab."));
-        const int largeur = qRound(c->Width() * 1.25);
-        c->SetWidth(largeur);
-        gauche += largeur;
+    {
+        // Laid out once, with every column.
+        TDBGridColumnsUpdate lot(colonnes);
+        colonnes.Clear();
+        for (const TColonneFixe& fixe : fixes) {
+            TColumn* c = colonnes.Add();
+            c->SetFieldName(fixe.Champ);
+            c->Title().SetCaption(fixe.Titre);
+            c->SetWidth(fixe.Largeur);
+            if (fixe.Champ == NomSalCode)
+                c->SetColor(VclColor(JauneClair));
+        }
+        if (FTravail->ModeEtab) {
+            // The establishment code: a quarter wider than its default width, and the employees
+            // panel widened by that width so the column shows.
+            TColumn* c = colonnes.Add();
+            c->SetFieldName(NomEtaCode);
+            c->Title().SetCaption(QStringLiteral("Code étab."));
+            const int largeur = qRound(c->Width() * 1.25);
+            c->SetWidth(largeur);
+            gauche += largeur;
+        }
     }
     if (Separateur) {
         const QList<int> tailles = Separateur->sizes();
@@ -548,6 +543,23 @@ void TFormSaisieRapideVariablesAutonome::TrierActivites(const QString& NomChamp)
 
 // ---- Showing and choosing the file ----
 
+QFileDialog& TFormSaisieRapideVariablesAutonome::DialogueImport()
+{
+    // Made when first needed: a file dialog costs a good share of the window's start, and a
+    // work file alone beside the program never needs it.
+    if (!OpenDialogImport) {
+        OpenDialogImport = new QFileDialog(this);
+        OpenDialogImport->setObjectName(QStringLiteral("OpenDialogImport"));
+        OpenDialogImport->setNameFilter(QStringLiteral("Fichier variable de paie (*.csv)"));
+        OpenDialogImport->setDefaultSuffix(QStringLiteral("CSV"));
+        OpenDialogImport->setFileMode(QFileDialog::ExistingFile);
+        OpenDialogImport->setOption(QFileDialog::DontUseNativeDialog, true);
+        FranciserDialogueFichier(*OpenDialogImport);
+        AjusterColonnesDialogueFichier(*OpenDialogImport);
+    }
+    return *OpenDialogImport;
+}
+
 bool TFormSaisieRapideVariablesAutonome::ChoisirFichierTravail()
 {
     TStringList fichiers;
@@ -556,10 +568,11 @@ bool TFormSaisieRapideVariablesAutonome::ChoisirFichierTravail()
         FichierTravail = QDir(RepertoireFichiers).filePath(QFileInfo(fichiers[0]).fileName());
         return true;
     }
-    OpenDialogImport->setDirectory(RepertoireFichiers);
-    if (OpenDialogImport->exec() != QDialog::Accepted || OpenDialogImport->selectedFiles().isEmpty())
+    QFileDialog& dialogue = DialogueImport();
+    dialogue.setDirectory(RepertoireFichiers);
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
         return false;
-    FichierTravail = OpenDialogImport->selectedFiles().first();
+    FichierTravail = dialogue.selectedFiles().first();
     return true;
 }
 
@@ -569,7 +582,13 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
     bool choisi = ChoisirFichierTravail();
     while (choisi) {
         PrendreFichierTravail();
-        if (FTravail->ChargerFichierTravail(FichierTravail)) {
+        bool charge = false;
+        {
+            // The variables' columns are laid out once, when they are all known.
+            TDBGridColumnsUpdate lot(DBGridVariables->Columns());
+            charge = FTravail->ChargerFichierTravail(FichierTravail);
+        }
+        if (charge) {
             SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail
                        + (FLectureSeule ? QStringLiteral(" [lecture seule]") : QString()));
             AppliquerLectureSeule();
@@ -582,11 +601,12 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
         }
         // The load showed why; another file may be chosen, or the program left. With a single
         // file beside the program the dialog is offered, so the same message does not repeat.
-        OpenDialogImport->setDirectory(RepertoireFichiers);
-        OpenDialogImport->selectFile(FichierTravail);
-        choisi = OpenDialogImport->exec() == QDialog::Accepted && !OpenDialogImport->selectedFiles().isEmpty();
+        QFileDialog& dialogue = DialogueImport();
+        dialogue.setDirectory(RepertoireFichiers);
+        dialogue.selectFile(FichierTravail);
+        choisi = dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty();
         if (choisi)
-            FichierTravail = OpenDialogImport->selectedFiles().first();
+            FichierTravail = dialogue.selectedFiles().first();
     }
     // Nothing to work on: the window closes, and the program with it.
     FVerrou->Liberer();

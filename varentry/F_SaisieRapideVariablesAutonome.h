@@ -139,7 +139,8 @@ private:
     QPushButton* BitBtnAnnuler = nullptr;
     QPushButton* BitBtnImpresSaisie = nullptr;
     QCheckBox* CheckBoxEnvoiParMail = nullptr;
-    QFileDialog* OpenDialogImport = nullptr;
+    QFileDialog* OpenDialogImport = nullptr;   // made by DialogueImport when first needed
+    QFileDialog& DialogueImport();
 
     TFormSaisieVariationAppliqueAutonome* FVariation = nullptr;
     TFormSaisieRapideLibPiedBulletinAutonome* FLibPiedBulletin = nullptr;

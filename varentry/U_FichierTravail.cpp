@@ -11,13 +11,11 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -414,23 +412,21 @@ QString PremierCaractereInconnu(QStringView t)
     return QString();
 }
 
-QByteArray EmpreinteFichierTravail(const QByteArray& octets)
-{
-    return QCryptographicHash::hash(octets, QCryptographicHash::Sha256);
-}
-
-// True when the file at that path is no longer what was read or written (same digest): another
-// program wrote it. A file that is gone or is not a readable file is not a change to keep: the
+// True when the file at that path no longer holds what was read or written (Contenu, when
+// Connu): another program wrote it. The bytes themselves are compared, which costs less than a
+// digest of each. A file that is gone or is not a readable file is not a change to keep: the
 // write goes on (and says why when it fails).
-bool FichierTravailModifie(const QString& Fichier, const QByteArray& Empreinte)
+bool FichierTravailModifie(const QString& Fichier, const QByteArray& Contenu, bool Connu)
 {
     QFile f(Fichier);
-    if (Empreinte.isEmpty() || !QFileInfo(Fichier).isFile() || !f.open(QIODevice::ReadOnly))
+    if (!Connu || !QFileInfo(Fichier).isFile() || !f.open(QIODevice::ReadOnly))
         return false;
+    if (f.size() != Contenu.size())
+        return true;
     const QByteArray octets = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return false;
-    return EmpreinteFichierTravail(octets) != Empreinte;
+    return octets != Contenu;
 }
 
 bool MemeFichierTravail(const QString& a, const QString& b)
@@ -462,10 +458,51 @@ TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets)
     const bool ascii = std::all_of(Octets.begin(), Octets.end(), [](char c) { return (unsigned char)c < 0x80; });
     if (ascii)
         return TCodageFichierTravail::Windows1252;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString texte = utf8.decode(Octets);   // decoded here: the errors are known once converted
     // Any other byte sequence is Windows-1252, where every byte stands for a character.
-    return utf8.hasError() ? TCodageFichierTravail::Windows1252 : TCodageFichierTravail::Utf8;
+    return EstUtf8Valide(Octets) ? TCodageFichierTravail::Utf8 : TCodageFichierTravail::Windows1252;
+}
+
+bool EstUtf8Valide(QByteArrayView Octets)
+{
+    // Checked without decoding: a Windows-1252 file fails at its first accented letter. The
+    // well-formed sequences are those of the Unicode standard (no overlong form, no surrogate,
+    // nothing beyond U+10FFFF), the ones the UTF-8 decoder accepts.
+    const auto* p = reinterpret_cast<const unsigned char*>(Octets.data());
+    const auto* const fin = p + Octets.size();
+    auto suite = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+    while (p < fin) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        qsizetype longueur = 0;
+        unsigned char min2 = 0x80, max2 = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            longueur = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            longueur = 3;
+            if (c == 0xE0)
+                min2 = 0xA0;   // overlong below U+0800
+            else if (c == 0xED)
+                max2 = 0x9F;   // the surrogates U+D800..U+DFFF
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            longueur = 4;
+            if (c == 0xF0)
+                min2 = 0x90;   // overlong below U+10000
+            else if (c == 0xF4)
+                max2 = 0x8F;   // beyond U+10FFFF
+        } else {
+            return false;   // a continuation byte alone, C0, C1, F5..FF
+        }
+        if (fin - p < longueur || p[1] < min2 || p[1] > max2)
+            return false;
+        for (qsizetype i = 2; i < longueur; ++i)
+            if (!suite(p[i]))
+                return false;
+        p += longueur;
+    }
+    return true;
 }
 
 bool ConvertirMontantFichier(const QString& Texte, Currency& Montant)
@@ -718,7 +755,8 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
         }
     }
     FFichierLu = Fichier;
-    FEmpreinte = EmpreinteFichierTravail(octets);
+    FContenu = octets;
+    FContenuConnu = true;
     try {
         // A file saved "in UTF-8" by a spreadsheet program is read as UTF-8 (and written back in
         // the file's own code page, Windows-1252): with its byte-order mark, or without it when
@@ -1078,14 +1116,15 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     const QByteArray octets = sortie.Fin();
     // A file that another program wrote since it was read is left as it is: the work goes to a
     // new file beside it.
-    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FEmpreinte)) {
+    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FContenu, FContenuConnu)) {
         const QString copie = FichierCopie(Fichier, QDateTime::currentDateTime());
         QSaveFile f(copie);
         errno = 0;
         if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit()) {
             FichierEnregistre = copie;
             FFichierLu = copie;
-            FEmpreinte = EmpreinteFichierTravail(octets);
+            FContenu = octets;
+            FContenuConnu = true;
             AfficherMessageDlg(MessageFichierModifie(Fichier, copie), mtWarning, {mbOK});
             return true;
         }
@@ -1095,7 +1134,8 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     auto ecrit = [&] {
         FichierEnregistre = Fichier;
         FFichierLu = Fichier;
-        FEmpreinte = EmpreinteFichierTravail(octets);
+        FContenu = octets;
+        FContenuConnu = true;
         return true;
     };
     const QFileInfo info(Fichier);

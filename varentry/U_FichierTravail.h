@@ -3,6 +3,7 @@
 // list of variable columns that describes the file; the quick-entry window owns one and mirrors
 // the columns in its grid through SurAjoutColonne.
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -127,9 +128,10 @@ private:
 
     TKWEMemTable& FTable;
     std::vector<TColonneVariable> FColonnes;
-    // The file last read or written, and a digest of its bytes then.
+    // The file last read or written, and its bytes then (known once a file was read or written).
     QString FFichierLu;
-    QByteArray FEmpreinte;
+    QByteArray FContenu;
+    bool FContenuConnu = false;
 };
 
 // The encoding a work file's bytes are read in: UTF-8 after its byte-order mark; UTF-8 when every
@@ -137,6 +139,8 @@ private:
 // without (its first characters are ASCII), is not read; Windows-1252 otherwise.
 enum class TCodageFichierTravail { Windows1252, Utf8, Utf8AvecMarque, Utf16 };
 TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets);
+// True when the bytes are well-formed UTF-8 (what the UTF-8 decoder reads without error).
+bool EstUtf8Valide(QByteArrayView Octets);
 
 // Reading of a value of an amount column: every blank removed, the locale decimal separator,
 // no thousands separator. False when the text does not convert.

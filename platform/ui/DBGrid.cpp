@@ -387,6 +387,16 @@ void TDBGridColumns::Delete(int i)
     FGrid.ColumnsChanged();
 }
 
+void TDBGridColumns::EndUpdate()
+{
+    if (FUpdateCount <= 0)
+        return;
+    if (--FUpdateCount == 0 && FChangedWhileLocked) {
+        FChangedWhileLocked = false;
+        FGrid.ColumnsChanged();
+    }
+}
+
 void TDBGridColumns::Clear()
 {
     FItems.clear();
@@ -753,6 +763,12 @@ void TDBGrid::ApplyOptions()
 
 void TDBGrid::ColumnsChanged()
 {
+    // Held: taken in at the last EndUpdate. A grid that lost columns takes that in at once, so
+    // that its model never names a column that is gone (a message box shown meanwhile paints it).
+    if (FColumns.FUpdateCount > 0 && FColumns.Count() >= FModel->columnCount()) {
+        FColumns.FChangedWhileLocked = true;
+        return;
+    }
     FModel->Reset();
     ApplyWidths();
     FTitles->viewport()->update();

@@ -173,12 +173,33 @@ public:
     void SetState(TDBGridColumnsState s);
     // Rebuilds the default columns from the dataset's fields (csDefault only).
     void RebuildColumns();
+    // Between BeginUpdate and the matching EndUpdate, changes to the columns (adding, removing,
+    // setting their fields, titles and widths) are gathered: the grid takes them in once, at the
+    // last EndUpdate, instead of laying out every column again after each change.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
 
 private:
     friend class TDBGrid;
     friend class TColumn;
     TDBGrid& FGrid;
     std::vector<std::unique_ptr<TColumn>> FItems;
+    int FUpdateCount = 0;
+    bool FChangedWhileLocked = false;
+};
+
+// Holds a grid's columns in BeginUpdate for the life of the guard (EndUpdate on the way out,
+// exceptions included).
+class TDBGridColumnsUpdate {
+public:
+    explicit TDBGridColumnsUpdate(TDBGridColumns& columns) : FColumns(columns) { FColumns.BeginUpdate(); }
+    ~TDBGridColumnsUpdate() { FColumns.EndUpdate(); }
+    TDBGridColumnsUpdate(const TDBGridColumnsUpdate&) = delete;
+    TDBGridColumnsUpdate& operator=(const TDBGridColumnsUpdate&) = delete;
+
+private:
+    TDBGridColumns& FColumns;
 };
 
 // Bookmarks of the rows selected in a grid with dgMultiSelect, in the order they were selected.

@@ -124,7 +124,8 @@ const QStringList* TDBGridModel::RowTexts(int row, bool display) const
     QStringList texts;
     auto read = [&] {
         for (int c = 0; c < FColumns; ++c) {
-            TField* f = FGrid.Columns()[c]->Field();
+            const TColumn* column = FGrid.Columns()[c];
+            TField* f = column ? column->Field() : nullptr;
             texts << (f ? (display ? f->DisplayText() : f->Text()) : QString());
         }
     };

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -274,6 +275,48 @@ TEST(DBGrid, DefaultColumnsFollowTheVisibleFields)
     EXPECT_EQ(grid.Columns().Count(), 1);
     EXPECT_EQ(grid.FieldCount(), 1);
     EXPECT_EQ(grid.Fields(0), table->FieldByName("SAL_NOM"));
+}
+
+// Columns changed inside BeginUpdate/EndUpdate reach the grid once, at the last EndUpdate: one
+// model reset for the whole batch, and then every title and width as set. A Clear inside the
+// batch shrinks the grid at once, so that no cell names a column that is gone meanwhile.
+TEST(DBGrid, ColumnsChangedInAnUpdateReachTheGridOnceAtItsEnd)
+{
+    GridFixture f;
+    QSignalSpy resets(f.Grid->model(), &QAbstractItemModel::modelReset);
+    {
+        TDBGridColumnsUpdate lot(f.Grid->Columns());
+        f.Grid->Columns().Clear();
+        EXPECT_EQ(f.Grid->model()->columnCount(), 0);
+        EXPECT_EQ(f.Grid->model()->index(0, 0).data(), QVariant());
+        const int resetsAfterClear = int(resets.count());
+        {
+            TDBGridColumnsUpdate dedans(f.Grid->Columns());
+            for (const char* name : {"SAL_NOM", "SAL_CODE"}) {
+                TColumn* c = f.Grid->Columns().Add();
+                c->SetFieldName(QString::fromLatin1(name));
+                c->Title().SetCaption(QStringLiteral("T ") + QString::fromLatin1(name));
+                c->SetWidth(77);
+            }
+        }
+        EXPECT_EQ(resets.count(), resetsAfterClear) << "an inner EndUpdate leaves the batch open";
+        EXPECT_EQ(f.Grid->model()->columnCount(), 0);
+        EXPECT_EQ(f.Grid->Columns().UpdateCount(), 1);
+    }
+    EXPECT_EQ(f.Grid->Columns().UpdateCount(), 0);
+    ASSERT_EQ(f.Grid->model()->columnCount(), 2);
+    EXPECT_EQ(f.Grid->model()->index(0, 0).data().toString(), QStringLiteral("Dupont"));
+    EXPECT_EQ(f.Grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T SAL_CODE"));
+    EXPECT_EQ(f.Grid->columnWidth(0), 77);
+    EXPECT_EQ(f.Grid->columnWidth(1), 77);
+    // Clear, then the two adds: two resets in all, however many setters ran.
+    EXPECT_EQ(resets.count(), 2);
+    // Outside a batch each change is taken in at once, as before.
+    f.Grid->Columns()[0]->SetWidth(55);
+    EXPECT_EQ(f.Grid->columnWidth(0), 55);
+    // An EndUpdate without its BeginUpdate changes nothing.
+    f.Grid->Columns().EndUpdate();
+    EXPECT_EQ(f.Grid->Columns().UpdateCount(), 0);
 }
 
 struct ColourCase {

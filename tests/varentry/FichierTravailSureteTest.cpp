@@ -3,12 +3,14 @@
 // with the employee and the column; a folder where no file may be created gets the file written
 // in place; a failed write says its real cause and leaves the file as it was.
 #include "tests/varentry/OutilsVarentry.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Currency.h"
 #include "varentry/U_FichierTravail.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -299,6 +301,91 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     EXPECT_EQ(vetest::DernierMessage(),
               Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+}
+
+// The UTF-8 check of a work file's bytes, without decoding them: the limits of each sequence
+// length, and the same answer as the UTF-8 decoder over every sequence of two bytes, every
+// three-byte sequence led by E0..EF and the four-byte sequences led by F0..F5 on their limits.
+struct CasUtf8Valide {
+    const char* nom;
+    QByteArray octets;
+    bool valide;
+};
+KWE_CAS_NOMME(CasUtf8Valide, nom)
+
+class Utf8ValideTest : public ::testing::TestWithParam<CasUtf8Valide> {};
+
+TEST_P(Utf8ValideTest, RepondCommeLeDecodeur)
+{
+    const CasUtf8Valide& c = GetParam();
+    EXPECT_EQ(EstUtf8Valide(c.octets), c.valide);
+    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString texte = decodeur.decode(c.octets);   // decoded when made a QString
+    (void)texte;
+    EXPECT_EQ(!decodeur.hasError(), c.valide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Utf8ValideTest,
+    ::testing::Values(
+        CasUtf8Valide{"Vide", QByteArray(), true},
+        CasUtf8Valide{"Ascii", QByteArray("Code;Nom\r\n"), true},
+        CasUtf8Valide{"DeuxOctets", QByteArray("Dupr\xC3\xA9"), true},
+        CasUtf8Valide{"Windows1252", QByteArray("Dupr\xE9;"), false},
+        CasUtf8Valide{"SuiteSeule", QByteArray("\x80"), false},
+        CasUtf8Valide{"C0TropLong", QByteArray("\xC0\xAF"), false},
+        CasUtf8Valide{"C1TropLong", QByteArray("\xC1\xBF"), false},
+        CasUtf8Valide{"E0TropLong", QByteArray("\xE0\x9F\xBF"), false},
+        CasUtf8Valide{"E0PremierValide", QByteArray("\xE0\xA0\x80"), true},
+        CasUtf8Valide{"EDDernierAvantSubstituts", QByteArray("\xED\x9F\xBF"), true},
+        CasUtf8Valide{"EDSubstitut", QByteArray("\xED\xA0\x80"), false},
+        CasUtf8Valide{"F0TropLong", QByteArray("\xF0\x8F\xBF\xBF"), false},
+        CasUtf8Valide{"F0PremierValide", QByteArray("\xF0\x90\x80\x80"), true},
+        CasUtf8Valide{"F4Dernier", QByteArray("\xF4\x8F\xBF\xBF"), true},
+        CasUtf8Valide{"F4AuDelaDe10FFFF", QByteArray("\xF4\x90\x80\x80"), false},
+        CasUtf8Valide{"F5", QByteArray("\xF5\x80\x80\x80"), false},
+        CasUtf8Valide{"NonCaractereFFFF", QByteArray("\xEF\xBF\xBF"), true},
+        CasUtf8Valide{"CoupeEnFin", QByteArray("a\xE2\x82"), false},
+        CasUtf8Valide{"CoupeParUnAscii", QByteArray("\xE2\x82" "a"), false},
+        CasUtf8Valide{"MarqueSeule", QByteArray("\xEF\xBB\xBF"), true}),
+    [](const ::testing::TestParamInfo<CasUtf8Valide>& i) { return std::string(i.param.nom); });
+
+TEST(Utf8ValideBalayageTest, MemeReponseQueLeDecodeurSurLesSequencesCourtes)
+{
+    auto decodable = [](const QByteArray& o) {
+        QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString texte = decodeur.decode(o);   // decoded when made a QString
+        (void)texte;
+        return !decodeur.hasError();
+    };
+    int ecarts = 0;
+    auto comparer = [&](const QByteArray& o) {
+        if (EstUtf8Valide(o) != decodable(o) && ++ecarts <= 5)
+            ADD_FAILURE() << "bytes " << o.toHex(' ').constData();
+    };
+    QByteArray o(2, 0);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            o[0] = char(a), o[1] = char(b);
+            comparer(o);
+        }
+    o.resize(3);
+    for (int a = 0xE0; a <= 0xEF; ++a)
+        for (int b = 0; b < 256; ++b)
+            for (int c = 0x70; c < 0xD0; ++c) {
+                o[0] = char(a), o[1] = char(b), o[2] = char(c);
+                comparer(o);
+            }
+    o.resize(4);
+    const int limites[] = {0x7F, 0x80, 0xBF, 0xC0};
+    for (int a = 0xF0; a <= 0xF5; ++a)
+        for (int b = 0; b < 256; ++b)
+            for (int c : limites)
+                for (int d : limites) {
+                    o[0] = char(a), o[1] = char(b), o[2] = char(c), o[3] = char(d);
+                    comparer(o);
+                }
+    EXPECT_EQ(ecarts, 0);
 }
 
 }   // namespace
