@@ -9,6 +9,7 @@
 // process-wide state (its registry of databases and engines) is destroyed, so the module always
 // ends first and the data layer's runtime after it. Main thread only.
 #pragma once
+#include "common/U_DialogueOxaClientType.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/KWEMemTable.h"
@@ -100,6 +101,25 @@ public:
     // Reloads both reference-root tables for the open dossier's plan (empty without a dossier).
     void ChargerKbmMemTableRACINE_REFERENCE();
 
+    // ---- Binding of the common and temporary bases (D_BDDCommun_Liaison.cpp) ----
+    // Chooses the working environment (auto-configuration file, "/CONFIG:" number or default
+    // environment) and loads the common settings; sets client-company access when the
+    // configuration or "/URLNORVIK" asks for it.
+    void Parametrer();
+    // Applies the launch block, Parametrer, then binds DB_C_COMMUN (updated) and DB_TEMP; brings
+    // a local synchronisation copy of MySQL commons up to date; checks that a MySQL commons
+    // server is MariaDB. The temporary base and the MariaDB check end the application.
+    void InitialiserCommun();
+    // Binds DB_TEMP to a fresh per-user copy of the model (slots 0 to 9; a slot another process
+    // holds is skipped), or to BaseTemp when set; "/NONRAZTEMP" keeps slot 0.
+    void ConnexionDBTemp();
+    // Closes what InitialiserCommun opened; deletes the temporary file unless "/NONRAZTEMP".
+    void FermerCommun();
+    // The MariaDB check of MySQL commons: false after the message and the end of the program.
+    bool VerifierServeurCommunsMariaDB();
+    // The user part of a temporary base's name: the user name without blanks, else "LOCAL".
+    static QString PartieUtilisateurTemp(const QString& NomUtilisateur);
+
     // ---- Temporary base ----
     // Refreshes DB_TEMP's engine, then reopens the anchored tables.
     void RafraichirDBTemp();
@@ -119,6 +139,8 @@ public:
     bool ModeSilencieux = false;
     bool GenerationEcritureLocale = false;
     bool MereAssujetti = false;
+    // The system account the client service gives: the bindings to MySQL servers log in with it.
+    TKWEConnexionSysteme CompteSysteme;
 
     int NbCollaborateurs() const { return FNbCollaborateurs; }
     int NbRacineReference() const { return FNbRacineReference; }

@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEDAL.h"
 
 #include <QString>
+#include <functional>
 
 class TKWEDAL;
 class TKWEDataBase;
@@ -46,3 +47,38 @@ bool ExisteBaseDossier(const QString& NomBase, const QString& CodeCabinet, const
 // /Marvesse for payroll; EGestion "Stockage "AppData\Roaming" non autorisé pour cette
 // application !" otherwise. Created with its parents when Creer.
 void RepertoireAppDataAppli(bool Creer, QString& Rep);
+
+// ---- Binding a logical base to its engine (U_UtilsGestion_InitBDD_Liaison.cpp) ----
+
+// Binds Base to the store of Fichier and opens it: engine from the alias (the file name without
+// extension) and the server addresses, per-user copy of a reference base, engine settings,
+// stored version, structure and script update when MettreAJour, opening and structure check.
+// CodeCabinet and CodeDossier name server-side dossier bases (empty: the open firm and dossier).
+// Refusals raise EGestion with the base left closed. In client-company access, a failed login
+// ends the application and the base stays unbound.
+void InitBDD(TKWEDataBase* Base, const QString& Fichier, bool MettreAJour, const QString& MotDePasse = QString(),
+             const QString& CodeCabinet = QString(), const QString& CodeDossier = QString(),
+             bool DepuisInitBDDDossier = false);
+// InitBDD with the update on, no password, no codes.
+void InitBDDAvecMiseAJour(TKWEDataBase* Base, const QString& Fichier);
+// The first Jet binding of the process: sets the Jet connection pattern, then InitBDD (any
+// failure raised again as EGestion). Without a base only the pattern is set.
+void InitBDDJet(TKWEDataBase* Base, const QString& Fichier, bool MettreAJour, const QString& MotDePasse);
+// Binds Base to the web copy of the open dossier's accounting base (MySQL or the data web
+// service), opens it when Ouvrir and brings it up to level when MettreANiveau (the routine
+// registered with DeclarerMettreANiveauBaseMySQLDossier; none: nothing). True when that copy is
+// reachable; errors are shown when AfficherErreurs.
+bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreANiveau, bool AfficherErreurs);
+
+// The client-company login of a binding in client-access mode: true when the login succeeded
+// and the login window's result was OK. None registered: the login fails.
+using TConnexionAccesEntreprise = std::function<bool()>;
+// Registers the login (an empty function removes it); the previous one is returned.
+TConnexionAccesEntreprise DefinirConnexionAccesEntreprise(TConnexionAccesEntreprise Connexion);
+
+// The process-wide flags of the binding: the Jet connection pattern has been set; the
+// client-access version warning has been shown. False at start.
+bool ConnexionJetInitialisee();
+void DefinirConnexionJetInitialisee(bool Valeur);
+bool AvertissementMajAffiche();
+void DefinirAvertissementMajAffiche(bool Valeur);

@@ -352,6 +352,9 @@ void TKWEMoteurSQLite::OuvrirConnexion()
     // Another process writing the file makes this one wait instead of failing at once.
     sqlite3_busy_timeout(b, TimeOutEnMs(TimeOut()));
     FBase = b;
+    // Best effort: an exclusive holder (a compaction) does not keep the file from being read.
+    if (chemin != QLatin1String(":memory:") && QFileInfo(chemin).isFile())
+        FVerrouFichier.Prendre(TJetVerrou::FichierVerrou(chemin), false);
 }
 
 void TKWEMoteurSQLite::FermerConnexion()
@@ -367,6 +370,7 @@ void TKWEMoteurSQLite::FermerConnexion()
     FTypesStockage.clear();
     sqlite3_close_v2(FBase);
     FBase = nullptr;
+    FVerrouFichier.Liberer();
 }
 
 sqlite3* TKWEMoteurSQLite::Connexion()

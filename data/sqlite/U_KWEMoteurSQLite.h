@@ -5,9 +5,11 @@
 // primary key, and keeps the database's structure description in step with the tables it
 // changed. A transaction block is a real SQLite transaction, committed at the end of the block
 // and rolled back when the block is cancelled. New counters are read with the connection's own
-// last-insert id.
+// last-insert id. While its connection is open the engine holds the file the way the Jet
+// stand-in holds its bases (a shared lock on "<file>.ldb").
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
+#include "platform/jet/JetVerrou.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <map>
@@ -135,6 +137,9 @@ private:
 
     sqlite3* FBase = nullptr;
     QString FSource;
+    // A shared lock on the file's ".ldb" while the connection is open: another process sees the
+    // file as held (the lock protocol of the Jet stand-in) and does not delete or replace it.
+    TJetVerrou FVerrouFichier;
     bool FTransactionOuverte = false;
     QString FRequeteSelect;   // the SELECT that AlimenterDataSet opens
     TStringList FListeTablesModifie;

@@ -3,7 +3,9 @@
 // registered client-service maker, document store, environment operations and base updaters, the declared
 // client-service endpoint, the loaded settings, the common data module (freed after each test),
 // the cached result of the year and the review test, the declared main window, the application
-// display name and what the layer's start-up keeps (library folders, advanced-settings key).
+// display name, what the layer's start-up keeps (library folders, advanced-settings key), the
+// binding's client-company login, its two flags, the Jet connection pattern, the
+// maintenance-connection maker and the chatbot's folder.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -14,7 +16,11 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Demarrage.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
+#include "data/jet/U_KWEMoteurJet.h"
+#include "data/noyau/U_KWEGestionBdd.h"
+#include "forms/U_KWEChatbot.h"
 #include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -31,6 +37,10 @@ namespace {
     const TEtatDemarrageGestion demarrage = EtatDemarrageGestion();
     QWidget* const fenetrePrincipale = TFicheBDD::FenetrePrincipale();
     const QString nomAffiche = QGuiApplication::applicationDisplayName();
+    const bool jetInitialisee = ConnexionJetInitialisee();
+    const bool avertissementMaj = AvertissementMajAffiche();
+    const QString formatJet = FormatConnexionJet;
+    const QString repChatbot = ChatbotRepertoire;
     return kwetest::TRestaurateur([=] {
         LibererDataModuleBDDCommun();
         CacheResultatExercice() = TCacheResultatExercice();
@@ -55,6 +65,12 @@ namespace {
         DeclarerMettreANiveauBaseMySQLDossier(nullptr);
         ParametrageCommun() = parametrage;
         EtatDemarrageGestion() = demarrage;
+        DefinirConnexionAccesEntreprise(nullptr);
+        DefinirConnexionJetInitialisee(jetInitialisee);
+        DefinirAvertissementMajAffiche(avertissementMaj);
+        FormatConnexionJet = formatJet;
+        ChatbotRepertoire = repChatbot;
+        DefinirFabriqueConnexionMaintenance(nullptr);
     });
 });
 }

@@ -1,0 +1,495 @@
+// Binding a logical base: the structure file shared by a kind of base, paths whose folders keep
+// their case, a dossier base left on its local file, per-user copies of the reference bases (one
+// held by a second process), the script update through the registered updater, the stored
+// version and the client-access gate, and the client-service dialogue of a MySQL binding.
+#include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_MiseAJourBaseContrat.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
+#include "data/jet/U_KWEMoteurJet.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
+#include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+// An updater that notes each request and gives scripts in its own folder.
+class TMiseAJourEnregistreeLiaison : public IMiseAJourBase {
+public:
+    explicit TMiseAJourEnregistreeLiaison(QString Dossier) : FDossier(std::move(Dossier)) {}
+    QString FichierVersion(const QString& NomBase) override { return FDossier + QLatin1Char('/') + NomBase + QStringLiteral(".ver"); }
+    void Executer(const TDemandeMiseAJourBase& Demande) override { Demandes.push_back(Demande); }
+    std::vector<TDemandeMiseAJourBase> Demandes;
+
+private:
+    QString FDossier;
+};
+
+QByteArray Md5FichierLiaisonTest(const QString& Chemin)
+{
+    QFile f(Chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
+}
+
+// A common folder with its "Base" folder, the user's data and home folders, a log with traces,
+// accounting running, and an exit hook that notes its codes.
+class LiaisonBaseFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FRacine.isValid());
+        FCommun = FRacine.path() + QStringLiteral("/Commun");
+        FRepBase = FCommun + QStringLiteral("/Base");
+        FScripts = FRacine.path() + QStringLiteral("/Scripts");
+        for (const QString& d : {FRepBase, FScripts, FRacine.path() + QStringLiteral("/maison")})
+            QDir().mkpath(d);
+        qputenv("XDG_DATA_HOME", (FRacine.path() + QStringLiteral("/donnees")).toLocal8Bit());
+        qputenv("HOME", (FRacine.path() + QStringLiteral("/maison")).toLocal8Bit());
+        TKWEEtatDAL::Instance().Demarrer();
+        InitialiserKWEBdd();
+        KWEParametre::ToutSupprimer();
+        ViderParametrageCommun();
+        ParametrageCommun().RepCommun = FCommun;
+        DefinirApplisEnCours(TAppli{aCompta});
+        KWEProgramme::DefinirArret([this](int Code) { FCodesArret << Code; });
+        KWELog::CreerFichierLog(FRacine.path(), QStringLiteral("erreurs_liaison.rpt"));
+        KWELog::Activer();
+    }
+    void TearDown() override
+    {
+        FBasesLiees.clear();
+        LibererDataModuleBDDCommun();
+        TKWEEtatDAL::Instance().Arreter();
+    }
+
+    // A base built on its engine in Dossier, its structure file also in the "Base" folder under
+    // NomStructure (the description's own name when empty).
+    void Construire(const kwebases::TDescriptionBase& Description, kwebases::TMoteurBase Moteur, const QString& Dossier,
+                    const QString& NomStructure = QString())
+    {
+        QDir().mkpath(Dossier);
+        kwebases::TBaseConstruite construite(Description, Moteur, Dossier);
+        kwetest::WriteFile(FRepBase + QLatin1Char('/') + (NomStructure.isEmpty() ? Description.FichierStructure() : NomStructure),
+                           kwebases::StructureBase(Description));
+    }
+    TKWEDataBase* NouvelleBase(const QString& NomLogique)
+    {
+        FBasesLiees.push_back(std::make_unique<TKWEDataBase>());
+        FBasesLiees.back()->SetDatabaseName(NomLogique);
+        return FBasesLiees.back().get();
+    }
+    QString Journal() const
+    {
+        return QString::fromLatin1(kwetest::ReadFile(FRacine.path() + QStringLiteral("/erreurs_liaison.rpt")));
+    }
+    static QString SourceLiaison(TKWEDataBase* Base)
+    {
+        if (auto* jet = dynamic_cast<TKWEMoteurJet*>(Base->Moteur()))
+            return jet->Source();
+        if (auto* sqlite = dynamic_cast<TKWEMoteurSQLite*>(Base->Moteur()))
+            return sqlite->Source();
+        return QString();
+    }
+    QString DossierCopies() const { return FRacine.path() + QStringLiteral("/donnees/TOLVANE/Dravel"); }
+
+    QTemporaryDir FRacine;
+    QString FCommun, FRepBase, FScripts;
+    QList<int> FCodesArret;
+    std::vector<std::unique_ptr<TKWEDataBase>> FBasesLiees;
+};
+
+// ---- Structure file and paths ----
+
+struct CasStructureLiaison {
+    const char* Nom;
+    const char* Description;   // the base built
+    const char* Dossier;       // under the test's folder
+    const char* FichierDonne;  // the name InitBDD is given
+    const char* NomLogique;
+    const char* StructureAttendue;
+};
+KWE_CAS_NOMME(CasStructureLiaison, Nom)
+
+class LiaisonStructure : public LiaisonBaseFixture, public ::testing::WithParamInterface<CasStructureLiaison> {};
+
+TEST_P(LiaisonStructure, LaBaseEstLieeAuFichierAvecLaStructureDeSonGenre)
+{
+    const CasStructureLiaison& c = GetParam();
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QString::fromLatin1(c.Description);
+    const QString dossier = FRacine.path() + QLatin1Char('/') + QString::fromLatin1(c.Dossier);
+    Construire(d, kwebases::TMoteurBase::Jet, dossier, QString::fromLatin1(c.StructureAttendue));
+    TKWEDataBase* base = NouvelleBase(QString::fromLatin1(c.NomLogique));
+
+    InitBDD(base, dossier + QLatin1Char('/') + QString::fromLatin1(c.FichierDonne), false);
+
+    EXPECT_TRUE(base->Connected());
+    EXPECT_EQ(base->NomFichierStruct(), QString::fromLatin1(c.StructureAttendue));
+    ASSERT_NE(dynamic_cast<TKWEMoteurJet*>(base->Moteur()), nullptr);
+    // The folders keep their case; the file is the one on disk.
+    EXPECT_EQ(SourceLiaison(base), dossier + QLatin1Char('/') + d.Nom + QStringLiteral(".MDB"));
+    EXPECT_EQ(base->RepertoireStructure(), FRepBase);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LiaisonStructure,
+    ::testing::Values(
+        // Every yearly payroll base shares one structure file.
+        CasStructureLiaison{"paie_annuelle", "D_PAIE2023", "Paie/01D1", "D_PAIE2023.MDB", "DB_D_PAIE2023", "DB_D_PAIE.STRUCT"},
+        CasStructureLiaison{"commun_sous_un_autre_nom", "C_COMMUN", "Commun", "C_COMMUN.MDB", "DB_COMMUN_SECOURS",
+                            "DB_C_COMMUN.STRUCT"},
+        CasStructureLiaison{"dossiers_en_minuscules", "C_COMMUN", "reseau/commun partage", "c_commun.mdb",
+                            "DB_COMMUN_SECOURS", "DB_C_COMMUN.STRUCT"}),
+    kwetest::NomDuCas());
+
+TEST_F(LiaisonBaseFixture, UnDossierAbsentDuServeurMySQLResteSurSonFichierJet)
+{
+    ParametrageCommun().AdrSrvDossiers = QStringLiteral("127.0.0.1:3306");
+    ASSERT_EQ(TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers), tmkMySQL);
+    const QString dossier = FRacine.path() + QStringLiteral("/Compta/01D1");
+    Construire(kwebases::DescriptionComptaDossier(), kwebases::TMoteurBase::Jet, dossier);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA"));
+
+    InitBDD(base, dossier + QStringLiteral("/D_COMPTA.MDB"), false, QString(), QStringLiteral("01"), QStringLiteral("D1"));
+
+    EXPECT_NE(dynamic_cast<TKWEMoteurJet*>(base->Moteur()), nullptr);
+    EXPECT_TRUE(base->Connected());
+}
+
+TEST_F(LiaisonBaseFixture, LesRefusNommentLeurCause)
+{
+    EXPECT_THROW(
+        try { InitBDD(nullptr, FCommun + QStringLiteral("/C_COMMUN.MDB"), false); } catch (const EGestion& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Base de données n'est pas assignée !"));
+            throw;
+        },
+        EGestion);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+    EXPECT_THROW(
+        try { InitBDD(base, FCommun + QStringLiteral("/C_COMMUN.MDB"), false); } catch (const EGestion& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Fichier \"%1/C_COMMUN.MDB\" absent !").arg(FCommun));
+            throw;
+        },
+        EGestion);
+    EXPECT_FALSE(base->Connected());
+}
+
+// ---- Per-user copies of the reference bases ----
+
+TEST_F(LiaisonBaseFixture, LaBaseDeReferenceEstCopieeUneFoisPuisRemplaceeQuandElleChange)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("C_GRZX");
+    Construire(d, kwebases::TMoteurBase::SQLite, FCommun);
+    const QString source = FCommun + QStringLiteral("/C_GRZX.DB");
+    const QString copie = DossierCopies() + QStringLiteral("/C_GRZX.DB");
+    auto copiesFaites = [this] { return Journal().count(QStringLiteral("Début de la copie du fichier")); };
+
+    {
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_GRZX"));
+        InitBDD(base, source, false);
+        EXPECT_NE(dynamic_cast<TKWEMoteurSQLite*>(base->Moteur()), nullptr);
+        EXPECT_EQ(SourceLiaison(base), copie);
+        EXPECT_TRUE(base->Connected());
+        EXPECT_EQ(Md5FichierLiaisonTest(copie), Md5FichierLiaisonTest(source));
+        EXPECT_EQ(copiesFaites(), 1);
+        EXPECT_TRUE(Journal().contains(QStringLiteral("Copie réussi du fichier %1 vers %2").arg(source, copie)));
+        FBasesLiees.clear();
+    }
+    {
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_GRZX"));
+        InitBDD(base, source, false);
+        EXPECT_EQ(SourceLiaison(base), copie);
+        EXPECT_EQ(copiesFaites(), 1) << "an unchanged base is not copied again";
+        FBasesLiees.clear();
+    }
+    // The delivered base changes: the copy is replaced.
+    QFile::remove(source);
+    d.Lignes.push_back({QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), 7}}});
+    Construire(d, kwebases::TMoteurBase::SQLite, FCommun);
+    ASSERT_NE(Md5FichierLiaisonTest(copie), Md5FichierLiaisonTest(source));
+    {
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_GRZX"));
+        InitBDD(base, source, false);
+        EXPECT_EQ(SourceLiaison(base), copie);
+        EXPECT_EQ(copiesFaites(), 2);
+        EXPECT_EQ(Md5FichierLiaisonTest(copie), Md5FichierLiaisonTest(source));
+    }
+}
+
+// The second process below: it opens each file named in KWE_LIAISON_COPIES ("|"-separated)
+// through the SQLite engine, says "PRET" and keeps them open until its input is closed.
+KWE_PROCESSUS_ENFANT(LiaisonCopieTenue)
+{
+    std::vector<std::unique_ptr<TKWEMoteurSQLite>> moteurs;
+    for (const QString& f : qEnvironmentVariable("KWE_LIAISON_COPIES").split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        moteurs.push_back(std::make_unique<TKWEMoteurSQLite>());
+        moteurs.back()->SetSource(f);
+        moteurs.back()->OuvrirConnexion();
+    }
+    std::cout << "PRET" << std::endl;
+    std::string ligne;
+    while (std::getline(std::cin, ligne)) {
+    }
+    return 0;
+}
+
+// Starts the second process holding the files; false when it did not get ready.
+bool DemarrerDetenteurLiaison(QProcess& Fils, const QStringList& Fichiers)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("LiaisonCopieTenue"));
+    env.insert(QStringLiteral("KWE_LIAISON_COPIES"), Fichiers.join(QLatin1Char('|')));
+    Fils.setProcessEnvironment(env);
+    Fils.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray lu;
+    while (!lu.contains("PRET") && Fils.waitForReadyRead(30000))
+        lu += Fils.readAllStandardOutput();
+    return lu.contains("PRET");
+}
+
+void ArreterDetenteurLiaison(QProcess& Fils)
+{
+    Fils.closeWriteChannel();
+    EXPECT_TRUE(Fils.waitForFinished(30000));
+    EXPECT_EQ(Fils.exitCode(), 0);
+}
+
+TEST_F(LiaisonBaseFixture, UneCopieTenueParUnAutreProcessusLaisseLaPlaceAuNomSuivant)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("C_GRZX");
+    Construire(d, kwebases::TMoteurBase::SQLite, FCommun);
+    const QString source = FCommun + QStringLiteral("/C_GRZX.DB");
+    const QString copie = DossierCopies() + QStringLiteral("/C_GRZX.DB");
+    InitBDD(NouvelleBase(QStringLiteral("DB_C_GRZX")), source, false);
+    FBasesLiees.clear();
+    ASSERT_TRUE(QFileInfo::exists(copie));
+
+    {
+        QProcess fils;
+        ASSERT_TRUE(DemarrerDetenteurLiaison(fils, {copie}));
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_GRZX"));
+        InitBDD(base, source, false);
+        EXPECT_EQ(SourceLiaison(base), DossierCopies() + QStringLiteral("/C_GRZX_0.db"));
+        EXPECT_TRUE(base->Connected());
+        EXPECT_TRUE(QFileInfo::exists(copie)) << "the held copy is left to its holder";
+        FBasesLiees.clear();
+        ArreterDetenteurLiaison(fils);
+    }
+    {
+        QProcess fils;
+        ASSERT_TRUE(DemarrerDetenteurLiaison(fils, {copie, DossierCopies() + QStringLiteral("/C_GRZX_0.db")}));
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_GRZX"));
+        InitBDD(base, source, false);
+        EXPECT_EQ(SourceLiaison(base), DossierCopies() + QStringLiteral("/C_GRZX_0_0.db"));
+        FBasesLiees.clear();
+        ArreterDetenteurLiaison(fils);
+    }
+}
+
+TEST_F(LiaisonBaseFixture, LeDossierDesBasesDeReferenceDonneEstUtiliseSansCopie)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("C_PAIEZX");
+    const QString ref = FRacine.path() + QStringLiteral("/Ref");
+    Construire(d, kwebases::TMoteurBase::Jet, ref);
+    KWEParametre::Ajouter(QStringLiteral("/REPCOMMUNZX="), ref);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_PAIEZX"));
+
+    InitBDD(base, FCommun + QStringLiteral("/C_PAIEZX.MDB"), false);
+
+    EXPECT_EQ(SourceLiaison(base), ref + QStringLiteral("/C_PAIEZX.MDB"));
+    EXPECT_TRUE(base->Connected());
+    EXPECT_FALSE(QFileInfo::exists(DossierCopies() + QStringLiteral("/C_PAIEZX.MDB")));
+    EXPECT_FALSE(Journal().contains(QStringLiteral("Début de la copie du fichier")));
+}
+
+// ---- Version and script update ----
+
+TEST_F(LiaisonBaseFixture, LeMetteurAJourRecoitLesValeursDeLaBase)
+{
+    Construire(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    kwetest::WriteFile(FScripts + QStringLiteral("/C_COMMUN.ver"), "script");
+    kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    ASSERT_EQ(maj->Demandes.size(), 1u);
+    const TDemandeMiseAJourBase& d = maj->Demandes.front();
+    EXPECT_EQ(d.Base, QStringLiteral("C_COMMUN"));
+    EXPECT_EQ(d.Donnees, FRepBase + QStringLiteral("/donnees.ver"));
+    EXPECT_EQ(d.CurrVer, 512);   // the fixture's stored version
+    EXPECT_EQ(d.RepBase, FCommun);
+    EXPECT_EQ(d.Mdp, QString());
+    EXPECT_EQ(d.ServeurSQLCommuns, QString());
+    EXPECT_EQ(d.ServeurSQLDossiers, QString());
+    EXPECT_TRUE(base->Connected());
+    EXPECT_TRUE(Journal().contains(QStringLiteral("La base C_COMMUN est de type Jet")));
+}
+
+struct CasScriptAbsentLiaison {
+    const char* Nom;
+    bool Script;
+    bool Donnees;
+};
+KWE_CAS_NOMME(CasScriptAbsentLiaison, Nom)
+
+class LiaisonScriptAbsent : public LiaisonBaseFixture, public ::testing::WithParamInterface<CasScriptAbsentLiaison> {};
+
+TEST_P(LiaisonScriptAbsent, LeJournalNommeLesDeuxFichiersEtLaBaseSOuvre)
+{
+    Construire(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    if (GetParam().Script)
+        kwetest::WriteFile(FScripts + QStringLiteral("/C_COMMUN.ver"), "script");
+    if (GetParam().Donnees)
+        kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    EXPECT_TRUE(maj->Demandes.empty());
+    EXPECT_TRUE(Journal().contains(QStringLiteral("InitBDD : (%1/C_COMMUN.ver/%2/donnees.ver) non trouvé !").arg(FScripts, FRepBase)))
+        << Journal().toStdString();
+    EXPECT_TRUE(base->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, LiaisonScriptAbsent,
+                         ::testing::Values(CasScriptAbsentLiaison{"sans_script", false, true},
+                                           CasScriptAbsentLiaison{"sans_donnees", true, false},
+                                           CasScriptAbsentLiaison{"sans_aucun", false, false}),
+                         kwetest::NomDuCas());
+
+TEST_F(LiaisonBaseFixture, SansMetteurAJourLaBaseSOuvreEtLeJournalLeDit)
+{
+    Construire(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+    EXPECT_TRUE(base->Connected());
+    EXPECT_TRUE(Journal().contains(QStringLiteral("InitBDD : aucune mise à jour par script disponible (C_COMMUN)")));
+}
+
+TEST_F(LiaisonBaseFixture, UneTableDeVersionVideOuvreLaBaseSansMiseAJour)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionCommun();
+    std::erase_if(d.Lignes, [](const kwebases::TLigneBase& l) { return l.Table == QStringLiteral("VERSION"); });
+    Construire(d, kwebases::TMoteurBase::Jet, FCommun);
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    kwetest::WriteFile(FScripts + QStringLiteral("/C_COMMUN.ver"), "script");
+    kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+    kwetest::RepondeurBoites boites;
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    EXPECT_TRUE(maj->Demandes.empty());
+    EXPECT_TRUE(base->Connected());
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages.front(),
+              QStringLiteral("Numéro de version de base de données erroné. Impossible de mettre à jour (DB_C_COMMUN)"));
+}
+
+struct CasAccesClientLiaison {
+    const char* Nom;
+    int VersionStructure;
+    int VersionStockee;
+    QList<int> CodesArret;
+    const char* Message;   // start of the box's text, "" for none
+    bool Ouverte;
+};
+KWE_CAS_NOMME(CasAccesClientLiaison, Nom)
+
+class LiaisonAccesClient : public LiaisonBaseFixture, public ::testing::WithParamInterface<CasAccesClientLiaison> {};
+
+TEST_P(LiaisonAccesClient, LaVersionDeStructureDecideDuMessageEtDeLaSuite)
+{
+    const CasAccesClientLiaison& c = GetParam();
+    kwebases::TDescriptionBase d = kwebases::DescriptionCommun();
+    d.VersionStructure = c.VersionStructure;
+    for (kwebases::TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("VERSION"))
+            l.Valeurs = {{QStringLiteral("VER_NUM"), c.VersionStockee}};
+    Construire(d, kwebases::TMoteurBase::Jet, FCommun);
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QString());
+    // The module's own common base, as the opening of the commons binds it.
+    TKWEDataBase* base = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    kwetest::RepondeurBoites boites;
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    EXPECT_EQ(FCodesArret, c.CodesArret);
+    if (QByteArray(c.Message).isEmpty())
+        EXPECT_TRUE(boites.Messages.isEmpty());
+    else {
+        ASSERT_EQ(boites.Messages.size(), 1);
+        EXPECT_TRUE(boites.Messages.front().startsWith(QString::fromUtf8(c.Message))) << boites.Messages.front().toStdString();
+    }
+    EXPECT_EQ(base->Connected(), c.Ouverte);
+    // The warning is shown once per process.
+    if (c.Ouverte && !boites.Messages.isEmpty()) {
+        EXPECT_TRUE(AvertissementMajAffiche());
+        base->Close();
+        InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+        EXPECT_TRUE(base->Connected());
+        EXPECT_EQ(boites.Messages.size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LiaisonAccesClient,
+    ::testing::Values(
+        CasAccesClientLiaison{"structure_240_base_anterieure_arrete", 240, 239, {1},
+                              "Le logiciel a effectué un changement ponctuel de structure de base de données.", false},
+        CasAccesClientLiaison{"structure_plus_recente_avertit", 250, 245, {},
+                              "Le logiciel a détecté qu'une mise à jour de Dravel est nécessaire", true},
+        CasAccesClientLiaison{"meme_version_sans_message", 245, 245, {}, "", true}),
+    kwetest::NomDuCas());
+
+TEST_F(LiaisonBaseFixture, LaConnexionEntrepriseRefuseeTermineSansRienOuvrir)
+{
+    EnregistrerMoteurWebService();
+    ParametrageCommun().AdrSrvDonnees = QStringLiteral("http://127.0.0.1:9/app");
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QString());
+    int appels = 0;
+    DefinirConnexionAccesEntreprise([&] {
+        ++appels;
+        return false;
+    });
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+    EXPECT_EQ(appels, 1);
+    EXPECT_EQ(FCodesArret, QList<int>{0});
+    EXPECT_FALSE(base->Connected());
+    // None registered: the login fails the same way.
+    DefinirConnexionAccesEntreprise(nullptr);
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+    EXPECT_EQ(FCodesArret, (QList<int>{0, 0}));
+}
+
+}   // namespace
