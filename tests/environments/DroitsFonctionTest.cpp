@@ -9,7 +9,9 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_Cryptage.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "core/U_KWERegistre.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "platform/jet/DAO.h"
@@ -314,6 +316,29 @@ TEST_F(OuvertureBaseDossier, UnDossierProtegeDemandeSonMotDePasseUneFoisParExecu
     } catch (const EGestion& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Erreur \"Sécurité Dossier\" : mot de passe invalide !"));
     }
+}
+
+TEST_F(OuvertureBaseDossier, LeMotDePasseDesFichiersEstUnReglageQuiNAtteintPasLeJournal)
+{
+    qputenv("KWE_REGISTRE", (FRacine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
+    qputenv("KWE_REGISTRE_MACHINE", (FRacine.path() + QStringLiteral("/hklm")).toLocal8Bit());
+    KWELog::CreerFichierLog(FRacine.path(), QStringLiteral("droits.rpt"));
+    KWELog::Activer();
+    EXPECT_EQ(MotDePasseBaseDossier(), QStringLiteral("QWZPLT5820"));
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\MERIL-TASKA\\Global"),
+                        QStringLiteral("MotDePasseBaseDossier"), QStringLiteral("Machine77"));
+    EXPECT_EQ(MotDePasseBaseDossier(), QStringLiteral("Machine77"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global"),
+                        QStringLiteral("MotDePasseBaseDossier"), QStringLiteral("Utilisateur42"));
+
+    DossiersDeverrouilles() = QStringList{QStringLiteral("01¤D5¤SECRET")};
+    EXPECT_TRUE(InitBDDDossier(QStringLiteral("01"), QStringLiteral("D5"), &FBase, Fichier("D5"), false));
+    EXPECT_EQ(MotDePasseFichier(), QStringLiteral("Utilisateur42"));
+    FBase.Close();
+    const QString journal = QString::fromUtf8(kwetest::ReadFile(FRacine.path() + QStringLiteral("/droits.rpt")));
+    EXPECT_FALSE(journal.isEmpty());
+    EXPECT_FALSE(journal.contains(QStringLiteral("Utilisateur42")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("QWZPLT5820")));
 }
 
 TEST_F(OuvertureBaseDossier, LesCodesVidesEtUnDossierInconnuSontRefuses)
