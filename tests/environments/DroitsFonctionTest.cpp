@@ -4,6 +4,7 @@
 
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
+#include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,10 +61,13 @@ private:
     std::unique_ptr<kwebases::TBaseConstruite> FCommun;
 };
 
-enum class TModeDroitsTest { Cabinet, AccesClient, AccesClientPortail };
+enum class TModeDroitsTest { Cabinet, AccesClient, AccesClientPortail, AccesCollaborateurWeb };
 void PrintTo(TModeDroitsTest m, std::ostream* os)
 {
-    *os << (m == TModeDroitsTest::Cabinet ? "Cabinet" : m == TModeDroitsTest::AccesClient ? "AccesClient" : "AccesClientPortail");
+    *os << (m == TModeDroitsTest::Cabinet              ? "Cabinet"
+            : m == TModeDroitsTest::AccesClient        ? "AccesClient"
+            : m == TModeDroitsTest::AccesClientPortail ? "AccesClientPortail"
+                                                       : "AccesCollaborateurWeb");
 }
 
 enum class TDecisionDroitsTest { Refuse, Accorde, Erreur };
@@ -92,6 +97,7 @@ TEST_P(DroitsFonction, LaDecisionSuitLeProfilEtLeMode)
     KWEParametre::ToutSupprimer();
     if (c.Mode != TModeDroitsTest::Cabinet)
         DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    DataModuleBDDCommun()->AccesCollabDalvis = c.Mode == TModeDroitsTest::AccesCollaborateurWeb;
     if (c.Mode == TModeDroitsTest::AccesClientPortail)
         KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("8f1c2a"));
     DataModuleBDDCommun()->InitialiserCabinet(QString::fromLatin1(c.Cabinet));
@@ -112,31 +118,34 @@ TEST_P(DroitsFonction, LaDecisionSuitLeProfilEtLeMode)
         EXPECT_EQ(decider(), c.Attendu == TDecisionDroitsTest::Accorde);
 }
 
-using M = TModeDroitsTest;
-using D = TDecisionDroitsTest;
+using ModeDT = TModeDroitsTest;
+using DecisionDT = TDecisionDroitsTest;
 INSTANTIATE_TEST_SUITE_P(
     SurLaBaseCommune, DroitsFonction,
     ::testing::Values(
-        CasDroitsFonction{"admi_accorde_sans_ligne_de_securite_fonction", "ADMIN", "RSUP", "01", "", M::Cabinet, false, D::Accorde},
-        CasDroitsFonction{"rien_refuse_une_fonction_du_profil", "BLOQUE", "CCCC", "01", "D1", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"ligne_etoile_vaut_pour_un_autre_cabinet", "STAGE", "CCCC", "A", "123", M::Cabinet, false, D::Accorde},
-        CasDroitsFonction{"ligne_etoile_ne_donne_que_son_profil", "STAGE", "RSUP", "A", "", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"profil_du_cabinet_pour_un_dossier_sans_ligne", "JMARTIN", "TGED", "01", "D1", M::Cabinet, false, D::Accorde},
-        CasDroitsFonction{"remplacement_dse_secu_evo_donne_ses_droits", "JMARTIN", "RSUP", "01", "D2", M::Cabinet, false, D::Accorde},
-        CasDroitsFonction{"remplacement_dse_secu_evo_retire_ceux_du_profil", "JMARTIN", "CCCC", "01", "D2", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"sans_dossier_pas_de_remplacement", "JMARTIN", "RSUP", "01", "", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"fonction_absente_de_fonction_refusee_a_admi", "ADMIN", "ZZZZ", "01", "", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"fonction_absente_refusee_sans_collaborateurs", "", "ZZZZ", "01", "", M::Cabinet, true, D::Refuse},
-        CasDroitsFonction{"fonction_absente_refusee_en_acces_client", "", "ZZZZ", "01", "", M::AccesClient, false, D::Refuse},
-        CasDroitsFonction{"code_vide_accorde_sans_aucun_collaborateur", "", "RSUP", "01", "", M::Cabinet, true, D::Accorde},
-        CasDroitsFonction{"code_vide_refuse_avec_des_collaborateurs", "", "RSUP", "01", "", M::Cabinet, false, D::Refuse},
-        CasDroitsFonction{"collaborateur_sans_securite", "SANSSECU", "CCCC", "01", "", M::Cabinet, false, D::Erreur},
-        CasDroitsFonction{"acces_client_fonction_ouverte", "", "CCCC", "01", "D1", M::AccesClient, false, D::Accorde},
-        CasDroitsFonction{"acces_client_fonction_fermee_aux_clients", "", "RSUP", "01", "D1", M::AccesClient, false, D::Refuse},
-        CasDroitsFonction{"acces_client_fonction_non_installee", "", "TGED", "01", "D1", M::AccesClient, false, D::Refuse},
-        CasDroitsFonction{"tsvg_accorde_hors_portail", "", "TSVG", "01", "D1", M::AccesClient, false, D::Accorde},
-        CasDroitsFonction{"tsvg_refuse_sous_uuid", "", "TSVG", "01", "D1", M::AccesClientPortail, false, D::Refuse},
-        CasDroitsFonction{"autre_fonction_accordee_sous_uuid", "", "CCCC", "01", "D1", M::AccesClientPortail, false, D::Accorde}),
+        CasDroitsFonction{"admi_accorde_sans_ligne_de_securite_fonction", "ADMIN", "RSUP", "01", "", ModeDT::Cabinet, false, DecisionDT::Accorde},
+        CasDroitsFonction{"rien_refuse_une_fonction_du_profil", "BLOQUE", "CCCC", "01", "D1", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"ligne_etoile_vaut_pour_un_autre_cabinet", "STAGE", "CCCC", "A", "123", ModeDT::Cabinet, false, DecisionDT::Accorde},
+        CasDroitsFonction{"ligne_etoile_ne_donne_que_son_profil", "STAGE", "RSUP", "A", "", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"profil_du_cabinet_pour_un_dossier_sans_ligne", "JMARTIN", "TGED", "01", "D1", ModeDT::Cabinet, false, DecisionDT::Accorde},
+        CasDroitsFonction{"remplacement_dse_secu_evo_donne_ses_droits", "JMARTIN", "RSUP", "01", "D2", ModeDT::Cabinet, false, DecisionDT::Accorde},
+        CasDroitsFonction{"remplacement_dse_secu_evo_retire_ceux_du_profil", "JMARTIN", "CCCC", "01", "D2", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"sans_dossier_pas_de_remplacement", "JMARTIN", "RSUP", "01", "", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"fonction_absente_de_fonction_refusee_a_admi", "ADMIN", "ZZZZ", "01", "", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"fonction_absente_refusee_sans_collaborateurs", "", "ZZZZ", "01", "", ModeDT::Cabinet, true, DecisionDT::Refuse},
+        CasDroitsFonction{"fonction_absente_refusee_en_acces_client", "", "ZZZZ", "01", "", ModeDT::AccesClient, false, DecisionDT::Refuse},
+        CasDroitsFonction{"code_vide_accorde_sans_aucun_collaborateur", "", "RSUP", "01", "", ModeDT::Cabinet, true, DecisionDT::Accorde},
+        CasDroitsFonction{"code_vide_refuse_avec_des_collaborateurs", "", "RSUP", "01", "", ModeDT::Cabinet, false, DecisionDT::Refuse},
+        CasDroitsFonction{"collaborateur_sans_securite", "SANSSECU", "CCCC", "01", "", ModeDT::Cabinet, false, DecisionDT::Erreur},
+        CasDroitsFonction{"acces_client_fonction_ouverte", "", "CCCC", "01", "D1", ModeDT::AccesClient, false, DecisionDT::Accorde},
+        CasDroitsFonction{"acces_client_fonction_fermee_aux_clients", "", "RSUP", "01", "D1", ModeDT::AccesClient, false, DecisionDT::Refuse},
+        CasDroitsFonction{"acces_client_fonction_non_installee", "", "TGED", "01", "D1", ModeDT::AccesClient, false, DecisionDT::Refuse},
+        CasDroitsFonction{"tsvg_accorde_hors_portail", "", "TSVG", "01", "D1", ModeDT::AccesClient, false, DecisionDT::Accorde},
+        CasDroitsFonction{"tsvg_refuse_sous_uuid", "", "TSVG", "01", "D1", ModeDT::AccesClientPortail, false, DecisionDT::Refuse},
+        CasDroitsFonction{"autre_fonction_accordee_sous_uuid", "", "CCCC", "01", "D1", ModeDT::AccesClientPortail, false, DecisionDT::Accorde},
+        CasDroitsFonction{"collaborateur_web_selon_son_profil", "JMARTIN", "CCCC", "01", "D1", ModeDT::AccesCollaborateurWeb, false, DecisionDT::Accorde},
+        CasDroitsFonction{"collaborateur_web_rien_refuse", "BLOQUE", "CCCC", "01", "D1", ModeDT::AccesCollaborateurWeb, false, DecisionDT::Refuse},
+        CasDroitsFonction{"collaborateur_web_fonction_fermee_aux_clients", "ADMIN", "RSUP", "01", "D1", ModeDT::AccesCollaborateurWeb, false, DecisionDT::Refuse}),
     kwetest::NomDuCas());
 
 TEST(DroitsFonctionServices, LibelleCredentielEtMarqueurDeSecurite)
@@ -339,6 +348,30 @@ TEST_F(OuvertureBaseDossier, LeMotDePasseDesFichiersEstUnReglageQuiNAtteintPasLe
     EXPECT_FALSE(journal.isEmpty());
     EXPECT_FALSE(journal.contains(QStringLiteral("Utilisateur42")));
     EXPECT_FALSE(journal.contains(QStringLiteral("QWZPLT5820")));
+}
+
+TEST_F(OuvertureBaseDossier, LesProgrammesSansSaisieOuvrentUnDossierProtegeSansDemander)
+{
+    const struct {
+        const char* Nom;
+        std::function<void()> Preparer;
+    } cas[] = {{"export", [] { KWEProgramme::DeclarerNomExecutable(QStringLiteral("PymExport.exe")); }},
+               {"interrogation", [] { KWEProgramme::DeclarerNomExecutable(QStringLiteral("pyminterrogl.exe")); }},
+               {"serveur_transfert", [] { KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymserveurtrf.exe")); }},
+               {"interro_gl", [] { KWEParametre::Ajouter(QStringLiteral("/INTERRO_GL")); }},
+               {"acces_client", [] { DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D5")); }}};
+    for (const auto& c : cas) {
+        KWEProgramme::DeclarerNomExecutable(QStringLiteral("compta.exe"));
+        KWEParametre::ToutSupprimer();
+        DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+        c.Preparer();
+        TSaisiesMotDePasseDossierTest saisies({});
+        EXPECT_TRUE(InitBDDDossier(QStringLiteral("01"), QStringLiteral("D5"), &FBase, Fichier("D5"), false)) << c.Nom;
+        EXPECT_EQ(saisies.Boites, 0) << c.Nom;
+        EXPECT_EQ(MotDePasseFichier(), MotDePasseBaseDossier()) << c.Nom;
+        EXPECT_TRUE(DossiersDeverrouilles().isEmpty()) << c.Nom;
+        FBase.Close();
+    }
 }
 
 TEST_F(OuvertureBaseDossier, LesCodesVidesEtUnDossierInconnuSontRefuses)
