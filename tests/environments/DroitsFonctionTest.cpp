@@ -160,6 +160,13 @@ TEST(DroitsFonctionServices, LibelleCredentielEtMarqueurDeSecurite)
     DataModuleBDDCommun()->Collaborateur = QStringLiteral("INCONNU");
     EXPECT_EQ(MotDePasseConnexionService(), QString());
 
+    EXPECT_TRUE(DossierAvecMDP(QStringLiteral("01"), QStringLiteral("D5")));
+    EXPECT_FALSE(DossierAvecMDP(QStringLiteral("01"), QStringLiteral("D1")));
+    EXPECT_EQ(DecrypterMotDePasse(LireMDPDossier(QStringLiteral("01"), QStringLiteral("D5")), 0xA7), QStringLiteral("SECRET"));
+    EXPECT_TRUE(VerifierMDPDossier(QStringLiteral("01"), QStringLiteral("D5"), QStringLiteral(" SECRET ")));
+    EXPECT_FALSE(VerifierMDPDossier(QStringLiteral("01"), QStringLiteral("D5"), QStringLiteral("secret")));
+    EXPECT_THROW(DossierAvecMDP(QStringLiteral("01"), QStringLiteral("ZZ")), EGestion);
+
     EcrireControleSecu(QStringLiteral("DB_C_COMMUN"));
     MettreAJourControleSecu(QStringLiteral("DB_C_COMMUN"));
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"), QStringLiteral("SELECT SOMME FROM CONTROLESECU"));
@@ -389,6 +396,14 @@ TEST_F(OuvertureBaseDossier, LesCodesVidesEtUnDossierInconnuSontRefuses)
             EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
         }
     }
+    DataModuleBDDCommun()->DatabaseC_COMMUN()->Close();
+    try {
+        InitBDDDossier(QStringLiteral("01"), QStringLiteral("D1"), &FBase, Fichier("D1"), false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Erreur \"Sécurité Dossier\" : les communs ne sont pas ouverts !"));
+    }
+    EXPECT_FALSE(FBase.Connected());
 }
 
 TEST(MotDePasseBaseDossier, PoseRetireEtRefusLeve)
