@@ -55,6 +55,8 @@ public:
     virtual bool Connecter() = 0;
     virtual bool MySqlAccessible() = 0;
     virtual bool BaseOxaClientNomade() = 0;
+    // The companies the connected collaborator may see, in the service's order.
+    virtual TArrayOfKWESociete ListeCabinetsAutorises() = 0;
 };
 
 // Encrypted connection strings.

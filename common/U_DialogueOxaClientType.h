@@ -2,6 +2,7 @@
 // environment, the client file, the system account and the decrypted connection string.
 #pragma once
 #include <QString>
+#include <vector>
 
 // One working environment (an empty Numero: the environment does not exist).
 struct TKWEEnvironnement {
@@ -30,6 +31,13 @@ struct TypeIDossier {
     QString CodePaie;
     QString CodeCompta;
 };
+
+// A company the client service lets the connected collaborator see.
+struct TKWESociete {
+    QString Code, CodeTitre, Nom, Adresse1, Adresse2, Adresse3, CodePostal, Ville, Responsable, Telephone1, Telephone2,
+        Fax, Email, Web, Memo, CodeNAF, CodeJuridique, Siret, NUMRC, NumeroTVA, CodeProductionCompta;
+};
+using TArrayOfKWESociete = std::vector<TKWESociete>;
 
 // The system account given by the client service.
 struct TKWEConnexionSysteme {

@@ -64,6 +64,7 @@ public:
     bool Connecter() override { return Reussit; }
     bool MySqlAccessible() override { return false; }
     bool BaseOxaClientNomade() override { return false; }
+    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 };
 
 class LancementConnexion : public ::testing::Test {

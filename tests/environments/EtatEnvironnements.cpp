@@ -1,0 +1,42 @@
+// The process-wide state that every test of this binary gives back: the parameter string, the
+// running applications, the declared executable name, the loaded settings, the registered client-service maker, the declared
+// main window, the Jet connection flag, the common data module (freed after each test) and the
+// dossiers unlocked during the run and the company chosen last.
+#include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_KWEParametre.h"
+#include "environments/F_ListeSocieteOxa.h"
+#include "environments/U_DroitsFonction.h"
+#include "forms/U_FicheBDD.h"
+#include "tests/fixtures/TestSupport.h"
+
+namespace {
+[[maybe_unused]] const bool KEtatEnvironnementsEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const QString parametres = KWEParametre::ObtenirChaineComplete();
+    const TAppli applis = ApplisEnCours();
+    const TParametrageCommun parametrage = ParametrageCommun();
+    QWidget* const fenetrePrincipale = TFicheBDD::FenetrePrincipale();
+    const bool jetInitialisee = ConnexionJetInitialisee();
+    const QStringList deverrouilles = DossiersDeverrouilles();
+    const QString societeOxa = CodeSocieteOxa();
+    return kwetest::TRestaurateur([=] {
+        LibererDataModuleBDDCommun();
+        if (parametres.isEmpty())
+            KWEParametre::ToutSupprimer();
+        else
+            KWEParametre::ToutSupprimerEtAjouter(parametres.mid(1), true);
+        KWEProgramme::DeclarerNomExecutable(QString());
+        DefinirApplisEnCours(applis);
+        ParametrageCommun() = parametrage;
+        TFicheBDD::DefinirFenetrePrincipale(fenetrePrincipale);
+        DefinirConnexionJetInitialisee(jetInitialisee);
+        DefinirFabriqueDialogueOxaClient(nullptr);
+        DossiersDeverrouilles() = deverrouilles;
+        CodeSocieteOxa() = societeOxa;
+    });
+});
+}

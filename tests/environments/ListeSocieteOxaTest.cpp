@@ -1,0 +1,154 @@
+// The company chooser, offscreen, with the client service absent, unreachable or answering.
+#include "environments/F_ListeSocieteOxa.h"
+
+#include "common/U_DialogueOxaClientContrat.h"
+#include "forms/mdBUTTONS.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A connection of the client service that only answers the calls of the chooser.
+class TConnexionListeSocieteTest : public TIConnexion {
+public:
+    bool Accessible = true, Connecte = true;
+    TArrayOfKWESociete Societes;
+    // Shared by the copies: the calls of the list and the objects freed.
+    std::shared_ptr<int> AppelsListe = std::make_shared<int>(0), Liberations = std::make_shared<int>(0);
+    TConnexionListeSocieteTest() = default;
+    TConnexionListeSocieteTest(const TConnexionListeSocieteTest&) = default;
+    ~TConnexionListeSocieteTest() override { ++*Liberations; }
+
+    QString GetMessageErreur() const override { return QString(); }
+    QString GetMessageErreurComplet() const override { return QString(); }
+    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return Connecte; }
+    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
+    QString GetServeur() const override { return QString(); }
+    QString GetDatabase() const override { return QString(); }
+    bool GetCollab(QString&, QString&) override { return false; }
+    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return {}; }
+    void AjouterVersionProduit(int, const QString&) override {}
+    TypeIDossier GetDossier(const QString&) override { return {}; }
+    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
+    bool MajNecessaire(const QString&, const QString&) override { return false; }
+    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
+    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
+    bool Connecter() override { return Connecte; }
+    bool MySqlAccessible() override { return Accessible; }
+    bool BaseOxaClientNomade() override { return false; }
+    TArrayOfKWESociete ListeCabinetsAutorises() override
+    {
+        ++*AppelsListe;
+        return Societes;
+    }
+};
+
+TKWESociete SocieteListeTest(const QString& Code, const QString& Nom, const QString& CodeProduction)
+{
+    TKWESociete s;
+    s.Code = Code;
+    s.Nom = Nom;
+    s.CodeProductionCompta = CodeProduction;
+    return s;
+}
+
+// What the chooser showed, read when it opens, and closed with a click on OK.
+struct TVueListeSocieteTest {
+    QStringList Lignes;   // "code|name"
+    QString Courante;
+    bool Ouverte = false;
+};
+
+TVueListeSocieteTest OuvrirEtValiderListeSociete(TFormListeSocieteOXA& Fiche, bool& Resultat)
+{
+    TVueListeSocieteTest vue;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &Fiche || vue.Ouverte)
+            return;
+        vue.Ouverte = true;
+        for (int i = 0; i < Fiche.ListViewSociete->topLevelItemCount(); ++i)
+            vue.Lignes << Fiche.ListViewSociete->topLevelItem(i)->text(0) + QLatin1Char('|') +
+                              Fiche.ListViewSociete->topLevelItem(i)->text(1);
+        if (QTreeWidgetItem* c = Fiche.ListViewSociete->currentItem())
+            vue.Courante = c->text(0);
+        QTest::mouseClick(Fiche.BitBtnOK, Qt::LeftButton);
+    });
+    minuterie.start(20);
+    Resultat = Fiche.AfficherFeuille();
+    return vue;
+}
+
+class ListeSocieteOxa : public ::testing::Test {
+protected:
+    void SetUp() override { CodeSocieteOxa().clear(); }
+    void TearDown() override { CodeSocieteOxa().clear(); }
+    // Registers a maker that hands out FConnexion's answers (a fresh object sharing them).
+    void DeclarerServiceListeSociete()
+    {
+        DefinirFabriqueDialogueOxaClient([this](TClasseDialogueOxaClient Classe, bool) -> std::unique_ptr<TDialogueOxaClient> {
+            if (Classe != TClasseDialogueOxaClient::IConnexion)
+                return nullptr;
+            ++FCreations;
+            return std::make_unique<TConnexionListeSocieteTest>(FConnexion);
+        });
+    }
+    TConnexionListeSocieteTest FConnexion;
+    int FCreations = 0;
+};
+
+TEST_F(ListeSocieteOxa, SansServiceLaListeEstVideEtOKNeStockeRien)
+{
+    TFormListeSocieteOXA fiche;
+    bool resultat = false;
+    const TVueListeSocieteTest vue = OuvrirEtValiderListeSociete(fiche, resultat);
+    EXPECT_TRUE(vue.Ouverte);
+    EXPECT_TRUE(resultat);
+    EXPECT_TRUE(vue.Lignes.isEmpty());
+    EXPECT_EQ(CodeSocieteOxa(), QString());
+    EXPECT_EQ(fiche.windowTitle(), QStringLiteral("Liste sociétés"));
+}
+
+TEST_F(ListeSocieteOxa, ServiceInjoignableOuConnexionRefuseeDonnentUneListeVideEtLiberentLaConnexion)
+{
+    FConnexion.Societes = {SocieteListeTest(QStringLiteral("S1"), QStringLiteral("Alpha"), QStringLiteral("CP1"))};
+    DeclarerServiceListeSociete();
+    for (const auto& [accessible, connecte] : {std::pair{false, true}, std::pair{true, false}}) {
+        FConnexion.Accessible = accessible;
+        FConnexion.Connecte = connecte;
+        TFormListeSocieteOXA fiche;
+        bool resultat = false;
+        const TVueListeSocieteTest vue = OuvrirEtValiderListeSociete(fiche, resultat);
+        EXPECT_TRUE(resultat);
+        EXPECT_TRUE(vue.Lignes.isEmpty()) << accessible << connecte;
+        EXPECT_EQ(*FConnexion.AppelsListe, 0);
+        EXPECT_EQ(CodeSocieteOxa(), QString());
+    }
+    EXPECT_EQ(*FConnexion.Liberations, 2);
+}
+
+TEST_F(ListeSocieteOxa, SeulesLesSocietesAvecCodeDeProductionSontListeesEtLaPremiereEstRetenue)
+{
+    FConnexion.Societes = {SocieteListeTest(QStringLiteral("S0"), QStringLiteral("Sans production"), QStringLiteral("   ")),
+                           SocieteListeTest(QStringLiteral("S2"), QStringLiteral("Beta"), QStringLiteral("CP2")),
+                           SocieteListeTest(QStringLiteral("S3"), QStringLiteral("Gamma"), QStringLiteral("CP3")),
+                           SocieteListeTest(QStringLiteral("S4"), QStringLiteral("Vide"), QString())};
+    DeclarerServiceListeSociete();
+    TFormListeSocieteOXA fiche;
+    bool resultat = false;
+    const TVueListeSocieteTest vue = OuvrirEtValiderListeSociete(fiche, resultat);
+    EXPECT_TRUE(resultat);
+    EXPECT_EQ(vue.Lignes, (QStringList{QStringLiteral("S2|Beta"), QStringLiteral("S3|Gamma")}));
+    EXPECT_EQ(vue.Courante, QStringLiteral("S2"));
+    EXPECT_EQ(CodeSocieteOxa(), QStringLiteral("S2"));
+    EXPECT_EQ(FCreations, 1);
+    EXPECT_EQ(*FConnexion.AppelsListe, 1);
+}
+
+}   // namespace
