@@ -215,6 +215,12 @@ void TServiceOxaClient::AjouterClasse(const QString& Espace, const QString& Clas
     F->Espaces[Classe] = Espace;
 }
 
+const TMembreOxaClient* TServiceOxaClient::MembreDeclare(const QString& Classe, const QString& Nom, TMembreOxaClient::TGenre Genre)
+{
+    std::lock_guard<std::recursive_mutex> verrou(FVerrou);
+    return F->Membre(Classe, Nom, Genre);
+}
+
 void TServiceOxaClient::AjouterMembre(TMembreOxaClient Membre)
 {
     // Constructors are told apart by their number of parameters.
