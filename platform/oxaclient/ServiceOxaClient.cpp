@@ -389,8 +389,15 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
             TValeurNET v;
             if (!resultatPanne(v)) {
                 TObjetOxaClient& o = NouvelObjet(classe);
-                if (membre->Action)
-                    membre->Action(*this, o, q.Arguments);
+                const THandleNET h = o.Handle;
+                try {
+                    if (membre->Action)
+                        membre->Action(*this, o, q.Arguments);
+                } catch (...) {
+                    // A constructor that fails hands out nothing: its object does not stay behind.
+                    F->Objets.erase(h);
+                    throw;
+                }
                 v = Reference(o);
             }
             r.Resultat = v;
