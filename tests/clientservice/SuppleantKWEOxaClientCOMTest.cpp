@@ -14,7 +14,10 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 using kwetest::TTransportOxaClient;
 
@@ -418,6 +421,197 @@ TEST_P(ProxiesSuppleantKWEOxa, PannesDeLaLiaisonPuisAppelSuivant)
         }
         EXPECT_EQ(cnx->getServer(), u"srv"_qs);
     }
+}
+
+// The catalogue walked on the stand-in service: each member of each class the walk can reach is
+// called through its proxy with values of its declared types; the service's journal shows the
+// remote name, the tags in the catalogue's order and the code, and the service knew the member.
+struct TParcoursSuppleantProxies {
+    KWEConnexion& Cnx;
+    bool Atteint = true;   // false: no object of the class could be had
+
+    template <class C>
+    std::unique_ptr<C> Obtenir()
+    {
+        try {
+            if constexpr (requires { C::Create(); })
+                return C::Create();
+            else if constexpr (std::is_same_v<C, StringArray> || std::is_same_v<C, Int64Array>)
+                return C::Create(2);
+            else if constexpr (std::is_same_v<C, Dossier>)
+                return Cnx.getDossier(u"D001"_qs);
+            else if constexpr (std::is_same_v<C, Societe>)
+                return Cnx.getDossier(u"D001"_qs)->societe();
+            else if constexpr (std::is_same_v<C, Collaborateur>)
+                return Cnx.getCollab();
+            else if constexpr (std::is_same_v<C, KWEChaineCnxAES128>)
+                return C::Create(u"sa"_qs, u"pw"_qs, u"srv"_qs, u"bdd"_qs, u"D001"_qs);
+        } catch (const EPontNET&) {
+        }
+        return nullptr;
+    }
+
+    template <class T>
+    auto Exemple(size_t i)
+    {
+        if constexpr (std::is_same_v<T, NETString>)
+            return QStringLiteral("arg%1").arg(i);
+        else if constexpr (std::is_same_v<T, NETBoolean>)
+            return i % 2 == 0;
+        else if constexpr (std::is_same_v<T, NETInteger>)
+            return static_cast<qint32>(1 + i);
+        else if constexpr (std::is_same_v<T, NETInt64>)
+            return static_cast<qint64>(5000000000LL + static_cast<qint64>(i));
+        else if constexpr (std::is_same_v<T, NETProduit>)
+            return static_cast<TCodeProduitNET>(1 + i);
+        else if constexpr (std::is_same_v<T, TObjetNET> || std::is_same_v<T, TCTBaseObject>)
+            return std::unique_ptr<T>();
+        else
+            return Obtenir<T>();
+    }
+    template <class V>
+    static auto Passer(V& v)
+    {
+        if constexpr (requires { v.get(); })
+            return v.get();
+        else
+            return v;
+    }
+    // Builds the arguments, empties the journal, then calls F; a failure of the service is fine.
+    template <class... T, class F, size_t... I>
+    void AvecArguments(TControleOxaClient& Controle, F&& Appel, std::index_sequence<I...>)
+    {
+        auto valeurs = std::make_tuple(Exemple<T>(I)...);
+        Controle.ViderJournal();
+        try {
+            Appel(Passer(std::get<I>(valeurs))...);
+        } catch (const EPontNET&) {
+        }
+    }
+    template <class... T, class F>
+    void Avec(TControleOxaClient& Controle, F&& Appel)
+    {
+        AvecArguments<T...>(Controle, std::forward<F>(Appel), std::index_sequence_for<T...>{});
+    }
+};
+
+struct TInvocationSuppleantProxies {
+    const char* Classe;
+    TGenreMembreNET Genre;
+    const char* Nom;
+    std::function<void(TParcoursSuppleantProxies&, TControleOxaClient&)> Appeler;
+};
+
+std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
+{
+    std::vector<TInvocationSuppleantProxies> liste;
+    using TP = TParcoursSuppleantProxies;
+    using TC = TControleOxaClient;
+#define KWE_CLASSE(C, NomType, Base)
+#define KWE_FIN(C)
+#define KWE_CONSTRUCTEUR(C, ...)                                                               \
+    liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TP& a, TC& c) {           \
+                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>(c, [](auto... v) { C::Create(v...); }); \
+                     }});
+#define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
+    liste.push_back({#C, TGenreMembreNET::Methode, #Nom, [](TP& a, TC& c) {                    \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<KWE_NET_TYPES(__VA_ARGS__)>(c, [&](auto... v) { (void)proxy->Nom(v...); }); \
+                     }});
+#define KWE_LECTURE(C, Nom, Distant, T)                                                        \
+    liste.push_back({#C, TGenreMembreNET::LecturePropriete, #Nom, [](TP& a, TC& c) {           \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<>(c, [&]() { (void)proxy->Nom(); });                       \
+                     }});
+#define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
+    KWE_LECTURE(C, Nom, Distant, T)                                                            \
+    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
+                     }});
+#define KWE_EVENEMENT(C, Nom, Distant)                                                         \
+    liste.push_back({#C, TGenreMembreNET::Evenement, #Nom, [](TP& a, TC& c) {                  \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<>(c, [&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); }); \
+                     }});
+#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
+#undef KWE_CLASSE
+#undef KWE_FIN
+#undef KWE_CONSTRUCTEUR
+#undef KWE_METHODE
+#undef KWE_LECTURE
+#undef KWE_LECTURE_ECRITURE
+#undef KWE_EVENEMENT
+    return liste;
+}
+
+TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
+{
+    auto cnx = Connexion();
+    const auto& catalogue = CatalogueKWEOxaClientCOM();
+    const auto invocations = InvocationsSuppleantProxies();
+    ASSERT_EQ(catalogue.size(), invocations.size());
+    const std::map<TGenreMembreNET, QString> operations = {
+        {TGenreMembreNET::Constructeur, u"ObjectCreate"_qs},       {TGenreMembreNET::Methode, u"MethodCall"_qs},
+        {TGenreMembreNET::LecturePropriete, u"GetPropValue"_qs},   {TGenreMembreNET::EcriturePropriete, u"SetPropValue"_qs},
+        {TGenreMembreNET::Evenement, u"SetEvent"_qs}};
+    const QStringList refus = {u"Membre inconnu"_qs, u"Type incompatible"_qs, u"Type inconnu"_qs, u"Pas de constructeur"_qs,
+                               u"Propriété en lecture seule"_qs, u"Événement inconnu"_qs};
+    std::set<QString> nonAtteintes;
+    size_t appeles = 0;
+    for (size_t i = 0; i < catalogue.size(); ++i) {
+        const TMembreCatalogueNET& l = catalogue[i];
+        SCOPED_TRACE((l.Classe + QLatin1Char('.') + l.Nom + QLatin1Char(' ') + NomGenreMembreNET(l.Genre)).toStdString());
+        ASSERT_EQ(l.Classe, QLatin1String(invocations[i].Classe));
+        ASSERT_EQ(l.Nom, QLatin1String(invocations[i].Nom));
+        TParcoursSuppleantProxies parcours{*cnx};
+        invocations[i].Appeler(parcours, Banc->Controle());
+        if (!parcours.Atteint) {
+            nonAtteintes.insert(l.Classe);
+            continue;
+        }
+        ++appeles;
+        const QString operation = operations.at(l.Genre);
+        const auto journal = Banc->Controle().Journal();
+        const auto a = std::find_if(journal.begin(), journal.end(), [&](const TAppelOxaClient& x) { return x.Operation == operation; });
+        ASSERT_NE(a, journal.end());
+        if (l.Genre == TGenreMembreNET::Constructeur) {
+            EXPECT_EQ(a->Classe, l.NomDistant);
+        } else {
+            EXPECT_EQ(a->Membre, l.NomDistant);
+        }
+        if (l.Genre == TGenreMembreNET::Evenement) {
+            EXPECT_EQ(a->Arguments, TArgumentsNET{TValeurNET::Entier32(0)});
+        } else {
+            std::vector<TTypeValeurNET> vus = TagsSuppleantProxies(a->Arguments);
+            // An object argument the walk could not have travels as null.
+            for (size_t k = 0; k < vus.size() && k < l.Parametres.size(); ++k)
+                if (vus[k] == TTypeValeurNET::Null)
+                    vus[k] = l.Parametres[k];
+            EXPECT_EQ(vus, l.Parametres);
+        }
+        if (l.Genre == TGenreMembreNET::Constructeur || l.Genre == TGenreMembreNET::Methode) {
+            EXPECT_EQ(a->Code, l.Code);
+        }
+        for (const QString& r : refus)
+            EXPECT_FALSE(a->Erreur.startsWith(r)) << a->Erreur.toStdString();
+    }
+    // Every class is reached but those the service only hands out from data the walk has not.
+    EXPECT_EQ(nonAtteintes, (std::set<QString>{u"Banque"_qs, u"ConnexionSysteme"_qs, u"Correpondant"_qs, u"Exercice"_qs,
+                                               u"KWERelationCorrespondant"_qs, u"KWERelationDossier"_qs, u"Securite"_qs}));
+    EXPECT_GT(appeles, catalogue.size() / 2);
+    cnx.reset();
+    for (const auto& [h, type] : Banc->Controle().Objets())
+        ADD_FAILURE() << "objet restant " << h << ' ' << type.toStdString();
+    EXPECT_EQ(TLienNET::NombreLiensVivants(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ProxiesSuppleantKWEOxa,
