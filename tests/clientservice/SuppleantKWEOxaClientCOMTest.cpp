@@ -428,6 +428,7 @@ TEST_P(ProxiesSuppleantKWEOxa, PannesDeLaLiaisonPuisAppelSuivant)
 // remote name, the tags in the catalogue's order and the code, and the service knew the member.
 struct TParcoursSuppleantProxies {
     KWEConnexion& Cnx;
+    QString DossierTextes; // texts are paths in it (traces and exports are written where they say)
     bool Atteint = true;   // false: no object of the class could be had
 
     template <class C>
@@ -455,7 +456,7 @@ struct TParcoursSuppleantProxies {
     auto Exemple(size_t i)
     {
         if constexpr (std::is_same_v<T, NETString>)
-            return QStringLiteral("arg%1").arg(i);
+            return DossierTextes + QStringLiteral("/arg%1").arg(i);
         else if constexpr (std::is_same_v<T, NETBoolean>)
             return i % 2 == 0;
         else if constexpr (std::is_same_v<T, NETInteger>)
@@ -572,7 +573,7 @@ TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
         SCOPED_TRACE((l.Classe + QLatin1Char('.') + l.Nom + QLatin1Char(' ') + NomGenreMembreNET(l.Genre)).toStdString());
         ASSERT_EQ(l.Classe, QLatin1String(invocations[i].Classe));
         ASSERT_EQ(l.Nom, QLatin1String(invocations[i].Nom));
-        TParcoursSuppleantProxies parcours{*cnx};
+        TParcoursSuppleantProxies parcours{*cnx, Banc->Dossier()};
         invocations[i].Appeler(parcours, Banc->Controle());
         if (!parcours.Atteint) {
             nonAtteintes.insert(l.Classe);
