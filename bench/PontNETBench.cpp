@@ -3,7 +3,9 @@
 // release: 14,001 calls) on the stand-in service, in process and over loopback (the service's
 // server on a thread of this process, the bridge's HTTP client), beside as many bare keep-alive
 // HTTP round trips (libcurl posting to an empty handler of the same server library) as the lower
-// bound of the loopback. Wall-clock figures (loopback work spans two threads); never fails on a time.
+// bound of the loopback. The same list is read again through the proxies (KWEConnexion, Dossier),
+// as the program reads it. Wall-clock figures (loopback work spans two threads); never fails on a time.
+#include "clientservice/NET_KWEOxaClientCOM.h"
 #include "platform/oxaclient/ServeurOxaClient.h"
 
 #include <QCoreApplication>
@@ -68,6 +70,30 @@ int LireListeBench(IPontNET& p)
     return appels;
 }
 
+// The same list through the proxies on that bridge; gives the number of calls.
+int LireListeProxiesBench(const std::shared_ptr<IPontNET>& Pont)
+{
+    DefinirPontNET(Pont);
+    auto cnx = KWEConnexion::Create();
+    cnx->Connect(QStringLiteral("U"), QStringLiteral("p"), QString(), QString());
+    const auto debut = std::chrono::steady_clock::now();
+    int appels = 1;
+    size_t lus = 0;
+    const auto liste = LireListeCompteeNET([&] { return cnx->getNbDossiersAutorises(); },
+                                           [&](qint32 i) {
+                                               auto d = cnx->getDossierAutorise(i);
+                                               lus += d->code().size() + d->nom().size() + d->adrid().size() +
+                                                      d->codeCompta().size() + d->SIRET().size();
+                                               appels += 7;
+                                               return lus;
+                                           });
+    std::printf("    %d calls in %.0f ms (%.1f us per call), %zu items, %zu characters read\n", appels, MsDepuisBench(debut),
+                MsDepuisBench(debut) * 1000.0 / appels, liste.size(), lus);
+    cnx.reset();
+    DefinirPontNET(nullptr);
+    return appels;
+}
+
 size_t IgnorerBench(char*, size_t t, size_t n, void*) { return t * n; }
 
 }   // namespace
@@ -83,6 +109,8 @@ int main(int argc, char** argv)
     std::printf("In process:\n");
     TPontNETLocal local(service);
     const int appels = LireListeBench(local);
+    std::printf("In process, through the proxies:\n");
+    LireListeProxiesBench(std::make_shared<TPontNETLocal>(service));
 
     std::printf("Over loopback:\n");
     const QString jeton = NouveauJetonOxaClient();
@@ -94,6 +122,8 @@ int main(int argc, char** argv)
     point.Jeton = jeton;
     TPontNETHttp boucle(point);
     LireListeBench(boucle);
+    std::printf("Over loopback, through the proxies:\n");
+    LireListeProxiesBench(std::make_shared<TPontNETHttp>(point));
     serveur.Arreter();
     fil.join();
 

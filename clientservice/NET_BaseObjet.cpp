@@ -138,7 +138,8 @@ void LeverTypeIncompatibleNET(const QString& Attendu, const TValeurNET& Valeur, 
 
 QString LireChaineNET(const TValeurNET& Valeur, const QString& Contexte)
 {
-    if (Valeur.Type == TTypeValeurNET::Null)
+    // The null string comes as a null reference or as a String without text; "" is a text.
+    if (Valeur.Type == TTypeValeurNET::Null || (Valeur.Type == TTypeValeurNET::String && Valeur.Texte.isNull()))
         throw EPontNET(EPontNET::TGenre::ChaineNulle, QStringLiteral("Chaîne nulle reçue pour ") + Contexte);
     if (Valeur.Type != TTypeValeurNET::String)
         LeverTypeIncompatibleNET(QStringLiteral("String"), Valeur, Contexte);

@@ -3,6 +3,7 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "core/U_KWELog.h"
+#include "platform/pont/PontNET_Http.h"
 
 #include <map>
 #include <utility>
@@ -176,6 +177,14 @@ void TKWETulEvenement::CTFireEvent(int aEventID, const TArgumentsNET& aParams)
 
 bool InitialiserUniteKWEOxaClientCOM()
 {
+    // Without an installed bridge, the loopback bridge of the endpoint file: the one declared, else
+    // the one the executable's folder offers (none: a bridge whose calls fail with "(sandbox)").
+    if (!PontNET()) {
+        QString fichier = ModuleOxaClientCOMDeclare();
+        if (fichier.isEmpty())
+            fichier = ChoisirModuleOxaClientCOM(KWEProgramme::RepertoireExecutable());
+        DefinirPontNET(CreerPontNETPointAcces(fichier));
+    }
     try {
         PontNETActif()->CheckVersion(KUniteKWEOxaClientCOM, KVersionGenerateurKWEOxaClientCOM);
     } catch (const Exception& e) {

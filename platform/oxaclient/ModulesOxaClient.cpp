@@ -404,7 +404,18 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
     MethodeOxa(s, QStringLiteral("*"), QStringLiteral("GetHashCode"), "", QStringLiteral("I"),
                [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET&) { return TValeurNET::Entier32(qint32(o.Handle)); });
     MethodeOxa(s, QStringLiteral("*"), QStringLiteral("ToString"), "", QStringLiteral("S"),
-               [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET&) { return TexteOxa(o.TypeComplet()); });
+               [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET&) {
+                   return TexteOxa(o.Classe == QLatin1String("Type") && o.Espace == QLatin1String("System") ? o.Cle : o.TypeComplet());
+               });
+    // The remote type of an object: a System.Type whose text is the type's full name.
+    s.AjouterClasse(QStringLiteral("System"), QStringLiteral("Type"));
+    MethodeOxa(s, QStringLiteral("*"), QStringLiteral("GetType"), "", QStringLiteral("@Type"),
+               [](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET&) {
+                   const QString nom = o.TypeComplet();
+                   TObjetOxaClient& type = s.NouvelObjet(QStringLiteral("Type"));
+                   type.Cle = nom;
+                   return s.Reference(type);
+               });
 
     // Arrays.
     for (const bool chaines : {true, false}) {

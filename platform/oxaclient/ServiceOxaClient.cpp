@@ -215,6 +215,12 @@ void TServiceOxaClient::AjouterClasse(const QString& Espace, const QString& Clas
     F->Espaces[Classe] = Espace;
 }
 
+const TMembreOxaClient* TServiceOxaClient::MembreDeclare(const QString& Classe, const QString& Nom, TMembreOxaClient::TGenre Genre)
+{
+    std::lock_guard<std::recursive_mutex> verrou(FVerrou);
+    return F->Membre(Classe, Nom, Genre);
+}
+
 void TServiceOxaClient::AjouterMembre(TMembreOxaClient Membre)
 {
     // Constructors are told apart by their number of parameters.
@@ -383,8 +389,15 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
             TValeurNET v;
             if (!resultatPanne(v)) {
                 TObjetOxaClient& o = NouvelObjet(classe);
-                if (membre->Action)
-                    membre->Action(*this, o, q.Arguments);
+                const THandleNET h = o.Handle;
+                try {
+                    if (membre->Action)
+                        membre->Action(*this, o, q.Arguments);
+                } catch (...) {
+                    // A constructor that fails hands out nothing: its object does not stay behind.
+                    F->Objets.erase(h);
+                    throw;
+                }
                 v = Reference(o);
             }
             r.Resultat = v;

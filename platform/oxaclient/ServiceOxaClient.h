@@ -111,6 +111,9 @@ public:
     TServiceOxaClient& operator=(const TServiceOxaClient&) = delete;
 
     TTraitementOxaClient Traiter(const TRequetePontNET& Requete);
+    // The member a class declares (a constructor as "Create/<count of arguments>"), as a call finds
+    // it; null when the class has none of that name and kind.
+    const TMembreOxaClient* MembreDeclare(const QString& Classe, const QString& Nom, TMembreOxaClient::TGenre Genre);
     // A control command and its answer ({"ok":false,"message":...} when refused).
     QJsonObject Controler(const QJsonObject& Commande);
 

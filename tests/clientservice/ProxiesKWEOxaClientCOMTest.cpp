@@ -266,6 +266,7 @@ constexpr auto KIncompatibleNET = EPontNET::TGenre::TypeIncompatible;
 const TCasLecteurNET KCasLecteursNET[] = {
     {"chaine_nulle", TValeurNET::Nulle(), [](KWEConnexion&, Dossier& d) { d.nom(); }, KChaineNulleNET},
     {"chaine_nulle_en_resultat", TValeurNET::Nulle(), [](KWEConnexion& c, Dossier&) { c.getServer(); }, KChaineNulleNET},
+    {"chaine_sans_texte", TValeurNET::Chaine(QString()), [](KWEConnexion& c, Dossier&) { c.getServer(); }, KChaineNulleNET},
     {"chaine_recue_en_entier", TValeurNET::Entier32(1), [](KWEConnexion&, Dossier& d) { d.code(); }, KIncompatibleNET},
     {"entier_recu_en_chaine", ChaineProxiesNET("3"), [](KWEConnexion& c, Dossier&) { c.getNbDossiersAutorises(); },
      KIncompatibleNET},
@@ -290,7 +291,7 @@ TEST_F(ProxiesKWEOxaClientCOM, LecteursDesTypesDeclares)
     auto dossier = LireObjetNET<Dossier>(Pont, Pont->NouvelleReference(), u"test"_qs);
     auto correspondant = LireObjetNET<Correpondant>(Pont, Pont->NouvelleReference(), u"test"_qs);
     auto banque = LireObjetNET<Banque>(Pont, Pont->NouvelleReference(), u"test"_qs);
-    Pont->Reponses = {TValeurNET::Chaine(QString()), TValeurNET::Double(2.5), TValeurNET::Decimal(u"-12.3400"_qs),
+    Pont->Reponses = {TValeurNET::Chaine(u""_qs), TValeurNET::Double(2.5), TValeurNET::Decimal(u"-12.3400"_qs),
                       TValeurNET::Entier64(1LL << 40), TValeurNET::Booleen_(true), TValeurNET::Entier32(-7)};
     const QString nom = dossier->nom();
     EXPECT_TRUE(nom.isEmpty());

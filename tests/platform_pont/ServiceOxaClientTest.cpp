@@ -293,6 +293,15 @@ TEST_P(ServiceOxaClientTest, JournalDesAppelsDansLOrdre)
     EXPECT_EQ(j[4].Classe, KTypeConnexionOxaTest);
 }
 
+TEST_P(ServiceOxaClientTest, ConstructeurEnEchecNeLaissePasDObjet)
+{
+    for (const char* type : {"KWEOxaClientCOM.Connexion.Securite", "KWEOxaClientCOM.Production.KWEEnvironnement",
+                             "KWEOxaClientCOM.Tul.KWEExports"}) {
+        EXPECT_THROW(P->ObjectCreate(QLatin1String(type), {TValeurNET::Nulle()}, 0), EPontNET) << type;
+        EXPECT_TRUE(Objets().empty()) << type;
+    }
+}
+
 TEST_P(ServiceOxaClientTest, EtiquettesEtMembresRefuses)
 {
     const THandleNET cnx = Connecter();
