@@ -566,6 +566,7 @@ public:
     bool Connecter() override { return false; }
     bool MySqlAccessible() override { return false; }
     bool BaseOxaClientNomade() override { return false; }
+    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 
 private:
     TReponses FReponses;
