@@ -3,6 +3,7 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
@@ -725,4 +726,14 @@ void TMiseAJourBaseSchema::Executer(const TDemandeMiseAJourBase& Demande)
     moteur.Executer();
 }
 
-void DeclarerMiseAJourBaseSchema() { DeclarerMiseAJourBase(std::make_shared<TMiseAJourBaseSchema>()); }
+void DeclarerMiseAJourBaseSchema()
+{
+    DeclarerMiseAJourBase(std::make_shared<TMiseAJourBaseSchema>());
+    // The bases an update opens are bound by the management layer's InitBDD, without update and
+    // without password, unless the program declared another binding.
+    if (!LiaisonMAJBase())
+        LiaisonMAJBase() = [](TKWEDataBase* Base, const QString& Fichier, const QString& CodeCabinet,
+                              const QString& CodeDossier) {
+            InitBDD(Base, Fichier, false, QString(), CodeCabinet, CodeDossier);
+        };
+}

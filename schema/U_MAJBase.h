@@ -134,7 +134,8 @@ private:
     TJetVerrou FVerrouMAJ;
 };
 
-// The script updater the binding of bases calls; DeclarerMiseAJourBaseSchema registers it.
+// The script updater the binding of bases calls; DeclarerMiseAJourBaseSchema registers it, and
+// InitBDD as the binding of the bases an update opens when none is declared.
 class TMiseAJourBaseSchema : public IMiseAJourBase {
 public:
     QString FichierVersion(const QString& NomBase) override;

@@ -511,10 +511,10 @@ TEST_F(LiaisonBaseFixture, LaConnexionEntrepriseRefuseeTermineSansRienOuvrir)
     // None registered: the portal's own login runs (here without a window, given "/LOGIN=" and
     // "/MDPC="); a portal that cannot be reached fails it the same way, with its message.
     DefinirConnexionAccesEntreprise(nullptr);
-    KWEParametre::AjouterOuRemplacer(QStringLiteral("/URLNORVIK"), QStringLiteral("http://127.0.0.1:9/comptabilite/"));
-    KWEParametre::AjouterOuRemplacer(QStringLiteral("/CNX"), QStringLiteral("cab01"));
-    KWEParametre::AjouterOuRemplacer(QStringLiteral("/LOGIN"), QStringLiteral("JDUPONT"));
-    KWEParametre::AjouterOuRemplacer(QStringLiteral("/MDPC"), QStringLiteral("secret"));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/URLNORVIK="), QStringLiteral("http://127.0.0.1:9/comptabilite/"));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/CNX="), QStringLiteral("cab01"));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/LOGIN="), QStringLiteral("JDUPONT"));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/MDPC="), QStringLiteral("secret"));
     {
         kwetest::RepondeurBoites boites;
         InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
