@@ -8,6 +8,7 @@
 #include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "core/U_Cryptage.h"
 #include "core/U_KWERegistre.h"
 #include "forms/U_Test.h"
 #include "forms/mdBUTTONS.h"
@@ -181,6 +182,150 @@ TEST_P(DialogueOxaClientTest, LibererEnvoieLesCinqFermeturesDansLOrdre)
                                      QStringLiteral("SupprimerConnexionSystemeEnAttente")}));
     EXPECT_EQ(Appels(QStringLiteral("ObjectDestroy")).size(), 1);
     EXPECT_TRUE(Controle().Objets().empty());
+}
+
+// ---- connection dialogue
+
+TEST_P(DialogueOxaClientTest, CodesProduitHorsBornesRefusesSansAppel)
+{
+    auto c = ConnexionConnectee();
+    ASSERT_NE(c, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> gardees = {
+        {"RecupererVersionProduit", [&] { c->RecupererVersionProduit(0); }},
+        {"RecupererVersionProduit_13", [&] { c->RecupererVersionProduit(13); }},
+        {"AjouterVersionProduit", [&] { c->AjouterVersionProduit(13, QStringLiteral("1.0")); }},
+        {"RecupererParmetres", [&] { c->RecupererParmetres(0, QStringLiteral("E")); }},
+        {"DossiersAutorisesProduction", [&] { c->DossiersAutorisesProduction(13, QString()); }},
+        {"CodesDossierAutorisesProduction", [&] { c->CodesDossierAutorisesProduction(0, QString()); }},
+        {"PortefeuilleProduction", [&] { c->PortefeuilleProduction(-1, QString()); }},
+        {"RecupererDossierProduction", [&] { c->RecupererDossierProduction(QStringLiteral("C001"), 13); }},
+        {"RecupererListeSocietesProduction", [&] { c->RecupererListeSocietesProduction(0); }},
+    };
+    for (const auto& [nom, appel] : gardees) {
+        Controle().ViderJournal();
+        try {
+            appel();
+            ADD_FAILURE() << nom << ": no refusal";
+        } catch (const ERangeError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Code produit incorrect !")) << nom;
+        }
+        EXPECT_TRUE(Controle().Journal().empty()) << nom;
+    }
+    // The parameters' writer passes any code unchanged.
+    Controle().ViderJournal();
+    c->ModifierParametres(13, QStringLiteral("ENTREE"), QStringLiteral("VALEUR"));
+    EXPECT_EQ(Appels(), QStringList{QStringLiteral("setParametre")});
+    EXPECT_EQ(c->RecupererVersionProduit(12), QString());
+    c->AjouterVersionProduit(1, QStringLiteral("7.3"));
+    EXPECT_EQ(c->RecupererVersionProduit(1), QStringLiteral("7.3"));
+}
+
+TEST_P(DialogueOxaClientTest, BaseNomadeTraceeEtEffaceeSurUneBaseNormale)
+{
+    auto c = ConnexionConnectee(QStringLiteral("NOMADE"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->BaseOxaClientNomade());
+    EXPECT_TRUE(JournalErreurs().contains(QStringLiteral("TIConnexionBaseBase:OxaClientNomade=OUI")));
+    EXPECT_TRUE(c->Connecter(QStringLiteral("JDUPONT"), KMotDePasseDialogueTest, QStringLiteral("srv"), QStringLiteral("OXA")));
+    EXPECT_FALSE(c->BaseOxaClientNomade());
+    EXPECT_FALSE(JournalErreurs().contains(KMotDePasseDialogueTest));
+    // A refused login answers false with the service's texts.
+    EXPECT_FALSE(c->Connecter(QStringLiteral("JDUPONT"), QStringLiteral("faux"), QStringLiteral("srv"), QStringLiteral("OXA")));
+    EXPECT_EQ(c->GetMessageErreur(), QStringLiteral("Identifiant ou mot de passe incorrect."));
+    EXPECT_FALSE(c->GetMessageErreurComplet().isEmpty());
+}
+
+TEST_P(DialogueOxaClientTest, ConnexionAvecLesIdentifiantsDeLExecution)
+{
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("JDUPONT");
+    oxa::DefinirIdentifiantsOxaClient({CrypterMotDePasse(KMotDePasseDialogueTest, 0xA7, false), QStringLiteral("srv-oxa"),
+                                       QStringLiteral("OXA")});
+    auto c = oxa::CreerDialogue<oxa::TIConnexion>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Connecter());
+    EXPECT_EQ(c->GetServeur(), QStringLiteral("srv-oxa"));
+    EXPECT_EQ(c->GetDatabase(), QStringLiteral("OXA"));
+    QString code, mdp;
+    EXPECT_TRUE(c->GetCollab(code, mdp));
+    EXPECT_EQ(code, QStringLiteral("JDUPONT"));
+    EXPECT_EQ(mdp, QStringLiteral("BROUILLE-01"));
+    // Through the management layer's maker, as its contract class.
+    oxa::InitialiserDialoguesOxaClient();
+    auto contrat = CreerDialogueOxaClientDe<::TIConnexion>(TClasseDialogueOxaClient::IConnexion);
+    ASSERT_NE(contrat, nullptr);
+    EXPECT_TRUE(contrat->Connecter());
+}
+
+TEST_P(DialogueOxaClientTest, DossiersEtEnregistrements)
+{
+    auto c = ConnexionConnectee();
+    ASSERT_NE(c, nullptr);
+    // Unknown code: an empty record, no list, no proxy.
+    const TypeIDossier inconnu = c->GetDossier(QStringLiteral("XXX"));
+    EXPECT_TRUE(inconnu.Code.isEmpty());
+    EXPECT_TRUE(inconnu.Nom.isEmpty());
+    EXPECT_FALSE(inconnu.OptionNorvik.has_value());
+    EXPECT_EQ(inconnu.Societe, nullptr);
+
+    TypeIDossier d = c->GetDossier(QStringLiteral("D001"));
+    EXPECT_EQ(d.Code, QStringLiteral("D001"));
+    EXPECT_EQ(d.AdrId, QStringLiteral("101"));
+    EXPECT_EQ(d.CodeCompta, QStringLiteral("C001"));
+    EXPECT_EQ(d.CodePaie, QStringLiteral("P001"));
+    EXPECT_EQ(d.Nom, QStringLiteral("Boulangerie"));
+    ASSERT_TRUE(d.OptionNorvik.has_value());
+    EXPECT_EQ(*d.OptionNorvik, (QStringList{QStringLiteral("OPT1"), QStringLiteral("OPT2")}));
+    ASSERT_NE(d.Societe, nullptr);
+    EXPECT_EQ(d.Societe->code(), QStringLiteral("CAB1"));
+    // A dossier without options: an empty list, which is not "no list".
+    const TypeIDossier sansOption = c->GetDossier(QStringLiteral("D002"));
+    ASSERT_TRUE(sansOption.OptionNorvik.has_value());
+    EXPECT_TRUE(sansOption.OptionNorvik->isEmpty());
+
+    // Copies share the firm's proxy; freeing one copy and discarding the others releases it.
+    const auto societes = [&] {
+        int n = 0;
+        for (const auto& [h, type] : Controle().Objets())
+            n += type.endsWith(QLatin1String(".Societe")) ? 1 : 0;
+        return n;
+    };
+    const int avant = societes();
+    {
+        TypeIDossier copie = d;
+        EXPECT_EQ(copie.Societe.get(), d.Societe.get());
+        oxa::TIConnexionBase::LibererTypeIDossier(d);
+        EXPECT_EQ(d.Societe, nullptr);
+        EXPECT_FALSE(d.OptionNorvik.has_value());
+        EXPECT_EQ(societes(), avant);
+    }
+    EXPECT_EQ(societes(), avant - 1);
+
+    // Listed dossiers with their firm; codes only; the terminology and firm lists.
+    const TArrayOfIDossier liste = c->DossiersAutorises();
+    ASSERT_EQ(liste.size(), 2u);
+    EXPECT_EQ(liste[0].Code, QStringLiteral("D001"));
+    EXPECT_FALSE(liste[0].OptionNorvik.has_value());
+    ASSERT_NE(liste[1].Societe, nullptr);
+    const TArrayOfIDossier codes = c->CodesDossierAutorisesProduction(1, QString());
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].Code, QStringLiteral("D001"));
+    EXPECT_TRUE(codes[0].Nom.isEmpty());
+
+    QStringList terminologie{QStringLiteral("ancienne ligne")};
+    c->RecupererTerminologieCollaborateur(terminologie);
+    EXPECT_EQ(terminologie, (QStringList{QStringLiteral("Aucune sélection"), QStringLiteral("Associé"),
+                                         QStringLiteral("Chef de mission"), QStringLiteral("COLLAB_N3"),
+                                         QStringLiteral("COLLAB_N4")}));
+    QStringList cabinets{QStringLiteral("ancienne ligne")};
+    Controle().ViderJournal();
+    c->RecupererCabinetsRattacherCollaborateur(QString(), cabinets);
+    EXPECT_EQ(cabinets, QStringList{QStringLiteral("Tous les cabinets rattachés")});
+    EXPECT_TRUE(Controle().Journal().empty());
+    QStringList collaborateurs{QStringLiteral("gardée")};
+    c->RecupererCollaborateursParSocGIEtNiveau(0, QStringLiteral("GI1"), collaborateurs);
+    EXPECT_EQ(collaborateurs, QStringList{QStringLiteral("gardée")});
+    c->RecupererCollaborateursParSocGIEtNiveau(1, QStringLiteral("GI1"), collaborateurs);
+    EXPECT_EQ(collaborateurs, (QStringList{QStringLiteral("gardée"), QStringLiteral("JDUPONT-Dupont-Jeanne")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DialogueOxaClientTest,
