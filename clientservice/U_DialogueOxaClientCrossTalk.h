@@ -210,6 +210,53 @@ public:
     bool MySqlAccessible() override;
 };
 
+// ---- environments dialogue
+
+class TKWEProductionBase : public TDialogueService<::TDialogueOxaClient, KWEProduction> {
+public:
+    static QString NomClasse() { return QStringLiteral("TKWEProduction"); }
+    TKWEProductionBase();
+    ~TKWEProductionBase() override;
+    bool BaseOxaClientNomade() const { return FBaseOxaClientNomade; }
+    void DefinirBaseOxaClientNomade(bool Valeur) { FBaseOxaClientNomade = Valeur; }
+
+    bool Connecter(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse, const QString& NomBase);
+    bool ConnecterService(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse,
+                          const QString& NomBase);
+    // The service's environment (its settings text not decoded); empty when the service has none.
+    TKWEEnvironnement getEnvironnement(const QString& Numero);
+    // Writes the environment, creating it when the service does not have that number.
+    bool setEnvironnement(const QString& Numero, const QString& Lib, const QString& SrvSQLCommuns,
+                          const QString& SrvSQLDossiers, const QString& SrvSQLCommunsPaie,
+                          const QString& SrvSQLDossiersPaie, const QString& JSonConfig);
+    bool SupprimerEnvironnement(const QString& Numero);
+    TArrayOfKWEEnvironnement RecupererEnvironnements();
+
+private:
+    bool FBaseOxaClientNomade = false;
+};
+
+// Adds the run's credentials and the settings JSON.
+class TKWEProduction : public TKWEProductionBase {
+public:
+    bool EstConnecte() const { return FEstConnecte; }
+    bool Connecter();
+    bool Connecter(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse, const QString& NomBase);
+    // "-1": an empty record without calling the service; otherwise decoded.
+    TKWEEnvironnement getEnvironnement(const QString& Numero);
+    TArrayOfKWEEnvironnement RecupererEnvironnements();
+    // With EnvADeployer the record's settings are written as its JSON text; without, the text is
+    // empty (the environment is withdrawn but kept).
+    bool setEnvironnement(const TKWEEnvironnement& Environnement, bool EnvADeployer);
+    bool DesactiverDeploiementEnvironnement(const TKWEEnvironnement& Environnement);
+    // Decodes the record's settings text; a text that does not decode is logged with the number
+    // and empties the record.
+    static void DecoderConfig(TKWEEnvironnement& Environnement);
+
+private:
+    bool FEstConnecte = false;
+};
+
 // The product-code guard: 1 to 12 pass; anything else raises ERangeError "Code produit incorrect !".
 TCodeProduitNET CodeProduitVerifie(int CodeProduit);
 

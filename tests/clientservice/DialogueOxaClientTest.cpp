@@ -328,6 +328,184 @@ TEST_P(DialogueOxaClientTest, DossiersEtEnregistrements)
     EXPECT_EQ(collaborateurs, (QStringList{QStringLiteral("gardée"), QStringLiteral("JDUPONT-Dupont-Jeanne")}));
 }
 
+// ---- environments dialogue
+
+// The 30 settings of a record, in the settings text's order.
+QStringList ValeursConfigDialogueTest(const TKWEEnvironnement& e)
+{
+    const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    return {e.WinProgramme, e.WinCommun, e.WinCompta, e.WinPaie, e.WinGestCab, e.WinEtats, e.WinImages, e.WinTransfert,
+            e.WinTemporaire, e.WinRoveRuda, b(e.WinConfigMaj), b(e.WinRecupParamPerso), e.DOSProgramme, e.DOSCompta,
+            e.DOSPaie, e.DOSGestCab, e.DOSTemporaire, e.DOSMorIx, QString::number(e.ProgrammeGED), e.VendrixDossier,
+            e.VendrixUtilMdp, e.VendrixRechercheDossier, e.VendrixPelmora, e.VendrixSQL, e.GedorimServeur, e.GedorimBase,
+            b(e.GedorimForcerCodeCabinet), e.Libelle, e.ImageDeFond, b(e.VerifierMiseAJour)};
+}
+
+TKWEEnvironnement EnvironnementDialogueTest()
+{
+    TKWEEnvironnement e;
+    e.Numero = QStringLiteral("3");
+    e.Libelle = QStringLiteral("Env trois");
+    e.SrvSQLCommuns = QStringLiteral("srv-c");
+    e.SrvSQLDossiers = QStringLiteral("srv-d");
+    e.SrvSQLCommunsPaie = QStringLiteral("srv-cp");
+    e.SrvSQLDossiersPaie = QStringLiteral("srv-dp");
+    e.WinProgramme = QStringLiteral("P");
+    e.WinCommun = QStringLiteral("C:\\Com \"A\" é");
+    e.WinCompta = QStringLiteral("Cpt");
+    e.WinPaie = QStringLiteral("Pai");
+    e.WinGestCab = QStringLiteral("Gc");
+    e.WinEtats = QStringLiteral("Et");
+    e.WinImages = QStringLiteral("Im");
+    e.WinTransfert = QStringLiteral("Tr");
+    e.WinTemporaire = QStringLiteral("Tmp");
+    e.WinRoveRuda = QStringLiteral("Rr");
+    e.WinConfigMaj = true;
+    e.DOSProgramme = QStringLiteral("dp");
+    e.DOSCompta = QStringLiteral("dc");
+    e.DOSPaie = QStringLiteral("dpa");
+    e.DOSGestCab = QStringLiteral("dg");
+    e.DOSTemporaire = QStringLiteral("dt");
+    e.DOSMorIx = QStringLiteral("dm\n");
+    e.ProgrammeGED = 2;
+    e.VendrixDossier = QStringLiteral("vd");
+    e.VendrixUtilMdp = QStringLiteral("vu");
+    e.VendrixRechercheDossier = QStringLiteral("vr");
+    e.VendrixPelmora = QStringLiteral("vp");
+    e.VendrixSQL = QStringLiteral("vs");
+    e.GedorimServeur = QStringLiteral("gs");
+    e.GedorimBase = QStringLiteral("gb");
+    e.GedorimForcerCodeCabinet = true;
+    e.ImageDeFond = QStringLiteral("fond.png");
+    e.VerifierMiseAJour = true;
+    return e;
+}
+
+const char KConfigDoreeDialogueTest[] =
+    R"({"WinProgramme":"P","WinCommun":"C:\\Com \"A\" é","WinCompta":"Cpt","WinPaie":"Pai","WinGestCab":"Gc",)"
+    R"("WinEtats":"Et","WinImages":"Im","WinTransfert":"Tr","WinTemporaire":"Tmp","WinRoveRuda":"Rr",)"
+    R"("WinConfigMaj":true,"WinRecupParamPerso":false,"DOSProgramme":"dp","DOSCompta":"dc","DOSPaie":"dpa",)"
+    R"("DOSGestCab":"dg","DOSTemporaire":"dt","DOSMorIx":"dm\n","ProgrammeGED":2,"VendrixDossier":"vd",)"
+    R"("VendrixUtilMdp":"vu","VendrixRechercheDossier":"vr","VendrixPelmora":"vp","VendrixSQL":"vs",)"
+    R"("GedorimServeur":"gs","GedorimBase":"gb","GedorimForcerCodeCabinet":true,"Libelle":"Env trois",)"
+    R"("ImageDeFond":"fond.png","VerifierMiseAJour":true})";
+
+TEST_P(DialogueOxaClientTest, EnvironnementDeployeEtReluAvecSonTexteDeReglages)
+{
+    auto p = oxa::CreerDialogue<oxa::TKWEProduction>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->EstConnecte());
+    ASSERT_TRUE(p->Connecter(QStringLiteral("JDUPONT"), KMotDePasseDialogueTest, QStringLiteral("srv"), QStringLiteral("OXA")));
+    EXPECT_TRUE(p->EstConnecte());
+    const TKWEEnvironnement ecrit = EnvironnementDialogueTest();
+    // The service does not have number 3: it is created.
+    ASSERT_TRUE(p->setEnvironnement(ecrit, true));
+    const TKWEEnvironnement lu = p->getEnvironnement(QStringLiteral("3"));
+    EXPECT_EQ(lu.JsonConfig, QString::fromUtf8(KConfigDoreeDialogueTest));
+    EXPECT_EQ(ValeursConfigDialogueTest(lu), ValeursConfigDialogueTest(ecrit));
+    EXPECT_EQ(lu.Numero, QStringLiteral("3"));
+    EXPECT_TRUE(lu.EstDeployeDansOxaClient);
+    EXPECT_EQ(lu.SrvSQLCommuns, QStringLiteral("srv-c"));
+    // getEnvironnement leaves the payroll servers empty, the list fills them.
+    EXPECT_TRUE(lu.SrvSQLCommunsPaie.isEmpty());
+    const TArrayOfKWEEnvironnement liste = p->RecupererEnvironnements();
+    ASSERT_EQ(liste.size(), 1u);
+    EXPECT_EQ(liste[0].SrvSQLDossiersPaie, QStringLiteral("srv-dp"));
+    EXPECT_EQ(ValeursConfigDialogueTest(liste[0]), ValeursConfigDialogueTest(ecrit));
+
+    // The settings' label wins over the one stored beside it.
+    ASSERT_TRUE(p->TKWEProductionBase::setEnvironnement(QStringLiteral("3"), QStringLiteral("Autre"), QString(), QString(),
+                                                        QString(), QString(), lu.JsonConfig));
+    EXPECT_EQ(p->TKWEProductionBase::getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Autre"));
+    EXPECT_EQ(p->getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Env trois"));
+
+    // Withdrawn: kept, not deployed, its folders empty.
+    ASSERT_TRUE(p->DesactiverDeploiementEnvironnement(ecrit));
+    const TKWEEnvironnement retire = p->getEnvironnement(QStringLiteral("3"));
+    EXPECT_EQ(retire.Numero, QStringLiteral("3"));
+    EXPECT_FALSE(retire.EstDeployeDansOxaClient);
+    EXPECT_TRUE(retire.WinCommun.isEmpty());
+
+    Controle().ViderJournal();
+    const TKWEEnvironnement aucun = p->getEnvironnement(QStringLiteral("-1"));
+    EXPECT_TRUE(aucun.Numero.isEmpty());
+    EXPECT_TRUE(Controle().Journal().empty());
+
+    EXPECT_TRUE(p->SupprimerEnvironnement(QStringLiteral("3")));
+    EXPECT_TRUE(p->getEnvironnement(QStringLiteral("3")).Numero.isEmpty());
+    EXPECT_FALSE(p->SupprimerEnvironnement(QStringLiteral("3")));
+    EXPECT_EQ(p->GetMessageErreur(), QStringLiteral("Environnement inconnu."));
+    // Freeing closes the service's connections.
+    Controle().ViderJournal();
+    p.reset();
+    EXPECT_EQ(Appels(), (QStringList{QStringLiteral("Deconnect"), QStringLiteral("SupprimerConnexionsEnAttente")}));
+}
+
+// A settings text as the service holds it and what decoding it gives.
+struct TCasConfigEnvDialogue {
+    const char* Nom;
+    const char* Texte;
+    bool Vide;           // the whole record emptied, the error logged
+    const char* WinProgramme;
+    int ProgrammeGED;
+    bool VerifierMiseAJour;
+};
+KWE_CAS_NOMME(TCasConfigEnvDialogue, Nom)
+
+QString ConfigSansDialogueTest(const char* Cle, const QString& Remplacement = QString())
+{
+    QJsonObject o = QJsonDocument::fromJson(QByteArray(KConfigDoreeDialogueTest)).object();
+    o.remove(QLatin1String(Cle));
+    QString texte = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (!Remplacement.isEmpty())
+        texte.insert(1, Remplacement + QLatin1Char(','));
+    return texte;
+}
+
+class ConfigEnvDialogueOxaClientTest : public testing::TestWithParam<TCasConfigEnvDialogue> {};
+
+TEST_P(ConfigEnvDialogueOxaClientTest, DecodageDUnTexteDeReglages)
+{
+    QTemporaryDir temp;
+    KWELog::CreerFichierLog(temp.path(), QStringLiteral("config.rpt"));
+    const auto& cas = GetParam();
+    TKWEEnvironnement e;
+    e.Numero = QStringLiteral("3");
+    e.Libelle = QStringLiteral("Libellé du service");
+    const QString texte = QString::fromUtf8(cas.Texte);
+    e.JsonConfig = texte.startsWith(QLatin1String("SANS:")) ? ConfigSansDialogueTest(cas.Texte + 5)
+                   : texte.startsWith(QLatin1String("GEDTEXTE")) ? ConfigSansDialogueTest("ProgrammeGED", QStringLiteral("\"ProgrammeGED\":\"2\""))
+                                                                 : texte;
+    oxa::TKWEProduction::DecoderConfig(e);
+    QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+    const QString journal = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    if (cas.Vide) {
+        EXPECT_TRUE(e.Numero.isEmpty());
+        EXPECT_TRUE(e.Libelle.isEmpty());
+        EXPECT_TRUE(e.JsonConfig.isEmpty());
+        EXPECT_TRUE(journal.contains(QStringLiteral("Erreur dans le format JSon des informations de l'environnement 3 "))) << journal.toStdString();
+    } else {
+        EXPECT_EQ(e.Numero, QStringLiteral("3"));
+        EXPECT_EQ(e.WinProgramme, QString::fromUtf8(cas.WinProgramme));
+        EXPECT_EQ(e.ProgrammeGED, cas.ProgrammeGED);
+        EXPECT_EQ(e.VerifierMiseAJour, cas.VerifierMiseAJour);
+        EXPECT_FALSE(journal.contains(QStringLiteral("Erreur dans le format JSon")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ConfigEnvDialogueOxaClientTest,
+    testing::Values(TCasConfigEnvDialogue{"texte_complet", KConfigDoreeDialogueTest, false, "P", 2, true},
+                    TCasConfigEnvDialogue{"sans_WinCommun", "SANS:WinCommun", true, "", 0, false},
+                    TCasConfigEnvDialogue{"sans_Libelle", "SANS:Libelle", true, "", 0, false},
+                    TCasConfigEnvDialogue{"sans_WinProgramme", "SANS:WinProgramme", false, "", 2, true},
+                    TCasConfigEnvDialogue{"sans_VerifierMiseAJour", "SANS:VerifierMiseAJour", false, "P", 2, false},
+                    TCasConfigEnvDialogue{"ProgrammeGED_en_texte", "GEDTEXTE", false, "P", 0, true},
+                    TCasConfigEnvDialogue{"pas_du_JSON", "{\"WinCommun\":", true, "", 0, false},
+                    TCasConfigEnvDialogue{"tableau", "[1,2]", true, "", 0, false},
+                    TCasConfigEnvDialogue{"texte_vide_inchange", "", false, "", 0, false}),
+    kwetest::NomDuCas());
+
 INSTANTIATE_TEST_SUITE_P(Transports, DialogueOxaClientTest,
                          testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
                          NomTransportDialogueTest());
