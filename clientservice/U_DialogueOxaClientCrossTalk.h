@@ -257,6 +257,53 @@ private:
     bool FEstConnecte = false;
 };
 
+// ---- bookkeeping link
+
+class TLiaisonTulBase : public TDialogueService<::TLiaisonTul, KWETul> {
+public:
+    static QString NomClasse() { return QStringLiteral("TLiaisonTul"); }
+    TLiaisonTulBase() = default;
+    ~TLiaisonTulBase() override;
+
+    using ::TLiaisonTul::Connecter;
+    bool Connecter(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse, const QString& NomBase);
+    bool DefinirCodeDossier(const QString& CodeDossier);
+    bool VerifierTulActif() override;
+    bool VerifierDossierDansTul();
+    int AjouterCompteTul(const QString& Code, const QString& Libelle);
+    bool Appliquer();
+    int CreerFichierJSON(const QString& Repertoire, const QString& DateDeb, const QString& DateFin, bool AvecPieceJointe);
+    QString RecupererExportDate();
+    int EnvoyerExportDate(const QString& DateExport);
+    QString RecupererDateDernierExport();
+};
+
+class TLiaisonTul : public TLiaisonTulBase {
+public:
+    using TLiaisonTulBase::Connecter;
+    bool Connecter() override;
+};
+
+// ---- connection strings (enciphered and deciphered by the client service only)
+
+class TKWEERPBase : public TDialogueService<::TKWEERP, KWEERP> {
+public:
+    static QString NomClasse() { return QStringLiteral("TKWEERP"); }
+    TKWEERPBase();
+    TKWEChaineCnxAES128 DecrypterChaineConnexion(const QString& ChaineCryptee, const QString& CleCryptage) override;
+    TKWEChaineCnxAES128 DecrypterChaineConnexionSansCle(const QString& ChaineCryptee) override;
+    // MotDePasse in the program's stored scrambled form.
+    QString CrypterChaineConnexion(const QString& Login, const QString& MotDePasse, const QString& Serveur,
+                                   const QString& BDD, const QString& CodeDossier);
+};
+
+class TKWEERP : public TKWEERPBase {};
+
+// The enciphered connection string of those five values (MotDePasse in its stored scrambled form),
+// through a TKWEERP made for the call.
+QString ChaineConnexionCryptee(const QString& Login, const QString& MotDePasse, const QString& Serveur,
+                               const QString& BDD, const QString& CodeDossier);
+
 // The product-code guard: 1 to 12 pass; anything else raises ERangeError "Code produit incorrect !".
 TCodeProduitNET CodeProduitVerifie(int CodeProduit);
 

@@ -44,6 +44,7 @@ QJsonObject DonneesDialogueTest()
       "autorisations": [{"collaborateur": "JDUPONT", "dossier": "D001", "produits": [1, 2]},
                         {"collaborateur": "JDUPONT", "dossier": "D002", "produits": [2]}],
       "parametres": [{"produit": 0, "entree": "BaseNomade", "valeur": "NOMADE"}],
+      "tul": {"configure": true, "dossiers": ["D001"]},
       "terminologie": {"COLLAB_N1": {"singulier": "Associé"}, "COLLAB_N2": {"singulier": "Chef de mission"}}
     })");
     return d.object();
@@ -505,6 +506,63 @@ INSTANTIATE_TEST_SUITE_P(
                     TCasConfigEnvDialogue{"tableau", "[1,2]", true, "", 0, false},
                     TCasConfigEnvDialogue{"texte_vide_inchange", "", false, "", 0, false}),
     kwetest::NomDuCas());
+
+// ---- bookkeeping link and connection strings
+
+TEST_P(DialogueOxaClientTest, LiaisonTulFermeeMemeSansConnexion)
+{
+    auto l = oxa::CreerDialogue<oxa::TLiaisonTul>();
+    ASSERT_NE(l, nullptr);
+    Controle().ViderJournal();
+    l.reset();
+    EXPECT_EQ(Appels(), (QStringList{QStringLiteral("Deconnect"), QStringLiteral("SupprimerConnexionsEnAttente")}));
+    EXPECT_TRUE(Controle().Objets().empty());
+
+    // Connected with the run's credentials, through the management layer's maker.
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("JDUPONT");
+    oxa::DefinirIdentifiantsOxaClient({CrypterMotDePasse(KMotDePasseDialogueTest, 0xA7, false), QStringLiteral("srv"),
+                                       QStringLiteral("OXA")});
+    oxa::InitialiserDialoguesOxaClient();
+    auto liaison = CreerDialogueOxaClientDe<::TLiaisonTul>(TClasseDialogueOxaClient::LiaisonTul);
+    ASSERT_NE(liaison, nullptr);
+    ASSERT_TRUE(liaison->Connecter());
+    EXPECT_TRUE(liaison->VerifierTulActif());
+    auto* concret = dynamic_cast<oxa::TLiaisonTul*>(liaison.get());
+    ASSERT_NE(concret, nullptr);
+    EXPECT_TRUE(concret->DefinirCodeDossier(QStringLiteral("D001")));
+    EXPECT_TRUE(concret->VerifierDossierDansTul());
+}
+
+TEST_P(DialogueOxaClientTest, ChainesDeConnexionParLeService)
+{
+    oxa::TKWEERP erp;
+    // A text the service refuses: five empty fields.
+    const TKWEChaineCnxAES128 refusee = erp.DecrypterChaineConnexion(QStringLiteral("pas-une-chaine"), QStringLiteral("cle"));
+    EXPECT_TRUE(refusee.Login.isEmpty() && refusee.MotDePasse.isEmpty() && refusee.Serveur.isEmpty() &&
+                refusee.BDD.isEmpty() && refusee.CodeDossier.isEmpty());
+    // Enciphered from the stored password form, deciphered with the service's own key.
+    const QString chaine = oxa::ChaineConnexionCryptee(QStringLiteral("JDUPONT"), CrypterMotDePasse(QStringLiteral("pw-1"), 0xA7, false),
+                                                       QStringLiteral("srv-sql"), QStringLiteral("BASE1"), QStringLiteral("D001"));
+    EXPECT_FALSE(chaine.isEmpty());
+    EXPECT_FALSE(chaine.contains(QLatin1String("pw-1")));
+    const TKWEChaineCnxAES128 lue = erp.DecrypterChaineConnexionSansCle(chaine);
+    EXPECT_EQ(lue.Login, QStringLiteral("JDUPONT"));
+    EXPECT_EQ(lue.MotDePasse, QStringLiteral("pw-1"));
+    EXPECT_EQ(lue.Serveur, QStringLiteral("srv-sql"));
+    EXPECT_EQ(lue.BDD, QStringLiteral("BASE1"));
+    EXPECT_EQ(lue.CodeDossier, QStringLiteral("D001"));
+    // An empty stored password reaches the service empty.
+    Controle().ViderJournal();
+    erp.CrypterChaineConnexion(QStringLiteral("U"), QString(), QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("D"));
+    bool vu = false;
+    for (const auto& a : Controle().Journal())
+        if (a.Membre == QLatin1String("CrypterChaineConnexion")) {
+            vu = true;
+            ASSERT_EQ(a.Arguments.size(), 5u);
+            EXPECT_EQ(a.Arguments[1], TValeurNET::Chaine(QString()));
+        }
+    EXPECT_TRUE(vu);
+}
 
 INSTANTIATE_TEST_SUITE_P(Transports, DialogueOxaClientTest,
                          testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
