@@ -4,11 +4,14 @@
 #include "clientservice/F_MessageKWEOxaClientCom.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion_Lancement.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_Cryptage.h"
+#include "core/U_UtilsDivers.h"
 #include "core/U_KWERegistre.h"
 #include "forms/U_Test.h"
 #include "forms/mdBUTTONS.h"
@@ -44,6 +47,7 @@ QJsonObject DonneesDialogueTest()
       "autorisations": [{"collaborateur": "JDUPONT", "dossier": "D001", "produits": [1, 2]},
                         {"collaborateur": "JDUPONT", "dossier": "D002", "produits": [2]}],
       "parametres": [{"produit": 0, "entree": "BaseNomade", "valeur": "NOMADE"}],
+      "environnements": [{"code": "5", "libelle": "Env cinq", "codeCabinetCompta": "CAB1"}],
       "tul": {"configure": true, "dossiers": ["D001"]},
       "terminologie": {"COLLAB_N1": {"singulier": "Associé"}, "COLLAB_N2": {"singulier": "Chef de mission"}}
     })");
@@ -410,7 +414,9 @@ TEST_P(DialogueOxaClientTest, EnvironnementDeployeEtReluAvecSonTexteDeReglages)
     // getEnvironnement leaves the payroll servers empty, the list fills them.
     EXPECT_TRUE(lu.SrvSQLCommunsPaie.isEmpty());
     const TArrayOfKWEEnvironnement liste = p->RecupererEnvironnements();
-    ASSERT_EQ(liste.size(), 1u);
+    ASSERT_EQ(liste.size(), 2u);
+    EXPECT_EQ(liste[1].Numero, QStringLiteral("5"));
+    EXPECT_FALSE(liste[1].EstDeployeDansOxaClient);
     EXPECT_EQ(liste[0].SrvSQLDossiersPaie, QStringLiteral("srv-dp"));
     EXPECT_EQ(ValeursConfigDialogueTest(liste[0]), ValeursConfigDialogueTest(ecrit));
 
@@ -562,6 +568,29 @@ TEST_P(DialogueOxaClientTest, ChainesDeConnexionParLeService)
             EXPECT_EQ(a.Arguments[1], TValeurNET::Chaine(QString()));
         }
     EXPECT_TRUE(vu);
+}
+
+// The launch switch "-CONNEXION" without "-KWEID", read through the registered maker with the
+// service's own key, for the accounting and the payroll program.
+TEST_P(DialogueOxaClientTest, ArgumentDeConnexionDechiffreParLeService)
+{
+    oxa::InitialiserDialoguesOxaClient();
+    const QString chaine = oxa::ChaineConnexionCryptee(QStringLiteral("JDUPONT"), CrypterMotDePasse(KMotDePasseDialogueTest, 0xA7, false),
+                                                       QStringLiteral("srv-sql"), QStringLiteral("BASE1"), QStringLiteral("D001"));
+    ASSERT_FALSE(chaine.isEmpty());
+    for (const auto& [programme, dossier] : {std::pair{"pymcompta.exe", "C001"}, std::pair{"pympaie.exe", "P001"}}) {
+        KWEProgramme::DeclarerNomExecutable(QString::fromLatin1(programme));
+        KWEParametre::Initialiser({QStringLiteral("-CONNEXION=") + chaine});
+        AppliquerArgumentConnexion();
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/UTIL=")), QStringLiteral("JDUPONT")) << programme;
+        EXPECT_EQ(DecrypterMDP(KWEParametre::Lire(QStringLiteral("/PASSCRYPTE=")), 0xA7), KMotDePasseDialogueTest) << programme;
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/SERVER=")), QStringLiteral("srv-sql")) << programme;
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/BASE=")), QStringLiteral("BASE1")) << programme;
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/DOSSIER=")), QString::fromLatin1(dossier)) << programme;
+        // The payroll program takes the accounting firm's code when the payroll one is empty.
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/CABINET=")), QStringLiteral("CAB1")) << programme;
+        EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/CONFIG"), QLatin1Char(':')), QStringLiteral("5")) << programme;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DialogueOxaClientTest,

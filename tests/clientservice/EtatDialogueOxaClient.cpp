@@ -1,8 +1,9 @@
 // The process-wide state of the dialogue objects that every test of this binary gives back: the
 // trace-file and link-error flags, the run's credentials, the registered maker, the parameter
-// string, the common data module and a loaded macro script.
+// string, the declared executable name, the common data module and a loaded macro script.
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_Test.h"
 #include "tests/fixtures/TestSupport.h"
@@ -14,6 +15,7 @@ namespace {
         oxa::ReinitialiserEtatDialogues();
         DefinirFabriqueDialogueOxaClient(nullptr);
         LibererDataModuleBDDCommun();
+        KWEProgramme::DeclarerNomExecutable(QString());
         if (parametres.isEmpty())
             KWEParametre::ToutSupprimer();
         else
