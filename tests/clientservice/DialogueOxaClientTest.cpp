@@ -173,6 +173,11 @@ TEST_P(DialogueOxaClientTest, FichierDeTracesRefuseLeveLExceptionDuConstructeur)
     // Through the factory, silently: none, and the template logged with the failure.
     EXPECT_EQ(oxa::CreerDialogue<oxa::TIConnexion>(true), nullptr);
     EXPECT_TRUE(JournalErreurs().contains(QStringLiteral("Configuration incorrecte : impossible de dialoguer avec OxaClient !")));
+    EXPECT_TRUE(JournalErreurs().contains(QStringLiteral("Echec d'affectation du fichier de traces")));
+    // A firm loaded that does not work with the client service: the document store's message.
+    DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('N');
+    EXPECT_EQ(oxa::CreerDialogue<oxa::TIConnexion>(true), nullptr);
+    EXPECT_TRUE(JournalErreurs().contains(QStringLiteral("Configuration incorrecte : impossible de dialoguer avec la GED !")));
     // The remote object made before the refusal was released.
     EXPECT_TRUE(Controle().Objets().empty());
 }
