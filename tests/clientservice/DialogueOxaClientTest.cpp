@@ -41,13 +41,14 @@ QJsonObject DonneesDialogueTest()
       "collaborateurs": [{"code": "JDUPONT", "motDePasse": "Clair-Dialogue-2291", "motpasseCrypte": "BROUILLE-01",
                           "societe": "CAB1", "valeurs": {"Nom": "Dupont", "Prenom": "Jeanne"}}],
       "dossiers": [{"code": "D001", "adrid": 101, "societe": "CAB1", "production": {"1": "C001", "2": "P001"},
-                    "valeurs": {"nom": "Boulangerie", "optionNorvik": "OPT1;OPT2"}},
+                    "valeurs": {"nom": "Boulangerie", "optionNorvik": "OPT1;OPT2", "numeroCompte": "411BOUL"}},
                    {"code": "D002", "adrid": 102, "societe": "CAB1", "production": {"2": "P002"},
-                    "valeurs": {"nom": "Garage"}}],
+                    "valeurs": {"nom": "Garage", "numeroCompte": "411GAR"}}],
       "autorisations": [{"collaborateur": "JDUPONT", "dossier": "D001", "produits": [1, 2]},
                         {"collaborateur": "JDUPONT", "dossier": "D002", "produits": [2]}],
       "parametres": [{"produit": 0, "entree": "BaseNomade", "valeur": "NOMADE"}],
       "environnements": [{"code": "5", "libelle": "Env cinq", "codeCabinetCompta": "CAB1"}],
+      "compteSysteme": {"cle": "cle-dialogue", "login": "kwesys", "motDePasse": "mdp-systeme"},
       "tul": {"configure": true, "dossiers": ["D001"]},
       "terminologie": {"COLLAB_N1": {"singulier": "Associé"}, "COLLAB_N2": {"singulier": "Chef de mission"}}
     })");
@@ -336,6 +337,46 @@ TEST_P(DialogueOxaClientTest, DossiersEtEnregistrements)
     EXPECT_EQ(collaborateurs, QStringList{QStringLiteral("gardée")});
     c->RecupererCollaborateursParSocGIEtNiveau(1, QStringLiteral("GI1"), collaborateurs);
     EXPECT_EQ(collaborateurs, (QStringList{QStringLiteral("gardée"), QStringLiteral("JDUPONT-Dupont-Jeanne")}));
+}
+
+TEST_P(DialogueOxaClientTest, PortefeuilleCabinetsCompteSystemeEtEnvironnementDuDossier)
+{
+    auto c = ConnexionConnectee();
+    ASSERT_NE(c, nullptr);
+    QStringList codes{QStringLiteral("gardé")};
+    c->RecupererListeDossierCollaborateurOxaClientSQL(1, QStringLiteral("JDUPONT"), QStringLiteral("CAB1"), codes, false,
+                                                      QString(), nullptr);
+    // The accounting code where the dossier has one, its code elsewhere; the list is not cleared.
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("gardé"), QStringLiteral("C001"), QStringLiteral("D002")}));
+    QStringList comptes, comptesCabinet;
+    c->RecupererListeDossierCollaborateurOxaClientSQL(1, QStringLiteral("JDUPONT"), QStringLiteral("CAB1"), comptes, true,
+                                                      QString(), &comptesCabinet);
+    EXPECT_EQ(comptes, (QStringList{QStringLiteral("411BOUL"), QStringLiteral("411GAR")}));
+    EXPECT_EQ(comptesCabinet, (QStringList{QStringLiteral("411BOULCAB1-Cabinet Un"), QStringLiteral("411GARCAB1-Cabinet Un")}));
+
+    const TArrayOfKWESociete cabinets = c->ListeCabinetsAutorises();
+    ASSERT_EQ(cabinets.size(), 1u);
+    EXPECT_EQ(cabinets[0].Code, QStringLiteral("CAB1"));
+    EXPECT_EQ(cabinets[0].Nom, QStringLiteral("Cabinet Un"));
+    QStringList codeEtNom{QStringLiteral("x")}, code{QStringLiteral("y")};
+    c->RecupererListeSocieteAutorisesCollab(QStringLiteral("JDUPONT"), codeEtNom, code);
+    EXPECT_EQ(codeEtNom, QStringList{QStringLiteral("CAB1-Cabinet Un")});
+    EXPECT_EQ(code, QStringList{QStringLiteral("CAB1")});
+
+    const TKWEConnexionSysteme compte = c->GetCompteKWESys(QStringLiteral("cle-dialogue"));
+    EXPECT_EQ(compte.Login, QStringLiteral("kwesys"));
+    EXPECT_EQ(compte.Password, QStringLiteral("mdp-systeme"));
+    const TKWEConnexionSysteme aucun = c->GetCompteKWESys(QStringLiteral("autre-cle"));
+    EXPECT_TRUE(aucun.Login.isEmpty() && aucun.Password.isEmpty());
+
+    const TKWEEnvironnement env = c->RecupererEnvironnementParDossier(QStringLiteral("D001"));
+    EXPECT_EQ(env.Numero, QStringLiteral("5"));
+    EXPECT_EQ(env.Libelle, QStringLiteral("Env cinq"));
+    EXPECT_EQ(env.CodeCabCompta, QStringLiteral("CAB1"));
+    EXPECT_TRUE(c->RecupererEnvironnementParDossier(QStringLiteral("XXX")).Numero.isEmpty());
+    // Every proxy the operations received was released.
+    c.reset();
+    EXPECT_TRUE(Controle().Objets().empty());
 }
 
 // ---- environments dialogue
