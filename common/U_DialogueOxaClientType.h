@@ -1,17 +1,11 @@
 // The records exchanged with the client service that the management layer reads: the working
 // environment, the client file, the system account and the decrypted connection string.
 #pragma once
-#include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <QString>
 #include <vector>
-
-// Proxies of the client service a record may hold (declared by the client-service library).
-class Societe;
-class Dossier;
-class Exercice;
-class KWECritere;
 
 // One working environment (an empty Numero: the environment does not exist).
 struct TKWEEnvironnement {
@@ -35,6 +29,13 @@ struct TKWEEnvironnement {
     bool EstDeployeDansOxaClient = false;
     QString SrvSQLCommunsPaie, SrvSQLDossiersPaie;
 };
+using TArrayOfKWEEnvironnement = std::vector<TKWEEnvironnement>;
+
+// Proxies of the client service a record may hold (declared by the client-service library).
+class Societe;
+class Dossier;
+class Exercice;
+class KWECritere;
 
 // One bank of a dossier.
 struct TypeBanque {
@@ -45,11 +46,15 @@ struct TypeBanque {
 };
 using TArrayOfKweTypeBanque = std::vector<TypeBanque>;
 
-// A client file of the client service (zeroed: unknown). Copies share the option list and the
-// proxies; OptionNorvik absent (no list) differs from an empty list. The proxies are released by
-// LibererTypeIDossier of the connection dialogue, or when the last copy holding them goes.
+// Copies of a client file share the option list and the proxies; OptionNorvik absent (no list)
+// differs from an empty list. The proxies are released by LibererTypeIDossier of the connection
+// dialogue, or when the last copy holding them goes.
+// A client file of the client service, the fields the management layer reads (zeroed: unknown).
 struct TypeIDossier {
-    QString Code, AdrId, CodePaie, CodeCompta;
+    QString Code;
+    QString AdrId;
+    QString CodePaie;
+    QString CodeCompta;
     std::optional<QStringList> OptionNorvik;
     bool Morale = false;
     QString CodeGesCom;
@@ -87,16 +92,13 @@ struct TypeIDossier {
     std::shared_ptr<::Dossier> DossierAssujettiUnique;
     QString formeJuridiqueAssujettiUnique;
 };
-using TArrayOfIDossier = std::vector<TypeIDossier>;
 
-// One firm (production company) of the client service.
+// A company the client service lets the connected collaborator see.
 struct TKWESociete {
     QString Code, CodeTitre, Nom, Adresse1, Adresse2, Adresse3, CodePostal, Ville, Responsable, Telephone1, Telephone2,
         Fax, Email, Web, Memo, CodeNAF, CodeJuridique, Siret, NUMRC, NumeroTVA, CodeProductionCompta;
 };
 using TArrayOfKWESociete = std::vector<TKWESociete>;
-
-using TArrayOfKWEEnvironnement = std::vector<TKWEEnvironnement>;
 
 // The system account given by the client service.
 struct TKWEConnexionSysteme {
@@ -112,3 +114,5 @@ struct TKWEChaineCnxAES128 {
     QString BDD;
     QString CodeDossier;
 };
+
+using TArrayOfIDossier = std::vector<TypeIDossier>;
