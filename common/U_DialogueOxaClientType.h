@@ -1,6 +1,9 @@
 // The records exchanged with the client service that the management layer reads: the working
 // environment, the client file, the system account and the decrypted connection string.
 #pragma once
+#include <QStringList>
+#include <memory>
+#include <optional>
 #include <QString>
 #include <vector>
 
@@ -22,14 +25,72 @@ struct TKWEEnvironnement {
     bool GedorimForcerCodeCabinet = false;
     QString ImageDeFond;
     bool VerifierMiseAJour = false;
+    QString OxaPaieCheminEnv;
+    bool EstDeployeDansOxaClient = false;
+    QString SrvSQLCommunsPaie, SrvSQLDossiersPaie;
 };
+using TArrayOfKWEEnvironnement = std::vector<TKWEEnvironnement>;
 
+// Proxies of the client service a record may hold (declared by the client-service library).
+class Societe;
+class Dossier;
+class Exercice;
+class KWECritere;
+
+// One bank of a dossier.
+struct TypeBanque {
+    QString Libelle, Domiciliation, RIB, IBAN, BIC, Ville;
+    bool IsDefaut = false, IsBanqueClient = false;
+    QString Adresse1, Adresse2, Adresse3, CodePostal, RelTypeLibelle, RelTypeCode, RUM, DDateRum, DDateFrst, Pays;
+    qint64 RelationId = 0;
+};
+using TArrayOfKweTypeBanque = std::vector<TypeBanque>;
+
+// Copies of a client file share the option list and the proxies; OptionNorvik absent (no list)
+// differs from an empty list. The proxies are released by LibererTypeIDossier of the connection
+// dialogue, or when the last copy holding them goes.
 // A client file of the client service, the fields the management layer reads (zeroed: unknown).
 struct TypeIDossier {
     QString Code;
     QString AdrId;
     QString CodePaie;
     QString CodeCompta;
+    std::optional<QStringList> OptionNorvik;
+    bool Morale = false;
+    QString CodeGesCom;
+    std::shared_ptr<::Societe> Societe;
+    QString CodeTitre, LibTitre, Nom, Prenom, NomPhonique, CodeGenre, LibGenre, Adresse1, Adresse2, Adresse3, Ville,
+        CodePostal, CodePays, CodeA2Pays, LibPays, CodeRegion, LibRegion;
+    std::shared_ptr<::Dossier> Prescripteur;
+    QString Telephone1, Telephone2, Fax, Email, Web, Memo1, Memo2, Memo3, CodeActivite, LibActivite, CodeNAF,
+        CodeJuridique, SIRET, NUMRC, NumeroTVA, NumeroCompte, CodeTarif, CodeTVAClient;
+    int PeriodeReglement = 0, DelaiReglement = 0;
+    bool ReglementFindemois = false;
+    QString JourFindemois;
+    int NombreEcheanceReglement = 0;
+    bool ReglementDecadaire = false;
+    QString JourFacturationAuto, CodeReglement;
+    TArrayOfKweTypeBanque Banques;
+    QString Collectif, DateEntree, DateSortie, MotifSortie, CodeVentilation, CodeGroupe, CodeTitreFact, NomFact,
+        Adresse1Fact, Adresse2Fact, Adresse3Fact, VilleFact, CodePostalFact, CodePaysFact, CodeA2PaysFact, LibPaysFact,
+        NumeroTVAFact, CollaborateurCreat, CollaborateurModif, DateCreat, DateModif, RegimeImposition, RegimeFiscal,
+        TypeRegimeFiscal, FRP, CodeCDI, INSP, TypeIntegrationFiscale;
+    std::shared_ptr<::Dossier> SocieteMere;
+    bool SSF = false;
+    std::shared_ptr<::Dossier> SIE, Conseil, OGA;
+    QString NumeroAdherentOGA, AnneeOGA, DateOGA, NumeroAgrementOGA, RegimeTva, Qualite, DateHeureModif, Profession;
+    double NombrePart = 0;
+    QString CodeINSEE, NomMarital, DepartementNaissance, CommuneNaissance, CodeINSEENaissance, DateNaissance,
+        CodePaysNaissance, CodeA2PaysNaissance, LibPaysNaissance;
+    int ArretActivite = 0;
+    std::shared_ptr<::Exercice> ExerciceCourant;
+    QString Tenue, DepenseRecette, IntegrationFiscale;
+    bool IsZuzo = false;
+    QString JurCodeInsee, Nif, AssujettiUnique, NumTvaIntraAssujettiUnique, RegimeTvaIntraAssujettiUnique;
+    bool SortieAssujettiUnique = false;
+    int TypeAssujettiUnique = 0;
+    std::shared_ptr<::Dossier> DossierAssujettiUnique;
+    QString formeJuridiqueAssujettiUnique;
 };
 
 // A company the client service lets the connected collaborator see.
@@ -53,3 +114,5 @@ struct TKWEChaineCnxAES128 {
     QString BDD;
     QString CodeDossier;
 };
+
+using TArrayOfIDossier = std::vector<TypeIDossier>;

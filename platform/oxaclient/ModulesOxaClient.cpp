@@ -270,6 +270,9 @@ TValeurNET ConnecterOxa(TServiceOxaClient& s, TObjetOxaClient& o, const QString&
     o.Collaborateur = Utilisateur;
     o.Serveur = Serveur;
     o.Base = Base;
+    // A nomad base is one its settings list under "BaseNomade".
+    o.Valeurs[QStringLiteral("isConnexionNomade")] =
+        BoolOxa(!Base.isEmpty() && !s.Lire(QStringLiteral("SELECT 1 FROM parametre WHERE produit = 0 AND entree = 'BaseNomade' AND valeur = ?"), {Base}).empty());
     EchecOxa(o, QString(), QString());
     return BoolOxa(true);
 }

@@ -1,0 +1,27 @@
+// The process-wide state of the dialogue objects that every test of this binary gives back: the
+// trace-file and link-error flags, the run's credentials, the registered maker, the parameter
+// string, the declared executable name, the common data module and a loaded macro script.
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
+#include "core/U_KWEParametre.h"
+#include "forms/U_Test.h"
+#include "tests/fixtures/TestSupport.h"
+
+namespace {
+[[maybe_unused]] const bool KEtatDialogueOxaClientEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const QString parametres = KWEParametre::ObtenirChaineComplete();
+    return kwetest::TRestaurateur([parametres] {
+        oxa::ReinitialiserEtatDialogues();
+        DefinirFabriqueDialogueOxaClient(nullptr);
+        LibererDataModuleBDDCommun();
+        KWEProgramme::DeclarerNomExecutable(QString());
+        if (parametres.isEmpty())
+            KWEParametre::ToutSupprimer();
+        else
+            KWEParametre::ToutSupprimerEtAjouter(parametres.mid(1), true);
+        if (EstMacroEnCours())
+            ChargerMacros(QStringLiteral("/nonexistent/kwe-no-macro.txt"));
+    });
+});
+}
