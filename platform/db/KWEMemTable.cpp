@@ -254,7 +254,13 @@ void TKWEMemTable::SyncIndexes()
             }
             const QString sig = QStringLiteral("%1|%2|%3|%4").arg(d.Fields.toUpper()).arg(d.Options).arg(d.DescFields.toUpper(), d.CaseInsFields.toUpper());
             auto reuse = std::find_if(s.Named.begin(), s.Named.end(), [&](const std::unique_ptr<TMemIndex>& ix) {
-                return ix && ix->Name.compare(d.Name, Qt::CaseInsensitive) == 0 && ix->Signature == sig;
+                return ix && ix->Name.compare(d.Name, Qt::CaseInsensitive) == 0 && ix->Signature == sig
+                    && ix->Unique == ((d.Options & ixUnique) != 0)
+                    && std::equal(ix->Parts.begin(), ix->Parts.end(), parts.begin(), parts.end(),
+                                  [](const TKeyPart& a, const TKeyPart& b) {
+                                      return a.Field == b.Field && a.Column == b.Column && a.Desc == b.Desc
+                                          && a.CaseIns == b.CaseIns;
+                                  });
             });
             if (reuse != s.Named.end()) {
                 named.push_back(std::move(*reuse));
@@ -262,7 +268,12 @@ void TKWEMemTable::SyncIndexes()
             }
             auto ix = std::make_unique<TMemIndex>(s, d.Name, std::move(parts), (d.Options & ixUnique) != 0, false);
             ix->Signature = sig;
-            fresh.push_back(ix.get());
+            // A unique index refuses duplicates from now on: built at once. Another waits until
+            // it is used (SelectCurrentIndex).
+            if (ix->Unique)
+                fresh.push_back(ix.get());
+            else
+                ix->Built = false;
             named.push_back(std::move(ix));
         }
     }
@@ -287,6 +298,12 @@ void TKWEMemTable::SelectCurrentIndex()
         for (const auto& ix : s.Named)
             if (ix->Name.compare(FIndexName, Qt::CaseInsensitive) == 0)
                 s.Current = ix.get();
+        if (!s.Current->Built) {
+            FlushPending();
+            BuildIndexes({s.Current});
+            s.Current->Built = true;
+            ++s.Generation;
+        }
         return;
     }
     if (FSortFields.trimmed().isEmpty()) {
@@ -356,8 +373,9 @@ void TKWEMemTable::DeleteIndex(const QString& name)
 
 void TKWEMemTable::UpdateIndexes()
 {
+    // Every tree is kept up to date on each change: an index whose definition is the same keeps
+    // its tree, only the new or changed ones are built.
     FStore->DefsGeneration = -1;
-    FStore->Named.clear();
     ReorderAfterIndexChange();
 }
 

@@ -65,6 +65,9 @@ struct TMemIndex {
     bool Unique;
     bool RowOrder;
     QString Signature;   // fields and options, to know when a definition changed
+    // A named index that is not unique is built when it first becomes the current one; until
+    // then its tree is empty and no change keeps it.
+    bool Built = true;
     TTree Tree;
     // While a tree is refilled from an order computed beforehand (FillTrees), the rank of each
     // record in that order, by id - RanksBase: comparisons then read no record.
@@ -185,7 +188,8 @@ struct TKWEMemTable::TStore : kwememtable::TStoreData {
         out.push_back(RowOrder.get());
         if (enabled || !maintainedOnly)
             for (const auto& ix : Named)
-                out.push_back(ix.get());
+                if (ix->Built)
+                    out.push_back(ix.get());
         if (Sort)
             out.push_back(Sort.get());
     }

@@ -244,4 +244,81 @@ TEST(MemTableIndex, AutoIncrementAndEmptyTable)
     EXPECT_EQ(t.FieldByName("ID")->AsInteger(), 0);   // the counter starts again at its minimum
 }
 
+
+// UpdateIndexes keeps the tree of an index whose definition did not change (it follows every
+// edit made since it was built) and rebuilds one whose definition changed in place.
+TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("PrimaryKey", "SAL_CODE", ixPrimary | ixUnique);
+    TIndexDef& parNom = t->IndexDefs().Add("PAR_NOM", "SAL_NOM", ixCaseInsensitive);
+    parNom.DescFields = QStringLiteral("SAL_NOM");
+    t->UpdateIndexes();
+    t->SetIndexName("PAR_NOM");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S004,S002,S003,S001,S005"));
+    // Edits after the build: a key changed, a record removed, one added.
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S002"), {}));
+    t->Edit();
+    t->FieldByName("SAL_NOM")->SetAsString("Zola");
+    t->Post();
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S004"), {}));
+    t->Delete();
+    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+    const QString attendu = QStringLiteral("S002,S003,S001,S005,S006");
+    EXPECT_EQ(Codes(*t), attendu);
+    t->UpdateIndexes();
+    EXPECT_EQ(Codes(*t), attendu);
+    t->SetIndexName("PrimaryKey");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002,S003,S005,S006"));
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString("S003");
+    EXPECT_THROW(t->Post(), EKWEMemTableDupKey);   // the kept unique index still refuses
+    t->Cancel();
+    // The same name with another order: rebuilt.
+    parNom.DescFields.clear();
+    t->UpdateIndexes();
+    t->SetIndexName("PAR_NOM");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S006,S005,S001,S003,S002"));
+    t->SetRange({Variant("B")}, {Variant("E")});
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003"));
+}
+
+// An index that is not unique is built when first chosen: chosen after edits, during a bulk load,
+// descending and under a range, it orders exactly the records the table holds.
+TEST(MemTableIndex, IndexChosenLateOrdersTheRecordsHeldThen)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("PAR_AGE", "AGE", ixDescending);
+    t->AddIndex("PAR_DATE", "DATE_ENT", 0);
+    // Edits before either is chosen: a key changed, a record removed, two added (one in bulk).
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S003"), {}));
+    t->Edit();
+    t->FieldByName("AGE")->SetAsInteger(60);
+    t->FieldByName("DATE_ENT")->SetAsDateTime(EncodeDate(1999, 5, 5));
+    t->Post();
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S001"), {}));
+    t->Delete();
+    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 35, 1, EncodeDate(2018, 3, 1), 1});
+    t->BeginBulkLoad();
+    AjouterSalarie(*t, {"S007", "Petit", "Noé", 44, 1, EncodeDate(2005, 7, 7), 1});
+    t->SetIndexName("PAR_AGE");   // the stored records join the index before it is built
+    t->EndBulkLoad();
+    // Descending, nulls last, equal keys in the natural order.
+    EXPECT_EQ(Codes(*t), QStringLiteral("S003,S004,S007,S002,S006,S005"));
+    t->SetRange({Variant(44)}, {Variant(35)});
+    EXPECT_EQ(Codes(*t), QStringLiteral("S007,S002,S006"));
+    t->CancelRange();
+    // The index built now follows the changes made after it.
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S006"), {}));
+    t->Edit();
+    t->FieldByName("AGE")->SetAsInteger(70);
+    t->Post();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S006,S003,S004,S007,S002,S005"));
+    t->SetIndexName("PAR_DATE");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S003,S004,S007,S002,S006"));
+    ASSERT_TRUE(t->FindKey({Variant(EncodeDate(2005, 7, 7))}));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S007"));
+    EXPECT_EQ(t->RecNo(), 4);
+}
+
 }   // namespace
