@@ -61,4 +61,6 @@ bool ExisteConfigurationRegistre();
 QString RepertoireBase();
 // The stored version of a base (0 for DB_TEMP, without any query); a version of 0 is shown.
 int VersionBDD(const QString& Alias, const QString& NomTableVersion = QString());
+// The same, read from that base object itself (another base of the same name may exist).
+int VersionBDD(TKWEDataBase* Base, const QString& NomTableVersion = QString());
 void VerifierVersionStructure(TKWEDataBase* Base);

@@ -191,13 +191,13 @@ TIssueVersionLiaison VerifierVersionLiaison(TKWEDataBase* Base, const QString& F
     if (!Base->Connected())
         Base->Open();
     try {
-        version = VersionBDD(Base->DatabaseName(), Base->NomTableVersion);
+        version = VersionBDD(Base, Base->NomTableVersion);
     } catch (const std::exception& e) {
         auto* ws = dynamic_cast<TKWEMoteurWebService*>(Base->Moteur());
         if (!dynamic_cast<TKWEMoteurMySQL*>(Base->Moteur()) && !(ws && ws->BaseMySQL()))
             throw Exception(QString::fromUtf8(e.what()));
         Base->NomTableVersion = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(NomFichierLiaison(Fichier));
-        version = VersionBDD(Base->DatabaseName(), Base->NomTableVersion);
+        version = VersionBDD(Base, Base->NomTableVersion);
     }
     if (version == 0)
         MettreAJour = false;

@@ -441,7 +441,11 @@ QString RepertoireBase()
     return JoindreCheminParametrage(p.RepCommun, QStringLiteral("Base"));
 }
 
-int VersionBDD(const QString& Alias, const QString& NomTableVersion)
+namespace {
+// The largest VER_NUM of the version table, read through the query CreerRequete makes; a version
+// of 0 shows the wrong-version message.
+template <class TCreer>
+int LireVersionBDD(const QString& Alias, const QString& NomTableVersion, TCreer CreerRequete)
 {
     if (Alias.compare(QLatin1String("DB_TEMP"), Qt::CaseInsensitive) == 0)
         return 0;
@@ -451,7 +455,7 @@ int VersionBDD(const QString& Alias, const QString& NomTableVersion)
         throw EGestion(QStringLiteral("Nom de table de version invalide : %1").arg(table));
     int version = 0;
     {
-        auto q = KWEBdd::CreerRequete(Alias, QStringLiteral("SELECT MAX(VER_NUM) AS V FROM ") + table);
+        auto q = CreerRequete(QStringLiteral("SELECT MAX(VER_NUM) AS V FROM ") + table);
         q->First();
         if (!q->Eof()) {
             TField* v = q->FieldByName(QStringLiteral("V"));
@@ -463,6 +467,19 @@ int VersionBDD(const QString& Alias, const QString& NomTableVersion)
             QStringLiteral("Numéro de version de base de données erroné. Impossible de mettre à jour (%1)").arg(Alias),
             mtError, TMsgDlgButtons{mbOK});
     return version;
+}
+}   // namespace
+
+int VersionBDD(const QString& Alias, const QString& NomTableVersion)
+{
+    return LireVersionBDD(Alias, NomTableVersion,
+                          [&](const QString& Requete) { return KWEBdd::CreerRequete(Alias, Requete); });
+}
+
+int VersionBDD(TKWEDataBase* Base, const QString& NomTableVersion)
+{
+    return LireVersionBDD(Base->DatabaseName(), NomTableVersion,
+                          [&](const QString& Requete) { return KWEBdd::CreerRequete(Base, Requete); });
 }
 
 void VerifierVersionStructure(TKWEDataBase* Base)

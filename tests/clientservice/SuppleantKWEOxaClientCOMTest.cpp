@@ -396,7 +396,6 @@ TEST_P(ProxiesSuppleantKWEOxa, PannesDeLaLiaisonPuisAppelSuivant)
         {"reponse_perdue", TPanneOxaClient::TGenre::Coupure, EPontNET::TGenre::Liaison, true},
     };
     auto cnx = Connexion();
-    Banc->DefinirDelai(400);
     for (const auto& c : cas) {
         SCOPED_TRACE(c.Nom);
         TPanneOxaClient panne;
@@ -405,6 +404,9 @@ TEST_P(ProxiesSuppleantKWEOxa, PannesDeLaLiaisonPuisAppelSuivant)
         panne.Fois = 1;
         panne.DelaiMs = 3000;
         Banc->Controle().Planifier(panne);
+        // A short time-out for the failing call only, so that a loaded machine does not make the
+        // calls around it fail.
+        Banc->DefinirDelai(400);
         QElapsedTimer chrono;
         chrono.start();
         try {
@@ -414,6 +416,7 @@ TEST_P(ProxiesSuppleantKWEOxa, PannesDeLaLiaisonPuisAppelSuivant)
             EXPECT_EQ(static_cast<int>(e.Genre()), static_cast<int>(c.Attendu)) << e.Message().toStdString();
             EXPECT_EQ(e.Message().contains(u"(sandbox)"_qs), c.Sandbox) << e.Message().toStdString();
         }
+        Banc->DefinirDelai(30000);
         // Over loopback a slow answer fails at the time-out, long before the service would answer.
         if (c.Panne == TPanneOxaClient::TGenre::Delai && GetParam() == TTransportOxaClient::Boucle) {
             EXPECT_GE(chrono.elapsed(), 350);

@@ -373,6 +373,26 @@ TEST_F(LiaisonBaseFixture, LeMetteurAJourRecoitLesValeursDeLaBase)
     EXPECT_TRUE(Journal().contains(QStringLiteral("La base C_COMMUN est de type Jet")));
 }
 
+// The version is read from the base being bound, even while another base of the same name (the
+// common data module's own, for one) exists without engine.
+TEST_F(LiaisonBaseFixture, LaVersionSeLitSurLaBaseLieeMalgreUneAutreDuMemeNom)
+{
+    Construire(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+    auto maj = std::make_shared<TMiseAJourEnregistreeLiaison>(FScripts);
+    DeclarerMiseAJourBase(maj);
+    kwetest::WriteFile(FScripts + QStringLiteral("/C_COMMUN.ver"), "script");
+    kwetest::WriteFile(FRepBase + QStringLiteral("/donnees.ver"), "donnees");
+    TKWEDataBase homonyme;
+    homonyme.SetDatabaseName(QStringLiteral("DB_C_COMMUN"));
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_C_COMMUN"));
+
+    InitBDDAvecMiseAJour(base, FCommun + QStringLiteral("/C_COMMUN.MDB"));
+
+    ASSERT_EQ(maj->Demandes.size(), 1u);
+    EXPECT_EQ(maj->Demandes.front().CurrVer, 512);
+    EXPECT_TRUE(base->Connected());
+}
+
 struct CasScriptAbsentLiaison {
     const char* Nom;
     bool Script;

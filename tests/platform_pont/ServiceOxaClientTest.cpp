@@ -471,10 +471,12 @@ TEST_P(PanneOxaClientTest, LeMembreEchoueUneFoisPuisLAppelSuivantReussit)
     const CasPanneOxa& c = GetParam();
     kwetest::BancOxaClient banc(c.Transport);
     banc.Controle().Semer(DonneesOxaTest());
-    banc.DefinirDelai(400);
     auto p = banc.Pont();
     const THandleNET cnx = p->ObjectCreate(KTypeConnexionOxaTest, {}, 0);
     p->MethodCall(cnx, QStringLiteral("Connect"), {SOxa(QStringLiteral("JDUPONT")), SOxa(KMotDePasseOxaTest), SOxa(QStringLiteral("srv")), SOxa(QStringLiteral("b"))}, 0);
+    // A short time-out for the failing call only: the calls around it keep a generous one, so
+    // that a loaded machine does not make them fail.
+    banc.DefinirDelai(400);
     TPanneOxaClient panne;
     panne.Membre = QLatin1String(c.Membre);
     panne.Classe = QStringLiteral("KWEConnexion");
@@ -504,6 +506,7 @@ TEST_P(PanneOxaClientTest, LeMembreEchoueUneFoisPuisLAppelSuivantReussit)
             EXPECT_TRUE(e.Message().contains(QStringLiteral("(sandbox)"))) << e.what();
         }
     }
+    banc.DefinirDelai(30000);
     // A slow answer fails at the time-out, long before the service would have answered.
     if (c.Genre == TPanneOxaClient::TGenre::Delai && c.Transport == TTransportOxaClient::Boucle) {
         EXPECT_GE(chrono.elapsed(), 350);
