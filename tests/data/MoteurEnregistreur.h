@@ -198,14 +198,12 @@ protected:
     std::unique_ptr<TKWEDataBase> Base;
 };
 
-// Appends one row to an open live query and posts it, with the trace running or not (a trace
-// makes the engines send each row as a literal statement).
-inline void PosterUneLigne(TKWEQuery& Requete, bool Trace, const std::function<void(TKWEQuery&)>& Remplir)
+// Posts the record being edited or appended, with the trace running or not (a trace makes the
+// engines send each row as a literal statement).
+inline void PosterAvecTrace(TKWEQuery& Requete, bool Trace)
 {
     if (Trace)
         KWELog::Activer();
-    Requete.Append();
-    Remplir(Requete);
     try {
         Requete.Post();
     } catch (...) {
@@ -213,6 +211,22 @@ inline void PosterUneLigne(TKWEQuery& Requete, bool Trace, const std::function<v
         throw;
     }
     KWELog::Desactiver();
+}
+
+// Appends one row to an open live query and posts it, with the trace running or not.
+inline void PosterUneLigne(TKWEQuery& Requete, bool Trace, const std::function<void(TKWEQuery&)>& Remplir)
+{
+    Requete.Append();
+    Remplir(Requete);
+    PosterAvecTrace(Requete, Trace);
+}
+
+// Changes the current row of an open live query and posts it, with the trace running or not.
+inline void ModifierUneLigne(TKWEQuery& Requete, bool Trace, const std::function<void(TKWEQuery&)>& Remplir)
+{
+    Requete.Edit();
+    Remplir(Requete);
+    PosterAvecTrace(Requete, Trace);
 }
 
 using kwetest::NomDuCas;

@@ -216,17 +216,7 @@ protected:
         auto q = Requete(QStringLiteral("SELECT * FROM ") + Table, true);
         q->SetChampsClePrimaire(QStringLiteral("K"));
         q->Open();
-        q->Edit();
-        GetParam().Remplir(*q);
-        if (Trace)
-            KWELog::Activer();
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::ModifierUneLigne(*q, Trace, GetParam().Remplir);
         return LireLigneJet(Table);
     }
 };
@@ -323,15 +313,7 @@ protected:
             q->Append();
         q->FieldByName(QStringLiteral("K"))->SetAsInteger(1);
         GetParam().Remplir(*q);
-        if (Trace)
-            KWELog::Activer();
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::PosterAvecTrace(*q, Trace);
         auto b = TJetBase::Ouvrir(Fichier);
         const TJetResultat r = b->Lire(QStringLiteral("SELECT typeof(D) & ':' & quote(D) & '|' & typeof(C) & ':' & quote(C) "
                                                       "& '|' & typeof(F) & ':' & quote(F) FROM %1")

@@ -343,17 +343,7 @@ protected:
         auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
         q->SetRequestLive(true);
         q->Open();
-        q->Edit();
-        GetParam().Remplir(*q);
-        if (Trace)
-            KWELog::Activer();
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::ModifierUneLigne(*q, Trace, GetParam().Remplir);
         return LireLigneEcrite(Table);
     }
 };
@@ -498,17 +488,7 @@ TEST_P(LigneAuxBornesSQLite, ModificationMemesValeursQueLOrdreLitteral)
         auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM ") + Table, false);
         q->SetRequestLive(true);
         q->Open();
-        q->Edit();
-        GetParam().Remplir(*q);
-        if (Trace)
-            KWELog::Activer();
-        try {
-            q->Post();
-        } catch (...) {
-            KWELog::Desactiver();
-            throw;
-        }
-        KWELog::Desactiver();
+        daltest::ModifierUneLigne(*q, Trace, GetParam().Remplir);
         return Lire(QStringLiteral("SELECT typeof(D) || ':' || quote(D), typeof(H) || ':' || quote(H), "
                                    "typeof(C) || ':' || quote(C), typeof(F) || ':' || quote(F) FROM ")
                     + Table);
