@@ -2,7 +2,7 @@
 # Installs only the packages that are absent, so a machine that has them all pays nothing.
 set -euo pipefail
 KWE_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgtest-dev
   libsqlite3-dev libmariadb-dev mariadb-server
   libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev libpoppler-qt6-dev
