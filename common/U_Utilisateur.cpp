@@ -2,6 +2,7 @@
 
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWELog.h"
@@ -107,6 +108,11 @@ TKWEInfosUtilisateur TConnexionUtilisateur::InitialesDe(const QString& Libelle)
     return infos;
 }
 
+QString TConnexionUtilisateur::LibelleConfigUtilisateur(const QString& Libelle)
+{
+    return Libelle.size() > 40 ? Libelle.left(40) + QStringLiteral("...") : Libelle;
+}
+
 TKWEInfosUtilisateur TConnexionUtilisateur::RecupererInfosUtilisateur()
 {
     const QString code = CodeCollaborateurEnCours();
@@ -119,6 +125,7 @@ TKWEInfosUtilisateur TConnexionUtilisateur::RecupererInfosUtilisateur()
     }
     TKWEInfosUtilisateur infos = InitialesDe(texte);
     infos.CodeCollaborateur = code;
+    infos.LibelleConfigEnCours = LibelleConfigUtilisateur(ParametrageCommun().LibelleEnvironnement);
     return infos;
 }
 

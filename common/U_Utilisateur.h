@@ -31,8 +31,10 @@ public:
     // Initials of a collaborator label: "Jean Dupont" gives Prenom "J" and Nom "D"; one word
     // gives its first two letters in Nom.
     static TKWEInfosUtilisateur InitialesDe(const QString& Libelle);
-    // The connected collaborator: code, environment label (40 characters then "..."), and the
-    // initials of its COL_LIB in the common table COLLABORATEUR.
+    // An environment label cut to 40 characters followed by "..." when longer.
+    static QString LibelleConfigUtilisateur(const QString& Libelle);
+    // The connected collaborator: code, environment label, and the initials of its COL_LIB in the
+    // common table COLLABORATEUR (the client-company production dossier code when not found).
     static TKWEInfosUtilisateur RecupererInfosUtilisateur();
 };
 

@@ -103,6 +103,19 @@ TEST_P(NomConnexionRegles, DonneLeNomAttendu)
 
 INSTANTIATE_TEST_SUITE_P(Cas, NomConnexionRegles, ::testing::ValuesIn(KCasNomConnexion), kwetest::NomDuCas());
 
+TEST(InfosUtilisateurConnexion, LesInitialesEtLeLibelleDeLEnvironnement)
+{
+    const TKWEInfosUtilisateur deux = TConnexionUtilisateur::InitialesDe(QStringLiteral("Jean Dupont"));
+    EXPECT_EQ(deux.Prenom + QLatin1Char('/') + deux.Nom, QStringLiteral("J/D"));
+    const TKWEInfosUtilisateur un = TConnexionUtilisateur::InitialesDe(QStringLiteral("Martin"));
+    EXPECT_EQ(un.Prenom + QLatin1Char('/') + un.Nom, QStringLiteral("/Ma"));
+    const TKWEInfosUtilisateur vide = TConnexionUtilisateur::InitialesDe(QString());
+    EXPECT_EQ(vide.Prenom + QLatin1Char('/') + vide.Nom, QStringLiteral("/"));
+    EXPECT_EQ(TConnexionUtilisateur::LibelleConfigUtilisateur(QString(41, QLatin1Char('x'))),
+              QString(40, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(TConnexionUtilisateur::LibelleConfigUtilisateur(QString(40, QLatin1Char('x'))), QString(40, QLatin1Char('x')));
+}
+
 TEST_P(ConnexionUtilisateurMoteurs, UneLigneDeCentTrenteCinqSecondesCompteEtPasCentTrenteSix)
 {
     for (const auto& [age, attendu] : {std::pair{135, true}, std::pair{136, false}}) {
@@ -167,6 +180,18 @@ TEST_P(ConnexionUtilisateurMoteurs, LaConnexionAuDossierPurgeLesLignesDePlusDeDo
     attendu.sort();
     EXPECT_EQ(LignesConnexion(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UTI_CODE")), attendu);
     EXPECT_EQ(TConnexionDossier::RecupererListeUtilisateursConnectes(), QStringList{QStringLiteral("RECENT@poste=1")});
+}
+
+TEST_P(ConnexionUtilisateurMoteurs, LesInfosDuCollaborateurViennentDeSonLibelle)
+{
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("JMARTIN");
+    TKWEInfosUtilisateur infos = TConnexionUtilisateur::RecupererInfosUtilisateur();
+    EXPECT_EQ(infos.CodeCollaborateur + QLatin1Char('/') + infos.Prenom + QLatin1Char('/') + infos.Nom,
+              QStringLiteral("JMARTIN/J/M"));
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("INCONNU");
+    DataModuleBDDCommun()->CodeDosProdDeOxaClient = QStringLiteral("PROD42");
+    infos = TConnexionUtilisateur::RecupererInfosUtilisateur();
+    EXPECT_EQ(infos.Prenom + QLatin1Char('/') + infos.Nom, QStringLiteral("/PR"));
 }
 
 TEST_P(ConnexionUtilisateurMoteurs, UneRequeteDePresenceEnEchecCompteCommeQuelquUn)
