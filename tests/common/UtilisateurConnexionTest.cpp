@@ -216,6 +216,34 @@ TEST_P(ConnexionUtilisateurMoteurs, LaDeconnexionDeLaComptabiliteRetireLesLignes
               QStringList{nom + QStringLiteral("/P")});
 }
 
+TEST_P(ConnexionUtilisateurMoteurs, SeulsLaComptabiliteEtLaPaieSInscriventDansLeCommun)
+{
+    const auto lignes = [] { return LignesConnexion(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UTI_APPLI")); };
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("autre.exe"));
+    TConnexionCommun::ConnecterUtilisateur();
+    EXPECT_TRUE(lignes().isEmpty());
+    // Payroll with accounting running registers nothing; payroll alone registers "P".
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pympaie.exe"));
+    DefinirApplisEnCours(TAppli{aCompta, aPaie});
+    TConnexionCommun::ConnecterUtilisateur();
+    EXPECT_TRUE(lignes().isEmpty());
+    DefinirApplisEnCours(TAppli{aPaie});
+    TConnexionCommun::ConnecterUtilisateur();
+    EXPECT_EQ(lignes(), QStringList{QStringLiteral("P")});
+    TConnexionCommun::DeConnecterUtilisateur();
+    EXPECT_TRUE(lignes().isEmpty());
+    // Client-access mode: a "#AC@" name that never writes into the common base.
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+    DefinirApplisEnCours(TAppli{aORI});
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    EXPECT_TRUE(TConnexionUtilisateur::NomConnexion().startsWith(QStringLiteral("#AC@")));
+    TConnexionCommun::ConnecterUtilisateur();
+    EXPECT_TRUE(lignes().isEmpty());
+    DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+    TConnexionCommun::ConnecterUtilisateur();
+    EXPECT_EQ(lignes(), QStringList{QStringLiteral("C")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, ConnexionUtilisateurMoteurs,
                          ::testing::Values(CasMoteurConnexion{kwebases::TMoteurBase::Jet, "jet"},
                                            CasMoteurConnexion{kwebases::TMoteurBase::MariaDB, "mariadb"}),
