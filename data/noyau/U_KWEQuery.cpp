@@ -515,10 +515,14 @@ void TKWEQuery::DoBeforePost()
         }
         if (!NouvellesValeurChamps.IsArray())
             PreparerNouvellesValeurs(true);
-        std::vector<Variant> valeurs = NouvellesValeurChamps.Items();
-        valeurs.resize(size_t(FieldCount() + 1), Variant::Null());
+        // One value per field, read from the record, then the slot kept after the fields.
+        const size_t nbChamps = size_t(FieldCount());
+        std::vector<Variant> valeurs;
+        valeurs.reserve(nbChamps + 1);
         for (int i = 0; i < FieldCount(); ++i)
-            valeurs[size_t(i)] = Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant();
+            valeurs.push_back(Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant());
+        const std::vector<Variant>& precedentes = NouvellesValeurChamps.Items();
+        valeurs.push_back(precedentes.size() > nbChamps ? precedentes[nbChamps] : Variant::Null());
         NouvellesValeurChamps = Variant(valeurs);
         if (State() == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
             base->Moteur()->Ajouter(*this, NouvellesValeurChamps);

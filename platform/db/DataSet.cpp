@@ -687,7 +687,24 @@ void TDataSet::Post()
     FModified = false;
     FState = dsBrowse;   // notified below, once the cursor is on the posted record
     FCurrent = posted;
-    Resync();
+    // The posted record is most often where the cursor stood, just after it, or last (an append
+    // in insertion order): those places are looked at before the view is searched for it.
+    int postedPos = -1;
+    if (posted != NoBookmark) {
+        const int count = ViewCount();
+        for (const int guess : {FCurPos, FCurPos + 1, count - 1})
+            if (guess >= 0 && guess < count && ViewRecordAt(guess) == posted) {
+                postedPos = guess;
+                break;
+            }
+    }
+    if (postedPos >= 0) {
+        SetCursor(postedPos);
+        FBOF = false;
+        FEOF = false;
+    } else {
+        Resync();
+    }
     DataEvent(deUpdateState);
     DataEvent(deDataSetChange);
     DoAfterPost();
