@@ -50,13 +50,13 @@ std::optional<int> VersionDescriptionOxaClient(const QByteArray& Texte)
 
 bool NomUtilisateurMaintenanceValide(const QString& Nom)
 {
-    static const QRegularExpression motif(QStringLiteral("^[A-Za-z0-9_.-]{1,80}$"));
+    static const QRegularExpression motif(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]{1,80}")));
     return motif.match(Nom).hasMatch();
 }
 
 bool NomBaseMaintenanceValide(const QString& Nom)
 {
-    static const QRegularExpression motif(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    static const QRegularExpression motif(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,64}")));
     return motif.match(Nom).hasMatch();
 }
 

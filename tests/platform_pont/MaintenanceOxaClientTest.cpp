@@ -221,3 +221,33 @@ INSTANTIATE_TEST_SUITE_P(
                     CasDescriptionMaintenanceOxa{"pas_un_nombre", "[Base]\nVersion=deux\n", std::nullopt},
                     CasDescriptionMaintenanceOxa{"vide", "", std::nullopt}),
     kwetest::NomDuCas());
+
+// ---- names let into SQL text
+
+struct CasNomMaintenanceOxa {
+    const char* Nom;
+    QString Texte;
+    bool Utilisateur;   // accepted as an account name
+    bool Base;          // accepted as a base name
+};
+KWE_CAS_NOMME(CasNomMaintenanceOxa, Nom)
+
+class NomMaintenanceOxaTest : public testing::TestWithParam<CasNomMaintenanceOxa> {};
+
+TEST_P(NomMaintenanceOxaTest, Acceptation)
+{
+    EXPECT_EQ(NomUtilisateurMaintenanceValide(GetParam().Texte), GetParam().Utilisateur);
+    EXPECT_EQ(NomBaseMaintenanceValide(GetParam().Texte), GetParam().Base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, NomMaintenanceOxaTest,
+    testing::Values(CasNomMaintenanceOxa{"simple", QStringLiteral("prod_commun"), true, true},
+                    CasNomMaintenanceOxa{"point_et_tiret", QStringLiteral("kwe.sys-1"), true, false},
+                    CasNomMaintenanceOxa{"vide", QString(), false, false},
+                    CasNomMaintenanceOxa{"fin_de_ligne_finale", QStringLiteral("Z\n"), false, false},
+                    CasNomMaintenanceOxa{"apostrophe", QStringLiteral("a'b"), false, false},
+                    CasNomMaintenanceOxa{"accent_grave", QStringLiteral("a`b"), false, false},
+                    CasNomMaintenanceOxa{"trop_long_pour_une_base", QString(65, QLatin1Char('a')), true, false},
+                    CasNomMaintenanceOxa{"trop_long", QString(81, QLatin1Char('a')), false, false}),
+    kwetest::NomDuCas());
