@@ -2,11 +2,34 @@
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 
 #include "core/U_KWELog.h"
+#include "data/noyau/U_KWEGestionBdd.h"
 
 namespace oxa {
 
+// The data layer's maintenance connection (its MariaDB check) over a connection dialogue.
+class TConnexionMaintenanceDialogueOxa : public IConnexionMaintenance {
+public:
+    explicit TConnexionMaintenanceDialogueOxa(std::unique_ptr<TIConnexion> Dialogue) : FDialogue(std::move(Dialogue)) {}
+    bool ConnectMaintenance(const QString& Login, const QString& Mdp, const QString& Serveur) override
+    {
+        return FDialogue->ConnectMaintenance(Login, Mdp, Serveur);
+    }
+    bool IsMariaDb() override { return FDialogue->IsMariaDb(); }
+    QString GetMessageErreurComplet() override { return FDialogue->GetMessageErreurComplet(); }
+
+private:
+    std::unique_ptr<TIConnexion> FDialogue;
+};
+
 void InitialiserDialoguesOxaClient()
 {
+    // Failures of the creation are shown, not only logged.
+    DefinirFabriqueConnexionMaintenance([]() -> std::unique_ptr<IConnexionMaintenance> {
+        auto dialogue = CreerDialogue<TIConnexion>(false);
+        if (!dialogue)
+            return nullptr;
+        return std::make_unique<TConnexionMaintenanceDialogueOxa>(std::move(dialogue));
+    });
     DefinirFabriqueDialogueOxaClient([](TClasseDialogueOxaClient Classe, bool Silencieux) -> std::unique_ptr<::TDialogueOxaClient> {
         switch (Classe) {
         case TClasseDialogueOxaClient::IConnexion:

@@ -2,6 +2,7 @@
 // authorisations, versions, parameters, the system account), production environments, the
 // bookkeeping link and the connection strings, with the bridge's arrays.
 #include "platform/oxaclient/ChiffrementOxaClient.h"
+#include "platform/oxaclient/MaintenanceOxaClient.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
 
 #include <QDateTime>
@@ -344,10 +345,13 @@ void ServiceCommunOxa(TServiceOxaClient& s, const QString& Classe, bool AvecNoma
     for (const char* nom : {"Deconnect", "DeconnectMaintenance", "SupprimerConnexionsEnAttente",
                             "SupprimerConnexionOxaEnAttente", "SupprimerConnexionSystemeEnAttente"})
         MethodeOxa(s, Classe, QLatin1String(nom), "", QStringLiteral("-"),
-                   [deconnecte = QLatin1String(nom) == QLatin1String("Deconnect")](TServiceOxaClient&, TObjetOxaClient& o,
-                                                                                     const TArgumentsNET&) {
+                   [deconnecte = QLatin1String(nom) == QLatin1String("Deconnect"),
+                    maintenance = QLatin1String(nom) == QLatin1String("DeconnectMaintenance")](TServiceOxaClient&, TObjetOxaClient& o,
+                                                                                                 const TArgumentsNET&) {
                        if (deconnecte)
                            Deconnecter(o);
+                       if (maintenance)
+                           o.Maintenance.reset();
                        return RienOxa();
                    });
     MethodeOxa(s, Classe, QStringLiteral("setLog"), "SB", QStringLiteral("B"),
@@ -460,9 +464,23 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
     const QString K = QStringLiteral("KWEConnexion");
     ConstructeurOxa(s, K, "");
     ServiceCommunOxa(s, K, true);
+    // Maintenance: an administrator's connection to the database server itself.
     MethodeOxa(s, K, QStringLiteral("ConnectMaintenance"), "SSS", QStringLiteral("B"),
-               [](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET& a) {
-                   return ConnecterOxa(s, o, TexteArgOxa(a, 0), TexteArgOxa(a, 1), TexteArgOxa(a, 2), QString());
+               [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET& a) {
+                   o.Maintenance.reset();
+                   QString erreur;
+                   std::shared_ptr<TMaintenanceOxaClient> m =
+                       TMaintenanceOxaClient::Connecter(TexteArgOxa(a, 0), TexteArgOxa(a, 1), TexteArgOxa(a, 2), erreur);
+                   if (!m) {
+                       EchecOxa(o, QStringLiteral("Connexion au serveur impossible."),
+                                QStringLiteral("Connexion de maintenance refusée pour \"%1\" sur %2 : %3")
+                                    .arg(TexteArgOxa(a, 0), TexteArgOxa(a, 2), erreur));
+                       return BoolOxa(false);
+                   }
+                   o.Maintenance = std::move(m);
+                   o.Serveur = TexteArgOxa(a, 2);
+                   EchecOxa(o, QString(), QString());
+                   return BoolOxa(true);
                });
     // The service's own login window answers from the tests' queue (empty: cancel).
     auto avecFenetre = [](TServiceOxaClient& s, TObjetOxaClient& o, QString Utilisateur, const QString& Serveur,
@@ -487,6 +505,15 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
                });
     MethodeOxa(s, K, QStringLiteral("creerUtilisateur"), "SS", QStringLiteral("B"),
                [](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET& a) {
+                   if (o.Maintenance) {
+                       // On the server: a database account.
+                       QString erreur;
+                       if (!o.Maintenance->CreerUtilisateur(TexteArgOxa(a, 0), TexteArgOxa(a, 1), erreur)) {
+                           EchecOxa(o, QStringLiteral("Création de l'utilisateur impossible."), erreur);
+                           return BoolOxa(false);
+                       }
+                       return BoolOxa(true);
+                   }
                    ExigerConnexionOxa(o);
                    if (TexteArgOxa(a, 0).isEmpty() || !s.Lire(QStringLiteral("SELECT 1 FROM collaborateur WHERE code = ?"), {TexteArgOxa(a, 0)}).empty()) {
                        EchecOxa(o, QStringLiteral("Utilisateur déjà existant."), QStringLiteral("L'utilisateur \"%1\" existe déjà.").arg(TexteArgOxa(a, 0)));
@@ -502,7 +529,9 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
     MethodeOxa(s, K, QStringLiteral("getDatabase"), "", QStringLiteral("S"),
                [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET&) { return TexteOxa(o.Base); });
     MethodeOxa(s, K, QStringLiteral("isMariaDb"), "", QStringLiteral("B"),
-               [](TServiceOxaClient& s, TObjetOxaClient&, const TArgumentsNET&) {
+               [](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET&) {
+                   if (o.Maintenance)
+                       return BoolOxa(o.Maintenance->EstMariaDB());
                    return BoolOxa(!s.Lire(QStringLiteral("SELECT 1 FROM parametre WHERE produit = 0 AND entree = 'MariaDb' AND valeur = '1'")).empty());
                });
     MethodeOxa(s, K, QStringLiteral("RecupererDateHeureServeur"), "", QStringLiteral("S"),
@@ -756,12 +785,30 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
 
     // SQL bases: the service records the bases it made; one it knows is up to date.
     MethodeOxa(s, K, QStringLiteral("isMajNecessaire"), "SS", QStringLiteral("B"),
-               [](TServiceOxaClient& s, TObjetOxaClient&, const TArgumentsNET& a) {
+               [](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET& a) {
+                   if (o.Maintenance) {
+                       QString erreur;
+                       const bool maj = o.Maintenance->MajNecessaire(TexteArgOxa(a, 0), TexteArgOxa(a, 1), erreur);
+                       EchecOxa(o, erreur.isEmpty() ? QString() : QStringLiteral("Vérification de la base impossible."), erreur);
+                       return BoolOxa(maj);
+                   }
                    return BoolOxa(ValeurStockeeOxa(s, QStringLiteral("BaseSQL"), TexteArgOxa(a, 0), QStringLiteral("majNecessaire")) == QLatin1String("1"));
                });
     for (const bool creation : {true, false})
         MethodeOxa(s, K, creation ? QStringLiteral("creeBDD") : QStringLiteral("majBDD"), "SSS", QStringLiteral("B"),
                    [creation](TServiceOxaClient& s, TObjetOxaClient& o, const TArgumentsNET& a) {
+                       if (o.Maintenance) {
+                           // On the server: the base, its dump and its description's version.
+                           QString erreur;
+                           const bool ok = creation ? o.Maintenance->CreerBase(TexteArgOxa(a, 0), TexteArgOxa(a, 1), TexteArgOxa(a, 2), erreur)
+                                                    : o.Maintenance->MettreAJourBase(TexteArgOxa(a, 0), TexteArgOxa(a, 1), TexteArgOxa(a, 2), erreur);
+                           if (ok)
+                               EchecOxa(o, QString(), QString());
+                           else
+                               EchecOxa(o, creation ? QStringLiteral("Création de la base impossible.") : QStringLiteral("Mise à jour de la base impossible."),
+                                        erreur);
+                           return BoolOxa(ok);
+                       }
                        ExigerConnexionOxa(o);
                        const bool existe = !s.Lire(QStringLiteral("SELECT 1 FROM valeur WHERE classe = 'BaseSQL' AND cle = ?"), {TexteArgOxa(a, 0)}).empty();
                        if (creation == existe) {

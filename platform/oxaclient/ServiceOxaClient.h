@@ -20,6 +20,7 @@
 
 class TServiceOxaClient;
 struct TObjetOxaClient;
+class TMaintenanceOxaClient;
 
 // One member of a remote class as the service declares it.
 struct TMembreOxaClient {
@@ -63,6 +64,7 @@ struct TObjetOxaClient {
     QString Serveur, Base;
     bool Systeme = false;                // connected with the system account
     QStringList Comptes;                 // KWETul: accounts added, not yet applied
+    std::shared_ptr<TMaintenanceOxaClient> Maintenance;   // ConnectMaintenance's server connection
     QString TypeComplet() const;
 };
 

@@ -1,9 +1,11 @@
 // The process-wide state of the dialogue objects that every test of this binary gives back: the
-// trace-file and link-error flags, the run's credentials, the registered maker, the parameter
-// string, the declared executable name, the common data module and a loaded macro script.
+// trace-file and link-error flags, the run's credentials, the registered makers (dialogues, maintenance connection), the parameter
+// string, the declared executable name, the common data module, the running programs and a loaded macro script.
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
+#include "data/noyau/U_KWEGestionBdd.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_Test.h"
 #include "tests/fixtures/TestSupport.h"
@@ -11,9 +13,12 @@
 namespace {
 [[maybe_unused]] const bool KEtatDialogueOxaClientEnregistre = kwetest::EnregistrerEtatProcessus([] {
     const QString parametres = KWEParametre::ObtenirChaineComplete();
-    return kwetest::TRestaurateur([parametres] {
+    const TAppli applis = ApplisEnCours();
+    return kwetest::TRestaurateur([parametres, applis] {
+        DefinirApplisEnCours(applis);
         oxa::ReinitialiserEtatDialogues();
         DefinirFabriqueDialogueOxaClient(nullptr);
+        DefinirFabriqueConnexionMaintenance(nullptr);
         LibererDataModuleBDDCommun();
         KWEProgramme::DeclarerNomExecutable(QString());
         if (parametres.isEmpty())
