@@ -128,6 +128,26 @@ public:
     // That file when DB_TEMP has an engine, else empty.
     QString ObtenirFicBaseTemp() const;
 
+    // ---- Dossier security (D_BDDCommun_Securite.cpp) ----
+    // Binds a dossier base to the open firm and the dossier: PAR_CABDOS of the parameter table
+    // (positioned on its row) receives firm + dossier code, scrambled, when it is still empty.
+    void LierBaseAuDossier(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // True for an unbound base or one bound to the open firm and this dossier; otherwise false
+    // after a warning (the caller closes the dossier).
+    bool VerifierLiaisonBaseDossier(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // The base's PAR_MDP equals the dossier's DOS_MDP (open firm); otherwise false after a
+    // warning. A check that cannot be made (unknown dossier, missing column...) answers false.
+    bool VerifierMDPDossierBDD(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // Finds the dossier a client company's portal address code designates (DosCode and CabCode
+    // are set), narrowing with the portal's production codes; sets client-access mode. Not 0
+    // once access is granted; EGestion otherwise. Every code is bound, never pasted in SQL.
+    int VerifierAccesClient(const QString& AdrCode, QString& DosCode, QString& CabCode);
+    // A client company's run, not a collaborator's.
+    bool AccesClientDalvis() const;
+    // Reloads the four in-memory rights tables from the common base, each with its unique index
+    // as the active order.
+    void ChargerSecuritesEnMemoire();
+
     // ---- State ----
     QString Collaborateur;
     QString BaseTemp;

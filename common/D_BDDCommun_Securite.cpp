@@ -1,0 +1,184 @@
+// Dossier security of the common data module: the binding of a dossier base to its dossier, the
+// dossier password held in the base, the access of a client company from the portal, and the
+// rights tables kept in memory.
+#include "common/D_BDDCommun.h"
+
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "core/U_EGestion.h"
+#include "core/U_UtilsDivers.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "forms/U_KweMessageDlg.h"
+
+#include <exception>
+
+namespace {
+// The key of the scrambled binding code and of the password copy in a dossier base.
+constexpr uint8_t KCleSecuriteDossierBase = 0x3C;
+
+QString ChampSecuriteDossier(TDataSet& Table, const char* Champ)
+{
+    return Table.FieldByName(QString::fromLatin1(Champ))->AsString();
+}
+
+// Rows of DOSSIER (CAB_CODE, DOS_CODE) matching the bound criteria, at most three read.
+struct TDossiersTrouvesSecurite {
+    int Nombre = 0;
+    QString CabCode, DosCode;
+};
+
+TDossiersTrouvesSecurite ChercherDossiersSecurite(TKWEDataBase* Commun, const QString& Requete,
+                                                  const std::vector<std::pair<QString, QString>>& Parametres)
+{
+    auto q = KWEBdd::CreerRequete(Commun, Requete, false);
+    for (const auto& [nom, valeur] : Parametres)
+        q->ParamByName(nom).SetAsString(valeur);
+    q->Open();
+    TDossiersTrouvesSecurite r;
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (r.Nombre == 0) {
+            r.CabCode = ChampSecuriteDossier(*q, "CAB_CODE");
+            r.DosCode = ChampSecuriteDossier(*q, "DOS_CODE");
+        }
+        ++r.Nombre;
+    }
+    return r;
+}
+}   // namespace
+
+void TDataModuleBDDCommun::LierBaseAuDossier(TKWETable& TablePARAMETRE, const QString& DosCode)
+{
+    if (!ChampSecuriteDossier(TablePARAMETRE, "PAR_CABDOS").isEmpty())
+        return;
+    KWEBdd::EditerEnreg(TablePARAMETRE);
+    TablePARAMETRE.FieldByName(QStringLiteral("PAR_CABDOS"))
+        ->SetAsString(CrypterMDP(CodeCabinetEnCours() + DosCode, KCleSecuriteDossierBase, false));
+    KWEBdd::ValiderEnreg(TablePARAMETRE);
+}
+
+bool TDataModuleBDDCommun::VerifierLiaisonBaseDossier(TKWETable& TablePARAMETRE, const QString& DosCode)
+{
+    const QString lie = ChampSecuriteDossier(TablePARAMETRE, "PAR_CABDOS");
+    if (lie.isEmpty() || DecrypterMDP(lie, KCleSecuriteDossierBase) == CodeCabinetEnCours() + DosCode)
+        return true;
+    AfficherMessageDlg(QStringLiteral("Erreur \"Sécurité Dossier\" : la base de données ne correspond pas au dossier "
+                                      "d'ouverture en cours ! \r\nLe dossier va être fermé !"),
+                       mtWarning, {mbOK});
+    return false;
+}
+
+bool TDataModuleBDDCommun::VerifierMDPDossierBDD(TKWETable& TablePARAMETRE, const QString& DosCode)
+{
+    bool egaux = false;
+    try {
+        auto q = KWEBdd::CreerRequete(
+            FDatabaseC_COMMUN.get(),
+            QStringLiteral("SELECT DOS_MDP FROM DOSSIER WHERE CAB_CODE = :CAB_CODE AND DOS_CODE = :DOS_CODE"), false);
+        q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
+        q->ParamByName(QStringLiteral("DOS_CODE")).SetAsString(DosCode);
+        q->Open();
+        if (q->Eof())
+            throw EGestion(QStringLiteral("Dossier \"%1%2\" non trouvé !").arg(CodeCabinetEnCours(), DosCode));
+        const QString dossier = DecrypterMDP(ChampSecuriteDossier(*q, "DOS_MDP"), KCleSecuriteDossierBase);
+        const QString base = DecrypterMDP(ChampSecuriteDossier(TablePARAMETRE, "PAR_MDP"), KCleSecuriteDossierBase);
+        egaux = dossier == base;
+    } catch (const std::exception&) {
+        // A check that cannot be made does not open the dossier (no value reaches a message).
+        return false;
+    }
+    if (!egaux)
+        AfficherMessageDlg(QStringLiteral("Erreur \"Sécurité Dossier\" : le mot de passe saisi n'est pas le mot de passe "
+                                          "d'origine ! \r\nLe dossier va être fermé !"),
+                           mtWarning, {mbOK});
+    return egaux;
+}
+
+int TDataModuleBDDCommun::VerifierAccesClient(const QString& AdrCode, QString& DosCode, QString& CabCode)
+{
+    CabCode.clear();
+    if (AdrCode.isEmpty() || AdrCode == QStringLiteral("null"))
+        throw EGestion(QStringLiteral("Dossier n'existe pas dans Oxa !"));
+    TKWEDataBase* commun = FDatabaseC_COMMUN.get();
+    const QString cabProd = CodeCabProdDeOxaClient;
+    const QString dosProd = CodeDosProdDeOxaClient;
+    const TDossiersTrouvesSecurite parAdresse = ChercherDossiersSecurite(
+        commun, QStringLiteral("SELECT DOS_CODE, CAB_CODE FROM DOSSIER WHERE ADR_CODE = :ADR_CODE"),
+        {{QStringLiteral("ADR_CODE"), AdrCode}});
+    if (parAdresse.Nombre == 1) {
+        CabCode = parAdresse.CabCode;
+        if (!cabProd.isEmpty() && cabProd != CabCode)
+            throw EGestion(QStringLiteral("Code dossier \"%1\" ne correspond pas au cabinet \"%2\" !").arg(AdrCode, CabCode));
+        DosCode = parAdresse.DosCode;
+        if (!dosProd.isEmpty() && dosProd != DosCode)
+            throw EGestion(QStringLiteral("Le code dossier en cours \"%1\" ne correspond pas au code de liaison avec la "
+                                          "production \"%2\" de OxaClient !")
+                               .arg(DosCode, dosProd));
+    } else if (parAdresse.Nombre == 0) {
+        const QString nonTrouve = QStringLiteral("Code dossier \"%1\" non trouvé !").arg(AdrCode);
+        if (cabProd.isEmpty() || dosProd.isEmpty())
+            throw EGestion(nonTrouve);
+        const TDossiersTrouvesSecurite parCodes = ChercherDossiersSecurite(
+            commun, QStringLiteral("SELECT * FROM DOSSIER WHERE CAB_CODE = :CAB_CODE AND DOS_CODE = :DOS_CODE"),
+            {{QStringLiteral("CAB_CODE"), cabProd}, {QStringLiteral("DOS_CODE"), dosProd}});
+        if (parCodes.Nombre != 1)
+            throw EGestion(nonTrouve);
+        auto maj = KWEBdd::CreerRequete(
+            commun,
+            QStringLiteral("UPDATE DOSSIER SET ADR_CODE = :ADR_CODE WHERE CAB_CODE = :CAB_CODE AND DOS_CODE = :DOS_CODE"),
+            false);
+        maj->ParamByName(QStringLiteral("ADR_CODE")).SetAsString(AdrCode);
+        maj->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(cabProd);
+        maj->ParamByName(QStringLiteral("DOS_CODE")).SetAsString(dosProd);
+        maj->ExecSQL();
+        CabCode = cabProd;
+        DosCode = dosProd;
+    } else {
+        const QString plusieurs =
+            QStringLiteral("Plusieurs dossiers sont reliés au même code dossier \"%1\" de OxaClient !").arg(AdrCode);
+        if (cabProd.isEmpty() || dosProd.isEmpty())
+            throw EGestion(plusieurs);
+        QString requete = QStringLiteral("SELECT CAB_CODE, DOS_CODE FROM DOSSIER WHERE (ADR_CODE = :ADR_CODE) ");
+        std::vector<std::pair<QString, QString>> parametres{{QStringLiteral("ADR_CODE"), AdrCode}};
+        requete += QStringLiteral("AND (CAB_CODE = :CAB_CODE) AND (DOS_CODE = :DOS_CODE)");
+        parametres.emplace_back(QStringLiteral("CAB_CODE"), cabProd);
+        parametres.emplace_back(QStringLiteral("DOS_CODE"), dosProd);
+        const TDossiersTrouvesSecurite restreint = ChercherDossiersSecurite(commun, requete, parametres);
+        if (restreint.Nombre != 1)
+            throw EGestion(plusieurs);
+        CabCode = restreint.CabCode;
+        DosCode = restreint.DosCode;
+    }
+    DefinirModeAccesClient(true, DosCode);
+    return 1;
+}
+
+bool TDataModuleBDDCommun::AccesClientDalvis() const { return FModeAccesClient && !AccesCollabDalvis; }
+
+void TDataModuleBDDCommun::ChargerSecuritesEnMemoire()
+{
+    struct TTableDroitsMemoire {
+        TKWEMemTable* Memoire;
+        QString Requete, Index, Champs;
+    };
+    const TTableDroitsMemoire tables[] = {
+        {FkbmMemTableFONCTION.get(), QStringLiteral("SELECT * FROM FONCTION"), QStringLiteral("PrimaryKey"),
+         QStringLiteral("FONC_CODE")},
+        {FkbmMemTableSECURITE_FONCTION.get(), QStringLiteral("SELECT * FROM SECURITE_FONCTION"),
+         QStringLiteral("PrimaryKey"), QStringLiteral("SECU_CODE;FONC_CODE")},
+        {FkbmMemTableDOSSIER_COLLABORATEUR_SECURITE.get(),
+         QStringLiteral("SELECT DCS_AUTO, TRIM(COL_CODE) AS COL_CODE, SECU_CODE, CAB_CODE, DOS_CODE FROM "
+                        "DOSSIER_COLLABORATEUR_SECURITE"),
+         QStringLiteral("COL_DOS"), QStringLiteral("COL_CODE;CAB_CODE;DOS_CODE")},
+        {FKbmMemTableDOSSIER_SECU_EVOLUTION.get(), QStringLiteral("SELECT * FROM DOSSIER_SECU_EVOLUTION"),
+         QStringLiteral("SECU_EVO_DOS"), QStringLiteral("CAB_CODE;DOS_CODE;SECU_CODE")},
+    };
+    for (const TTableDroitsMemoire& t : tables) {
+        auto q = KWEBdd::CreerRequete(FDatabaseC_COMMUN.get(), t.Requete);
+        t.Memoire->Close();
+        t.Memoire->IndexDefs().Clear();
+        t.Memoire->LoadFromDataSet(*q, mtcpoStructure);
+        t.Memoire->AddIndex(t.Index, t.Champs, TIndexOptions(ixPrimary | ixUnique));
+        t.Memoire->UpdateIndexes();
+        t.Memoire->SetIndexName(t.Index);
+    }
+}

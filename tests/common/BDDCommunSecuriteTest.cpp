@@ -1,0 +1,221 @@
+// Dossier security of the common data module on the fixture bases (Jet stand-in): the binding of a
+// dossier base to its dossier, the password copy in the base, the client company's access from
+// the portal by its address code, and the rights tables loaded in memory.
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "core/U_UtilsDivers.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWETable.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+kwebases::TDescriptionBase DescriptionComptaDossierSecurite()
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionComptaDossier();
+    kwebases::AjouterSecuriteParametre(d);
+    return d;
+}
+
+kwebases::TDescriptionBase DescriptionCommunSecurite()
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionCommun();
+    kwebases::AjouterDroitsCommun(d);
+    return d;
+}
+
+QString MessageEGestionSecurite(const std::function<void()>& Action)
+{
+    try {
+        Action();
+    } catch (const EGestion& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<pas d'EGestion>");
+}
+
+class SecuriteDossierBase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FBases = std::make_unique<kwebases::TBasesCommunesOuvertes>(kwebases::TMoteurBase::Jet, std::nullopt,
+                                                                    DescriptionCommunSecurite(),
+                                                                    DescriptionComptaDossierSecurite());
+        kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1"));
+    }
+    void TearDown() override
+    {
+        FParametre.reset();
+        FBases.reset();
+    }
+    TKWETable& Parametre()
+    {
+        FParametre.reset();
+        FParametre = KWEBdd::CreerTable(FBases->BaseComptaDossier(), QStringLiteral("PARAMETRE"), QString(), true,
+                                        mcComplet, false);
+        FParametre->First();
+        return *FParametre;
+    }
+    void ExecuterCommun(const QString& Requete) { KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), Requete); }
+    QString AdresseDe(const QString& Cab, const QString& Dos)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                                      QStringLiteral("SELECT ADR_CODE FROM DOSSIER WHERE CAB_CODE = '%1' AND DOS_CODE = '%2'")
+                                          .arg(Cab, Dos));
+        return q->Eof() ? QStringLiteral("<absent>") : q->FieldByName(QStringLiteral("ADR_CODE"))->AsString();
+    }
+    std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
+    std::unique_ptr<TKWETable> FParametre;
+};
+
+TEST_F(SecuriteDossierBase, UneBaseLieeAuDossierEstRefuseeSousUnAutreCode)
+{
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    kwetest::RepondeurBoites boites;
+    EXPECT_TRUE(m->VerifierLiaisonBaseDossier(Parametre(), QStringLiteral("D2"))) << "a base never bound";
+    m->LierBaseAuDossier(Parametre(), QStringLiteral("D1"));
+    const QString lie = Parametre().FieldByName(QStringLiteral("PAR_CABDOS"))->AsString();
+    EXPECT_EQ(DecrypterMDP(lie, 0x3C), QStringLiteral("01D1"));
+    EXPECT_NE(lie, QStringLiteral("01D1")) << "stored scrambled";
+    m->LierBaseAuDossier(Parametre(), QStringLiteral("D2"));
+    EXPECT_EQ(Parametre().FieldByName(QStringLiteral("PAR_CABDOS"))->AsString(), lie) << "a binding is never changed";
+    EXPECT_TRUE(m->VerifierLiaisonBaseDossier(Parametre(), QStringLiteral("D1")));
+    EXPECT_TRUE(boites.Messages.isEmpty());
+    EXPECT_FALSE(m->VerifierLiaisonBaseDossier(Parametre(), QStringLiteral("D2")));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages.front(),
+              QStringLiteral("Erreur \"Sécurité Dossier\" : la base de données ne correspond pas au dossier d'ouverture "
+                             "en cours ! \r\nLe dossier va être fermé !"));
+}
+
+TEST_F(SecuriteDossierBase, LeMotDePasseDeLaBaseEstCompareAuDossierEtUnEchecTechniqueRefuse)
+{
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    kwetest::RepondeurBoites boites;
+    // D1 has no password, nor has the base.
+    EXPECT_TRUE(m->VerifierMDPDossierBDD(Parametre(), QStringLiteral("D1")));
+    ExecuterCommun(QStringLiteral("UPDATE DOSSIER SET DOS_MDP = '%1' WHERE CAB_CODE = '01' AND DOS_CODE = 'D1'")
+                       .arg(CrypterMDP(QStringLiteral("ABC"), 0x3C, false)));
+    EXPECT_FALSE(m->VerifierMDPDossierBDD(Parametre(), QStringLiteral("D1")));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages.front(),
+              QStringLiteral("Erreur \"Sécurité Dossier\" : le mot de passe saisi n'est pas le mot de passe d'origine ! "
+                             "\r\nLe dossier va être fermé !"));
+    KWEBdd::ExecuterSQL(FBases->BaseComptaDossier(),
+                        QStringLiteral("UPDATE PARAMETRE SET PAR_MDP = '%1'").arg(CrypterMDP(QStringLiteral("ABC"), 0x3C, false)));
+    EXPECT_TRUE(m->VerifierMDPDossierBDD(Parametre(), QStringLiteral("D1")));
+    // An unknown dossier cannot be checked: refused, silently.
+    EXPECT_FALSE(m->VerifierMDPDossierBDD(Parametre(), QStringLiteral("INCONNU")));
+    EXPECT_EQ(boites.Messages.size(), 1);
+}
+
+struct CasAccesClientSecurite {
+    std::string Nom;
+    QString Preparation;   // statement run on the common base first (empty: none)
+    QString AdrCode, CabProd, DosProd;
+    QString Erreur;        // expected EGestion message (empty: granted)
+    QString Cab, Dos;      // the dossier found
+};
+KWE_CAS_NOMME(CasAccesClientSecurite, Nom)
+
+class AccesClientSecurite : public SecuriteDossierBase,
+                            public ::testing::WithParamInterface<CasAccesClientSecurite> {};
+
+TEST_P(AccesClientSecurite, DesigneLeDossierOuRefuseAvecLeMessage)
+{
+    const CasAccesClientSecurite& c = GetParam();
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    if (!c.Preparation.isEmpty())
+        ExecuterCommun(c.Preparation);
+    m->CodeCabProdDeOxaClient = c.CabProd;
+    m->CodeDosProdDeOxaClient = c.DosProd;
+    QString dos = QStringLiteral("AVANT"), cab = QStringLiteral("AVANT");
+    if (!c.Erreur.isEmpty()) {
+        EXPECT_EQ(MessageEGestionSecurite([&] { m->VerifierAccesClient(c.AdrCode, dos, cab); }), c.Erreur);
+        EXPECT_FALSE(m->ModeAccesClient());
+        EXPECT_FALSE(m->AccesClientDalvis());
+        return;
+    }
+    EXPECT_NE(m->VerifierAccesClient(c.AdrCode, dos, cab), 0);
+    EXPECT_EQ(cab, c.Cab);
+    EXPECT_EQ(dos, c.Dos);
+    EXPECT_TRUE(m->ModeAccesClient());
+    EXPECT_EQ(m->CodeDossierAccesClient(), c.Dos);
+    EXPECT_TRUE(m->AccesClientDalvis());
+    m->AccesCollabDalvis = true;
+    EXPECT_FALSE(m->AccesClientDalvis());
+    EXPECT_EQ(AdresseDe(c.Cab, c.Dos), c.AdrCode) << "the dossier holds the address code";
+}
+
+const QString KPartageAdresseSecurite =
+    QStringLiteral("UPDATE DOSSIER SET ADR_CODE = 'PARTAGE' WHERE CAB_CODE = '01' AND DOS_CODE IN ('D2', 'D3')");
+const QString KNonTrouveSecurite = QStringLiteral("Code dossier \"%1\" non trouvé !");
+const QString KPlusieursSecurite =
+    QStringLiteral("Plusieurs dossiers sont reliés au même code dossier \"PARTAGE\" de OxaClient !");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, AccesClientSecurite,
+    ::testing::Values(
+        CasAccesClientSecurite{"CodeVide", {}, {}, {}, {}, QStringLiteral("Dossier n'existe pas dans Oxa !"), {}, {}},
+        CasAccesClientSecurite{"CodeNull", {}, QStringLiteral("null"), QStringLiteral("01"), QStringLiteral("D1"),
+                               QStringLiteral("Dossier n'existe pas dans Oxa !"), {}, {}},
+        CasAccesClientSecurite{"UnSeulDossier", {}, QStringLiteral("ADRD2"), {}, {}, {}, QStringLiteral("01"),
+                               QStringLiteral("D2")},
+        CasAccesClientSecurite{"UnSeulDossierAutreCabinet", {}, QStringLiteral("ADRD2"), QStringLiteral("A"), {},
+                               QStringLiteral("Code dossier \"ADRD2\" ne correspond pas au cabinet \"01\" !"), {}, {}},
+        CasAccesClientSecurite{"UnSeulDossierAutreCodeProduction", {}, QStringLiteral("ADRD2"), QStringLiteral("01"),
+                               QStringLiteral("D3"),
+                               QStringLiteral("Le code dossier en cours \"D2\" ne correspond pas au code de liaison "
+                                              "avec la production \"D3\" de OxaClient !"),
+                               {}, {}},
+        CasAccesClientSecurite{"InconnuLieAvecLesDeuxCodes", {}, QStringLiteral("NEUF'1"), QStringLiteral("01"),
+                               QStringLiteral("D4"), {}, QStringLiteral("01"), QStringLiteral("D4")},
+        CasAccesClientSecurite{"InconnuSansCodeDossier", {}, QStringLiteral("NEUF"), QStringLiteral("01"), {},
+                               KNonTrouveSecurite.arg(QStringLiteral("NEUF")), {}, {}},
+        CasAccesClientSecurite{"InconnuCodesSansDossier", {}, QStringLiteral("NEUF"), QStringLiteral("01"),
+                               QStringLiteral("ZZ"), KNonTrouveSecurite.arg(QStringLiteral("NEUF")), {}, {}},
+        CasAccesClientSecurite{"PartageSansCodes", KPartageAdresseSecurite, QStringLiteral("PARTAGE"), {}, {},
+                               KPlusieursSecurite, {}, {}},
+        CasAccesClientSecurite{"PartageAvecUnSeulCode", KPartageAdresseSecurite, QStringLiteral("PARTAGE"),
+                               QStringLiteral("01"), {}, KPlusieursSecurite, {}, {}},
+        CasAccesClientSecurite{"PartageAvecLesDeuxCodes", KPartageAdresseSecurite, QStringLiteral("PARTAGE"),
+                               QStringLiteral("01"), QStringLiteral("D3"), {}, QStringLiteral("01"),
+                               QStringLiteral("D3")},
+        CasAccesClientSecurite{"PartageAvecCodesDUnAutre", KPartageAdresseSecurite, QStringLiteral("PARTAGE"),
+                               QStringLiteral("01"), QStringLiteral("D1"), KPlusieursSecurite, {}, {}}),
+    kwetest::NomDuCas<CasAccesClientSecurite>);
+
+TEST_F(SecuriteDossierBase, LesDroitsEnMemoireOntLeurIndexUniqueCommeOrdre)
+{
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->ChargerSecuritesEnMemoire();
+    m->ChargerSecuritesEnMemoire();   // a reload replaces the rows
+    struct TAttenduDroits {
+        TKWEMemTable* Table;
+        QString Index, Champs;
+        int Lignes;
+    };
+    for (const TAttenduDroits& a :
+         {TAttenduDroits{m->kbmMemTableFONCTION(), QStringLiteral("PrimaryKey"), QStringLiteral("FONC_CODE"), 5},
+          TAttenduDroits{m->kbmMemTableSECURITE_FONCTION(), QStringLiteral("PrimaryKey"),
+                         QStringLiteral("SECU_CODE;FONC_CODE"), 3},
+          TAttenduDroits{m->kbmMemTableDOSSIER_COLLABORATEUR_SECURITE(), QStringLiteral("COL_DOS"),
+                         QStringLiteral("COL_CODE;CAB_CODE;DOS_CODE"), 5},
+          TAttenduDroits{m->KbmMemTableDOSSIER_SECU_EVOLUTION(), QStringLiteral("SECU_EVO_DOS"),
+                         QStringLiteral("CAB_CODE;DOS_CODE;SECU_CODE"), 1}}) {
+        SCOPED_TRACE(a.Index.toStdString());
+        EXPECT_EQ(a.Table->IndexName(), a.Index);
+        EXPECT_EQ(a.Table->IndexFieldNames(), a.Champs);
+        EXPECT_EQ(a.Table->RecordCount(), a.Lignes);
+    }
+    TKWEMemTable* dcs = m->kbmMemTableDOSSIER_COLLABORATEUR_SECURITE();
+    EXPECT_TRUE(dcs->FindKey({Variant(QStringLiteral("JMARTIN")), Variant(QStringLiteral("01")), Variant(QStringLiteral("D2"))}));
+    EXPECT_EQ(dcs->FieldByName(QStringLiteral("SECU_CODE"))->AsString(), QStringLiteral("COMP"));
+    ASSERT_NE(dcs->FindField(QStringLiteral("DCS_AUTO")), nullptr);
+}
+
+}   // namespace
