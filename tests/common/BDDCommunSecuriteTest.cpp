@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("D3")},
         CasAccesClientSecurite{"PartageAvecCodesDUnAutre", KPartageAdresseSecurite, QStringLiteral("PARTAGE"),
                                QStringLiteral("01"), QStringLiteral("D1"), KPlusieursSecurite, {}, {}}),
-    kwetest::NomDuCas<CasAccesClientSecurite>);
+    kwetest::NomDuCas());
 
 TEST_F(SecuriteDossierBase, LesDroitsEnMemoireOntLeurIndexUniqueCommeOrdre)
 {
