@@ -147,6 +147,12 @@ public:
     // Reloads the four in-memory rights tables from the common base, each with its unique index
     // as the active order.
     void ChargerSecuritesEnMemoire();
+    // Writes the dossier password NouveauMDP (as stored, scrambled) into PAR_MDP of a dossier Jet
+    // file, opened with the dossier-file password when AncienMDP is not empty: inserted into a
+    // parameter table without row, else replacing AncienMDP (a row holding another value is left
+    // alone). A missing PAR_MDP column is added, then written without comparing. Never raises:
+    // true when the password was written.
+    bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
 
     // ---- State ----
     QString Collaborateur;
@@ -215,3 +221,8 @@ TDataModuleBDDCommun* DataModuleBDDCommun();
 void LibererDataModuleBDDCommun();
 // Whether the module exists, without creating it.
 bool DataModuleBDDCommunExiste();
+
+// The password of the dossier Jet files (D_COMPTA.MDB, D_PAIE*): the setting
+// "MotDePasseBaseDossier" of Software\MERIL-TASKA\Global (the user's, else the machine's), else
+// the value the suite has always used. Never written to the log.
+QString MotDePasseBaseDossier();

@@ -3,12 +3,16 @@
 // rights tables kept in memory.
 #include "common/D_BDDCommun.h"
 
+#include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWERegistre.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KweMessageDlg.h"
+#include "forms/U_UtilsDivers_Bdd.h"
 
 #include <exception>
 
@@ -180,5 +184,78 @@ void TDataModuleBDDCommun::ChargerSecuritesEnMemoire()
         t.Memoire->AddIndex(t.Index, t.Champs, TIndexOptions(ixPrimary | ixUnique));
         t.Memoire->UpdateIndexes();
         t.Memoire->SetIndexName(t.Index);
+    }
+}
+
+QString MotDePasseBaseDossier()
+{
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global");
+    const QString valeur = QStringLiteral("MotDePasseBaseDossier");
+    QString mdp;
+    try {
+        mdp = KWERegistre::Lire(HKEY_CURRENT_USER, cle, valeur);
+        if (mdp.isEmpty())
+            mdp = KWERegistre::Lire(HKEY_LOCAL_MACHINE, cle, valeur);
+    } catch (const std::exception& e) {
+        // The failure only, never a value.
+        KWELog::Signaler(QStringLiteral("Lecture du mot de passe des bases dossier impossible : ") + QString::fromUtf8(e.what()));
+    }
+    return mdp.isEmpty() ? QStringLiteral("QWZPLT5820") : mdp;
+}
+
+namespace {
+// Runs a statement whose only parameter is the password (bound, so that no password is part of
+// the statement's text, which the data layer may trace).
+void ExecuterAvecMDPSecurite(TKWEDataBase* Base, const QString& Requete, const QString& MotDePasse)
+{
+    auto q = KWEBdd::CreerRequete(Base, Requete, false);
+    q->ParamByName(QStringLiteral("PAR_MDP")).SetAsString(MotDePasse);
+    q->ExecSQL();
+}
+
+// Writes the password into the parameter table: inserted when it has no row, else replacing
+// Ancien when Comparer (every row otherwise). True when a statement ran.
+bool EcrireMDPBaseSecurite(TKWEDataBase* Base, const QString& Table, const QString& Ancien, const QString& Nouveau,
+                           bool Comparer)
+{
+    auto lignes = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT PAR_CODE FROM %1").arg(Table));
+    if (lignes->Eof()) {
+        ExecuterAvecMDPSecurite(Base, QStringLiteral("INSERT INTO %1 (PAR_MDP) VALUES (:PAR_MDP)").arg(Table), Nouveau);
+        return true;
+    }
+    lignes.reset();
+    if (Comparer) {
+        auto actuel = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT PAR_MDP FROM %1").arg(Table));
+        if (actuel->FieldByName(QStringLiteral("PAR_MDP"))->AsString() != Ancien)
+            return false;
+    }
+    ExecuterAvecMDPSecurite(Base, QStringLiteral("UPDATE %1 SET PAR_MDP = :PAR_MDP").arg(Table), Nouveau);
+    return true;
+}
+}   // namespace
+
+bool TDataModuleBDDCommun::TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP,
+                                                      const QString& NouveauMDP)
+{
+    const QString structure = FichierMDB.contains(QStringLiteral("D_COMPTA")) ? QStringLiteral("D_COMPTA")
+                                                                              : QStringLiteral("D_PAIE");
+    try {
+        auto base = KWEBdd::CreerConnexion(FichierMDB, QStringLiteral("MDP_BDD"), false,
+                                           AncienMDP.isEmpty() ? QString() : MotDePasseBaseDossier(), RepertoireBase(),
+                                           QStringLiteral("DB_") + structure + QStringLiteral(".STRUCT"), QString());
+        base->Open();
+        const QString table = NomTableParametre(base.get());
+        try {
+            return EcrireMDPBaseSecurite(base.get(), table, AncienMDP, NouveauMDP, true);
+        } catch (const std::exception&) {
+            // The column is missing: add it, then write without comparing.
+            KWEBdd::ExecuterSQL(base.get(), QStringLiteral("ALTER TABLE %1 ADD PAR_MDP TEXT(41)").arg(table));
+            KWEBdd::ExecuterSQL(base.get(), QStringLiteral("UPDATE %1 SET PAR_MDP = '' WHERE PAR_MDP IS NULL").arg(table));
+            return EcrireMDPBaseSecurite(base.get(), table, AncienMDP, NouveauMDP, false);
+        }
+    } catch (const std::exception&) {
+        // Only the file: the engine's text may repeat what the base was opened with.
+        KWELog::Signaler(QStringLiteral("Mot de passe du dossier non écrit dans ") + FichierMDB);
+        return false;
     }
 }

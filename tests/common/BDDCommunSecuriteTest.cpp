@@ -6,6 +6,8 @@
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
+#include "core/U_KWEParametre.h"
+#include "platform/jet/DAO.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
@@ -217,5 +219,73 @@ TEST_F(SecuriteDossierBase, LesDroitsEnMemoireOntLeurIndexUniqueCommeOrdre)
     EXPECT_EQ(dcs->FieldByName(QStringLiteral("SECU_CODE"))->AsString(), QStringLiteral("COMP"));
     ASSERT_NE(dcs->FindField(QStringLiteral("DCS_AUTO")), nullptr);
 }
+
+// A dossier accounting file whose parameter table (no key, like the files of every age) holds
+// PAR_MDP or not, with or without its row.
+struct CasTransfertMDPSecurite {
+    std::string Nom;
+    bool AvecColonne;
+    bool AvecLigne;
+    QString Stocke;     // PAR_MDP of the row
+    QString Ancien;     // the dossier's former password (empty: an unprotected file)
+    bool Ecrit;
+    QString Attendu;    // PAR_MDP afterwards
+};
+KWE_CAS_NOMME(CasTransfertMDPSecurite, Nom)
+
+class TransfertMDPSecurite : public ::testing::TestWithParam<CasTransfertMDPSecurite> {
+protected:
+    void SetUp() override { KWEParametre::AjouterOuRemplacer(QStringLiteral("/REPBASE="), FRep.path()); }
+    void TearDown() override { KWEParametre::Supprimer(QStringLiteral("/REPBASE=")); }
+    QTemporaryDir FRep;
+};
+
+TEST_P(TransfertMDPSecurite, EcritLeMotDePasseSelonLaLigneEtLaColonne)
+{
+    const CasTransfertMDPSecurite& c = GetParam();
+    kwebases::TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA");
+    d.Tables = {{QStringLiteral("PARAMETRE"), QStringLiteral("the dossier password copy"), QString(),
+                 QStringLiteral("PAR_CODE:L PAR_CABDOS:T50") + (c.AvecColonne ? QStringLiteral(" PAR_MDP:T41") : QString())}};
+    if (c.AvecLigne) {
+        kwebases::TLigneBase l{QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}}};
+        if (c.AvecColonne)
+            l.Valeurs.emplace_back(QStringLiteral("PAR_MDP"), c.Stocke);
+        d.Lignes.push_back(l);
+    }
+    TKWEEtatDAL::Instance().Demarrer();
+    {
+        kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::Jet, FRep.path());
+        // A dossier with a password has its file protected by the dossier-file password.
+        const QString mdpFichier = c.Ancien.isEmpty() ? QString() : MotDePasseBaseDossier();
+        if (!mdpFichier.isEmpty())
+            TDAODBEngine::OpenDatabase(construite.Fichier(), true, false, QStringLiteral("MS ACCESS;PWD="))
+                ->NewPassword(QString(), mdpFichier);
+        TDataModuleBDDCommun module;
+        EXPECT_EQ(module.TransfererMDPDossierDansBDD(construite.Fichier(), c.Ancien, QStringLiteral("NOUVEAU")), c.Ecrit);
+        auto base = KWEBdd::CreerConnexion(construite.Fichier(), QStringLiteral("DB_LECTURE_MDP"), true, mdpFichier,
+                                           FRep.path(), d.FichierStructure(), QString());
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT * FROM PARAMETRE"));
+        ASSERT_FALSE(q->Eof()) << "the table has a row";
+        EXPECT_EQ(q->FieldByName(QStringLiteral("PAR_MDP"))->AsString(), c.Attendu);
+        q->Next();
+        EXPECT_TRUE(q->Eof()) << "one row only";
+    }
+    TKWEEtatDAL::Instance().Arreter();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, TransfertMDPSecurite,
+    ::testing::Values(
+        CasTransfertMDPSecurite{"AncienRemplace", true, true, QStringLiteral("ANCIEN"), QStringLiteral("ANCIEN"), true,
+                                QStringLiteral("NOUVEAU")},
+        CasTransfertMDPSecurite{"SansMotDePasseRemplace", true, true, QString(), QString(), true, QStringLiteral("NOUVEAU")},
+        CasTransfertMDPSecurite{"AutreValeurInchangee", true, true, QStringLiteral("AUTRE"), QString(), false,
+                                QStringLiteral("AUTRE")},
+        CasTransfertMDPSecurite{"TableSansLigneRecoitUneLigne", true, false, QString(), QString(), true,
+                                QStringLiteral("NOUVEAU")},
+        CasTransfertMDPSecurite{"ColonneAbsenteAjoutee", false, true, QString(), QString(), true,
+                                QStringLiteral("NOUVEAU")}),
+    kwetest::NomDuCas());
 
 }   // namespace
