@@ -152,6 +152,11 @@ public:
     // parameter table without row, else replacing AncienMDP (a row holding another value is left
     // alone). A missing PAR_MDP column is added, then written without comparing. Never raises:
     // true when the password was written.
+    // Classification plans (PLAN_CLASSEMENT, one row per function code): a row for FoncCode when
+    // missing; the document-store path, node and automatic filing of an existing row (EGestion
+    // "Code de plan de classement "X" introuvable !" otherwise).
+    void AjouterPlanClassement(const QString& FoncCode);
+    void ModifierPlanClassement(const QString& FoncCode, const QString& ArbogedCh, int ArbogedID, bool PcModeAuto);
     bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
 
     // ---- State ----

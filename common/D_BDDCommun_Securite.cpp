@@ -259,3 +259,30 @@ bool TDataModuleBDDCommun::TransfererMDPDossierDansBDD(const QString& FichierMDB
         return false;
     }
 }
+
+void TDataModuleBDDCommun::AjouterPlanClassement(const QString& FoncCode)
+{
+    TKWETable& t = *FTablePLAN_CLASSEMENT;
+    if (!t.Active())
+        t.Open();
+    if (t.FindKey({Variant(FoncCode)}))
+        return;
+    t.Append();
+    t.FieldByName(QStringLiteral("FONC_CODE"))->SetAsString(FoncCode);
+    KWEBdd::ValiderEnreg(t);
+}
+
+void TDataModuleBDDCommun::ModifierPlanClassement(const QString& FoncCode, const QString& ArbogedCh, int ArbogedID,
+                                                  bool PcModeAuto)
+{
+    TKWETable& t = *FTablePLAN_CLASSEMENT;
+    if (!t.Active())
+        t.Open();
+    if (!t.FindKey({Variant(FoncCode)}))
+        throw EGestion(QStringLiteral("Code de plan de classement \"%1\" introuvable !").arg(FoncCode));
+    KWEBdd::EditerEnreg(t);
+    t.FieldByName(QStringLiteral("ARBOGED_CH"))->SetAsString(ArbogedCh);
+    t.FieldByName(QStringLiteral("ARBOGED_ID"))->SetAsInteger(ArbogedID);
+    t.FieldByName(QStringLiteral("PC_MODE_AUTO"))->SetAsBoolean(PcModeAuto);
+    KWEBdd::ValiderEnreg(t);
+}

@@ -220,6 +220,28 @@ TEST_F(SecuriteDossierBase, LesDroitsEnMemoireOntLeurIndexUniqueCommeOrdre)
     ASSERT_NE(dcs->FindField(QStringLiteral("DCS_AUTO")), nullptr);
 }
 
+TEST_F(SecuriteDossierBase, UnPlanDeClassementSAjouteUneFoisPuisSeModifie)
+{
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    EXPECT_EQ(MessageEGestionSecurite([&] { m->ModifierPlanClassement(QStringLiteral("TGED"), QStringLiteral("x"), 1, true); }),
+              QStringLiteral("Code de plan de classement \"TGED\" introuvable !"));
+    m->AjouterPlanClassement(QStringLiteral("TGED"));
+    m->ModifierPlanClassement(QStringLiteral("TGED"), QStringLiteral("Clients/Factures"), 42, true);
+    m->AjouterPlanClassement(QStringLiteral("TGED"));   // present: the row stays as it is
+    m->AjouterPlanClassement(QStringLiteral("CCCC"));
+    auto q = KWEBdd::CreerRequete(m->DatabaseC_COMMUN(),
+                                  QStringLiteral("SELECT FONC_CODE, ARBOGED_CH, ARBOGED_ID, PC_MODE_AUTO FROM PLAN_CLASSEMENT "
+                                                 "ORDER BY FONC_CODE"));
+    QStringList lignes;
+    for (; !q->Eof(); q->Next())
+        lignes << QStringLiteral("%1|%2|%3|%4")
+                      .arg(q->FieldByName(QStringLiteral("FONC_CODE"))->AsString(),
+                           q->FieldByName(QStringLiteral("ARBOGED_CH"))->AsString(),
+                           q->FieldByName(QStringLiteral("ARBOGED_ID"))->AsString())
+                      .arg(q->FieldByName(QStringLiteral("PC_MODE_AUTO"))->AsBoolean());
+    EXPECT_EQ(lignes, (QStringList{QStringLiteral("CCCC|||0"), QStringLiteral("TGED|Clients/Factures|42|1")}));
+}
+
 // A dossier accounting file whose parameter table (no key, like the files of every age) holds
 // PAR_MDP or not, with or without its row.
 struct CasTransfertMDPSecurite {
