@@ -157,6 +157,10 @@ public:
     // "Code de plan de classement "X" introuvable !" otherwise).
     void AjouterPlanClassement(const QString& FoncCode);
     void ModifierPlanClassement(const QString& FoncCode, const QString& ArbogedCh, int ArbogedID, bool PcModeAuto);
+    // The system account: the one kept once known, else the one of the switches "/UTIL_SQL=" and
+    // "/MDPC_SQL=", else the client service's (asked with CleCompteSysteme). EGestion when the
+    // service cannot be reached or refuses. Neither the account nor the key is logged.
+    TKWEConnexionSysteme GetCompteSysteme();
     bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
 
     // ---- State ----
@@ -170,7 +174,8 @@ public:
     bool ModeSilencieux = false;
     bool GenerationEcritureLocale = false;
     bool MereAssujetti = false;
-    // The system account the client service gives: the bindings to MySQL servers log in with it.
+    // The system account the client service gives, kept once known (GetCompteSysteme): the
+    // bindings to MySQL servers log in with it.
     TKWEConnexionSysteme CompteSysteme;
 
     int NbCollaborateurs() const { return FNbCollaborateurs; }
@@ -231,3 +236,7 @@ bool DataModuleBDDCommunExiste();
 // "MotDePasseBaseDossier" of Software\MERIL-TASKA\Global (the user's, else the machine's), else
 // the value the suite has always used. Never written to the log.
 QString MotDePasseBaseDossier();
+// The authentication key the client service asks for the system account: the setting
+// "CleCompteSysteme" of Software\MERIL-TASKA\Global (the user's, else the machine's), else the
+// value the suite has always used. Never written to the log.
+QString CleCompteSysteme();

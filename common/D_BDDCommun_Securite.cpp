@@ -3,10 +3,12 @@
 // rights tables kept in memory.
 #include "common/D_BDDCommun.h"
 
+#include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -187,20 +189,54 @@ void TDataModuleBDDCommun::ChargerSecuritesEnMemoire()
     }
 }
 
-QString MotDePasseBaseDossier()
+namespace {
+// A secret setting of Software\MERIL-TASKA\Global: the user's, else the machine's, else Defaut.
+QString LireSecretGlobalSecurite(const QString& Valeur, const QString& Defaut, const QString& Libelle)
 {
     const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global");
-    const QString valeur = QStringLiteral("MotDePasseBaseDossier");
-    QString mdp;
+    QString secret;
     try {
-        mdp = KWERegistre::Lire(HKEY_CURRENT_USER, cle, valeur);
-        if (mdp.isEmpty())
-            mdp = KWERegistre::Lire(HKEY_LOCAL_MACHINE, cle, valeur);
+        secret = KWERegistre::Lire(HKEY_CURRENT_USER, cle, Valeur);
+        if (secret.isEmpty())
+            secret = KWERegistre::Lire(HKEY_LOCAL_MACHINE, cle, Valeur);
     } catch (const std::exception& e) {
         // The failure only, never a value.
-        KWELog::Signaler(QStringLiteral("Lecture du mot de passe des bases dossier impossible : ") + QString::fromUtf8(e.what()));
+        KWELog::Signaler(QStringLiteral("Lecture %1 impossible : ").arg(Libelle) + QString::fromUtf8(e.what()));
     }
-    return mdp.isEmpty() ? QStringLiteral("QWZPLT5820") : mdp;
+    return secret.isEmpty() ? Defaut : secret;
+}
+}   // namespace
+
+QString MotDePasseBaseDossier()
+{
+    return LireSecretGlobalSecurite(QStringLiteral("MotDePasseBaseDossier"), QStringLiteral("QWZPLT5820"),
+                                    QStringLiteral("du mot de passe des bases dossier"));
+}
+
+QString CleCompteSysteme()
+{
+    return LireSecretGlobalSecurite(QStringLiteral("CleCompteSysteme"), QStringLiteral("@hqvtlmxk6058"),
+                                    QStringLiteral("de la clé du compte système"));
+}
+
+TKWEConnexionSysteme TDataModuleBDDCommun::GetCompteSysteme()
+{
+    if (!CompteSysteme.Login.trimmed().isEmpty())
+        return CompteSysteme;
+    if (KWEParametre::Existe(QStringLiteral("/UTIL_SQL=")) && KWEParametre::Existe(QStringLiteral("/MDPC_SQL="))) {
+        CompteSysteme.Login = KWEParametre::Lire(QStringLiteral("/UTIL_SQL"));
+        CompteSysteme.Password = KWEParametre::Lire(QStringLiteral("/MDPC_SQL"));
+        return CompteSysteme;
+    }
+    auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion);
+    if (!connexion || !connexion->MySqlAccessible() || !connexion->Connecter())
+        throw EGestion(QStringLiteral("Impossible de dialoguer avec OxaClient pour récupérer le compte système !"));
+    try {
+        CompteSysteme = connexion->GetCompteKWESys(CleCompteSysteme());
+    } catch (const std::exception& e) {
+        throw EGestion(QStringLiteral("Erreur lors de la récupération du compte système !\r\n") + QString::fromUtf8(e.what()));
+    }
+    return CompteSysteme;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
+#include "common/U_DialogueOxaClientContrat.h"
 #include "core/U_KWEParametre.h"
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
@@ -241,6 +242,110 @@ TEST_F(SecuriteDossierBase, UnPlanDeClassementSAjouteUneFoisPuisSeModifie)
                       .arg(q->FieldByName(QStringLiteral("PC_MODE_AUTO"))->AsBoolean());
     EXPECT_EQ(lignes, (QStringList{QStringLiteral("CCCC|||0"), QStringLiteral("TGED|Clients/Factures|42|1")}));
 }
+
+// The client service's connection as the system-account lookup sees it; notes its calls.
+class TConnexionCompteSecurite : public TIConnexion {
+public:
+    TConnexionCompteSecurite(QStringList& Appels, bool Accessible, bool Refus) : FAppels(Appels), FAccessible(Accessible), FRefus(Refus) {}
+    QString GetMessageErreur() const override { return {}; }
+    QString GetMessageErreurComplet() const override { return {}; }
+    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
+    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
+    QString GetServeur() const override { return {}; }
+    QString GetDatabase() const override { return {}; }
+    bool GetCollab(QString&, QString&) override { return false; }
+    TKWEConnexionSysteme GetCompteKWESys(const QString& Cle) override
+    {
+        FAppels << QStringLiteral("GetCompteKWESys ") + Cle;
+        if (FRefus)
+            throw Exception(QStringLiteral("clé refusée"));
+        return {QStringLiteral("kwesys"), QStringLiteral("s3cret")};
+    }
+    void AjouterVersionProduit(int, const QString&) override {}
+    TypeIDossier GetDossier(const QString&) override { return {}; }
+    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
+    bool MajNecessaire(const QString&, const QString&) override { return false; }
+    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
+    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
+    bool Connecter() override
+    {
+        FAppels << QStringLiteral("Connecter");
+        return true;
+    }
+    bool MySqlAccessible() override { return FAccessible; }
+    bool BaseOxaClientNomade() override { return false; }
+    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
+
+private:
+    QStringList& FAppels;
+    bool FAccessible, FRefus;
+};
+
+struct CasCompteSystemeSecurite {
+    std::string Nom;
+    bool Commutateurs;   // "/UTIL_SQL=" and "/MDPC_SQL=" given
+    bool Service;        // a client service is registered
+    bool Accessible;     // its MySQL side is reachable
+    bool Refus;          // it refuses the key
+    QString Erreur;
+    QString Login;
+    QStringList Appels;
+};
+KWE_CAS_NOMME(CasCompteSystemeSecurite, Nom)
+
+class CompteSystemeSecurite : public ::testing::TestWithParam<CasCompteSystemeSecurite> {
+protected:
+    void TearDown() override
+    {
+        KWEParametre::Supprimer(QStringLiteral("/UTIL_SQL="));
+        KWEParametre::Supprimer(QStringLiteral("/MDPC_SQL="));
+        DefinirFabriqueDialogueOxaClient(nullptr);
+        LibererDataModuleBDDCommun();
+    }
+};
+
+TEST_P(CompteSystemeSecurite, EstPrisDesCommutateursOuDuServiceUneSeuleFois)
+{
+    const CasCompteSystemeSecurite& c = GetParam();
+    QStringList appels;
+    if (c.Commutateurs) {
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/UTIL_SQL="), QStringLiteral("parcommutateur"));
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/MDPC_SQL="), QStringLiteral("mdpcommutateur"));
+    }
+    if (c.Service)
+        DefinirFabriqueDialogueOxaClient([&](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+            return std::make_unique<TConnexionCompteSecurite>(appels, c.Accessible, c.Refus);
+        });
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    if (!c.Erreur.isEmpty()) {
+        EXPECT_EQ(MessageEGestionSecurite([&] { m->GetCompteSysteme(); }), c.Erreur);
+        EXPECT_TRUE(m->CompteSysteme.Login.isEmpty());
+    } else {
+        EXPECT_EQ(m->GetCompteSysteme().Login, c.Login);
+        EXPECT_EQ(m->GetCompteSysteme().Login, c.Login) << "kept once known";
+    }
+    EXPECT_EQ(appels, c.Appels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CompteSystemeSecurite,
+    ::testing::Values(
+        CasCompteSystemeSecurite{"CommutateursSansService", true, false, false, false, {}, QStringLiteral("parcommutateur"), {}},
+        CasCompteSystemeSecurite{"CommutateursLeServiceNEstPasAppele", true, true, true, false, {},
+                                 QStringLiteral("parcommutateur"), {}},
+        CasCompteSystemeSecurite{"ServiceAvecLaCleParDefaut", false, true, true, false, {}, QStringLiteral("kwesys"),
+                                 {QStringLiteral("Connecter"), QStringLiteral("GetCompteKWESys @hqvtlmxk6058")}},
+        CasCompteSystemeSecurite{"SansService", false, false, false, false,
+                                 QStringLiteral("Impossible de dialoguer avec OxaClient pour récupérer le compte système !"),
+                                 {}, {}},
+        CasCompteSystemeSecurite{"MySQLInaccessible", false, true, false, false,
+                                 QStringLiteral("Impossible de dialoguer avec OxaClient pour récupérer le compte système !"),
+                                 {}, {}},
+        CasCompteSystemeSecurite{"CleRefusee", false, true, true, true,
+                                 QStringLiteral("Erreur lors de la récupération du compte système !\r\nclé refusée"), {},
+                                 {QStringLiteral("Connecter"), QStringLiteral("GetCompteKWESys @hqvtlmxk6058")}}),
+    kwetest::NomDuCas());
 
 // A dossier accounting file whose parameter table (no key, like the files of every age) holds
 // PAR_MDP or not, with or without its row.
