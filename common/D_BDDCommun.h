@@ -162,6 +162,9 @@ public:
     // service cannot be reached or refuses. Neither the account nor the key is logged.
     TKWEConnexionSysteme GetCompteSysteme();
     bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
+    // The same for the dossier's MariaDB schema "compta_<code>" on the dossiers server, opened with
+    // the system account: the column is added when missing, then the password written. Raises.
+    void TransfererMDPDossierDansBaseMariaDB(const QString& CodeDossier, const QString& NouveauMDP);
 
     // ---- State ----
     QString Collaborateur;

@@ -242,10 +242,23 @@ TKWEConnexionSysteme TDataModuleBDDCommun::GetCompteSysteme()
 namespace {
 // Runs a statement whose only parameter is the password (bound, so that no password is part of
 // the statement's text, which the data layer may trace).
+// The log stays silent while it lives (the engines trace their statements with their values).
+class TJournalSuspenduSecurite {
+public:
+    TJournalSuspenduSecurite() : FActif(KWELog::EstActive()) { KWELog::DefinirSiActive(false); }
+    ~TJournalSuspenduSecurite() { KWELog::DefinirSiActive(FActif); }
+    TJournalSuspenduSecurite(const TJournalSuspenduSecurite&) = delete;
+    TJournalSuspenduSecurite& operator=(const TJournalSuspenduSecurite&) = delete;
+
+private:
+    bool FActif;
+};
+
 void ExecuterAvecMDPSecurite(TKWEDataBase* Base, const QString& Requete, const QString& MotDePasse)
 {
     auto q = KWEBdd::CreerRequete(Base, Requete, false);
     q->ParamByName(QStringLiteral("PAR_MDP")).SetAsString(MotDePasse);
+    TJournalSuspenduSecurite silence;
     q->ExecSQL();
 }
 
@@ -321,4 +334,23 @@ void TDataModuleBDDCommun::ModifierPlanClassement(const QString& FoncCode, const
     t.FieldByName(QStringLiteral("ARBOGED_ID"))->SetAsInteger(ArbogedID);
     t.FieldByName(QStringLiteral("PC_MODE_AUTO"))->SetAsBoolean(PcModeAuto);
     KWEBdd::ValiderEnreg(t);
+}
+
+void TDataModuleBDDCommun::TransfererMDPDossierDansBaseMariaDB(const QString& CodeDossier, const QString& NouveauMDP)
+{
+    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
+    const QString hote = serveur.section(QLatin1Char(':'), 0, 0).trimmed();
+    const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
+    bool numerique = false;
+    port.toInt(&numerique);
+    const TKWEConnexionSysteme compte = GetCompteSysteme();
+    auto base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("compta_") + CodeDossier.toLower(), hote,
+                                              numerique ? port : QString(), compte.Login, compte.Password,
+                                              RepertoireBase(), QString(), true);
+    const QString table = KWEBdd::ExisteTable(base.get(), QStringLiteral("PARAMETRE_COMPTA"))
+                              ? QStringLiteral("PARAMETRE_COMPTA")
+                              : QStringLiteral("PARAMETRE");
+    if (!KWEBdd::ExisteChamp(base.get(), table, QStringLiteral("PAR_MDP")))
+        KWEBdd::ExecuterSQL(base.get(), QStringLiteral("ALTER TABLE %1 ADD COLUMN PAR_MDP TEXT(41)").arg(table));
+    ExecuterAvecMDPSecurite(base.get(), QStringLiteral("UPDATE %1 SET PAR_MDP = :PAR_MDP").arg(table), NouveauMDP);
 }

@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
 #include "common/U_DialogueOxaClientContrat.h"
+#include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
@@ -389,7 +390,13 @@ TEST_P(TransfertMDPSecurite, EcritLeMotDePasseSelonLaLigneEtLaColonne)
             TDAODBEngine::OpenDatabase(construite.Fichier(), true, false, QStringLiteral("MS ACCESS;PWD="))
                 ->NewPassword(QString(), mdpFichier);
         TDataModuleBDDCommun module;
+        KWELog::CreerFichierLog(FRep.path(), QStringLiteral("mdp.rpt"));
+        KWELog::Activer();
         EXPECT_EQ(module.TransfererMDPDossierDansBDD(construite.Fichier(), c.Ancien, QStringLiteral("NOUVEAU")), c.Ecrit);
+        KWELog::Desactiver();
+        const QString journal = QString::fromUtf8(kwetest::ReadFile(FRep.path() + QStringLiteral("/mdp.rpt")));
+        EXPECT_TRUE(journal.contains(QStringLiteral("MDP_BDD"))) << "the opening is traced";
+        EXPECT_FALSE(journal.contains(QStringLiteral("NOUVEAU"))) << "the password is not";
         auto base = KWEBdd::CreerConnexion(construite.Fichier(), QStringLiteral("DB_LECTURE_MDP"), true, mdpFichier,
                                            FRep.path(), d.FichierStructure(), QString());
         auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT * FROM PARAMETRE"));
