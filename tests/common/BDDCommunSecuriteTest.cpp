@@ -7,11 +7,13 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
 #include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_UtilsGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -421,5 +423,44 @@ INSTANTIATE_TEST_SUITE_P(
         CasTransfertMDPSecurite{"ColonneAbsenteAjoutee", false, true, QString(), QString(), true,
                                 QStringLiteral("NOUVEAU")}),
     kwetest::NomDuCas());
+
+// The dossier's schema on the dossiers server: the column is added, the password written, neither
+// the password nor the system account reaches the log.
+TEST_F(TransfertMDPSecurite, LeSchemaMariaDBDuDossierRecoitLaColonneEtLeMotDePasse)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const QString code = QStringLiteral("P%1").arg(QCoreApplication::applicationPid());
+    kwebases::TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA");
+    d.Schema = QStringLiteral("compta_") + code.toLower();
+    d.Tables = {{QStringLiteral("PARAMETRE"), QStringLiteral("the dossier password copy"), QStringLiteral("PAR_CODE"),
+                 QStringLiteral("PAR_CODE:L PAR_CABDOS:T50")}};
+    d.Lignes = {{QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}}}};
+    TKWEEtatDAL::Instance().Demarrer();
+    {
+        kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRep.path(), serveur);
+        kwetest::WriteFile(FRep.path() + QStringLiteral("/DB_") + d.Schema + QStringLiteral(".STRUCT"),
+                           kwebases::StructureBase(d));
+        ParametrageCommun().AdrSrvDossiers = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+        TDataModuleBDDCommun module;
+        module.CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
+        KWELog::CreerFichierLog(FRep.path(), QStringLiteral("mdp.rpt"));
+        KWELog::Activer();
+        module.TransfererMDPDossierDansBaseMariaDB(code, QStringLiteral("NOUVEAU"));
+        module.TransfererMDPDossierDansBaseMariaDB(code, QStringLiteral("SECOND"));   // the column exists now
+        KWELog::Desactiver();
+        const QString journal = QString::fromUtf8(kwetest::ReadFile(FRep.path() + QStringLiteral("/mdp.rpt")));
+        EXPECT_TRUE(journal.contains(QStringLiteral("ALTER TABLE PARAMETRE ADD COLUMN PAR_MDP")));
+        EXPECT_FALSE(journal.contains(QStringLiteral("NOUVEAU")));
+        EXPECT_FALSE(journal.contains(QStringLiteral("SECOND")));
+        if (!serveur.MotDePasse.isEmpty())
+            EXPECT_FALSE(journal.contains(serveur.MotDePasse));
+        auto base = construite.Ouvrir();
+        auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT PAR_MDP FROM PARAMETRE"));
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("PAR_MDP"))->AsString(), QStringLiteral("SECOND"));
+    }
+    TKWEEtatDAL::Instance().Arreter();
+}
 
 }   // namespace
