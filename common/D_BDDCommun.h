@@ -161,6 +161,13 @@ public:
     // "/MDPC_SQL=", else the client service's (asked with CleCompteSysteme). EGestion when the
     // service cannot be reached or refuses. Neither the account nor the key is logged.
     TKWEConnexionSysteme GetCompteSysteme();
+    // Connects the collaborator through the client service (its login window when a credential is
+    // missing or refused, proposing the last collaborator code of the settings), then takes from
+    // it the server and base, the switches "/UTIL=", "/PASSCRYPTE=", "/SERVER=", "/BASE=" and the
+    // system account (the switches' when "/UTIL_SQL=" and "/MDPC_SQL=" are given). True without a
+    // client service; false when not connected.
+    bool ConnecterCollaborateurViaOXA(const QString& Utilisateur, const QString& MotDePasse, const QString& Serveur,
+                                      const QString& Base);
     bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
     // The same for the dossier's MariaDB schema "compta_<code>" on the dossiers server, opened with
     // the system account: the column is added when missing, then the password written. Raises.

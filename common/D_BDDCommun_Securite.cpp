@@ -354,3 +354,56 @@ void TDataModuleBDDCommun::TransfererMDPDossierDansBaseMariaDB(const QString& Co
         KWEBdd::ExecuterSQL(base.get(), QStringLiteral("ALTER TABLE %1 ADD COLUMN PAR_MDP TEXT(41)").arg(table));
     ExecuterAvecMDPSecurite(base.get(), QStringLiteral("UPDATE %1 SET PAR_MDP = :PAR_MDP").arg(table), NouveauMDP);
 }
+
+bool TDataModuleBDDCommun::ConnecterCollaborateurViaOXA(const QString& Utilisateur, const QString& MotDePasse,
+                                                       const QString& Serveur, const QString& Base)
+{
+    auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion);
+    if (!connexion)
+        return true;
+    const QString titre = QStringLiteral("Choix collaborateur");
+    bool connecte = false;
+    if (!Utilisateur.isEmpty() && !Serveur.isEmpty() && !Base.isEmpty()) {
+        connecte = connexion->Connecter(Utilisateur, MotDePasse, Serveur, Base);
+        if (!connecte) {
+            AfficherMessageDlg(QStringLiteral("Une erreur est survenue lors de la connexion à OxaClient, veuillez réessayer."),
+                               mtWarning, {mbOK});
+            connecte = connexion->ConnectAvecIHM(Utilisateur, Serveur, Base, titre);
+            FConnexionFenetreOxaAuto = false;
+        }
+    } else {
+        QString utilisateur = Utilisateur;
+        if (utilisateur.isEmpty()) {
+            try {
+                utilisateur = KWERegistre::Lire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global\\Autres"),
+                                                QStringLiteral("ColCode"));
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Lecture du dernier collaborateur impossible : ") + QString::fromUtf8(e.what()));
+            }
+        }
+        connecte = connexion->ConnectAvecIHM(utilisateur, Serveur, Base, titre);
+        FConnexionFenetreOxaAuto = false;
+    }
+    if (!connecte)
+        return false;
+    FConnexionCollaborateurViaOxa = true;
+    TParametrageCommun& p = ParametrageCommun();
+    p.OxaClientSQLServeur = connexion->GetServeur();
+    p.OxaClientSqlBase = connexion->GetDatabase();
+    QString code, mdpStocke;
+    connexion->GetCollab(code, mdpStocke);
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/UTIL="), code.toUpper());
+    Collaborateur = KWEParametre::Lire(QStringLiteral("/UTIL"));
+    // A typed password gives way to the stored one.
+    if (!MotDePasse.isEmpty() && KWEParametre::Existe(QStringLiteral("/MDPC=")))
+        KWEParametre::Supprimer(QStringLiteral("/MDPC="));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/PASSCRYPTE="), mdpStocke);
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/SERVER="), p.OxaClientSQLServeur);
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/BASE="), p.OxaClientSqlBase);
+    if (KWEParametre::Existe(QStringLiteral("/UTIL_SQL=")) && KWEParametre::Existe(QStringLiteral("/MDPC_SQL="))) {
+        CompteSysteme.Login = KWEParametre::Lire(QStringLiteral("/UTIL_SQL"));
+        CompteSysteme.Password = KWEParametre::Lire(QStringLiteral("/MDPC_SQL"));
+    } else
+        CompteSysteme = connexion->GetCompteKWESys(CleCompteSysteme());
+    return true;
+}

@@ -10,6 +10,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "core/U_KWERegistre.h"
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -348,6 +349,122 @@ INSTANTIATE_TEST_SUITE_P(
         CasCompteSystemeSecurite{"CleRefusee", false, true, true, true,
                                  QStringLiteral("Erreur lors de la récupération du compte système !\r\nclé refusée"), {},
                                  {QStringLiteral("Connecter"), QStringLiteral("GetCompteKWESys @hqvtlmxk6058")}}),
+    kwetest::NomDuCas());
+
+// The connection of a collaborator: the login window answers as scripted.
+class TConnexionCollabSecurite : public TConnexionCompteSecurite {
+public:
+    TConnexionCollabSecurite(QStringList& Appels, bool AccepteIdentifiants, bool AccepteFenetre)
+        : TConnexionCompteSecurite(Appels, true, false), FAppelsCollab(Appels), FIdentifiants(AccepteIdentifiants),
+          FFenetre(AccepteFenetre)
+    {
+    }
+    bool Connecter(const QString& U, const QString&, const QString& S, const QString& B) override
+    {
+        FAppelsCollab << QStringLiteral("Connecter %1 %2 %3").arg(U, S, B);
+        return FIdentifiants;
+    }
+    bool ConnectAvecIHM(const QString& U, const QString& S, const QString& B, const QString& Titre) override
+    {
+        FAppelsCollab << QStringLiteral("ConnectAvecIHM %1|%2|%3|%4").arg(U, S, B, Titre);
+        return FFenetre;
+    }
+    QString GetServeur() const override { return QStringLiteral("srv-oxa:3307"); }
+    QString GetDatabase() const override { return QStringLiteral("oxa_base"); }
+    bool GetCollab(QString& Code, QString& Mdp) override
+    {
+        Code = QStringLiteral("jdupont");
+        Mdp = QStringLiteral("MDPSTOCKE");
+        return true;
+    }
+
+private:
+    QStringList& FAppelsCollab;
+    bool FIdentifiants, FFenetre;
+};
+
+struct CasConnexionCollabSecurite {
+    std::string Nom;
+    QString Utilisateur, MotDePasse, Serveur, Base;
+    bool AccepteIdentifiants, AccepteFenetre, CommutateursSQL;
+    bool Resultat;
+    QStringList Appels;
+    int Boites;
+};
+KWE_CAS_NOMME(CasConnexionCollabSecurite, Nom)
+
+class ConnexionCollabSecurite : public ::testing::TestWithParam<CasConnexionCollabSecurite> {
+protected:
+    void SetUp() override
+    {
+        FRegistre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", (FRep.path() + QStringLiteral("/hkcu")).toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (FRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FRegistre);
+        DefinirFabriqueDialogueOxaClient(nullptr);
+        LibererDataModuleBDDCommun();
+    }
+    QTemporaryDir FRep;
+    QByteArray FRegistre;
+};
+
+TEST_P(ConnexionCollabSecurite, PrendLeCollaborateurLeServeurEtLeCompteDuService)
+{
+    const CasConnexionCollabSecurite& c = GetParam();
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, QStringLiteral("Software\\MERIL-TASKA\\Global\\Autres"),
+                        QStringLiteral("ColCode"), QStringLiteral("DERNIER"));
+    KWEParametre::AjouterOuRemplacer(QStringLiteral("/MDPC="), QStringLiteral("TAPE"));
+    if (c.CommutateursSQL) {
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/UTIL_SQL="), QStringLiteral("sqlsys"));
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/MDPC_SQL="), QStringLiteral("sqlmdp"));
+    }
+    QStringList appels;
+    DefinirFabriqueDialogueOxaClient([&](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+        return std::make_unique<TConnexionCollabSecurite>(appels, c.AccepteIdentifiants, c.AccepteFenetre);
+    });
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    kwetest::RepondeurBoites boites;
+    EXPECT_EQ(m->ConnecterCollaborateurViaOXA(c.Utilisateur, c.MotDePasse, c.Serveur, c.Base), c.Resultat);
+    EXPECT_EQ(appels, c.Appels);
+    EXPECT_EQ(boites.Messages.size(), c.Boites);
+    EXPECT_EQ(m->ConnexionCollaborateurViaOxa(), c.Resultat);
+    if (!c.Resultat)
+        return;
+    EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/UTIL")), QStringLiteral("JDUPONT"));
+    EXPECT_EQ(m->Collaborateur, QStringLiteral("JDUPONT"));
+    EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/PASSCRYPTE")), QStringLiteral("MDPSTOCKE"));
+    EXPECT_EQ(KWEParametre::Existe(QStringLiteral("/MDPC=")), c.MotDePasse.isEmpty());
+    EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/SERVER")), QStringLiteral("srv-oxa:3307"));
+    EXPECT_EQ(KWEParametre::Lire(QStringLiteral("/BASE")), QStringLiteral("oxa_base"));
+    EXPECT_EQ(ParametrageCommun().OxaClientSQLServeur, QStringLiteral("srv-oxa:3307"));
+    EXPECT_EQ(ParametrageCommun().OxaClientSqlBase, QStringLiteral("oxa_base"));
+    EXPECT_EQ(m->CompteSysteme.Login, c.CommutateursSQL ? QStringLiteral("sqlsys") : QStringLiteral("kwesys"));
+}
+
+const QString KCompteCollabSecurite = QStringLiteral("GetCompteKWESys @hqvtlmxk6058");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ConnexionCollabSecurite,
+    ::testing::Values(
+        CasConnexionCollabSecurite{"SansArgumentsFenetreAvecLeDernierCollaborateur", {}, {}, {}, {}, true, true, false, true,
+                                   {QStringLiteral("ConnectAvecIHM DERNIER|||Choix collaborateur"), KCompteCollabSecurite}, 0},
+        CasConnexionCollabSecurite{"CommutateursSQLSansAppelDuCompte", {}, {}, {}, {}, true, true, true, true,
+                                   {QStringLiteral("ConnectAvecIHM DERNIER|||Choix collaborateur")}, 0},
+        CasConnexionCollabSecurite{"IdentifiantsAcceptes", QStringLiteral("jd"), QStringLiteral("x"), QStringLiteral("s"),
+                                   QStringLiteral("b"), true, false, false, true,
+                                   {QStringLiteral("Connecter jd s b"), KCompteCollabSecurite}, 0},
+        CasConnexionCollabSecurite{"IdentifiantsRefusesPuisFenetre", QStringLiteral("jd"), {}, QStringLiteral("s"),
+                                   QStringLiteral("b"), false, true, false, true,
+                                   {QStringLiteral("Connecter jd s b"), QStringLiteral("ConnectAvecIHM jd|s|b|Choix collaborateur"),
+                                    KCompteCollabSecurite},
+                                   1},
+        CasConnexionCollabSecurite{"FenetreAnnulee", QStringLiteral("jd"), {}, {}, {}, false, false, false, false,
+                                   {QStringLiteral("ConnectAvecIHM jd|||Choix collaborateur")}, 0}),
     kwetest::NomDuCas());
 
 // A dossier accounting file whose parameter table (no key, like the files of every age) holds
