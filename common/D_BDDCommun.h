@@ -128,6 +128,51 @@ public:
     // That file when DB_TEMP has an engine, else empty.
     QString ObtenirFicBaseTemp() const;
 
+    // ---- Dossier security (D_BDDCommun_Securite.cpp) ----
+    // Binds a dossier base to the open firm and the dossier: PAR_CABDOS of the parameter table
+    // (positioned on its row) receives firm + dossier code, scrambled, when it is still empty.
+    void LierBaseAuDossier(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // True for an unbound base or one bound to the open firm and this dossier; otherwise false
+    // after a warning (the caller closes the dossier).
+    bool VerifierLiaisonBaseDossier(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // The base's PAR_MDP equals the dossier's DOS_MDP (open firm); otherwise false after a
+    // warning. A check that cannot be made (unknown dossier, missing column...) answers false.
+    bool VerifierMDPDossierBDD(TKWETable& TablePARAMETRE, const QString& DosCode);
+    // Finds the dossier a client company's portal address code designates (DosCode and CabCode
+    // are set), narrowing with the portal's production codes; sets client-access mode. Not 0
+    // once access is granted; EGestion otherwise. Every code is bound, never pasted in SQL.
+    int VerifierAccesClient(const QString& AdrCode, QString& DosCode, QString& CabCode);
+    // A client company's run, not a collaborator's.
+    bool AccesClientDalvis() const;
+    // Reloads the four in-memory rights tables from the common base, each with its unique index
+    // as the active order.
+    void ChargerSecuritesEnMemoire();
+    // Writes the dossier password NouveauMDP (as stored, scrambled) into PAR_MDP of a dossier Jet
+    // file, opened with the dossier-file password when AncienMDP is not empty: inserted into a
+    // parameter table without row, else replacing AncienMDP (a row holding another value is left
+    // alone). A missing PAR_MDP column is added, then written without comparing. Never raises:
+    // true when the password was written.
+    // Classification plans (PLAN_CLASSEMENT, one row per function code): a row for FoncCode when
+    // missing; the document-store path, node and automatic filing of an existing row (EGestion
+    // "Code de plan de classement "X" introuvable !" otherwise).
+    void AjouterPlanClassement(const QString& FoncCode);
+    void ModifierPlanClassement(const QString& FoncCode, const QString& ArbogedCh, int ArbogedID, bool PcModeAuto);
+    // The system account: the one kept once known, else the one of the switches "/UTIL_SQL=" and
+    // "/MDPC_SQL=", else the client service's (asked with CleCompteSysteme). EGestion when the
+    // service cannot be reached or refuses. Neither the account nor the key is logged.
+    TKWEConnexionSysteme GetCompteSysteme();
+    // Connects the collaborator through the client service (its login window when a credential is
+    // missing or refused, proposing the last collaborator code of the settings), then takes from
+    // it the server and base, the switches "/UTIL=", "/PASSCRYPTE=", "/SERVER=", "/BASE=" and the
+    // system account (the switches' when "/UTIL_SQL=" and "/MDPC_SQL=" are given). True without a
+    // client service; false when not connected.
+    bool ConnecterCollaborateurViaOXA(const QString& Utilisateur, const QString& MotDePasse, const QString& Serveur,
+                                      const QString& Base);
+    bool TransfererMDPDossierDansBDD(const QString& FichierMDB, const QString& AncienMDP, const QString& NouveauMDP);
+    // The same for the dossier's MariaDB schema "compta_<code>" on the dossiers server, opened with
+    // the system account: the column is added when missing, then the password written. Raises.
+    void TransfererMDPDossierDansBaseMariaDB(const QString& CodeDossier, const QString& NouveauMDP);
+
     // ---- State ----
     QString Collaborateur;
     QString BaseTemp;
@@ -139,7 +184,8 @@ public:
     bool ModeSilencieux = false;
     bool GenerationEcritureLocale = false;
     bool MereAssujetti = false;
-    // The system account the client service gives: the bindings to MySQL servers log in with it.
+    // The system account the client service gives, kept once known (GetCompteSysteme): the
+    // bindings to MySQL servers log in with it.
     TKWEConnexionSysteme CompteSysteme;
 
     int NbCollaborateurs() const { return FNbCollaborateurs; }
@@ -195,3 +241,12 @@ TDataModuleBDDCommun* DataModuleBDDCommun();
 void LibererDataModuleBDDCommun();
 // Whether the module exists, without creating it.
 bool DataModuleBDDCommunExiste();
+
+// The password of the dossier Jet files (D_COMPTA.MDB, D_PAIE*): the setting
+// "MotDePasseBaseDossier" of Software\MERIL-TASKA\Global (the user's, else the machine's), else
+// the value the suite has always used. Never written to the log.
+QString MotDePasseBaseDossier();
+// The authentication key the client service asks for the system account: the setting
+// "CleCompteSysteme" of Software\MERIL-TASKA\Global (the user's, else the machine's), else the
+// value the suite has always used. Never written to the log.
+QString CleCompteSysteme();

@@ -219,22 +219,6 @@ bool SaisirMotDePasseDossier(const QString& CodeCabinet, const QString& CodeDoss
     return false;
 }
 
-QString MotDePasseBaseDossier()
-{
-    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global");
-    const QString valeur = QStringLiteral("MotDePasseBaseDossier");
-    QString mdp;
-    try {
-        mdp = KWERegistre::Lire(HKEY_CURRENT_USER, cle, valeur);
-        if (mdp.isEmpty())
-            mdp = KWERegistre::Lire(HKEY_LOCAL_MACHINE, cle, valeur);
-    } catch (const std::exception& e) {
-        // The failure only, never a value.
-        KWELog::Signaler(QStringLiteral("Lecture du mot de passe des bases dossier impossible : ") + QString::fromUtf8(e.what()));
-    }
-    return mdp.isEmpty() ? QStringLiteral("QWZPLT5820") : mdp;
-}
-
 void ChangerMotDePasseBase(const QString& Fichier, const QString& AncienMDP, const QString& NouveauMDP)
 {
     const QString ancien = AncienMDP.isEmpty() ? QString() : MotDePasseBaseDossier();

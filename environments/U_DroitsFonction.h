@@ -7,6 +7,8 @@
 // the in-memory copies of the common data module; INST_FONCTION, COLLABORATEUR and DOSSIER from
 // the common base DB_C_COMMUN. Main thread only.
 #pragma once
+#include "common/D_BDDCommun.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,10 +49,7 @@ QStringList& DossiersDeverrouilles();
 // the third wrong password.
 bool SaisirMotDePasseDossier(const QString& CodeCabinet, const QString& CodeDossier);
 
-// The password of the dossier Jet files (D_COMPTA.MDB, D_PAIE*): the setting
-// "MotDePasseBaseDossier" of Software\MERIL-TASKA\Global (the user's, else the machine's), else
-// the value the suite has always used. Never written to the log.
-QString MotDePasseBaseDossier();
+// The password of the dossier Jet files: MotDePasseBaseDossier (common/D_BDDCommun.h).
 
 // Sets, changes or removes the password of a dossier Jet file: only whether each of the two
 // passwords is empty counts (a non-empty one stands for the dossier-file password). A refusal of

@@ -381,7 +381,8 @@ bool KWEBdd::ExisteTable(TKWEDataBase* Base, const QString& Table)
 {
     KWELog::Ecrire(QStringLiteral("ExisteTable (KWE)"), Table);
     VerifierIdentifiant(Table);
-    if (EstSQLite(Base)) {
+    // File engines answer from their own list of tables (Jet knows no SHOW TABLES).
+    if (EstSQLite(Base) || MoteurDe(Base)->NomMoteur() == QLatin1String("Jet")) {
         TStringList tables;
         Base->Moteur()->ObtenirListeTables(tables);
         return tables.IndexOf(Table) >= 0;
