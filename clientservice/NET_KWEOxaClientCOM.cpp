@@ -12,8 +12,6 @@ const QString KUniteKWEOxaClientCOM = QStringLiteral("NET.KWEOxaClientCOM");
 const QString KVersionGenerateurKWEOxaClientCOM = QStringLiteral("2.0.31");
 
 // Third pass: the members, each one call through the bridge.
-#define KWE_CLASSE(C, NomType, Base)
-#define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     std::unique_ptr<C> C::Create(KWE_NET_PARAMS(__VA_ARGS__))                                  \
     {                                                                                          \
@@ -42,15 +40,7 @@ const QString KVersionGenerateurKWEOxaClientCOM = QStringLiteral("2.0.31");
     {                                                                                          \
         EcrirePropNET(QStringLiteral(Distant), TTypeNET<T>::Ecrire(Valeur));                   \
     }
-#define KWE_EVENEMENT(C, Nom, Distant)
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 QString NomGenreMembreNET(TGenreMembreNET Genre)
 {
@@ -88,8 +78,6 @@ const std::vector<TMembreCatalogueNET>& CatalogueKWEOxaClientCOM()
 {
     static const std::vector<TMembreCatalogueNET> catalogue = [] {
         std::vector<TMembreCatalogueNET> lignes;
-#define KWE_CLASSE(C, NomType, Base)
-#define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<KWE_NET_TYPES(__VA_ARGS__)>(#C, TGenreMembreNET::Constructeur, "Create", \
                                                                 C::NomTypeNETClasse(), TagNET<C>(),          \
@@ -111,14 +99,7 @@ const std::vector<TMembreCatalogueNET>& CatalogueKWEOxaClientCOM()
 #define KWE_EVENEMENT(C, Nom, Distant)                                                         \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<>(#C, TGenreMembreNET::Evenement, #Nom,                   \
                                                      QStringLiteral(Distant), TTypeValeurNET::Null, 0));
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
         return lignes;
     }();
     return catalogue;

@@ -86,20 +86,7 @@ private:
     struct TNomClasseNET<C> {                                                                  \
         static constexpr std::string_view Nom = #C;                                            \
     };
-#define KWE_FIN(C)
-#define KWE_CONSTRUCTEUR(C, ...)
-#define KWE_METHODE(C, Nom, Distant, R, ...)
-#define KWE_LECTURE(C, Nom, Distant, T)
-#define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)
-#define KWE_EVENEMENT(C, Nom, Distant)
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 // Second pass: the classes and their members.
 #define KWE_CLASSE(C, NomType, Base)                                                           \
@@ -121,15 +108,7 @@ private:
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     TTypeNET<T>::Resultat Nom();                                                               \
     void Nom(TTypeNET<T>::Parametre Valeur);
-#define KWE_EVENEMENT(C, Nom, Distant)
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 // The catalogue as data: one row per member, parameter tags in wire order, result tag and the
 // signature code the call carries (0 for property accesses, which carry none).

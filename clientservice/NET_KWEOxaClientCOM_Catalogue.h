@@ -2,8 +2,9 @@
 // member: the class (with its remote type name and base), each constructor, method and property
 // with its program name, remote name, declared parameter types in wire order and result type.
 // The proxies, the catalogue table and the tests are all generated from these rows: the includer
-// defines KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE, KWE_LECTURE_ECRITURE and
-// KWE_EVENEMENT, includes this file, and undefines them. No include guard: included once per use.
+// defines the row macros it needs (KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE,
+// KWE_LECTURE_ECRITURE, KWE_EVENEMENT) and walks the rows with NET_KWEOxaClientCOM_Parcours.h.
+// No include guard: included once per walk.
 //
 // Parameters are (declared type, name) pairs in wire order. Declared types: NETString, NETBoolean,
 // NETInteger, NETInt64, NETDouble, NETDecimal, NETProduit (the product code, its own tag), NETRien

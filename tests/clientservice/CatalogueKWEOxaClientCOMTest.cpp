@@ -93,8 +93,6 @@ struct TInvocationCatalogueNET {
 std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
 {
     std::vector<TInvocationCatalogueNET> liste;
-#define KWE_CLASSE(C, NomType, Base)
-#define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TAppelCatalogueNET& a) {  \
                          a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([](auto... v) { C::Create(v...); });              \
@@ -120,14 +118,7 @@ std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
                          auto proxy = a.Recu<C>();                                             \
                          a.Avec<>([&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); });   \
                      }});
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
     return liste;
 }
 

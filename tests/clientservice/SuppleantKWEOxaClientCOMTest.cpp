@@ -46,20 +46,7 @@ std::map<QString, QString> TypesDistantsSuppleantProxies()
 {
     std::map<QString, QString> types;
 #define KWE_CLASSE(C, NomType, Base) types[QStringLiteral(#C)] = QStringLiteral(NomType);
-#define KWE_FIN(C)
-#define KWE_CONSTRUCTEUR(C, ...)
-#define KWE_METHODE(C, Nom, Distant, R, ...)
-#define KWE_LECTURE(C, Nom, Distant, T)
-#define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)
-#define KWE_EVENEMENT(C, Nom, Distant)
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
     return types;
 }
 
@@ -511,8 +498,6 @@ std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
     std::vector<TInvocationSuppleantProxies> liste;
     using TP = TParcoursSuppleantProxies;
     using TC = TControleOxaClient;
-#define KWE_CLASSE(C, NomType, Base)
-#define KWE_FIN(C)
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
     liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TP& a, TC& c) {           \
                          a.Avec<KWE_NET_TYPES(__VA_ARGS__)>(c, [](auto... v) { C::Create(v...); }); \
@@ -546,14 +531,7 @@ std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
                          if (proxy)                                                            \
                              a.Avec<>(c, [&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); }); \
                      }});
-#include "clientservice/NET_KWEOxaClientCOM_Catalogue.h"
-#undef KWE_CLASSE
-#undef KWE_FIN
-#undef KWE_CONSTRUCTEUR
-#undef KWE_METHODE
-#undef KWE_LECTURE
-#undef KWE_LECTURE_ECRITURE
-#undef KWE_EVENEMENT
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
     return liste;
 }
 
