@@ -71,7 +71,7 @@ struct TAppelCatalogueNET {
     template <class... T, class F, size_t... I>
     void AvecArguments(F&& Appel, std::index_sequence<I...>)
     {
-        auto valeurs = std::make_tuple(Exemple<T>(I)...);
+        [[maybe_unused]] auto valeurs = std::make_tuple(Exemple<T>(I)...);
         Attendus = {Attendu<T>(std::get<I>(valeurs))...};
         Pont.Journal.clear();
         Appel(Passer(std::get<I>(valeurs))...);
@@ -220,10 +220,12 @@ TEST(CatalogueKWEOxaClientCOM, NomsDistantsDesNomsReserves)
     EXPECT_EQ(distants[QStringLiteral("KWETul.OnEventStatutExport")], QStringLiteral("EventStatutExport"));
     EXPECT_EQ(distants[QStringLiteral("KWEConnexion.Create")], QStringLiteral("KWEOxaClientCOM.Connexion.KWEConnexion"));
     // Every other member keeps its remote name.
-    for (const auto& l : CatalogueKWEOxaClientCOM())
+    for (const auto& l : CatalogueKWEOxaClientCOM()) {
         if (l.Genre != TGenreMembreNET::Constructeur && l.Genre != TGenreMembreNET::Evenement && !l.Nom.endsWith(QLatin1String("NET"))
-            && l.Nom != QLatin1String("SetMethod"))
+            && l.Nom != QLatin1String("SetMethod")) {
             EXPECT_EQ(l.Nom, l.NomDistant) << l.Classe.toStdString();
+        }
+    }
 }
 
 TEST(CatalogueKWEOxaClientCOM, UnCodeParListeDeTypes)
@@ -236,10 +238,12 @@ TEST(CatalogueKWEOxaClientCOM, UnCodeParListeDeTypes)
         codesParListe[l.TypesParametres].insert(l.Code);
         listesParCode[l.Code].insert(l.TypesParametres);
     }
-    for (const auto& [liste, codes] : codesParListe)
+    for (const auto& [liste, codes] : codesParListe) {
         EXPECT_EQ(codes.size(), 1u) << liste.join(QLatin1Char(',')).toStdString();
-    for (const auto& [code, listes] : listesParCode)
+    }
+    for (const auto& [code, listes] : listesParCode) {
         EXPECT_EQ(listes.size(), 1u) << code;
+    }
 
     const auto code = [&](const QStringList& l) { return *codesParListe.at(l).begin(); };
     EXPECT_EQ(code({}), 0);

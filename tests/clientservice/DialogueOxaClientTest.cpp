@@ -93,8 +93,9 @@ protected:
     {
         auto c = oxa::CreerDialogue<oxa::TIConnexion>();
         EXPECT_NE(c, nullptr);
-        if (c)
+        if (c) {
             EXPECT_TRUE(c->Connecter(QStringLiteral("JDUPONT"), KMotDePasseDialogueTest, QStringLiteral("srv"), Base));
+        }
         return c;
     }
 

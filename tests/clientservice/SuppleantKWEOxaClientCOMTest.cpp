@@ -472,7 +472,7 @@ struct TParcoursSuppleantProxies {
     template <class... T, class F, size_t... I>
     void AvecArguments(TControleOxaClient& Controle, F&& Appel, std::index_sequence<I...>)
     {
-        auto valeurs = std::make_tuple(Exemple<T>(I)...);
+        [[maybe_unused]] auto valeurs = std::make_tuple(Exemple<T>(I)...);
         Controle.ViderJournal();
         try {
             Appel(Passer(std::get<I>(valeurs))...);

@@ -570,8 +570,9 @@ TEST_F(TransfertMDPSecurite, LeSchemaMariaDBDuDossierRecoitLaColonneEtLeMotDePas
         EXPECT_TRUE(journal.contains(QStringLiteral("ALTER TABLE PARAMETRE ADD COLUMN PAR_MDP")));
         EXPECT_FALSE(journal.contains(QStringLiteral("NOUVEAU")));
         EXPECT_FALSE(journal.contains(QStringLiteral("SECOND")));
-        if (!serveur.MotDePasse.isEmpty())
+        if (!serveur.MotDePasse.isEmpty()) {
             EXPECT_FALSE(journal.contains(serveur.MotDePasse));
+        }
         auto base = construite.Ouvrir();
         auto q = KWEBdd::CreerRequete(base.get(), QStringLiteral("SELECT PAR_MDP FROM PARAMETRE"));
         ASSERT_FALSE(q->Eof());

@@ -187,9 +187,10 @@ TEST_P(AdresseServeurDonneesTest, EstRapprocheeDeLaLigneDeCommande)
     ChargerParametrageCommun();
     EXPECT_EQ(ParametrageCommun().AdrSrvDonnees, QString::fromLatin1(c.AdresseAttendue));
     EXPECT_EQ(ParametrageCommun().AdrSrvDossiers, QString::fromLatin1(c.AdresseAttendue));
-    if (*c.ParametreAjoute)
+    if (*c.ParametreAjoute) {
         EXPECT_TRUE(KWEParametre::Existe(QString::fromLatin1(c.ParametreAjoute)))
             << KWEParametre::ObtenirChaineComplete().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, AdresseServeurDonneesTest, ::testing::ValuesIn(KCasAdresseServeurDonnees), kwetest::NomDuCas());

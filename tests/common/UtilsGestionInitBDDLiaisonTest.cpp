@@ -655,8 +655,9 @@ TEST_P(LiaisonDialogueMySQL, LaStructureSuitLeServiceClientPuisLeScriptSuit)
     auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(base->Moteur());
     ASSERT_NE(mysql, nullptr);
     EXPECT_EQ(mysql->NomBaseDeDonnees(), alias);
-    if (!QByteArray(c.Journal).isEmpty())
+    if (!QByteArray(c.Journal).isEmpty()) {
         EXPECT_TRUE(Journal().contains(QString::fromUtf8(c.Journal))) << Journal().toStdString();
+    }
     EXPECT_EQ(boites.Messages, QByteArray(c.Boite).isEmpty() ? QStringList() : QStringList{QString::fromUtf8(c.Boite)});
     QStringList attendus;
     for (const QString& a : c.Appels)

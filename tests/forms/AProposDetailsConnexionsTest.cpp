@@ -154,8 +154,9 @@ TEST_P(MajBase, UtilisateursDuProgrammeDeLaBase)
     EXPECT_EQ(f.LabelMaj3()->text(), c.applications);
     EXPECT_EQ(Lignes(f).size(), c.lignes);
     EXPECT_EQ(f.StaticTextNbrUtilisateurs()->text(), QString::number(c.lignes));
-    if (QString(c.nom) == "paie")
+    if (QString(c.nom) == "paie") {
         EXPECT_TRUE(f.grab().save(QDir(kwetest::OutputDir()).filePath("DetailConnexions.png")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

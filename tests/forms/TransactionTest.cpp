@@ -54,8 +54,9 @@ TEST_P(Annulation, Restent)
         t.ExecuterSQL(QString::fromLatin1(r));
     t.Annuler(GetParam().APartirDe);
     EXPECT_EQ(t.Requetes().Count(), GetParam().Restent);
-    if (GetParam().Restent > 0)
+    if (GetParam().Restent > 0) {
         EXPECT_EQ(t.Requetes()[0], QStringLiteral("A"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Index, Annulation,

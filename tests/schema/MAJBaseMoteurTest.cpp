@@ -121,8 +121,9 @@ TEST_P(MAJBaseCommandes, RunsLogsOrStops)
     EXPECT_EQ(banc.Lire(KComptaMAJMoteur, QStringLiteral("SELECT N FROM T ORDER BY N")), cas.LignesT);
     EXPECT_EQ(banc.Lire(KComptaMAJMoteur, QStringLiteral("SELECT VER_NUM FROM VERSION")), QStringList{QString::fromUtf8(cas.Version)});
     EXPECT_EQ(banc.Boites, cas.Boite.isEmpty() ? QStringList() : QStringList{cas.Boite});
-    if (!cas.Journal.isEmpty())
+    if (!cas.Journal.isEmpty()) {
         EXPECT_TRUE(banc.JournalContient(cas.Journal)) << banc.Journal().join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_EQ(moteur.LignesEnEchec().size(), cas.Echecs);
     for (const QString& l : moteur.LignesEnEchec())
         EXPECT_TRUE(l.startsWith(QStringLiteral("[section 296] "))) << l.toStdString();

@@ -175,8 +175,9 @@ TEST(MontantGrilleTest, SigneToujoursVisible)
         EXPECT_TRUE(dessine.startsWith(u'-')) << c.nom;
         EXPECT_LE(QFontMetrics(police).horizontalAdvance(dessine), c.largeur) << c.nom;
         EXPECT_EQ(dessine == c.texte, c.entier) << c.nom;
-        if (!c.entier)
+        if (!c.entier) {
             EXPECT_TRUE(dessine.endsWith(QChar(0x2026))) << c.nom;
+        }
         EXPECT_LE(police.pointSizeF(), taille) << c.nom;
     }
 }

@@ -211,8 +211,9 @@ TEST(LectureDateHeureMySQL, TextesDuServeur)
     for (const Cas& c : cas) {
         TDateTime v = -1;
         EXPECT_EQ(TKWEMoteurMySQL::LireDateHeure(QString::fromLatin1(c.Texte), v), c.Lu) << c.Texte;
-        if (c.Lu)
+        if (c.Lu) {
             EXPECT_DOUBLE_EQ(v, c.Valeur) << c.Texte;
+        }
     }
 }
 
@@ -356,8 +357,9 @@ TEST_F(BaseMySQL, Bloc650RequetesEn300_300_50)
     for (int i = 1; i <= 650; ++i) {
         Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('bloc', %1)").arg(i));
         // The server sees nothing until a batch of 300 is collected, then all of it at once.
-        if (i == 299 || i == 300 || i == 599 || i == 600 || i == 650)
+        if (i == 299 || i == 300 || i == 599 || i == 600 || i == 650) {
             EXPECT_EQ(Compter(QStringLiteral("PIECE")), i < 300 ? 0 : i < 600 ? 300 : 600) << i;
+        }
     }
     EXPECT_EQ(Moteur->ListeTransactions().size(), 50);
     Base->FinBlocTransactionnel();

@@ -364,8 +364,9 @@ TEST_P(EditeurRTFCodes, CodesReplacedOnlyForPrint)
     const QString imprime = QString::fromUtf8(texte.readAllStandardOutput()).simplified();
     EXPECT_TRUE(imprime.startsWith(QString::fromUtf8(cas.Imprime))) << imprime.toStdString();
     EXPECT_EQ(imprime.count(QLatin1Char('[')), QString::fromUtf8(cas.Imprime).count(QLatin1Char('[')));
-    if (cas.AvecGestionnaire && QString::fromUtf8(cas.Texte).contains(QLatin1Char('[')))
+    if (cas.AvecGestionnaire && QString::fromUtf8(cas.Texte).contains(QLatin1Char('['))) {
         EXPECT_EQ(codesVus, (QStringList{QStringLiteral("MONTANT@10"), QStringLiteral("INCONNU@24")}));
+    }
 }
 
 const CasCodes CasCodesListe[] = {

@@ -178,8 +178,9 @@ TEST_P(DonneesEtatBase, TableVideSelonImprimerSiVide)
         }
         EXPECT_EQ(rien, !c.Imprime) << c.Nom;
         EXPECT_EQ(QFileInfo::exists(FDossier.filePath(pages) + QStringLiteral(".cde1")), c.Imprime) << c.Nom;
-        if (c.Imprime)
+        if (c.Imprime) {
             EXPECT_TRUE(TextesPagesDonneesEtat(FDossier.filePath(pages), 1).isEmpty()) << c.Nom;
+        }
     }
 }
 
