@@ -220,48 +220,45 @@ bool TMaintenanceOxaClient::CreerUtilisateur(const QString& Login, const QString
     return D->Executer("CREATE USER '" + Login.toUtf8() + "'@'%' IDENTIFIED BY '" + D->Echapper(MotDePasse) + "'", Erreur);
 }
 
-bool TMaintenanceOxaClient::MajNecessaire(const QString& Base, const QString& FichierDescription, QString& Erreur)
+std::optional<TMaintenanceOxaClient::TEtatBaseMaintenance>
+TMaintenanceOxaClient::LireEtatBase(const QString& Base, const QString& FichierDescription, QString& Erreur)
 {
     if (!NomBaseMaintenanceValide(Base)) {
         Erreur = QStringLiteral("Nom de base incorrect : \"%1\".").arg(Base);
-        return false;
+        return std::nullopt;
     }
     QByteArray texte;
     if (!LireFichierMaintenanceOxa(FichierDescription, KTailleMaxDescriptionOxa, texte, Erreur))
-        return false;
+        return std::nullopt;
     const auto voulue = VersionDescriptionOxaClient(texte);
     if (!voulue) {
         Erreur = QStringLiteral("Fichier de description \"%1\" incorrect.").arg(FichierDescription);
-        return false;
+        return std::nullopt;
     }
     const auto existe = D->BaseExiste(Base, Erreur);
     if (!existe)
+        return std::nullopt;
+    return TEtatBaseMaintenance{*voulue, *existe};
+}
+
+bool TMaintenanceOxaClient::MajNecessaire(const QString& Base, const QString& FichierDescription, QString& Erreur)
+{
+    const auto etat = LireEtatBase(Base, FichierDescription, Erreur);
+    if (!etat)
         return false;
-    if (!*existe)
+    if (!etat->Existe)
         return true;
     const auto actuelle = D->VersionBase(Base, Erreur);
-    return actuelle && *actuelle < *voulue;
+    return actuelle && *actuelle < etat->Voulue;
 }
 
 bool TMaintenanceOxaClient::CreerBase(const QString& Base, const QString& FichierDescription, const QString& FichierDump,
                                       QString& Erreur)
 {
-    if (!NomBaseMaintenanceValide(Base)) {
-        Erreur = QStringLiteral("Nom de base incorrect : \"%1\".").arg(Base);
+    const auto etat = LireEtatBase(Base, FichierDescription, Erreur);
+    if (!etat)
         return false;
-    }
-    QByteArray texte;
-    if (!LireFichierMaintenanceOxa(FichierDescription, KTailleMaxDescriptionOxa, texte, Erreur))
-        return false;
-    const auto version = VersionDescriptionOxaClient(texte);
-    if (!version) {
-        Erreur = QStringLiteral("Fichier de description \"%1\" incorrect.").arg(FichierDescription);
-        return false;
-    }
-    const auto existe = D->BaseExiste(Base, Erreur);
-    if (!existe)
-        return false;
-    if (*existe) {
+    if (etat->Existe) {
         Erreur = QStringLiteral("La base \"%1\" existe déjà.").arg(Base);
         return false;
     }
@@ -272,7 +269,7 @@ bool TMaintenanceOxaClient::CreerBase(const QString& Base, const QString& Fichie
     const QByteArray b = Base.toUtf8();
     if (!D->Executer("CREATE DATABASE `" + b + "` CHARACTER SET utf8mb4", Erreur))
         return false;
-    if (D->ExecuterDump(Base, FichierDump, Erreur) && D->EnregistrerVersion(Base, *version, Erreur))
+    if (D->ExecuterDump(Base, FichierDump, Erreur) && D->EnregistrerVersion(Base, etat->Voulue, Erreur))
         return true;
     // A half-made base is not left behind.
     QString ignoree;
@@ -283,33 +280,21 @@ bool TMaintenanceOxaClient::CreerBase(const QString& Base, const QString& Fichie
 bool TMaintenanceOxaClient::MettreAJourBase(const QString& Base, const QString& FichierDescription, const QString& FichierDump,
                                             QString& Erreur)
 {
-    if (!NomBaseMaintenanceValide(Base)) {
-        Erreur = QStringLiteral("Nom de base incorrect : \"%1\".").arg(Base);
+    const auto etat = LireEtatBase(Base, FichierDescription, Erreur);
+    if (!etat)
         return false;
-    }
-    QByteArray texte;
-    if (!LireFichierMaintenanceOxa(FichierDescription, KTailleMaxDescriptionOxa, texte, Erreur))
-        return false;
-    const auto version = VersionDescriptionOxaClient(texte);
-    if (!version) {
-        Erreur = QStringLiteral("Fichier de description \"%1\" incorrect.").arg(FichierDescription);
-        return false;
-    }
-    const auto existe = D->BaseExiste(Base, Erreur);
-    if (!existe)
-        return false;
-    if (!*existe) {
+    if (!etat->Existe) {
         Erreur = QStringLiteral("Base \"%1\" inconnue.").arg(Base);
         return false;
     }
     const auto actuelle = D->VersionBase(Base, Erreur);
     if (!actuelle)
         return false;
-    if (*actuelle >= *version)
+    if (*actuelle >= etat->Voulue)
         return true;
     if (FichierDump.isEmpty()) {
         Erreur = QStringLiteral("Aucun fichier de mise à jour pour la base \"%1\".").arg(Base);
         return false;
     }
-    return D->ExecuterDump(Base, FichierDump, Erreur) && D->EnregistrerVersion(Base, *version, Erreur);
+    return D->ExecuterDump(Base, FichierDump, Erreur) && D->EnregistrerVersion(Base, etat->Voulue, Erreur);
 }

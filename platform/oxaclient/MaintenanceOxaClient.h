@@ -28,6 +28,14 @@ public:
 
 private:
     TMaintenanceOxaClient() = default;
+    // What the three base operations check first: a valid base name, a readable description
+    // giving a version, whether the base exists. Nothing (Erreur set) when one of them fails.
+    struct TEtatBaseMaintenance {
+        int Voulue;
+        bool Existe;
+    };
+    std::optional<TEtatBaseMaintenance> LireEtatBase(const QString& Base, const QString& FichierDescription,
+                                                     QString& Erreur);
     struct TDonnees;
     std::unique_ptr<TDonnees> D;
 };
