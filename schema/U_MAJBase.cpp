@@ -1,4 +1,7 @@
 #include "schema/U_MAJBase.h"
+#include "schema/commun/U_MAJEtapesCommun.h"
+#include "schema/dossierweb/U_MAJEtapesDossierWeb.h"
+#include "schema/paie/U_MAJEtapesPaie.h"
 
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
@@ -729,6 +732,9 @@ void TMiseAJourBaseSchema::Executer(const TDemandeMiseAJourBase& Demande)
 void DeclarerMiseAJourBaseSchema()
 {
     DeclarerMiseAJourBase(std::make_shared<TMiseAJourBaseSchema>());
+    DeclarerEtapesMAJCommun();
+    DeclarerEtapesMAJDossierWeb();
+    DeclarerEtapesMAJPaie();
     // The bases an update opens are bound by the management layer's InitBDD, without update and
     // without password, unless the program declared another binding.
     if (!LiaisonMAJBase())

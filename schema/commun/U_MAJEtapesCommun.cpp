@@ -1,0 +1,7 @@
+#include "schema/commun/U_MAJEtapesCommun.h"
+
+#include "core/U_Executer.h"
+
+void DeclarerEtapesMAJCommun()
+{
+}

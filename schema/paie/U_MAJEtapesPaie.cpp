@@ -1,0 +1,7 @@
+#include "schema/paie/U_MAJEtapesPaie.h"
+
+#include "core/U_Executer.h"
+
+void DeclarerEtapesMAJPaie()
+{
+}
