@@ -302,6 +302,9 @@ TEST_F(ConfigRepTest, AvecUnFichierDeConfigurationLesValeursDuGestionnaireGagnen
     p.RepCommun = QStringLiteral("/fichier/commun");
     p.RepTemporaire = QStringLiteral("/fichier/tmp");
     p.OxaClientSQLServeur = QStringLiteral("oxa-srv");
+    // Never read: reading the current settings with the file asks for the program, which is then
+    // taken as none (instead of asking again without end).
+    EXPECT_EQ(ged::ObtenirProgrammeGed(false), 0);
     ged::DefinirProgrammeGed(2);
     TConfigRep c;
     c.NumConfig = 1;

@@ -99,7 +99,8 @@ TEST_F(EnvironnementsOxaTest, LesEnvironnementsDuServiceSontFusionnesAvecLesSect
     SemerEnvOxa(QJsonArray{env("-1", "Courant"), env("6", "Six", QString(), "c6:3306", "d6:3306"),
                            env("7", "Sept", EcrireConfigEnvironnement(sept)), env("8", "Huit"),
                            env("9", "Neuf", QStringLiteral("{\"WinCommun\":")), env("10", "Dix", QString(), "c10:3306"),
-                           env("11", "Onze", EcrireConfigEnvironnement(gedorim)), env("12", "Douze")});
+                           env("11", "Onze", EcrireConfigEnvironnement(gedorim)), env("12", "Douze"),
+                           env("150", "Trop loin", EcrireConfigEnvironnement(sept)), env("x", "Pas un numéro")});
     EcrireSection(QStringLiteral("Repertoires6"),
                   {{"Libelle", QStringLiteral("Six local")}, {"WinAdrSrvDonnees", QStringLiteral("ancien:3306")},
                    {"WinCommun", QStringLiteral("/six/commun")}});
@@ -143,6 +144,8 @@ TEST_F(EnvironnementsOxaTest, LesEnvironnementsDuServiceSontFusionnesAvecLesSect
     const QString journal = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
     EXPECT_TRUE(journal.contains(QStringLiteral("Erreur dans le format JSon des informations de l'environnement 9 ")))
         << journal.toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Environnement d'OxaClient ignoré : numéro \"150\" incorrect.")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Environnement d'OxaClient ignoré : numéro \"x\" incorrect.")));
     EXPECT_FALSE(journal.contains(QStringLiteral("MotDePasseVendrix-1")));
     EXPECT_FALSE(journal.contains(KMotDePasseEnvOxa));
 
