@@ -5,6 +5,7 @@
 
 #include "clientservice/U_ConfigEnvironnementJson.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "common/D_BDDCommun.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
@@ -55,6 +56,9 @@ protected:
             {QStringLiteral("motpasseCrypte"), CrypterMDP(KMotDePasseEnvOxa, 0xA7, false)},
             {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
         d[QStringLiteral("environnements")] = Environnements;
+        d[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                          {QStringLiteral("login"), QStringLiteral("kwesys")},
+                                                          {QStringLiteral("motDePasse"), QStringLiteral("Sys-Env-8812")}};
         FBancOxaEnv->Controle().Semer(d);
     }
     // The service's own record of that number (empty when it has none).
@@ -191,4 +195,35 @@ TEST_F(EnvironnementsOxaTest, EcritureDeploiementEtSuppressionDesDeuxCotes)
     EXPECT_TRUE(EnvironnementServiceOxa(QStringLiteral("3")).Numero.isEmpty());
     EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires3")));
     EXPECT_TRUE(g.ListeEnvironnements().empty());
+}
+
+TEST_F(EnvironnementsOxaTest, LeCompteSystemeEstAssureSurLeServeurDesCommunsEcrit)
+{
+    SemerEnvOxa(QJsonArray{});
+    TEnvironnementKWE& g = GestionnaireEnvironnements();
+    // A server that refuses the system account: the service's own window is asked once, then the
+    // account is created through that connection; no dossiers server, no second attempt.
+    TKWEEnvironnement e;
+    e.Numero = QStringLiteral("2");
+    e.Libelle = QStringLiteral("Deux");
+    e.SrvSQLCommuns = QStringLiteral("127.0.0.1:1");
+    g.AffecterEnvironnementBDR(e, false);
+    FBancOxaEnv->Controle().AjouterReponseFenetre(TReponseFenetreOxaClient{true, QStringLiteral("JDUPONT"), KMotDePasseEnvOxa});
+    FBancOxaEnv->Controle().ViderJournal();
+    g.AffecterEnvironnementOXA(e, true, true);
+    QStringList appels;
+    for (const TAppelOxaClient& a : FBancOxaEnv->Controle().Journal()) {
+        if (a.Membre == QLatin1String("ConnectMaintenance") || a.Membre == QLatin1String("ConnectMaintenanceavecIHM")
+            || a.Membre == QLatin1String("creerUtilisateur")) {
+            QStringList args;
+            for (const TValeurNET& v : a.Arguments)
+                args << v.Texte;
+            appels << a.Membre + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+    }
+    EXPECT_EQ(appels, (QStringList{QStringLiteral("ConnectMaintenance(kwesys,Sys-Env-8812,127.0.0.1:1)"),
+                                   QStringLiteral("ConnectMaintenanceavecIHM(127.0.0.1:1,Choix du serveur des communs)"),
+                                   QStringLiteral("creerUtilisateur(kwesys,Sys-Env-8812)")}));
+    const QString journal = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_FALSE(journal.contains(QStringLiteral("Sys-Env-8812")));
 }
