@@ -6,6 +6,7 @@
 #include "clientservice/U_ConfigEnvironnementJson.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
@@ -226,4 +227,58 @@ TEST_F(EnvironnementsOxaTest, LeCompteSystemeEstAssureSurLeServeurDesCommunsEcri
                                    QStringLiteral("creerUtilisateur(kwesys,Sys-Env-8812)")}));
     const QString journal = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
     EXPECT_FALSE(journal.contains(QStringLiteral("Sys-Env-8812")));
+}
+
+TEST_F(EnvironnementsOxaTest, UneConnexionRefuseeSelonLeProgrammeEtLaConfiguration)
+{
+    SemerEnvOxa(QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("1")}, {QStringLiteral("libelle"), QStringLiteral("Un")}}});
+    // No credentials on the command line: the collaborator is asked in the service's window,
+    // which is cancelled.
+    KWEParametre::ToutSupprimer();
+    EcrireSection(QStringLiteral("Repertoires"), {{"Libelle", QStringLiteral("Un")},
+                                                  {"GedorimServeur", QStringLiteral("srv")},
+                                                  {"GedorimBase", QStringLiteral("OXA")}});
+    EcrireSection(QStringLiteral("Repertoires1"), {{"Libelle", QStringLiteral("Un")}});
+    EcrireSection(QStringLiteral("Repertoires3"), {{"Libelle", QStringLiteral("Trois")},
+                                                   {"GedorimServeur", QStringLiteral("srv")},
+                                                   {"GedorimBase", QStringLiteral("OXA")}});
+    kwetest::RepondeurBoites boites;
+
+    // A production program tied to the service by its last environment stops with code 1.
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+    EXPECT_EQ(NumerosEnvOxa(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(CodesArret, QList<int>{1});
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Votre dernier environnement exécuté est relié à OxaClient, vous "
+                                                         "devez vous y connecter.\r\nSi vous souhaitez vous connecter à un "
+                                                         "autre environnement, veuillez passer par le menu de production")});
+    EXPECT_FALSE(GestionnaireEnvironnements().RefusConnexionAOxaClient);
+
+    // The menu program notes the refusal and leaves out the sections tied to the service.
+    TEnvironnementKWE::LibererInstance();
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    EXPECT_EQ(NumerosEnvOxa(), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(GestionnaireEnvironnements().RefusConnexionAOxaClient);
+    TKWEEnvironnement copie;
+    EXPECT_FALSE(GestionnaireEnvironnements().EstExisteDansOxa(QStringLiteral("1"), copie));
+    EXPECT_EQ(boites.Messages.size(), 1);
+
+    // With "/CONFIG:", the refusal on a section tied to the service, or a section that does not
+    // exist without the document-management client, is the caller's error.
+    TEnvironnementKWE::LibererInstance();
+    KWEParametre::Ajouter(QStringLiteral("/CONFIG:3"));
+    try {
+        GestionnaireEnvironnements();
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Votre environnement \"3\" est relié à OxaClient, vous devez vous y connecter."));
+    }
+    KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tolvane\\ZTCLIENTSQL"), QStringLiteral("REPINST"), QString());
+    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:5"));
+    try {
+        GestionnaireEnvironnements();
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Votre environnement \"5\" n'existe pas."));
+    }
+    EXPECT_EQ(CodesArret, QList<int>{1});
 }
