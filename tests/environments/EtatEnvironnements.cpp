@@ -1,7 +1,7 @@
 // The process-wide state that every test of this binary gives back: the parameter string, the
 // running applications, the declared executable name, the loaded settings, the registered client-service maker, the declared
 // main window, the Jet connection flag, the common data module (freed after each test) and the
-// dossiers unlocked during the run and the company chosen last.
+// dossiers unlocked during the run, the company chosen last and the environment manager.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_ListeAppli.h"
@@ -9,7 +9,10 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "environments/F_ListeSocieteOxa.h"
+#include "environments/U_ConfigRep.h"
+#include "environments/U_EnvironnementKWE.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
@@ -37,6 +40,11 @@ namespace {
         DefinirFabriqueDialogueOxaClient(nullptr);
         DossiersDeverrouilles() = deverrouilles;
         CodeSocieteOxa() = societeOxa;
+        // The environment manager, its registration, the cached document-store program and the
+        // client-service dialogues' flags.
+        ReinitialiserEnvironnements();
+        ged::ReinitialiserProgrammeGed();
+        oxa::ReinitialiserEtatDialogues();
     });
 });
 }
