@@ -5,6 +5,8 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "schema/U_MAJBase.h"
+#include "common/D_BDDCommun.h"
+#include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -14,12 +16,20 @@ namespace {
     const TLiaisonBaseMAJ liaison = LiaisonBaseMAJ();
     const TLiaisonBaseDossierMAJ liaisonDossier = LiaisonBaseDossierMAJ();
     const auto miseAJour = MiseAJourBaseDeclaree();
+    // The catch-up of the web dossier copies: its declaration, its statement log, the client access.
+    const auto miseANiveauDossierWeb = MettreANiveauBaseMySQLDossierDeclaree();
+    const auto journalDossierWeb = JournalBaseMySQLDossier();
+    const bool accesClient = DataModuleBDDCommun()->ModeAccesClient();
+    const QString dossierAccesClient = DataModuleBDDCommun()->CodeDossierAccesClient();
     return kwetest::TRestaurateur([=] {
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);
         DefinirAfficherConnexionsMAJ({});
         DeclarerMiseAJourBase(miseAJour);
+        DeclarerMettreANiveauBaseMySQLDossier(miseANiveauDossierWeb);
+        DefinirJournalBaseMySQLDossier(journalDossierWeb);
+        DataModuleBDDCommun()->DefinirModeAccesClient(accesClient, dossierAccesClient);
     });
 });
 }
