@@ -3,8 +3,11 @@
 #include "common/U_MiseAJourBaseContrat.h"
 #include "core/U_Executer.h"
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
+#include "schema/dossierweb/U_MAJEtapesNPC.h"
 
 void DeclarerEtapesMAJDossierWeb()
 {
     DeclarerMettreANiveauBaseMySQLDossier(&MettreANiveauBaseMySQLDossier);
+    TExecuter::RegisterClass<TMajRacineReferenceNPC>(QStringLiteral("TMajRacineReferenceNPC"));
+    TExecuter::RegisterClass<TMajORI_NPC>(QStringLiteral("TMajORI_NPC"));
 }
