@@ -1,17 +1,10 @@
 // The steps of the new chart of accounts on Jet stand-in common bases (C_COMMUN, C_REVISION) in a
 // temporary commons folder: the reference roots copied outside chart "BIC", and the row of the new
 // chart of each review account-setting table rebuilt from the current row.
-#include "common/U_UtilsGestion.h"
-#include "core/U_Executer.h"
-#include "data/jet/U_KWEMoteurJet.h"
-#include "data/noyau/U_KWEDataBase.h"
-#include "platform/jet/DAO.h"
-#include "platform/jet/JetBase.h"
 #include "platform/rtl/FormatSettings.h"
-#include "schema/U_MAJBase.h"
 #include "schema/dossierweb/U_MAJEtapesNPC.h"
+#include "tests/schema/dossierweb/BancEtapesCommunes.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,56 +66,7 @@ const char* const KLignesRevisionNPCTest[] = {
     "3, FALSE)",
 };
 
-class MAJEtapesNPC : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDossier.isValid());
-        EnregistrerMoteurJet();
-        ParametrageCommun().RepCommun = FDossier.path();
-        DefinirLiaisonsBasesMAJ(
-            [this](TKWEDataBase* Base, const QString& Fichier, const QString&, const QString&) {
-                Liaisons << Base->Name() + QLatin1Char('|') + Fichier;
-                Base->CreerMoteur(tmkJet, Fichier);
-            },
-            {});
-        DeclarerMiseAJourBaseSchema();
-    }
-    QString Base(const QString& Nom) const { return FDossier.path() + QLatin1Char('/') + Nom; }
-    void Creer(const QString& Nom, std::initializer_list<const char* const*> Listes, std::initializer_list<size_t> Tailles)
-    {
-        auto db = TDAODBEngine::CreateDatabase(Base(Nom));
-        auto taille = Tailles.begin();
-        for (const char* const* l : Listes) {
-            for (size_t i = 0; i < *taille; ++i)
-                db->Execute(QString::fromUtf8(l[i]));
-            ++taille;
-        }
-    }
-    QStringList Lire(const QString& Nom, const QString& Requete) const
-    {
-        const TJetResultat r = TJetBase::Ouvrir(Base(Nom))->Lire(Requete);
-        QStringList lignes;
-        for (const QVariantList& l : r.Lignes) {
-            QStringList valeurs;
-            for (const QVariant& v : l)
-                valeurs << (v.isNull() ? QStringLiteral("NULL") : v.toString());
-            lignes << valeurs.join(QLatin1Char('|'));
-        }
-        return lignes;
-    }
-    static void Executer(const char* Classe)
-    {
-        const std::unique_ptr<TExecuter> etape = TExecuter::Creer(QLatin1String(Classe), QStringLiteral("ignoré"));
-        ASSERT_TRUE(etape);
-        etape->Executer();
-    }
-
-    QStringList Liaisons;
-
-private:
-    QTemporaryDir FDossier;
-};
+class MAJEtapesNPC : public kwemaj::BancEtapesCommunes {};
 
 TEST_F(MAJEtapesNPC, TheRowOfTheNewChartIsRebuiltFromTheFirstCurrentRowOfEachTable)
 {
