@@ -7,6 +7,7 @@
 #include "schema/U_MAJBase.h"
 #include "common/D_BDDCommun.h"
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
+#include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
     const auto journalDossierWeb = JournalBaseMySQLDossier();
     const bool accesClient = DataModuleBDDCommun()->ModeAccesClient();
     const QString dossierAccesClient = DataModuleBDDCommun()->CodeDossierAccesClient();
+    const QChar cabinetOxaClient = DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT;
+    const auto baseWebComptaCommune = BaseWebComptaCommuneDeclaree();
     return kwetest::TRestaurateur([=] {
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
@@ -30,6 +33,8 @@ namespace {
         DeclarerMettreANiveauBaseMySQLDossier(miseANiveauDossierWeb);
         DefinirJournalBaseMySQLDossier(journalDossierWeb);
         DataModuleBDDCommun()->DefinirModeAccesClient(accesClient, dossierAccesClient);
+        DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = cabinetOxaClient;
+        DeclarerBaseWebComptaCommune(baseWebComptaCommune);
     });
 });
 }
