@@ -163,10 +163,8 @@ private:
         }
         return FTablesServeur.contains(Table.toUpper()) || FTablesCreees.contains(Table.toUpper());
     }
-    bool TableCreeeParCetteExecution(const QString& Table)
-    {
-        return FTablesCreees.contains(Table.toUpper()) && (TableConnue(Table), !FTablesServeur.contains(Table.toUpper()));
-    }
+    // Only tables absent from the server are recorded as created.
+    bool TableCreeeParCetteExecution(const QString& Table) const { return FTablesCreees.contains(Table.toUpper()); }
     bool ColonneExiste(const QString& Table, const QString& Colonne)
     {
         return TableConnue(Table) && FCache->AjouterChampMySQLNonExiste(Table, Colonne);
