@@ -167,7 +167,7 @@ TEST_F(MAJEtapesReferenceCommune, NewFunctionsAreGrantedToTheProfilesHoldingThei
         EXPECT_EQ(l, QStringLiteral("DB_MAJ_C_COMMUN|") + Base(QStringLiteral("C_COMMUN.MDB")));
 }
 
-TEST_F(MAJEtapesReferenceCommune, TheWebCopyOfTheKeywordsIsRebuiltForAClientServiceFirm)
+TEST_F(MAJEtapesReferenceCommune, TheWebCopiesOfKeywordsAndCategoriesAreRebuiltForAClientServiceFirm)
 {
     KWE_EXIGER_MARIADB(serveur);
     EnregistrerMoteurMySQL();
@@ -223,6 +223,18 @@ TEST_F(MAJEtapesReferenceCommune, TheWebCopyOfTheKeywordsIsRebuiltForAClientServ
     EXPECT_TRUE(creation.contains(QLatin1String("UNIQUE KEY `MI_ID_UNIQUE` (`MI_ID`)"))) << creation.toStdString();
     EXPECT_TRUE(creation.contains(QLatin1String("ENGINE=MyISAM"))) << creation.toStdString();
     EXPECT_EQ(brut(QStringLiteral("SELECT MI_VALEUR FROM %1.mirf").arg(schema)), QStringList{QStringLiteral("Note \"n°\" d'avoir \\")});
+    // The categories: the web table rebuilt with the rows of the base under update.
+    Creer(QStringLiteral("C_COMMUN.MDB"), {KCommunReferenceTest}, {std::size(KCommunReferenceTest)});
+    Lier(QStringLiteral("DB_C_COMMUN"), QStringLiteral("C_COMMUN.MDB"));
+    Ecrire(QStringLiteral("donnees.ver"), QStringLiteral("@CATEGORIE\n-\nCAT_LIB;CAT_RACINES;PR_CODE\n\"Frais \"\"divers\"\"\";\"601,602\";PCG\n"));
+    TMajCategorie categories;
+    ExecuterSurBase(categories, Base(QStringLiteral("C_COMPTA.MDB")), Base(QStringLiteral("donnees.ver")));
+    EXPECT_EQ(brut(QStringLiteral("SELECT CONCAT(CAT_CODE, '|', CAT_LIB, '|', CAT_RACINES, '|', PR_CODE) FROM %1.categorie "
+                                  "ORDER BY CAT_CODE")
+                       .arg(schema)),
+              (QStringList{QStringLiteral("1|Vide||PCG"), QStringLiteral("2|Ventes|7|AGR"),
+                           QStringLiteral("3|Frais \"divers\"|601,602|PCG")}));
+    EXPECT_TRUE(brut(QStringLiteral("SHOW CREATE TABLE %1.categorie").arg(schema)).value(0).contains(QLatin1String("KEY `CAT_LIB` (`CAT_LIB`)")));
     web.reset();
     brut(QStringLiteral("DROP DATABASE IF EXISTS ") + schema);
     mysql_close(brute);
