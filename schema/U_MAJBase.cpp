@@ -1,5 +1,6 @@
 #include "schema/U_MAJBase.h"
 #include "schema/commun/U_MAJEtapesCommun.h"
+#include "schema/compta/U_MAJEtapesCompta.h"
 #include "schema/dossierweb/U_MAJEtapesDossierWeb.h"
 #include "schema/paie/U_MAJEtapesPaie.h"
 
@@ -735,6 +736,7 @@ void DeclarerMiseAJourBaseSchema()
     DeclarerEtapesMAJCommun();
     DeclarerEtapesMAJDossierWeb();
     DeclarerEtapesMAJPaie();
+    DeclarerEtapesMAJCompta();
     // The bases an update opens are bound by the management layer's InitBDD, without update and
     // without password, unless the program declared another binding.
     if (!LiaisonMAJBase())

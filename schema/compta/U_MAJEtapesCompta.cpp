@@ -1,0 +1,7 @@
+#include "schema/compta/U_MAJEtapesCompta.h"
+
+#include "core/U_Executer.h"
+
+void DeclarerEtapesMAJCompta()
+{
+}

@@ -1,0 +1,6 @@
+// The update steps of the accounting dossier bases (tax-form data, bank statements, base migrations,
+// corrections, account notes): each registers its class under its name, so that the script command
+// EXE= creates it.
+#pragma once
+
+void DeclarerEtapesMAJCompta();
