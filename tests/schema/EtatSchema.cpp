@@ -1,10 +1,14 @@
 // The process-wide state the schema update's tests change, given back after each test: the
 // management layer's settings, the end-of-program hook, the declared bindings of the update, its
-// connection-details window, the declared updater and the registered step classes it uses.
+// connection-details window, the declared updater and the registered step classes it uses, and
+// the common data module a step creates.
+#include "common/D_BDDCommun.h"
 #include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
+#include "core/U_Executer.h"
 #include "schema/U_MAJBase.h"
+#include "schema/commun/U_MAJEtapesCommun.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -14,7 +18,20 @@ namespace {
     const TLiaisonBaseMAJ liaison = LiaisonBaseMAJ();
     const TLiaisonBaseDossierMAJ liaisonDossier = LiaisonBaseDossierMAJ();
     const auto miseAJour = MiseAJourBaseDeclaree();
+    // The common-base step classes registered before the test, and the common data module.
+    QStringList etapesCommun;
+    for (const QString& nom : NomsEtapesMAJCommun())
+        if (TExecuter::EstEnregistree(nom))
+            etapesCommun << nom;
+    const bool moduleCommun = DataModuleBDDCommunExiste();
     return kwetest::TRestaurateur([=] {
+        if (!etapesCommun.isEmpty())
+            DeclarerEtapesMAJCommun();
+        for (const QString& nom : NomsEtapesMAJCommun())
+            if (!etapesCommun.contains(nom))
+                TExecuter::UnRegisterClass(nom);
+        if (!moduleCommun)
+            LibererDataModuleBDDCommun();
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);
