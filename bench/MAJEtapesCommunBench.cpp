@@ -3,9 +3,11 @@
 // Jet stand-in C_COMMUN whose DOSSIER_COLLABORATEUR_SECURITE holds 200,000 rows (2,000
 // collaborators, 20 profiles, 50 firms), with its named indexes and cascading relations. Beside
 // each, the lower bound: the same rebuild of the same tables (new table, copy, indexes) sent raw
-// to sqlite3 in one transaction on a plain SQLite file holding the same rows. Prints the
-// figures; never fails on a time.
+// to sqlite3 in one transaction on a plain SQLite file holding the same rows (it neither
+// compacts nor orders text the Jet way), and the share of the compaction the steps start with.
+// Prints the figures; never fails on a time.
 #include "core/U_KWELog.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "platform/jet/DAO.h"
 #include "schema/commun/U_MAJCodeCab10.h"
@@ -194,6 +196,14 @@ template <class TEtape> double EtapeEtapesBench(const QString& Fichier)
     return SecondesEtapesBench(debut);
 }
 
+// The compaction both steps start with (their backup-compact wrapper), alone on a copy.
+double CompactageEtapesBench(const QString& Fichier)
+{
+    const auto debut = HorlogeEtapesBench::now();
+    KWEBddJet::CompacterBase(Fichier, QString());
+    return SecondesEtapesBench(debut);
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -219,8 +229,11 @@ int main(int argc, char** argv)
         const double secuBrut = BrutEtapesBench(copie(brut, QStringLiteral("secubrut%1").arg(essai)), KBrutSecuCol10);
         const double cab = EtapeEtapesBench<TMajCodeCab10Commun>(copie(modele, QStringLiteral("cab%1").arg(essai)));
         const double cabBrut = BrutEtapesBench(copie(brut, QStringLiteral("cabbrut%1").arg(essai)), KBrutCodeCab10);
+        const double compactage = CompactageEtapesBench(copie(modele, QStringLiteral("compactage%1").arg(essai)));
         std::printf("run %d  TMajSecuCol10 %7.3f s  raw rebuild %7.3f s  ratio %5.2f | TMajCodeCab10Commun %7.3f s  raw rebuild %7.3f s  ratio %5.2f\n",
                     essai, secu, secuBrut, secu / secuBrut, cab, cabBrut, cab / cabBrut);
+        std::printf("       of which the compaction each step starts with: %7.3f s; without it the ratios are %5.2f and %5.2f\n", compactage,
+                    (secu - compactage) / secuBrut, (cab - compactage) / cabBrut);
     }
     return 0;
 }
