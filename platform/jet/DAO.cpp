@@ -570,12 +570,18 @@ bool TDAODatabase::SupprimerCleDeclaree(const QString& Table, const QString& Ind
     // is the file's own index of the table, which DROP INDEX cannot reach: the table's definition
     // loses the key and the file's index becomes an ordinary one (same pages, same entries), which
     // is then dropped. An index of that name made by CREATE INDEX goes the ordinary way.
+    const auto existe = [&](const QString& NomIndex) {
+        return !Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = %1 COLLATE NOCASE").arg(Texte(NomIndex)))
+                    .empty();
+    };
+    if (existe(Table + u'_' + Index))
+        return false;   // an ordinary index: the common case, decided without reading the definitions
     const TDAOTableDef def = TableDef(Table);
     const int indice = def.IndiceIndex(Index);
     if (indice < 0 || !def.Indexes[static_cast<size_t>(indice)].Primary)
         return false;
     const QString nomOrdinaire = def.Name + u'_' + def.Indexes[static_cast<size_t>(indice)].Name;
-    if (!Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = %1 COLLATE NOCASE").arg(Texte(nomOrdinaire))).empty())
+    if (existe(nomOrdinaire))
         return false;
     QString autoIndex;
     for (const QStringList& i : Requete(*FBase, QStringLiteral("PRAGMA index_list(%1)").arg(Nom(def.Name))))
