@@ -101,6 +101,26 @@ TEST(MAJSecuCol10, AdmiKeepsItsCodeBesideAnAdminAndAPasswordIsNeverLogged)
     EXPECT_FALSE(banc.JournalContient(QStringLiteral("#CACHE")));
 }
 
+TEST(MAJSecuCol10, RunFromAScriptTheUpdateGoesOnOnTheWidenedBase)
+{
+    kwemaj::TBancMAJBase banc;
+    CommunSecuCol10(banc);
+    banc.Ecrire(QStringLiteral("donnees.ver"), QString());
+    banc.Ecrire(QStringLiteral("DB_C_COMMUN.ver"),
+                QStringLiteral("C_COMMUN=2\n#2\nEXE=TMajSecuCol10\nSQL=INSERT INTO CONTROLESECU (SOMME) VALUES ('ensuite')\n"));
+    DeclarerEtapesMAJCommun();
+    {
+        TMiseAJourBase moteur;
+        banc.Executer(moteur, QStringLiteral("C_COMMUN"), 1);
+        EXPECT_TRUE(moteur.LignesEnEchec().isEmpty()) << moteur.LignesEnEchec().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(banc.Boites.isEmpty());
+    EXPECT_EQ(banc.Lire(QStringLiteral("C_COMMUN.MDB"), QStringLiteral("SELECT VER_NUM FROM VERSION")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(banc.Lire(QStringLiteral("C_COMMUN.MDB"), QStringLiteral("SELECT SOMME FROM CONTROLESECU ORDER BY SOMME")),
+              (QStringList{QStringLiteral("123456789"), QStringLiteral("ensuite")}));
+    EXPECT_EQ(kwemajcommun::TailleChampMAJCommun(banc.Chemin(QStringLiteral("C_COMMUN.MDB")), QStringLiteral("COLLABORATEUR"), QStringLiteral("COL_CODE")), 10);
+}
+
 TEST(MAJSecuCol10, DuplicateCodesPutThisRunsBackupBackKeepItAndStopTheUpdate)
 {
     kwemaj::TBancMAJBase banc;
