@@ -560,7 +560,78 @@ void TDAODatabase::AppendIndex(const QString& Table, const TDAOIndex& Index)
 
 void TDAODatabase::DeleteIndex(const QString& Table, const QString& Index)
 {
-    FBase->Executer(QStringLiteral("DROP INDEX %1 ON %2").arg(NomJet(Index), NomJet(Table)));
+    if (!SupprimerCleDeclaree(Table, Index))
+        FBase->Executer(QStringLiteral("DROP INDEX %1 ON %2").arg(NomJet(Index), NomJet(Table)));
+}
+
+bool TDAODatabase::SupprimerCleDeclaree(const QString& Table, const QString& Index)
+{
+    // A primary key declared with the table (CREATE TABLE ... CONSTRAINT PrimaryKey PRIMARY KEY)
+    // is the file's own index of the table, which DROP INDEX cannot reach: the table's definition
+    // loses the key and the file's index becomes an ordinary one (same pages, same entries), which
+    // is then dropped. An index of that name made by CREATE INDEX goes the ordinary way.
+    const auto existe = [&](const QString& NomIndex) {
+        return !Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = %1 COLLATE NOCASE").arg(Texte(NomIndex)))
+                    .empty();
+    };
+    if (existe(Table + u'_' + Index))
+        return false;   // an ordinary index: the common case, decided without reading the definitions
+    const TDAOTableDef def = TableDef(Table);
+    const int indice = def.IndiceIndex(Index);
+    if (indice < 0 || !def.Indexes[static_cast<size_t>(indice)].Primary)
+        return false;
+    const QString nomOrdinaire = def.Name + u'_' + def.Indexes[static_cast<size_t>(indice)].Name;
+    if (existe(nomOrdinaire))
+        return false;
+    QString autoIndex;
+    for (const QStringList& i : Requete(*FBase, QStringLiteral("PRAGMA index_list(%1)").arg(Nom(def.Name))))
+        if (i[3] == u"pk")
+            autoIndex = i[1];
+    if (autoIndex.isEmpty())
+        return false;
+    QStringList colonnes;
+    for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_xinfo(%1)").arg(Nom(autoIndex))))
+        if (c[5] == u"1")
+            colonnes << Nom(c[2]) + (c[3] == u"1" ? QStringLiteral(" DESC") : QString());
+    const QString sqlTable =
+        Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = %1").arg(Texte(def.Name))).at(0).at(0);
+    static const QRegularExpression clePrimaire(QStringLiteral("(\\bCONSTRAINT\\s+(\\[[^\\]]*\\]|\"(?:[^\"]|\"\")*\"|\\S+)\\s+)?\\bPRIMARY\\s+KEY\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QStringList elements;
+    for (const auto& [colonne, definition] : ElementsTable(sqlTable)) {
+        if (colonne.isEmpty() && definition.contains(clePrimaire))
+            continue;   // the table constraint
+        QString d = definition;
+        if (!colonne.isEmpty())
+            d.remove(clePrimaire);   // a key written on its column
+        elements << d.trimmed();
+    }
+    const qsizetype ouvrante = sqlTable.indexOf(u'(');
+    const QString nouvelleTable = sqlTable.left(ouvrante) + u'(' + elements.join(QStringLiteral(", ")) + u')';
+    const QString sqlIndex = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 /*PRIMARY*/)")
+                                 .arg(Nom(nomOrdinaire), Nom(def.Name), colonnes.join(QStringLiteral(", ")));
+    std::lock_guard garde(FBase->Verrou());
+    const int version = Requete(*FBase, QStringLiteral("PRAGMA schema_version")).at(0).at(0).toInt();
+    FBase->ExecuterSQLite(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = ON"));
+        FBase->ExecuterSQLite(
+            QStringLiteral("UPDATE sqlite_master SET sql = %1 WHERE type = 'table' AND name = %2").arg(Texte(nouvelleTable), Texte(def.Name)));
+        FBase->ExecuterSQLite(QStringLiteral("UPDATE sqlite_master SET name = %1, sql = %2 WHERE type = 'index' AND name = %3")
+                                  .arg(Texte(nomOrdinaire), Texte(sqlIndex), Texte(autoIndex)));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = OFF"));
+        FBase->ExecuterSQLite(QStringLiteral("DROP INDEX %1").arg(Nom(nomOrdinaire)));
+        FBase->ExecuterSQLite(QStringLiteral("COMMIT"));
+    } catch (...) {
+        FBase->ExecuterSQLite(QStringLiteral("ROLLBACK"));
+        FBase->ExecuterSQLite(QStringLiteral("PRAGMA writable_schema = OFF"));
+        throw;
+    }
+    const auto controle = Requete(*FBase, QStringLiteral("PRAGMA quick_check(%1)").arg(Nom(def.Name)));
+    if (controle.empty() || controle.front().at(0) != u"ok")
+        throw EDatabaseError(QStringLiteral("La définition de la table %1 est incohérente.").arg(def.Name));
+    return true;
 }
 
 // ---- Engine ----

@@ -131,6 +131,8 @@ public:
 
 private:
     void EcrireDefinitionTable(const QString& Table, const QString& Sql);
+    // DeleteIndex of the primary key declared with the table; false when Index is not that key.
+    bool SupprimerCleDeclaree(const QString& Table, const QString& Index);
     std::shared_ptr<TJetBase> FBase;
     int FLignesTouchees = 0;
 };

@@ -1,13 +1,16 @@
 // The process-wide state the schema update's tests change, given back after each test: the
 // management layer's settings, the end-of-program hook, the declared bindings of the update, its
-// connection-details window, the declared updater and the registered step classes it uses.
+// connection-details window, the declared updater and the registered step classes it uses, and
+// the common data module a step creates.
+#include "common/D_BDDCommun.h"
 #include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
+#include "core/U_Executer.h"
 #include "schema/U_MAJBase.h"
-#include "common/D_BDDCommun.h"
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
+#include "schema/commun/U_MAJEtapesCommun.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -17,14 +20,25 @@ namespace {
     const TLiaisonBaseMAJ liaison = LiaisonBaseMAJ();
     const TLiaisonBaseDossierMAJ liaisonDossier = LiaisonBaseDossierMAJ();
     const auto miseAJour = MiseAJourBaseDeclaree();
+    // The common-base step classes registered before the test, and the common data module.
+    QStringList etapesCommun;
+    for (const QString& nom : NomsEtapesMAJCommun())
+        if (TExecuter::EstEnregistree(nom))
+            etapesCommun << nom;
+    const bool moduleCommun = DataModuleBDDCommunExiste();
     // The catch-up of the web dossier copies: its declaration, its statement log, the client access.
     const auto miseANiveauDossierWeb = MettreANiveauBaseMySQLDossierDeclaree();
     const auto journalDossierWeb = JournalBaseMySQLDossier();
-    const bool accesClient = DataModuleBDDCommun()->ModeAccesClient();
-    const QString dossierAccesClient = DataModuleBDDCommun()->CodeDossierAccesClient();
-    const QChar cabinetOxaClient = DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT;
+    const bool accesClient = moduleCommun && DataModuleBDDCommun()->ModeAccesClient();
+    const QString dossierAccesClient = moduleCommun ? DataModuleBDDCommun()->CodeDossierAccesClient() : QString();
+    const QChar cabinetOxaClient = moduleCommun ? DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT : QChar();
     const auto baseWebComptaCommune = BaseWebComptaCommuneDeclaree();
     return kwetest::TRestaurateur([=] {
+        if (!etapesCommun.isEmpty())
+            DeclarerEtapesMAJCommun();
+        for (const QString& nom : NomsEtapesMAJCommun())
+            if (!etapesCommun.contains(nom))
+                TExecuter::UnRegisterClass(nom);
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);
@@ -32,8 +46,12 @@ namespace {
         DeclarerMiseAJourBase(miseAJour);
         DeclarerMettreANiveauBaseMySQLDossier(miseANiveauDossierWeb);
         DefinirJournalBaseMySQLDossier(journalDossierWeb);
-        DataModuleBDDCommun()->DefinirModeAccesClient(accesClient, dossierAccesClient);
-        DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = cabinetOxaClient;
+        if (moduleCommun) {
+            DataModuleBDDCommun()->DefinirModeAccesClient(accesClient, dossierAccesClient);
+            DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = cabinetOxaClient;
+        } else if (DataModuleBDDCommunExiste()) {
+            LibererDataModuleBDDCommun();
+        }
         DeclarerBaseWebComptaCommune(baseWebComptaCommune);
     });
 });
