@@ -1,7 +1,11 @@
 #include "schema/paie/U_MAJEtapesPaie.h"
 
 #include "core/U_Executer.h"
+#include "schema/paie/U_MAJEtapesPaie_Regules.h"
+#include "schema/paie/U_MAJPaieRecalcul.h"
 
 void DeclarerEtapesMAJPaie()
 {
+    DeclarerEtapesRecalculPaie();
+    DeclarerEtapesRegulesPaie();
 }
