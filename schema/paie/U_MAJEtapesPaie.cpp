@@ -4,6 +4,7 @@
 #include "schema/paie/U_MAJEtapesPaie_Caisses.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Regules.h"
+#include "schema/paie/U_MAJEtapesPaie_Variables.h"
 #include "schema/paie/U_MAJPaieRecalcul.h"
 
 void DeclarerEtapesMAJPaie()
@@ -12,4 +13,5 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesRegulesPaie();
     DeclarerEtapesDeclarationsPaie();
     DeclarerEtapesCaissesPaie();
+    DeclarerEtapesVariablesPaie();
 }
