@@ -15,3 +15,19 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesCaissesPaie();
     DeclarerEtapesVariablesPaie();
 }
+
+QStringList ClassesEtapesMAJPaie()
+{
+    QStringList noms;
+    for (const TEtapeRecalculPaie& e : EtapesRecalculPaie())
+        noms << QString::fromLatin1(e.Classe);
+    for (const char* n :
+         {"TMajRegulePlafondOC", "TMajReguleOC", "TMajEditionExoCovidEff2020", "TMajDADSCodeC_PAIE", "TMajDadsCode",
+          "TMajDadsTaxeEtab", "TMajNettoyageDFS", "TMajN4DSV01X06D_PAIE", "TMajN4DSV01X06C_PAIE", "TMajStatutCategConv",
+          "TMajRubCaisseALS_MO", "TMajCaisseDossier", "TMajMornayDossier", "TMajURSSAFDossier", "TMajTrfComptable",
+          "TMajGrilleC_PAIE", "TMajLgnGrilleDesc1", "TMajDateAncienneteEtablissement", "TMAJForfaitSociale2010",
+          "TMajValeurPoint", "TMAJCocheCP", "TMajBonification", "TMAJSupprTCPP_D_PAIE", "TMAJSupprTCPP_C_PAIE",
+          "TMajFillon2011"})
+        noms << QString::fromLatin1(n);
+    return noms;
+}

@@ -4,7 +4,10 @@
 #include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
+#include "core/U_Executer.h"
 #include "schema/U_MAJBase.h"
+#include "schema/paie/U_MAJEtapesPaie.h"
+#include "schema/paie/U_MAJPaieServices.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -20,6 +23,20 @@ namespace {
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);
         DefinirAfficherConnexionsMAJ({});
         DeclarerMiseAJourBase(miseAJour);
+    });
+});
+// The payroll update steps: the declared payroll services and the payroll step classes a test
+// registered.
+[[maybe_unused]] const bool KEtatSchemaPaieEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const auto services = ServicesPaieMAJDeclares();
+    QStringList absentes;
+    for (const QString& nom : ClassesEtapesMAJPaie())
+        if (!TExecuter::EstEnregistree(nom))
+            absentes << nom;
+    return kwetest::TRestaurateur([=] {
+        DefinirServicesPaieMAJ(services);
+        for (const QString& nom : absentes)
+            TExecuter::UnRegisterClass(nom);
     });
 });
 }
