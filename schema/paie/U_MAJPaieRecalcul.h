@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TKWEDataBase;
 class TKWEQuery;
