@@ -1,7 +1,33 @@
 #include "schema/paie/U_MAJEtapesPaie.h"
 
 #include "core/U_Executer.h"
+#include "schema/paie/U_MAJEtapesPaie_Caisses.h"
+#include "schema/paie/U_MAJEtapesPaie_Declarations.h"
+#include "schema/paie/U_MAJEtapesPaie_Regules.h"
+#include "schema/paie/U_MAJEtapesPaie_Variables.h"
+#include "schema/paie/U_MAJPaieRecalcul.h"
 
 void DeclarerEtapesMAJPaie()
 {
+    DeclarerEtapesRecalculPaie();
+    DeclarerEtapesRegulesPaie();
+    DeclarerEtapesDeclarationsPaie();
+    DeclarerEtapesCaissesPaie();
+    DeclarerEtapesVariablesPaie();
+}
+
+QStringList ClassesEtapesMAJPaie()
+{
+    QStringList noms;
+    for (const TEtapeRecalculPaie& e : EtapesRecalculPaie())
+        noms << QString::fromLatin1(e.Classe);
+    for (const char* n :
+         {"TMajRegulePlafondOC", "TMajReguleOC", "TMajEditionExoCovidEff2020", "TMajDADSCodeC_PAIE", "TMajDadsCode",
+          "TMajDadsTaxeEtab", "TMajNettoyageDFS", "TMajN4DSV01X06D_PAIE", "TMajN4DSV01X06C_PAIE", "TMajStatutCategConv",
+          "TMajRubCaisseALS_MO", "TMajCaisseDossier", "TMajMornayDossier", "TMajURSSAFDossier", "TMajTrfComptable",
+          "TMajGrilleC_PAIE", "TMajLgnGrilleDesc1", "TMajDateAncienneteEtablissement", "TMAJForfaitSociale2010",
+          "TMajValeurPoint", "TMAJCocheCP", "TMajBonification", "TMAJSupprTCPP_D_PAIE", "TMAJSupprTCPP_C_PAIE",
+          "TMajFillon2011"})
+        noms << QString::fromLatin1(n);
+    return noms;
 }

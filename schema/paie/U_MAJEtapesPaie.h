@@ -2,4 +2,8 @@
 // its class under its name, so that the script command EXE= creates it.
 #pragma once
 
+#include <QStringList>
+
 void DeclarerEtapesMAJPaie();
+// The class names DeclarerEtapesMAJPaie registers.
+QStringList ClassesEtapesMAJPaie();

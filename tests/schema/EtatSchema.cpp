@@ -11,6 +11,8 @@
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 #include "schema/commun/U_MAJEtapesCommun.h"
+#include "schema/paie/U_MAJEtapesPaie.h"
+#include "schema/paie/U_MAJPaieServices.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -53,6 +55,20 @@ namespace {
             LibererDataModuleBDDCommun();
         }
         DeclarerBaseWebComptaCommune(baseWebComptaCommune);
+    });
+});
+// The payroll update steps: the declared payroll services and the payroll step classes a test
+// registered.
+[[maybe_unused]] const bool KEtatSchemaPaieEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const auto services = ServicesPaieMAJDeclares();
+    QStringList absentes;
+    for (const QString& nom : ClassesEtapesMAJPaie())
+        if (!TExecuter::EstEnregistree(nom))
+            absentes << nom;
+    return kwetest::TRestaurateur([=] {
+        DefinirServicesPaieMAJ(services);
+        for (const QString& nom : absentes)
+            TExecuter::UnRegisterClass(nom);
     });
 });
 }
