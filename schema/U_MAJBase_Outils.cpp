@@ -248,6 +248,8 @@ void ExecuterEtapeSurBase(const QString& NomLogique, const QString& Fichier, TLi
 {
     auto base = std::make_unique<TKWEDataBase>();
     base->SetName(QStringLiteral("DB_MAJ_") + NomLogique);
+    // Registered under the same name, so that statements naming several tables find their base.
+    base->SetDatabaseName(base->Name());
     if (Liaison == TLiaisonEtapeMAJ::Dossier) {
         QString cabinet, dossier;
         ExtraireCabinetDossier(Fichier, cabinet, dossier);

@@ -33,22 +33,7 @@ IServicesPaieMAJ& ServicesPaieMAJ()
 void ExecuterEtapePaie(const QString& NomLogique, const QString& Fichier, TLiaisonEtapeMAJ Liaison,
                        const std::function<void(TKWEDataBase& Base)>& Travail)
 {
-    auto base = std::make_unique<TKWEDataBase>();
-    base->SetName(QStringLiteral("DB_MAJ_") + NomLogique);
-    base->SetDatabaseName(base->Name());
-    if (Liaison == TLiaisonEtapeMAJ::Dossier) {
-        QString cabinet, dossier;
-        ExtraireCabinetDossier(Fichier, cabinet, dossier);
-        if (!LiaisonBaseDossierMAJ() || !LiaisonBaseDossierMAJ()(cabinet, dossier, base.get(), Fichier))
-            throw EGestion(Format(QStringLiteral("Erreur de connexion à la base %s !"), {Fichier}));
-    } else {
-        if (!LiaisonBaseMAJ())
-            throw EGestion(Format(QStringLiteral("Erreur de connexion à la base %s !"), {Fichier}));
-        LiaisonBaseMAJ()(base.get(), Fichier, QString(), QString());
-    }
-    if (!base->Connected())
-        base->Open();
-    Travail(*base);
+    ExecuterEtapeSurBase(NomLogique, Fichier, Liaison, Travail);
 }
 
 QString NomFichierBasePaie(const QString& Chemin)
