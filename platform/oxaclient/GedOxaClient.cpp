@@ -81,9 +81,12 @@ TValeurNET FilerGed(TServiceOxaClient& s, TObjetOxaClient& Ged, const TArguments
         return echec(QStringLiteral("Aucun dossier choisi."), QStringLiteral("SetCodeDossier doit précéder le classement."));
     qint64 noeud = 0;
     if (!EntierGed(ValeurSvc(st, "ArbogedId"), noeud)
-        || s.Lire(QStringLiteral("SELECT 1 FROM ged_plan WHERE dossier = ? AND arbogedid = ?"), {Ged.Cle, noeud}).empty())
-        return echec(QStringLiteral("Noeud de classement inconnu."),
-                     QStringLiteral("Le noeud \"%1\" n'appartient pas au plan du dossier %2.").arg(ValeurSvc(st, "ArbogedId"), Ged.Cle));
+        || s.Lire(QStringLiteral("SELECT 1 FROM ged_plan WHERE dossier = ? AND arbogedid = ?"), {Ged.Cle, noeud}).empty()) {
+        // A node outside the dossier's plan files nothing: the answer is the identifier 0.
+        echec(QStringLiteral("Noeud de classement inconnu."),
+              QStringLiteral("Le noeud \"%1\" n'appartient pas au plan du dossier %2.").arg(ValeurSvc(st, "ArbogedId"), Ged.Cle));
+        return TexteSvc(QStringLiteral("0"));
+    }
     QFile f(ValeurSvc(st, "Fichier"));
     if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly))
         return echec(QStringLiteral("Fichier illisible."), QStringLiteral("Le fichier \"%1\" ne peut pas être lu.").arg(f.fileName()));
