@@ -39,8 +39,11 @@ TValeurNET DeposerTelvix(TServiceOxaClient& s, TObjetOxaClient& o, const TArgume
     const QString forcee = s.Lire(QStringLiteral("SELECT valeur FROM parametre WHERE produit = 0 AND entree = 'TelvixReponseDepot'")).empty()
                                ? QString()
                                : CelluleSvc(s.Lire(QStringLiteral("SELECT valeur FROM parametre WHERE produit = 0 AND entree = 'TelvixReponseDepot'"))[0], 0);
-    if (!forcee.isEmpty())
+    if (!forcee.isEmpty()) {
+        // The answer the test imposes stands for a portal that refused the deposit.
+        EchecSvc(o, QStringLiteral("Dépôt refusé par le portail."), QStringLiteral("Réponse du portail : ") + forcee);
         return TexteSvc(forcee);
+    }
     const bool partenaire = o.Valeurs.count(QStringLiteral(".partenaireUtil")) != 0;
     if ((partenaire && !CompteTelvix(s, QStringLiteral("partenaire"), ValeurSvc(o, ".partenaireUtil"), ValeurSvc(o, ".partenaireMdp")))
         || !CompteTelvix(s, QStringLiteral("cabinet"), ValeurSvc(o, ".cabinetUtil"), ValeurSvc(o, ".cabinetMdp"))) {
