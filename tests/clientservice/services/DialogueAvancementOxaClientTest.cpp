@@ -3,6 +3,8 @@
 // Applique; and its routines (period texts, follow-up level, whether the feed applies).
 #include "clientservice/U_DialogueOxaClientAvancement.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 
 using kwetest::TTransportOxaClient;
@@ -177,5 +179,44 @@ TEST(AvancementActifTest, FauxSansDossierOuvertSansRequete)
     DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('O');
     EXPECT_FALSE(AvancementActif());
 }
+
+// On the Jet bases: firm 01 with dossier D1 open, PARAMETRAGE of the firm's accounting base.
+struct TCasAvancementActif {
+    const char* Nom;
+    bool CabinetOxa;
+    const char* AdrCode;
+    bool ParAvancement;
+    bool Attendu;
+};
+KWE_CAS_NOMME(TCasAvancementActif, Nom)
+
+class AvancementActifBasesTest : public testing::TestWithParam<TCasAvancementActif> {
+protected:
+    void TearDown() override { ParametrageCommun().OxaClientSQLServeur = FServeur; }
+    QString FServeur = ParametrageCommun().OxaClientSQLServeur;
+};
+
+TEST_P(AvancementActifBasesTest, SelonLeCabinetLeCodeEtLeParametrage)
+{
+    const auto& c = GetParam();
+    kwebases::TDescriptionBase compta = kwebases::DescriptionComptaCabinet();
+    compta.Tables.push_back({QStringLiteral("PARAMETRAGE"), QStringLiteral("whether the progress feed applies"), QString(),
+                             QStringLiteral("PAR_AVANCEMENT:B")});
+    compta.Lignes.push_back({QStringLiteral("PARAMETRAGE"), {{QStringLiteral("PAR_AVANCEMENT"), c.ParAvancement}}});
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::Jet, std::nullopt, kwebases::DescriptionCommun(),
+                                           kwebases::DescriptionComptaDossier(), compta);
+    kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1"));
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral("srv-oxa");
+    DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = c.CabinetOxa ? QLatin1Char('O') : QLatin1Char('N');
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QString::fromLatin1(c.AdrCode);
+    EXPECT_EQ(AvancementActif(), c.Attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, AvancementActifBasesTest,
+                         testing::Values(TCasAvancementActif{"actif", true, "ADRD1", true, true},
+                                         TCasAvancementActif{"parametrage_non", true, "ADRD1", false, false},
+                                         TCasAvancementActif{"cabinet_sans_service", false, "ADRD1", true, false},
+                                         TCasAvancementActif{"code_adresse_blanc", true, "   ", true, false}),
+                         kwetest::NomDuCas());
 
 }   // namespace
