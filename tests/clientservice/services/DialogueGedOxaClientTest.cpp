@@ -144,6 +144,38 @@ TEST_P(DialogueGedOxaClientTest, EchecsDonnentLesValeursVidesEtLesSuppressionsZe
     EXPECT_EQ(ged->RecupererKWEDocument(id).DocNom, QString());
 }
 
+TEST_P(DialogueGedOxaClientTest, ListeDesNoeudsEtSuppressionParCriteres)
+{
+    auto ged = GedConnecte();
+    const QString fichier = EcrireFichier(QStringLiteral("c.txt"), QByteArrayLiteral("c"));
+    const QString f1 = ged->AjouterDocumentAuto(fichier, u"12"_qs, u"Facture 1"_qs, QString(), u"2024"_qs, u"TIERS=DUPONT;PIECE=F1"_qs, 0, 0, false);
+    const QString f2 = ged->AjouterDocumentAuto(fichier, u"12"_qs, u"Facture 2"_qs, QString(), u"2024"_qs, u"TIERS=MARTIN"_qs, 0, 0, false);
+    const QString b1 = ged->AjouterDocumentAuto(fichier, u"13"_qs, u"Bilan"_qs, QString(), u"2024"_qs, u"TIERS=DUPONT"_qs, 0, 0, false);
+    // The list covers the nodes added.
+    ASSERT_TRUE(ged->AjouterArbo(13));
+    ASSERT_EQ(ged->RecupererNbListInfoDoc(), 1);
+    const TKWEDocument d = ged->RecupererInfoDocDansListe(0);
+    EXPECT_EQ(d.DaaId, b1);
+    EXPECT_EQ(d.DocNom, QStringLiteral("Bilan"));
+    EXPECT_EQ(d.ColCode, QStringLiteral("JDUPONT"));
+    EXPECT_EQ(d.DateCreation.size(), 12);
+    // A position the list does not have gives the empty record.
+    EXPECT_EQ(ged->RecupererInfoDocDansListe(5).DaaId, QString());
+    ASSERT_TRUE(ged->ViderListeArbo());
+    EXPECT_EQ(ged->RecupererNbListInfoDoc(), 0);
+    // Name or piece within a node and a year.
+    EXPECT_EQ(ged->RecupererDaaIdGedNomOuPiece(u"12"_qs, u"Facture 2"_qs, u"F1"_qs, u"2024"_qs), (std::vector<int>{f1.toInt(), f2.toInt()}));
+
+    // By criteria: the identifiers in order, then their deletion.
+    const std::unique_ptr<KWEFiltreCritere> filtre = KWEFiltreCritere::Create();
+    ASSERT_TRUE(filtre->AjouterCritere(u"TIERS"_qs, u"DUPONT"_qs));
+    EXPECT_EQ(ged->GetDocumentsAvecFiltreCritere(filtre.get(), QString()), (QStringList{f1, b1}));
+    EXPECT_EQ(ged->GetDocumentsAvecFiltreCritere(filtre.get(), u"12"_qs), (QStringList{f1}));
+    EXPECT_EQ(ged->SupprimerDocumentsAvecFiltreCritere(filtre.get()), 2);
+    EXPECT_TRUE(ged->GetDocumentsAvecFiltreCritere(filtre.get(), QString()).isEmpty());
+    EXPECT_EQ(ged->RecupererKWEDocument(f2.toInt()).DocNom, QStringLiteral("Facture 2"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, DialogueGedOxaClientTest,
                          testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
                          kwetest::NomTransportServicesOxaClient());
