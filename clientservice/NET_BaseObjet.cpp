@@ -194,6 +194,17 @@ long double LireDecimalNET(const TValeurNET& Valeur, const QString& Contexte)
     return strtold_l(texte.constData(), nullptr, LocaleCNET());
 }
 
+QString TexteDecimalNET(Currency Valeur)
+{
+    const int64_t brut = Valeur.Raw();
+    // The magnitude as unsigned, so that the smallest amount has one too.
+    const uint64_t m = brut < 0 ? uint64_t(0) - uint64_t(brut) : uint64_t(brut);
+    return QStringLiteral("%1%2.%3")
+        .arg(brut < 0 ? QStringLiteral("-") : QString())
+        .arg(m / 10000)
+        .arg(uint(m % 10000), 4, 10, QLatin1Char('0'));
+}
+
 THandleNET LireReferenceNET(const TValeurNET& Valeur, TTypeValeurNET Attendu, const QString& Contexte)
 {
     if (Valeur.Type == TTypeValeurNET::Null)

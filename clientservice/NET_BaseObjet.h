@@ -7,6 +7,7 @@
 // the remote object is released once, when its last proxy is freed.
 #pragma once
 #include "platform/pont/PontNET.h"
+#include "platform/rtl/Currency.h"
 
 #include <QString>
 #include <cstdint>
@@ -102,6 +103,8 @@ qint32 LireEntier32NET(const TValeurNET& Valeur, const QString& Contexte);
 qint64 LireEntier64NET(const TValeurNET& Valeur, const QString& Contexte);
 double LireDoubleNET(const TValeurNET& Valeur, const QString& Contexte);
 long double LireDecimalNET(const TValeurNET& Valeur, const QString& Contexte);
+// The exact text of an amount as a Decimal travels: sign, units, "." and four decimals.
+QString TexteDecimalNET(Currency Valeur);
 // The handle of an object reference of the tag expected (0 for null); mismatch otherwise.
 THandleNET LireReferenceNET(const TValeurNET& Valeur, TTypeValeurNET Attendu, const QString& Contexte);
 [[noreturn]] void LeverTypeIncompatibleNET(const QString& Attendu, const TValeurNET& Valeur, const QString& Contexte);
@@ -171,6 +174,9 @@ struct NETDouble {
 struct NETDecimal {
     static constexpr std::string_view Nom = "Decimal";
     static constexpr TTypeValeurNET Tag = TTypeValeurNET::Decimal;
+    // Written from an amount, exactly: its text with four decimals ("-12.5000").
+    using Parametre = Currency;
+    static TValeurNET Ecrire(Currency v) { return TValeurNET::Decimal(TexteDecimalNET(v)); }
     using Resultat = long double;
     static long double Lire(const std::shared_ptr<IPontNET>&, const TValeurNET& v, const QString& c) { return LireDecimalNET(v, c); }
 };

@@ -1,7 +1,8 @@
 // The proxies of the client service's remote classes (unit NET.KWEOxaClientCOM): one class per
 // remote class of NET_KWEOxaClientCOM_Catalogue.h, generated from its rows. A proxy offers the
 // remote constructors as static Create(...) returning the proxy the caller owns, each remote
-// method under its name, each property as a reader Nom() and, when writable, a writer Nom(value).
+// method under its name, each property as a reader Nom() when readable and a writer Nom(value) when
+// writable.
 // Every call is one synchronous call through the bridge (NET_BaseObjet.h); the proxies add no
 // logic. Object results are proxies the caller owns (none: nullptr); object arguments stay the
 // caller's.
@@ -108,6 +109,7 @@ private:
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     TTypeNET<T>::Resultat Nom();                                                               \
     void Nom(TTypeNET<T>::Parametre Valeur);
+#define KWE_ECRITURE(C, Nom, Distant, T) void Nom(TTypeNET<T>::Parametre Valeur);
 #include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 // The catalogue as data: one row per member, parameter tags in wire order, result tag and the

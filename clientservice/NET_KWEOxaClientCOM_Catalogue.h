@@ -3,7 +3,7 @@
 // with its program name, remote name, declared parameter types in wire order and result type.
 // The proxies, the catalogue table and the tests are all generated from these rows: the includer
 // defines the row macros it needs (KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE,
-// KWE_LECTURE_ECRITURE, KWE_EVENEMENT) and walks the rows with NET_KWEOxaClientCOM_Parcours.h.
+// KWE_LECTURE_ECRITURE, KWE_ECRITURE, KWE_EVENEMENT) and walks the rows with NET_KWEOxaClientCOM_Parcours.h.
 // No include guard: included once per walk.
 //
 // Parameters are (declared type, name) pairs in wire order. Declared types: NETString, NETBoolean,
@@ -514,6 +514,228 @@ KWE_LECTURE(KWEChaineCnxAES128, serveur, "serveur", NETString)
 KWE_LECTURE(KWEChaineCnxAES128, bDD, "bDD", NETString)
 KWE_LECTURE(KWEChaineCnxAES128, codeDossier, "codeDossier", NETString)
 KWE_FIN(KWEChaineCnxAES128)
+
+// Namespace Avancement: the progress of a dossier's production.
+KWE_CLASSE(KWEAvancement, "KWEOxaClientCOM.Avancement.KWEAvancement", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEAvancement)
+KWE_CONSTRUCTEUR(KWEAvancement)
+KWE_OPERATIONS_SERVICE(KWEAvancement)
+KWE_METHODE(KWEAvancement, SetCodeDossier, "SetCodeDossier", NETBoolean, (NETString, aSadrcode))
+KWE_METHODE(KWEAvancement, AjouteCodeFamille, "AjouteCodeFamille", NETBoolean, (AvancementCodeFamille, aCodeFamille))
+KWE_METHODE(KWEAvancement, AjouteCode, "AjouteCode", NETBoolean, (AvancementCode, aCode))
+KWE_METHODE(KWEAvancement, AjouteValeur, "AjouteValeur", NETInteger, (AvancementValeur, aValeur))
+KWE_METHODE(KWEAvancement, Applique, "Applique", NETBoolean)
+KWE_METHODE(KWEAvancement, AjouteDestinataire, "AjouteDestinataire", NETBoolean, (AvancementValeur, aAvcValeur), (KWEAvancementSuivi, aValeur))
+KWE_METHODE(KWEAvancement, setAcs, "setAcs", NETInteger, (NETString, aIdInfent), (NETString, aDestinataire), (NETInteger, aEtat), (NETString, aInfo))
+KWE_METHODE(KWEAvancement, setArs, "setArs", NETInteger, (NETString, aIdInfent), (NETString, aDestinataire), (NETInteger, aEtat), (NETString, aInfo))
+KWE_METHODE(KWEAvancement, supprimeDestinataire, "supprimeDestinataire", NETInteger, (KWEAvancementFiltreSuivi, aFiltre))
+KWE_METHODE(KWEAvancement, SupprimerValeur, "SupprimerValeur", NETBoolean, (AvancementValeur, aValeur))
+KWE_METHODE(KWEAvancement, SupprimerCode, "SupprimerCode", NETInteger, (AvancementCode, aCode))
+KWE_METHODE(KWEAvancement, SupprimerCodeFamille, "SupprimerCodeFamille", NETInteger, (AvancementCodeFamille, aCodeFamille))
+KWE_METHODE(KWEAvancement, SupprimerValeurs, "SupprimerValeurs", NETInteger, (KWEAvancementFiltre, aFiltre))
+KWE_METHODE(KWEAvancement, RecupererValeurNonSupprimeeAvecParcours, "RecupererValeurNonSupprimeeAvecParcours", AvancementValeur, (NETInteger, aPosition))
+KWE_FIN(KWEAvancement)
+
+KWE_CLASSE(AvancementCodeFamille, "KWEOxaClientCOM.Avancement.AvancementCodeFamille", TCTBaseObject)
+KWE_OPERATIONS_OBJET(AvancementCodeFamille)
+KWE_CONSTRUCTEUR(AvancementCodeFamille)
+KWE_LECTURE_ECRITURE(AvancementCodeFamille, Code, "Code", NETString)
+KWE_LECTURE_ECRITURE(AvancementCodeFamille, Libelle, "Libelle", NETString)
+KWE_LECTURE_ECRITURE(AvancementCodeFamille, SousType, "SousType", NETInteger)
+KWE_LECTURE_ECRITURE(AvancementCodeFamille, TypeNET, "Type", NETInteger)
+KWE_FIN(AvancementCodeFamille)
+
+KWE_CLASSE(AvancementCode, "KWEOxaClientCOM.Avancement.AvancementCode", TCTBaseObject)
+KWE_OPERATIONS_OBJET(AvancementCode)
+KWE_CONSTRUCTEUR(AvancementCode)
+KWE_LECTURE_ECRITURE(AvancementCode, CodeFamille, "CodeFamille", NETString)
+KWE_LECTURE_ECRITURE(AvancementCode, CodeProd, "CodeProd", NETString)
+KWE_LECTURE_ECRITURE(AvancementCode, Description, "Description", NETString)
+KWE_LECTURE_ECRITURE(AvancementCode, Libelle, "Libelle", NETString)
+KWE_LECTURE_ECRITURE(AvancementCode, JournalObligatoire, "JournalObligatoire", NETBoolean)
+KWE_LECTURE_ECRITURE(AvancementCode, NicObligatoire, "NicObligatoire", NETBoolean)
+KWE_FIN(AvancementCode)
+
+KWE_CLASSE(AvancementValeur, "KWEOxaClientCOM.Avancement.AvancementValeur", TCTBaseObject)
+KWE_OPERATIONS_OBJET(AvancementValeur)
+KWE_CONSTRUCTEUR(AvancementValeur)
+KWE_LECTURE_ECRITURE(AvancementValeur, AAAAMM, "AAAAMM", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, CodeProd, "CodeProd", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, DatePrevue, "DatePrevue", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, DateRealisation, "DateRealisation", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, Journal, "Journal", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, Nic, "Nic", NETString)
+KWE_LECTURE_ECRITURE(AvancementValeur, Montant, "Montant", NETDecimal)
+KWE_LECTURE_ECRITURE(AvancementValeur, NbRealise, "NbRealise", NETInteger)
+KWE_FIN(AvancementValeur)
+
+KWE_CLASSE(KWEAvancementSuivi, "KWEOxaClientCOM.Avancement.KWEAvancementSuivi", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEAvancementSuivi)
+KWE_CONSTRUCTEUR(KWEAvancementSuivi)
+KWE_ECRITURE(KWEAvancementSuivi, Destinataire, "Destinataire", NETString)
+KWE_ECRITURE(KWEAvancementSuivi, idInfent, "idInfent", NETString)
+KWE_ECRITURE(KWEAvancementSuivi, Info, "Info", NETString)
+KWE_ECRITURE(KWEAvancementSuivi, EtatSuivi, "EtatSuivi", NETInteger)
+KWE_ECRITURE(KWEAvancementSuivi, TypeSuivi, "TypeSuivi", NETInteger)
+KWE_FIN(KWEAvancementSuivi)
+
+KWE_CLASSE(KWEAvancementFiltre, "KWEOxaClientCOM.Avancement.KWEAvancementFiltre", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEAvancementFiltre)
+KWE_CONSTRUCTEUR(KWEAvancementFiltre)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltre, CodeFamille, "CodeFamille", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltre, CodeProd, "CodeProd", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltre, Debut, "Debut", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltre, Fin, "Fin", NETString)
+KWE_FIN(KWEAvancementFiltre)
+
+KWE_CLASSE(KWEAvancementFiltreSuivi, "KWEOxaClientCOM.Avancement.KWEAvancementFiltreSuivi", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEAvancementFiltreSuivi)
+KWE_CONSTRUCTEUR(KWEAvancementFiltreSuivi)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltreSuivi, Destinataire, "Destinataire", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltreSuivi, idInfent, "idInfent", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltreSuivi, Nic, "Nic", NETString)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltreSuivi, EtatSuivi, "EtatSuivi", NETInteger)
+KWE_LECTURE_ECRITURE(KWEAvancementFiltreSuivi, TypeSuivi, "TypeSuivi", NETInteger)
+KWE_FIN(KWEAvancementFiltreSuivi)
+
+// Namespace Ged: the firm's document store.
+KWE_CLASSE(KWEGed, "KWEOxaClientCOM.Ged.KWEGed", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEGed)
+KWE_CONSTRUCTEUR(KWEGed)
+KWE_OPERATIONS_SERVICE(KWEGed)
+KWE_METHODE(KWEGed, SetCodeDossier, "SetCodeDossier", NETBoolean, (NETString, aSadrcode))
+KWE_METHODE(KWEGed, getCodeExerciceFromDate, "getCodeExerciceFromDate", NETString, (NETString, aDate))
+KWE_METHODE(KWEGed, creerExercice, "creerExercice", NETString, (NETString, aDatefin), (NETString, aDatedebut))
+KWE_METHODE(KWEGed, getLibelleFromArbogedid, "getLibelleFromArbogedid", NETString, (NETString, aArbogedid))
+KWE_METHODE(KWEGed, getDocument, "getDocument", NETString, (NETString, aSdaaid))
+KWE_METHODE(KWEGed, getDocumentCrypte, "getDocumentCrypte", NETString, (NETString, aSdaaid))
+KWE_METHODE(KWEGed, ajouteDocumentAuto, "ajouteDocumentAuto", NETString, (KWEDocumentStockage, aDocument))
+KWE_METHODE(KWEGed, ajouteDocumentCrypteAuto, "ajouteDocumentCrypteAuto", NETString, (KWEDocumentStockage, aDocument))
+KWE_METHODE(KWEGed, ajouteDocumentSemiAuto, "ajouteDocumentSemiAuto", NETString, (KWEDocumentStockage, aDocument), (NETBoolean, aMultidossier))
+KWE_METHODE(KWEGed, ajouteDocumentManuel, "ajouteDocumentManuel", NETString, (KWEDocumentStockage, aDocument), (NETBoolean, aMultidossier))
+KWE_METHODE(KWEGed, getEnrDocument, "getEnrDocument", KWEDocument, (NETString, aDaaid))
+KWE_METHODE(KWEGed, GetDocumentsAvecFiltreCritere, "GetDocumentsAvecFiltreCritere", StringArray, (KWEFiltreCritere, aFiltreCritere), (NETString, aArbogedid))
+KWE_METHODE(KWEGed, SupprimerDocuments, "SupprimerDocuments", NETInteger, (StringArray, aDaaIds))
+KWE_METHODE(KWEGed, RecupererInfoDocument, "RecupererInfoDocument", KWEDocument, (NETString, aDaaId))
+KWE_METHODE(KWEGed, ModifierDocument, "ModifierDocument", NETBoolean, (KWEDocument, aDocument))
+KWE_METHODE(KWEGed, AffecterCritere, "AffecterCritere", NETBoolean, (NETString, aDaaId), (NETString, aCode), (NETString, aValeur))
+KWE_METHODE(KWEGed, SupprimerCritere, "SupprimerCritere", NETBoolean, (NETString, aDaaId), (NETString, aCode))
+KWE_METHODE(KWEGed, RecupererNbListInfoDoc, "RecupererNbListInfoDoc", NETInteger)
+KWE_METHODE(KWEGed, RecupererInfoDocDansListe, "RecupererInfoDocDansListe", KWEDocument, (NETInteger, aIPosition))
+KWE_METHODE(KWEGed, AjouterArbo, "AjouterArbo", NETBoolean, (NETInteger, aIdArbo))
+KWE_METHODE(KWEGed, ViderListeArbo, "ViderListeArbo", NETBoolean)
+KWE_METHODE(KWEGed, RecupererPlanDeClassementDossier, "RecupererPlanDeClassementDossier", Int64Array)
+KWE_METHODE(KWEGed, RecupererDaaIdGedNomOuPiece, "RecupererDaaIdGedNomOuPiece", Int64Array, (NETString, aArboGedId), (NETString, aNomDocument), (NETString, aPiece), (NETString, aExoCode))
+KWE_FIN(KWEGed)
+
+#define KWE_PROPRIETES_DOCUMENT_GED(C)                                                             \
+    KWE_LECTURE_ECRITURE(C, ArbogedId, "ArbogedId", NETString)                                     \
+    KWE_LECTURE_ECRITURE(C, Chiffre, "Chiffre", NETString)                                         \
+    KWE_LECTURE_ECRITURE(C, CodeCollab, "CodeCollab", NETString)                                   \
+    KWE_LECTURE_ECRITURE(C, Commentaire, "Commentaire", NETString)                                 \
+    KWE_LECTURE_ECRITURE(C, DaaId, "DaaId", NETString)                                             \
+    KWE_LECTURE_ECRITURE(C, DateCreation, "DateCreation", NETString)                               \
+    KWE_LECTURE_ECRITURE(C, DocNom, "DocNom", NETString)                                           \
+    KWE_LECTURE_ECRITURE(C, ExoCode, "ExoCode", NETString)                                         \
+    KWE_LECTURE_ECRITURE(C, MotsClefs, "MotsClefs", NETString)                                     \
+    KWE_LECTURE_ECRITURE(C, NiveauArchive, "NiveauArchive", NETString)                             \
+    KWE_LECTURE_ECRITURE(C, Origine, "Origine", NETString)                                         \
+    KWE_LECTURE_ECRITURE(C, Sujet, "Sujet", NETString)                                             \
+    KWE_LECTURE_ECRITURE(C, Diffusable, "Diffusable", NETBoolean)                                  \
+    KWE_LECTURE_ECRITURE(C, iTypeSignature, "iTypeSignature", NETInteger)                          \
+    KWE_LECTURE(C, extrait, "extrait", NETBoolean)                                                 \
+    KWE_LECTURE(C, online, "online", NETBoolean)                                                   \
+    KWE_METHODE(C, GetNbCriteres, "GetNbCriteres", NETInteger)                                     \
+    KWE_METHODE(C, Critere, "Critere", KWECritere, (NETInteger, aIdx))
+
+KWE_CLASSE(KWEDocument, "KWEOxaClientCOM.Ged.KWEDocument", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEDocument)
+KWE_CONSTRUCTEUR(KWEDocument, (TObjetNET, aDaaa))
+KWE_PROPRIETES_DOCUMENT_GED(KWEDocument)
+KWE_FIN(KWEDocument)
+
+KWE_CLASSE(KWEDocumentStockage, "KWEOxaClientCOM.Ged.KWEDocumentStockage", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEDocumentStockage)
+KWE_CONSTRUCTEUR(KWEDocumentStockage)
+KWE_PROPRIETES_DOCUMENT_GED(KWEDocumentStockage)
+KWE_LECTURE_ECRITURE(KWEDocumentStockage, Fichier, "Fichier", NETString)
+KWE_METHODE(KWEDocumentStockage, ajouteCritere, "ajouteCritere", NETRien, (NETString, aCode), (NETString, aValeur))
+KWE_METHODE(KWEDocumentStockage, ajouteDateHeureCreation, "ajouteDateHeureCreation", NETBoolean, (NETString, aDatecreate))
+KWE_FIN(KWEDocumentStockage)
+#undef KWE_PROPRIETES_DOCUMENT_GED
+
+KWE_CLASSE(KWECritere, "KWEOxaClientCOM.Ged.KWECritere", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWECritere)
+KWE_CONSTRUCTEUR(KWECritere)
+KWE_CONSTRUCTEUR(KWECritere, (TObjetNET, aCritere))
+KWE_LECTURE_ECRITURE(KWECritere, Code, "Code", NETString)
+KWE_LECTURE_ECRITURE(KWECritere, Libelle, "Libelle", NETString)
+KWE_LECTURE_ECRITURE(KWECritere, Valeur, "Valeur", NETString)
+KWE_FIN(KWECritere)
+
+KWE_CLASSE(KWEFiltreCritere, "KWEOxaClientCOM.Ged.KWEFiltreCritere", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEFiltreCritere)
+KWE_CONSTRUCTEUR(KWEFiltreCritere)
+KWE_METHODE(KWEFiltreCritere, AjouterCritere, "AjouterCritere", NETBoolean, (NETString, aCodeCritere), (NETString, aValeur))
+KWE_METHODE(KWEFiltreCritere, ViderFiltreCriteres, "ViderFiltreCriteres", NETRien)
+KWE_FIN(KWEFiltreCritere)
+
+// Namespaces Paie and KWEPaie: the payroll services.
+KWE_CLASSE(KWEPaie, "KWEOxaClientCOM.Paie.KWEPaie", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEPaie)
+KWE_CONSTRUCTEUR(KWEPaie)
+KWE_OPERATIONS_SERVICE(KWEPaie)
+KWE_METHODE(KWEPaie, SetCodeDossier, "SetCodeDossier", NETBoolean, (NETString, aSadrcode))
+KWE_METHODE(KWEPaie, isWebUser, "isWebUser", NETBoolean, (NETString, aEmpCodePaie))
+KWE_FIN(KWEPaie)
+
+KWE_CLASSE(KWEPaieParametres, "KWEOxaClientCOM.Paie.KWEPaieParametres", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEPaieParametres)
+KWE_CONSTRUCTEUR(KWEPaieParametres)
+KWE_LECTURE_ECRITURE(KWEPaieParametres, AdresseServeurCommuns, "AdresseServeurCommuns", NETString)
+KWE_LECTURE_ECRITURE(KWEPaieParametres, AdresseServeurDossiers, "AdresseServeurDossiers", NETString)
+KWE_LECTURE_ECRITURE(KWEPaieParametres, AdresseServiceCalcul, "AdresseServiceCalcul", NETString)
+KWE_FIN(KWEPaieParametres)
+
+KWE_CLASSE(OxaKWEPaie, "KWEOxaClientCOM.KWEPaie.OxaKWEPaie", TCTBaseObject)
+KWE_OPERATIONS_OBJET(OxaKWEPaie)
+KWE_CONSTRUCTEUR(OxaKWEPaie)
+KWE_METHODE(OxaKWEPaie, Connect, "Connect", NETRien, (NETString, aPServeur), (NETString, aPBase), (NETString, aPUser), (NETString, aPPassword), (NETString, aPCodeEnv))
+KWE_METHODE(OxaKWEPaie, Deconnect, "Deconnect", NETRien)
+KWE_METHODE(OxaKWEPaie, SupprimerConnexionsEnAttente, "SupprimerConnexionsEnAttente", NETRien)
+KWE_LECTURE(OxaKWEPaie, errMsg, "errMsg", NETString)
+KWE_LECTURE(OxaKWEPaie, errMsgComplet, "errMsgComplet", NETString)
+KWE_LECTURE(OxaKWEPaie, estConnecte, "estConnecte", NETBoolean)
+KWE_METHODE(OxaKWEPaie, SetCodeDossier, "SetCodeDossier", NETBoolean, (NETString, aSadrcode))
+KWE_METHODE(OxaKWEPaie, RecupererProfilAcces, "RecupererProfilAcces", NETString, (NETString, aSadrcode))
+KWE_METHODE(OxaKWEPaie, creeMajBaseKWEPaie, "creeMajBaseKWEPaie", NETBoolean, (NETString, aPeriodeSurCreation))
+KWE_METHODE(OxaKWEPaie, GetDocumentsCritereActPaie, "GetDocumentsCritereActPaie", StringArray, (KWEFiltreCritere, aFiltreCritere))
+KWE_METHODE(OxaKWEPaie, GetDocumentDaaIdAvecCritereActPaie, "GetDocumentDaaIdAvecCritereActPaie", StringArray, (KWEFiltreCritere, aFiltreCritere), (NETInteger, aIdContrat))
+KWE_METHODE(OxaKWEPaie, RecupererParametres, "RecupererParametres", KWEPaieParametres, (NETString, aCodeCabinet))
+KWE_METHODE(OxaKWEPaie, RecupererArbogedidRetoursCRMs, "RecupererArbogedidRetoursCRMs", NETString)
+KWE_METHODE(OxaKWEPaie, RecupererModeleDossier, "RecupererModeleDossier", KWEDocument, (NETString, aIdentifiantModele), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, RecupererModeleCabinet, "RecupererModeleCabinet", KWEDocument, (NETInteger, aAdrIdDossierCabinet), (NETString, aIdentifiantModele), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, RecupererModeleContrat, "RecupererModeleContrat", KWEDocument, (NETString, aIdentifiantModele), (NETInteger, aIdContrat), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, SauverModeleDossier, "SauverModeleDossier", NETRien, (NETString, aIdentifiantModele), (NETString, aFichier), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, SauverModeleCabinet, "SauverModeleCabinet", NETRien, (NETInteger, aAdrIdDossierCabinet), (NETString, aIdentifiantModele), (NETString, aFichier), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, SauverModeleContrat, "SauverModeleContrat", NETRien, (NETString, aIdentifiantModele), (NETString, aFichier), (NETInteger, aIdContrat), (NETString, aPaieModele))
+KWE_METHODE(OxaKWEPaie, ValiderTokenAsync, "ValiderTokenAsync", NETBoolean, (NETString, aToken))
+KWE_METHODE(OxaKWEPaie, TelechargerDocumentsEtabKelto, "TelechargerDocumentsEtabKelto", NETString, (NETInteger, aIdEtab), (NETInteger, aPlanClass))
+KWE_FIN(OxaKWEPaie)
+
+// Namespace Telvix: the EDI filing portal.
+KWE_CLASSE(KWEWSTelvix, "KWEOxaClientCOM.Telvix.KWEWSTelvix", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEWSTelvix)
+KWE_CONSTRUCTEUR(KWEWSTelvix)
+KWE_OPERATIONS_SERVICE(KWEWSTelvix)
+KWE_METHODE(KWEWSTelvix, DeposerDocument, "DeposerDocument", NETString, (NETString, aNomEnvoi), (NETInteger, aTeleProcedure), (NETString, aCheminFichier), (NETBoolean, aEnvoiReel))
+KWE_METHODE(KWEWSTelvix, RecupererCR, "RecupererCR", StringArray, (NETString, aDeclarationId), (NETBoolean, aRecupACS), (NETBoolean, aEnvoiReel))
+KWE_METHODE(KWEWSTelvix, RecupererDeclarationsID, "RecupererDeclarationsID", StringArray, (NETString, aDepositId), (NETBoolean, aEnvoiReel))
+KWE_METHODE(KWEWSTelvix, RecupererIdentifiantDestinataire, "RecupererIdentifiantDestinataire", StringArray, (NETString, aDepositId))
+KWE_METHODE(KWEWSTelvix, ParametrerIdentifiants, "ParametrerIdentifiants", NETRien, (NETString, aUtilisateurMarqueBlanche), (NETString, aMotDePasseMarqueBlanche), (NETString, aUtilisateurCabinet), (NETString, aMotDePasseCabinet))
+KWE_METHODE(KWEWSTelvix, ParametrerIdentifiants, "ParametrerIdentifiants", NETRien, (NETString, aUtilisateurCabinet), (NETString, aMotDePasseCabinet))
+KWE_METHODE(KWEWSTelvix, ParametrerCheminReception, "ParametrerCheminReception", NETBoolean, (NETString, aCheminReception))
+KWE_FIN(KWEWSTelvix)
 
 #undef KWE_OPERATIONS_SERVICE
 #undef KWE_OPERATIONS_OBJET

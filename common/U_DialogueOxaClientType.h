@@ -116,3 +116,57 @@ struct TKWEChaineCnxAES128 {
 };
 
 using TArrayOfIDossier = std::vector<TypeIDossier>;
+
+// ---- Documents of the client service's document store, and EDI filings through its portal.
+
+// One document of the document store (empty texts, false and 0: none). ArbogedId is the node of
+// the filing plan, ExoCode the financial year, DaaId the document's identifier, ColCode the
+// collaborator who filed it.
+struct TKWEDocument {
+    QString ArbogedId, DocNom, Origine, ExoCode, Sujet, Commentaire, MotsClefs, NiveauArchive, Chiffre;
+    bool Diffusable = false;
+    int ITypeSignature = 0;
+    QString DaaId, ColCode, DateCreation;
+
+    // The empty record.
+    static TKWEDocument Create() { return {}; }
+    // Every field copied from a document proxy of the client service (read in the order of its
+    // properties' names); none gives the empty record. The proxy stays the caller's.
+    template <class TProxyDocument>
+    static TKWEDocument Create(TProxyDocument* Infos)
+    {
+        TKWEDocument d;
+        if (!Infos)
+            return d;
+        d.ArbogedId = Infos->ArbogedId();
+        d.Chiffre = Infos->Chiffre();
+        d.ColCode = Infos->CodeCollab();
+        d.Commentaire = Infos->Commentaire();
+        d.DaaId = Infos->DaaId();
+        d.DateCreation = Infos->DateCreation();
+        d.Diffusable = Infos->Diffusable();
+        d.DocNom = Infos->DocNom();
+        d.ExoCode = Infos->ExoCode();
+        d.ITypeSignature = Infos->iTypeSignature();
+        d.MotsClefs = Infos->MotsClefs();
+        d.NiveauArchive = Infos->NiveauArchive();
+        d.Origine = Infos->Origine();
+        d.Sujet = Infos->Sujet();
+        return d;
+    }
+};
+
+// Criteria of a document, each a proxy the caller owns.
+using TArrayOfKWECritere = std::vector<std::unique_ptr<::KWECritere>>;
+
+// Sender identity and recipient of an EDI filing.
+struct TWSTelvixIdentDest {
+    QString Infent;
+    QString Destinataire;
+};
+
+// Kind of EDI filing; the ordinal crosses to the client service as an integer.
+enum class TTeleProcedureWSTelvix {
+    DADS_U, TDFC, TVA, DUCS, DUE, PAIEMENT, AED, DSI, DSN, REQUETE, IR, DRP, DPAE, OGA, PART,
+    WEB_TDFC, WEB_TVA, WEB_PAIEMENT, WEB_REQUETE, WEB_PART
+};

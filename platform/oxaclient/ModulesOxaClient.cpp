@@ -3,6 +3,7 @@
 // bookkeeping link and the connection strings, with the bridge's arrays.
 #include "platform/oxaclient/ChiffrementOxaClient.h"
 #include "platform/oxaclient/MaintenanceOxaClient.h"
+#include "platform/oxaclient/OutilsServicesOxaClient.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
 
 #include <QDateTime>
@@ -1290,6 +1291,19 @@ void EnregistrerERPOxa(TServiceOxaClient& s)
 
 }   // namespace
 
+// The document-store, progress, payroll and filing-portal services (OutilsServicesOxaClient.h)
+// share the common service operations and the login of the first services.
+void DeclarerServiceCommunOxaClient(TServiceOxaClient& Service, const QString& Classe)
+{
+    ServiceCommunOxa(Service, Classe, false);
+}
+
+bool ConnecterCollaborateurOxaClient(TServiceOxaClient& Service, TObjetOxaClient& Objet, const QString& Utilisateur,
+                                     const QString& MotDePasse, const QString& Serveur, const QString& Base)
+{
+    return ConnecterOxa(Service, Objet, Utilisateur, MotDePasse, Serveur, Base).Booleen;
+}
+
 std::vector<TModuleOxaClient> ModulesOxaClient()
 {
     return {
@@ -1321,5 +1335,9 @@ std::vector<TModuleOxaClient> ModulesOxaClient()
           QStringLiteral("CREATE TABLE IF NOT EXISTS tul_export(dossier TEXT PRIMARY KEY, date_export TEXT)")},
          EnregistrerTulOxa, SemerTulOxa},
         {QStringLiteral("ERP"), {}, EnregistrerERPOxa, {}},
+        ModuleGedOxaClient(),
+        ModuleAvancementOxaClient(),
+        ModulePaieOxaClient(),
+        ModuleTelvixOxaClient(),
     };
 }

@@ -227,6 +227,13 @@ void TServiceOxaClient::AjouterMembre(TMembreOxaClient Membre)
     const QString nom = Membre.Genre == TMembreOxaClient::TGenre::Constructeur
                             ? Membre.Nom + QLatin1Char('/') + QString::number(Membre.Parametres.size())
                             : Membre.Nom;
+    // Methods are also known by their number of parameters ("Nom/2"), so that overloads of one
+    // name each keep their own; the plain name stays the first one declared.
+    if (Membre.Genre == TMembreOxaClient::TGenre::Methode) {
+        F->Membres[{Membre.Classe, nom + QLatin1Char('/') + QString::number(Membre.Parametres.size()), Membre.Genre}] = Membre;
+        if (F->Membres.count({Membre.Classe, nom, Membre.Genre}))
+            return;
+    }
     TEtat::TCleMembreOxaClient cle{Membre.Classe, nom, Membre.Genre};
     F->Membres[cle] = std::move(Membre);
 }
@@ -354,7 +361,11 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
         auto exiger = [&](TMembreOxaClient::TGenre Genre) {
             if (!objet)
                 throw ErreurDistanteOxaClient(QStringLiteral("Objet inconnu : %1").arg(q.Objet));
-            membre = F->Membre(objet->Classe, q.Membre, Genre);
+            membre = Genre == TMembreOxaClient::TGenre::Methode
+                         ? F->Membre(objet->Classe, q.Membre + QLatin1Char('/') + QString::number(q.Arguments.size()), Genre)
+                         : nullptr;
+            if (!membre)
+                membre = F->Membre(objet->Classe, q.Membre, Genre);
             if (!membre)
                 throw ErreurDistanteOxaClient(QStringLiteral("Membre inconnu : %1.%2").arg(objet->Classe, q.Membre));
         };

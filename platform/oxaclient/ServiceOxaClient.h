@@ -113,8 +113,9 @@ public:
     TServiceOxaClient& operator=(const TServiceOxaClient&) = delete;
 
     TTraitementOxaClient Traiter(const TRequetePontNET& Requete);
-    // The member a class declares (a constructor as "Create/<count of arguments>"), as a call finds
-    // it; null when the class has none of that name and kind.
+    // The member a class declares (a constructor as "Create/<count of arguments>", a method also as
+    // "Name/<count of arguments>", which tells overloads apart), as a call finds it; null when the
+    // class has none of that name and kind.
     const TMembreOxaClient* MembreDeclare(const QString& Classe, const QString& Nom, TMembreOxaClient::TGenre Genre);
     // A control command and its answer ({"ok":false,"message":...} when refused).
     QJsonObject Controler(const QJsonObject& Commande);

@@ -37,6 +37,8 @@ struct TAppelCatalogueNET {
             return static_cast<qint64>(5000000000LL + static_cast<qint64>(i));
         else if constexpr (std::is_same_v<T, NETProduit>)
             return static_cast<TCodeProduitNET>(3 + i);
+        else if constexpr (std::is_same_v<T, NETDecimal>)
+            return Currency::FromRaw(-125000 - static_cast<int64_t>(i) * 10000);
         else
             return Recu<T>();
     }
@@ -54,6 +56,8 @@ struct TAppelCatalogueNET {
             return TValeurNET::Entier64(v);
         else if constexpr (std::is_same_v<T, NETProduit>)
             return TValeurNET::CodeProduit(static_cast<qint32>(v));
+        else if constexpr (std::is_same_v<T, NETDecimal>)
+            return TValeurNET::Decimal(QStringLiteral("-%1.5000").arg(-v.Raw() / 10000));
         else
             return TValeurNET::Reference(v->Handle(), T::KTagNET);
     }
@@ -109,6 +113,11 @@ std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
                      }});
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     KWE_LECTURE(C, Nom, Distant, T)                                                            \
+    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
+                     }});
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
     liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
                          auto proxy = a.Recu<C>();                                             \
                          a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \

@@ -1,7 +1,9 @@
 // The process-wide state of the dialogue objects that every test of this binary gives back: the
 // trace-file and link-error flags, the run's credentials, the registered makers (dialogues, maintenance connection), the parameter
-// string, the declared executable name, the common data module, the running programs and a loaded macro script.
+// string, the payroll and filing-portal singletons and the kept deposits, the declared executable name, the common data module, the running programs and a loaded macro script.
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "clientservice/U_DialogueOxaClientPaie.h"
+#include "clientservice/U_WSTelvix.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
@@ -15,6 +17,10 @@ namespace {
     const QString parametres = KWEParametre::ObtenirChaineComplete();
     const TAppli applis = ApplisEnCours();
     return kwetest::TRestaurateur([parametres, applis] {
+        // The payroll singletons (their objects hold proxies of the bridge the test used).
+        oxa::TOxaClientKWEPaie::LibererInstance();
+        oxa::TOxaClientAncienHalvo::LibererInstance();
+        TWSTelvix::Reinitialiser();
         DefinirApplisEnCours(applis);
         oxa::ReinitialiserEtatDialogues();
         DefinirFabriqueDialogueOxaClient(nullptr);

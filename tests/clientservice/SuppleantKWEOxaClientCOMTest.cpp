@@ -455,6 +455,8 @@ struct TParcoursSuppleantProxies {
             return static_cast<qint64>(5000000000LL + static_cast<qint64>(i));
         else if constexpr (std::is_same_v<T, NETProduit>)
             return static_cast<TCodeProduitNET>(1 + i);
+        else if constexpr (std::is_same_v<T, NETDecimal>)
+            return Currency::FromRaw(125000 + static_cast<int64_t>(i));
         else if constexpr (std::is_same_v<T, TObjetNET> || std::is_same_v<T, TCTBaseObject>)
             return std::unique_ptr<T>();
         else
@@ -518,6 +520,13 @@ std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
                      }});
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     KWE_LECTURE(C, Nom, Distant, T)                                                            \
+    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
+                     }});
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
     liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
@@ -588,7 +597,7 @@ TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
     }
     // Every class is reached but those the service only hands out from data the walk has not.
     EXPECT_EQ(nonAtteintes, (std::set<QString>{u"Banque"_qs, u"ConnexionSysteme"_qs, u"Correpondant"_qs, u"Exercice"_qs,
-                                               u"KWERelationCorrespondant"_qs, u"KWERelationDossier"_qs, u"Securite"_qs}));
+                                               u"KWEDocument"_qs, u"KWERelationCorrespondant"_qs, u"KWERelationDossier"_qs, u"Securite"_qs}));
     EXPECT_GT(appeles, catalogue.size() / 2);
     cnx.reset();
     for (const auto& [h, type] : Banc->Controle().Objets())
@@ -622,7 +631,7 @@ TEST(CatalogueSuppleantKWEOxa, LeServiceDeclareChaqueMembreDuCatalogue)
             EXPECT_EQ(m->Parametres, l.Parametres);
             break;
         case TGenreMembreNET::Methode:
-            m = service.MembreDeclare(classe, l.NomDistant, G::Methode);
+            m = service.MembreDeclare(classe, l.NomDistant + QLatin1Char('/') + QString::number(l.Parametres.size()), G::Methode);
             if (!m) {
                 ADD_FAILURE() << "absent du service";
                 break;
