@@ -6,12 +6,13 @@
 // display name, what the layer's start-up keeps (library folders, advanced-settings key), the
 // binding's client-company login, its two flags, the Jet connection pattern, the
 // maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
-// of a firm's opening.
+// of a firm's opening; the registered dossier parts of the data modules.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
@@ -83,6 +84,7 @@ namespace {
         SecuritePDF = securitePDF;
         OublierMotDePassePDF();
         RetirerSurveillanceFicheActive();
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
     });
 });
 }
