@@ -21,6 +21,7 @@
 #include "forms/U_KweMultiEcrans.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -252,6 +253,34 @@ TEST_F(OuvertureCommunBase, EnAccesClientInstFonctionSOuvreEtLeServeurNEstPasTes
     EXPECT_TRUE(FJournal.isEmpty()) << FJournal.join(QLatin1Char(',')).toStdString();
     // The bookkeeping link is taken as active for a client company.
     EXPECT_TRUE(DataModuleBDDCommun()->VerifierTulActif);
+}
+
+TEST_F(OuvertureCommunBase, SansFenetreDeLAppelantLaFenetreDAttenteDuModuleSAfficheEtMontreLErreur)
+{
+    DataModuleBDDCommun()->ModeSilencieux = false;
+    // The body runs inside the module's waiting window, which is gone afterwards.
+    QString titre;
+    DefinirFabriqueDialogueOxaClient([&titre](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormAttente*>(w) && w->isVisible())
+                titre = w->windowTitle();
+        return nullptr;
+    });
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pympaie.exe"));
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral("srv-oxa");
+    DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aPaie}, nullptr);
+    EXPECT_EQ(titre, QStringLiteral("Patientez..."));
+    EXPECT_TRUE(DataModuleBDDCommun()->TableMENU_COMPLEMENTAIRE()->Active());
+    EXPECT_TRUE(Journal().contains(QStringLiteral("Echec d'instanciation de l'objet ConnexionOxa (DLL OxaCOM)")));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TFormAttente*>(w) && w->isVisible());
+    // A failure of the body is shown by the window, then ends the opening.
+    kwetest::RepondeurBoites boites;
+    EXPECT_ANY_THROW(
+        DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("ZZ"), QStringLiteral("JMARTIN"), TAppli{aPaie}, nullptr));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_TRUE(boites.Messages.front().contains(QStringLiteral("Code cabinet \"ZZ\" introuvable !")))
+        << boites.Messages.front().toStdString();
 }
 
 TEST_F(OuvertureCommunBase, UnCabinetInconnuEstRefuse)
