@@ -303,6 +303,7 @@ TKWEDataBase* TDataModuleBDDCommun::_MySQLDataBaseDB_OXA_CLIENT()
     if (p.OxaClientSQLServeur.isEmpty())
         throw EGestion(QStringLiteral("Le nom du serveur MySQL n'est pas configuré  !\r\nPour le paramétrer aller dans "
                                       "Outils / Configuration des applications - Onglet \"OxaClient SQL\""));
+    TKWEConnexionSysteme compte;
     try {
         TKWEDataBase& base = *FMySQLDataBaseDB_OXA_CLIENT;
         base.CreerMoteur(tmkMySQL);
@@ -316,7 +317,7 @@ TKWEDataBase* TDataModuleBDDCommun::_MySQLDataBaseDB_OXA_CLIENT()
         const int port = serveur.section(QLatin1Char(':'), 1).trimmed().toInt(&numerique);
         if (numerique)
             parametres.Port = port;
-        const TKWEConnexionSysteme compte = GetCompteSysteme();
+        compte = GetCompteSysteme();
         parametres.NomUtilisateur = compte.Login;
         parametres.MotDePasse = compte.Password;
         base.Moteur()->Configurer(parametres);
@@ -324,12 +325,17 @@ TKWEDataBase* TDataModuleBDDCommun::_MySQLDataBaseDB_OXA_CLIENT()
         base.SetNomFichierStruct(QStringLiteral("DB_OXA_CLIENT.STRUCT"));
         base.Open();
     } catch (const std::exception& e) {
+        // The server's text may name the system account: it is masked.
+        QString message = MessageOuvertureCommun(e);
+        for (const QString& secret : {compte.Password, compte.Login})
+            if (!secret.isEmpty())
+                message.replace(secret, QStringLiteral("****"));
         throw EGestion(
             QStringLiteral("Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à "
                            "vérifier les noms du serveur et de la base MySQL dans le menu Configuration des applications "
                            "/ Onglet OxaClient ainsi que les mots de passe des administrateurs de OxaClient et de Tolvane "
                            "qui doivent être identiques.\r\n\r\n(%1)")
-                .arg(MessageOuvertureCommun(e)));
+                .arg(message));
     }
     return FMySQLDataBaseDB_OXA_CLIENT.get();
 }

@@ -93,6 +93,7 @@ QString FichierRapportCreationDossierSQL(const QString& CodeDossier)
 void CreerDossierSQL(const QString& CodeDossier)
 {
     TStringList rapport;
+    TKWEConnexionSysteme compte;
     try {
         rapport.Add(QStringLiteral("Création du dossier SQL le ")
                     + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))
@@ -108,7 +109,7 @@ void CreerDossierSQL(const QString& CodeDossier)
             if (!connexion)
                 throw EGestion(QStringLiteral("Impossible de dialoguer avec OxaClient !"));
             TDataModuleBDDCommun* m = DataModuleBDDCommun();
-            const TKWEConnexionSysteme compte = m->GetCompteSysteme();
+            compte = m->GetCompteSysteme();
             if (!connexion->ConnectMaintenance(compte.Login, compte.Password, ParametrageCommun().AdrSrvDossiers))
                 throw EGestion(QStringLiteral("Erreur connexion Oxa : ") + connexion->GetMessageErreurComplet());
             const QString cabinet = m->EnregCabinet().CAB_CODE;
@@ -130,6 +131,14 @@ void CreerDossierSQL(const QString& CodeDossier)
             rapport.Add(KWEParametre::MasquerSecrets(trace[i]));
         rapport.Add(QString(36, QLatin1Char('-')));
         rapport.Add(QStringLiteral("Fin du tracé"));
+        // The texts of the service and of the trace may name the system account: it is masked.
+        for (int i = 0; i < rapport.Count(); ++i) {
+            QString ligne = rapport[i];
+            for (const QString& secret : {compte.Password, compte.Login})
+                if (!secret.isEmpty())
+                    ligne.replace(secret, QStringLiteral("****"));
+            rapport.Put(i, ligne);
+        }
         const QString fichier = FichierRapportCreationDossierSQL(CodeDossier);
         const QString temoin =
             QDir(CheminLocalDossierApplis(ParametrageCommun().RepCommun)).filePath(QStringLiteral("RapportMigrationDossier.kwe"));

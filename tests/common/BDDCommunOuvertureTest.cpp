@@ -520,6 +520,7 @@ TEST_F(BaseOxaClientOuverture, SeConnecteAvecLeCompteSystemeOuExpliqueLEchec)
     } catch (const EGestion& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Erreur lors de la connexion à la base de données de OxaClient !")));
         EXPECT_FALSE(e.Message().contains(QStringLiteral("mauvais-mdp-xyz")));
+        EXPECT_FALSE(e.Message().contains(serveur.Utilisateur)) << "nor the account: " << e.Message().toStdString();
     }
     m->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
     TKWEDataBase* base = m->_MySQLDataBaseDB_OXA_CLIENT();

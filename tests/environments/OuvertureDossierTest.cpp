@@ -337,6 +337,8 @@ TEST_F(CreationDossierSQLOuvertureDossierApplis, LeSchemaEstCreeEtLeRapportNeMon
     if (!serveur.MotDePasse.isEmpty()) {
         EXPECT_FALSE(rapport.contains(serveur.MotDePasse));
     }
+    EXPECT_FALSE(rapport.contains(serveur.Utilisateur)) << "the system account is masked";
+    EXPECT_TRUE(rapport.contains(QStringLiteral("/UTIL_SQL=****")));
 }
 
 }   // namespace
