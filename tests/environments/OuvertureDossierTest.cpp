@@ -290,7 +290,7 @@ protected:
     std::unique_ptr<kwetest::BancOxaClient> FBanc;
 };
 
-TEST_F(CreationDossierSQLOuvertureDossierApplis, LeSchemaEstCreeEtLeRapportNeMontreAucunSecret)
+TEST_F(CreationDossierSQLOuvertureDossierApplis, SansDossierLocalLeSchemaEstCreeEtLeRapportNeMontreAucunSecret)
 {
     KWE_EXIGER_MARIADB(serveur);
     FBanc = std::make_unique<kwetest::BancOxaClient>(kwetest::TTransportOxaClient::EnProcessus);
@@ -325,7 +325,11 @@ TEST_F(CreationDossierSQLOuvertureDossierApplis, LeSchemaEstCreeEtLeRapportNeMon
     };
     mysql_query(brute, ("DROP DATABASE IF EXISTS " + schema.toUtf8()).constData());
 
-    CreerDossierSQL(code);
+    // No local folder of the dossier: the opening creates it on the dossier server first.
+    ASSERT_FALSE(QFileInfo::exists(DossierCompta(code)));
+    FCompta.Echec = true;
+    OuvrirDossierApplis(code, TAppli{aCompta}, false, false, false, false, false);
+    EXPECT_EQ(FJournal, (QStringList{QStringLiteral("Compta.Ouvrir ") + code, QStringLiteral("Compta.Fermer")}));
     const bool cree = existe();
     const QString rapport = QString::fromLatin1(kwetest::ReadFile(FichierRapportCreationDossierSQL(code)));
     mysql_query(brute, ("DROP DATABASE IF EXISTS " + schema.toUtf8()).constData());
