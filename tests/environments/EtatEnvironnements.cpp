@@ -1,21 +1,20 @@
 // The process-wide state that every test of this binary gives back: the parameter string, the
 // running applications, the declared executable name, the loaded settings, the registered client-service maker, the declared
 // main window, the Jet connection flag, the common data module (freed after each test) and the
-// dossiers unlocked during the run, the company chosen last, the registered dossier parts of
-// the data modules, the program's exit hook and the maintenance-connection maker.
+// dossiers unlocked during the run and the company chosen last.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_ListeAppli.h"
-#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
-#include "data/noyau/U_KWEGestionBdd.h"
 #include "environments/F_ListeSocieteOxa.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
+#include "common/U_UtilsGestion_Dossier.h"
+#include "data/noyau/U_KWEGestionBdd.h"
 
 namespace {
 [[maybe_unused]] const bool KEtatEnvironnementsEnregistre = kwetest::EnregistrerEtatProcessus([] {
@@ -29,6 +28,11 @@ namespace {
     const auto arret = KWEProgramme::Arret();
     return kwetest::TRestaurateur([=] {
         LibererDataModuleBDDCommun();
+        // The registered dossier parts of the data modules, the program's exit hook and the
+        // maintenance-connection maker.
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
+        KWEProgramme::DefinirArret(arret);
+        DefinirFabriqueConnexionMaintenance(nullptr);
         if (parametres.isEmpty())
             KWEParametre::ToutSupprimer();
         else
@@ -41,9 +45,6 @@ namespace {
         DefinirFabriqueDialogueOxaClient(nullptr);
         DossiersDeverrouilles() = deverrouilles;
         CodeSocieteOxa() = societeOxa;
-        DefinirModulesDonneesDossier(TModulesDonneesDossier());
-        KWEProgramme::DefinirArret(arret);
-        DefinirFabriqueConnexionMaintenance(nullptr);
     });
 });
 }
