@@ -10,6 +10,7 @@
 // ends first and the data layer's runtime after it. Main thread only.
 #pragma once
 #include "common/U_DialogueOxaClientType.h"
+#include "common/U_ListeAppli.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/KWEMemTable.h"
@@ -45,6 +46,10 @@ struct TEnregDossier {
          DOS_TENUE = false, DOS_IMPOSITION_FR = false, DOS_GRP_NON_INTEGRE_FISC = false, DOS_ETA_PRINCIPAL = false;
     int DOS_BLOQUE_PAIE = 0, DOS_BLOQUE = 0, BQE_CODE = 0, DOS_JOUR_ECHEANCE_TVA = 0;
 };
+
+class QObject;
+class QWidget;
+class TAttente;
 
 class TDataModuleBDDCommun {
 public:
@@ -173,6 +178,32 @@ public:
     // the system account: the column is added when missing, then the password written. Raises.
     void TransfererMDPDossierDansBaseMariaDB(const QString& CodeDossier, const QString& NouveauMDP);
 
+    // ---- Opening of the firm's common data (D_BDDCommun_Ouverture.cpp) ----
+    // Opens firm CabCode for collaborator ColCode with the running applications Appli: binds the
+    // common bases when needed, opens the common tables one by one, loads the firm and the rights,
+    // registers the user, tells the client service the program's version, decides the client
+    // bookkeeping link, filters the complementary menu and applies the firm's PDF protection.
+    // The body runs in AttenteOuverture when given, directly in silent mode, else in the module's
+    // own waiting window ("Patientez...", "Ouverture des communs..."). EGestion "Code cabinet "X"
+    // introuvable !" for an unknown firm.
+    void OuvrirCommunGeneral(const QString& CabCode, const QString& ColCode, TAppli Appli, TAttente* AttenteOuverture);
+    // The handler of the module's waiting window: the opening body with that component.
+    void AttenteOuvrirCommunSurTraitement(QObject* Sender);
+    // Whether the client service's SQL server answers (ServeurOxaAccessible); never raises.
+    void TesterServeurOxaAccessible();
+    // Tells the client service the version of the accounting or payroll program that runs.
+    void DeclarerVersionProduit();
+    // The client service's MySQL base (OxaClientSqlBase on OxaClientSQLServeur, "host[:port]"),
+    // connected with the system account when not connected yet. EGestion when the server is not
+    // configured or the connection fails.
+    TKWEDataBase* _MySQLDataBaseDB_OXA_CLIENT();
+    // Closes that base.
+    void FermerCommunMySQL();
+    // COLLABORATEUR holds the collaborator "ADMIN".
+    bool AdminExiste() const;
+    // The firm's PDF protection (CAB_PROTEGER_PDF, CAB_MDP_PDF) applied to the PDF output's settings.
+    static void AppliquerProtectionPDFCabinet(const QString& Proteger, const QString& MotDePasse);
+
     // ---- State ----
     QString Collaborateur;
     QString BaseTemp;
@@ -208,6 +239,9 @@ public:
     }
 
 private:
+    void ExecuterOuvertureCommun(TAttente* Attente);
+    void OuvrirTableCommun(TKWETable& Table, TAttente* Attente);
+
     void Loaded();
     void DataModuleBDDCommunCreate();
     std::unique_ptr<TKWETable> CreerTable(const QString& Table, const QString& Index);
@@ -234,6 +268,15 @@ private:
     bool FConnexionCollaborateurViaOxa = false;
     bool FConnexionFenetreOxaAuto = true;
 };
+
+// The usage watcher: while installed, every change of the active window updates this program's row
+// of UTILISATEUR in the common base (caption and component name of the window, or the flag of a
+// waiting window). Installed by the opening of the firm's common data for the rest of the process.
+void InstallerSurveillanceFicheActive();
+void RetirerSurveillanceFicheActive();
+bool SurveillanceFicheActiveInstallee();
+// One update of the row for window Fiche (the active window when called by the watcher).
+void EnregistrerFicheActive(QWidget* Fiche);
 
 // The module, created (opening nothing) on first call.
 TDataModuleBDDCommun* DataModuleBDDCommun();

@@ -4,6 +4,7 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWESysteme.h"
@@ -13,6 +14,7 @@
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/Exception.h"
 
+#include <QDir>
 #include <exception>
 
 namespace {
@@ -144,6 +146,25 @@ QString CodeAppliUtilisateur(TListeAppli Appli)
 // ---- Common base ----
 
 namespace {
+
+// The accounting base of a closed dossier, bound as DB_COMPTA_DOSSIER without any prompt: with the
+// password of the dossier files when the dossier has a password (DOS_MDP, codes bound).
+std::unique_ptr<TKWEDataBase> OuvrirBaseDossierFermeUtilisateur(const QString& CodeCabinet, const QString& CodeDossier)
+{
+    auto q = OuvrirUtilisateur(KBaseCommunUtilisateur,
+                               QStringLiteral("SELECT DOS_MDP FROM DOSSIER WHERE CAB_CODE = :CAB_CODE AND DOS_CODE = :DOS_CODE"),
+                               {{QStringLiteral("CAB_CODE"), CodeCabinet}, {QStringLiteral("DOS_CODE"), CodeDossier}});
+    const bool avecMDP = !q->Eof() && !q->FieldByName(QStringLiteral("DOS_MDP"))->AsString().isEmpty();
+    q.reset();
+    auto base = std::make_unique<TKWEDataBase>();
+    base->SetDatabaseName(QStringLiteral("DB_COMPTA_DOSSIER"));
+    base->SetRepertoireStructure(RepertoireBase());
+    base->SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
+    const QString fichier = QDir(QString(ParametrageCommun().RepCompta).replace(QLatin1Char('\\'), QLatin1Char('/')))
+                                .filePath(ConcatenerCodeCabDos(CodeCabinet, CodeDossier) + QStringLiteral("/D_COMPTA.MDB"));
+    InitBDD(base.get(), fichier, false, avecMDP ? MotDePasseBaseDossier() : QString(), CodeCabinet, CodeDossier, !avecMDP);
+    return base;
+}
 
 // The application the running program registers for; false when it registers nothing.
 bool AppliARegistrerCommun(TListeAppli& Appli)
@@ -277,23 +298,34 @@ bool TConnexionDossier::VerifierUtilisateursConnectes(bool AfficherErreur, bool 
                                                       const QString& CodeDossier, bool EstControleUtilisateurEnCours,
                                                       bool ControlerModeAccesClient)
 {
-    Q_UNUSED(CodeCabinet);
-    Q_UNUSED(CodeDossier);
     UtilisateursConnectesTexte().clear();
     if (DataModuleBDDCommun()->ModeAccesClient() && !ControlerModeAccesClient)
         return false;
-    if (!DossierOuvert)
-        return false;
+    // A closed dossier is asked through a temporary base on its accounting file.
+    std::unique_ptr<TKWEDataBase> temporaire;
+    QString nomBase = KBaseDossierUtilisateur;
+    if (!DossierOuvert) {
+        if (!ApplisEnCours().Contient(aCompta))
+            return false;
+        if (!ExisteBaseDossier(QStringLiteral("D_COMPTA.MDB"), CodeCabinet, CodeDossier)) {
+            if (AfficherErreur)
+                KweMessageDlg::Afficher(QStringLiteral("Le fichier D_COMPTA du dossier %1 est introuvable !").arg(CodeDossier),
+                                        mtWarning, TMsgDlgButtons{mbOK});
+            return false;
+        }
+        temporaire = OuvrirBaseDossierFermeUtilisateur(CodeCabinet, CodeDossier);
+        nomBase = temporaire->DatabaseName();
+    }
     bool resultat = false;
     try {
-        const QString age = AgeUtilisateur(KBaseDossierUtilisateur, false);
+        const QString age = AgeUtilisateur(nomBase, false);
         std::unique_ptr<TKWEQuery> q;
         if (EstControleUtilisateurEnCours)
-            q = OuvrirUtilisateur(KBaseDossierUtilisateur,
+            q = OuvrirUtilisateur(nomBase,
                                   QStringLiteral("SELECT UTI_CODE FROM UTILISATEUR WHERE (%1 <= %2)").arg(age).arg(KDelaiConnexionUtilisateur),
                                   {});
         else
-            q = OuvrirUtilisateur(KBaseDossierUtilisateur,
+            q = OuvrirUtilisateur(nomBase,
                                   QStringLiteral("SELECT UTI_CODE FROM UTILISATEUR WHERE (UTI_CODE <> :UTI_CODE) AND (%1 <= %2)")
                                       .arg(age)
                                       .arg(KDelaiConnexionUtilisateur),

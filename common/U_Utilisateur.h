@@ -70,10 +70,12 @@ public:
     static void DeConnecterUtilisateur(const QString& NomUtilisateur);
     // Heartbeat: inserts this name's row, or refreshes its time.
     static void MAJConnexion();
-    // Whether other users (anybody with EstControleUtilisateurEnCours) are connected to the open
-    // dossier. A failing query counts as "someone is connected". With AfficherErreur, the names
-    // (or the client-company warning) are logged and shown. Only the open dossier is asked
-    // (DossierOuvert false answers false).
+    // Whether other users (anybody with EstControleUtilisateurEnCours) are connected to the
+    // dossier: the open one, or (DossierOuvert false, accounting running) dossier CodeDossier of
+    // firm CodeCabinet through a temporary base on its D_COMPTA.MDB, opened without prompt (false,
+    // after the warning "Le fichier D_COMPTA du dossier X est introuvable !" when AfficherErreur,
+    // without that file). A failing query counts as "someone is connected". With AfficherErreur,
+    // the names (or the client-company warning) are logged and shown.
     static bool VerifierUtilisateursConnectes(bool AfficherErreur, bool DossierOuvert, const QString& CodeCabinet,
                                               const QString& CodeDossier, bool EstControleUtilisateurEnCours,
                                               bool ControlerModeAccesClient);

@@ -5,12 +5,14 @@
 // the cached result of the year and the review test, the declared main window, the application
 // display name, what the layer's start-up keeps (library folders, advanced-settings key), the
 // binding's client-company login, its two flags, the Jet connection pattern, the
-// maintenance-connection maker and the chatbot's folder.
+// maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
+// of a firm's opening; the registered dossier parts of the data modules.
 #include "common/D_BDDCommun.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_MiseAJourBaseContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
@@ -22,6 +24,8 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "forms/U_KWEChatbot.h"
 #include "forms/U_FicheBDD.h"
+#include "forms/U_KweMultiEcrans.h"
+#include "core/U_UtilsDivers.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QGuiApplication>
@@ -41,6 +45,10 @@ namespace {
     const bool avertissementMaj = AvertissementMajAffiche();
     const QString formatJet = FormatConnexionJet;
     const QString repChatbot = ChatbotRepertoire;
+    // The PDF protection a firm's opening applies, and its usage watcher.
+    const TOptionsCryptagePDF optionsPDF = OptionsCryptagePDF;
+    const TModePDFA modePDFA = ModePDFA;
+    const TSecuritePDF securitePDF = SecuritePDF;
     return kwetest::TRestaurateur([=] {
         LibererDataModuleBDDCommun();
         CacheResultatExercice() = TCacheResultatExercice();
@@ -71,6 +79,12 @@ namespace {
         FormatConnexionJet = formatJet;
         ChatbotRepertoire = repChatbot;
         DefinirFabriqueConnexionMaintenance(nullptr);
+        OptionsCryptagePDF = optionsPDF;
+        ModePDFA = modePDFA;
+        SecuritePDF = securitePDF;
+        OublierMotDePassePDF();
+        RetirerSurveillanceFicheActive();
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
     });
 });
 }

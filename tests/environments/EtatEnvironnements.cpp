@@ -16,6 +16,8 @@
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_FicheBDD.h"
 #include "tests/fixtures/TestSupport.h"
+#include "common/U_UtilsGestion_Dossier.h"
+#include "data/noyau/U_KWEGestionBdd.h"
 
 namespace {
 [[maybe_unused]] const bool KEtatEnvironnementsEnregistre = kwetest::EnregistrerEtatProcessus([] {
@@ -26,8 +28,14 @@ namespace {
     const bool jetInitialisee = ConnexionJetInitialisee();
     const QStringList deverrouilles = DossiersDeverrouilles();
     const QString societeOxa = CodeSocieteOxa();
+    const auto arret = KWEProgramme::Arret();
     return kwetest::TRestaurateur([=] {
         LibererDataModuleBDDCommun();
+        // The registered dossier parts of the data modules, the program's exit hook and the
+        // maintenance-connection maker.
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
+        KWEProgramme::DefinirArret(arret);
+        DefinirFabriqueConnexionMaintenance(nullptr);
         if (parametres.isEmpty())
             KWEParametre::ToutSupprimer();
         else
