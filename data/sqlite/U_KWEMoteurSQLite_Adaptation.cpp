@@ -151,6 +151,18 @@ void TKWEMoteurSQLite::RemplacerFonctionsDates(QString& Requete)
             throw Exception(QStringLiteral("Utilisation d'opérateurs dans la fonction TimeSerial non géré !"));
         return QStringLiteral("DATETIME('%1:%2:%3')").arg(DeuxChiffresMoteurSQLiteAdaptation(h), DeuxChiffresMoteurSQLiteAdaptation(m), DeuxChiffresMoteurSQLiteAdaptation(s));
     });
+    // The Jet date-time sum DATESERIAL(...) + TIMESERIAL(...), in either order, is one date-time:
+    // SQLite would add the two texts as numbers.
+    if (Requete.contains(QLatin1String("DATETIME('"), Qt::CaseInsensitive)) {
+        static const QRegularExpression dateHeure(
+            QStringLiteral("DATETIME\\('(\\d{4,}-\\d{2}-\\d{2}) 00:00:00'\\)\\s*\\+\\s*DATETIME\\('(\\d{2,}:\\d{2}:\\d{2})'\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression heureDate(
+            QStringLiteral("DATETIME\\('(\\d{2,}:\\d{2}:\\d{2})'\\)\\s*\\+\\s*DATETIME\\('(\\d{4,}-\\d{2}-\\d{2}) 00:00:00'\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        Requete.replace(dateHeure, QStringLiteral("DATETIME('\\1 \\2')"));
+        Requete.replace(heureDate, QStringLiteral("DATETIME('\\2 \\1')"));
+    }
 }
 
 void TKWEMoteurSQLite::RemplacerMid(QString& Requete)

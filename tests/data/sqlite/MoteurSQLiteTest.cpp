@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"DateSerialAvecExpressionRefuse", "SELECT DATESERIAL(2024, 3, A) FROM T",
                       "Utilisation d'opérateurs dans la fonction DateSerial non géré !", true},
         CasReecriture{"TimeSerial", "SELECT TIMESERIAL(9,5,0) FROM T", "SELECT DATETIME('09:05:00') FROM T"},
+        CasReecriture{"DateSerialPlusTimeSerialEnUneDateHeure",
+                      "UPDATE T SET D = DATESERIAL(2015, 3, 1) + TIMESERIAL(10, 30, 0)",
+                      "UPDATE T SET D = DATETIME('2015-03-01 10:30:00')"},
+        CasReecriture{"TimeSerialPlusDateSerialEnUneDateHeure",
+                      "SELECT * FROM T WHERE D < TIMESERIAL(8,0,5)+DATESERIAL(2024,12,31)",
+                      "SELECT * FROM T WHERE D < DATETIME('2024-12-31 08:00:05')"},
         CasReecriture{"EtCommercialHorsLitteral", "SELECT A & 'x&y' & B FROM T", "SELECT A || 'x&y' || B FROM T"},
         CasReecriture{"Booleens", "UPDATE T SET F = TRUE, G=FALSE", "UPDATE T SET F = 1, G= 0"},
         CasReecriture{"BooleensEnListe", "INSERT INTO T VALUES (true, FALSE,'TRUE,')", "INSERT INTO T VALUES (1 , 0,'TRUE,')"},
@@ -117,6 +123,19 @@ TEST_F(MoteurSQLite, TableJetEcriteEtRelue)
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
     EXPECT_FALSE(q->FieldByName(QStringLiteral("ACTIF"))->AsBoolean());
     EXPECT_TRUE(q->FieldByName(QStringLiteral("NOTE"))->IsNull());
+}
+
+// A Jet date-time written as the sum of a date and a time is stored as that date-time.
+TEST_F(MoteurSQLite, SommeDateEtHeureEcriteEtRelue)
+{
+    Executer(QStringLiteral("CREATE TABLE PASSAGE (CODE TEXT(10), LE DATE)"));
+    Executer(QStringLiteral("INSERT INTO PASSAGE (CODE, LE) VALUES ('P1', DATESERIAL(2015, 3, 1) + TIMESERIAL(10, 30, 5))"));
+    Executer(QStringLiteral("UPDATE PASSAGE SET LE = TIMESERIAL(23,59,0) + DATESERIAL(2024,12,31) WHERE CODE = 'P1' "
+                            "AND LE = DATESERIAL(2015,3,1)+TIMESERIAL(10,30,5)"));
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM PASSAGE"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("LE"))->AsDateTime(),
+              EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0));
 }
 
 TEST_F(MoteurSQLite, OrdreInconnuRefuse)
