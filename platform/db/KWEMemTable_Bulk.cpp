@@ -15,7 +15,7 @@ using namespace kwememtable;
 
 // ---- Record blocks ----
 
-TMemRecord* TRecordPool::New(size_t width)
+TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
 {
     if (width != FWidth) {
         FFree.clear();   // rows of another width: left in their blocks until Clear
@@ -26,6 +26,8 @@ TMemRecord* TRecordPool::New(size_t width)
         FFree.pop_back();
         r->Ordre = 0;
         r->Tag = 0;
+        if (from)
+            r->Values.Take(*from);
         return r;
     }
     if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Count || FBlocks.back().Width != width) {
@@ -52,7 +54,12 @@ TMemRecord* TRecordPool::New(size_t width)
     TBlock& b = FBlocks.back();
     TMemRecord* r = new (b.Records() + b.Used) TMemRecord;
     TFieldValue* valeurs = b.Values() + b.Used * width;
-    std::uninitialized_value_construct_n(valeurs, width);
+    // Constructed once, straight from the values given when there are some: the block's memory
+    // is written a single time.
+    if (from)
+        std::uninitialized_move_n(from->begin(), width, valeurs);
+    else
+        std::uninitialized_value_construct_n(valeurs, width);
     r->Values.FData = valeurs;
     r->Values.FSize = width;
     ++b.Used;

@@ -54,8 +54,9 @@ public:
     ~TRecordPool() { Clear(); }
     TRecordPool(const TRecordPool&) = delete;
     TRecordPool& operator=(const TRecordPool&) = delete;
-    // A record of `width` null values, order 0 and tag 0.
-    TMemRecord* New(size_t width);
+    // A record of `width` null values, order 0 and tag 0; with `from`, its values are taken from
+    // there instead (as many as the record has, left moved from).
+    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr);
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
     // Gives the record a row of `width` null values instead of its own.
@@ -165,8 +166,7 @@ struct TStoreData {
     // A new record at the end, holding the values (left moved from).
     TMemRecord* AddRecord(std::vector<TFieldValue>& values)
     {
-        TMemRecord* r = Pool.New(values.size());
-        r->Values.Take(values);
+        TMemRecord* r = Pool.New(values.size(), &values);
         Records.push_back(r);
         ++Live;
         return r;
