@@ -1,7 +1,7 @@
-// In-memory table: bulk loading and whole-index builds. A record is a block of its own, so
-// comparing two records in a tree costs a cache miss or two; building an index instead extracts
-// the keys of every record once into compact arrays, sorts positions over them, and fills the
-// tree in that order with comparisons that read only ranks.
+// In-memory table: the blocks records are carved from, bulk loading and whole-index builds.
+// Records lie apart in memory, so comparing two records in a tree costs a cache miss or two;
+// building an index instead extracts the keys of every record once into compact arrays, sorts
+// positions over them, and fills the tree in that order with comparisons that read only ranks.
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/KWEMemTable_Store.h"
 #include <QByteArrayView>

@@ -1,5 +1,5 @@
-// Inner storage of TKWEMemTable: the records (one vector of values each, addressed by a stable
-// id that is also the bookmark) and the indexes, each an order-statistic red-black tree of record
+// Inner storage of TKWEMemTable: the records (a row of values each, carved from blocks, addressed
+// by a stable id that is also the bookmark) and the indexes, each an order-statistic red-black tree of record
 // ids (libstdc++'s policy-based tree), so that insertion, removal, search and "position of a
 // record" all cost O(log n). Not part of the public interface.
 #pragma once
