@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 #include <numeric>
-#include <sys/mman.h>
 
 using namespace kwememtable;
 
@@ -31,24 +30,17 @@ TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
         return r;
     }
     if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Count || FBlocks.back().Width != width) {
-        // Blocks double from a few records up to a large block, so that a small table stays small;
-        // the pages of a large block are asked for as huge pages (far fewer page faults).
+        // Blocks double from a few records up to KBlockMax octets, so that a small table stays
+        // small; they stay below the size the C library maps on its own, so that the memory of a
+        // closed table serves the next ones instead of being faulted in anew.
         const size_t ligne = sizeof(TMemRecord) + width * sizeof(TFieldValue);
-        const size_t plafond = std::max<size_t>(16, KLargeBlock / ligne);
+        const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
         const size_t avant = FBlocks.empty() || FBlocks.back().Width != width ? 4 : FBlocks.back().Count;
         TBlock b;
         b.Count = std::min(plafond, avant * 2);
         b.Width = width;
-        b.Large = b.Count == plafond && plafond * ligne <= KLargeBlock;
         FBlocks.reserve(FBlocks.size() + 1);
-        if (b.Large) {
-            b.Memory = ::operator new(KLargeBlock, std::align_val_t(KLargeBlock));
-#ifdef MADV_HUGEPAGE
-            madvise(b.Memory, KLargeBlock, MADV_HUGEPAGE);
-#endif
-        } else {
-            b.Memory = ::operator new(b.Count * ligne);
-        }
+        b.Memory = ::operator new(b.Count * ligne);
         FBlocks.push_back(b);
     }
     TBlock& b = FBlocks.back();
@@ -87,10 +79,7 @@ void TRecordPool::Clear()
         // Rows may have moved between records (Reshape), never between blocks' constructed parts.
         std::destroy_n(b.Values(), b.Used * b.Width);
         std::destroy_n(b.Records(), b.Used);
-        if (b.Large)
-            ::operator delete(b.Memory, std::align_val_t(KLargeBlock));
-        else
-            ::operator delete(b.Memory);
+        ::operator delete(b.Memory);
     }
     FBlocks.clear();
     FFree.clear();

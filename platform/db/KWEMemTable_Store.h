@@ -69,11 +69,10 @@ private:
     struct TBlock {
         void* Memory = nullptr;
         size_t Count = 0, Used = 0, Width = 0;
-        bool Large = false;   // a block of KLargeBlock octets, aligned on that size
         TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
         TFieldValue* Values() const { return reinterpret_cast<TFieldValue*>(Records() + Count); }
     };
-    static constexpr size_t KLargeBlock = size_t(2) << 20;
+    static constexpr size_t KBlockMax = size_t(96) << 10;
     std::vector<TBlock> FBlocks;
     std::vector<TMemRecord*> FFree;   // released records whose rows have FWidth values
     size_t FWidth = 0;
