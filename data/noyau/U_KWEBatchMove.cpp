@@ -5,8 +5,10 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/SysUtils.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 TKWEBatchMove::TFabriqueAttente& FabriqueAttente()
@@ -34,7 +36,7 @@ constexpr int KNbPositions = 1025;
 enum TGenreCopieBatch : int {
     gcbTexte,     // through the source's text
     gcbEntier,    // an integer into an integer field of the same family
-    gcbReel,      // a float into a float field (through its text when 15 digits do not hold it)
+    gcbReel,      // a float into a float field, as its 15-digit text reads back
     gcbMontant    // an amount into a field of the same amount type
 };
 
@@ -43,9 +45,13 @@ bool EstEntierBatch(TFieldType t)
     return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
 }
 
-// True when the float's 15-digit text reads back as the float itself: its text then stands for
-// exactly this value.
-bool ReelFideleBatch(double d)
+// The value a float's text (15 significant digits, rounded half away from zero) reads back as:
+// what the copy through the text stores. When that is the float itself, its text stands for
+// exactly this value. False where the text may give another value than the nearest 15-digit
+// decimal does (a 16th digit of 5, which may be a tie), and for a negative zero, a value that
+// is not finite, or one that reads back otherwise and is not a normal number: those go through
+// their text.
+bool ReelParSonTexteBatch(double d, double& relu)
 {
     if (!std::isfinite(d) || (d == 0 && std::signbit(d)))
         return false;
@@ -53,9 +59,20 @@ bool ReelFideleBatch(double d)
     const auto fin = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
     if (fin.ec != std::errc())
         return false;
-    double relu = 0;
+    relu = 0;
     const auto lu = std::from_chars(texte, fin.ptr, relu);
-    return lu.ec == std::errc() && lu.ptr == fin.ptr && relu == d;
+    if (lu.ec != std::errc() || lu.ptr != fin.ptr)
+        return false;
+    if (relu == d)
+        return true;
+    if (std::fabs(d) < std::numeric_limits<double>::min())
+        return false;
+    char seize[48];
+    const auto fin16 = std::to_chars(seize, seize + sizeof seize, std::fabs(d), std::chars_format::scientific, 15);
+    if (fin16.ec != std::errc())
+        return false;
+    const char* exposant = std::find(seize, fin16.ptr, 'e');
+    return exposant > seize && exposant[-1] != '5';
 }
 }   // namespace
 
@@ -391,8 +408,8 @@ void TKWEBatchMove::CopierChamp(const TChampCopie& Champ)
             return;
         }
         case gcbReel:
-            if (const double d = source->AsFloat(); ReelFideleBatch(d)) {
-                ecrire([&] { dest->SetAsFloat(d); });
+            if (double relu = 0; ReelParSonTexteBatch(source->AsFloat(), relu)) {
+                ecrire([&] { dest->SetAsFloat(relu); });
                 return;
             }
             break;

@@ -619,9 +619,13 @@ void TKWETable::DoRecordRead(TBookmark Enreg, TGetMode Mode)
 const TFieldValue& TKWETable::GetFieldValue(const TField* Field) const
 {
     RunDeferredLoad();
-    if (State() == dsBrowse && Field->FieldKind() == fkData && Field->Index() < KNbChampsMax
-        && !ChampsCharges[size_t(Field->Index())] && CompletionPossible(CurrentRecord()) && !PostEnCours)
-        const_cast<TKWETable*>(this)->CompleterEnregistrements(CurrentRecord(), FModeLecture);
+    // Read for every value shown or copied: the field's position (a search) is looked for only
+    // on a table read in part.
+    if (FModeChargement == mcPartiel && ExisteChampsNonCharge && State() == dsBrowse && Field->FieldKind() == fkData
+        && !PostEnCours)
+        if (const int i = Field->Index();
+            i >= 0 && i < KNbChampsMax && !ChampsCharges[size_t(i)] && CompletionPossible(CurrentRecord()))
+            const_cast<TKWETable*>(this)->CompleterEnregistrements(CurrentRecord(), FModeLecture);
     return TKWEDataSet::GetFieldValue(Field);
 }
 

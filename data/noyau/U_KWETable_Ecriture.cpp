@@ -192,6 +192,7 @@ void TKWETable::DoOnNewRecord()
         TFieldSetTextEvent OnSetText;
     };
     std::vector<TSauve> sauves;
+    sauves.reserve(size_t(FieldCount()));
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields()[i];
         sauves.push_back({f, std::move(f->OnChange), std::move(f->OnValidate), std::move(f->OnSetText)});

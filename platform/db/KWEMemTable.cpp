@@ -78,7 +78,7 @@ bool TMemIndex::LessByKey(int64_t a, int64_t b) const
     return ra.Ordre != rb.Ordre ? ra.Ordre < rb.Ordre : a < b;
 }
 
-bool TMemIndex::SameKey(const std::vector<TFieldValue>& oldValues, const std::vector<TFieldValue>& newValues) const
+bool TMemIndex::SameKey(const TRecordValues& oldValues, const std::vector<TFieldValue>& newValues) const
 {
     if (RowOrder)
         return true;
@@ -165,9 +165,8 @@ void TKWEMemTable::SetAutoIncMinValue(int64_t v)
 void TKWEMemTable::InternalOpen()
 {
     TStore& s = *FStore;
-    s.Records.clear();
+    s.ClearRecords();
     s.Base = 0;
-    s.Live = 0;
     s.NextOrdre = 0;
     s.PendingFrom = -1;
     s.PendingAutoInc.clear();
@@ -198,9 +197,7 @@ void TKWEMemTable::InternalClose()
     s.Named.clear();
     s.Sort.reset();
     s.RowOrder.reset();
-    s.Base += int64_t(s.Records.size());
-    s.Records.clear();
-    s.Live = 0;
+    s.ClearRecords();
     s.PendingFrom = -1;
     s.PendingAutoInc.clear();
     FBulkLoadDepth = 0;
@@ -603,17 +600,18 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
                 ix->Tree.erase(existing);
                 moved.push_back(ix);
             }
-        old->Values = std::move(values);
+        if (old->Values.size() != values.size())
+            s.Pool.Reshape(old, values.size());
+        old->Values.Take(values);
         for (TMemIndex* ix : moved)
             ix->Tree.insert(existing);
     } else {
-        auto rec = std::make_unique<TMemRecord>();
-        rec->Values = std::move(values);
+        int64_t ordre = 0;
         // Natural order: at the end, or just before the record the insertion was made on.
         TMemRecord* before = insertBefore != NoBookmark ? s.Rec(insertBefore) : nullptr;
         if (!before) {
             s.NextOrdre += 1024;
-            rec->Ordre = s.NextOrdre;
+            ordre = s.NextOrdre;
         } else {
             auto it = s.RowOrder->Tree.find(insertBefore);
             int64_t prev = it == s.RowOrder->Tree.begin() ? before->Ordre - 2048 : s.Rec(*std::prev(it))->Ordre;
@@ -626,11 +624,10 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
                 prev = before->Ordre - 1024;
                 BuildIndexes(indexes);
             }
-            rec->Ordre = prev + (before->Ordre - prev) / 2;
+            ordre = prev + (before->Ordre - prev) / 2;
         }
         existing = s.Base + int64_t(s.Records.size());
-        s.Records.push_back(std::move(rec));
-        ++s.Live;
+        s.AddRecord(values)->Ordre = ordre;
         for (TMemIndex* ix : indexes)
             ix->Tree.insert(existing);
     }
@@ -808,7 +805,7 @@ void TKWEMemTable::SetStoredValue(TBookmark b, const TField* field, const TField
     TMemRecord* r = FStore->Rec(b);
     if (!r || field->FieldNo() <= 0)
         DatabaseError(QStringLiteral("Enregistrement non trouvé"));
-    std::vector<TFieldValue> values = r->Values;
+    std::vector<TFieldValue> values = r->Values.ToVector();
     values[size_t(field->FieldNo() - 1)] = value;
     StoreRecord(b, values, NoBookmark);
 }
@@ -819,15 +816,13 @@ void TKWEMemTable::EmptyTable()
         return;
     Cancel();
     TStore& s = *FStore;
-    s.Base += int64_t(s.Records.size());
-    s.Records.clear();
-    s.Live = 0;
     s.PendingFrom = -1;
     s.PendingAutoInc.clear();
     std::vector<TMemIndex*> indexes;
     s.AllIndexes(indexes, false, true);
     for (TMemIndex* ix : indexes)
         ix->Tree.clear();
+    s.ClearRecords();
     s.View.clear();
     ++s.Generation;
     FAutoIncMax = FAutoIncMin - 1;

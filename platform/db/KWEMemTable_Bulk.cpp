@@ -1,14 +1,90 @@
-// In-memory table: bulk loading and whole-index builds. A record is a block of its own, so
-// comparing two records in a tree costs a cache miss or two; building an index instead extracts
-// the keys of every record once into compact arrays, sorts positions over them, and fills the
-// tree in that order with comparisons that read only ranks.
+// In-memory table: the blocks records are carved from, bulk loading and whole-index builds.
+// Records lie apart in memory, so comparing two records in a tree costs a cache miss or two;
+// building an index instead extracts the keys of every record once into compact arrays, sorts
+// positions over them, and fills the tree in that order with comparisons that read only ranks.
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/KWEMemTable_Store.h"
 #include <QByteArrayView>
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <numeric>
 
 using namespace kwememtable;
+
+// ---- Record blocks ----
+
+TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
+{
+    if (width != FWidth) {
+        FFree.clear();   // rows of another width: left in their blocks until Clear
+        FWidth = width;
+    }
+    if (!FFree.empty()) {
+        TMemRecord* r = FFree.back();
+        FFree.pop_back();
+        r->Ordre = 0;
+        r->Tag = 0;
+        if (from)
+            r->Values.Take(*from);
+        return r;
+    }
+    if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Count || FBlocks.back().Width != width) {
+        // Blocks double from a few records up to KBlockMax octets, so that a small table stays
+        // small; they stay below the size the C library maps on its own, so that the memory of a
+        // closed table serves the next ones instead of being faulted in anew.
+        const size_t ligne = sizeof(TMemRecord) + width * sizeof(TFieldValue);
+        const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
+        const size_t avant = FBlocks.empty() || FBlocks.back().Width != width ? 4 : FBlocks.back().Count;
+        TBlock b;
+        b.Count = std::min(plafond, avant * 2);
+        b.Width = width;
+        FBlocks.reserve(FBlocks.size() + 1);
+        b.Memory = ::operator new(b.Count * ligne);
+        FBlocks.push_back(b);
+    }
+    TBlock& b = FBlocks.back();
+    TMemRecord* r = new (b.Records() + b.Used) TMemRecord;
+    TFieldValue* valeurs = b.Values() + b.Used * width;
+    // Constructed once, straight from the values given when there are some: the block's memory
+    // is written a single time.
+    if (from)
+        std::uninitialized_move_n(from->begin(), width, valeurs);
+    else
+        std::uninitialized_value_construct_n(valeurs, width);
+    r->Values.FData = valeurs;
+    r->Values.FSize = width;
+    ++b.Used;
+    return r;
+}
+
+void TRecordPool::Release(TMemRecord* r)
+{
+    for (TFieldValue& v : r->Values)
+        v = TFieldValue();
+    if (r->Values.size() == FWidth)
+        FFree.push_back(r);
+}
+
+void TRecordPool::Reshape(TMemRecord* r, size_t width)
+{
+    TMemRecord* autre = New(width);
+    std::swap(r->Values, autre->Values);
+    Release(autre);
+}
+
+void TRecordPool::Clear()
+{
+    for (TBlock& b : FBlocks) {
+        // Rows may have moved between records (Reshape), never between blocks' constructed parts.
+        std::destroy_n(b.Values(), b.Used * b.Width);
+        std::destroy_n(b.Records(), b.Used);
+        ::operator delete(b.Memory);
+    }
+    FBlocks.clear();
+    FFree.clear();
+    FWidth = 0;
+}
 
 // ---- Keys ----
 
@@ -21,7 +97,7 @@ TKeyTable::TKeyTable(const TStoreData& store, const std::vector<TMemIndex*>& ind
         FSlots[i].reserve(size_t(store.Live) * indexes[i]->Parts.size());
     // One pass over the records, every index at once: each record is read a single time.
     for (size_t r = 0; r < store.Records.size(); ++r) {
-        const TMemRecord* rec = store.Records[r].get();
+        const TMemRecord* rec = store.Records[r];
         if (!rec)
             continue;
         FIds.push_back(store.Base + int64_t(r));
@@ -171,13 +247,9 @@ TBookmark TKWEMemTable::StorePending(std::vector<TFieldValue>& values)
     ColumnChecks();
     TStore& s = *FStore;
     AssignAutoInc(values, true);
-    auto rec = std::make_unique<TMemRecord>();
-    s.NextOrdre += 1024;
-    rec->Ordre = s.NextOrdre;
     const TBookmark id = s.Base + int64_t(s.Records.size());
-    rec->Values = std::move(values);
-    s.Records.push_back(std::move(rec));
-    ++s.Live;
+    s.NextOrdre += 1024;
+    s.AddRecord(values)->Ordre = s.NextOrdre;
     if (!s.AutoIncColumns.empty())
         s.PendingAutoInc.push_back(FAutoIncMax);
     if (s.PendingFrom < 0)
@@ -218,10 +290,7 @@ void TKWEMemTable::FlushPending()
     if (refusedBy) {
         const int64_t end = s.Base + int64_t(s.Records.size());
         for (int64_t id = refused; id < end; ++id)
-            if (s.Records[size_t(id - s.Base)]) {
-                s.Records[size_t(id - s.Base)].reset();
-                --s.Live;
-            }
+            s.DropRecord(id);
         if (!autoInc.empty())
             FAutoIncMax = autoInc[size_t(refused - first)];   // the refused record had taken its value
         for (std::vector<uint32_t>& order : orders)

@@ -33,7 +33,7 @@ void TKWEMemTable::SetStoredValues(TBookmark b, std::vector<std::pair<int, TFiel
             r->Values[size_t(colonne)] = std::move(valeur);
         return;
     }
-    std::vector<TFieldValue> values = r->Values;
+    std::vector<TFieldValue> values = r->Values.ToVector();
     for (auto& [colonne, valeur] : columns)
         values[size_t(colonne)] = std::move(valeur);
     StoreRecord(b, values, NoBookmark);
@@ -54,8 +54,7 @@ void TKWEMemTable::RemoveStoredRecord(TBookmark b)
     s.AllIndexes(indexes, true, FEnableIndexes);
     for (TMemIndex* ix : indexes)
         ix->Tree.erase(b);
-    s.Records[size_t(b - s.Base)].reset();
-    --s.Live;
+    s.DropRecord(b);
     ++s.Generation;
 }
 

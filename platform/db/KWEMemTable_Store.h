@@ -1,5 +1,5 @@
-// Inner storage of TKWEMemTable: the records (one vector of values each, addressed by a stable
-// id that is also the bookmark) and the indexes, each an order-statistic red-black tree of record
+// Inner storage of TKWEMemTable: the records (a row of values each, carved from blocks, addressed
+// by a stable id that is also the bookmark) and the indexes, each an order-statistic red-black tree of record
 // ids (libstdc++'s policy-based tree), so that insertion, removal, search and "position of a
 // record" all cost O(log n). Not part of the public interface.
 #pragma once
@@ -12,10 +12,70 @@ namespace kwememtable {
 // Id standing for the search key in comparisons (see TMemIndex::Less).
 constexpr int64_t KProbe = -2;
 
+// The values of one record: a row of one of the store's blocks (see TRecordPool).
+class TRecordValues {
+public:
+    TFieldValue& operator[](size_t i) { return FData[i]; }
+    const TFieldValue& operator[](size_t i) const { return FData[i]; }
+    size_t size() const { return FSize; }
+    TFieldValue* data() { return FData; }
+    const TFieldValue* data() const { return FData; }
+    TFieldValue* begin() { return FData; }
+    TFieldValue* end() { return FData + FSize; }
+    const TFieldValue* begin() const { return FData; }
+    const TFieldValue* end() const { return FData + FSize; }
+    std::vector<TFieldValue> ToVector() const { return std::vector<TFieldValue>(FData, FData + FSize); }
+    // Takes the values (as many as the row holds), leaving them moved from: the vector keeps its
+    // room for the next record.
+    void Take(std::vector<TFieldValue>& values)
+    {
+        for (size_t i = 0; i < FSize; ++i)
+            FData[i] = std::move(values[i]);
+    }
+
+private:
+    friend class TRecordPool;
+    TFieldValue* FData = nullptr;
+    size_t FSize = 0;
+};
+
 struct TMemRecord {
-    std::vector<TFieldValue> Values;
+    TRecordValues Values;
     int64_t Ordre = 0;   // position in the natural (insertion) order
     int Tag = 0;
+};
+
+// Records and their values are carved from blocks of growing size, so that storing a record
+// costs no allocation of its own; a removed record's place is given to the next one of the same
+// width. Everything is given back at once by Clear.
+class TRecordPool {
+public:
+    TRecordPool() = default;
+    ~TRecordPool() { Clear(); }
+    TRecordPool(const TRecordPool&) = delete;
+    TRecordPool& operator=(const TRecordPool&) = delete;
+    // A record of `width` null values, order 0 and tag 0; with `from`, its values are taken from
+    // there instead (as many as the record has, left moved from).
+    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr);
+    // The record's values are cleared and its place kept for a later New.
+    void Release(TMemRecord* r);
+    // Gives the record a row of `width` null values instead of its own.
+    void Reshape(TMemRecord* r, size_t width);
+    void Clear();
+
+private:
+    // One allocation: Count records, then their Count x Width values; the first Used of each
+    // are constructed.
+    struct TBlock {
+        void* Memory = nullptr;
+        size_t Count = 0, Used = 0, Width = 0;
+        TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
+        TFieldValue* Values() const { return reinterpret_cast<TFieldValue*>(Records() + Count); }
+    };
+    static constexpr size_t KBlockMax = size_t(96) << 10;
+    std::vector<TBlock> FBlocks;
+    std::vector<TMemRecord*> FFree;   // released records whose rows have FWidth values
+    size_t FWidth = 0;
 };
 
 struct TKeyPart {
@@ -57,7 +117,7 @@ struct TMemIndex {
         return Ranks ? Ranks[a - RanksBase] < Ranks[b - RanksBase] : LessByKey(a, b);
     }
     bool LessByKey(int64_t a, int64_t b) const;
-    bool SameKey(const std::vector<TFieldValue>& oldValues, const std::vector<TFieldValue>& newValues) const;
+    bool SameKey(const TRecordValues& oldValues, const std::vector<TFieldValue>& newValues) const;
 
     TStoreData& Store;
     QString Name;
@@ -81,7 +141,8 @@ bool TIndexCmp::operator()(int64_t a, int64_t b) const
 }
 
 struct TStoreData {
-    std::vector<std::unique_ptr<TMemRecord>> Records;
+    std::vector<TMemRecord*> Records;   // null: a removed record
+    TRecordPool Pool;                   // owns the records
     int64_t Base = 0;   // id of Records[0]; ids are never reused
     int Live = 0;
     int64_t NextOrdre = 0;
@@ -99,7 +160,32 @@ struct TStoreData {
     TMemRecord* Rec(int64_t id) const
     {
         int64_t s = id - Base;
-        return s >= 0 && s < int64_t(Records.size()) ? Records[size_t(s)].get() : nullptr;
+        return s >= 0 && s < int64_t(Records.size()) ? Records[size_t(s)] : nullptr;
+    }
+    // A new record at the end, holding the values (left moved from).
+    TMemRecord* AddRecord(std::vector<TFieldValue>& values)
+    {
+        TMemRecord* r = Pool.New(values.size(), &values);
+        Records.push_back(r);
+        ++Live;
+        return r;
+    }
+    void DropRecord(int64_t id)
+    {
+        TMemRecord*& r = Records[size_t(id - Base)];
+        if (r) {
+            Pool.Release(r);
+            r = nullptr;
+            --Live;
+        }
+    }
+    // Every record goes; ids go on from where they were.
+    void ClearRecords()
+    {
+        Base += int64_t(Records.size());
+        Records.clear();
+        Pool.Clear();
+        Live = 0;
     }
 };
 

@@ -140,7 +140,10 @@ void EcrireEmpreinte(sqlite3* base, const QString& motDePasse)
                            .arg(QLatin1String(TableProprietes), Empreinte(motDePasse)));
 }
 
-void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const QString& requete)
+// With `textes`, a text's UTF-8 is kept there and bound without a copy: the caller keeps them
+// until the statement's bindings are cleared.
+void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const QString& requete,
+          std::vector<QByteArray>* textes = nullptr)
 {
     int rc;
     switch (v.typeId()) {
@@ -175,8 +178,14 @@ void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const 
             rc = sqlite3_bind_null(st, indice);
             break;
         }
-        const QByteArray u = v.toString().toUtf8();
-        rc = sqlite3_bind_text(st, indice, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        QByteArray u = v.toString().toUtf8();
+        if (textes) {
+            textes->push_back(std::move(u));
+            const QByteArray& garde = textes->back();
+            rc = sqlite3_bind_text(st, indice, garde.constData(), static_cast<int>(garde.size()), SQLITE_STATIC);
+        } else {
+            rc = sqlite3_bind_text(st, indice, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        }
     }
     }
     if (rc != SQLITE_OK)
@@ -560,11 +569,12 @@ int Terminer(sqlite3* base, sqlite3_stmt* st, const QString& texte)
 }
 }   // namespace
 
-void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs)
+void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes)
 {
     const int n = sqlite3_bind_parameter_count(FSt);
+    Textes.reserve(size_t(std::min<qsizetype>(n, Valeurs.size())));
     for (int i = 1; i <= n && i <= Valeurs.size(); ++i)
-        Lier(FBase->FBase, FSt, i, Valeurs[i - 1], FTexte);
+        Lier(FBase->FBase, FSt, i, Valeurs[i - 1], FTexte, &Textes);
 }
 
 int TJetCommande::Executer(const TJetParametres& Valeurs)
@@ -592,16 +602,18 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
 int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
-    LierDansLOrdre(Valeurs);
+    LierDansLOrdre(Valeurs, textes);
     return Terminer(FBase->FBase, FSt, FTexte);
 }
 
 TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
-    LierDansLOrdre(Valeurs);
+    LierDansLOrdre(Valeurs, textes);
     return TJetBase::LireInstruction(FBase->FBase, FSt, FTexte);
 }
 

@@ -128,7 +128,7 @@ public:
     int NbExecutions() const;
 
 private:
-    void LierDansLOrdre(const QVariantList& Valeurs);
+    void LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes);
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;

@@ -5,6 +5,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "platform/db/DataSource.h"
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace dbtest;
 
@@ -220,3 +221,63 @@ TEST(MemTableBulk, RecordValuesAtReadsInTheCurrentOrderWithoutMoving)
 }
 
 }   // namespace
+
+// Records are kept in blocks of growing size: thousands of them, posted one by one and in a
+// bulk load, some deleted, others posted in their places and others changed, all keep their own
+// values; after EmptyTable the table fills again.
+TEST(MemTableBulk, ThousandsOfRecordsKeepTheirValuesThroughDeletesAndReuse)
+{
+    auto t = CreerSalaries();
+    t->EmptyTable();
+    t->AddIndex("CODE", "SAL_CODE", ixPrimary | ixUnique);
+    t->SetIndexName("CODE");
+    std::map<QString, std::pair<QString, int64_t>> attendus;
+    const auto poster = [&](const QString& code, const QString& nom, int64_t salaire) {
+        t->Append();
+        t->FieldByName("SAL_CODE")->SetAsString(code);
+        t->FieldByName("SAL_NOM")->SetAsString(nom);
+        t->FieldByName("SALAIRE")->SetAsCurrency(Currency::FromRaw(salaire));
+        t->Post();
+        attendus[code] = {nom, salaire};
+    };
+    for (int i = 0; i < 1500; ++i)
+        poster(QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Nom %1").arg(i), i);
+    t->BeginBulkLoad();
+    for (int i = 0; i < 1500; ++i) {
+        const QString code = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+        std::vector<TFieldValue> v = Valeurs(code, QStringLiteral("Lot %1").arg(i), 7 * i);
+        t->AppendRecord(v);
+        attendus[code] = {QStringLiteral("Lot %1").arg(i), 7 * i};
+    }
+    t->EndBulkLoad();
+    for (int i = 0; i < 3000; i += 3) {
+        const QString code = i < 1500 ? QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0'))
+                                      : QStringLiteral("B%1").arg(i - 1500, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(t->FindKey({Variant(code)})) << code.toStdString();
+        t->Delete();
+        attendus.erase(code);
+    }
+    for (int i = 0; i < 1200; ++i)
+        poster(QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Place %1").arg(i), -i);
+    for (int i = 1; i < 1500; i += 3) {
+        const QString code = QStringLiteral("A%1").arg(i, 5, 10, QLatin1Char('0'));
+        ASSERT_TRUE(t->FindKey({Variant(code)})) << code.toStdString();
+        t->Edit();
+        t->FieldByName("SAL_NOM")->SetAsString(QStringLiteral("Changé %1").arg(i));
+        t->Post();
+        attendus[code].first = QStringLiteral("Changé %1").arg(i);
+    }
+    ASSERT_EQ(t->RecordCount(), int(attendus.size()));
+    auto it = attendus.begin();
+    for (t->First(); !t->Eof(); t->Next(), ++it) {
+        ASSERT_EQ(t->FieldByName("SAL_CODE")->AsString(), it->first);
+        EXPECT_EQ(t->FieldByName("SAL_NOM")->AsString(), it->second.first) << it->first.toStdString();
+        EXPECT_EQ(t->FieldByName("SALAIRE")->AsCurrency(), Currency::FromRaw(it->second.second)) << it->first.toStdString();
+    }
+    t->EmptyTable();
+    EXPECT_EQ(t->RecordCount(), 0);
+    attendus.clear();
+    poster(QStringLiteral("D00001"), QStringLiteral("Après"), 1);
+    ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("D00001"))}));
+    EXPECT_EQ(t->FieldByName("SAL_NOM")->AsString(), QStringLiteral("Après"));
+}

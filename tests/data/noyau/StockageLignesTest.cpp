@@ -7,11 +7,13 @@
 #include "data/noyau/U_KWEBatchMove.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 
@@ -229,6 +231,46 @@ TEST_P(StockageLignes, SommeDeMontantsPostesExacte)
     auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT SUM(C) AS S, SUM(CT) AS ST FROM VALEUR"), true);
     EXPECT_EQ(CurrToStr(q->FieldByName(QStringLiteral("S"))->AsCurrency()), CurrToStr(attendu));
     EXPECT_EQ(CurrToStr(q->FieldByName(QStringLiteral("ST"))->AsCurrency()), CurrToStr(attendu));
+}
+
+// A batch copy writes a float as its 15-digit text reads back, also where that is not the float
+// itself, and where the text rounds a 16th digit of 5 away from zero.
+TEST_P(StockageLignes, CopieParLotDesReelsCommeLeurTexte)
+{
+    struct {
+        const char* Nom;
+        double Valeur;
+    } const reels[] = {
+        {"quart", 1.25},
+        {"tiers", 1.0 / 3},
+        {"deux tiers en millioniemes", 2.0 / 3e6},
+        {"grand quotient", 1e300 / 7},
+        {"petit normal", std::numeric_limits<double>::min() * 1.37},
+        {"seizieme chiffre 5 apres un pair", 1234567890123445.0},
+        {"seizieme chiffre 5 negatif", -1234567890123445.0},
+        {"seizieme chiffre 5 apres un impair", 1234567890123455.0},
+    };
+    auto source = Table(QStringLiteral("SOURCE"));
+    int id = 0;
+    for (const auto& r : reels) {
+        source->Append();
+        source->FieldByName(QStringLiteral("ID"))->SetAsInteger(++id);
+        source->FieldByName(QStringLiteral("F"))->SetAsFloat(r.Valeur);
+        source->Post();
+    }
+    auto cible = Table(QStringLiteral("VALEUR"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    copie.Execute();
+    EXPECT_EQ(copie.NbProbleme, 0) << copie.Erreurs.Text().toStdString();
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    id = 0;
+    for (const auto& r : reels) {
+        ASSERT_TRUE(cible->FindKey({Variant(++id)})) << r.Nom;
+        const double texte = StrToFloat(FloatToStr(r.Valeur));
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("F"))->AsFloat(), texte) << r.Nom;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
