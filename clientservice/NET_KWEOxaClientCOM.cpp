@@ -40,6 +40,11 @@ const QString KVersionGenerateurKWEOxaClientCOM = QStringLiteral("2.0.31");
     {                                                                                          \
         EcrirePropNET(QStringLiteral(Distant), TTypeNET<T>::Ecrire(Valeur));                   \
     }
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
+    void C::Nom(TTypeNET<T>::Parametre Valeur)                                                 \
+    {                                                                                          \
+        EcrirePropNET(QStringLiteral(Distant), TTypeNET<T>::Ecrire(Valeur));                   \
+    }
 #include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 QString NomGenreMembreNET(TGenreMembreNET Genre)
@@ -93,6 +98,10 @@ const std::vector<TMembreCatalogueNET>& CatalogueKWEOxaClientCOM()
                                                      QStringLiteral(Distant), TagNET<T>(), 0));
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     KWE_LECTURE(C, Nom, Distant, T)                                                            \
+    lignes.push_back(LigneCatalogueKWEOxaClientCOM<T>(#C, TGenreMembreNET::EcriturePropriete, #Nom,          \
+                                                      QStringLiteral(Distant), TTypeValeurNET::Null, 0, \
+                                                      QStringList{QStringLiteral("Valeur")}));
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
     lignes.push_back(LigneCatalogueKWEOxaClientCOM<T>(#C, TGenreMembreNET::EcriturePropriete, #Nom,          \
                                                       QStringLiteral(Distant), TTypeValeurNET::Null, 0, \
                                                       QStringList{QStringLiteral("Valeur")}));

@@ -108,6 +108,7 @@ private:
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     TTypeNET<T>::Resultat Nom();                                                               \
     void Nom(TTypeNET<T>::Parametre Valeur);
+#define KWE_ECRITURE(C, Nom, Distant, T) void Nom(TTypeNET<T>::Parametre Valeur);
 #include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 
 // The catalogue as data: one row per member, parameter tags in wire order, result tag and the

@@ -3,7 +3,7 @@
 // with its program name, remote name, declared parameter types in wire order and result type.
 // The proxies, the catalogue table and the tests are all generated from these rows: the includer
 // defines the row macros it needs (KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE,
-// KWE_LECTURE_ECRITURE, KWE_EVENEMENT) and walks the rows with NET_KWEOxaClientCOM_Parcours.h.
+// KWE_LECTURE_ECRITURE, KWE_ECRITURE for a property that can only be written, KWE_EVENEMENT) and walks the rows with NET_KWEOxaClientCOM_Parcours.h.
 // No include guard: included once per walk.
 //
 // Parameters are (declared type, name) pairs in wire order. Declared types: NETString, NETBoolean,
@@ -514,6 +514,69 @@ KWE_LECTURE(KWEChaineCnxAES128, serveur, "serveur", NETString)
 KWE_LECTURE(KWEChaineCnxAES128, bDD, "bDD", NETString)
 KWE_LECTURE(KWEChaineCnxAES128, codeDossier, "codeDossier", NETString)
 KWE_FIN(KWEChaineCnxAES128)
+
+// Namespace Carvel: the document deposit service.
+KWE_CLASSE(KWECarvel, "KWEOxaClientCOM.Carvel.KWECarvel", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWECarvel)
+KWE_CONSTRUCTEUR(KWECarvel)
+KWE_OPERATIONS_SERVICE(KWECarvel)
+KWE_METHODE(KWECarvel, getIDTypes, "getIDTypes", StringArray)
+KWE_METHODE(KWECarvel, getType, "getType", KWETypeCarvel, (NETString, aIdType))
+KWE_METHODE(KWECarvel, getIDTypesFacturesAchats, "getIDTypesFacturesAchats", StringArray)
+KWE_METHODE(KWECarvel, getIDTypesFacturesVentes, "getIDTypesFacturesVentes", StringArray)
+KWE_METHODE(KWECarvel, stockDocument, "stockDocument", NETBoolean, (NETString, aSnomfichier), (KWETypeCarvel, aTypeCarvel))
+KWE_METHODE(KWECarvel, StockDocumentDecoupeOK, "StockDocumentDecoupeOK", NETBoolean, (StringArray, aFiles), (KWETypeCarvel, aTypeCarvel), (NETString, aDirectory))
+KWE_METHODE(KWECarvel, supprimeDocument, "supprimeDocument", NETBoolean, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, SetCodeDossier, "SetCodeDossier", NETBoolean, (NETString, aSadrcode))
+KWE_METHODE(KWECarvel, SetCodeDossierFromSiret, "SetCodeDossierFromSiret", NETBoolean, (NETString, aSiret))
+KWE_METHODE(KWECarvel, transfertDocumentEnGed, "transfertDocumentEnGed", NETString, (NETString, aIdPaniereDoc), (NETString, aIdarboged), (NETString, aSdate), (NETString, aSnom))
+KWE_METHODE(KWECarvel, transfertDocumentEnGed, "transfertDocumentEnGed", NETString, (NETString, aIdPaniereDoc), (NETString, aIdarboged), (NETString, aDirectory), (NETString, aSdate), (NETString, aSnom))
+KWE_METHODE(KWECarvel, getDocument, "getDocument", NETString, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, getDocument, "getDocument", NETString, (NETString, aIdPaniereDoc), (NETString, aDirectoryDocument))
+KWE_METHODE(KWECarvel, getIDInfoDocuments, "getIDInfoDocuments", StringArray, (KWEFiltreDocCarvel, aFiltre))
+KWE_METHODE(KWECarvel, getNbInfosDocuments, "getNbInfosDocuments", NETInteger, (KWEFiltreDocCarvel, aFiltre))
+KWE_METHODE(KWECarvel, getInfoDocumentPosition, "getInfoDocumentPosition", KWEInfoDocCarvel, (NETInteger, aPosition))
+KWE_METHODE(KWECarvel, getInfoDocument, "getInfoDocument", KWEInfoDocCarvel, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, libereDocument, "libereDocument", NETBoolean, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, reserveDocument, "reserveDocument", NETBoolean, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, getOCRDocument, "getOCRDocument", NETString, (NETString, aIdPaniereDoc))
+KWE_METHODE(KWECarvel, getOCRDocument, "getOCRDocument", NETString, (NETString, aIdPaniereDoc), (NETString, aDirectoryDocument))
+KWE_METHODE(KWECarvel, sauvegardeDocument, "sauvegardeDocument", NETBoolean, (KWEInfoDocCarvel, aDoc))
+KWE_FIN(KWECarvel)
+
+KWE_CLASSE(KWEInfoDocCarvel, "KWEOxaClientCOM.Carvel.KWEInfoDocCarvel", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEInfoDocCarvel)
+KWE_CONSTRUCTEUR(KWEInfoDocCarvel, (TObjetNET, aEnr))
+KWE_LECTURE(KWEInfoDocCarvel, commentaire, "commentaire", NETString)
+KWE_LECTURE(KWEInfoDocCarvel, id, "id", NETString)
+KWE_LECTURE(KWEInfoDocCarvel, nomFichier, "nomFichier", NETString)
+KWE_LECTURE(KWEInfoDocCarvel, facturX, "facturX", NETBoolean)
+KWE_LECTURE(KWEInfoDocCarvel, prisEnCompte, "prisEnCompte", NETBoolean)
+KWE_LECTURE(KWEInfoDocCarvel, reserve, "reserve", NETBoolean)
+KWE_LECTURE(KWEInfoDocCarvel, OcrEtat, "OcrEtat", NETInteger)
+KWE_LECTURE_ECRITURE(KWEInfoDocCarvel, decoupe, "decoupe", NETInteger)
+KWE_LECTURE_ECRITURE(KWEInfoDocCarvel, pdociZuzo, "pdociZuzo", NETInteger)
+KWE_ECRITURE(KWEInfoDocCarvel, codeErreurZuzo, "codeErreurZuzo", NETInteger)
+KWE_LECTURE_ECRITURE(KWEInfoDocCarvel, errmsg, "errmsg", NETString)
+KWE_LECTURE_ECRITURE(KWEInfoDocCarvel, errmsgcomplet, "errmsgcomplet", NETString)
+KWE_LECTURE(KWEInfoDocCarvel, typeNET, "type", KWETypeCarvel)
+KWE_FIN(KWEInfoDocCarvel)
+
+KWE_CLASSE(KWETypeCarvel, "KWEOxaClientCOM.Carvel.KWETypeCarvel", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWETypeCarvel)
+KWE_CONSTRUCTEUR(KWETypeCarvel, (TObjetNET, aEnr))
+KWE_LECTURE(KWETypeCarvel, id, "id", NETString)
+KWE_LECTURE(KWETypeCarvel, Libelle, "Libelle", NETString)
+KWE_FIN(KWETypeCarvel)
+
+KWE_CLASSE(KWEFiltreDocCarvel, "KWEOxaClientCOM.Carvel.KWEFiltreDocCarvel", TCTBaseObject)
+KWE_OPERATIONS_OBJET(KWEFiltreDocCarvel)
+KWE_CONSTRUCTEUR(KWEFiltreDocCarvel)
+KWE_ECRITURE(KWEFiltreDocCarvel, adrid, "adrid", NETInt64)
+KWE_ECRITURE(KWEFiltreDocCarvel, prisEnCompte, "prisEnCompte", NETBoolean)
+KWE_ECRITURE(KWEFiltreDocCarvel, reserve, "reserve", NETBoolean)
+KWE_ECRITURE(KWEFiltreDocCarvel, typeNET, "type", KWETypeCarvel)
+KWE_FIN(KWEFiltreDocCarvel)
 
 #undef KWE_OPERATIONS_SERVICE
 #undef KWE_OPERATIONS_OBJET

@@ -1,6 +1,7 @@
 // Walks the catalogue of remote classes once with the row macros the includer defined: each of
-// KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE, KWE_LECTURE_ECRITURE and
-// KWE_EVENEMENT left undefined expands to nothing, and all seven are undefined afterwards.
+// KWE_CLASSE, KWE_FIN, KWE_CONSTRUCTEUR, KWE_METHODE, KWE_LECTURE, KWE_LECTURE_ECRITURE,
+// KWE_ECRITURE and KWE_EVENEMENT left undefined expands to nothing, and all eight are undefined
+// afterwards.
 // No include guard: included once per walk.
 #ifndef KWE_CLASSE
 #define KWE_CLASSE(C, NomType, Base)
@@ -20,6 +21,9 @@
 #ifndef KWE_LECTURE_ECRITURE
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)
 #endif
+#ifndef KWE_ECRITURE
+#define KWE_ECRITURE(C, Nom, Distant, T)
+#endif
 #ifndef KWE_EVENEMENT
 #define KWE_EVENEMENT(C, Nom, Distant)
 #endif
@@ -30,4 +34,5 @@
 #undef KWE_METHODE
 #undef KWE_LECTURE
 #undef KWE_LECTURE_ECRITURE
+#undef KWE_ECRITURE
 #undef KWE_EVENEMENT

@@ -1,6 +1,7 @@
 // The first services of the stand-in client service: connection (collaborators, firms, dossiers,
 // authorisations, versions, parameters, the system account), production environments, the
 // bookkeeping link and the connection strings, with the bridge's arrays.
+#include "platform/oxaclient/CarvelOxaClient.h"
 #include "platform/oxaclient/ChiffrementOxaClient.h"
 #include "platform/oxaclient/MaintenanceOxaClient.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
@@ -1321,5 +1322,12 @@ std::vector<TModuleOxaClient> ModulesOxaClient()
           QStringLiteral("CREATE TABLE IF NOT EXISTS tul_export(dossier TEXT PRIMARY KEY, date_export TEXT)")},
          EnregistrerTulOxa, SemerTulOxa},
         {QStringLiteral("ERP"), {}, EnregistrerERPOxa, {}},
+        // The document deposit service (CarvelOxaClient.cpp), with the operations every service shares.
+        {QStringLiteral("Carvel"), SchemaCarvelOxaClient(),
+         [](TServiceOxaClient& s) {
+             EnregistrerCarvelOxaClient(s);
+             ServiceCommunOxa(s, QStringLiteral("KWECarvel"), false);
+         },
+         SemerCarvelOxaClient},
     };
 }

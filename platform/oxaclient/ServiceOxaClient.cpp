@@ -354,7 +354,11 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
         auto exiger = [&](TMembreOxaClient::TGenre Genre) {
             if (!objet)
                 throw ErreurDistanteOxaClient(QStringLiteral("Objet inconnu : %1").arg(q.Objet));
-            membre = F->Membre(objet->Classe, q.Membre, Genre);
+            // An overloaded method is declared once per number of arguments ("name/count").
+            if (Genre == TMembreOxaClient::TGenre::Methode)
+                membre = F->Membre(objet->Classe, q.Membre + QLatin1Char('/') + QString::number(q.Arguments.size()), Genre);
+            if (!membre)
+                membre = F->Membre(objet->Classe, q.Membre, Genre);
             if (!membre)
                 throw ErreurDistanteOxaClient(QStringLiteral("Membre inconnu : %1.%2").arg(objet->Classe, q.Membre));
         };

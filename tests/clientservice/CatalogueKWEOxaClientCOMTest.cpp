@@ -113,6 +113,11 @@ std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
                          auto proxy = a.Recu<C>();                                             \
                          a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
                      }});
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
+    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
+                     }});
 #define KWE_EVENEMENT(C, Nom, Distant)                                                         \
     liste.push_back({#C, TGenreMembreNET::Evenement, #Nom, [](TAppelCatalogueNET& a) {         \
                          auto proxy = a.Recu<C>();                                             \

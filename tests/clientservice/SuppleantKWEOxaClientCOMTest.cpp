@@ -524,6 +524,13 @@ std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
                          if (proxy)                                                            \
                              a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
                      }});
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
+    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
+                         auto proxy = a.Obtenir<C>();                                          \
+                         a.Atteint = proxy != nullptr;                                         \
+                         if (proxy)                                                            \
+                             a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
+                     }});
 #define KWE_EVENEMENT(C, Nom, Distant)                                                         \
     liste.push_back({#C, TGenreMembreNET::Evenement, #Nom, [](TP& a, TC& c) {                  \
                          auto proxy = a.Obtenir<C>();                                          \
@@ -587,8 +594,10 @@ TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
             EXPECT_FALSE(a->Erreur.startsWith(r)) << a->Erreur.toStdString();
     }
     // Every class is reached but those the service only hands out from data the walk has not.
+    // (The deposit service hands out its documents and types only from a seeded basket.)
     EXPECT_EQ(nonAtteintes, (std::set<QString>{u"Banque"_qs, u"ConnexionSysteme"_qs, u"Correpondant"_qs, u"Exercice"_qs,
-                                               u"KWERelationCorrespondant"_qs, u"KWERelationDossier"_qs, u"Securite"_qs}));
+                                               u"KWEInfoDocCarvel"_qs, u"KWERelationCorrespondant"_qs,
+                                               u"KWERelationDossier"_qs, u"KWETypeCarvel"_qs, u"Securite"_qs}));
     EXPECT_GT(appeles, catalogue.size() / 2);
     cnx.reset();
     for (const auto& [h, type] : Banc->Controle().Objets())
@@ -622,7 +631,10 @@ TEST(CatalogueSuppleantKWEOxa, LeServiceDeclareChaqueMembreDuCatalogue)
             EXPECT_EQ(m->Parametres, l.Parametres);
             break;
         case TGenreMembreNET::Methode:
-            m = service.MembreDeclare(classe, l.NomDistant, G::Methode);
+            // An overload is declared under "name/count of arguments".
+            m = service.MembreDeclare(classe, QStringLiteral("%1/%2").arg(l.NomDistant).arg(l.Parametres.size()), G::Methode);
+            if (!m)
+                m = service.MembreDeclare(classe, l.NomDistant, G::Methode);
             if (!m) {
                 ADD_FAILURE() << "absent du service";
                 break;
