@@ -83,6 +83,11 @@ TFormVisuPanierePDF::TFormVisuPanierePDF(QWidget* Parent) : QDialog(Parent)
 
 TFormVisuPanierePDF::~TFormVisuPanierePDF()
 {
+    // The children outlive this part of the object: no key or focus event may reach it any more.
+    for (QObject* o : std::initializer_list<QObject*>{ComboBoxPourcentage->lineEdit(), EditPageEnCour,
+                                                      WPViewPDFSelectionner, ListBoxDocuments})
+        o->removeEventFilter(this);
+    hide();
     CacheListeDocument.SupprimerDocumentTemp();
 }
 
@@ -169,7 +174,6 @@ void TFormVisuPanierePDF::Construire()
     for (int z : {25, 50, 75, 100, 125, 150, 175, 200, 225, 250, 300, 450, 500})
         ComboBoxPourcentage->addItem(QStringLiteral("%1 %").arg(z));
     ComboBoxPourcentage->setCurrentIndex(-1);
-    ComboBoxPourcentage->lineEdit()->setMaxLength(3);
     ComboBoxPourcentage->lineEdit()->installEventFilter(this);
     barre->addWidget(ComboBoxPourcentage);
     ajouter("BoutonTailleReelle", "Taille réelle", [this] { SurCommandeZoom(41); });
@@ -792,6 +796,10 @@ bool TFormVisuPanierePDF::eventFilter(QObject* Objet, QEvent* Event)
     if (Objet == ComboBoxPourcentage->lineEdit() || Objet == EditPageEnCour) {
         if (!chiffreOuEdition)
             return true;   // only digits, backspace and Enter pass
+        auto* edition = static_cast<QLineEdit*>(Objet);
+        const int limite = Objet == EditPageEnCour ? 5 : 3;
+        if (key >= Qt::Key_0 && key <= Qt::Key_9 && edition->text().size() - edition->selectedText().size() >= limite)
+            return true;   // at most 3 (zoom) or 5 (page) characters typed
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (Objet == EditPageEnCour)
                 PageSaisie();
