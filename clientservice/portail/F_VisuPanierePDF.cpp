@@ -36,6 +36,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 
 namespace carvel {
 
@@ -53,6 +54,7 @@ public:
         TDocument* d = FFenetre.Cache().Document(index.data(Qt::UserRole).toLongLong());
         if (!d)
             return;
+        p->save();
         const bool selection = option.state & QStyle::State_Selected;
         const bool commente = !d->Commentaire().isEmpty();
         if (selection || commente)
@@ -68,6 +70,7 @@ public:
             p->drawText(QRect(option.rect.left(), option.rect.top(), 16, option.rect.height()), Qt::AlignCenter,
                         QStringLiteral("GED"));
         }
+        p->restore();
     }
 
 private:
@@ -93,10 +96,19 @@ TFormVisuPanierePDF::~TFormVisuPanierePDF()
 
 QToolButton* TFormVisuPanierePDF::Bouton(const QString& Nom, const QString& Aide, QWidget* Parent)
 {
+    static const std::map<QString, QString> symboles{
+        {QStringLiteral("BoutonImprimer"), QStringLiteral("Imprimer")}, {QStringLiteral("BoutonMail"), QStringLiteral("@")},
+        {QStringLiteral("BoutonLargeur"), QStringLiteral("\u2194")}, {QStringLiteral("BoutonPage"), QStringLiteral("\u25AD")},
+        {QStringLiteral("BoutonDeuxPages"), QStringLiteral("\u25AF\u25AF")}, {QStringLiteral("BoutonZoomAvant"), QStringLiteral("+")},
+        {QStringLiteral("BoutonZoomArriere"), QStringLiteral("\u2212")}, {QStringLiteral("BoutonTailleReelle"), QStringLiteral("1:1")},
+        {QStringLiteral("BoutonPremierePage"), QStringLiteral("|\u25C0")}, {QStringLiteral("BoutonPagePrecedente"), QStringLiteral("\u25C0")},
+        {QStringLiteral("BoutonPageSuivante"), QStringLiteral("\u25B6")}, {QStringLiteral("BoutonDernierePage"), QStringLiteral("\u25B6|")},
+        {QStringLiteral("ImageAide"), QStringLiteral("?")}};
     auto* b = new QToolButton(Parent);
     b->setObjectName(Nom);
     b->setToolTip(Aide);
-    b->setText(Aide.left(1));
+    const auto it = symboles.find(Nom);
+    b->setText(it == symboles.end() ? Aide.left(1) : it->second);
     return b;
 }
 
@@ -267,6 +279,11 @@ void TFormVisuPanierePDF::Construire()
         WPViewPDFSelectionner->Commande(43, texte.toInt());
     });
     connect(WPViewPDFSelectionner, &TVisionneusePdf::PageChangee, this, [this] { AfficherPage(); });
+    // A fitted zoom follows the window's size: the box shows it.
+    connect(WPViewPDFSelectionner, &TVisionneusePdf::ZoomAjuste, this, [this] {
+        if (ListeActive() && !ComboBoxPourcentage->lineEdit()->hasFocus())
+            AfficherZoom();
+    });
     connect(XPBitBtnValider, &QPushButton::clicked, this, [this] { accept(); });
     connect(XPBitBtnFermer, &QPushButton::clicked, this, [this] {
         if (FMode == TModeAffichage::maDefaut)

@@ -63,8 +63,10 @@ void TVisionneusePdf::AllerPage(int Page)
 void TVisionneusePdf::resizeEvent(QResizeEvent* Event)
 {
     QScrollArea::resizeEvent(Event);
-    if (FAjustement != TAjustement::Aucun)
+    if (FAjustement != TAjustement::Aucun) {
         Rendre();
+        emit ZoomAjuste();
+    }
 }
 
 void TVisionneusePdf::Rendre()

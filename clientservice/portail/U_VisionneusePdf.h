@@ -43,6 +43,8 @@ public:
 
 signals:
     void PageChangee();
+    // The zoom changed by itself (a fitted zoom after a resize).
+    void ZoomAjuste();
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
