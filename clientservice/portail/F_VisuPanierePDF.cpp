@@ -268,6 +268,9 @@ void TFormVisuPanierePDF::Construire()
     AttenteChargerDocument->SetTexte(QStringLiteral("Récupération du document..."));
     AttenteChargerDocument->SurTraitement = [this](QObject*) { ChargerUnDocument(); };
 
+    // Enter belongs to the zoom and page boxes: no button of the window is a default button.
+    for (QPushButton* b : {BitBtnAjouter, XPBitBtnValider, XPBitBtnFermer})
+        b->setAutoDefault(false);
     connect(BitBtnAjouter, &QPushButton::clicked, this, [this] { Ajouter(); });
     connect(ComboBoxTypeDoc, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ChargerDocuments(); });
     connect(ListBoxDocuments, &QListWidget::itemClicked, this, [this] { AfficherDocument(DocIdSelectionne()); });

@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -271,6 +274,53 @@ TEST_F(VisuPanierePDFTest, ModesLienEtDocumentSeul)
     EXPECT_EQ(seul.AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maVisualiserDoc), int(QDialog::Rejected));
     EXPECT_TRUE(ferme);
     EXPECT_EQ(seul.DocIDAVisu(), -1);
+}
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
+// window is driven from outside by xdotool as a user's keyboard would: Ctrl+F8 to the second
+// document, the zoom typed in its box, then a screenshot of the screen is taken with import.
+TEST_F(VisuPanierePDFTest, SousGestionnaireDeFenetresAuClavier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and xdotool";
+    Ouvrir(1);
+    Fenetre->activateWindow();
+    Fenetre->raise();
+    auto xdotool = [](const QStringList& Arguments) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), Arguments);
+        while (p.state() != QProcess::NotRunning)
+            QTest::qWait(20);   // the window answers while xdotool waits for it
+        return p.exitCode();
+    };
+    const QString fenetre = QString::number(Fenetre->winId());
+    ASSERT_EQ(xdotool({"windowactivate", "--sync", fenetre}), 0);
+    // A click on a widget, at its centre on the screen.
+    auto cliquer = [&](QWidget* w, QPoint p) {
+        const QPoint g = w->mapToGlobal(p);
+        return xdotool({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y()), "click", "1"});
+    };
+    QListWidget* liste = Fenetre->ListBoxDocuments;
+    ASSERT_EQ(cliquer(liste->viewport(), liste->visualItemRect(liste->item(0)).center()), 0);
+    QTRY_VERIFY(liste->hasFocus());
+    ASSERT_EQ(xdotool({"key", "--clearmodifiers", "ctrl+F8"}), 0);
+    QTRY_COMPARE(Fenetre->ListBoxDocuments->currentRow(), 1);
+    EXPECT_EQ(Fenetre->LabelNomFichierSelectionne->text(), "Facture 2.pdf");
+    QLineEdit* zoom = Fenetre->ComboBoxPourcentage->lineEdit();
+    zoom->clear();
+    ASSERT_EQ(cliquer(zoom, zoom->rect().center()), 0);
+    QTRY_VERIFY(zoom->hasFocus());
+    // A letter is dropped; Enter applies the typed zoom, capped at 500.
+    ASSERT_EQ(xdotool({"key", "7", "a", "5", "0", "Return"}), 0);
+    QTRY_COMPARE(Fenetre->ComboBoxPourcentage->currentText(), QStringLiteral("500 %"));
+    EXPECT_EQ(Fenetre->WPViewPDFSelectionner->Commande(49), 500);
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {"-window", "root", kwetest::OutputDir() + QStringLiteral("/visu_paniere_xvfb.png")});
+    while (import.state() != QProcess::NotRunning)
+        QTest::qWait(20);
+    EXPECT_EQ(import.exitCode(), 0);
 }
 
 }   // namespace
