@@ -87,7 +87,7 @@ TFormVisuPanierePDF::TFormVisuPanierePDF(QWidget* Parent) : QDialog(Parent)
 TFormVisuPanierePDF::~TFormVisuPanierePDF()
 {
     // The children outlive this part of the object: no key or focus event may reach it any more.
-    for (QObject* o : std::initializer_list<QObject*>{ComboBoxPourcentage->lineEdit(), EditPageEnCour,
+    for (QObject* o : std::initializer_list<QObject*>{ComboBoxPourcentage, ComboBoxPourcentage->lineEdit(), EditPageEnCour,
                                                       WPViewPDFSelectionner, ListBoxDocuments})
         o->removeEventFilter(this);
     hide();
@@ -186,6 +186,8 @@ void TFormVisuPanierePDF::Construire()
     for (int z : {25, 50, 75, 100, 125, 150, 175, 200, 225, 250, 300, 450, 500})
         ComboBoxPourcentage->addItem(QStringLiteral("%1 %").arg(z));
     ComboBoxPourcentage->setCurrentIndex(-1);
+    // Typed keys reach the box through the combo (its focus), or its line edit directly.
+    ComboBoxPourcentage->installEventFilter(this);
     ComboBoxPourcentage->lineEdit()->installEventFilter(this);
     barre->addWidget(ComboBoxPourcentage);
     ajouter("BoutonTailleReelle", "Taille réelle", [this] { SurCommandeZoom(41); });
@@ -813,10 +815,10 @@ bool TFormVisuPanierePDF::eventFilter(QObject* Objet, QEvent* Event)
     const int key = e->key();
     const bool chiffreOuEdition = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace ||
                                   key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (Objet == ComboBoxPourcentage->lineEdit() || Objet == EditPageEnCour) {
+    if (Objet == ComboBoxPourcentage || Objet == ComboBoxPourcentage->lineEdit() || Objet == EditPageEnCour) {
         if (!chiffreOuEdition)
             return true;   // only digits, backspace and Enter pass
-        auto* edition = static_cast<QLineEdit*>(Objet);
+        QLineEdit* edition = Objet == EditPageEnCour ? EditPageEnCour : ComboBoxPourcentage->lineEdit();
         const int limite = Objet == EditPageEnCour ? 5 : 3;
         if (key >= Qt::Key_0 && key <= Qt::Key_9 && edition->text().size() - edition->selectedText().size() >= limite)
             return true;   // at most 3 (zoom) or 5 (page) characters typed

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,6 +56,14 @@ QByteArray PdfVisuPaniereTest(const QString& Titre, int Pages)
         }
     }
     return tampon.data();
+}
+
+// Waits (events flowing) up to five seconds for Condition; its last value.
+bool AttendreVisuPaniere(const std::function<bool()>& Condition)
+{
+    for (int i = 0; i < 250 && !Condition(); ++i)
+        QTest::qWait(20);
+    return Condition();
 }
 
 // Runs Action once Fenetre is shown (after its loading's waiting window).
@@ -302,25 +311,28 @@ TEST_F(VisuPanierePDFTest, SousGestionnaireDeFenetresAuClavier)
     };
     QListWidget* liste = Fenetre->ListBoxDocuments;
     ASSERT_EQ(cliquer(liste->viewport(), liste->visualItemRect(liste->item(0)).center()), 0);
-    QTRY_VERIFY(liste->hasFocus());
+    ASSERT_TRUE(AttendreVisuPaniere([&] { return liste->hasFocus(); }));
     ASSERT_EQ(xdotool({"key", "--clearmodifiers", "ctrl+F8"}), 0);
-    QTRY_COMPARE(Fenetre->ListBoxDocuments->currentRow(), 1);
+    EXPECT_TRUE(AttendreVisuPaniere([&] { return liste->currentRow() == 1; })) << liste->currentRow();
     EXPECT_EQ(Fenetre->LabelNomFichierSelectionne->text(), "Facture 2.pdf");
     QLineEdit* zoom = Fenetre->ComboBoxPourcentage->lineEdit();
     zoom->clear();
     ASSERT_EQ(cliquer(zoom, zoom->rect().center()), 0);
-    QTRY_VERIFY(zoom->hasFocus());
+    ASSERT_TRUE(AttendreVisuPaniere([&] { return zoom->hasFocus(); }));
     // A letter is dropped; Enter applies the typed zoom, capped at 500.
     ASSERT_EQ(xdotool({"key", "7", "a", "5", "0", "Return"}), 0);
-    QTRY_COMPARE(Fenetre->ComboBoxPourcentage->currentText(), QStringLiteral("500 %"));
+    EXPECT_TRUE(AttendreVisuPaniere([&] { return Fenetre->ComboBoxPourcentage->currentText() == QLatin1String("500 %"); }))
+        << Fenetre->ComboBoxPourcentage->currentText().toStdString();
     EXPECT_EQ(Fenetre->WPViewPDFSelectionner->Commande(49), 500);
     QTest::qWait(300);
+    const QString ecran = kwetest::OutputDir() + QStringLiteral("/visu_paniere_xvfb.png");
     QProcess import;
-    import.start(QStringLiteral("import"),
-                 {"-window", "root", kwetest::OutputDir() + QStringLiteral("/visu_paniere_xvfb.png")});
+    import.start(QStringLiteral("import"), {"-window", "root", ecran});
+    ASSERT_TRUE(import.waitForStarted()) << import.errorString().toStdString();
     while (import.state() != QProcess::NotRunning)
         QTest::qWait(20);
-    EXPECT_EQ(import.exitCode(), 0);
+    EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(ecran).size() > 0) << ecran.toStdString();
 }
 
 }   // namespace
