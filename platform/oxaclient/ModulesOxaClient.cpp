@@ -1,6 +1,7 @@
 // The first services of the stand-in client service: connection (collaborators, firms, dossiers,
 // authorisations, versions, parameters, the system account), production environments, the
 // bookkeeping link and the connection strings, with the bridge's arrays.
+#include "platform/oxaclient/CarvelOxaClient.h"
 #include "platform/oxaclient/ChiffrementOxaClient.h"
 #include "platform/oxaclient/MaintenanceOxaClient.h"
 #include "platform/oxaclient/OutilsServicesOxaClient.h"
@@ -1339,5 +1340,12 @@ std::vector<TModuleOxaClient> ModulesOxaClient()
         ModuleAvancementOxaClient(),
         ModulePaieOxaClient(),
         ModuleTelvixOxaClient(),
+        // The document deposit service (CarvelOxaClient.cpp), with the operations every service shares.
+        {QStringLiteral("Carvel"), SchemaCarvelOxaClient(),
+         [](TServiceOxaClient& s) {
+             EnregistrerCarvelOxaClient(s);
+             ServiceCommunOxa(s, QStringLiteral("KWECarvel"), false);
+         },
+         SemerCarvelOxaClient},
     };
 }

@@ -596,8 +596,10 @@ TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
             EXPECT_FALSE(a->Erreur.startsWith(r)) << a->Erreur.toStdString();
     }
     // Every class is reached but those the service only hands out from data the walk has not.
+    // (The deposit service hands out its documents and types only from a seeded basket.)
     EXPECT_EQ(nonAtteintes, (std::set<QString>{u"Banque"_qs, u"ConnexionSysteme"_qs, u"Correpondant"_qs, u"Exercice"_qs,
-                                               u"KWEDocument"_qs, u"KWERelationCorrespondant"_qs, u"KWERelationDossier"_qs, u"Securite"_qs}));
+                                               u"KWEDocument"_qs, u"KWEInfoDocCarvel"_qs, u"KWERelationCorrespondant"_qs,
+                                               u"KWERelationDossier"_qs, u"KWETypeCarvel"_qs, u"Securite"_qs}));
     EXPECT_GT(appeles, catalogue.size() / 2);
     cnx.reset();
     for (const auto& [h, type] : Banc->Controle().Objets())

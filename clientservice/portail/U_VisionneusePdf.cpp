@@ -1,0 +1,163 @@
+#include "clientservice/portail/U_VisionneusePdf.h"
+
+#include <poppler-qt6.h>
+
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace carvel {
+
+TVisionneusePdf::TVisionneusePdf(QWidget* Parent) : QScrollArea(Parent)
+{
+    FImage = new QLabel(this);
+    FImage->setAlignment(Qt::AlignCenter);
+    FImage->setBackgroundRole(QPalette::Dark);
+    setWidget(FImage);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignCenter);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+TVisionneusePdf::~TVisionneusePdf() = default;
+
+void TVisionneusePdf::DefinirNomFichier(const QString& Fichier)
+{
+    FFichier = Fichier;
+    FDocument.reset();
+    FPage = 0;
+    if (!Fichier.isEmpty()) {
+        FDocument = Poppler::Document::load(Fichier);
+        if (FDocument && FDocument->isLocked())
+            FDocument.reset();
+        if (FDocument) {
+            FDocument->setRenderHint(Poppler::Document::Antialiasing);
+            FDocument->setRenderHint(Poppler::Document::TextAntialiasing);
+        }
+    }
+    Rendre();
+    emit PageChangee();
+}
+
+int TVisionneusePdf::NombrePages() const
+{
+    return FDocument ? FDocument->numPages() : 0;
+}
+
+void TVisionneusePdf::AllerPage(int Page)
+{
+    if (NombrePages() == 0)
+        return;
+    const int page = std::clamp(Page, 0, NombrePages() - 1);
+    if (page == FPage)
+        return;
+    FPage = page;
+    Rendre();
+    emit PageChangee();
+}
+
+void TVisionneusePdf::resizeEvent(QResizeEvent* Event)
+{
+    QScrollArea::resizeEvent(Event);
+    if (FAjustement != TAjustement::Aucun) {
+        Rendre();
+        emit ZoomAjuste();
+    }
+}
+
+void TVisionneusePdf::Rendre()
+{
+    if (!FDocument || NombrePages() == 0) {
+        FImage->clear();
+        FImage->resize(0, 0);
+        return;
+    }
+    std::unique_ptr<Poppler::Page> page(FDocument->page(FPage));
+    if (!page) {
+        FImage->clear();
+        return;
+    }
+    const QSizeF taille = page->pageSizeF();   // points
+    const int pages = FDeuxPages && FPage + 1 < NombrePages() ? 2 : 1;
+    if (FAjustement == TAjustement::Largeur && taille.width() > 0)
+        FZoom = std::max(1, int(100.0 * (viewport()->width() - 4) / (taille.width() * pages * 96.0 / 72.0)));
+    else if (FAjustement == TAjustement::Page && taille.width() > 0 && taille.height() > 0)
+        FZoom = std::max(1, int(100.0 * std::min((viewport()->width() - 4) / (taille.width() * pages * 96.0 / 72.0),
+                                                 (viewport()->height() - 4) / (taille.height() * 96.0 / 72.0))));
+    const double dpi = 96.0 * FZoom / 100.0;
+    QImage image = page->renderToImage(dpi, dpi);
+    if (pages == 2) {
+        std::unique_ptr<Poppler::Page> suivante(FDocument->page(FPage + 1));
+        const QImage seconde = suivante ? suivante->renderToImage(dpi, dpi) : QImage();
+        QImage double_(image.width() + seconde.width() + 8, std::max(image.height(), seconde.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+        double_.fill(Qt::gray);
+        QPainter p(&double_);
+        p.drawImage(0, 0, image);
+        p.drawImage(image.width() + 8, 0, seconde);
+        p.end();
+        image = double_;
+    }
+    FImage->setPixmap(QPixmap::fromImage(image));
+    FImage->resize(image.size());
+}
+
+void TVisionneusePdf::Imprimer()
+{
+    if (!FDocument)
+        return;
+    QPrinter imprimante(QPrinter::HighResolution);
+    imprimante.setDocName(FFichier);
+    QPrintDialog dialogue(&imprimante, this);
+    dialogue.setMinMax(1, NombrePages());
+    if (dialogue.exec() != QDialog::Accepted)
+        return;
+    QPainter p(&imprimante);
+    const int debut = imprimante.fromPage() > 0 ? imprimante.fromPage() - 1 : 0;
+    const int fin = imprimante.toPage() > 0 ? imprimante.toPage() - 1 : NombrePages() - 1;
+    for (int i = debut; i <= fin; ++i) {
+        std::unique_ptr<Poppler::Page> page(FDocument->page(i));
+        if (!page)
+            continue;
+        const QImage image = page->renderToImage(imprimante.resolution(), imprimante.resolution());
+        const QRect cible = p.viewport();
+        const QSize taille = image.size().scaled(cible.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(cible.topLeft(), taille), image);
+        if (i < fin)
+            imprimante.newPage();
+    }
+}
+
+int TVisionneusePdf::Commande(int Numero, int Parametre)
+{
+    switch (Numero) {
+    case 20: AllerPage(0); break;
+    case 21: AllerPage(FPage - 1); break;
+    case 22: AllerPage(Parametre); break;
+    case 23: AllerPage(FPage + 1); break;
+    case 24: AllerPage(NombrePages() - 1); break;
+    case 27: verticalScrollBar()->setValue(Parametre); break;
+    case 28: horizontalScrollBar()->setValue(Parametre); break;
+    case 32: Imprimer(); break;
+    case 41: FAjustement = TAjustement::Aucun; FZoom = 100; Rendre(); break;
+    case 42: FAjustement = TAjustement::Aucun; FZoom = std::max(FZoom + 1, int(FZoom * 1.25)); Rendre(); break;
+    case 43: FAjustement = TAjustement::Aucun; FZoom = std::clamp(Parametre, 1, 6400); Rendre(); break;
+    case 44: FAjustement = TAjustement::Aucun; FZoom = std::max(1, int(FZoom / 1.25)); Rendre(); break;
+    case 45: FAjustement = TAjustement::Largeur; Rendre(); break;
+    case 46: FAjustement = TAjustement::Page; Rendre(); break;
+    case 47: FDeuxPages = !FDeuxPages; Rendre(); break;
+    case 49: return FZoom;
+    case 203: return horizontalScrollBar()->maximum();
+    case 204: return verticalScrollBar()->maximum();
+    case 210: return verticalScrollBar()->value();
+    case 211: return horizontalScrollBar()->value();
+    default: break;
+    }
+    return 0;
+}
+
+}   // namespace carvel
