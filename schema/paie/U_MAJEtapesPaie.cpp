@@ -2,6 +2,7 @@
 
 #include "core/U_Executer.h"
 #include "schema/paie/U_MAJEtapesPaie_Caisses.h"
+#include "schema/paie/U_MAJEtapesPaie_Cotisations.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Regules.h"
 #include "schema/paie/U_MAJEtapesPaie_Variables.h"
@@ -14,6 +15,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesDeclarationsPaie();
     DeclarerEtapesCaissesPaie();
     DeclarerEtapesVariablesPaie();
+    DeclarerEtapesCotisationsPaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -28,6 +30,9 @@ QStringList ClassesEtapesMAJPaie()
           "TMajGrilleC_PAIE", "TMajLgnGrilleDesc1", "TMajDateAncienneteEtablissement", "TMAJForfaitSociale2010",
           "TMajValeurPoint", "TMAJCocheCP", "TMajBonification", "TMAJSupprTCPP_D_PAIE", "TMAJSupprTCPP_C_PAIE",
           "TMajFillon2011"})
+        noms << QString::fromLatin1(n);
+    for (const char* n : {"TMajD_PAIE_CRDS2012", "TMajC_PAIE_CRDS2012", "TMajcoche10emeMaintien", "TMajParamOD", "TTransfertRubrique",
+                          "TTransfertRubriqueC_PAIE", "TMajConvCollC_Paie", "TMajLibelleDUCS", "TMajSupprAlsMo"})
         noms << QString::fromLatin1(n);
     return noms;
 }

@@ -18,6 +18,9 @@ public:
     virtual int PeriodeEnCoursEtablissement(const QString& CodeEtablissement) = 0;
     // The kind of a pay item of the open dossier.
     virtual QString TypeRubrique(int CodeRubrique) = 0;
+    // Whether a pay item belongs to the families given as "FAMILLE=VALEUR" (e.g.
+    // "TYPCAISSE=MUTUELLE").
+    virtual bool TypeRubrique(int CodeRubrique, const QString& Familles) = 0;
     // Shows the window of the annualised 2011 Fillon reduction on the base file; returns when the
     // window is closed.
     virtual void AfficherFillon2011(const QString& CheminBase) = 0;

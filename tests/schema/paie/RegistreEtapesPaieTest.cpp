@@ -26,7 +26,10 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajTrfComptable", false}, {"TMajGrilleC_PAIE", false}, {"TMajLgnGrilleDesc1", false},
     {"TMajDateAncienneteEtablissement", false}, {"TMAJForfaitSociale2010", false}, {"TMajValeurPoint", false},
     {"TMAJCocheCP", false}, {"TMajBonification", false}, {"TMAJSupprTCPP_D_PAIE", false}, {"TMAJSupprTCPP_C_PAIE", false},
-    {"TMajFillon2011", false}};
+    {"TMajFillon2011", false},
+    {"TMajD_PAIE_CRDS2012", false}, {"TMajC_PAIE_CRDS2012", false}, {"TMajcoche10emeMaintien", false}, {"TMajParamOD", false},
+    {"TTransfertRubrique", false}, {"TTransfertRubriqueC_PAIE", false}, {"TMajConvCollC_Paie", false},
+    {"TMajLibelleDUCS", false}, {"TMajSupprAlsMo", false}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
