@@ -4,6 +4,7 @@
 #include "schema/paie/U_MAJEtapesPaie_Caisses.h"
 #include "schema/paie/U_MAJEtapesPaie_Cotisations.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
+#include "schema/paie/U_MAJEtapesPaie_Emplois.h"
 #include "schema/paie/U_MAJEtapesPaie_Regules.h"
 #include "schema/paie/U_MAJEtapesPaie_Variables.h"
 #include "schema/paie/U_MAJPaieRecalcul.h"
@@ -16,6 +17,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesCaissesPaie();
     DeclarerEtapesVariablesPaie();
     DeclarerEtapesCotisationsPaie();
+    DeclarerEtapesEmploisPaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -32,7 +34,8 @@ QStringList ClassesEtapesMAJPaie()
           "TMajFillon2011"})
         noms << QString::fromLatin1(n);
     for (const char* n : {"TMajD_PAIE_CRDS2012", "TMajC_PAIE_CRDS2012", "TMajcoche10emeMaintien", "TMajParamOD", "TTransfertRubrique",
-                          "TTransfertRubriqueC_PAIE", "TMajConvCollC_Paie", "TMajLibelleDUCS", "TMajSupprAlsMo"})
+                          "TTransfertRubriqueC_PAIE", "TMajConvCollC_Paie", "TMajLibelleDUCS", "TMajSupprAlsMo", "TMajConvCollD_Paie", "TMajEffectifURSSAF", "TMajDADSUDSN",
+                          "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite"})
         noms << QString::fromLatin1(n);
     return noms;
 }

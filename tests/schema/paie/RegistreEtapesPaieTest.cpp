@@ -29,7 +29,8 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajFillon2011", false},
     {"TMajD_PAIE_CRDS2012", false}, {"TMajC_PAIE_CRDS2012", false}, {"TMajcoche10emeMaintien", false}, {"TMajParamOD", false},
     {"TTransfertRubrique", false}, {"TTransfertRubriqueC_PAIE", false}, {"TMajConvCollC_Paie", false},
-    {"TMajLibelleDUCS", false}, {"TMajSupprAlsMo", false}};
+    {"TMajLibelleDUCS", false}, {"TMajSupprAlsMo", false}, {"TMajConvCollD_Paie", false}, {"TMajEffectifURSSAF", false},
+    {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
