@@ -2,6 +2,7 @@
 
 #include "core/U_Executer.h"
 #include "schema/paie/U_MAJEtapesPaie_Caisses.h"
+#include "schema/paie/U_MAJEtapesPaie_Corrections.h"
 #include "schema/paie/U_MAJEtapesPaie_Cotisations.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Emplois.h"
@@ -18,6 +19,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesVariablesPaie();
     DeclarerEtapesCotisationsPaie();
     DeclarerEtapesEmploisPaie();
+    DeclarerEtapesCorrectionsPaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -35,7 +37,9 @@ QStringList ClassesEtapesMAJPaie()
         noms << QString::fromLatin1(n);
     for (const char* n : {"TMajD_PAIE_CRDS2012", "TMajC_PAIE_CRDS2012", "TMajcoche10emeMaintien", "TMajParamOD", "TTransfertRubrique",
                           "TTransfertRubriqueC_PAIE", "TMajConvCollC_Paie", "TMajLibelleDUCS", "TMajSupprAlsMo", "TMajConvCollD_Paie", "TMajEffectifURSSAF", "TMajDADSUDSN",
-                          "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite"})
+                          "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite", "TMajID_DSN", "TNettoyageJFPerso", "TNettoyageJFDossier",
+                          "TMajDateGestionCaisses", "TMajTypeBase", "TMajReintegrationExeFP", "TMajCICE2018", "TMajDatesContratsOC",
+                          "TMajMotifAbsHalvo", "TMajCalculEffectifMoyen", "TMajFillonPerso"})
         noms << QString::fromLatin1(n);
     return noms;
 }

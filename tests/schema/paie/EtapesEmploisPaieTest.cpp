@@ -148,7 +148,15 @@ TEST(EtapesEmploisPaie, DsnCodeListsAreConvertedWithTheFixedTermReasonsSwapped)
         lignes.push_back(ActiviteEmploisPaie(motif, QStringLiteral("S"), QDate(2015, 1, 1), QDate(),
                                              {{QStringLiteral("ACT_CDD_MOTIF"), motif}, {QStringLiteral("ACT_TEF"), QString::fromLatin1(tef)},
                                               {QStringLiteral("ACT_CODE_STATUT_EMP"), QStringLiteral("0%1").arg(motif)}}));
+    const QString lecture = QStringLiteral("SELECT ACT_CODE, ACT_CDD_MOTIF, ACT_TEF, ACT_CODE_STATUT_EMP FROM ACTIVITE ORDER BY ACT_CODE");
+    // A base that already has the DSN identifiers of employees is left alone.
+    const QString faite = banc.BasePaie(2016, lignes);
+    const QStringList avant = banc.Lire(faite, lecture);
+    TBancPaie::Lancer(QStringLiteral("TMajDADSUDSN"), faite);
+    EXPECT_EQ(banc.Lire(faite, lecture), avant);
+
     const QString base = banc.BasePaie(2015, lignes);
+    banc.Executer(base, QStringLiteral("ALTER TABLE SALARIE DROP COLUMN SAL_ID_DSN"));
     TBancPaie::Lancer(QStringLiteral("TMajDADSUDSN"), base);
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ACT_CODE, ACT_CDD_MOTIF, ACT_TEF, ACT_CODE_STATUT_EMP FROM ACTIVITE ORDER BY ACT_CODE")),
               (QStringList{QStringLiteral("1|2|03|"), QStringLiteral("2|1|03|"), QStringLiteral("3|11|99|06"), QStringLiteral("4|-1|05|04"),

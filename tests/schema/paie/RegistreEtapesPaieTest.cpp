@@ -30,7 +30,10 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajD_PAIE_CRDS2012", false}, {"TMajC_PAIE_CRDS2012", false}, {"TMajcoche10emeMaintien", false}, {"TMajParamOD", false},
     {"TTransfertRubrique", false}, {"TTransfertRubriqueC_PAIE", false}, {"TMajConvCollC_Paie", false},
     {"TMajLibelleDUCS", false}, {"TMajSupprAlsMo", false}, {"TMajConvCollD_Paie", false}, {"TMajEffectifURSSAF", false},
-    {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}};
+    {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}, {"TMajID_DSN", false},
+    {"TNettoyageJFPerso", false}, {"TNettoyageJFDossier", false}, {"TMajDateGestionCaisses", false}, {"TMajTypeBase", false},
+    {"TMajReintegrationExeFP", false}, {"TMajCICE2018", false}, {"TMajDatesContratsOC", true}, {"TMajMotifAbsHalvo", true},
+    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
