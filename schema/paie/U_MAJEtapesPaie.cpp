@@ -6,6 +6,7 @@
 #include "schema/paie/U_MAJEtapesPaie_Cotisations.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Emplois.h"
+#include "schema/paie/U_MAJEtapesPaie_Fillon.h"
 #include "schema/paie/U_MAJEtapesPaie_Regules.h"
 #include "schema/paie/U_MAJEtapesPaie_Variables.h"
 #include "schema/paie/U_MAJPaieRecalcul.h"
@@ -20,6 +21,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesCotisationsPaie();
     DeclarerEtapesEmploisPaie();
     DeclarerEtapesCorrectionsPaie();
+    DeclarerEtapesFillonPaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -39,7 +41,8 @@ QStringList ClassesEtapesMAJPaie()
                           "TTransfertRubriqueC_PAIE", "TMajConvCollC_Paie", "TMajLibelleDUCS", "TMajSupprAlsMo", "TMajConvCollD_Paie", "TMajEffectifURSSAF", "TMajDADSUDSN",
                           "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite", "TMajID_DSN", "TNettoyageJFPerso", "TNettoyageJFDossier",
                           "TMajDateGestionCaisses", "TMajTypeBase", "TMajReintegrationExeFP", "TMajCICE2018", "TMajDatesContratsOC",
-                          "TMajMotifAbsHalvo", "TMajCalculEffectifMoyen", "TMajFillonPerso"})
+                          "TMajMotifAbsHalvo", "TMajCalculEffectifMoyen", "TMajFillonPerso", "TMajFussionAA",
+                          "TMajSeparationLBFillon2019"})
         noms << QString::fromLatin1(n);
     return noms;
 }

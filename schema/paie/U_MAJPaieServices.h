@@ -24,6 +24,10 @@ public:
     // Shows the window of the annualised 2011 Fillon reduction on the base file; returns when the
     // window is closed.
     virtual void AfficherFillon2011(const QString& CheminBase) = 0;
+    // Writes a pay variable of an employment of the open dossier from Periode on (the payroll's
+    // TGestionVariable.MAJVariable, quick entry off, errors not ignored, no entry grid nor list).
+    virtual void MAJVariable(int CodeActivite, int CodeRubrique, int Periode, int Element, const QString& CodeEtablissement,
+                             const QString& Nature, const QString& Valeur, const QString& Origine) = 0;
 };
 
 // Declares the payroll services (null withdraws them).

@@ -33,7 +33,7 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}, {"TMajID_DSN", false},
     {"TNettoyageJFPerso", false}, {"TNettoyageJFDossier", false}, {"TMajDateGestionCaisses", false}, {"TMajTypeBase", false},
     {"TMajReintegrationExeFP", false}, {"TMajCICE2018", false}, {"TMajDatesContratsOC", true}, {"TMajMotifAbsHalvo", true},
-    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}};
+    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}, {"TMajFussionAA", true}, {"TMajSeparationLBFillon2019", true}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
