@@ -4,6 +4,7 @@
 #include "schema/paie/U_MAJEtapesPaie_Caisses.h"
 #include "schema/paie/U_MAJEtapesPaie_Corrections.h"
 #include "schema/paie/U_MAJEtapesPaie_Cotisations.h"
+#include "schema/paie/U_MAJEtapesPaie_Covid.h"
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Emplois.h"
 #include "schema/paie/U_MAJEtapesPaie_Fillon.h"
@@ -22,6 +23,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesEmploisPaie();
     DeclarerEtapesCorrectionsPaie();
     DeclarerEtapesFillonPaie();
+    DeclarerEtapesCovidPaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -42,7 +44,7 @@ QStringList ClassesEtapesMAJPaie()
                           "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite", "TMajID_DSN", "TNettoyageJFPerso", "TNettoyageJFDossier",
                           "TMajDateGestionCaisses", "TMajTypeBase", "TMajReintegrationExeFP", "TMajCICE2018", "TMajDatesContratsOC",
                           "TMajMotifAbsHalvo", "TMajCalculEffectifMoyen", "TMajFillonPerso", "TMajFussionAA",
-                          "TMajSeparationLBFillon2019"})
+                          "TMajSeparationLBFillon2019", "TMajExoCovidEff2020", "TMajPerExoCovid2021", "TMajRadioBoxTaxeAssujettissement"})
         noms << QString::fromLatin1(n);
     return noms;
 }

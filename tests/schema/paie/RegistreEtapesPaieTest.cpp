@@ -33,7 +33,8 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}, {"TMajID_DSN", false},
     {"TNettoyageJFPerso", false}, {"TNettoyageJFDossier", false}, {"TMajDateGestionCaisses", false}, {"TMajTypeBase", false},
     {"TMajReintegrationExeFP", false}, {"TMajCICE2018", false}, {"TMajDatesContratsOC", true}, {"TMajMotifAbsHalvo", true},
-    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}, {"TMajFussionAA", true}, {"TMajSeparationLBFillon2019", true}};
+    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}, {"TMajFussionAA", true}, {"TMajSeparationLBFillon2019", true},
+    {"TMajExoCovidEff2020", false}, {"TMajPerExoCovid2021", false}, {"TMajRadioBoxTaxeAssujettissement", false}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
