@@ -8,6 +8,7 @@
 #include "schema/paie/U_MAJEtapesPaie_Declarations.h"
 #include "schema/paie/U_MAJEtapesPaie_Emplois.h"
 #include "schema/paie/U_MAJEtapesPaie_Fillon.h"
+#include "schema/paie/U_MAJEtapesPaie_Masse.h"
 #include "schema/paie/U_MAJEtapesPaie_Regules.h"
 #include "schema/paie/U_MAJEtapesPaie_Variables.h"
 #include "schema/paie/U_MAJPaieRecalcul.h"
@@ -24,6 +25,7 @@ void DeclarerEtapesMAJPaie()
     DeclarerEtapesCorrectionsPaie();
     DeclarerEtapesFillonPaie();
     DeclarerEtapesCovidPaie();
+    DeclarerEtapesMassePaie();
 }
 
 QStringList ClassesEtapesMAJPaie()
@@ -44,7 +46,8 @@ QStringList ClassesEtapesMAJPaie()
                           "TMajACT_DATE_DEB_CONTRAT", "TMajPenibilite", "TMajID_DSN", "TNettoyageJFPerso", "TNettoyageJFDossier",
                           "TMajDateGestionCaisses", "TMajTypeBase", "TMajReintegrationExeFP", "TMajCICE2018", "TMajDatesContratsOC",
                           "TMajMotifAbsHalvo", "TMajCalculEffectifMoyen", "TMajFillonPerso", "TMajFussionAA",
-                          "TMajSeparationLBFillon2019", "TMajExoCovidEff2020", "TMajPerExoCovid2021", "TMajRadioBoxTaxeAssujettissement"})
+                          "TMajSeparationLBFillon2019", "TMajExoCovidEff2020", "TMajPerExoCovid2021", "TMajRadioBoxTaxeAssujettissement",
+                          "TMajMasseSalariale", "TMajCalculMasseSalariale012024"})
         noms << QString::fromLatin1(n);
     return noms;
 }

@@ -34,7 +34,8 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TNettoyageJFPerso", false}, {"TNettoyageJFDossier", false}, {"TMajDateGestionCaisses", false}, {"TMajTypeBase", false},
     {"TMajReintegrationExeFP", false}, {"TMajCICE2018", false}, {"TMajDatesContratsOC", true}, {"TMajMotifAbsHalvo", true},
     {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}, {"TMajFussionAA", true}, {"TMajSeparationLBFillon2019", true},
-    {"TMajExoCovidEff2020", false}, {"TMajPerExoCovid2021", false}, {"TMajRadioBoxTaxeAssujettissement", false}};
+    {"TMajExoCovidEff2020", false}, {"TMajPerExoCovid2021", false}, {"TMajRadioBoxTaxeAssujettissement", false},
+    {"TMajMasseSalariale", true}, {"TMajCalculMasseSalariale012024", false}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
