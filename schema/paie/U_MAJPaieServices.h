@@ -18,9 +18,16 @@ public:
     virtual int PeriodeEnCoursEtablissement(const QString& CodeEtablissement) = 0;
     // The kind of a pay item of the open dossier.
     virtual QString TypeRubrique(int CodeRubrique) = 0;
+    // Whether a pay item belongs to the families given as "FAMILLE=VALEUR" (e.g.
+    // "TYPCAISSE=MUTUELLE").
+    virtual bool TypeRubrique(int CodeRubrique, const QString& Familles) = 0;
     // Shows the window of the annualised 2011 Fillon reduction on the base file; returns when the
     // window is closed.
     virtual void AfficherFillon2011(const QString& CheminBase) = 0;
+    // Writes a pay variable of an employment of the open dossier from Periode on (the payroll's
+    // TGestionVariable.MAJVariable, quick entry off, errors not ignored, no entry grid nor list).
+    virtual void MAJVariable(int CodeActivite, int CodeRubrique, int Periode, int Element, const QString& CodeEtablissement,
+                             const QString& Nature, const QString& Valeur, const QString& Origine) = 0;
 };
 
 // Declares the payroll services (null withdraws them).

@@ -3,6 +3,7 @@
 // the URSSAF step cannot bind raises without ending the program.
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
+#include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaie.h"

@@ -26,7 +26,16 @@ const CasRegistreEtapesPaie KClassesRegistreEtapesPaie[] = {
     {"TMajTrfComptable", false}, {"TMajGrilleC_PAIE", false}, {"TMajLgnGrilleDesc1", false},
     {"TMajDateAncienneteEtablissement", false}, {"TMAJForfaitSociale2010", false}, {"TMajValeurPoint", false},
     {"TMAJCocheCP", false}, {"TMajBonification", false}, {"TMAJSupprTCPP_D_PAIE", false}, {"TMAJSupprTCPP_C_PAIE", false},
-    {"TMajFillon2011", false}};
+    {"TMajFillon2011", false},
+    {"TMajD_PAIE_CRDS2012", false}, {"TMajC_PAIE_CRDS2012", false}, {"TMajcoche10emeMaintien", false}, {"TMajParamOD", false},
+    {"TTransfertRubrique", false}, {"TTransfertRubriqueC_PAIE", false}, {"TMajConvCollC_Paie", false},
+    {"TMajLibelleDUCS", false}, {"TMajSupprAlsMo", false}, {"TMajConvCollD_Paie", false}, {"TMajEffectifURSSAF", false},
+    {"TMajDADSUDSN", false}, {"TMajACT_DATE_DEB_CONTRAT", false}, {"TMajPenibilite", false}, {"TMajID_DSN", false},
+    {"TNettoyageJFPerso", false}, {"TNettoyageJFDossier", false}, {"TMajDateGestionCaisses", false}, {"TMajTypeBase", false},
+    {"TMajReintegrationExeFP", false}, {"TMajCICE2018", false}, {"TMajDatesContratsOC", true}, {"TMajMotifAbsHalvo", true},
+    {"TMajCalculEffectifMoyen", true}, {"TMajFillonPerso", true}, {"TMajFussionAA", true}, {"TMajSeparationLBFillon2019", true},
+    {"TMajExoCovidEff2020", false}, {"TMajPerExoCovid2021", false}, {"TMajRadioBoxTaxeAssujettissement", false},
+    {"TMajMasseSalariale", true}, {"TMajCalculMasseSalariale012024", false}};
 
 class RegistreEtapesPaie : public ::testing::TestWithParam<CasRegistreEtapesPaie> {};
 
