@@ -1,7 +1,35 @@
 #include "schema/compta/U_MAJEtapesCompta.h"
 
 #include "core/U_Executer.h"
+#include "schema/compta/U_MAJDonneesSCI.h"
+
+namespace {
+template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
+{
+    if (Noms)
+        *Noms << QLatin1String(Nom);
+    else
+        TExecuter::RegisterClass<T>(QLatin1String(Nom));
+}
+
+void ParcourirEtapesCompta(QStringList* Noms)
+{
+    DeclarerEtapeCompta<TTransfertLISTE_DOSSIERVersPARAMETRE>(Noms, "TTransfertLISTE_DOSSIERVersPARAMETRE");
+    DeclarerEtapeCompta<TRecupDateRappro>(Noms, "TRecupDateRappro");
+    DeclarerEtapeCompta<TMajRecup2072_2011>(Noms, "TMajRecup2072_2011");
+    DeclarerEtapeCompta<TMajRFSCI>(Noms, "TMajRFSCI");
+    DeclarerEtapeCompta<TMajRecup2036_2012>(Noms, "TMajRecup2036_2012");
+}
+}   // namespace
 
 void DeclarerEtapesMAJCompta()
 {
+    ParcourirEtapesCompta(nullptr);
+}
+
+QStringList NomsEtapesMAJCompta()
+{
+    QStringList noms;
+    ParcourirEtapesCompta(&noms);
+    return noms;
 }

@@ -11,6 +11,7 @@
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 #include "schema/commun/U_MAJEtapesCommun.h"
+#include "schema/compta/U_MAJEtapesCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -26,6 +27,11 @@ namespace {
         if (TExecuter::EstEnregistree(nom))
             etapesCommun << nom;
     const bool moduleCommun = DataModuleBDDCommunExiste();
+    // The accounting dossier step classes registered before the test.
+    QStringList etapesCompta;
+    for (const QString& nom : NomsEtapesMAJCompta())
+        if (TExecuter::EstEnregistree(nom))
+            etapesCompta << nom;
     // The catch-up of the web dossier copies: its declaration, its statement log, the client access.
     const auto miseANiveauDossierWeb = MettreANiveauBaseMySQLDossierDeclaree();
     const auto journalDossierWeb = JournalBaseMySQLDossier();
@@ -38,6 +44,11 @@ namespace {
             DeclarerEtapesMAJCommun();
         for (const QString& nom : NomsEtapesMAJCommun())
             if (!etapesCommun.contains(nom))
+                TExecuter::UnRegisterClass(nom);
+        if (!etapesCompta.isEmpty())
+            DeclarerEtapesMAJCompta();
+        for (const QString& nom : NomsEtapesMAJCompta())
+            if (!etapesCompta.contains(nom))
                 TExecuter::UnRegisterClass(nom);
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);

@@ -1,0 +1,154 @@
+// Synthetic bases for the tests of the accounting dossier update steps, built through the data
+// layer from the declarative descriptions of tests/fixtures/BasesCommunes.h: a dossier accounting
+// base D_COMPTA (parameters, entries and archived entries, bank statements, extra-accounting
+// values), the firm's accounting base C_COMPTA (management centres and their dossiers) and the
+// common base's DOSSIER. Only the tables and columns the steps read or write, with made-up rows;
+// tests add their own rows. The bench (a temporary folder, the bases bound on the Jet stand-in,
+// the steps registered) runs a step by its class name.
+#pragma once
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion.h"
+#include "core/U_Executer.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/jet/JetBase.h"
+#include "schema/U_MAJBase.h"
+#include "schema/U_MAJBase_Outils.h"
+#include "schema/compta/U_MAJEtapesCompta.h"
+#include "tests/fixtures/BasesCommunes.h"
+#include "tests/schema/commun/BasesMAJCommun.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kwemajcompta {
+
+using kwebases::TDescriptionBase;
+using kwebases::TLigneBase;
+
+inline TLigneBase LigneMAJCompta(const QString& Table, std::vector<std::pair<QString, QVariant>> Valeurs)
+{
+    return TLigneBase{Table, std::move(Valeurs)};
+}
+
+// D_COMPTA with the tables of the firm and tax-form data steps, no rows.
+inline TDescriptionBase DescriptionDossierCompta()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA");
+    d.Tables = {
+        {QStringLiteral("PARAMETRE"), QStringLiteral("member number, first year end"), QString(),
+         QStringLiteral("PAR_CODE:L PAR_NUMADH:T20 PAR_FIN_EX1:D")},
+        {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6")},
+        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("ECR_CODE:L LE_RAPP:D")},
+        {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L JNL_CODE:T6")},
+        {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HE_CODE:L HLE_RAPP:D")},
+        {QStringLiteral("RELEVE_BQ"), QStringLiteral("bank statements"), QStringLiteral("JNL_CPT_CODE;RBQ_DATE"),
+         QStringLiteral("JNL_CPT_CODE:T6 RBQ_DATE:D RBQ_SOLDE:F")},
+        {QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("tax-form values"), QString(),
+         QStringLiteral("EC_CODE:T32 EC_LIB:T50 EC_MOIS:L EC_REPRISE:B EC_V0:F"), {QStringLiteral("PrimaryKey=EC_CODE;EC_MOIS")}},
+    };
+    return d;
+}
+
+// C_COMPTA with the management centres (DESTINATAIRE) and the dossiers they follow.
+inline TDescriptionBase DescriptionCabinetCompta()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("C_COMPTA");
+    d.Tables = {
+        {QStringLiteral("DESTINATAIRE"), QStringLiteral("management centres"), QStringLiteral("DEST_CODE"), QStringLiteral("DEST_CODE:T10 DEST_TYPE:T5")},
+        {QStringLiteral("LISTE_DOSSIER"), QStringLiteral("dossiers of a centre"), QString(),
+         QStringLiteral("DEST_CODE:T10 CAB_CODE:T10 DOS_CODE:T10 LD_NUM_ADHERENT:T20")},
+    };
+    return d;
+}
+
+// C_COMMUN's DOSSIER with the profile and the tax regime.
+inline TDescriptionBase DescriptionCommunDossierCompta()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("C_COMMUN");
+    d.Tables = {
+        {QStringLiteral("DOSSIER"), QStringLiteral("profile and tax regime"), QStringLiteral("CAB_CODE;DOS_CODE"),
+         QStringLiteral("CAB_CODE:T10 DOS_CODE:T10 PR_CODE:T10 DOS_REG_FISC:T5")},
+    };
+    return d;
+}
+
+// A temporary common folder holding the firm's bases, a dossier folder "01 D1" (firm 01, dossier D1)
+// for the dossier base, the bases bound on the Jet stand-in and the accounting steps registered.
+class TBancMAJCompta {
+public:
+    TBancMAJCompta()
+    {
+        EXPECT_TRUE(FDossier.isValid());
+        ParametrageCommun().RepCommun = FDossier.path();
+        QDir(FDossier.path()).mkpath(QStringLiteral("01 D1"));
+        LierBasesMAJComptaSurJet();
+        DeclarerEtapesMAJCompta();
+    }
+    // Binds the bases the steps open to the Jet stand-in files themselves, each with the structure
+    // file written beside it ("DB_" + the file's name), as the application's bindings do.
+    static void LierBasesMAJComptaSurJet()
+    {
+        const auto lier = [](TKWEDataBase* Base, const QString& Fichier) {
+            const QFileInfo fi(Fichier);
+            Base->SetRepertoireStructure(fi.absolutePath());
+            Base->SetNomFichierStruct(QStringLiteral("DB_") + fi.completeBaseName().toUpper() + QStringLiteral(".STRUCT"));
+            Base->CreerMoteur(tmkJet, Fichier);
+        };
+        DefinirLiaisonsBasesMAJ([lier](TKWEDataBase* Base, const QString& Fichier, const QString&, const QString&) { lier(Base, Fichier); },
+                                [lier](const QString&, const QString&, TKWEDataBase* Base, const QString& Fichier) {
+                                    lier(Base, Fichier);
+                                    return true;
+                                });
+    }
+    QString Rep() const { return FDossier.path(); }
+    QString RepDossier() const { return FDossier.path() + QStringLiteral("/01 D1"); }
+    QString FichierDossier() const { return RepDossier() + QStringLiteral("/D_COMPTA.MDB"); }
+
+    // Builds the dossier base (in the dossier folder) or a firm base (in the common folder).
+    QString ConstruireDossier(const TDescriptionBase& d) const { return kwemajcommun::ConstruireBaseMAJCommun(d, RepDossier()); }
+    QString ConstruireCommune(const TDescriptionBase& d) const { return kwemajcommun::ConstruireBaseMAJCommun(d, Rep()); }
+    // Binds the common data module's own base DB_C_COMMUN to a base of the common folder.
+    void LierCommun(const QString& Fichier) const
+    {
+        TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
+        commun->CreerMoteur(tmkJet, Fichier);
+        commun->Open();
+    }
+
+    // Runs a registered step by its class name on the dossier base (or on Param).
+    void Executer(const QString& Classe, const QString& Param = QString()) const
+    {
+        std::unique_ptr<TExecuter> etape = TExecuter::Creer(Classe, Param.isEmpty() ? FichierDossier() : Param);
+        ASSERT_TRUE(etape) << Classe.toStdString();
+        etape->Executer();
+    }
+    // Runs Travail on the dossier base bound as the steps bind it.
+    void SurDossier(const std::function<void(TKWEDataBase&)>& Travail) const
+    {
+        ExecuterEtapeSurBase(QStringLiteral("D_COMPTA"), FichierDossier(), TLiaisonEtapeMAJ::Dossier, Travail);
+    }
+
+    // The rows of a Jet SELECT on a file, each as its values joined by "|".
+    static QStringList Lire(const QString& Fichier, const QString& Requete)
+    {
+        QStringList lignes;
+        for (const QVariantList& l : TJetBase::Ouvrir(Fichier)->Lire(Requete).Lignes) {
+            QStringList v;
+            for (const QVariant& x : l)
+                v << (x.isNull() ? QStringLiteral("NULL") : x.toString());
+            lignes << v.join(QLatin1Char('|'));
+        }
+        return lignes;
+    }
+    QStringList LireDossier(const QString& Requete) const { return Lire(FichierDossier(), Requete); }
+
+private:
+    QTemporaryDir FDossier;
+};
+
+}   // namespace kwemajcompta
