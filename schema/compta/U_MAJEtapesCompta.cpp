@@ -2,6 +2,7 @@
 
 #include "core/U_Executer.h"
 #include "schema/compta/U_MAJDonneesSCI.h"
+#include "schema/compta/U_MAJMigrationsCompta.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -19,6 +20,15 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajRecup2072_2011>(Noms, "TMajRecup2072_2011");
     DeclarerEtapeCompta<TMajRFSCI>(Noms, "TMajRFSCI");
     DeclarerEtapeCompta<TMajRecup2036_2012>(Noms, "TMajRecup2036_2012");
+    DeclarerEtapeCompta<TMajRecupDOS_NIV_REL>(Noms, "TMajRecupDOS_NIV_REL");
+    DeclarerEtapeCompta<TMajCodeTVA2014>(Noms, "TMajCodeTVA2014");
+    DeclarerEtapeCompta<TMajCodeTVA201403>(Noms, "TMajCodeTVA201403");
+    DeclarerEtapeCompta<TMajColOGCodeTVAExo>(Noms, "TMajColOGCodeTVAExo");
+    DeclarerEtapeCompta<TMajCptAssocie>(Noms, "TMajCptAssocie");
+    DeclarerEtapeCompta<TMajRegroup>(Noms, "TMajRegroup");
+    DeclarerEtapeCompta<TMajCerfaTVADosReg>(Noms, "TMajCerfaTVADosReg");
+    DeclarerEtapeCompta<TMajUnite>(Noms, "TMajUnite");
+    DeclarerEtapeCompta<TMajAnaCpt>(Noms, "TMajAnaCpt");
 }
 }   // namespace
 

@@ -1,7 +1,7 @@
 // Synthetic bases for the tests of the accounting dossier update steps, built through the data
 // layer from the declarative descriptions of tests/fixtures/BasesCommunes.h: a dossier accounting
-// base D_COMPTA (parameters, entries and archived entries, bank statements, extra-accounting
-// values), the firm's accounting base C_COMPTA (management centres and their dossiers) and the
+// base D_COMPTA (parameters, accounts, VAT codes, partners, units, entries and archived entries,
+// bank statements, extra-accounting values), the firm's accounting base C_COMPTA (management centres and their dossiers) and the
 // common base's DOSSIER. Only the tables and columns the steps read or write, with made-up rows;
 // tests add their own rows. The bench (a temporary folder, the bases bound on the Jet stand-in,
 // the steps registered) runs a step by its class name.
@@ -39,9 +39,19 @@ inline TDescriptionBase DescriptionDossierCompta()
     d.Nom = QStringLiteral("D_COMPTA");
     d.Tables = {
         {QStringLiteral("PARAMETRE"), QStringLiteral("member number, first year end"), QString(),
-         QStringLiteral("PAR_CODE:L PAR_NUMADH:T20 PAR_FIN_EX1:D")},
+         QStringLiteral("PAR_CODE:L PAR_NUMADH:T20 PAR_FIN_EX1:D PAR_REL_DOSSIER:B PAR_LONG_CPT:L PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B")},
+        {QStringLiteral("COMPTE"), QStringLiteral("dunning levels, analytic flags, groupings"), QStringLiteral("CPT_CODE"),
+         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10")},
+        {QStringLiteral("REGROUPEMENT"), QStringLiteral("account groupings"), QStringLiteral("REG_CODE"), QStringLiteral("REG_CODE:T10 REG_LIBELLE:T50")},
+        {QStringLiteral("TVA"), QStringLiteral("VAT boxes"), QStringLiteral("TVA_CODE"),
+         QStringLiteral("TVA_CODE:T5 TVA_TAUX:F TVA_CPT_COLLECTEE:T20 TVA_CA3_COL:T5 TVA_CA12_COL:T5 TVA_COL_OGBIC03:T20")},
+        {QStringLiteral("ASSOCIE"), QStringLiteral("partners' account"), QStringLiteral("ASS_NUM"), QStringLiteral("ASS_NUM:L ASS_NUM_CPT:T20")},
+        {QStringLiteral("CERFA_TVA"), QStringLiteral("VAT regime of the VAT forms"), QStringLiteral("CT_NUM"), QStringLiteral("CT_NUM:L CT_DOS_REG:T5")},
+        // Seven columns filled in table order by the unit creation.
+        {QStringLiteral("UNITE"), QStringLiteral("units of quantity"), QStringLiteral("UN_CODE"),
+         QStringLiteral("UN_CODE:T10 UN_LIBELLE:T50 UN_NB_DEC:L UN_MIN1:T10 UN_MAX1:T10 UN_MIN2:T10 UN_MAX2:T10")},
         {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6")},
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("ECR_CODE:L LE_RAPP:D")},
+        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("ECR_CODE:L LE_RAPP:D UN_CODE:T10")},
         {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L JNL_CODE:T6")},
         {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HE_CODE:L HLE_RAPP:D")},
         {QStringLiteral("RELEVE_BQ"), QStringLiteral("bank statements"), QStringLiteral("JNL_CPT_CODE;RBQ_DATE"),
@@ -61,6 +71,7 @@ inline TDescriptionBase DescriptionCabinetCompta()
         {QStringLiteral("DESTINATAIRE"), QStringLiteral("management centres"), QStringLiteral("DEST_CODE"), QStringLiteral("DEST_CODE:T10 DEST_TYPE:T5")},
         {QStringLiteral("LISTE_DOSSIER"), QStringLiteral("dossiers of a centre"), QString(),
          QStringLiteral("DEST_CODE:T10 CAB_CODE:T10 DOS_CODE:T10 LD_NUM_ADHERENT:T20")},
+        {QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("account length"), QStringLiteral("CAB_CODE"), QStringLiteral("CAB_CODE:T10 CAB_LONG_CPT:L")},
     };
     return d;
 }
@@ -72,7 +83,7 @@ inline TDescriptionBase DescriptionCommunDossierCompta()
     d.Nom = QStringLiteral("C_COMMUN");
     d.Tables = {
         {QStringLiteral("DOSSIER"), QStringLiteral("profile and tax regime"), QStringLiteral("CAB_CODE;DOS_CODE"),
-         QStringLiteral("CAB_CODE:T10 DOS_CODE:T10 PR_CODE:T10 DOS_REG_FISC:T5")},
+         QStringLiteral("CAB_CODE:T10 DOS_CODE:T10 PR_CODE:T10 DOS_REG_FISC:T5 CPT_CODE:T20 DOS_NIV_REL:L")},
     };
     return d;
 }
@@ -120,6 +131,16 @@ public:
         commun->Open();
     }
 
+    // Binds a logical base of the application (such as DB_C_COMPTA) to a file, for the bench's life.
+    void LierAlias(const QString& Nom, const QString& Fichier)
+    {
+        auto b = std::make_unique<TKWEDataBase>();
+        b->SetDatabaseName(Nom);
+        b->CreerMoteur(tmkJet, Fichier);
+        b->Open();
+        FAlias.push_back(std::move(b));
+    }
+
     // Runs a registered step by its class name on the dossier base (or on Param).
     void Executer(const QString& Classe, const QString& Param = QString()) const
     {
@@ -149,6 +170,7 @@ public:
 
 private:
     QTemporaryDir FDossier;
+    std::vector<std::unique_ptr<TKWEDataBase>> FAlias;
 };
 
 }   // namespace kwemajcompta
