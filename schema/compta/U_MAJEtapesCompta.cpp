@@ -3,6 +3,7 @@
 #include "core/U_Executer.h"
 #include "schema/compta/U_MAJDonneesSCI.h"
 #include "schema/compta/U_MAJMigrationsCompta.h"
+#include "schema/compta/U_MAJCorrectionsCompta.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -29,6 +30,16 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajCerfaTVADosReg>(Noms, "TMajCerfaTVADosReg");
     DeclarerEtapeCompta<TMajUnite>(Noms, "TMajUnite");
     DeclarerEtapeCompta<TMajAnaCpt>(Noms, "TMajAnaCpt");
+    DeclarerEtapeCompta<TMajModel042016>(Noms, "TMajModel042016");
+    DeclarerEtapeCompta<TMaj27772018>(Noms, "TMaj27772018");
+    DeclarerEtapeCompta<TMajSuppChampsECR_HE_VERIF_PANIERE>(Noms, "TMajSuppChampsECR_HE_VERIF_PANIERE");
+    DeclarerEtapeCompta<TMajConversionInfosImmeubles>(Noms, "TMajConversionInfosImmeubles");
+    DeclarerEtapeCompta<TMajTableArchivage>(Noms, "TMajTableArchivage");
+    DeclarerEtapeCompta<TRecupLettrage5Caracteres>(Noms, "TRecupLettrage5Caracteres");
+    DeclarerEtapeCompta<TMajTableInfosModele>(Noms, "TMajTableInfosModele");
+    DeclarerEtapeCompta<TMajMdpParamCompta>(Noms, "TMajMdpParamCompta");
+    DeclarerEtapeCompta<TMajMdpParamPaie>(Noms, "TMajMdpParamPaie");
+    DeclarerEtapeCompta<TMajCptLibLet>(Noms, "TMajCptLibLet");
 }
 }   // namespace
 

@@ -11,6 +11,7 @@
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 #include "schema/commun/U_MAJEtapesCommun.h"
+#include "schema/compta/U_ComptaServicesMAJ.h"
 #include "schema/compta/U_MAJEtapesCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -32,6 +33,7 @@ namespace {
     for (const QString& nom : NomsEtapesMAJCompta())
         if (TExecuter::EstEnregistree(nom))
             etapesCompta << nom;
+    const TAttenteSondeMAJCompta attenteSondeCompta = AttenteSondeMAJCompta();
     // The catch-up of the web dossier copies: its declaration, its statement log, the client access.
     const auto miseANiveauDossierWeb = MettreANiveauBaseMySQLDossierDeclaree();
     const auto journalDossierWeb = JournalBaseMySQLDossier();
@@ -50,6 +52,7 @@ namespace {
         for (const QString& nom : NomsEtapesMAJCompta())
             if (!etapesCompta.contains(nom))
                 TExecuter::UnRegisterClass(nom);
+        DefinirAttenteSondeMAJCompta(attenteSondeCompta);
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);

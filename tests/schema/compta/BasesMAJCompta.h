@@ -39,27 +39,53 @@ inline TDescriptionBase DescriptionDossierCompta()
     d.Nom = QStringLiteral("D_COMPTA");
     d.Tables = {
         {QStringLiteral("PARAMETRE"), QStringLiteral("member number, first year end"), QString(),
-         QStringLiteral("PAR_CODE:L PAR_NUMADH:T20 PAR_FIN_EX1:D PAR_REL_DOSSIER:B PAR_LONG_CPT:L PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B")},
+         QStringLiteral("PAR_CODE:L PAR_MDP:T41 PAR_NUMADH:T20 PAR_FIN_EX1:D PAR_REL_DOSSIER:B PAR_LONG_CPT:L PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B")},
         {QStringLiteral("COMPTE"), QStringLiteral("dunning levels, analytic flags, groupings"), QStringLiteral("CPT_CODE"),
-         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10")},
+         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10 CPT_LIB:T60 CPT_DER_LET:T5")},
         {QStringLiteral("REGROUPEMENT"), QStringLiteral("account groupings"), QStringLiteral("REG_CODE"), QStringLiteral("REG_CODE:T10 REG_LIBELLE:T50")},
         {QStringLiteral("TVA"), QStringLiteral("VAT boxes"), QStringLiteral("TVA_CODE"),
          QStringLiteral("TVA_CODE:T5 TVA_TAUX:F TVA_CPT_COLLECTEE:T20 TVA_CA3_COL:T5 TVA_CA12_COL:T5 TVA_COL_OGBIC03:T20")},
         {QStringLiteral("ASSOCIE"), QStringLiteral("partners' account"), QStringLiteral("ASS_NUM"), QStringLiteral("ASS_NUM:L ASS_NUM_CPT:T20")},
         {QStringLiteral("CERFA_TVA"), QStringLiteral("VAT regime of the VAT forms"), QStringLiteral("CT_NUM"), QStringLiteral("CT_NUM:L CT_DOS_REG:T5")},
+        {QStringLiteral("VERSION"), QStringLiteral("the update engine"), QString(), QStringLiteral("VER_NUM:L")},
+        {QStringLiteral("DIVIDENDE"), QStringLiteral("social levy of dividends"), QString(), QStringLiteral("DIV_PAIEMENT:D DIV_PRVT_SOCIAUX:F")},
+        {QStringLiteral("IMMEUBLE"), QStringLiteral("building codes"), QStringLiteral("IMM_CODE"),
+         QStringLiteral("IMM_CODE:L IMM_BN:B IMM_RZ:B IMM_BA:B IMM_SZ:B IMM_SI:B IMM_CG:B IMM_CASI:B IMM_CASS:B IMM_CATS:B IMM_CALD:B IMM_PERR:B IMM_RC:B "
+                        "IMM_RR:B IMM_BEN:B IMM_RCZ:B IMM_RRZ:B IMM_BON:B IMM_URB:B IMM_RUR:B IMM_APP:B IMM_IMMREP:B IMM_MAI:B IMM_PAR:B IMM_SEC:B "
+                        "IMM_MON:B IMM_ESP:B IMM_NUE:B IMM_AUT:B IMM_BAT:B IMM_NBA:B IMM_DEDUCTION_SPE:T2 IMM_DEDUCTION_AMORT:T2 IMM_NATURE_A:T2 "
+                        "IMM_NATURE_B:T2")},
         // Seven columns filled in table order by the unit creation.
         {QStringLiteral("UNITE"), QStringLiteral("units of quantity"), QStringLiteral("UN_CODE"),
          QStringLiteral("UN_CODE:T10 UN_LIBELLE:T50 UN_NB_DEC:L UN_MIN1:T10 UN_MAX1:T10 UN_MIN2:T10 UN_MAX2:T10")},
-        {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6")},
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("ECR_CODE:L LE_RAPP:D UN_CODE:T10")},
-        {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L JNL_CODE:T6")},
-        {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HE_CODE:L HLE_RAPP:D")},
+        {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6 ECR_STATUT:L ECR_VERIF:T1")},
+        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("LE_CODE:L ECR_CODE:L LE_RAPP:D UN_CODE:T10 LE_LET:T5")},
+        {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L JNL_CODE:T6 HE_STATUT:L HE_VERIF:T1")},
+        {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HLE_CODE:L HE_CODE:L HLE_RAPP:D HLE_LET:T5")},
         {QStringLiteral("RELEVE_BQ"), QStringLiteral("bank statements"), QStringLiteral("JNL_CPT_CODE;RBQ_DATE"),
          QStringLiteral("JNL_CPT_CODE:T6 RBQ_DATE:D RBQ_SOLDE:F")},
         {QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("tax-form values"), QString(),
          QStringLiteral("EC_CODE:T32 EC_LIB:T50 EC_MOIS:L EC_REPRISE:B EC_V0:F"), {QStringLiteral("PrimaryKey=EC_CODE;EC_MOIS")}},
     };
     return d;
+}
+
+// The tables whose key is a counter (ARCHIVAGE, INFOS_MODELE), added to a built dossier base.
+inline void AjouterTablesCompteurCompta(const QString& Fichier)
+{
+    auto b = TJetBase::Ouvrir(Fichier);
+    b->Executer(QStringLiteral("CREATE TABLE ARCHIVAGE (ARC_CODE COUNTER, ARC_MOIS LONG, ARC_ANNEE LONG, ARC_DEB DOUBLE, ARC_CRE DOUBLE, "
+                               "ARC_DEB_CUM DOUBLE, ARC_CRE_CUM DOUBLE, CPT_CODE TEXT(20))"));
+    b->Executer(QStringLiteral("CREATE TABLE INFOS_MODELE (IM_CODE COUNTER, MOD_CODE LONG, IM_INFO TEXT(255))"));
+}
+
+// The temporary columns the update script adds and fills before the lettering and label steps.
+inline void AjouterColonnesTemporairesCompta(const QString& Fichier)
+{
+    auto b = TJetBase::Ouvrir(Fichier);
+    b->Executer(QStringLiteral("ALTER TABLE LIGNE_ECRITURE ADD COLUMN TMP_LE_LET TEXT(5)"));
+    b->Executer(QStringLiteral("ALTER TABLE HISTO_LIGNE_ECRITURE ADD COLUMN TMP_HLE_LET TEXT(5)"));
+    b->Executer(QStringLiteral("ALTER TABLE COMPTE ADD COLUMN TMP_CPT_DER_LET TEXT(5)"));
+    b->Executer(QStringLiteral("ALTER TABLE COMPTE ADD COLUMN TMP_CPT_LIB TEXT(60)"));
 }
 
 // C_COMPTA with the management centres (DESTINATAIRE) and the dossiers they follow.
