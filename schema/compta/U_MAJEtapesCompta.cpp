@@ -4,6 +4,7 @@
 #include "schema/compta/U_MAJDonneesSCI.h"
 #include "schema/compta/U_MAJMigrationsCompta.h"
 #include "schema/compta/U_MAJCorrectionsCompta.h"
+#include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -40,6 +41,14 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajMdpParamCompta>(Noms, "TMajMdpParamCompta");
     DeclarerEtapeCompta<TMajMdpParamPaie>(Noms, "TMajMdpParamPaie");
     DeclarerEtapeCompta<TMajCptLibLet>(Noms, "TMajCptLibLet");
+    DeclarerEtapeCompta<TMajModel2021>(Noms, "TMajModel2021");
+    DeclarerEtapeCompta<TMajCptChampLibre>(Noms, "TMajCptChampLibre");
+    DeclarerEtapeCompta<TMajDoublonDossierAnnuel>(Noms, "TMajDoublonDossierAnnuel");
+    DeclarerEtapeCompta<TMajCabinetReciprocite>(Noms, "TMajCabinetReciprocite");
+    DeclarerEtapeCompta<TMajTransfertCRCodeDetailCRPointage>(Noms, "TMajTransfertCRCodeDetailCRPointage");
+    DeclarerEtapeCompta<TMajGestLettragePartiel>(Noms, "TMajGestLettragePartiel");
+    DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
+    DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
 }
 }   // namespace
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kwemajcompta {
@@ -41,7 +42,7 @@ inline TDescriptionBase DescriptionDossierCompta()
         {QStringLiteral("PARAMETRE"), QStringLiteral("member number, first year end"), QString(),
          QStringLiteral("PAR_CODE:L PAR_MDP:T41 PAR_NUMADH:T20 PAR_FIN_EX1:D PAR_REL_DOSSIER:B PAR_LONG_CPT:L PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B")},
         {QStringLiteral("COMPTE"), QStringLiteral("dunning levels, analytic flags, groupings"), QStringLiteral("CPT_CODE"),
-         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10 CPT_LIB:T60 CPT_DER_LET:T5")},
+         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10 CPT_LIB:T60 CPT_DER_LET:T5 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B")},
         {QStringLiteral("REGROUPEMENT"), QStringLiteral("account groupings"), QStringLiteral("REG_CODE"), QStringLiteral("REG_CODE:T10 REG_LIBELLE:T50")},
         {QStringLiteral("TVA"), QStringLiteral("VAT boxes"), QStringLiteral("TVA_CODE"),
          QStringLiteral("TVA_CODE:T5 TVA_TAUX:F TVA_CPT_COLLECTEE:T20 TVA_CA3_COL:T5 TVA_CA12_COL:T5 TVA_COL_OGBIC03:T20")},
@@ -57,15 +58,31 @@ inline TDescriptionBase DescriptionDossierCompta()
         // Seven columns filled in table order by the unit creation.
         {QStringLiteral("UNITE"), QStringLiteral("units of quantity"), QStringLiteral("UN_CODE"),
          QStringLiteral("UN_CODE:T10 UN_LIBELLE:T50 UN_NB_DEC:L UN_MIN1:T10 UN_MAX1:T10 UN_MIN2:T10 UN_MAX2:T10")},
-        {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6 ECR_STATUT:L ECR_VERIF:T1")},
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("LE_CODE:L ECR_CODE:L LE_RAPP:D UN_CODE:T10 LE_LET:T5")},
+        {QStringLiteral("ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:L JNL_CODE:T6 ECR_STATUT:L ECR_VERIF:T1 ECR_DATE_SAI:D ECR_EXT:B ECR_BRIVOLA:D ECR_DATE_VAL:D ECR_TRANS:D ECR_DATE_VALEUR_SELVO:D")},
+        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("LE_CODE:L ECR_CODE:L CPT_CODE:T20 LE_RAPP:D UN_CODE:T10 LE_LET:T5 LE_CHAMP_LIBRE1:T50 LE_CHAMP_LIBRE2:T50 LE_LETP1:B LE_LET_PARTIEL:B LE_CONV:B LE_ANC:D LE_DATE_TVA:D LE_DATE_LET:D")},
         {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("reconciliation dates"), QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L JNL_CODE:T6 HE_STATUT:L HE_VERIF:T1")},
-        {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HLE_CODE:L HE_CODE:L HLE_RAPP:D HLE_LET:T5")},
+        {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("reconciliation dates"), QString(), QStringLiteral("HLE_CODE:L HE_CODE:L CPT_CODE:T20 HLE_RAPP:D HLE_LET:T5 HLE_CHAMP_LIBRE1:T50 HLE_CHAMP_LIBRE2:T50")},
         {QStringLiteral("RELEVE_BQ"), QStringLiteral("bank statements"), QStringLiteral("JNL_CPT_CODE;RBQ_DATE"),
          QStringLiteral("JNL_CPT_CODE:T6 RBQ_DATE:D RBQ_SOLDE:F")},
         {QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("tax-form values"), QString(),
          QStringLiteral("EC_CODE:T32 EC_LIB:T50 EC_MOIS:L EC_REPRISE:B EC_V0:F"), {QStringLiteral("PrimaryKey=EC_CODE;EC_MOIS")}},
     };
+    return d;
+}
+
+// D_COMPTA at the later versions: the parameters in PARAMETRE_COMPTA (partial lettering "O", "N" or
+// "C", first-year currency), entry settings, print settings, reciprocal accounts.
+inline TDescriptionBase DescriptionDossierComptaRecente()
+{
+    TDescriptionBase d = DescriptionDossierCompta();
+    d.Tables.erase(std::remove_if(d.Tables.begin(), d.Tables.end(), [](const kwebases::TTableBase& t) { return t.Nom == QLatin1String("PARAMETRE"); }),
+                   d.Tables.end());
+    d.Tables.push_back({QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("partial lettering, first-year currency"), QString(),
+                        QStringLiteral("PAR_CODE:L PAR_LET_PARTIEL:T1 PAR_MON_EX1:T1 PAR_DEB_EX1:D")});
+    d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("free entry fields"), QString(), QStringLiteral("PS_CHAMP_LIBRE1_GESTION:B")});
+    d.Tables.push_back({QStringLiteral("PARAM_EDITION_DA"), QStringLiteral("print settings"), QStringLiteral("PED_CODE"), QStringLiteral("PED_CODE:L PED_NOM:T255")});
+    d.Tables.push_back({QStringLiteral("COMPTE_RECIPROQUE"), QStringLiteral("reciprocal accounts"), QString(), QStringLiteral("CR_CODE:L CR_NUM:L CR_CAB_PARA:T10")});
+    d.Tables.push_back({QStringLiteral("DETAIL_CR_POINTAGE"), QStringLiteral("reconciliation details"), QString(), QStringLiteral("DP_NUM:L CR_CODE:L CR_NUM:L")});
     return d;
 }
 
@@ -97,7 +114,7 @@ inline TDescriptionBase DescriptionCabinetCompta()
         {QStringLiteral("DESTINATAIRE"), QStringLiteral("management centres"), QStringLiteral("DEST_CODE"), QStringLiteral("DEST_CODE:T10 DEST_TYPE:T5")},
         {QStringLiteral("LISTE_DOSSIER"), QStringLiteral("dossiers of a centre"), QString(),
          QStringLiteral("DEST_CODE:T10 CAB_CODE:T10 DOS_CODE:T10 LD_NUM_ADHERENT:T20")},
-        {QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("account length"), QStringLiteral("CAB_CODE"), QStringLiteral("CAB_CODE:T10 CAB_LONG_CPT:L")},
+        {QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("account length"), QStringLiteral("CAB_CODE"), QStringLiteral("CAB_CODE:T10 CAB_LONG_CPT:L CAB_LET_PARTIEL:T1")},
     };
     return d;
 }
