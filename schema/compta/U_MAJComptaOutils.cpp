@@ -38,8 +38,7 @@ bool LireExtraComptable(TKWEDataBase& Base, const QString& Code, int Mois, TVale
 {
     auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT EC_CODE, EC_LIB, EC_MOIS, EC_REPRISE, EC_V0 FROM EXTRA_COMPTABLE "
                                                         "WHERE (EC_CODE = %1) AND (EC_MOIS = %2)")
-                                             .arg(LitteralMAJCompta(Code))
-                                             .arg(Mois));
+                                             .arg(LitteralMAJCompta(Code), QString::number(Mois)));
     if (q->Eof())
         return false;
     if (Valeur) {
@@ -58,7 +57,6 @@ void AjouterExtraComptable(TKWEDataBase& Base, const QString& Code, const QStrin
     if (LireExtraComptable(Base, Code, 0))
         return;
     Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB, EC_MOIS, EC_REPRISE, EC_V0) VALUES (%1, %2, %3, %4, %5)")
-                      .arg(LitteralMAJCompta(Code), LitteralMAJCompta(Lib))
-                      .arg(Mois)
-                      .arg(KWEValSQLJet::Dialecte().Booleen(Reprise), KWEValSQL::Monnaie(V0)));
+                      .arg(LitteralMAJCompta(Code), LitteralMAJCompta(Lib), QString::number(Mois),
+                           KWEValSQLJet::Dialecte().Booleen(Reprise), KWEValSQL::Monnaie(V0)));
 }

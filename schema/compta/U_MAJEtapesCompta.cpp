@@ -5,6 +5,7 @@
 #include "schema/compta/U_MAJMigrationsCompta.h"
 #include "schema/compta/U_MAJCorrectionsCompta.h"
 #include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
+#include "schema/compta/U_MAJNotesComptes.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -49,6 +50,7 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajGestLettragePartiel>(Noms, "TMajGestLettragePartiel");
     DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
+    DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
 }
 }   // namespace
 

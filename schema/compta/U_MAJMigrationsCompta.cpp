@@ -176,9 +176,8 @@ void TMajUnite::Executer()
         for (const QString& code : CodesMigration(Base, QStringLiteral("SELECT DISTINCT UN_CODE FROM LIGNE_ECRITURE WHERE UN_CODE <> \"\" AND UN_CODE <> NULL"),
                                                   QStringLiteral("UN_CODE")))
             Base.Executer(QStringLiteral("INSERT INTO UNITE VALUES (%1, %2, %3, \"%4\", \"%5\", \"%6\", \"%7\")")
-                              .arg(LitteralMAJCompta(code.toUpper()), LitteralMAJCompta(code.toLower()))
-                              .arg(0)
-                              .arg(QStringLiteral("0"), QStringLiteral("999999"), QStringLiteral("0"), QStringLiteral("999999")));
+                              .arg(LitteralMAJCompta(code.toUpper()), LitteralMAJCompta(code.toLower()), QString::number(0), QStringLiteral("0"),
+                                   QStringLiteral("999999"), QStringLiteral("0"), QStringLiteral("999999")));
     });
 }
 

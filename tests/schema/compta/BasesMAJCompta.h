@@ -42,7 +42,10 @@ inline TDescriptionBase DescriptionDossierCompta()
         {QStringLiteral("PARAMETRE"), QStringLiteral("member number, first year end"), QString(),
          QStringLiteral("PAR_CODE:L PAR_MDP:T41 PAR_NUMADH:T20 PAR_FIN_EX1:D PAR_REL_DOSSIER:B PAR_LONG_CPT:L PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B")},
         {QStringLiteral("COMPTE"), QStringLiteral("dunning levels, analytic flags, groupings"), QStringLiteral("CPT_CODE"),
-         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10 CPT_LIB:T60 CPT_DER_LET:T5 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B")},
+         QStringLiteral("CPT_CODE:T20 CPT_CATEG:T1 CPT_NIV_REL:L CPT_ANA:T1 CPT_REGROUP_EC:T10 CPT_LIB:T60 CPT_DER_LET:T5 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B "
+                        "CPT_NOTA:M CPT_NOTA_NP1:M CPT_CALCUL:M CPT_CALCUL_NP1:M CPT_POSTE_NOTE:M CPT_COL_NOTA:T10 CPT_COL_NOTA_NP1:T10 CPT_DATE_NOTA:D "
+                        "CPT_DATE_NOTA_NP1:D CPT_PT_SUSPENS:B CPT_PT_REGLE:B CPT_PT_SUSPENS_NP1:B CPT_PT_REGLE_NP1:B CPT_PERM:B CPT_PERM_NP1:B "
+                        "CPT_NOTE_CLIENT_FINAL:M CPT_NOTE_TIERS:M")},
         {QStringLiteral("REGROUPEMENT"), QStringLiteral("account groupings"), QStringLiteral("REG_CODE"), QStringLiteral("REG_CODE:T10 REG_LIBELLE:T50")},
         {QStringLiteral("TVA"), QStringLiteral("VAT boxes"), QStringLiteral("TVA_CODE"),
          QStringLiteral("TVA_CODE:T5 TVA_TAUX:F TVA_CPT_COLLECTEE:T20 TVA_CA3_COL:T5 TVA_CA12_COL:T5 TVA_COL_OGBIC03:T20")},
@@ -83,6 +86,15 @@ inline TDescriptionBase DescriptionDossierComptaRecente()
     d.Tables.push_back({QStringLiteral("PARAM_EDITION_DA"), QStringLiteral("print settings"), QStringLiteral("PED_CODE"), QStringLiteral("PED_CODE:L PED_NOM:T255")});
     d.Tables.push_back({QStringLiteral("COMPTE_RECIPROQUE"), QStringLiteral("reciprocal accounts"), QString(), QStringLiteral("CR_CODE:L CR_NUM:L CR_CAB_PARA:T10")});
     d.Tables.push_back({QStringLiteral("DETAIL_CR_POINTAGE"), QStringLiteral("reconciliation details"), QString(), QStringLiteral("DP_NUM:L CR_CODE:L CR_NUM:L")});
+    QString archive = QStringLiteral("CPT_CODE:T20");
+    for (int i = 1; i <= 9; ++i)
+        archive += QStringLiteral(" AN_C%1:M AN_N%1:M AN_COL_NOTA_N%1:T10 AN_DATE_NOTA_N%1:D").arg(i);
+    d.Tables.push_back({QStringLiteral("ARCHIVAGE_NOTES"), QStringLiteral("notes of the archived years"), QString(), archive});
+    d.Tables.push_back({QStringLiteral("NOTES_COMPTE"), QStringLiteral("account notes"), QString(),
+                        QStringLiteral("CPT_CODE:T20 NC_TYP:L NC_PER:B NC_SUS:B NC_REG:B NC_EXE:L NC_NOTE:M NC_COL:T10 NC_DATE:D")});
+    d.Tables.push_back({QStringLiteral("NOTES_CAL_COMPTE"), QStringLiteral("account calculation lines"), QString(),
+                        QStringLiteral("CPT_CODE:T20 NCC_ORI:T10 NCC_DATE_REV:D NCC_PER:B NCC_SUS:B NCC_REG:B NCC_EXE:L NCC_TXT:T255 NCC_FORMULE:T255 "
+                                       "NCC_COL:T10 NCC_DATE:D NCC_JS:B")});
     return d;
 }
 

@@ -197,7 +197,7 @@ TEST(MAJDonneesSCI2072, CopiesThePartnersOnceWithTheirAddress)
     d.Lignes = {
         // Partner 01 of the first list (share count line 03), with name, post code and address.
         LigneExtraSCI(QStringLiteral("SSCIIA°0103"), QString(), 100),
-        LigneExtraSCI(QStringLiteral("SSCIIA°01NOM"), QStringLiteral("Dupont"), 0),
+        LigneExtraSCI(QStringLiteral("SSCIIA°01NOM"), QStringLiteral("Dupont %3"), 0),
         LigneExtraSCI(QStringLiteral("SSCIIA°01CP"), QStringLiteral("75001"), 0),
         LigneExtraSCI(QStringLiteral("SSCIIA°01NUV"), QString(), 12.7),
         LigneExtraSCI(QStringLiteral("SSCIIA°01TYV"), QStringLiteral("rue"), 0),
@@ -215,7 +215,7 @@ TEST(MAJDonneesSCI2072, CopiesThePartnersOnceWithTheirAddress)
     const QString requete = QStringLiteral("SELECT EC_CODE, EC_LIB, EC_V0 FROM EXTRA_COMPTABLE WHERE (EC_CODE LIKE \"72CA21°*\") OR (EC_CODE LIKE \"72CA81°*\") ORDER BY EC_CODE");
     const QStringList apres = banc.LireDossier(requete);
     EXPECT_EQ(apres, (QStringList{QStringLiteral("72CA21°01ADR|12 rue de la Paix|0"), QStringLiteral("72CA21°01CODP|75001|0"),
-                                  QStringLiteral("72CA21°01CP|75001|0"), QStringLiteral("72CA21°01NOM|Dupont|0"),
+                                  QStringLiteral("72CA21°01CP|75001|0"), QStringLiteral("72CA21°01NOM|Dupont %3|0"),
                                   QStringLiteral("72CA21°01PART01||100"), QStringLiteral("72CA21°01VOIE|12 rue de la Paix|0"),
                                   QStringLiteral("72CA81°01DEN|SCI Les Pins|0"), QStringLiteral("72CA81°01PART01||40")}));
     // Done once: a second run adds nothing.

@@ -149,17 +149,18 @@ TEST(MAJMigrationsComptaAnalytique, SetsTheEmptyFlagsFromTheFlagOfTheClass)
 
 // ---- Units, groupings, VAT forms' regime ----
 
-TEST(MAJMigrationsComptaUnite, CreatesOneUnitPerCodeInUseQuotesIncluded)
+TEST(MAJMigrationsComptaUnite, CreatesOneUnitPerCodeInUseQuotesAndPercentSignsIncluded)
 {
     TBancMAJCompta banc;
     kwebases::TDescriptionBase d = kwemajcompta::DescriptionDossierCompta();
     int n = 0;
-    for (const QVariant& u : {QVariant(QStringLiteral("Kg")), QVariant(QStringLiteral("Kg")), QVariant(QStringLiteral("p\"c'e")), QVariant(QString()), QVariant()})
+    for (const QVariant& u : {QVariant(QStringLiteral("Kg")), QVariant(QStringLiteral("Kg")), QVariant(QStringLiteral("p\"c'e")), QVariant(QStringLiteral("m%2")), QVariant(QString()), QVariant()})
         d.Lignes.push_back(LigneMAJCompta(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("ECR_CODE"), ++n}, {QStringLiteral("UN_CODE"), u}}));
     banc.ConstruireDossier(d);
     ASSERT_NO_FATAL_FAILURE(banc.Executer(QStringLiteral("TMajUnite")));
     EXPECT_EQ(banc.LireDossier(QStringLiteral("SELECT * FROM UNITE ORDER BY UN_CODE")),
-              (QStringList{QStringLiteral("KG|kg|0|0|999999|0|999999"), QStringLiteral("P\"C'E|p\"c'e|0|0|999999|0|999999")}));
+              (QStringList{QStringLiteral("KG|kg|0|0|999999|0|999999"), QStringLiteral("M%2|m%2|0|0|999999|0|999999"),
+                           QStringLiteral("P\"C'E|p\"c'e|0|0|999999|0|999999")}));
 }
 
 TEST(MAJMigrationsComptaRegroupement, CreatesTheMissingGroupingsOnce)
