@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "schema/compta/U_ComptaServicesMAJ.h"
+#include "schema/compta/U_LectureMAJCompta.h"
 #include "schema/compta/U_MAJComptaOutils.h"
 
 namespace {
@@ -206,18 +207,6 @@ void TMajMdpParamCompta::Executer()
 void TMajMdpParamPaie::Executer()
 {
     CopierMdpParametre(QStringLiteral("D_PAIE"), Param());
-}
-
-int VersionCibleScriptCompta(const QStringList& Lignes)
-{
-    for (const QString& ligne : Lignes) {
-        QString l = ligne;
-        l.remove(QLatin1Char(' '));
-        l = l.toUpper();
-        if (l.contains(QLatin1String("D_COMPTA=")))
-            return StrToInt(l.mid(l.indexOf(QLatin1Char('=')) + 1));
-    }
-    throw EGestion(QStringLiteral("Fichier script de mise à jour corrompu !"));
 }
 
 void TMajCptLibLet::Executer()

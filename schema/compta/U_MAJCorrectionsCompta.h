@@ -5,6 +5,7 @@
 #pragma once
 #include "core/U_Executer.h"
 #include "schema/U_MAJBase_Outils.h"
+#include "schema/compta/U_LectureMAJCompta.h"
 
 class TMajModel042016 : public TExecuter {
 public:
@@ -50,7 +51,3 @@ class TMajCptLibLet : public TExecuterDB {
 public:
     void Executer() override;
 };
-
-// The target version "D_COMPTA=" of the update script lines (blanks removed, upper case); EGestion
-// "Fichier script de mise à jour corrompu !" without such a line.
-int VersionCibleScriptCompta(const QStringList& Lignes);

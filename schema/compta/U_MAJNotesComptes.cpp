@@ -6,6 +6,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/compta/U_ComptaServicesMAJ.h"
+#include "schema/compta/U_LectureMAJCompta.h"
 #include "schema/compta/U_MAJComptaOutils.h"
 
 namespace {
@@ -48,26 +49,6 @@ int CompterNotes(TKWEDataBase& Base, const QString& Requete)
 }
 
 }   // namespace
-
-std::vector<std::pair<QString, QString>> GroupesCalculNotes(const QString& Calcul)
-{
-    std::vector<std::pair<QString, QString>> r;
-    qsizetype pos = 0;
-    const auto element = [&]() {
-        const qsizetype tab = Calcul.indexOf(QLatin1Char('\t'), pos);
-        const QString e = Calcul.mid(pos, tab < 0 ? -1 : tab - pos);
-        pos = tab < 0 ? Calcul.size() : tab + 1;
-        return e;
-    };
-    while (pos < Calcul.size() && !Calcul.mid(pos).trimmed().isEmpty()) {
-        element();
-        const QString texte = element();
-        const QString formule = element();
-        element();
-        r.emplace_back(texte, formule);
-    }
-    return r;
-}
 
 QStringList InstructionsNotesComptes(TKWEDataBase& Base)
 {

@@ -3,6 +3,7 @@
 // NOTES_CAL_COMPTE, while both are empty.
 #pragma once
 #include "core/U_Executer.h"
+#include "schema/compta/U_LectureMAJCompta.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,5 @@ public:
     void Executer() override;
 };
 
-// The (text, formula) of each group of four TAB-separated elements of a calculation memo.
-std::vector<std::pair<QString, QString>> GroupesCalculNotes(const QString& Calcul);
 // Every statement of the migration, in order (reads only).
 QStringList InstructionsNotesComptes(TKWEDataBase& Base);
