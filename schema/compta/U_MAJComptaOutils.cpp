@@ -29,6 +29,11 @@ std::unique_ptr<TKWEQuery> RequeteMAJCompta(TKWEDataBase& Base, const QString& R
     return q;
 }
 
+void ExecuterMAJCompta(TKWEDataBase& Base, const QString& Requete)
+{
+    KWEBdd::ExecuterSQL(&Base, Requete);
+}
+
 bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete)
 {
     return !RequeteMAJCompta(Base, Requete)->Eof();
@@ -56,7 +61,7 @@ void AjouterExtraComptable(TKWEDataBase& Base, const QString& Code, const QStrin
         return;
     if (LireExtraComptable(Base, Code, 0))
         return;
-    Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB, EC_MOIS, EC_REPRISE, EC_V0) VALUES (%1, %2, %3, %4, %5)")
+    ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB, EC_MOIS, EC_REPRISE, EC_V0) VALUES (%1, %2, %3, %4, %5)")
                       .arg(LitteralMAJCompta(Code), LitteralMAJCompta(Lib), QString::number(Mois),
                            KWEValSQLJet::Dialecte().Booleen(Reprise), KWEValSQL::Monnaie(V0)));
 }

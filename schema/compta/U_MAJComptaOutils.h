@@ -18,6 +18,9 @@ QString DateSerialMAJCompta(TDateTime Date);
 // The statement opened on the base itself. The base is attached before the statement is read, so
 // that the tables of a join are found in its structure whatever its registered name.
 std::unique_ptr<TKWEQuery> RequeteMAJCompta(TKWEDataBase& Base, const QString& Requete);
+// Runs a statement on the base through the data layer (KWEBdd.ExecuterSQL): on every engine it
+// reaches the base's own tables.
+void ExecuterMAJCompta(TKWEDataBase& Base, const QString& Requete);
 // True when the statement returns at least one row on the base.
 bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete);
 

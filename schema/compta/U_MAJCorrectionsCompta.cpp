@@ -48,13 +48,13 @@ void ReinsererCompteurZero(TKWEDataBase& Base, const QString& Table, const QStri
     const auto lignes = LignesCorrection(Base, QStringLiteral("SELECT * FROM %1 WHERE (%2 = 0)").arg(Table, Compteur), Colonnes);
     if (lignes.empty())
         return;
-    Base.Executer(QStringLiteral("DELETE * FROM %1 WHERE (%2 = 0)").arg(Table, Compteur));
+    ExecuterMAJCompta(Base, QStringLiteral("DELETE * FROM %1 WHERE (%2 = 0)").arg(Table, Compteur));
     QStringList noms;
     for (const auto& c : Colonnes)
         noms << c.first;
     // Every row is put back (the counter gives each a new code), none lost.
     for (const auto& v : lignes)
-        Base.Executer(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table, noms.join(QStringLiteral(", ")), v.join(QStringLiteral(", "))));
+        ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table, noms.join(QStringLiteral(", ")), v.join(QStringLiteral(", "))));
 }
 
 void CopierMdpParametre(const QString& NomLogique, const QString& Param)
@@ -68,7 +68,7 @@ void CopierMdpParametre(const QString& NomLogique, const QString& Param)
         auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT PAR_MDP FROM ") + table);
         if (!q->Eof() && !q->FieldByName(QStringLiteral("PAR_MDP"))->AsString().isEmpty())
             return;
-        Base.Executer(QStringLiteral("UPDATE %1 SET PAR_MDP = %2").arg(table, LitteralMAJCompta(LireMDPDossier(cabinet, dossier))));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE %1 SET PAR_MDP = %2").arg(table, LitteralMAJCompta(LireMDPDossier(cabinet, dossier))));
     });
 }
 
@@ -80,14 +80,14 @@ void TMajModel042016::Executer()
         for (const char* s : {"DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=C2079ASDM_P*\")",
                               "DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=C2079AM3_DET*\")",
                               "DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=C2079FCEM*\")"})
-            Base.Executer(QString::fromUtf8(s));
+            ExecuterMAJCompta(Base, QString::fromUtf8(s));
     });
 }
 
 void TMaj27772018::Executer()
 {
     ExecuterDossierCorrection(Param(), [](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE DIVIDENDE SET DIV_PRVT_SOCIAUX = 17.2 WHERE DIV_PAIEMENT >= DATESERIAL(2018, 01, 01)"));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE DIVIDENDE SET DIV_PRVT_SOCIAUX = 17.2 WHERE DIV_PAIEMENT >= DATESERIAL(2018, 01, 01)"));
     });
 }
 
@@ -140,7 +140,7 @@ void TMajConversionInfosImmeubles::Executer()
         for (const auto& [immeuble, codes] : maj)
             for (size_t i = 0; i < listes.size(); ++i)
                 if (!codes.at(qsizetype(i)).isEmpty())
-                    Base.Executer(QStringLiteral("UPDATE IMMEUBLE SET %1 = \"%2\" WHERE IMM_CODE = %3")
+                    ExecuterMAJCompta(Base, QStringLiteral("UPDATE IMMEUBLE SET %1 = \"%2\" WHERE IMM_CODE = %3")
                                       .arg(QLatin1String(listes[i].Colonne), codes.at(qsizetype(i)))
                                       .arg(immeuble));
     });
@@ -194,7 +194,7 @@ void TRecupLettrage5Caracteres::Executer()
             }
             auto q = RequeteMAJCompta(Base, QString::fromUtf8(t.Compte));
             if (!q->Eof() && q->FieldByName(QStringLiteral("NB"))->AsInteger() == 0)
-                Base.Executer(QString::fromUtf8(t.Copie));
+                ExecuterMAJCompta(Base, QString::fromUtf8(t.Copie));
         }
     });
 }
@@ -212,15 +212,15 @@ void TMajMdpParamPaie::Executer()
 void TMajCptLibLet::Executer()
 {
     ExecuterDossierCorrection(Param(), [](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE COMPTE SET CPT_LIB = TRIM(TMP_CPT_LIB) WHERE ((CPT_LIB = \"\") OR (CPT_LIB IS NULL)) AND (TMP_CPT_LIB IS NOT NULL) "
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE COMPTE SET CPT_LIB = TRIM(TMP_CPT_LIB) WHERE ((CPT_LIB = \"\") OR (CPT_LIB IS NULL)) AND (TMP_CPT_LIB IS NOT NULL) "
                                      "AND (TRIM(TMP_CPT_LIB) <> \"\")"));
         if (VersionBDD(&Base) != 347)
             return;
         const QString script = TrouverFichierSansCasse(RepertoireBase() + QStringLiteral("/DB_D_COMPTA.ver"));
         if (VersionCibleScriptCompta(LireLignesAnsi(script)) != 348)
             return;
-        Base.Executer(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = TMP_LE_LET WHERE (LE_LET = \"\") OR (LE_LET IS NULL)"));
-        Base.Executer(QStringLiteral("UPDATE HISTO_LIGNE_ECRITURE SET HLE_LET = TMP_HLE_LET WHERE (HLE_LET = \"\") OR (HLE_LET IS NULL)"));
-        Base.Executer(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = TMP_CPT_DER_LET WHERE (CPT_DER_LET = \"\") OR (CPT_DER_LET IS NULL)"));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = TMP_LE_LET WHERE (LE_LET = \"\") OR (LE_LET IS NULL)"));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE HISTO_LIGNE_ECRITURE SET HLE_LET = TMP_HLE_LET WHERE (HLE_LET = \"\") OR (HLE_LET IS NULL)"));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = TMP_CPT_DER_LET WHERE (CPT_DER_LET = \"\") OR (CPT_DER_LET IS NULL)"));
     });
 }

@@ -26,7 +26,7 @@ void ExecuterEnBlocDonnees(TKWEDataBase& Base, const QStringList& Instructions)
     Base.DebutBlocTransactionnel(false);
     try {
         for (const QString& i : Instructions)
-            Base.Executer(i);
+            ExecuterMAJCompta(Base, i);
     } catch (...) {
         Base.AnnulerBlocTransactionnel();
         throw;
@@ -40,7 +40,7 @@ void TMajModel2021::Executer()
 {
     ExecuterDossierDonnees(Param(), [](TKWEDataBase& Base) {
         for (const char* m : {"C2900", "C2901", "C2902"})
-            Base.Executer(QStringLiteral("DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=%1*\")").arg(QLatin1String(m)));
+            ExecuterMAJCompta(Base, QStringLiteral("DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=%1*\")").arg(QLatin1String(m)));
     });
 }
 
@@ -86,7 +86,7 @@ void TMajCptChampLibre::Executer()
         };
         for (const QString& i : InstructionsChampLibreCompta(QStringLiteral("CPT_CH_LIBRE1"), trie(l1)) +
                                     InstructionsChampLibreCompta(QStringLiteral("CPT_CH_LIBRE2"), trie(l2)))
-            Base.Executer(i);
+            ExecuterMAJCompta(Base, i);
     });
 }
 
@@ -97,7 +97,7 @@ void TMajDoublonDossierAnnuel::Executer()
         for (auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT PED_CODE FROM PARAM_EDITION_DA WHERE LEN(PED_NOM) > 125")); !q->Eof(); q->Next())
             codes << q->FieldByName(QStringLiteral("PED_CODE"))->AsInteger();
         for (int c : codes)
-            Base.Executer(QStringLiteral("DELETE * FROM PARAM_EDITION_DA WHERE PED_CODE = %1").arg(c));
+            ExecuterMAJCompta(Base, QStringLiteral("DELETE * FROM PARAM_EDITION_DA WHERE PED_CODE = %1").arg(c));
     });
 }
 
@@ -106,7 +106,7 @@ void TMajCabinetReciprocite::Executer()
     QString cabinet, dossier;
     ExtraireCabinetDossier(Param(), cabinet, dossier);
     ExecuterDossierDonnees(Param(), [&](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE COMPTE_RECIPROQUE SET CR_CAB_PARA = %1 WHERE (CR_CAB_PARA = \"\") OR (CR_CAB_PARA IS NULL)").arg(LitteralMAJCompta(cabinet)));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE COMPTE_RECIPROQUE SET CR_CAB_PARA = %1 WHERE (CR_CAB_PARA = \"\") OR (CR_CAB_PARA IS NULL)").arg(LitteralMAJCompta(cabinet)));
     });
 }
 
@@ -152,10 +152,10 @@ void TMajGestLettragePartiel::Executer()
         auto q = RequeteMAJCompta(Base, sonde);
         const bool dossierPartiel = !q->Eof() && q->FieldByName(QStringLiteral("TMP_PAR_LET_PARTIEL"))->AsBoolean();
         if (cabinetPartiel && dossierPartiel)
-            Base.Executer(QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_LET_PARTIEL  = \"C\" WHERE (PAR_LET_PARTIEL = NULL) OR (PAR_LET_PARTIEL = \"1\") OR "
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_LET_PARTIEL  = \"C\" WHERE (PAR_LET_PARTIEL = NULL) OR (PAR_LET_PARTIEL = \"1\") OR "
                                          "(PAR_LET_PARTIEL = \"0\")"));
         else
-            Base.Executer(QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_LET_PARTIEL  = \"%1\" WHERE PAR_LET_PARTIEL = NULL OR (PAR_LET_PARTIEL = \"1\") OR "
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_LET_PARTIEL  = \"%1\" WHERE PAR_LET_PARTIEL = NULL OR (PAR_LET_PARTIEL = \"1\") OR "
                                          "(PAR_LET_PARTIEL = \"0\")")
                               .arg(cabinetPartiel ? QStringLiteral("N") : dossierPartiel ? QStringLiteral("O") : QStringLiteral("C")));
     });
@@ -168,7 +168,7 @@ void TMajControlePAR_MON_EX1::Executer()
         if (q->Eof() || !q->FieldByName(QStringLiteral("PAR_MON_EX1"))->AsString().isEmpty() ||
             double(q->FieldByName(QStringLiteral("PAR_DEB_EX1"))->AsDateTime()) == 0)
             return;
-        Base.Executer(QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_MON_EX1 = \"E\""));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_MON_EX1 = \"E\""));
     });
 }
 

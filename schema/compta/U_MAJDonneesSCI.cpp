@@ -63,7 +63,7 @@ void TTransfertLISTE_DOSSIERVersPARAMETRE::Executer()
                              .arg(LitteralMAJCompta(dossier), LitteralMAJCompta(cabinet)));
             if (q->Eof())
                 return;
-            Base.Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_NUMADH = %1 WHERE (PAR_NUMADH IS NULL) OR (PAR_NUMADH = \"\")")
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE PARAMETRE SET PAR_NUMADH = %1 WHERE (PAR_NUMADH IS NULL) OR (PAR_NUMADH = \"\")")
                               .arg(LitteralMAJCompta(q->FieldByName(QStringLiteral("LD_NUM_ADHERENT"))->AsString())));
         });
     });
@@ -104,7 +104,7 @@ void TRecupDateRappro::Executer()
             if (ExisteLigneMAJCompta(Base, QStringLiteral("SELECT JNL_CPT_CODE FROM RELEVE_BQ WHERE (JNL_CPT_CODE = %1) AND (RBQ_DATE = %2)")
                                                .arg(LitteralMAJCompta(journal), date)))
                 continue;
-            Base.Executer(QStringLiteral("INSERT INTO RELEVE_BQ (JNL_CPT_CODE, RBQ_DATE, RBQ_SOLDE) VALUES (%1, %2, 0)")
+            ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO RELEVE_BQ (JNL_CPT_CODE, RBQ_DATE, RBQ_SOLDE) VALUES (%1, %2, 0)")
                               .arg(LitteralMAJCompta(journal), date));
         }
     });
@@ -285,11 +285,11 @@ bool CopierSerie2036(TKWEDataBase& Base, const QString& Source, const QString& C
         if (q->Eof())
             continue;
         copie = true;
-        Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB, EC_V0) VALUES (%1, %2, %3)")
+        ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB, EC_V0) VALUES (%1, %2, %3)")
                           .arg(LitteralMAJCompta(cible), LitteralMAJCompta(q->FieldByName(QStringLiteral("EC_LIB"))->AsString()),
                                KWEValSQL::Monnaie(q->FieldByName(QStringLiteral("EC_V0"))->AsCurrency())));
         if (NumerosAssocies)
-            Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB) VALUES (%1, %2)")
+            ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_LIB) VALUES (%1, %2)")
                               .arg(LitteralMAJCompta(QStringLiteral("36°01N") + chiffre), LitteralMAJCompta(chiffre)));
     }
     return copie;
@@ -306,7 +306,7 @@ void TMajRecup2036_2012::Executer()
                                   "DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"36°01241\")",
                                   "DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"36°01242\")",
                                   "DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"365NBPAGE\")"})
-                Base.Executer(QString::fromUtf8(s));
+                ExecuterMAJCompta(Base, QString::fromUtf8(s));
             bool copie = CopierSerie2036(Base, QStringLiteral("3623?13"), QStringLiteral("36°0123?13"), true);
             const char* const series[][2] = {{"S3623?1", "36°0123?1"}, {"3623?9", "36°0123?9"},   {"3623?10", "36°0123?10"},
                                              {"S3623?7", "36°0123?7"}, {"S3623?8", "36°0123?8"}, {"3623?11", "36°0123?11"},
@@ -320,7 +320,7 @@ void TMajRecup2036_2012::Executer()
                 copie = CopierSerie2036(Base, QStringLiteral("S365?") + kk, QStringLiteral("36°015?") + kk, false) || copie;
             }
             if (copie)
-                Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_V0) VALUES (%1, %2)")
+                ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_V0) VALUES (%1, %2)")
                                   .arg(LitteralMAJCompta(QStringLiteral("365NBPAGE")), KWEValSQL::Monnaie(Currency(1))));
         }
         if (ExisteLigneMAJCompta(Base, QStringLiteral("SELECT * FROM EXTRA_COMPTABLE WHERE (EC_CODE like \"S3622*\")")) &&
@@ -333,11 +333,11 @@ void TMajRecup2036_2012::Executer()
                 const QString source = QLatin1String(s);
                 auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT EC_V0 FROM EXTRA_COMPTABLE WHERE (EC_CODE = %1)").arg(LitteralMAJCompta(source)));
                 const Currency v0 = q->Eof() ? Currency(0) : q->FieldByName(QStringLiteral("EC_V0"))->AsCurrency();
-                Base.Executer(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_V0) VALUES (%1, %2)")
+                ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_V0) VALUES (%1, %2)")
                                   .arg(LitteralMAJCompta(source.mid(1, 2) + QStringLiteral("°01") + source.mid(3, 5)), KWEValSQL::Monnaie(v0)));
             }
-            Base.Executer(QStringLiteral("DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"S3622E61\")"));
-            Base.Executer(QStringLiteral("DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"S3622E62\")"));
+            ExecuterMAJCompta(Base, QStringLiteral("DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"S3622E61\")"));
+            ExecuterMAJCompta(Base, QStringLiteral("DELETE * FROM EXTRA_COMPTABLE WHERE (EC_CODE = \"S3622E62\")"));
         }
     });
 }

@@ -57,7 +57,7 @@ void TMajRecupDOS_NIV_REL::Executer()
                     continue;
                 TField* f = q->FieldByName(QStringLiteral("DOS_NIV_REL"));
                 const int niveau = f->IsNull() || f->AsString().trimmed().isEmpty() ? 0 : f->AsInteger();
-                Base.Executer(QStringLiteral("UPDATE COMPTE SET CPT_NIV_REL = %1 WHERE (CPT_CODE = %2) ").arg(niveau).arg(LitteralMAJCompta(code)));
+                ExecuterMAJCompta(Base, QStringLiteral("UPDATE COMPTE SET CPT_NIV_REL = %1 WHERE (CPT_CODE = %2) ").arg(niveau).arg(LitteralMAJCompta(code)));
             }
         });
     });
@@ -67,7 +67,7 @@ void TMajCodeTVA2014::Executer()
 {
     ExecuterDossierMigration(Param(), [](TKWEDataBase& Base) {
         const auto maj = [&](const char* Colonne, const char* Nouvelle, const QString& Taux, const char* Ancienne) {
-            Base.Executer(QStringLiteral("UPDATE TVA SET %1 = \"%2\" WHERE (TVA_TAUX = %3) AND (%1 = \"%4\")")
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE TVA SET %1 = \"%2\" WHERE (TVA_TAUX = %3) AND (%1 = \"%4\")")
                               .arg(QLatin1String(Colonne), QLatin1String(Nouvelle), Taux, QLatin1String(Ancienne)));
         };
         maj("TVA_CA3_COL", "13", TauxMigration(19, 6), "08");
@@ -87,7 +87,7 @@ void TMajCodeTVA201403::Executer()
 {
     ExecuterDossierMigration(Param(), [](TKWEDataBase& Base) {
         const auto maj = [&](const char* Colonne, const char* Case, const QString& Taux) {
-            Base.Executer(QStringLiteral("UPDATE TVA SET %1 = \"%2\" WHERE (TVA_TAUX = %3) AND (TVA_CPT_COLLECTEE <> \"\")")
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE TVA SET %1 = \"%2\" WHERE (TVA_TAUX = %3) AND (TVA_CPT_COLLECTEE <> \"\")")
                               .arg(QLatin1String(Colonne), QLatin1String(Case), Taux));
         };
         maj("TVA_CA3_COL", "08", TauxMigration(20));
@@ -106,7 +106,7 @@ void TMajCodeTVA201403::Executer()
 void TMajColOGCodeTVAExo::Executer()
 {
     ExecuterDossierMigration(Param(), [](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE TVA SET TVA_COL_OGBIC03 = \"[8] Exo\" WHERE TVA_COL_OGBIC03 = \"[6] Exo\""));
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE TVA SET TVA_COL_OGBIC03 = \"[8] Exo\" WHERE TVA_COL_OGBIC03 = \"[6] Exo\""));
     });
 }
 
@@ -134,7 +134,7 @@ void TMajCptAssocie::Executer()
             if (!q->Eof())
                 longueur = q->FieldByName(QStringLiteral("CAB_LONG_CPT"))->AsInteger();
         }
-        Base.Executer(QStringLiteral("UPDATE ASSOCIE SET ASS_NUM_CPT = %1 WHERE ASS_NUM_CPT = null OR ASS_NUM_CPT = \"\"")
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE ASSOCIE SET ASS_NUM_CPT = %1 WHERE ASS_NUM_CPT = null OR ASS_NUM_CPT = \"\"")
                           .arg(LitteralMAJCompta(CompteAssocieMAJ(longueur))));
     });
 }
@@ -152,7 +152,7 @@ void CreerRegroupementsManquantsMAJ(TKWEDataBase& Base)
         if (code.trimmed().isEmpty() || existants.contains(code.toUpper()))
             continue;
         existants.insert(code.toUpper());
-        Base.Executer(QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_LIBELLE) VALUES (%1, %2)")
+        ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_LIBELLE) VALUES (%1, %2)")
                           .arg(LitteralMAJCompta(code), LitteralMAJCompta(QStringLiteral("Regroupement ") + code)));
     }
 }
@@ -165,7 +165,7 @@ void TMajRegroup::Executer()
 void TMajCerfaTVADosReg::Executer()
 {
     ExecuterDossierMigration(Param(), [](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE CERFA_TVA SET CT_DOS_REG = %1 WHERE ((CT_DOS_REG = NULL) OR (CT_DOS_REG = \"\"))")
+        ExecuterMAJCompta(Base, QStringLiteral("UPDATE CERFA_TVA SET CT_DOS_REG = %1 WHERE ((CT_DOS_REG = NULL) OR (CT_DOS_REG = \"\"))")
                           .arg(LitteralMAJCompta(RegimeTVA().trimmed())));
     });
 }
@@ -175,7 +175,7 @@ void TMajUnite::Executer()
     ExecuterDossierMigration(Param(), [](TKWEDataBase& Base) {
         for (const QString& code : CodesMigration(Base, QStringLiteral("SELECT DISTINCT UN_CODE FROM LIGNE_ECRITURE WHERE UN_CODE <> \"\" AND UN_CODE <> NULL"),
                                                   QStringLiteral("UN_CODE")))
-            Base.Executer(QStringLiteral("INSERT INTO UNITE VALUES (%1, %2, %3, \"%4\", \"%5\", \"%6\", \"%7\")")
+            ExecuterMAJCompta(Base, QStringLiteral("INSERT INTO UNITE VALUES (%1, %2, %3, \"%4\", \"%5\", \"%6\", \"%7\")")
                               .arg(LitteralMAJCompta(code.toUpper()), LitteralMAJCompta(code.toLower()), QString::number(0), QStringLiteral("0"),
                                    QStringLiteral("999999"), QStringLiteral("0"), QStringLiteral("999999")));
     });
@@ -205,7 +205,7 @@ void TMajAnaCpt::Executer()
                 analytique = ana6;
             else if (c == QLatin1Char('7'))
                 analytique = ana7;
-            Base.Executer(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"%1\" WHERE CPT_CODE = %2")
+            ExecuterMAJCompta(Base, QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"%1\" WHERE CPT_CODE = %2")
                               .arg(analytique ? QStringLiteral("O") : QStringLiteral("N"), LitteralMAJCompta(code)));
         }
     });

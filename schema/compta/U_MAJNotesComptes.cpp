@@ -139,7 +139,7 @@ void TMajNotesComptes::Executer()
         Base.DebutBlocTransactionnel(false);
         try {
             for (const QString& i : instructions)
-                Base.Executer(i);
+                ExecuterMAJCompta(Base, i);
         } catch (...) {
             Base.AnnulerBlocTransactionnel();
             throw;

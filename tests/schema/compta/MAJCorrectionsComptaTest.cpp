@@ -181,10 +181,10 @@ TEST(MAJCorrectionsComptaLettrageSonde, ProbesThreeTimesThenGoesOn)
     QList<int> attentes;
     DefinirAttenteSondeMAJCompta([&](int ms) { attentes << ms; });
     banc.ConstruireDossier(kwemajcompta::DescriptionDossierCompta());
-    // No temporary column yet: each table's probe fails three times, a second's wait between two
-    // tries, and the step goes on to its count and copy (no rows here) without a message.
-    ASSERT_NO_FATAL_FAILURE(banc.Executer(QStringLiteral("TRecupLettrage5Caracteres")));
-    EXPECT_EQ(attentes, (QList<int>{1000, 1000, 1000, 1000, 1000, 1000}));
+    // No temporary column: the probe of the first table fails three times, a second's wait between
+    // two tries, then the step goes on without a message to its count and copy, which fails.
+    EXPECT_ANY_THROW(banc.Executer(QStringLiteral("TRecupLettrage5Caracteres")));
+    EXPECT_EQ(attentes, (QList<int>{1000, 1000}));
 }
 
 // ---- Labels and lettering after the widening ----

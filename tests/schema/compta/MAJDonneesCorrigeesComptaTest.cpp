@@ -4,10 +4,13 @@
 #include "common/D_BDDCommun.h"
 #include "schema/compta/U_ComptaServicesMAJ.h"
 #include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
+#include "schema/compta/U_MAJComptaOutils.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/schema/compta/BasesMAJCompta.h"
 
 #include <QDate>
+#include <optional>
 #include <gtest/gtest.h>
 
 using kwemajcompta::LigneMAJCompta;
@@ -234,5 +237,64 @@ TEST(MAJDonneesCorrigeesQueryBuilder, ChangesNothingOutsideMySQL)
     ASSERT_NO_FATAL_FAILURE(banc.Executer(QStringLiteral("TMajCorrectionKWEQueryBuilder")));
     EXPECT_EQ(kwemajcommun::EtatBaseMAJCommun(base), avant);
 }
+
+// ---- SQL builder corrections on each engine ----
+
+struct CasQueryBuilderMoteur {
+    std::string Nom;
+    kwebases::TMoteurBase Moteur;
+    QStringList Apres;   // ECR_CODE|ECR_EXT|LE_LETP1|LE_LET_PARTIEL|LE_CONV
+};
+KWE_CAS_NOMME(CasQueryBuilderMoteur, Nom)
+
+class MAJDonneesCorrigeesQueryBuilderMoteur : public ::testing::TestWithParam<CasQueryBuilderMoteur> {};
+
+TEST_P(MAJDonneesCorrigeesQueryBuilderMoteur, ClearsTheFlagsOfJuneAndJulyOnlyOnMySQL)
+{
+    const CasQueryBuilderMoteur& c = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (c.Moteur == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(mariadb);
+        serveur = mariadb_opt;
+    }
+    TBancMAJCompta banc;
+    kwebases::TDescriptionBase d = kwemajcompta::DescriptionDossierComptaRecente();
+    int n = 0;
+    for (const QDate& jour : {QDate(2023, 5, 31), QDate(2023, 6, 1), QDate(2023, 7, 30), QDate(2023, 7, 31)}) {
+        ++n;
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), n}, {QStringLiteral("ECR_DATE_SAI"), jour}, {QStringLiteral("ECR_EXT"), true}}));
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE"), n}, {QStringLiteral("ECR_CODE"), n}, {QStringLiteral("LE_LETP1"), true},
+                                                                           {QStringLiteral("LE_LET_PARTIEL"), true}, {QStringLiteral("LE_CONV"), true}}));
+    }
+    kwebases::TBaseConstruite base(d, c.Moteur, banc.RepDossier(), serveur);
+    DefinirLiaisonsBasesMAJ({}, [&](const QString&, const QString&, TKWEDataBase* Base, const QString&) {
+        base.Lier(*Base);
+        return true;
+    });
+    ASSERT_NO_FATAL_FAILURE(banc.Executer(QStringLiteral("TMajCorrectionKWEQueryBuilder")));
+    auto lue = base.Ouvrir();
+    QStringList lu;
+    for (auto q = RequeteMAJCompta(*lue, QStringLiteral("SELECT E.ECR_CODE, ECR_EXT, LE_LETP1, LE_LET_PARTIEL, LE_CONV FROM ECRITURE E INNER JOIN LIGNE_ECRITURE L "
+                                                       "ON E.ECR_CODE = L.ECR_CODE ORDER BY E.ECR_CODE"));
+         !q->Eof(); q->Next())
+        lu << QStringLiteral("%1|%2|%3|%4|%5")
+                  .arg(q->FieldByName(QStringLiteral("ECR_CODE"))->AsInteger())
+                  .arg(q->FieldByName(QStringLiteral("ECR_EXT"))->AsBoolean())
+                  .arg(q->FieldByName(QStringLiteral("LE_LETP1"))->AsBoolean())
+                  .arg(q->FieldByName(QStringLiteral("LE_LET_PARTIEL"))->AsBoolean())
+                  .arg(q->FieldByName(QStringLiteral("LE_CONV"))->AsBoolean());
+    EXPECT_EQ(lu, c.Apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moteurs, MAJDonneesCorrigeesQueryBuilderMoteur,
+    ::testing::Values(CasQueryBuilderMoteur{"jet_inchange", kwebases::TMoteurBase::Jet,
+                                            {QStringLiteral("1|1|1|1|1"), QStringLiteral("2|1|1|1|1"), QStringLiteral("3|1|1|1|1"), QStringLiteral("4|1|1|1|1")}},
+                      CasQueryBuilderMoteur{"sqlite_inchange", kwebases::TMoteurBase::SQLite,
+                                            {QStringLiteral("1|1|1|1|1"), QStringLiteral("2|1|1|1|1"), QStringLiteral("3|1|1|1|1"), QStringLiteral("4|1|1|1|1")}},
+                      // From 1 June to 30 July; the entry of 31 July keeps its flags.
+                      CasQueryBuilderMoteur{"mariadb_juin_juillet", kwebases::TMoteurBase::MariaDB,
+                                            {QStringLiteral("1|1|1|1|1"), QStringLiteral("2|0|0|0|0"), QStringLiteral("3|0|0|0|0"), QStringLiteral("4|1|1|1|1")}}),
+    kwetest::NomDuCas());
 
 }   // namespace
