@@ -3,7 +3,7 @@
 // an archive of 9 years per account) and the free-field account flags over 1,000,000 entry lines.
 // Beside each, the lower bound: raw sqlite3 statements writing the same rows (or flags) in one
 // transaction on a copy of the same file. Prints the figures; never fails on a time.
-// Usage: MAJEtapesComptaBench [accounts] [entry lines]
+// Usage: MAJEtapesComptaBench [accounts] [entry lines] [runs]
 #include "core/U_KWELog.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -96,11 +98,31 @@ double EtapeComptaBench(TExecuter& Etape, const QString& Fichier)
     return SecondesComptaBench(debut);
 }
 
-// The same rows as the notes migration, each sent as its own INSERT in one transaction.
-double NotesBrutComptaBench(const QString& Fichier, const QStringList& Instructions)
+// The stand-in's files name its text collation JET; the raw side gives it a plain case-blind
+// comparison of the bytes (a lower bound of the stand-in's own).
+int ComparerJetBrutComptaBench(void*, int L1, const void* A, int L2, const void* B)
+{
+    const int n = std::min(L1, L2);
+    for (int i = 0; i < n; ++i) {
+        const int a = std::tolower(static_cast<const unsigned char*>(A)[i]), b = std::tolower(static_cast<const unsigned char*>(B)[i]);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return L1 == L2 ? 0 : (L1 < L2 ? -1 : 1);
+}
+
+sqlite3* OuvrirBrutComptaBench(const QString& Fichier)
 {
     sqlite3* db = nullptr;
     sqlite3_open(Fichier.toUtf8().constData(), &db);
+    sqlite3_create_collation(db, "JET", SQLITE_UTF8, nullptr, ComparerJetBrutComptaBench);
+    return db;
+}
+
+// The same rows as the notes migration, each sent as its own INSERT in one transaction.
+double NotesBrutComptaBench(const QString& Fichier, const QStringList& Instructions)
+{
+    sqlite3* db = OuvrirBrutComptaBench(Fichier);
     const auto debut = HorlogeComptaBench::now();
     ExecBrutComptaBench(db, QStringLiteral("BEGIN"));
     static const QRegularExpression dateSerial(QStringLiteral("DATESERIAL\\((\\d+), (\\d+), (\\d+)\\)"));
@@ -127,8 +149,7 @@ double NotesBrutComptaBench(const QString& Fichier, const QStringList& Instructi
 // The free-field flags: the same two distinct reads and the batched updates.
 double ChampLibreBrutComptaBench(const QString& Fichier)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(Fichier.toUtf8().constData(), &db);
+    sqlite3* db = OuvrirBrutComptaBench(Fichier);
     const auto debut = HorlogeComptaBench::now();
     ExecBrutComptaBench(db, QStringLiteral("BEGIN"));
     ExecBrutComptaBench(db, QStringLiteral("UPDATE COMPTE SET CPT_CH_LIBRE1 = 1 WHERE CPT_CODE IN (SELECT DISTINCT CPT_CODE FROM LIGNE_ECRITURE WHERE "
@@ -148,6 +169,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 50000;
     const int lignes = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const int essais = argc > 3 ? std::atoi(argv[3]) : 3;
     QTemporaryDir rep;
     KWELog::CreerFichierLog(rep.path(), QStringLiteral("erreurs_bench.rpt"));
     EnregistrerMoteurJet();
@@ -175,7 +197,7 @@ int main(int argc, char** argv)
         instructions = InstructionsNotesComptes(base);
     }
     std::printf("notes migration: %lld rows to write\n", static_cast<long long>(instructions.size()));
-    for (int essai = 1; essai <= 3; ++essai) {
+    for (int essai = 1; essai <= essais; ++essai) {
         TMajNotesComptes notes;
         const double tNotes = EtapeComptaBench(notes, copie(QStringLiteral("notes%1").arg(essai)));
         const double tNotesBrut = NotesBrutComptaBench(copie(QStringLiteral("notesbrut%1").arg(essai)), instructions);
