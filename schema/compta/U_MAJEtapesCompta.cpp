@@ -1,7 +1,67 @@
 #include "schema/compta/U_MAJEtapesCompta.h"
 
 #include "core/U_Executer.h"
+#include "schema/compta/U_MAJDonneesSCI.h"
+#include "schema/compta/U_MAJMigrationsCompta.h"
+#include "schema/compta/U_MAJCorrectionsCompta.h"
+#include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
+#include "schema/compta/U_MAJNotesComptes.h"
+
+namespace {
+template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
+{
+    if (Noms)
+        *Noms << QLatin1String(Nom);
+    else
+        TExecuter::RegisterClass<T>(QLatin1String(Nom));
+}
+
+void ParcourirEtapesCompta(QStringList* Noms)
+{
+    DeclarerEtapeCompta<TTransfertLISTE_DOSSIERVersPARAMETRE>(Noms, "TTransfertLISTE_DOSSIERVersPARAMETRE");
+    DeclarerEtapeCompta<TRecupDateRappro>(Noms, "TRecupDateRappro");
+    DeclarerEtapeCompta<TMajRecup2072_2011>(Noms, "TMajRecup2072_2011");
+    DeclarerEtapeCompta<TMajRFSCI>(Noms, "TMajRFSCI");
+    DeclarerEtapeCompta<TMajRecup2036_2012>(Noms, "TMajRecup2036_2012");
+    DeclarerEtapeCompta<TMajRecupDOS_NIV_REL>(Noms, "TMajRecupDOS_NIV_REL");
+    DeclarerEtapeCompta<TMajCodeTVA2014>(Noms, "TMajCodeTVA2014");
+    DeclarerEtapeCompta<TMajCodeTVA201403>(Noms, "TMajCodeTVA201403");
+    DeclarerEtapeCompta<TMajColOGCodeTVAExo>(Noms, "TMajColOGCodeTVAExo");
+    DeclarerEtapeCompta<TMajCptAssocie>(Noms, "TMajCptAssocie");
+    DeclarerEtapeCompta<TMajRegroup>(Noms, "TMajRegroup");
+    DeclarerEtapeCompta<TMajCerfaTVADosReg>(Noms, "TMajCerfaTVADosReg");
+    DeclarerEtapeCompta<TMajUnite>(Noms, "TMajUnite");
+    DeclarerEtapeCompta<TMajAnaCpt>(Noms, "TMajAnaCpt");
+    DeclarerEtapeCompta<TMajModel042016>(Noms, "TMajModel042016");
+    DeclarerEtapeCompta<TMaj27772018>(Noms, "TMaj27772018");
+    DeclarerEtapeCompta<TMajSuppChampsECR_HE_VERIF_PANIERE>(Noms, "TMajSuppChampsECR_HE_VERIF_PANIERE");
+    DeclarerEtapeCompta<TMajConversionInfosImmeubles>(Noms, "TMajConversionInfosImmeubles");
+    DeclarerEtapeCompta<TMajTableArchivage>(Noms, "TMajTableArchivage");
+    DeclarerEtapeCompta<TRecupLettrage5Caracteres>(Noms, "TRecupLettrage5Caracteres");
+    DeclarerEtapeCompta<TMajTableInfosModele>(Noms, "TMajTableInfosModele");
+    DeclarerEtapeCompta<TMajMdpParamCompta>(Noms, "TMajMdpParamCompta");
+    DeclarerEtapeCompta<TMajMdpParamPaie>(Noms, "TMajMdpParamPaie");
+    DeclarerEtapeCompta<TMajCptLibLet>(Noms, "TMajCptLibLet");
+    DeclarerEtapeCompta<TMajModel2021>(Noms, "TMajModel2021");
+    DeclarerEtapeCompta<TMajCptChampLibre>(Noms, "TMajCptChampLibre");
+    DeclarerEtapeCompta<TMajDoublonDossierAnnuel>(Noms, "TMajDoublonDossierAnnuel");
+    DeclarerEtapeCompta<TMajCabinetReciprocite>(Noms, "TMajCabinetReciprocite");
+    DeclarerEtapeCompta<TMajTransfertCRCodeDetailCRPointage>(Noms, "TMajTransfertCRCodeDetailCRPointage");
+    DeclarerEtapeCompta<TMajGestLettragePartiel>(Noms, "TMajGestLettragePartiel");
+    DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
+    DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
+    DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
+}
+}   // namespace
 
 void DeclarerEtapesMAJCompta()
 {
+    ParcourirEtapesCompta(nullptr);
+}
+
+QStringList NomsEtapesMAJCompta()
+{
+    QStringList noms;
+    ParcourirEtapesCompta(&noms);
+    return noms;
 }

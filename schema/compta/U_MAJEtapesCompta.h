@@ -2,5 +2,8 @@
 // corrections, account notes): each registers its class under its name, so that the script command
 // EXE= creates it.
 #pragma once
+#include <QStringList>
 
 void DeclarerEtapesMAJCompta();
+// The class names DeclarerEtapesMAJCompta registers.
+QStringList NomsEtapesMAJCompta();

@@ -13,6 +13,8 @@
 #include "schema/commun/U_MAJEtapesCommun.h"
 #include "schema/paie/U_MAJEtapesPaie.h"
 #include "schema/paie/U_MAJPaieServices.h"
+#include "schema/compta/U_ComptaServicesMAJ.h"
+#include "schema/compta/U_MAJEtapesCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -28,6 +30,12 @@ namespace {
         if (TExecuter::EstEnregistree(nom))
             etapesCommun << nom;
     const bool moduleCommun = DataModuleBDDCommunExiste();
+    // The accounting dossier step classes registered before the test.
+    QStringList etapesCompta;
+    for (const QString& nom : NomsEtapesMAJCompta())
+        if (TExecuter::EstEnregistree(nom))
+            etapesCompta << nom;
+    const TAttenteSondeMAJCompta attenteSondeCompta = AttenteSondeMAJCompta();
     // The catch-up of the web dossier copies: its declaration, its statement log, the client access.
     const auto miseANiveauDossierWeb = MettreANiveauBaseMySQLDossierDeclaree();
     const auto journalDossierWeb = JournalBaseMySQLDossier();
@@ -41,6 +49,12 @@ namespace {
         for (const QString& nom : NomsEtapesMAJCommun())
             if (!etapesCommun.contains(nom))
                 TExecuter::UnRegisterClass(nom);
+        if (!etapesCompta.isEmpty())
+            DeclarerEtapesMAJCompta();
+        for (const QString& nom : NomsEtapesMAJCompta())
+            if (!etapesCompta.contains(nom))
+                TExecuter::UnRegisterClass(nom);
+        DefinirAttenteSondeMAJCompta(attenteSondeCompta);
         ParametrageCommun() = parametrage;
         KWEProgramme::DefinirArret(arret);
         DefinirLiaisonsBasesMAJ(liaison, liaisonDossier);
