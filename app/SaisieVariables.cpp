@@ -2,8 +2,10 @@
 // of the family (log "erreurs_saisievariables.rpt", trace mode, macro script), creates its windows
 // with the quick-entry window first, and runs until that window closes. (The employee dialog of
 // the family is never offered by this program, so it is not created.)
+#include "common/D_BDDCommun.h"
 #include "core/U_KWEDemarrage.h"
 #include "forms/U_KweMultiEcrans.h"
+#include "printing/miseenpage/U_CreationComposants_Fichier.h"
 #include "printing/moteur/U_InitialisationProgramme.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv)
     // The framework's hooks (message boxes, macro script, theme, rich-text module, previews,
     // PDF protection), then the start-up sequence: log, trace mode, macro script.
     InitialiserServicesProgramme();
+    // The report layouts take the base the opening of the firm's common data gives them.
+    DefinirSurBaseParDefautEtats(&DefinirBaseParDefautEtats);
     InitialiserUniteDemarrage();
 
     // The quick-entry window first: its closing ends the program. The dialogs and the printout

@@ -141,6 +141,21 @@ bool TIConnexionBase::GetCollab(QString& Code, QString& MotpasseCrypte)
     return true;
 }
 
+bool TIConnexionBase::GetCollaborateur(TKWECollaborateurOxa& Collaborateur)
+{
+    Collaborateur = {};
+    const std::unique_ptr<::Collaborateur> c = GetCollab();
+    if (!c)
+        return false;
+    Collaborateur.Code = c->Code();
+    Collaborateur.Prenom = c->Prenom();
+    Collaborateur.Nom = c->Nom();
+    Collaborateur.Email = c->Email();
+    Collaborateur.Titre = c->FonctionLibelle();
+    Collaborateur.Telephone = c->Telephone();
+    return true;
+}
+
 QString TIConnexionBase::RecupererPhotoCollaborateur() { return FProxy->RecupererPhotoCollaborateur(); }
 
 TKWEConnexionSysteme TIConnexionBase::GetCompteKWESys(const QString& CleAuthentification)

@@ -139,7 +139,8 @@ public:
     // Collaborators and system account.
     std::unique_ptr<Collaborateur> GetCollab();
     bool GetCollab(QString& Code, QString& MotpasseCrypte) override;
-    QString RecupererPhotoCollaborateur();
+    bool GetCollaborateur(TKWECollaborateurOxa& Collaborateur) override;
+    QString RecupererPhotoCollaborateur() override;
     TKWEConnexionSysteme GetCompteKWESys(const QString& CleAuthentification) override;
     void RecupererTerminologieCollaborateur(QStringList& ListeARemplir);
     void RecupererCollaborateursParSocGIEtNiveau(int NiveauCollab, const QString& SocieteGI, QStringList& ListeARemplir);

@@ -18,6 +18,7 @@
 
 #include <QChar>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The open firm (25 fields, CABINET row). A zeroed record: empty texts, NUL characters, false.
@@ -277,6 +278,13 @@ void RetirerSurveillanceFicheActive();
 bool SurveillanceFicheActiveInstallee();
 // One update of the row for window Fiche (the active window when called by the watcher).
 void EnregistrerFicheActive(QWidget* Fiche);
+
+// How the report-layout engine is given its default logical base: the printing side registers it
+// at start-up (an empty function removes it); the opening of the firm's common data gives
+// "DB_C_COMMUN" through it. Without one registered, nothing is given.
+using TSurBaseParDefautEtats = std::function<void(const QString& NomBase)>;
+void DefinirSurBaseParDefautEtats(TSurBaseParDefautEtats Action);
+bool SurBaseParDefautEtatsDefini();
 
 // The module, created (opening nothing) on first call.
 TDataModuleBDDCommun* DataModuleBDDCommun();

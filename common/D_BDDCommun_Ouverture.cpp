@@ -44,7 +44,16 @@ bool EstProgrammeLiaisonTul()
            || KWEProgramme::EstExecutable(QStringLiteral("kwemajpctul.exe"));
 }
 
+TSurBaseParDefautEtats& SurBaseParDefautEtatsOuverture()
+{
+    static TSurBaseParDefautEtats action;
+    return action;
+}
+
 }   // namespace
+
+void DefinirSurBaseParDefautEtats(TSurBaseParDefautEtats Action) { SurBaseParDefautEtatsOuverture() = std::move(Action); }
+bool SurBaseParDefautEtatsDefini() { return bool(SurBaseParDefautEtatsOuverture()); }
 
 // ---- The opening ----
 
@@ -122,6 +131,8 @@ void TDataModuleBDDCommun::ExecuterOuvertureCommun(TAttente* Attente)
     Tracer(QStringLiteral("AttenteOuvrirCommunSurTraitement"), QStringLiteral("InitialiserCommun"));
     if (!FDatabaseC_COMMUN->Connected())
         InitialiserCommun();
+    if (const TSurBaseParDefautEtats& baseEtats = SurBaseParDefautEtatsOuverture())
+        baseEtats(QStringLiteral("DB_C_COMMUN"));
     Tracer(QStringLiteral("AttenteOuvrirCommunSurTraitement"), QStringLiteral("ConnexionUtilisateur"));
     OuvrirTableCommun(*FTableCABINET, Attente);
     if (!FModeAccesClient)

@@ -23,6 +23,16 @@ public:
     virtual QString GetMessageErreurComplet() const = 0;
 };
 
+// The connected collaborator as the client service knows it (Titre: its function label).
+struct TKWECollaborateurOxa {
+    QString Code;
+    QString Prenom;
+    QString Nom;
+    QString Email;
+    QString Titre;
+    QString Telephone;
+};
+
 class TIConnexionBase : public TDialogueOxaClient {
 public:
     virtual bool Connecter(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse,
@@ -36,6 +46,14 @@ public:
     virtual QString GetDatabase() const = 0;
     // The current collaborator's code and stored password (scrambled form).
     virtual bool GetCollab(QString& Code, QString& MotpasseCrypte) = 0;
+    // The connected collaborator's identity; false (and an empty record) when the service has none.
+    virtual bool GetCollaborateur(TKWECollaborateurOxa& Collaborateur)
+    {
+        Collaborateur = {};
+        return false;
+    }
+    // The path of the connected collaborator's photo file; empty when it has none.
+    virtual QString RecupererPhotoCollaborateur() { return {}; }
     virtual TKWEConnexionSysteme GetCompteKWESys(const QString& CleAuthentification) = 0;
     // Product 1 accounting, 2 payroll.
     virtual void AjouterVersionProduit(int CodeProduit, const QString& Version) = 0;

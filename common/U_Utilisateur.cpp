@@ -1,11 +1,13 @@
 #include "common/U_Utilisateur.h"
 
 #include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_Norvik.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWESysteme.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -15,6 +17,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 
 namespace {
@@ -115,9 +118,45 @@ QString TConnexionUtilisateur::LibelleConfigUtilisateur(const QString& Libelle)
     return Libelle.size() > 40 ? Libelle.left(40) + QStringLiteral("...") : Libelle;
 }
 
+namespace {
+
+// The collaborator's identity and photo through the client service, when the open firm works
+// with it, its MySQL server is reachable and the connection succeeds; false otherwise.
+bool InfosUtilisateurParServiceOxa(TKWEInfosUtilisateur& Infos)
+{
+    if (!EstCabinetOxaClient(QString()))
+        return false;
+    auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion);
+    if (!connexion || !connexion->MySqlAccessible() || !connexion->Connecter())
+        return false;
+    TKWECollaborateurOxa collaborateur;
+    if (!connexion->GetCollaborateur(collaborateur))
+        return false;
+    Infos.Prenom = collaborateur.Prenom;
+    Infos.Nom = collaborateur.Nom;
+    Infos.Email = collaborateur.Email;
+    Infos.Titre = collaborateur.Titre;
+    Infos.Telephone = collaborateur.Telephone;
+    const QString photo = connexion->RecupererPhotoCollaborateur();
+    if (!photo.isEmpty() && QFileInfo(photo).isFile())
+        Infos.CheminImage = photo;
+    return true;
+}
+
+}   // namespace
+
 TKWEInfosUtilisateur TConnexionUtilisateur::RecupererInfosUtilisateur()
 {
     const QString code = CodeCollaborateurEnCours();
+    const QString libelleConfig = LibelleConfigUtilisateur(ParametrageCommun().LibelleEnvironnement);
+    {
+        TKWEInfosUtilisateur infos;
+        if (InfosUtilisateurParServiceOxa(infos)) {
+            infos.CodeCollaborateur = code;
+            infos.LibelleConfigEnCours = libelleConfig;
+            return infos;
+        }
+    }
     QString texte;
     if (!code.isEmpty()) {
         auto q = OuvrirUtilisateur(KBaseCommunUtilisateur,
@@ -127,7 +166,7 @@ TKWEInfosUtilisateur TConnexionUtilisateur::RecupererInfosUtilisateur()
     }
     TKWEInfosUtilisateur infos = InitialesDe(texte);
     infos.CodeCollaborateur = code;
-    infos.LibelleConfigEnCours = LibelleConfigUtilisateur(ParametrageCommun().LibelleEnvironnement);
+    infos.LibelleConfigEnCours = libelleConfig;
     return infos;
 }
 

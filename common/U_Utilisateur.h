@@ -33,8 +33,10 @@ public:
     static TKWEInfosUtilisateur InitialesDe(const QString& Libelle);
     // An environment label cut to 40 characters followed by "..." when longer.
     static QString LibelleConfigUtilisateur(const QString& Libelle);
-    // The connected collaborator: code, environment label, and the initials of its COL_LIB in the
-    // common table COLLABORATEUR (the client-company production dossier code when not found).
+    // The connected collaborator: code and environment label; its identity and photo from the
+    // client service when the open firm works with it and a connection succeeds; otherwise the
+    // initials of its COL_LIB in the common table COLLABORATEUR (the client-company production
+    // dossier code when not found).
     static TKWEInfosUtilisateur RecupererInfosUtilisateur();
 };
 

@@ -196,6 +196,17 @@ QByteArray HeaderVersOctets(const TEnregHeader& H)
     return e.Octets();
 }
 
+namespace {
+QString& BaseParDefautEtatsFichier()
+{
+    static QString base;
+    return base;
+}
+}   // namespace
+
+void DefinirBaseParDefautEtats(const QString& NomBase) { BaseParDefautEtatsFichier() = NomBase; }
+QString BaseParDefautEtats() { return BaseParDefautEtatsFichier(); }
+
 TEnregHeader OctetsVersHeader(const QByteArray& Octets)
 {
     const TEnregOctets e(Octets);

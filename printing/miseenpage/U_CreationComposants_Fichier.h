@@ -33,6 +33,11 @@ struct TEnregHeader {
     bool operator==(const TEnregHeader&) const = default;
 };
 
+// The default logical base of report layouts, empty until set; the program's start-up has the
+// opening of the firm's common data set it ("DB_C_COMMUN").
+void DefinirBaseParDefautEtats(const QString& NomBase);
+QString BaseParDefautEtats();
+
 // The version byte, or -1 for a file of fewer than 5 bytes or without the signature; the file
 // is then at offset 5.
 int LireVersionCDE(TFichierCDE& Fichier);

@@ -160,6 +160,23 @@ protected:
     bool FAccessible = true;
 };
 
+TEST_F(OuvertureCommunBase, LeMoteurDEtatsRecoitLaBaseCommuneAvantLaTableCabinet)
+{
+    QStringList bases;
+    DefinirSurBaseParDefautEtats([&bases](const QString& NomBase) {
+        bases << NomBase + (DataModuleBDDCommun()->TableCABINET()->Active() ? QStringLiteral(" après CABINET") : QString());
+    });
+    EXPECT_TRUE(SurBaseParDefautEtatsDefini());
+    OuvrirSilencieux();
+    EXPECT_EQ(bases, QStringList{QStringLiteral("DB_C_COMMUN")});
+    // Without a registered engine, the opening goes on all the same.
+    DefinirSurBaseParDefautEtats(nullptr);
+    EXPECT_FALSE(SurBaseParDefautEtatsDefini());
+    OuvrirSilencieux();
+    EXPECT_TRUE(DataModuleBDDCommun()->CommunValide());
+    EXPECT_EQ(bases.size(), 1);
+}
+
 TEST_F(OuvertureCommunBase, LesTablesSOuvrentDansLOrdreEtLeCabinetLesDroitsEtLUtilisateurSontCharges)
 {
     OuvrirSilencieux();

@@ -78,6 +78,8 @@ namespace {
         DefinirAvertissementMajAffiche(avertissementMaj);
         FormatConnexionJet = formatJet;
         ChatbotRepertoire = repChatbot;
+        // The report-layout engine's default base hook.
+        DefinirSurBaseParDefautEtats(nullptr);
         DefinirFabriqueConnexionMaintenance(nullptr);
         OptionsCryptagePDF = optionsPDF;
         ModePDFA = modePDFA;
