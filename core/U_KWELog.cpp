@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <cstdio>
-#include <deque>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
 // Provided by the AddressSanitizer runtime (GCC ships no header for it).
@@ -30,14 +30,24 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-constexpr int TailleCacheTrace = 30;
 constexpr int LongueurMaxTrace = 256;
+
+// A trace call kept while tracing is off: its line is only built when the cache is read, so
+// that tracing off costs no formatting on the busy paths (inserts, posts).
+struct EntreeTraceLog {
+    QString Methode;
+    QString Chaine;
+};
 
 struct EtatLog {
     std::mutex Section;          // creation of the file and every append
     QString FichierErreur;       // empty: log inactive
+    std::atomic<bool> FichierActif{false};   // FichierErreur not empty, read without the lock
     std::mutex VerrouCache;
-    std::deque<QString> Cache;   // last trace lines while tracing is off
+    // The last trace calls while tracing is off, in a ring: the oldest at DebutCache.
+    std::array<EntreeTraceLog, 30> Cache;
+    int DebutCache = 0;
+    int NombreCache = 0;
     std::atomic<bool> TraceActive{false};
 };
 
@@ -119,6 +129,15 @@ QString ChaineCommentaire(const QString& chaine)
     return texte;
 }
 
+// The trace line of one call: the method, then " -> " and the comment cut and kept on one line.
+QString LigneTrace(const QString& methode, const QString& chaine)
+{
+    QString ligne = methode;
+    if (!chaine.isEmpty())
+        ligne += QStringLiteral(" -> ") + ChaineCommentaire(chaine);
+    return ligne;
+}
+
 }  // namespace
 
 bool KWELog::CreerFichierLog(const QString& repertoire, const QString& nomFichier, bool forcer)
@@ -148,6 +167,7 @@ bool KWELog::CreerFichierLog(const QString& repertoire, const QString& nomFichie
     } catch (...) {
         e.FichierErreur.clear();
     }
+    e.FichierActif.store(!e.FichierErreur.isEmpty());
     return !e.FichierErreur.isEmpty();
 }
 
@@ -202,18 +222,22 @@ void KWELog::Signaler(const QString& chaine)
 void KWELog::Ecrire(const QString& methode, const QString& chaine)
 {
     try {
-        QString ligne = methode;
-        if (!chaine.isEmpty())
-            ligne += QStringLiteral(" -> ") + ChaineCommentaire(chaine);
         EtatLog& e = Etat();
         if (!e.TraceActive.load()) {
+            // Kept as given (the texts are shared, not copied); the line is built when read.
             std::lock_guard<std::mutex> verrou(e.VerrouCache);
-            while (static_cast<int>(e.Cache.size()) >= TailleCacheTrace)
-                e.Cache.pop_front();
-            e.Cache.push_back(QStringLiteral("TRACE|") + ligne);
-        } else {
-            Signaler(QStringLiteral("TRACE|(%1)|").arg(OctetsAlloues()) + ligne);
+            const int taille = static_cast<int>(e.Cache.size());
+            if (e.NombreCache < taille) {
+                e.Cache[size_t((e.DebutCache + e.NombreCache) % taille)] = {methode, chaine};
+                ++e.NombreCache;
+            } else {
+                e.Cache[size_t(e.DebutCache)] = {methode, chaine};
+                e.DebutCache = (e.DebutCache + 1) % taille;
+            }
+        } else if (e.FichierActif.load()) {
+            Signaler(QStringLiteral("TRACE|(%1)|").arg(OctetsAlloues()) + LigneTrace(methode, chaine));
         }
+        // Tracing on without a log file: nothing is written, so no line is built.
     } catch (...) {
         SignalerSurSortieErreur(QStringLiteral("TRACE|") + methode);
     }
@@ -261,8 +285,11 @@ void KWELog::AjouterErreursEnCache(TStringList& liste)
     try {
         EtatLog& e = Etat();
         std::lock_guard<std::mutex> verrou(e.VerrouCache);
-        for (const QString& l : e.Cache)
-            liste.Add(l);
+        const int taille = static_cast<int>(e.Cache.size());
+        for (int i = 0; i < e.NombreCache; ++i) {
+            const EntreeTraceLog& entree = e.Cache[size_t((e.DebutCache + i) % taille)];
+            liste.Add(QStringLiteral("TRACE|") + LigneTrace(entree.Methode, entree.Chaine));
+        }
     } catch (...) {
         SignalerSurSortieErreur(QStringLiteral("KWELog.AjouterErreursEnCache"));
     }

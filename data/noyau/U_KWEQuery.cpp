@@ -523,7 +523,7 @@ void TKWEQuery::DoBeforePost()
             valeurs.push_back(Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant());
         const std::vector<Variant>& precedentes = NouvellesValeurChamps.Items();
         valeurs.push_back(precedentes.size() > nbChamps ? precedentes[nbChamps] : Variant::Null());
-        NouvellesValeurChamps = Variant(valeurs);
+        NouvellesValeurChamps = Variant(std::move(valeurs));
         if (State() == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
             base->Moteur()->Ajouter(*this, NouvellesValeurChamps);
             ChampAutoIncForce = false;

@@ -387,7 +387,7 @@ void TKWETable::DoBeforePost()
         std::vector<Variant> valeurs(size_t(FieldCount() + 1), Variant::Null());
         for (int i = 0; i < FieldCount(); ++i)
             valeurs[size_t(i)] = Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant();
-        NouvellesValeurChamps = Variant(valeurs);
+        NouvellesValeurChamps = Variant(std::move(valeurs));
         if (base && StatePrecedent == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
             VerifierChampsRequis();
             base->Moteur()->Ajouter(*this, NouvellesValeurChamps);
@@ -395,8 +395,9 @@ void TKWETable::DoBeforePost()
             // The engine wrote the new counter into the field: that is no typed value.
             ChampAutoIncForce = false;
             if (TField* f = FindField(FChampAutoInc)) {
-                valeurs[size_t(f->Index())] = f->AsVariant();
-                NouvellesValeurChamps = Variant(valeurs);
+                std::vector<Variant> avecCompteur = NouvellesValeurChamps.Items();
+                avecCompteur[size_t(f->Index())] = f->AsVariant();
+                NouvellesValeurChamps = Variant(std::move(avecCompteur));
             }
             base->AjouterEnregTableEnCache(*this, NouvellesValeurChamps);
         } else if (MasterSource())

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -695,10 +696,17 @@ TField* TFields::FieldByName(const QString& name) const
 
 int TFields::IndexOf(const TField* f) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].get() == f)
-            return int(i);
-    return -1;
+    // Each field keeps its position; it is checked, so a field of another list answers -1.
+    if (!f || f->FFieldIndex < 0 || size_t(f->FFieldIndex) >= FItems.size()
+        || FItems[size_t(f->FFieldIndex)].get() != f)
+        return -1;
+    return f->FFieldIndex;
+}
+
+void TFields::Renumber(size_t from, size_t to)
+{
+    for (size_t i = from; i < to && i < FItems.size(); ++i)
+        FItems[i]->FFieldIndex = int(i);
 }
 
 TField* TFields::Add(std::unique_ptr<TField> field)
@@ -711,6 +719,7 @@ TField* TFields::Add(std::unique_ptr<TField> field)
         throw EDatabaseError(QStringLiteral("Nom de champ en double : '%1'").arg(field->FieldName()));
     field->FDataSet = FOwner;
     FByName.insert(field->FieldName().toCaseFolded(), field.get());
+    field->FFieldIndex = int(FItems.size());
     FItems.push_back(std::move(field));
     return FItems.back().get();
 }
@@ -723,6 +732,7 @@ void TFields::Remove(TField* field)
     if (i >= 0) {
         FByName.remove(field->FieldName().toCaseFolded());
         FItems.erase(FItems.begin() + i);
+        Renumber(size_t(i), FItems.size());
     }
 }
 
@@ -734,6 +744,7 @@ void TFields::Move(TField* field, int newIndex)
     auto p = std::move(FItems[size_t(i)]);
     FItems.erase(FItems.begin() + i);
     FItems.insert(FItems.begin() + newIndex, std::move(p));
+    Renumber(size_t(std::min(i, newIndex)), size_t(std::max(i, newIndex)) + 1);
     if (FOwner)
         FOwner->DataEvent(deLayoutChange);
 }

@@ -164,6 +164,7 @@ private:
     QString FFieldName;
     int FFieldNo = 0;
     int FValueIndex = -1;   // record column (data) or calculated-buffer slot (calc, lookup)
+    int FFieldIndex = -1;   // position among the dataset's fields, kept by TFields
     int FSize = 0;
     bool FRequired = false;
     bool FReadOnly = false;
@@ -311,6 +312,8 @@ private:
     friend class TField;
     // Keeps the name index in step with a field renamed in place.
     void Renamed(TField* field, const QString& oldName);
+    // Writes their positions into the fields at [from, to).
+    void Renumber(size_t from, size_t to);
 
     static constexpr size_t KFewFields = 16;
     TDataSet* FOwner;

@@ -111,6 +111,11 @@ int64_t VariantToInt64(TVarType type, const VariantValue& value, TVarType target
 
 Variant::Variant(const std::vector<Variant>& items) : FType(TVarType::Array), FValue(items) {}
 
+Variant::Variant(std::vector<Variant>&& items) noexcept
+    : FType(TVarType::Array), FValue(std::in_place_type<std::vector<Variant>>, std::move(items))
+{
+}
+
 Variant Variant::Null()
 {
     Variant v;

@@ -24,6 +24,7 @@ public:
     Variant(const QString& v) : FType(TVarType::String), FValue(v) {}
     Variant(const char* v) : FType(TVarType::String), FValue(QString::fromUtf8(v)) {}
     Variant(const std::vector<Variant>& items);   // a variant array
+    Variant(std::vector<Variant>&& items) noexcept;   // a variant array taking the items over
     static Variant Null();
     static Variant FromDate(TDateTime d);
 

@@ -89,6 +89,32 @@ TEST_F(KWELogTest, WithTracingOffTheCacheKeepsTheLast30Lines)
     EXPECT_EQ(fin[8], QStringLiteral("TRACE|M -> 35"));
 }
 
+TEST_F(KWELogTest, TracingWithoutAFileWritesNothingAndKeepsTheCachedLines)
+{
+    KWELog::Ecrire(QStringLiteral("A"), QStringLiteral("x\r\ny"));
+    KWELog::Ecrire(QStringLiteral("B"));
+    const QString fichier = KWELog::ObtenirNomFichierErreurEnCours();
+    ASSERT_FALSE(KWELog::CreerFichierLog(QString()));
+    KWELog::Activer();
+    KWELog::Ecrire(QStringLiteral("C"), QStringLiteral("perdue"));
+    KWELog::Desactiver();
+    // The call made while tracing went nowhere: neither to the old file nor to the cache.
+    TStringList cache;
+    KWELog::AjouterErreursEnCache(cache);
+    const int n = cache.Count();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(cache[n - 2], QStringLiteral("TRACE|A -> x<CRLF>y"));
+    EXPECT_EQ(cache[n - 1], QStringLiteral("TRACE|B"));
+    EXPECT_EQ(AnsiToString(kwetest::ReadFile(fichier)).count(QStringLiteral("\r\n")), 1);
+    // With a file again, tracing writes.
+    ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("test.rpt")));
+    KWELog::Activer();
+    KWELog::Ecrire(QStringLiteral("D"));
+    const QStringList lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_TRUE(lignes[1].endsWith(QStringLiteral("|D"))) << lignes[1].toStdString();
+}
+
 TEST_F(KWELogTest, TailOfTheTraceComesFromTheFileWhenTracing)
 {
     KWELog::Activer();

@@ -4,6 +4,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/rtl/FormatSettings.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace dbtest;
 
@@ -186,6 +187,68 @@ TEST_P(FieldNames, FieldsFoundIgnoringCaseThroughChanges)
     EXPECT_EQ(t.FindField(QStringLiteral("Col_0é")), nullptr);
     EXPECT_NE(t.AddField(QStringLiteral("COL_0É"), ftString, 5), nullptr);
     EXPECT_EQ(t.Fields().Count(), count);
+}
+
+// Each field answers its display position through additions, removals and moves, and a field
+// is no member of another dataset's list.
+TEST_P(FieldNames, PositionsFollowRemovalsAndMoves)
+{
+    const int count = GetParam();
+    TKWEMemTable t;
+    std::vector<TField*> attendu;
+    for (int i = 0; i < count; ++i)
+        attendu.push_back(t.AddField(QStringLiteral("P%1").arg(i), ftInteger));
+    auto verifier = [&](const char* etape) {
+        ASSERT_EQ(t.Fields().Count(), int(attendu.size())) << etape;
+        for (size_t i = 0; i < attendu.size(); ++i) {
+            ASSERT_EQ(t.Fields()[int(i)], attendu[i]) << etape << " " << i;
+            ASSERT_EQ(attendu[i]->Index(), int(i)) << etape << " " << i;
+            ASSERT_EQ(t.Fields().IndexOf(attendu[i]), int(i)) << etape << " " << i;
+        }
+    };
+    verifier("added");
+    const auto retirer = [&](size_t i) {
+        TField* f = attendu[i];
+        attendu.erase(attendu.begin() + long(i));
+        t.Fields().Remove(f);
+    };
+    const auto deplacer = [&](size_t de, size_t vers) {
+        TField* f = attendu[de];
+        attendu.erase(attendu.begin() + long(de));
+        attendu.insert(attendu.begin() + long(vers), f);
+        t.Fields().Move(f, int(vers));
+    };
+    retirer(0);
+    verifier("first removed");
+    retirer(attendu.size() / 2);
+    verifier("middle removed");
+    deplacer(attendu.size() - 1, 0);
+    verifier("last moved first");
+    deplacer(0, attendu.size() - 1);
+    verifier("first moved last");
+    if (attendu.size() > 2) {
+        deplacer(1, attendu.size() - 2);
+        verifier("moved forward inside");
+        deplacer(attendu.size() - 2, 1);
+        verifier("moved back inside");
+    }
+    attendu.push_back(t.AddField(QStringLiteral("Ajout"), ftString, 5));
+    verifier("added after changes");
+    retirer(attendu.size() - 1);
+    verifier("last removed");
+    // Out-of-range moves change nothing.
+    t.Fields().Move(attendu[0], int(attendu.size()));
+    t.Fields().Move(attendu[0], -1);
+    verifier("refused moves");
+
+    TKWEMemTable autre;
+    TField* etranger = autre.AddField(QStringLiteral("P1"), ftInteger);
+    EXPECT_EQ(etranger->Index(), 0);
+    EXPECT_EQ(t.Fields().IndexOf(etranger), -1);
+    EXPECT_EQ(t.Fields().IndexOf(nullptr), -1);
+    t.Fields().Clear();
+    EXPECT_EQ(t.Fields().Count(), 0);
+    EXPECT_EQ(autre.Fields().IndexOf(etranger), 0);
 }
 
 TEST_P(FieldNames, DefinitionsFoundIgnoringCaseThroughChanges)

@@ -171,6 +171,27 @@ TEST(Variant, ArraysHoldTheirItems)
     EXPECT_TRUE(a.Items()[2].IsNull());
 }
 
+TEST(Variant, ArraysTakeOverMovedItemsAndKeepCopiedOnes)
+{
+    std::vector<Variant> source{1, "a", Variant::Null(), Variant::FromDate(2.5)};
+    const Variant copie(source);
+    const Variant* tampon = source.data();
+    const Variant repris(std::move(source));
+    // The moved array holds the very items it was given, without a copy, and equals the copy.
+    EXPECT_EQ(repris.Items().data(), tampon);
+    EXPECT_TRUE(repris.IsArray());
+    EXPECT_EQ(repris, copie);
+    EXPECT_EQ(copie.Items().size(), 4u);
+    EXPECT_NE(copie.Items().data(), tampon);
+    // Moving a whole variant array keeps its items too.
+    Variant cible(7);
+    cible = Variant(repris);
+    Variant deplace(std::move(cible));
+    EXPECT_EQ(deplace, copie);
+    EXPECT_TRUE(deplace.Items()[2].IsNull());
+    EXPECT_EQ(deplace.Items()[3].Type(), TVarType::Date);
+}
+
 TEST(Variant, Equality)
 {
     struct Case {
