@@ -192,6 +192,8 @@ int main(int argc, char** argv)
         const QString forcee = scenario.value(QStringLiteral("Erreur.") + a.Action);
         if (!forcee.isEmpty())
             r = {forcee.section(QLatin1Char(';'), 0, 0), forcee.section(QLatin1Char(';'), 1), {}};
+        else if (a.Action == QLatin1String("FERME"))
+            r = {};
         else if (!magasin.Ouvert())
             r = {QStringLiteral("000001"), QStringLiteral("Base GED inaccessible."), {}};
         else
