@@ -199,9 +199,12 @@ int main(int argc, char** argv)
         else
             r = ExecuterActionGedSuppleant(magasin, a);
         QString texte = QStringLiteral("<ACTION>") + a.Action;
+        // A failed BANQUE also gives its error text right after </RETOUR>.
+        const QString texteBanque = a.Action == QLatin1String("BANQUE") ? EchapperGedSuppleant(r.Message) : QString();
         texte += r.NumErr.isEmpty() ? QStringLiteral("<RETOUR>OK</RETOUR>") + r.Contenu
-                                    : QStringLiteral("<RETOUR>ERREUR</RETOUR><NUM_ERR>") + r.NumErr + QStringLiteral("</NUM_ERR><MESSAGE>")
-                                          + EchapperGedSuppleant(r.Message) + QStringLiteral("</MESSAGE>");
+                                    : QStringLiteral("<RETOUR>ERREUR</RETOUR>") + texteBanque + QStringLiteral("<NUM_ERR>") + r.NumErr
+                                          + QStringLiteral("</NUM_ERR><MESSAGE>") + EchapperGedSuppleant(r.Message)
+                                          + QStringLiteral("</MESSAGE>");
         texte += QStringLiteral("</ACTION>\r\n");
         QFile rep(QDir(options.Reponse).filePath(a.Action + QLatin1Char('_') + QString::number(rang) + QStringLiteral(".xml")));
         if (!options.Reponse.isEmpty() && rep.open(QIODevice::WriteOnly))

@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DecoderXML(valeur);
         BaliseExiste(nom, reponse);
     }
+    if (ged::LireTexteErreurBanque(reponse).size() > 100 || ged::LireTexteErreurBanque(reponse).contains(QLatin1Char('<')))
+        std::abort();
     QString reste = reponse;
     QString action = ged::ExtraireBloc(reste, QStringLiteral("ACTION"));
     for (;;) {

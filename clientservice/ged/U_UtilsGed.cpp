@@ -229,6 +229,17 @@ QString LireFichierReponse(const QString& Chemin)
     return TexteReponse(f.readAll());
 }
 
+QString LireTexteErreurBanque(const QString& Reponse)
+{
+    const QLatin1String retour("</RETOUR>");
+    const qsizetype debut = Reponse.indexOf(retour);
+    if (debut < 0)
+        return QString();
+    const QString suite = Reponse.mid(debut + retour.size());
+    const qsizetype fin = suite.indexOf(QLatin1Char('<'));
+    return (fin < 0 ? suite : suite.left(fin)).left(100);
+}
+
 QString ExtraireBloc(QString& Texte, const QString& Balise)
 {
     const QString ouvrante = QLatin1Char('<') + Balise + QLatin1Char('>');

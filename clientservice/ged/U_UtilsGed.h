@@ -158,6 +158,9 @@ QString NomFichierReponse(const TListeAction& Actions, int Index);
 QString TexteReponse(const QByteArray& Octets);
 // The text of a response file; empty when it cannot be read.
 QString LireFichierReponse(const QString& Chemin);
+// The error text of a failed BANQUE response: what follows "</RETOUR>", up to the next "<", at
+// most 100 characters; empty when there is no "</RETOUR>".
+QString LireTexteErreurBanque(const QString& Reponse);
 // The text between the first "<Balise>" and the first "</Balise>" after it; Texte keeps what
 // follows that closing tag. Empty (Texte unchanged) when either tag is missing.
 QString ExtraireBloc(QString& Texte, const QString& Balise);

@@ -88,12 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Gedorim, EchangeAvecLeProgrammeEtArgumentsDansLOrdre)
 {
     BancGedorimTest banc;
-    banc.Scenario("Erreur.CLIENT=000103;Le client existe\n");
+    banc.Scenario("Erreur.CLIENT=000103;Le client existe\nErreur.BANQUE=000300;RIB invalide\n");
     banc.Ged.LstErreurIgnore << QStringLiteral("000103");
     banc.Ged.AjouterAction(aGererClient).AjouterParametre(QStringLiteral("ADR_CODE"), banc.Ged.ObtenirCodeClient());
+    banc.Ged.AjouterAction(aBanque).AjouterParametre(vtmCreerModif);
     banc.Ged.AjouterAction(aFermer);
     kwetest::RepondeurBoites boites;
     ASSERT_TRUE(banc.Ged.Executer(false));
+    EXPECT_EQ(LireTexteErreurBanque(LireFichierReponse(banc.Ged.RepertoireReponse + QStringLiteral("BANQUE_1.xml"))),
+              QStringLiteral("RIB invalide"));
+    EXPECT_TRUE(banc.Ged.ExisteErreurReponse(QStringLiteral("BANQUE_1.xml")));
     EXPECT_TRUE(boites.Messages.isEmpty());
     const QStringList commande = banc.Journal().trimmed().split(QLatin1Char(' '));
     ASSERT_EQ(commande.size(), 6);
@@ -102,8 +106,10 @@ TEST(Gedorim, EchangeAvecLeProgrammeEtArgumentsDansLOrdre)
         EXPECT_TRUE(commande[i].startsWith(QLatin1String(prefixes[i]))) << commande[i].toStdString();
     EXPECT_FALSE(banc.Journal().contains(QStringLiteral("secret")));
     EXPECT_FALSE(QFile::exists(commande[1].mid(13))) << "the password file is removed after the exchange";
-    EXPECT_FALSE(banc.Ged.ExisteErreurReponse(QString())) << "000103 is ignored";
-    EXPECT_EQ(banc.Ged.ErreursReponse(QString()), QStringList{QStringLiteral("ERREUR: Le client existe")});
+    EXPECT_FALSE(banc.Ged.ExisteErreurReponse(QStringLiteral("CLIENT_1.xml"))) << "000103 is ignored";
+    EXPECT_EQ(banc.Ged.ErreursReponse(QStringLiteral("CLIENT_1.xml")), QStringList{QStringLiteral("ERREUR: Le client existe")});
+    EXPECT_EQ(banc.Ged.ErreursReponse(QString()),
+              QStringList({QStringLiteral("ERREUR: RIB invalide"), QStringLiteral("ERREUR: Le client existe")}));
     EXPECT_FALSE(banc.Ged.ExisteErreurReponse(QStringLiteral("FERME_1.xml")));
 }
 

@@ -255,6 +255,15 @@ TEST(UtilsGedReponse, LectureDesBalisesEtDuCodage)
     EXPECT_EQ(TexteReponse("\x80\xE9"), QStringLiteral("\u20AC\u00E9"));
 }
 
+TEST(UtilsGedReponse, TexteErreurBanqueApresRetour)
+{
+    EXPECT_EQ(LireTexteErreurBanque(QStringLiteral("<ACTION>BANQUE<RETOUR>ERREUR</RETOUR>RIB invalide<NUM_ERR>1</NUM_ERR>")),
+              QStringLiteral("RIB invalide"));
+    EXPECT_EQ(LireTexteErreurBanque(QStringLiteral("<RETOUR>ERREUR</RETOUR>") + QString(150, QLatin1Char('x'))),
+              QString(100, QLatin1Char('x')));
+    EXPECT_TRUE(LireTexteErreurBanque(QStringLiteral("<RETOUR>OK<RETOUR>texte")).isEmpty());
+}
+
 TEST(UtilsGedReponse, ExtraireBlocParcourtLesElementsRepetes)
 {
     QString texte = QStringLiteral("<ACTION>FICHE_DOC<RETOUR>OK</RETOUR>"
