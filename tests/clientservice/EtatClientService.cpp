@@ -18,3 +18,12 @@ namespace {
     });
 });
 }
+
+// The running applications, which the document-management requests read ("ORIGINE").
+#include "common/U_ListeAppli.h"
+namespace {
+[[maybe_unused]] const bool KEtatApplisGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const TAppli applis = ApplisEnCours();
+    return kwetest::TRestaurateur([applis] { DefinirApplisEnCours(applis); });
+});
+}

@@ -1,0 +1,216 @@
+// The stand-in document-management program: reads its command line and the request file strictly
+// (see GedSuppleant_Demande.h), runs the actions on the document store of the stand-in client
+// service (a SQLite file) and writes one response file per action, <ACTION>_<rank>.xml, in
+// Windows-1252. Refused options or requests end with status 2 and no response.
+//
+// A scenario file named by $KWE_GEDSUPPLEANT_SCENARIO plays the user, one "name=value" a line:
+//   Magasin=<SQLite file of the store>   Journal=<folder keeping every request and command line>
+//   Erreur.<ACTION>=<number>;<message>   the action answers ERREUR
+//   Sortie=<exit status>                 Bloquer=1 (never ends, until killed)
+#include "app/GedSuppleant_Demande.h"
+#include "platform/rtl/CodePage.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+#include <sqlite3.h>
+#include <cstdio>
+
+using namespace gedsuppleant;
+
+namespace {
+
+QHash<QString, QString> LireScenarioGedSuppleant()
+{
+    QHash<QString, QString> valeurs;
+    QFile f(qEnvironmentVariable("KWE_GEDSUPPLEANT_SCENARIO"));
+    if (!f.open(QIODevice::ReadOnly))
+        return valeurs;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QString ligne = QString::fromUtf8(l).trimmed();
+        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
+        if (egal > 0)
+            valeurs.insert(ligne.left(egal), ligne.mid(egal + 1));
+    }
+    return valeurs;
+}
+
+void JournaliserGedSuppleant(const QString& Dossier, const QString& Ligne, const QByteArray& Demande)
+{
+    if (Dossier.isEmpty())
+        return;
+    QDir().mkpath(Dossier);
+    QFile c(QDir(Dossier).filePath(QStringLiteral("commandes.txt")));
+    if (c.open(QIODevice::Append))
+        c.write(Ligne.toUtf8() + '\n');
+    if (Demande.isNull())
+        return;
+    int n = 1;
+    while (QFile::exists(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n))))
+        ++n;
+    QFile d(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n)));
+    if (d.open(QIODevice::WriteOnly))
+        d.write(Demande);
+}
+
+QString EchapperGedSuppleant(const QString& Texte)
+{
+    QString s = Texte;
+    s.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return s;
+}
+
+// The store: the stand-in client service's SQLite file, and the clients this program keeps there.
+class TMagasinGedSuppleant {
+public:
+    explicit TMagasinGedSuppleant(const QString& Fichier)
+    {
+        if (Fichier.isEmpty() || sqlite3_open_v2(Fichier.toUtf8().constData(), &FBase, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(FBase);
+            FBase = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(FBase, 5000);
+        Executer("CREATE TABLE IF NOT EXISTS ged_client(adrcode TEXT PRIMARY KEY, rubriques TEXT)", {});
+    }
+    ~TMagasinGedSuppleant() { sqlite3_close(FBase); }
+    bool Ouvert() const { return FBase != nullptr; }
+    // Runs a statement with bound texts; the rows of its result.
+    QList<QStringList> Executer(const char* Sql, const QStringList& Valeurs, bool* Ok = nullptr)
+    {
+        QList<QStringList> lignes;
+        sqlite3_stmt* st = nullptr;
+        bool ok = FBase && sqlite3_prepare_v2(FBase, Sql, -1, &st, nullptr) == SQLITE_OK;
+        for (int i = 0; ok && i < Valeurs.size(); ++i) {
+            const QByteArray v = Valeurs[i].toUtf8();
+            ok = sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        }
+        int r = SQLITE_ROW;
+        while (ok && (r = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList l;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            lignes << l;
+        }
+        ok = ok && r == SQLITE_DONE;
+        sqlite3_finalize(st);
+        if (Ok)
+            *Ok = ok;
+        return lignes;
+    }
+
+private:
+    sqlite3* FBase = nullptr;
+};
+
+struct TReponseGedSuppleant {
+    QString NumErr, Message, Contenu;
+};
+
+QString RubriquesTexteGedSuppleant(const TActionDemandeGed& a)
+{
+    QStringList l;
+    for (const auto& e : a.Rubriques)
+        l << e.Nom + QLatin1Char('=') + e.Valeur;
+    return l.join(QLatin1Char('\n'));
+}
+
+TReponseGedSuppleant ExecuterActionGedSuppleant(TMagasinGedSuppleant& m, const TActionDemandeGed& a)
+{
+    TReponseGedSuppleant r;
+    const QString adr = a.Parametre(QStringLiteral("ADR_CODE"));
+    if (a.Action == QLatin1String("CLIENT")) {
+        const QString type = a.Parametre(QStringLiteral("TYPE_MAJ"));
+        const bool existe = !m.Executer("SELECT 1 FROM ged_client WHERE adrcode = ?", {adr}).isEmpty();
+        if (adr.isEmpty())
+            r = {QStringLiteral("000101"), QStringLiteral("Le code client n'est pas renseigné."), {}};
+        else if (type == QLatin1String("CREE") && existe)
+            r = {QStringLiteral("000103"), QStringLiteral("Le client ") + adr + QStringLiteral(" existe déjà."), {}};
+        else if ((type == QLatin1String("MODIF") || type == QLatin1String("EXISTE")) && !existe)
+            r = {QStringLiteral("000104"), QStringLiteral("Le client ") + adr + QStringLiteral(" n'existe pas."), {}};
+        else if (type == QLatin1String("CREE") || type == QLatin1String("CREE_MODIF") || type == QLatin1String("MODIF"))
+            m.Executer("INSERT OR REPLACE INTO ged_client(adrcode, rubriques) VALUES (?, ?)", {adr, RubriquesTexteGedSuppleant(a)});
+        else if (type != QLatin1String("EXISTE"))
+            r = {QStringLiteral("000102"), QStringLiteral("Type de mise à jour inconnu."), {}};
+    } else if (a.Action == QLatin1String("FICHE_DOC")) {
+        const auto docs = m.Executer("SELECT daaid, COALESCE(arbogedid, ''), COALESCE(exocode, ''), COALESCE(docnom, ''), "
+                                     "COALESCE(codecollab, ''), COALESCE(datecreation, '') FROM ged_document "
+                                     "WHERE dossier = ? AND arbogedid = ? ORDER BY daaid",
+                                     {adr, a.Parametre(QStringLiteral("ARBOGED_ID"))});
+        for (const QStringList& d : docs)
+            r.Contenu += QStringLiteral("<PARAMETRE><DAA_ID>%1</DAA_ID><ADR_CODE>%2</ADR_CODE><ARBOGED_ID>%3</ARBOGED_ID>"
+                                        "<ARBOGED_CH></ARBOGED_CH><EXO_CODE>%4</EXO_CODE></PARAMETRE>"
+                                        "<RUBRIQUE><DOC_NOM>%5</DOC_NOM><COL_CODE>%6</COL_CODE><DOC_DATE_CREAT>%7</DOC_DATE_CREAT>"
+                                        "<DOC_NOMFIC_ORIGINE></DOC_NOMFIC_ORIGINE><EXO_DATE_DEB></EXO_DATE_DEB>"
+                                        "<EXO_DATE_FIN></EXO_DATE_FIN></RUBRIQUE>")
+                             .arg(d[0], EchapperGedSuppleant(adr), d[1], EchapperGedSuppleant(d[2]),
+                                  EchapperGedSuppleant(d[3]), EchapperGedSuppleant(d[4]), EchapperGedSuppleant(d[5]));
+    }
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QHash<QString, QString> scenario = LireScenarioGedSuppleant();
+    const QString journal = scenario.value(QStringLiteral("Journal"));
+    const QStringList arguments = app.arguments().mid(1);
+    TOptionsGedSuppleant options;
+    QString erreur;
+    if (!LireOptionsGedSuppleant(arguments, options, erreur)) {
+        JournaliserGedSuppleant(journal, QStringLiteral("REFUS options: ") + erreur + QStringLiteral(" | ") + arguments.join(QLatin1Char(' ')), QByteArray());
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        return 2;
+    }
+    const QFileInfo pass(options.FichierPass);
+    if (!pass.isFile() || (pass.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))) {
+        JournaliserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe lisible par d'autres"), QByteArray());
+        return 2;
+    }
+    QFile fd(options.Demande);
+    const QByteArray demande = options.Demande.isEmpty() || !fd.open(QIODevice::ReadOnly) ? QByteArray() : fd.readAll();
+    JournaliserGedSuppleant(journal, arguments.join(QLatin1Char(' ')), demande);
+    if (scenario.value(QStringLiteral("Bloquer")) == QLatin1String("1"))
+        for (;;)
+            QThread::sleep(1);
+    QList<TActionDemandeGed> actions;
+    if (!options.Demande.isEmpty() && !LireDemandeGed(demande, actions, erreur)) {
+        JournaliserGedSuppleant(journal, QStringLiteral("REFUS demande: ") + erreur, QByteArray());
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        return 2;
+    }
+    TMagasinGedSuppleant magasin(scenario.value(QStringLiteral("Magasin")));
+    QHash<QString, int> rangs;
+    for (const TActionDemandeGed& a : actions) {
+        const int rang = ++rangs[a.Action];
+        TReponseGedSuppleant r;
+        const QString forcee = scenario.value(QStringLiteral("Erreur.") + a.Action);
+        if (!forcee.isEmpty())
+            r = {forcee.section(QLatin1Char(';'), 0, 0), forcee.section(QLatin1Char(';'), 1), {}};
+        else if (a.Action == QLatin1String("FERME"))
+            r = {};
+        else if (!magasin.Ouvert())
+            r = {QStringLiteral("000001"), QStringLiteral("Base GED inaccessible."), {}};
+        else
+            r = ExecuterActionGedSuppleant(magasin, a);
+        QString texte = QStringLiteral("<ACTION>") + a.Action;
+        // A failed BANQUE also gives its error text right after </RETOUR>.
+        const QString texteBanque = a.Action == QLatin1String("BANQUE") ? EchapperGedSuppleant(r.Message) : QString();
+        texte += r.NumErr.isEmpty() ? QStringLiteral("<RETOUR>OK</RETOUR>") + r.Contenu
+                                    : QStringLiteral("<RETOUR>ERREUR</RETOUR>") + texteBanque + QStringLiteral("<NUM_ERR>") + r.NumErr
+                                          + QStringLiteral("</NUM_ERR><MESSAGE>") + EchapperGedSuppleant(r.Message)
+                                          + QStringLiteral("</MESSAGE>");
+        texte += QStringLiteral("</ACTION>\r\n");
+        QFile rep(QDir(options.Reponse).filePath(a.Action + QLatin1Char('_') + QString::number(rang) + QStringLiteral(".xml")));
+        if (!options.Reponse.isEmpty() && rep.open(QIODevice::WriteOnly))
+            rep.write(StringToAnsi(texte));
+        if (a.Action == QLatin1String("FERME"))
+            break;
+    }
+    return scenario.value(QStringLiteral("Sortie"), QStringLiteral("0")).toInt();
+}

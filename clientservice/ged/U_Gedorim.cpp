@@ -1,0 +1,229 @@
+#include "clientservice/ged/U_Gedorim.h"
+#include "core/U_XML.h"
+#include "forms/U_KweMessageDlg.h"
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+namespace ged {
+
+TGedorim::TGedorim() = default;
+
+QString TGedorim::VerifierParametres() const
+{
+    const QString suite = QStringLiteral("\r\r") + QStringLiteral("Veuillez vérifier le paramétrage de la GED.");
+    if (Serveur.isEmpty())
+        return QStringLiteral("Le nom du serveur n'est pas renseigné !") + suite;
+    if (Base.isEmpty())
+        return QStringLiteral("Le nom de la base n'est pas renseigné !") + suite;
+    if (User.isEmpty())
+        return QStringLiteral("Le code utilisateur n'est pas renseigné !");
+    // Only an absolute path is started: a bare name is never looked for in the current folder.
+    const QFileInfo prog(CheminProg);
+    if (CheminProg.isEmpty() || prog.isRelative() || !prog.isFile())
+        return QStringLiteral("Fichier introuvable ! ") + QLatin1Char('"') + CheminProg + QLatin1Char('"');
+    if (FichierDemande.isEmpty())
+        return QStringLiteral("Le fichier de demande n'est pas renseigné !");
+    if (RepertoireReponse.isEmpty())
+        return QStringLiteral("Le répertoire de réponse n'est pas renseigné !");
+    if (CodeCabinet.isEmpty())
+        return QStringLiteral("Le code du cabinet n'est pas renseigné !");
+    if (CtrlCodeDossier && CodeDossier.isEmpty())
+        return QStringLiteral("Le code du dossier n'est pas renseigné !");
+    return QString();
+}
+
+QStringList TGedorim::ArgumentsProgramme(const QString& FichierPass) const
+{
+    QStringList a{QStringLiteral("-USER=") + User, QStringLiteral("-FICHIERPASS=") + FichierPass,
+                  QStringLiteral("-SERVEUR=") + Serveur, QStringLiteral("-BASE=") + Base};
+    if (!FichierDemande.isEmpty())
+        a << QStringLiteral("-DEMANDE=") + FichierDemande;
+    if (!RepertoireReponse.isEmpty())
+        a << QStringLiteral("-REPONSE=") + RepertoireReponse;
+    return a;
+}
+
+bool TGedorim::Executer(bool ModeWin)
+{
+    // Emptied first, so that a refused or failed exchange never reads earlier answers.
+    ViderFichiersEchange();
+    const QString refus = VerifierParametres();
+    if (!refus.isEmpty()) {
+        KweMessageDlg::Afficher(refus, mtWarning, TMsgDlgButtons{mbOK});
+        return false;
+    }
+    QString erreur;
+    if (!EcrireFichierDemande(FActions, FichierDemande, &erreur)) {
+        KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
+        return false;
+    }
+    // The password goes in a file only the user can read, beside the request.
+    const QString fichierPass = QFileInfo(FichierDemande).absoluteDir().filePath(QStringLiteral("Demande.pass"));
+    {
+        QFile::remove(fichierPass);
+        QFile f(fichierPass);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || f.write(Pass.toUtf8()) < 0) {
+            KweMessageDlg::Afficher(f.errorString(), mtError, TMsgDlgButtons{mbOK});
+            return false;
+        }
+    }
+    if (ModeWin) {
+        qint64 pid = 0;
+        const bool ok = QProcess::startDetached(CheminProg, ArgumentsProgramme(fichierPass), QString(), &pid);
+        FDernierPid = ok ? pid : 0;
+        if (!ok)
+            KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + CheminProg, mtError, TMsgDlgButtons{mbOK});
+        return ok;
+    }
+    QProcess p;
+    p.setProgram(CheminProg);
+    p.setArguments(ArgumentsProgramme(fichierPass));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop boucle;
+    QTimer delai;
+    delai.setSingleShot(true);
+    bool expire = false;
+    QObject::connect(&p, &QProcess::finished, &boucle, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &boucle, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            boucle.quit();
+    });
+    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] {
+        expire = true;
+        boucle.quit();
+    });
+    p.start();
+    FDernierPid = p.processId();
+    bool ok = false;
+    if (p.state() != QProcess::NotRunning || p.error() != QProcess::FailedToStart) {
+        delai.start(DelaiAttenteMs);
+        if (p.state() != QProcess::NotRunning)
+            boucle.exec();   // the windows stay responsive while the program runs
+        if (expire && p.state() != QProcess::NotRunning) {
+            p.kill();        // this process only, by its id
+            p.waitForFinished(5000);
+        } else
+            ok = p.exitStatus() == QProcess::NormalExit;
+    }
+    QFile::remove(fichierPass);
+    if (expire)
+        KweMessageDlg::Afficher(QStringLiteral("Le programme de GED ne répond plus : il a été arrêté."), mtError,
+                                TMsgDlgButtons{mbOK});
+    else if (!ok)
+        KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + CheminProg, mtError, TMsgDlgButtons{mbOK});
+    return ok;
+}
+
+QString TGedorim::ObtenirCodeClient() const
+{
+    if (!AdrCodeEnCours.isEmpty())
+        return AdrCodeEnCours;
+    return CodeJointForce ? CodeCabinet + CodeDossier : CodeDossier;
+}
+
+void TGedorim::ViderFichiersEchange() const
+{
+    if (!FichierDemande.isEmpty())
+        QFile::remove(FichierDemande);
+    for (const QString& f : ListerFichiersReponse())
+        QFile::remove(f);
+}
+
+QStringList TGedorim::ListerFichiersReponse() const
+{
+    QStringList liste;
+    if (RepertoireReponse.isEmpty())
+        return liste;
+    const QDir d(RepertoireReponse);
+    for (const QString& n : d.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
+        liste << d.filePath(n);
+    return liste;
+}
+
+bool TGedorim::EstErreurIgnoree(const QString& NumErreur) const
+{
+    return LstErreurIgnore.contains(NumErreur);
+}
+
+bool TGedorim::ExisteErreurReponse(const QString& NomFichier) const
+{
+    for (const QString& f : ListerFichiersReponse()) {
+        if (!NomFichier.isEmpty() && QFileInfo(f).fileName() != NomFichier)
+            continue;
+        const QString t = LireFichierReponse(f);
+        if (LireBalise(QStringLiteral("RETOUR"), t) == QLatin1String("ERREUR")
+            && !EstErreurIgnoree(LireBalise(QStringLiteral("NUM_ERR"), t)))
+            return true;
+    }
+    return false;
+}
+
+QStringList TGedorim::LireErreurReponse(const QString& Fichier) const
+{
+    const QString t = LireFichierReponse(Fichier);
+    const QString retour = LireBalise(QStringLiteral("RETOUR"), t);
+    if (retour != QLatin1String("ERREUR"))
+        return {};
+    return {retour + QStringLiteral(": ") + LireBalise(QStringLiteral("MESSAGE"), t)};
+}
+
+QStringList TGedorim::ErreursReponse(const QString& NomFichier) const
+{
+    QStringList lignes;
+    for (const QString& f : ListerFichiersReponse())
+        if (NomFichier.isEmpty() || QFileInfo(f).fileName() == NomFichier)
+            lignes << LireErreurReponse(f);
+    return lignes;
+}
+
+void TGedorim::ReinitialiserDocument()
+{
+    DaaID = -1;
+    DocNom.clear();
+    ArbogedCH.clear();
+    ArbogedID = -1;
+}
+
+void TGedorim::LireReponseDocument(TValAction Action, const QString& NomFichier, bool ParFichier)
+{
+    if (ExisteErreurReponse(ParFichier ? NomFichier : QString())) {
+        ReinitialiserDocument();
+        return;
+    }
+    const QString chemin = QDir(RepertoireReponse).filePath(NomFichier);
+    if (RepertoireReponse.isEmpty() || !QFile::exists(chemin))
+        return;
+    const QString t = LireFichierReponse(chemin);
+    if (LireBalise(QStringLiteral("ACTION"), t) != TexteAction(Action) || LireBalise(QStringLiteral("RETOUR"), t) != QLatin1String("OK"))
+        return;
+    bool okId = false;
+    bool okNoeud = true;
+    const int id = LireBalise(QStringLiteral("DAA_ID"), t).toInt(&okId);
+    int noeud = 0;
+    if (BaliseExiste(QStringLiteral("ARBOGED_ID"), t))
+        noeud = LireBalise(QStringLiteral("ARBOGED_ID"), t).toInt(&okNoeud);
+    if (!okId || !okNoeud) {
+        ReinitialiserDocument();
+        return;
+    }
+    DaaID = id;
+    DocNom = DecoderXML(LireBalise(QStringLiteral("DOC_NOM"), t));
+    ArbogedCH = LireBalise(QStringLiteral("ARBOGED_CH"), t);
+    ArbogedID = noeud;
+}
+
+QString TGedorim::FormaterArbogedCH(const QString& Chemin)
+{
+    if (Chemin.isEmpty())
+        return QStringLiteral("Racine");
+    if (Chemin.left(6) == QLatin1String("Racine"))
+        return Chemin;
+    return QStringLiteral("Racine\t") + Chemin;
+}
+
+} // namespace ged

@@ -1,0 +1,64 @@
+// The driver of the document-management program: one exchange writes the request of its actions,
+// starts the program by its absolute path with an argument list (the password in a file only the
+// user can read) and, when it waits, reads the response files of the actions.
+#pragma once
+#include "clientservice/ged/U_UtilsGed.h"
+#include <QString>
+#include <QStringList>
+
+namespace ged {
+
+class TGedorim {
+public:
+    TGedorim();
+
+    // Settings of the exchange (set by the caller from the open firm and dossier).
+    QString CheminProg;          // absolute path of the program
+    QString User, Pass, Serveur, Base;
+    QString FichierDemande;      // full path of "Demande.xml"
+    QString RepertoireReponse;   // response folder, with a trailing separator
+    QString CodeCabinet, CodeDossier, RSDossier, AdrCodeEnCours;
+    bool CtrlCodeDossier = true;
+    bool CodeJointForce = false; // the client code joins the firm's and the dossier's codes
+    // How long a waiting exchange lets the program run before killing it (interactive: long).
+    int DelaiAttenteMs = 8 * 3600 * 1000;
+    QStringList LstErreurIgnore;
+
+    // Values of the last document handled.
+    QString ArbogedCH, DocNom;
+    int ArbogedID = -1;
+    int DaaID = -1;
+
+    TAction& AjouterAction(TValAction Valeur) { return FActions.Ajouter(Valeur); }
+    TListeAction& Actions() { return FActions; }
+
+    // The first check that fails, as its warning text; empty when the exchange may take place.
+    QString VerifierParametres() const;
+    // Empties the exchange files, checks, writes the request and starts the program: waiting for
+    // its end (ModeWin false) or not. A refused check shows its warning; a failure to start or a
+    // time-out shows a message. True when the program ran (or was started, ModeWin true).
+    bool Executer(bool ModeWin);
+    // The program's arguments, in order.
+    QStringList ArgumentsProgramme(const QString& FichierPass) const;
+    QString ObtenirCodeClient() const;
+    void ViderFichiersEchange() const;
+    QStringList ListerFichiersReponse() const;
+    bool EstErreurIgnoree(const QString& NumErreur) const;
+    // A response (that file only, when named) reports an error whose number is not ignored.
+    bool ExisteErreurReponse(const QString& NomFichier) const;
+    // "ERREUR: " + MESSAGE when the file reports an error.
+    QStringList LireErreurReponse(const QString& Fichier) const;
+    // The error lines of every response (that file only, when named), ignored numbers included.
+    QStringList ErreursReponse(const QString& NomFichier) const;
+    void LireReponseDocument(TValAction Action, const QString& NomFichier, bool ParFichier);
+    static QString FormaterArbogedCH(const QString& Chemin);
+    // The process id of the last program started (0 when none).
+    qint64 DernierPid() const { return FDernierPid; }
+
+private:
+    void ReinitialiserDocument();
+    TListeAction FActions;
+    qint64 FDernierPid = 0;
+};
+
+} // namespace ged
