@@ -364,6 +364,9 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     });
     connect(ComboBoxEnvironnement, &QComboBox::currentIndexChanged, this, [this] { ComboBoxEnvironnementChange(); });
     connect(BitBtnModifier, &QAbstractButton::clicked, this, [this] { BitBtnModifierClick(); });
+    connect(BitBtnValider, &QAbstractButton::clicked, this, [this] { BitBtnValiderClick(); });
+    connect(BitBtnAjouter, &QAbstractButton::clicked, this, [this] { BitBtnAjouterClick(); });
+    connect(BitBtnSupprimer, &QAbstractButton::clicked, this, [this] { BitBtnSupprimerClick(); });
 
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);
@@ -586,6 +589,19 @@ void TFormConfiguration::ActiverSaisie(bool Valeur)
         ComboBoxEnvironnement->setEditable(true);
     } else {
         BitBtnModifier->SetCaption(QStringLiteral("&Modifier"));
+        bool renomme = false;
+        if (EstModifEnCours && ComboBoxEnvironnement->isEditable() && ConfigRep.NumConfig >= 0 &&
+            ComboBoxEnvironnement->currentText() != ComboBoxEnvironnement->itemText(ConfigRep.NumConfig)) {
+            EstModifEnCours = false;
+            renomme = RenommerEnvironnement(ComboBoxEnvironnement->currentText());
+        }
+        if (EstModifEnCours && EstAffichageCharge && EstModifNonSauvegardees && !renomme) {
+            EstModifEnCours = false;
+            if (VerifierSaisie())
+                EnregistrerConfig();
+            else if (EstModifEnCours)
+                return;   // a rejected folder put the window back in edit mode
+        }
         if (ComboBoxEnvironnement->isEditable()) {
             const QSignalBlocker bloqueur(ComboBoxEnvironnement);
             const int index = ComboBoxEnvironnement->currentIndex();
@@ -719,8 +735,19 @@ void TFormConfiguration::ComboBoxEnvironnementChange()
         const int reponse = KweMessageDlg::Afficher(QStringLiteral("Des modifications sont en cours et n'ont pas été enregistrées.\n"
                                                                    "Voulez-vous les enregistrer ?"),
                                                     mtConfirmation, mbYesNo);
-        if (reponse == mrYes)
+        if (reponse == mrYes) {
+            if (!VerifierSaisie()) {
+                const QSignalBlocker bloqueur(ComboBoxEnvironnement);
+                ComboBoxEnvironnement->setCurrentIndex(ConfigRep.NumConfig);
+                return;
+            }
             SauvegarderConfig();
+            PreparerRepertoires(false);
+        } else if (NouvelleConfig) {
+            PreparerRepertoires(false);
+        }
+    } else if (NouvelleConfig) {
+        PreparerRepertoires(false);
     }
     NouvelleConfig = false;
     ConfigRep.NumConfig = index;

@@ -62,6 +62,31 @@ public:
     // The ROVERUDA, DOS and force-code settings shown (Ctrl with the advanced-settings key).
     void AfficherParametresAvances();
 
+    // The checks before anything is written: mandatory fields, folders (the transfer field may be
+    // an address and port; a temporary folder on a network file system asks first), the
+    // accounting servers (tested when changed), the document-store server and base.
+    bool VerifierSaisie();
+    // Neither payroll server is a loopback address (warning otherwise).
+    bool VerifierServeursPaie();
+    // Saves the environment shown, prepares its folders; true.
+    bool EnregistrerConfig();
+    // "&Valider".
+    void BitBtnValiderClick();
+    // An empty name, one ending with "*" or one already in the list is refused (warning).
+    bool VerifierLibelle(const QString& Nom);
+    // The environment takes the name and is saved; false when the name is refused or the save
+    // did not happen (the list keeps the old label then).
+    bool RenommerEnvironnement(const QString& Nom);
+    // "&Ajouter": the new-environment dialog, then a new environment (100 at most).
+    void BitBtnAjouterClick();
+    // "&Supprimer": the following environments move down by one number.
+    void BitBtnSupprimerClick();
+    // Fills the empty folders of the environment shown from the default environment.
+    void PreparerRepertoires(bool DepuisTestSQL);
+    // The folders of the environment created when the common bases are local files.
+    void CreerRepertoires();
+    bool EstFermetureForcee = false;
+
     QComboBox* ComboBoxEnvironnement = nullptr;
     QLabel* LabelNumero = nullptr;
     QLabel* LabelEnvNonDisponible = nullptr;
@@ -101,10 +126,15 @@ public:
 
 protected:
     void DoShow() override;
+    bool DoCloseQuery() override;
     void DoKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
     bool eventFilter(QObject* Objet, QEvent* Evenement) override;
 
 private:
+    bool VerifierChemin(QLineEdit* Champ, bool Temporaire, bool& TemporaireAccepte);
+    void MontrerOngletDe(QWidget* Champ);
+    class TFormAjoutEnvironnement* FFormAjout = nullptr;
+    class TFormConfirmationCopieRepConfig* FFormCopie = nullptr;
     void ComboBoxEnvironnementChange();
     void BitBtnModifierClick();
     void ChoisirRepertoire(TXPBitBtn* Bouton);
