@@ -2,6 +2,7 @@
 // makes of an empty store or of a store without a current environment, the data root typed by
 // the user rewriting the other folders, and the rules of the kind of application.
 #include "environments/F_Configuration.h"
+#include "environments/F_ConfirmationCopieRepConfig.h"
 
 #include "common/U_Programme.h"
 #include "core/U_KWEParametre.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 class FenetreConfiguration : public BancEnvironnementsTest {
@@ -139,8 +141,21 @@ TEST_F(FenetreConfiguration, ChoisirUnAutreEnvironnementLAfficheEtCtrlF2MontreLe
     TFormConfiguration fiche;
     MontrerFenetre(fiche);
     ASSERT_EQ(fiche.ComboBoxEnvironnement->count(), 2);
+    // Leaving a new environment whose programs folder is empty offers the copy from the other one.
+    QString offert;
+    QTimer refus;
+    QObject::connect(&refus, &QTimer::timeout, [&] {
+        if (auto* copie = qobject_cast<TFormConfirmationCopieRepConfig*>(QApplication::activeModalWidget())) {
+            offert = copie->LibelleEnvEnCours;
+            QTest::mouseClick(copie->BitBtnNon, Qt::LeftButton);
+        }
+    });
+    refus.start(20);
+    ASSERT_TRUE(fiche.NouvelleConfig);
     fiche.ComboBoxEnvironnement->setFocus();
     QTest::keyClick(fiche.ComboBoxEnvironnement, Qt::Key_Down);
+    EXPECT_EQ(offert, QStringLiteral("Production"));
+    EXPECT_FALSE(fiche.NouvelleConfig);
     EXPECT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 1"));
     EXPECT_EQ(fiche.EditRepPaie->text(), QStringLiteral("/srv/test/Paie"));
     EXPECT_EQ(fiche.EditRepRacineDonnees->text(), QStringLiteral("/srv/test/"));
