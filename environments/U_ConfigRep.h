@@ -66,6 +66,12 @@ public:
     // "tpgGedorim" for 2, else "tpgAucun".
     static QString NomProgrammeGed(uint8_t Programme);
 
+    // The "Paramètres de connexion" window filled from this configuration and shown modally;
+    // the file caption reads "Fichier de configuration" for a program with an application
+    // label, "Fichier de connexion" otherwise.
+    void AfficherInfoConfig(const QString& LibelleApplication = QString()) const;
+    void RemplirInfoConfig(class TFormParamComptaNomade& Fiche, const QString& LibelleApplication) const;
+
 private:
     void Initialiser();
 };

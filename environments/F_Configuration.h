@@ -1,0 +1,152 @@
+// The "Gestion des environnements" window: one working environment at a time, chosen in a list,
+// with its folders, servers and preferences; which controls may be changed depends on the kind
+// of application and on the deployment of the environment in the client service.
+#pragma once
+#include "environments/U_ConfigRep.h"
+#include "environments/U_EnvironnementKWE.h"
+#include "forms/U_KWEForm.h"
+
+#include <QString>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TXPBitBtn;
+class TFormConfigurationConfirmation;
+
+// The workstation's user counts as an administrator: the effective user is root, or belongs to
+// the group named by the machine's "GroupeAdministrateurs" value of Software\MERIL-TASKA\Global.
+bool EstUtilisateurAdministrateur();
+
+class TFormConfiguration : public TKWEForm {
+    Q_OBJECT
+public:
+    explicit TFormConfiguration(QWidget* parent = nullptr);
+    ~TFormConfiguration() override;
+
+    // Shows or hides the default-parameters panel.
+    void SetBoutonsParamDefaut(bool Valeur);
+
+    TConfigRep ConfigRep;
+    bool UserAdmin = false;
+    QString RepExeSpec;
+    TAppliEnv AppliEnvEnCours = taeProduction;
+    bool NouvelleConfig = false;
+    bool EstModifEnCours = false;
+    bool EstModifNonSauvegardees = false;
+    bool EstAffichageCharge = false;
+    bool EstAvanceVisible = false;
+    bool EstEditRepRacineDonneesModifie = false;
+    QString FAncienneValeurRepDonnees;
+    QString SrvSQLCommunsEnCours, SrvSQLDossiersEnCours;
+
+    // The environment shown, read from ConfigRep, with the rules applied.
+    void AfficherConfig();
+    // Edit mode on or off (leaving it renames when the label changed).
+    void ActiverSaisie(bool Valeur);
+    void PasserEnModification(bool Valeur);
+    void SignalerModification(bool Valeur);
+    // The fields into ConfigRep.
+    void RecupererSaisie();
+    // RecupererSaisie, then the environment written.
+    void SauvegarderConfig();
+    // The data root from the commons field.
+    void CalculerRacineDonnees();
+    // The replacement of the old data root in the other folders, after the question.
+    void RemplacerRacineDonnees();
+    // The ROVERUDA, DOS and force-code settings shown (Ctrl with the advanced-settings key).
+    void AfficherParametresAvances();
+
+    // The checks before anything is written: mandatory fields, folders (the transfer field may be
+    // an address and port; a temporary folder on a network file system asks first), the
+    // accounting servers (tested when changed), the document-store server and base.
+    bool VerifierSaisie();
+    // Neither payroll server is a loopback address (warning otherwise).
+    bool VerifierServeursPaie();
+    // Saves the environment shown, prepares its folders; true.
+    bool EnregistrerConfig();
+    // "&Valider".
+    void BitBtnValiderClick();
+    // An empty name, one ending with "*" or one already in the list is refused (warning).
+    bool VerifierLibelle(const QString& Nom);
+    // The environment takes the name and is saved; false when the name is refused or the save
+    // did not happen (the list keeps the old label then).
+    bool RenommerEnvironnement(const QString& Nom);
+    // "&Ajouter": the new-environment dialog, then a new environment (100 at most).
+    void BitBtnAjouterClick();
+    // "&Supprimer": the following environments move down by one number.
+    void BitBtnSupprimerClick();
+    // Fills the empty folders of the environment shown from the default environment.
+    void PreparerRepertoires(bool DepuisTestSQL);
+    // The folders of the environment created when the common bases are local files.
+    void CreerRepertoires();
+    bool EstFermetureForcee = false;
+
+    QComboBox* ComboBoxEnvironnement = nullptr;
+    QLabel* LabelNumero = nullptr;
+    QLabel* LabelEnvNonDisponible = nullptr;
+    TXPBitBtn *BitBtnAjouter = nullptr, *BitBtnModifier = nullptr, *BitBtnSupprimer = nullptr, *BitBtnValider = nullptr,
+              *BitBtnFermer = nullptr;
+    QWidget* PanelBoutonsHaut = nullptr;
+    QWidget* PanelCentre = nullptr;
+    QWidget* PanelBas = nullptr;
+    QWidget* PanelDeploiement = nullptr;
+    QLabel* LabelDeploye = nullptr;
+    TXPBitBtn *BitBtnDeployer = nullptr, *BitBtnDesactiverDeploiement = nullptr;
+    QLabel* ImageMarqueDeploiement = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget *TabSheetProduction = nullptr, *TabSheetPaie = nullptr, *TabSheetOxaClient = nullptr, *TabSheetDOS = nullptr,
+            *TabSheetPreferences = nullptr;
+    QWidget* GroupBoxComptabilite = nullptr;
+    QToolButton* ImageVoirPlus = nullptr;
+    QWidget* PanelAvance = nullptr;
+    QLabel* LabelRepProgrammes = nullptr;
+    QLineEdit *EditRepProgrammes = nullptr, *EditRepSpecProgrammes = nullptr, *EditRepRacineDonnees = nullptr,
+              *EditSrvSQLCommuns = nullptr, *EditSrvSQLDossiers = nullptr, *EditRepCommuns = nullptr, *EditRepCompta = nullptr,
+              *EditRepPaie = nullptr, *EditImageFond = nullptr, *EditRepEtats = nullptr, *EditRepImages = nullptr,
+              *EditRepTemporaire = nullptr, *EditRepTransfert = nullptr, *EditRepRoveRuda = nullptr,
+              *EditSrvCommunsPaie = nullptr, *EditSrvDossiersPaie = nullptr, *EditServeurOxa = nullptr, *EditBaseOxa = nullptr,
+              *EditCheminProgrammeGed = nullptr, *EditDOSProgramme = nullptr, *EditDOSCommun = nullptr, *EditDOSCompta = nullptr,
+              *EditDOSPaie = nullptr, *EditDOSGestCab = nullptr, *EditDOSTemporaire = nullptr, *EditDOSMorIx = nullptr;
+    TXPBitBtn *BitBtnTesterCommuns = nullptr, *BitBtnTesterDossiers = nullptr, *BitBtnTesterCommunsPaie = nullptr,
+              *BitBtnTesterDossiersPaie = nullptr;
+    QLabel *ImageCadenasCommuns = nullptr, *ImageCadenasDossiers = nullptr;
+    QCheckBox *CheckBoxActiverGedorim = nullptr, *CheckBoxForcerCodeCabinet = nullptr, *CheckBoxVerifierMaj = nullptr,
+              *CheckBoxActuCompta = nullptr, *CheckBoxActuPaie = nullptr, *CheckBoxSourceMaj = nullptr,
+              *CheckBoxRecupParamPerso = nullptr;
+    QWidget* PanelParamDefaut = nullptr;
+    QWidget* PanelZoom = nullptr;
+    QLabel* LabelZoom = nullptr;
+    TFormConfigurationConfirmation* FormConfirmation = nullptr;
+
+protected:
+    void DoShow() override;
+    bool DoCloseQuery() override;
+    void DoKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+    bool eventFilter(QObject* Objet, QEvent* Evenement) override;
+
+private:
+    bool VerifierChemin(QLineEdit* Champ, bool Temporaire, bool& TemporaireAccepte);
+    void MontrerOngletDe(QWidget* Champ);
+    class TFormAjoutEnvironnement* FFormAjout = nullptr;
+    class TFormConfirmationCopieRepConfig* FFormCopie = nullptr;
+    void ComboBoxEnvironnementChange();
+    void BitBtnModifierClick();
+    void ChoisirRepertoire(TXPBitBtn* Bouton);
+    void ChoisirRacineDonnees();
+    void SourceMajClick();
+    void BasculerAvance();
+    void DisposerLignes();
+    QWidget* AjouterLigne(QWidget* Parent, const QString& Legende, QLineEdit*& Champ, const QString& Suffixe, bool Bouton);
+    QList<QLineEdit*> ChampsSaisie() const;
+    QWidget *FLigneProgrammes = nullptr, *FLigneSpecProgrammes = nullptr, *FLigneRoveRuda = nullptr, *FLigneEtats = nullptr,
+            *FLigneImages = nullptr, *FLigneDOSMorIx = nullptr;
+    QWidget* FCorpsProduction = nullptr;
+    bool FParametresAvancesVisibles = false;
+    bool FBoutonsParamDefaut = true;
+};

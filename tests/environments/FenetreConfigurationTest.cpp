@@ -1,0 +1,167 @@
+// The "Gestion des environnements" window, offscreen, on private settings hives: what showing it
+// makes of an empty store or of a store without a current environment, the data root typed by
+// the user rewriting the other folders, and the rules of the kind of application.
+#include "environments/F_Configuration.h"
+#include "environments/F_ConfirmationCopieRepConfig.h"
+
+#include "common/U_Programme.h"
+#include "core/U_KWEParametre.h"
+#include "environments/U_ConfigRep.h"
+#include "environments/U_EnvironnementKWE.h"
+#include "forms/mdBUTTONS.h"
+#include "tests/environments/BancEnvironnements.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+class FenetreConfiguration : public BancEnvironnementsTest {
+protected:
+    static void EcrireEnvironnementFenetre(int Numero, const QString& Libelle, const QString& Commun, const QString& Paie)
+    {
+        TConfigRep c;
+        c.NumConfig = Numero;
+        c.Libelle = Libelle;
+        c.WinProgramme = QStringLiteral("/opt/kwe");
+        c.WinCommun = Commun;
+        c.WinCompta = Commun.left(Commun.size() - 6) + QStringLiteral("Donnees");
+        c.WinPaie = Paie;
+        c.Enregistrer(true, true);
+    }
+    static void MontrerFenetre(TFormConfiguration& Fiche)
+    {
+        Fiche.show();
+        Fiche.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Fiche));
+    }
+};
+
+TEST_F(FenetreConfiguration, UnMagasinVideCreeLEnvironnementZeroDefaut)
+{
+    ASSERT_FALSE(SectionExiste(QStringLiteral("Repertoires0")));
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    EXPECT_TRUE(SectionExiste(QStringLiteral("Repertoires0")));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("Libelle")), QStringLiteral("Défaut"));
+    ASSERT_EQ(fiche.ComboBoxEnvironnement->count(), 1);
+    EXPECT_EQ(fiche.ComboBoxEnvironnement->currentIndex(), 0);
+    EXPECT_EQ(fiche.ComboBoxEnvironnement->currentText(), QStringLiteral("Défaut"));
+    EXPECT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 0"));
+    EXPECT_FALSE(fiche.BitBtnValider->isEnabled());
+    QTest::qWait(50);
+    fiche.grab().save(kwetest::OutputDir() + QStringLiteral("/FenetreConfiguration_magasin_vide.png"));
+}
+
+TEST_F(FenetreConfiguration, SansEnvironnementCourantLeZeroDevientCourantAvecConfig)
+{
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("D:\\DATA\\Commun"), QString());
+    ASSERT_FALSE(SectionExiste(QStringLiteral("Repertoires")));
+    ASSERT_FALSE(KWEParametre::Existe(QStringLiteral("/CONFIG:")));
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires"), QStringLiteral("Libelle")), QStringLiteral("Production"));
+    EXPECT_TRUE(KWEParametre::ObtenirChaineComplete().contains(QStringLiteral("/CONFIG:0")))
+        << KWEParametre::ObtenirChaineComplete().toStdString();
+    EXPECT_EQ(fiche.ComboBoxEnvironnement->currentText(), QStringLiteral("Production"));
+    EXPECT_EQ(fiche.EditRepCommuns->text(), QStringLiteral("D:\\DATA\\Commun"));
+    EXPECT_EQ(fiche.EditRepRacineDonnees->text(), QStringLiteral("D:\\DATA\\"));
+}
+
+struct CasRacineFenetreConfiguration {
+    const char* Nom;
+    const char* Commun;
+    const char* NouvelleRacine;
+    const char* Reponse;          // button clicked in the question
+    const char* CommunAttendu;
+    const char* PaieAttendue;
+};
+KWE_CAS_NOMME(CasRacineFenetreConfiguration, Nom)
+
+class RacineFenetreConfiguration : public FenetreConfiguration,
+                                   public ::testing::WithParamInterface<CasRacineFenetreConfiguration> {};
+
+TEST_P(RacineFenetreConfiguration, LaRacineSaisieRemplaceLAncienneDansLesRepertoires)
+{
+    const CasRacineFenetreConfiguration& cas = GetParam();
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QString::fromUtf8(cas.Commun), QString());
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    ASSERT_TRUE(fiche.BitBtnModifier->isEnabled());
+    QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
+    ASSERT_TRUE(fiche.EditRepRacineDonnees->isEnabled());
+    fiche.EditRepRacineDonnees->setFocus();
+    QTest::keyClick(fiche.EditRepRacineDonnees, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(fiche.EditRepRacineDonnees, QString::fromUtf8(cas.NouvelleRacine));
+    kwetest::RepondeurBoites repondeur(QString::fromUtf8(cas.Reponse));
+    QTest::keyClick(fiche.EditRepRacineDonnees, Qt::Key_Tab);
+    QTRY_COMPARE_WITH_TIMEOUT(repondeur.Messages.size(), 1, 3000);
+    EXPECT_EQ(repondeur.Messages.first(), QStringLiteral("En confirmant, tous les chemins contenant l'ancien répertoire des "
+                                                         "données seront remplacés.\nÊtes-vous sûr ?"));
+    EXPECT_EQ(fiche.EditRepCommuns->text(), QString::fromUtf8(cas.CommunAttendu));
+    EXPECT_EQ(fiche.EditRepPaie->text(), QString::fromUtf8(cas.PaieAttendue));
+    EXPECT_EQ(fiche.BitBtnValider->isEnabled(), QString::fromUtf8(cas.Reponse) == QLatin1String("Oui"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Racines, RacineFenetreConfiguration,
+    ::testing::Values(
+        CasRacineFenetreConfiguration{"windows_oui", "D:\\DATA\\Commun", "E:\\Base", "Oui", "E:\\Base\\Commun", "E:\\Base\\Paie"},
+        CasRacineFenetreConfiguration{"posix_oui", "/srv/data/Commun", "/srv/base/", "Oui", "/srv/base/Commun", "/srv/base/Paie"},
+        CasRacineFenetreConfiguration{"windows_non", "D:\\DATA\\Commun", "E:\\Base", "Non", "D:\\DATA\\Commun", ""}),
+    kwetest::NomDuCas());
+
+TEST_F(FenetreConfiguration, UnProgrammeDeProductionNeChoisitNiNAjouteNiNeModifie)
+{
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("D:\\DATA\\Commun"), QString());
+    EcrireEnvironnementFenetre(1, QStringLiteral("Test"), QStringLiteral("D:\\TEST\\Commun"), QString());
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    EXPECT_EQ(fiche.AppliEnvEnCours, taeProduction);
+    EXPECT_FALSE(fiche.ComboBoxEnvironnement->isEnabled());
+    EXPECT_FALSE(fiche.BitBtnAjouter->isEnabled());
+    EXPECT_FALSE(fiche.BitBtnModifier->isEnabled());
+    EXPECT_FALSE(fiche.EditRepCommuns->isEnabled());
+    EXPECT_TRUE(fiche.CheckBoxVerifierMaj->isEnabled());
+}
+
+TEST_F(FenetreConfiguration, ChoisirUnAutreEnvironnementLAfficheEtCtrlF2MontreLesApplicationsDOS)
+{
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("D:\\DATA\\Commun"), QString());
+    EcrireEnvironnementFenetre(1, QStringLiteral("Test"), QStringLiteral("/srv/test/Commun"), QStringLiteral("/srv/test/Paie"));
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    ASSERT_EQ(fiche.ComboBoxEnvironnement->count(), 2);
+    // Leaving a new environment whose programs folder is empty offers the copy from the other one.
+    QString offert;
+    QTimer refus;
+    QObject::connect(&refus, &QTimer::timeout, [&] {
+        if (auto* copie = qobject_cast<TFormConfirmationCopieRepConfig*>(QApplication::activeModalWidget())) {
+            offert = copie->LibelleEnvEnCours;
+            QTest::mouseClick(copie->BitBtnNon, Qt::LeftButton);
+        }
+    });
+    refus.start(20);
+    ASSERT_TRUE(fiche.NouvelleConfig);
+    fiche.ComboBoxEnvironnement->setFocus();
+    QTest::keyClick(fiche.ComboBoxEnvironnement, Qt::Key_Down);
+    EXPECT_EQ(offert, QStringLiteral("Production"));
+    EXPECT_FALSE(fiche.NouvelleConfig);
+    EXPECT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 1"));
+    EXPECT_EQ(fiche.EditRepPaie->text(), QStringLiteral("/srv/test/Paie"));
+    EXPECT_EQ(fiche.EditRepRacineDonnees->text(), QStringLiteral("/srv/test/"));
+    const int dos = fiche.PageControl->indexOf(fiche.TabSheetDOS);
+    EXPECT_FALSE(fiche.PageControl->isTabVisible(dos));
+    QTest::keyClick(fiche.ComboBoxEnvironnement, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(fiche.PageControl->isTabVisible(dos));
+    EXPECT_FALSE(fiche.BitBtnValider->isEnabled());
+}
