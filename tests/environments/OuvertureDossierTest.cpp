@@ -10,6 +10,7 @@
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_Cryptage.h"
