@@ -24,23 +24,7 @@ using TActionOxa = std::function<TValeurNET(TServiceOxaClient&, TObjetOxaClient&
 // A StringArray, N Int64Array, @Class an object of that class, - none.
 std::vector<TTypeValeurNET> TagsOxa(const char* Lettres)
 {
-    std::vector<TTypeValeurNET> t;
-    for (const char* c = Lettres; *c; ++c) {
-        switch (*c) {
-        case 'S': t.push_back(TTypeValeurNET::String); break;
-        case 'B': t.push_back(TTypeValeurNET::Boolean); break;
-        case 'I': t.push_back(TTypeValeurNET::Integer); break;
-        case 'L': t.push_back(TTypeValeurNET::Int64); break;
-        case 'D': t.push_back(TTypeValeurNET::Double); break;
-        case 'M': t.push_back(TTypeValeurNET::Decimal); break;
-        case 'P': t.push_back(TTypeValeurNET::CodeProduit); break;
-        case 'A': t.push_back(TTypeValeurNET::StringArray); break;
-        case 'N': t.push_back(TTypeValeurNET::Int64Array); break;
-        case 'O': t.push_back(TTypeValeurNET::Objet); break;
-        default: break;
-        }
-    }
-    return t;
+    return oxasvc::TagsSvc(Lettres);
 }
 
 void ResultatOxa(TMembreOxaClient& m, const QString& Resultat)

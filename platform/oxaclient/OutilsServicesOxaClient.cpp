@@ -12,7 +12,9 @@ std::vector<TTypeValeurNET> TagsSvc(const char* Lettres)
         case 'B': t.push_back(TTypeValeurNET::Boolean); break;
         case 'I': t.push_back(TTypeValeurNET::Integer); break;
         case 'L': t.push_back(TTypeValeurNET::Int64); break;
+        case 'D': t.push_back(TTypeValeurNET::Double); break;
         case 'M': t.push_back(TTypeValeurNET::Decimal); break;
+        case 'P': t.push_back(TTypeValeurNET::CodeProduit); break;
         case 'A': t.push_back(TTypeValeurNET::StringArray); break;
         case 'N': t.push_back(TTypeValeurNET::Int64Array); break;
         case 'O': t.push_back(TTypeValeurNET::Objet); break;

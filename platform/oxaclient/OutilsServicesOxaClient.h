@@ -25,7 +25,8 @@ namespace oxasvc {
 
 using TActionSvc = std::function<TValeurNET(TServiceOxaClient&, TObjetOxaClient&, const TArgumentsNET&)>;
 
-// Tags as letters: S String, B Boolean, I Integer, L Int64, M Decimal, A StringArray, N Int64Array,
+// Tags as letters: S String, B Boolean, I Integer, L Int64, D Double, M Decimal, P product code,
+// A StringArray, N Int64Array,
 // O object; a result "@Class" is an object of that class, "-" none.
 std::vector<TTypeValeurNET> TagsSvc(const char* Lettres);
 void MethodeSvc(TServiceOxaClient& s, const QString& Classe, const QString& Nom, const char* Parametres,
