@@ -322,9 +322,11 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     PanelParamDefaut = new QWidget(TabSheetPreferences);
     PanelParamDefaut->setObjectName(QStringLiteral("PanelParamDefaut"));
     auto* paramDefaut = new QHBoxLayout(PanelParamDefaut);
-    auto* definir = bouton(QStringLiteral("BitBtnDefinirParamDefaut"), QStringLiteral("&Définir comme paramétrage par défaut"));
+    auto* definir = BitBtnDefinirParamDefaut =
+        bouton(QStringLiteral("BitBtnDefinirParamDefaut"), QStringLiteral("&Définir comme paramétrage par défaut"));
     definir->setToolTip(QStringLiteral("Enregistrer les configurations pour pouvoir les appliquer aux autre postes"));
-    auto* reprendre = bouton(QStringLiteral("BitBtnReprendreParamDefaut"), QStringLiteral("Reprendre le &paramétrage par défaut"));
+    auto* reprendre = BitBtnReprendreParamDefaut =
+        bouton(QStringLiteral("BitBtnReprendreParamDefaut"), QStringLiteral("Reprendre le &paramétrage par défaut"));
     reprendre->setToolTip(QStringLiteral("Appliquer les configurations préalablement enregistrées avec le bouton \"'Définir par défaut\""));
     paramDefaut->addWidget(definir);
     paramDefaut->addWidget(reprendre);
@@ -367,6 +369,10 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     connect(BitBtnValider, &QAbstractButton::clicked, this, [this] { BitBtnValiderClick(); });
     connect(BitBtnAjouter, &QAbstractButton::clicked, this, [this] { BitBtnAjouterClick(); });
     connect(BitBtnSupprimer, &QAbstractButton::clicked, this, [this] { BitBtnSupprimerClick(); });
+    connect(BitBtnDeployer, &QAbstractButton::clicked, this, [this] { BitBtnDeployerClick(); });
+    connect(BitBtnDesactiverDeploiement, &QAbstractButton::clicked, this, [this] { BitBtnDesactiverDeploiementClick(); });
+    connect(BitBtnDefinirParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnDefinirParamDefautClick(); });
+    connect(BitBtnReprendreParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnReprendreParamDefautClick(); });
 
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);
