@@ -315,8 +315,17 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     auto* zoom = new QHBoxLayout(PanelZoom);
     LabelZoom = new QLabel(QStringLiteral("(") + KWEZoom::ObtenirZoomEnCours().Texte + QStringLiteral(" %)"), PanelZoom);
     LabelZoom->setObjectName(QStringLiteral("LabelZoom"));
+    BitBtnDeZoomer = bouton(QStringLiteral("BitBtnDeZoomer"), QStringLiteral("-"));
+    BitBtnZoomer = bouton(QStringLiteral("BitBtnZoomer"), QStringLiteral("+"));
+    BitBtnZoom100 = bouton(QStringLiteral("BitBtnZoom100"), QStringLiteral("100 %"));
+    zoom->addWidget(BitBtnDeZoomer);
+    zoom->addWidget(BitBtnZoomer);
+    zoom->addWidget(BitBtnZoom100);
     zoom->addWidget(LabelZoom);
     zoom->addStretch();
+    connect(BitBtnZoomer, &QAbstractButton::clicked, this, [this] { ChangerZoom(1); });
+    connect(BitBtnDeZoomer, &QAbstractButton::clicked, this, [this] { ChangerZoom(-1); });
+    connect(BitBtnZoom100, &QAbstractButton::clicked, this, [this] { ChangerZoom(0); });
     preferences->addWidget(PanelZoom);
     PanelZoom->setVisible(!ApplisEnCours().Contient(aCompta));
     PanelParamDefaut = new QWidget(TabSheetPreferences);

@@ -132,6 +132,9 @@ public:
     TXPBitBtn *BitBtnDefinirParamDefaut = nullptr, *BitBtnReprendreParamDefaut = nullptr;
     QWidget* PanelZoom = nullptr;
     QLabel* LabelZoom = nullptr;
+    TXPBitBtn *BitBtnZoomer = nullptr, *BitBtnDeZoomer = nullptr, *BitBtnZoom100 = nullptr;
+    // Zoom in, out or back to 100 %: the label follows and the window is 560 wide at that zoom.
+    void ChangerZoom(int Sens);
     TFormConfigurationConfirmation* FormConfirmation = nullptr;
 
 protected:

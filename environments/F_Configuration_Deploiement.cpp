@@ -1,5 +1,5 @@
-// The configuration window's deployment switch in the client service and the export and import
-// of every environment through the commons folder's file.
+// The configuration window's deployment switch in the client service, the export and import
+// of every environment through the commons folder's file, and the zoom buttons.
 #include "environments/F_Configuration.h"
 
 #include "core/U_EGestion.h"
@@ -11,9 +11,11 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <cmath>
 
 void TFormConfiguration::BitBtnDeployerClick()
 {
@@ -122,4 +124,19 @@ void TFormConfiguration::BitBtnReprendreParamDefautClick()
     ComboBoxEnvironnement->setFocus();
     PageControl->setCurrentWidget(TabSheetProduction);
     KweMessageDlg::Afficher(QStringLiteral("Récupération terminée."), mtInformation, TMsgDlgButtons{mbOK});
+}
+
+void TFormConfiguration::ChangerZoom(int Sens)
+{
+    if (Sens > 0)
+        KWEZoom::Zoomer(this);
+    else if (Sens < 0)
+        KWEZoom::DeZoomer(this);
+    else
+        KWEZoom::Reinitialiser(this);
+    LabelZoom->setText(QStringLiteral("(") + KWEZoom::ObtenirZoomEnCours().Texte + QStringLiteral(" %)"));
+    // The new scale first reaches the layout, so the narrowest allowed width is the new one.
+    if (layout())
+        layout()->activate();
+    resize(int(std::lround(560 * RecupererZoom())), height());
 }

@@ -7,6 +7,7 @@
 #include "common/U_Programme.h"
 #include "environments/U_ConfigRep.h"
 #include "environments/U_EnvironnementKWE.h"
+#include "forms/U_KWEForm.h"
 #include "forms/mdBUTTONS.h"
 #include "tests/environments/BancEnvironnements.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -20,6 +21,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 // Types a text into the "Confirmer" dialog when it opens, then confirms (or cancels when the
@@ -208,3 +211,39 @@ TEST_F(DeploiementConfiguration, DefinirDansUnDossierImpossibleNAnnoncePasLaFin)
     EXPECT_FALSE(repondeur.Messages[0].startsWith(QStringLiteral("Enregistrement terminé")));
     EXPECT_EQ(repondeur.Icones.value(0), QMessageBox::Critical);
 }
+
+struct CasZoomConfiguration {
+    const char* Nom;
+    const char* Boutons;   // clicked in order: + zoom in, - zoom out, = back to 100 %
+    int Etape;             // index of the zoom step reached
+};
+KWE_CAS_NOMME(CasZoomConfiguration, Nom)
+
+class ZoomConfiguration : public DeploiementConfiguration, public ::testing::WithParamInterface<CasZoomConfiguration> {};
+
+TEST_P(ZoomConfiguration, LesBoutonsChangentLeZoomEtLaLargeur)
+{
+    const CasZoomConfiguration& cas = GetParam();
+    EcrireEnvironnementDeploiement(0, QStringLiteral("Env 0"));
+    DefinirEnvironnementParDefaut(0);
+    TFormConfiguration fiche;
+    MontrerFenetreDeploiement(fiche);
+    fiche.PageControl->setCurrentWidget(fiche.TabSheetPreferences);
+    ASSERT_TRUE(fiche.BitBtnZoomer->isVisible());
+    for (const char* b = cas.Boutons; *b; ++b)
+        QTest::mouseClick(*b == '+' ? fiche.BitBtnZoomer : *b == '-' ? fiche.BitBtnDeZoomer : fiche.BitBtnZoom100, Qt::LeftButton);
+    const TValeurZoom attendu = KWEZoom::Table()[size_t(cas.Etape)];
+    EXPECT_EQ(KWEZoom::ObtenirZoomEnCours().Texte, attendu.Texte);
+    EXPECT_EQ(fiche.LabelZoom->text(), QStringLiteral("(") + attendu.Texte + QStringLiteral(" %)"));
+    // 560 at that zoom, or the narrowest the laid-out window allows.
+    if (*cas.Boutons)
+        EXPECT_EQ(fiche.width(), std::max(int(std::lround(560 * fiche.RecupererZoom())), fiche.minimumWidth()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, ZoomConfiguration,
+                         ::testing::Values(CasZoomConfiguration{"aucun", "", 0}, CasZoomConfiguration{"plus", "+", 1},
+                                           CasZoomConfiguration{"plus_plus_moins", "++-", 1},
+                                           CasZoomConfiguration{"au_dela_du_dernier", "+++++", 3},
+                                           CasZoomConfiguration{"moins_au_premier", "-", 0},
+                                           CasZoomConfiguration{"retour_a_100", "++=", 0}),
+                         kwetest::NomDuCas());
