@@ -315,16 +315,27 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     auto* zoom = new QHBoxLayout(PanelZoom);
     LabelZoom = new QLabel(QStringLiteral("(") + KWEZoom::ObtenirZoomEnCours().Texte + QStringLiteral(" %)"), PanelZoom);
     LabelZoom->setObjectName(QStringLiteral("LabelZoom"));
+    BitBtnDeZoomer = bouton(QStringLiteral("BitBtnDeZoomer"), QStringLiteral("-"));
+    BitBtnZoomer = bouton(QStringLiteral("BitBtnZoomer"), QStringLiteral("+"));
+    BitBtnZoom100 = bouton(QStringLiteral("BitBtnZoom100"), QStringLiteral("100 %"));
+    zoom->addWidget(BitBtnDeZoomer);
+    zoom->addWidget(BitBtnZoomer);
+    zoom->addWidget(BitBtnZoom100);
     zoom->addWidget(LabelZoom);
     zoom->addStretch();
+    connect(BitBtnZoomer, &QAbstractButton::clicked, this, [this] { ChangerZoom(1); });
+    connect(BitBtnDeZoomer, &QAbstractButton::clicked, this, [this] { ChangerZoom(-1); });
+    connect(BitBtnZoom100, &QAbstractButton::clicked, this, [this] { ChangerZoom(0); });
     preferences->addWidget(PanelZoom);
     PanelZoom->setVisible(!ApplisEnCours().Contient(aCompta));
     PanelParamDefaut = new QWidget(TabSheetPreferences);
     PanelParamDefaut->setObjectName(QStringLiteral("PanelParamDefaut"));
     auto* paramDefaut = new QHBoxLayout(PanelParamDefaut);
-    auto* definir = bouton(QStringLiteral("BitBtnDefinirParamDefaut"), QStringLiteral("&Définir comme paramétrage par défaut"));
+    auto* definir = BitBtnDefinirParamDefaut =
+        bouton(QStringLiteral("BitBtnDefinirParamDefaut"), QStringLiteral("&Définir comme paramétrage par défaut"));
     definir->setToolTip(QStringLiteral("Enregistrer les configurations pour pouvoir les appliquer aux autre postes"));
-    auto* reprendre = bouton(QStringLiteral("BitBtnReprendreParamDefaut"), QStringLiteral("Reprendre le &paramétrage par défaut"));
+    auto* reprendre = BitBtnReprendreParamDefaut =
+        bouton(QStringLiteral("BitBtnReprendreParamDefaut"), QStringLiteral("Reprendre le &paramétrage par défaut"));
     reprendre->setToolTip(QStringLiteral("Appliquer les configurations préalablement enregistrées avec le bouton \"'Définir par défaut\""));
     paramDefaut->addWidget(definir);
     paramDefaut->addWidget(reprendre);
@@ -367,6 +378,10 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     connect(BitBtnValider, &QAbstractButton::clicked, this, [this] { BitBtnValiderClick(); });
     connect(BitBtnAjouter, &QAbstractButton::clicked, this, [this] { BitBtnAjouterClick(); });
     connect(BitBtnSupprimer, &QAbstractButton::clicked, this, [this] { BitBtnSupprimerClick(); });
+    connect(BitBtnDeployer, &QAbstractButton::clicked, this, [this] { BitBtnDeployerClick(); });
+    connect(BitBtnDesactiverDeploiement, &QAbstractButton::clicked, this, [this] { BitBtnDesactiverDeploiementClick(); });
+    connect(BitBtnDefinirParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnDefinirParamDefautClick(); });
+    connect(BitBtnReprendreParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnReprendreParamDefautClick(); });
 
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);

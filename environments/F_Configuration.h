@@ -86,6 +86,15 @@ public:
     // The folders of the environment created when the common bases are local files.
     void CreerRepertoires();
     bool EstFermetureForcee = false;
+    // The deploy button: after the checks and the typed OUI, the environment is saved as deployed.
+    void BitBtnDeployerClick();
+    // The undeploy button: after the checks and the typed OUI, the environment is saved, then
+    // withdrawn from deployment in the client service (or removed there without its servers).
+    void BitBtnDesactiverDeploiementClick();
+    // "&Définir comme paramétrage par défaut": every environment into the commons folder's file.
+    void BitBtnDefinirParamDefautClick();
+    // "Reprendre le &paramétrage par défaut": the environments of that file replace the existing ones.
+    void BitBtnReprendreParamDefautClick();
 
     QComboBox* ComboBoxEnvironnement = nullptr;
     QLabel* LabelNumero = nullptr;
@@ -120,8 +129,12 @@ public:
               *CheckBoxActuCompta = nullptr, *CheckBoxActuPaie = nullptr, *CheckBoxSourceMaj = nullptr,
               *CheckBoxRecupParamPerso = nullptr;
     QWidget* PanelParamDefaut = nullptr;
+    TXPBitBtn *BitBtnDefinirParamDefaut = nullptr, *BitBtnReprendreParamDefaut = nullptr;
     QWidget* PanelZoom = nullptr;
     QLabel* LabelZoom = nullptr;
+    TXPBitBtn *BitBtnZoomer = nullptr, *BitBtnDeZoomer = nullptr, *BitBtnZoom100 = nullptr;
+    // Zoom in, out or back to 100 %: the label follows and the window is 560 wide at that zoom.
+    void ChangerZoom(int Sens);
     TFormConfigurationConfirmation* FormConfirmation = nullptr;
 
 protected:
