@@ -1,6 +1,10 @@
 #include "clientservice/portail/U_PaniereGED.h"
 
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_KWEFormater.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace carvel {
@@ -31,6 +35,51 @@ QString AppliquerMasqueNomDocument(const QString& MasquePiece, const QString& Ma
     nom.replace(QLatin1String("[DOSSIER]"), Valeurs.CodeDossier);
     nom.replace(QLatin1String("[EXERCICE]"), QString::number(Valeurs.Annee));
     return nom;
+}
+
+void LireMasquesNomDocument(const QString& Journal, QString& MasquePiece, QString& MasqueDate)
+{
+    MasquePiece.clear();
+    MasqueDate.clear();
+    const KWEValSQLJet& sql = KWEValSQLJet::Dialecte();
+    auto journal = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                        QStringLiteral("SELECT JNL_MASQ_PIECE, JNL_MASQ_DATE FROM JOURNAL WHERE (JNL_CODE = %1)")
+                                            .arg(sql.Texte(Journal)));
+    if (journal->Eof())
+        return;
+    MasquePiece = journal->FieldByName(QStringLiteral("JNL_MASQ_PIECE"))->AsString();
+    MasqueDate = journal->FieldByName(QStringLiteral("JNL_MASQ_DATE"))->AsString();
+    if (!MasquePiece.isEmpty() && !MasqueDate.isEmpty())
+        return;
+    auto cabinet = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
+                                        QStringLiteral("SELECT CAB_MASQ_PIECE, CAB_MASQ_DATE FROM CABINET_PARAMETRE WHERE (CAB_CODE = %1)")
+                                            .arg(sql.Texte(CodeCabinetEnCours())));
+    if (cabinet->Eof())
+        return;
+    if (MasquePiece.isEmpty())
+        MasquePiece = cabinet->FieldByName(QStringLiteral("CAB_MASQ_PIECE"))->AsString();
+    if (MasqueDate.isEmpty())
+        MasqueDate = cabinet->FieldByName(QStringLiteral("CAB_MASQ_DATE"))->AsString();
+}
+
+QString CalculerNomDocumentPaniere(const QString& Journal, const QString& Piece, const QString& Facture,
+                                   const QString& Tiers, const QString& LibelleCompte, TDateTime DateEcriture,
+                                   Currency TTC, const QString& Devise, const QString& NomDocument)
+{
+    QString masquePiece, masqueDate;
+    LireMasquesNomDocument(Journal, masquePiece, masqueDate);
+    TValeursNomDocument v;
+    v.Journal = Journal;
+    v.Piece = Piece;
+    v.Facture = Facture;
+    v.Tiers = Tiers;
+    v.LibelleCompte = LibelleCompte;
+    DecodeDate(DateEcriture, v.Annee, v.Mois, v.Jour);
+    v.TTC = TTC;
+    v.SigneDevise = Devise.isEmpty() ? QStringLiteral("E") : Devise.left(1);
+    v.NomDocument = NomDocument;
+    v.CodeDossier = CodeDossierEnCours();
+    return AppliquerMasqueNomDocument(masquePiece, masqueDate, v);
 }
 
 }   // namespace carvel

@@ -2,6 +2,7 @@
 // placeholders in square brackets are replaced by the values of the booked entry.
 #pragma once
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
 
 #include <QString>
 
@@ -28,5 +29,17 @@ struct TValeursNomDocument {
 // "[DOSSIER]", "[EXERCICE]"), in that order, case-sensitive; a blank mask gives "[NOM_DOC]".
 QString AppliquerMasqueNomDocument(const QString& MasquePiece, const QString& MasqueDate,
                                    const TValeursNomDocument& Valeurs);
+
+// The masks of a journal: JNL_MASQ_PIECE and JNL_MASQ_DATE of its JOURNAL row (DB_D_COMPTA), each
+// one taken from the open firm's CABINET_PARAMETRE row (CAB_MASQ_PIECE, CAB_MASQ_DATE on
+// DB_C_COMPTA) when empty. A journal that is not in the table gives two empty masks.
+void LireMasquesNomDocument(const QString& Journal, QString& MasquePiece, QString& MasqueDate);
+
+// The filing name of a basket document booked in an entry of the journal: the journal's masks
+// expanded with the entry's values, the open dossier's code and the first character of Devise as
+// currency sign ("E" when Devise is empty).
+QString CalculerNomDocumentPaniere(const QString& Journal, const QString& Piece, const QString& Facture,
+                                   const QString& Tiers, const QString& LibelleCompte, TDateTime DateEcriture,
+                                   Currency TTC, const QString& Devise, const QString& NomDocument);
 
 }   // namespace carvel
