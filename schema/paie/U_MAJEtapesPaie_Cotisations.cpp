@@ -66,22 +66,7 @@ void ReporterCRDS2012CotisationsPaie(TKWEDataBase& Base, const QString& Table, c
                                         "V2.%1:s_CODE) AND (%1:s_ANNEE < 2012))) AND (V1.%1:s_CODE NOT IN (SELECT %1:s_CODE FROM %0:s "
                                         "WHERE (%1:s_ANNEE = 2012) AND (%1:s_MOIS = 1)))AND (%1:s_CODE IN (%2:s))"),
                          {Table, Prefixe, Codes}));
-        for (; !q->Eof(); q->Next()) {
-            QStringList colonnes, valeurs;
-            for (int i = 0; i < q->FieldCount(); ++i) {
-                const TField& f = *q->Fields()[i];
-                const QString nom = f.FieldName().section(QLatin1Char('.'), -1);
-                colonnes << nom;
-                if (nom.compare(annee, Qt::CaseInsensitive) == 0)
-                    valeurs << QStringLiteral("2012");
-                else if (nom.compare(mois, Qt::CaseInsensitive) == 0)
-                    valeurs << QStringLiteral("1");
-                else
-                    valeurs << LitChamp(f);
-            }
-            insertions << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(Table, colonnes.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
-        }
+        insertions = InsertionsJanvier2012Paie(*q, Table, annee, mois);
     }
     for (const QString& i : insertions)
         ExecuterSQLPaie(Base, i);

@@ -105,3 +105,26 @@ QString LitChamp(const TField& Champ)
     default: return v.Texte(Champ.AsString());
     }
 }
+
+QStringList InsertionsJanvier2012Paie(TKWEQuery& Requete, const QString& Table, const QString& ChampAnnee,
+                                      const QString& ChampMois)
+{
+    QStringList insertions;
+    for (; !Requete.Eof(); Requete.Next()) {
+        QStringList colonnes, valeurs;
+        for (int i = 0; i < Requete.FieldCount(); ++i) {
+            const TField& f = *Requete.Fields()[i];
+            const QString nom = f.FieldName().section(QLatin1Char('.'), -1);
+            colonnes << nom;
+            if (nom.compare(ChampAnnee, Qt::CaseInsensitive) == 0)
+                valeurs << QStringLiteral("2012");
+            else if (nom.compare(ChampMois, Qt::CaseInsensitive) == 0)
+                valeurs << QStringLiteral("1");
+            else
+                valeurs << LitChamp(f);
+        }
+        insertions << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(Table, colonnes.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
+    }
+    return insertions;
+}

@@ -45,5 +45,9 @@ QString LitBooleen(bool Valeur);
 QString LitNombre(double Valeur);
 // The literal of a field's value by its type: NULL for a null value.
 QString LitChamp(const TField& Champ);
+// One INSERT INTO Table per row of Requete, read to its end: every column copied as a literal, but
+// ChampAnnee set to 2012 and ChampMois to 1 (a row carried over to January 2012).
+QStringList InsertionsJanvier2012Paie(TKWEQuery& Requete, const QString& Table, const QString& ChampAnnee,
+                                      const QString& ChampMois);
 // The number of a field, NULL when it is null.
 QString LitNombreOuNull(const TField& Champ);
