@@ -27,52 +27,21 @@ std::vector<TTypeValeurNET> TagsOxa(const char* Lettres)
     return oxasvc::TagsSvc(Lettres);
 }
 
-void ResultatOxa(TMembreOxaClient& m, const QString& Resultat)
-{
-    if (Resultat.startsWith(QLatin1Char('@'))) {
-        m.Resultat = TTypeValeurNET::Objet;
-        m.ClasseResultat = Resultat.mid(1);
-    } else if (Resultat != QLatin1String("-")) {
-        m.Resultat = TagsOxa(Resultat.toLatin1().constData()).front();
-    }
-}
-
 void MethodeOxa(TServiceOxaClient& s, const QString& Classe, const QString& Nom, const char* Parametres,
                 const QString& Resultat, TActionOxa Action = {})
 {
-    TMembreOxaClient m;
-    m.Classe = Classe;
-    m.Nom = Nom;
-    m.Parametres = TagsOxa(Parametres);
-    ResultatOxa(m, Resultat);
-    m.Action = std::move(Action);
-    s.AjouterMembre(std::move(m));
+    oxasvc::MethodeSvc(s, Classe, Nom, Parametres, Resultat, std::move(Action));
 }
 
 void ProprietesOxa(TServiceOxaClient& s, const QString& Classe, const QString& Type, const char* Noms, bool Ecriture,
                    TActionOxa Action = {})
 {
-    for (const QString& nom : QString::fromLatin1(Noms).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        TMembreOxaClient m;
-        m.Classe = Classe;
-        m.Nom = nom;
-        m.Genre = TMembreOxaClient::TGenre::Propriete;
-        m.Ecriture = Ecriture;
-        ResultatOxa(m, Type);
-        m.Action = Action;
-        s.AjouterMembre(std::move(m));
-    }
+    oxasvc::ProprietesSvc(s, Classe, Type, Noms, Ecriture, std::move(Action));
 }
 
 void ConstructeurOxa(TServiceOxaClient& s, const QString& Classe, const char* Parametres, TActionOxa Action = {})
 {
-    TMembreOxaClient m;
-    m.Classe = Classe;
-    m.Nom = QStringLiteral("Create");
-    m.Genre = TMembreOxaClient::TGenre::Constructeur;
-    m.Parametres = TagsOxa(Parametres);
-    m.Action = std::move(Action);
-    s.AjouterMembre(std::move(m));
+    oxasvc::ConstructeurSvc(s, Classe, Parametres, std::move(Action));
 }
 
 TValeurNET RienOxa() { return TValeurNET(); }
