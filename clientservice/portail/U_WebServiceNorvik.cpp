@@ -281,6 +281,25 @@ QString TWebServiceNorvik::Authentification(const QString& Identifiant, const QS
     return FUUID;
 }
 
+QString TWebServiceNorvik::TelechargerFichier(const QString& CheminApi, qint64 DocID, QIODevice& Flux, bool Ged)
+{
+    KWELog::Ecrire(QStringLiteral("DownloadDocument: %1").arg(DocID));
+    FRetourValeur.clear();
+    FStatus.clear();
+    Preparer(TMethode::GET, Chemin(CheminApi));
+    WebPost->SetMemoryStreamFichier(&Flux);
+    try {
+        EnvoyerRegle400();
+    } catch (...) {
+        WebPost->SetMemoryStreamFichier(nullptr);
+        throw;
+    }
+    WebPost->SetMemoryStreamFichier(nullptr);
+    FStatus = WebPost->StatusCode();
+    FStatusTexte = WebPost->StatusTexte();
+    return NomFichierContentDisposition(WebPost->ContentDisposition(), Ged);
+}
+
 // ---- TWebServiceCarvel ----
 
 QString TWebServiceCarvel::AdressePaniere() const
@@ -442,21 +461,7 @@ bool TWebServiceCarvel::SupprimerDocumentCarvel(int DocId)
 
 QString TWebServiceCarvel::DownloadDocument(qint64 DocID, QIODevice& MemoryStream)
 {
-    KWELog::Ecrire(QStringLiteral("DownloadDocument: %1").arg(DocID));
-    FRetourValeur.clear();
-    FStatus.clear();
-    Preparer(TMethode::GET, Chemin(QStringLiteral("panieres/documents/%1/fichier").arg(DocID)));
-    WebPost->SetMemoryStreamFichier(&MemoryStream);
-    try {
-        EnvoyerRegle400();
-    } catch (...) {
-        WebPost->SetMemoryStreamFichier(nullptr);
-        throw;
-    }
-    WebPost->SetMemoryStreamFichier(nullptr);
-    FStatus = WebPost->StatusCode();
-    FStatusTexte = WebPost->StatusTexte();
-    return NomFichierContentDisposition(WebPost->ContentDisposition(), false);
+    return TelechargerFichier(QStringLiteral("panieres/documents/%1/fichier").arg(DocID), DocID, MemoryStream, false);
 }
 
 bool TWebServiceCarvel::ChangerReservation(qint64 DocID, const QString& Trace, const QString& Operation)
@@ -582,21 +587,7 @@ QString TWebServiceGED::GetNomDocumentGED(int DocId)
 
 QString TWebServiceGED::DownloadDocumentGED(qint64 DocID, QIODevice& MemoryStream)
 {
-    KWELog::Ecrire(QStringLiteral("DownloadDocument: %1").arg(DocID));
-    FRetourValeur.clear();
-    FStatus.clear();
-    Preparer(TMethode::GET, Chemin(QStringLiteral("ged/documents/%1/fichier").arg(DocID)));
-    WebPost->SetMemoryStreamFichier(&MemoryStream);
-    try {
-        EnvoyerRegle400();
-    } catch (...) {
-        WebPost->SetMemoryStreamFichier(nullptr);
-        throw;
-    }
-    WebPost->SetMemoryStreamFichier(nullptr);
-    FStatus = WebPost->StatusCode();
-    FStatusTexte = WebPost->StatusTexte();
-    return NomFichierContentDisposition(WebPost->ContentDisposition(), true);
+    return TelechargerFichier(QStringLiteral("ged/documents/%1/fichier").arg(DocID), DocID, MemoryStream, true);
 }
 
 bool TWebServiceGED::EnvoyerDocumentGED(const QString& CheminDocument, int ArboGEDID)

@@ -78,6 +78,9 @@ protected:
     void Envoyer();
     // Sends; a 400 answer is not raised (the caller reads the status); anything else is.
     void EnvoyerRegle400();
+    // GET of a document's file at CheminApi into Flux; the name of its Content-Disposition (Ged:
+    // the filed-document rule).
+    QString TelechargerFichier(const QString& CheminApi, qint64 DocID, QIODevice& Flux, bool Ged);
     QString ReponseReparee() const;
 
     QString FRetourValeur;
