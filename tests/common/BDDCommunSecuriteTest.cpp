@@ -12,6 +12,7 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
 #include "platform/jet/DAO.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -248,17 +249,9 @@ TEST_F(SecuriteDossierBase, UnPlanDeClassementSAjouteUneFoisPuisSeModifie)
 }
 
 // The client service's connection as the system-account lookup sees it; notes its calls.
-class TConnexionCompteSecurite : public TIConnexion {
+class TConnexionCompteSecurite : public TIConnexionFactice {
 public:
     TConnexionCompteSecurite(QStringList& Appels, bool Accessible, bool Refus) : FAppels(Appels), FAccessible(Accessible), FRefus(Refus) {}
-    QString GetMessageErreur() const override { return {}; }
-    QString GetMessageErreurComplet() const override { return {}; }
-    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
-    QString GetServeur() const override { return {}; }
-    QString GetDatabase() const override { return {}; }
-    bool GetCollab(QString&, QString&) override { return false; }
     TKWEConnexionSysteme GetCompteKWESys(const QString& Cle) override
     {
         FAppels << QStringLiteral("GetCompteKWESys ") + Cle;
@@ -266,20 +259,12 @@ public:
             throw Exception(QStringLiteral("clé refusée"));
         return {QStringLiteral("kwesys"), QStringLiteral("s3cret")};
     }
-    void AjouterVersionProduit(int, const QString&) override {}
-    TypeIDossier GetDossier(const QString&) override { return {}; }
-    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
-    bool MajNecessaire(const QString&, const QString&) override { return false; }
-    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
     bool Connecter() override
     {
         FAppels << QStringLiteral("Connecter");
         return true;
     }
     bool MySqlAccessible() override { return FAccessible; }
-    bool BaseOxaClientNomade() override { return false; }
-    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 
 private:
     QStringList& FAppels;

@@ -5,6 +5,7 @@
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_Utilisateur.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -15,20 +16,12 @@
 namespace {
 
 // A connection dialogue with a fixed answer to each question, writing the calls in a journal.
-class TConnexionInfosUtilisateurDouble : public TIConnexion {
+class TConnexionInfosUtilisateurDouble : public TIConnexionFactice {
 public:
     TConnexionInfosUtilisateurDouble(QStringList& Journal, bool Accessible, bool Connecte, QString Photo)
         : FJournal(Journal), FAccessible(Accessible), FConnecte(Connecte), FPhoto(std::move(Photo))
     {
     }
-    QString GetMessageErreur() const override { return {}; }
-    QString GetMessageErreurComplet() const override { return {}; }
-    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
-    QString GetServeur() const override { return {}; }
-    QString GetDatabase() const override { return {}; }
-    bool GetCollab(QString&, QString&) override { return false; }
     bool GetCollaborateur(TKWECollaborateurOxa& Collaborateur) override
     {
         FJournal << QStringLiteral("GetCollaborateur");
@@ -42,13 +35,6 @@ public:
         FJournal << QStringLiteral("RecupererPhotoCollaborateur");
         return FPhoto;
     }
-    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return {}; }
-    void AjouterVersionProduit(int, const QString&) override {}
-    TypeIDossier GetDossier(const QString&) override { return {}; }
-    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
-    bool MajNecessaire(const QString&, const QString&) override { return false; }
-    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
     bool Connecter() override
     {
         FJournal << QStringLiteral("Connecter");
@@ -59,8 +45,6 @@ public:
         FJournal << QStringLiteral("MySqlAccessible");
         return FAccessible;
     }
-    bool BaseOxaClientNomade() override { return false; }
-    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 
 private:
     QStringList& FJournal;
