@@ -20,6 +20,7 @@
 #include "forms/F_Attente.h"
 #include "forms/U_KweMultiEcrans.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -44,7 +45,7 @@ kwebases::TDescriptionBase DescriptionCommunOuverture()
 
 // A connection dialogue that writes what it is asked in a journal, with the progress of the
 // opening's waiting component at the time of the call.
-class TConnexionOuvertureCommun : public TIConnexion {
+class TConnexionOuvertureCommun : public TIConnexionFactice {
 public:
     TConnexionOuvertureCommun(QStringList& Journal, TAttente* Attente, bool Accessible)
         : FJournal(Journal), FAttente(Attente), FAccessible(Accessible)
@@ -52,22 +53,10 @@ public:
     }
     QString GetMessageErreur() const override { return QStringLiteral("serveur muet"); }
     QString GetMessageErreurComplet() const override { return QStringLiteral("serveur muet (détail)"); }
-    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
-    QString GetServeur() const override { return {}; }
-    QString GetDatabase() const override { return {}; }
-    bool GetCollab(QString&, QString&) override { return false; }
-    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return {}; }
     void AjouterVersionProduit(int Produit, const QString& Version) override
     {
         FJournal << QStringLiteral("AjouterVersionProduit %1 %2").arg(Produit).arg(Version);
     }
-    TypeIDossier GetDossier(const QString&) override { return {}; }
-    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
-    bool MajNecessaire(const QString&, const QString&) override { return false; }
-    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
     bool Connecter() override
     {
         FJournal << QStringLiteral("Connecter") + Avancement();
@@ -78,8 +67,6 @@ public:
         FJournal << QStringLiteral("MySqlAccessible") + Avancement();
         return FAccessible;
     }
-    bool BaseOxaClientNomade() override { return false; }
-    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 
 private:
     QString Avancement() const

@@ -18,6 +18,7 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -548,7 +549,7 @@ TEST_F(LiaisonBaseFixture, LaConnexionEntrepriseRefuseeTermineSansRienOuvrir)
 // ---- MySQL bases: the client-service dialogue and the web dossier copy ----
 
 // A client-service connection that answers as told and notes what it is asked.
-class TDialogueConnexionLiaison : public TIConnexion {
+class TDialogueConnexionLiaison : public TIConnexionFactice {
 public:
     struct TReponses {
         bool Maintenance = true;
@@ -558,8 +559,6 @@ public:
     TDialogueConnexionLiaison(TReponses Reponses, QStringList& Appels) : FReponses(Reponses), FAppels(Appels) {}
     QString GetMessageErreur() const override { return QStringLiteral("court"); }
     QString GetMessageErreurComplet() const override { return QStringLiteral("complet"); }
-    bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
     bool ConnectMaintenance(const QString& Utilisateur, const QString& MotDePasse, const QString& Adresse) override
     {
         FAppels << QStringLiteral("ConnectMaintenance|%1|%2|%3").arg(Utilisateur, MotDePasse, Adresse);
@@ -567,9 +566,7 @@ public:
     }
     QString GetServeur() const override { return QString(); }
     QString GetDatabase() const override { return QString(); }
-    bool GetCollab(QString&, QString&) override { return false; }
     TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return TKWEConnexionSysteme(); }
-    void AjouterVersionProduit(int, const QString&) override {}
     TypeIDossier GetDossier(const QString&) override { return TypeIDossier(); }
     TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return TKWEEnvironnement(); }
     bool MajNecessaire(const QString& Nom, const QString& Description) override
@@ -582,11 +579,6 @@ public:
         FAppels << QStringLiteral("MettreAJourBaseSQL|%1|%2|%3").arg(Nom, Description, Dump);
         return FReponses.MiseAJour;
     }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool Connecter() override { return false; }
-    bool MySqlAccessible() override { return false; }
-    bool BaseOxaClientNomade() override { return false; }
-    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 
 private:
     TReponses FReponses;

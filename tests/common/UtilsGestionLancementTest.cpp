@@ -8,6 +8,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWERegistre.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -41,7 +42,7 @@ public:
     }
 };
 
-class TConnexionLancement : public TIConnexion {
+class TConnexionLancement : public TIConnexionFactice {
 public:
     bool Reussit = true;
     TypeIDossier Dossier;
@@ -49,22 +50,11 @@ public:
     QString GetMessageErreur() const override { return QString(); }
     QString GetMessageErreurComplet() const override { return QString(); }
     bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return Reussit; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
     QString GetServeur() const override { return QString(); }
     QString GetDatabase() const override { return QString(); }
-    bool GetCollab(QString&, QString&) override { return false; }
-    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return {}; }
-    void AjouterVersionProduit(int, const QString&) override {}
     TypeIDossier GetDossier(const QString&) override { return Dossier; }
     TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return Env; }
-    bool MajNecessaire(const QString&, const QString&) override { return false; }
-    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
     bool Connecter() override { return Reussit; }
-    bool MySqlAccessible() override { return false; }
-    bool BaseOxaClientNomade() override { return false; }
-    TArrayOfKWESociete ListeCabinetsAutorises() override { return {}; }
 };
 
 class LancementConnexion : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include "common/U_DialogueOxaClientContrat.h"
 #include "forms/mdBUTTONS.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 namespace {
 
 // A connection of the client service that only answers the calls of the chooser.
-class TConnexionListeSocieteTest : public TIConnexion {
+class TConnexionListeSocieteTest : public TIConnexionFactice {
 public:
     bool Accessible = true, Connecte = true;
     TArrayOfKWESociete Societes;
@@ -27,21 +28,10 @@ public:
     QString GetMessageErreur() const override { return QString(); }
     QString GetMessageErreurComplet() const override { return QString(); }
     bool Connecter(const QString&, const QString&, const QString&, const QString&) override { return Connecte; }
-    bool ConnectAvecIHM(const QString&, const QString&, const QString&, const QString&) override { return false; }
-    bool ConnectMaintenance(const QString&, const QString&, const QString&) override { return false; }
     QString GetServeur() const override { return QString(); }
     QString GetDatabase() const override { return QString(); }
-    bool GetCollab(QString&, QString&) override { return false; }
-    TKWEConnexionSysteme GetCompteKWESys(const QString&) override { return {}; }
-    void AjouterVersionProduit(int, const QString&) override {}
-    TypeIDossier GetDossier(const QString&) override { return {}; }
-    TKWEEnvironnement RecupererEnvironnementParDossier(const QString&) override { return {}; }
-    bool MajNecessaire(const QString&, const QString&) override { return false; }
-    bool MettreAJourBaseSQL(const QString&, const QString&, const QString&) override { return false; }
-    bool CreerBaseDeDonneesSQL(const QString&, const QString&, const QString&) override { return false; }
     bool Connecter() override { return Connecte; }
     bool MySqlAccessible() override { return Accessible; }
-    bool BaseOxaClientNomade() override { return false; }
     TArrayOfKWESociete ListeCabinetsAutorises() override
     {
         ++*AppelsListe;
