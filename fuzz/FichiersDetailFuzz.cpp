@@ -4,6 +4,7 @@
 // a refusal leaves the lines as they were), the rate columns of the management-centre files
 // (added once), rows removed by their first value and the template named by a file name.
 #include "core/U_EGestion.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exception.h"
 #include "schema/compta/U_FichiersDetail.h"
 
@@ -11,6 +12,12 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    kwefuzz::Preparer();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
