@@ -75,19 +75,20 @@ const QString KModeleAlignement = QStringLiteral("Merci#(Numéro) NUM TEXT(3);(A
 const QString KAncienAlignement =
     QStringLiteral("Ancien#(Numéro) NUM TEXT(3);(Ville) VIL TEXT(50);(Adresse) ADR TEXT(80);(Locaux) -NBL DOUBLE;(Note) OBS TEXT(20);");
 
-struct CasAlignementDetail {
+// The lines of a file before, whether the operation changes them, and after.
+struct CasLignesDetail {
     std::string Nom;
     QStringList Avant;
     bool Change;
     QStringList Apres;
 };
-KWE_CAS_NOMME(CasAlignementDetail, Nom)
+KWE_CAS_NOMME(CasLignesDetail, Nom)
 
-class FichiersDetailAlignement : public ::testing::TestWithParam<CasAlignementDetail> {};
+class FichiersDetailAlignement : public ::testing::TestWithParam<CasLignesDetail> {};
 
 TEST_P(FichiersDetailAlignement, BringsTheRecordsToTheTemplateColumns)
 {
-    const CasAlignementDetail& c = GetParam();
+    const CasLignesDetail& c = GetParam();
     QStringList lignes = c.Avant;
     EXPECT_EQ(AlignerColonnesDetail(lignes, KModeleAlignement, QStringLiteral("f.det")), c.Change);
     EXPECT_EQ(lignes, c.Apres);
@@ -99,27 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
     Alignement, FichiersDetailAlignement,
     ::testing::Values(
         // Reordered, VIL dropped, PAY new and empty; a blank line stays blank.
-        CasAlignementDetail{"ancien_entete_enregistrements_conformes",
+        CasLignesDetail{"ancien_entete_enregistrements_conformes",
                             {KAncienAlignement, QStringLiteral("001;Paris;1 rue A;2;note"), QString(), QStringLiteral("002;Lyon;;3;x;")},
                             true,
                             {KModeleAlignement, QStringLiteral("001;1 rue A;;2;"), QString(), QStringLiteral("002;;;3;")}},
         // A matching header: nothing changes, whatever the records.
-        CasAlignementDetail{"entete_conforme_rien_ne_change",
+        CasLignesDetail{"entete_conforme_rien_ne_change",
                             {KModeleAlignement, QStringLiteral("001;x")},
                             false,
                             {KModeleAlignement, QStringLiteral("001;x")}},
         // Same columns under other names' case and another text: nothing changes.
-        CasAlignementDetail{"noms_sans_casse",
+        CasLignesDetail{"noms_sans_casse",
                             {QStringLiteral("Autre#(a) num TEXT;(b) Adr TEXT;(c) pay TEXT;(d) -nbl DOUBLE"), QStringLiteral("1;2;3;4")},
                             false,
                             {QStringLiteral("Autre#(a) num TEXT;(b) Adr TEXT;(c) pay TEXT;(d) -nbl DOUBLE"), QStringLiteral("1;2;3;4")}},
         // A renamed column with records already of the template's count: only the header.
-        CasAlignementDetail{"entete_seul",
+        CasLignesDetail{"entete_seul",
                             {QStringLiteral("V#(a) NUM TEXT;(b) ADR TEXT;(c) PAYS TEXT;(d) NBL DOUBLE"), QStringLiteral("1;2;3;4;")},
                             true,
                             {KModeleAlignement, QStringLiteral("1;2;3;4;")}},
-        CasAlignementDetail{"sans_enregistrement", {KAncienAlignement}, true, {KModeleAlignement}},
-        CasAlignementDetail{"fichier_vide", {}, false, {}}),
+        CasLignesDetail{"sans_enregistrement", {KAncienAlignement}, true, {KModeleAlignement}},
+        CasLignesDetail{"fichier_vide", {}, false, {}}),
     kwetest::NomDuCas());
 
 TEST(FichiersDetail, RecordsMatchingNeitherHeaderAreRefused)
@@ -137,19 +138,11 @@ TEST(FichiersDetail, RecordsMatchingNeitherHeaderAreRefused)
 
 // ---- Rate columns of the management-centre files ----
 
-struct CasTauxOGDetail {
-    std::string Nom;
-    QStringList Avant;
-    bool Change;
-    QStringList Apres;
-};
-KWE_CAS_NOMME(CasTauxOGDetail, Nom)
-
-class FichiersDetailTauxOG : public ::testing::TestWithParam<CasTauxOGDetail> {};
+class FichiersDetailTauxOG : public ::testing::TestWithParam<CasLignesDetail> {};
 
 TEST_P(FichiersDetailTauxOG, AddsTwoZeroRatesAfterAUT2)
 {
-    const CasTauxOGDetail& c = GetParam();
+    const CasLignesDetail& c = GetParam();
     QStringList lignes = c.Avant;
     EXPECT_EQ(AjouterTauxDetailOG(lignes), c.Change);
     EXPECT_EQ(lignes, c.Apres);
@@ -162,19 +155,19 @@ const QString KEnteteOGApres =
 INSTANTIATE_TEST_SUITE_P(
     TauxOG, FichiersDetailTauxOG,
     ::testing::Values(
-        CasTauxOGDetail{"trois_champs_deux_champs",
+        CasLignesDetail{"trois_champs_deux_champs",
                         {KEnteteOG, QStringLiteral("1;2;x"), QStringLiteral("1;2"), QStringLiteral("1;2;x;y")},
                         true,
                         {KEnteteOGApres, QStringLiteral("1;2;0;0;x"), QStringLiteral("1;2;0;0"), QStringLiteral("1;2;0;0;x;y")}},
         // An empty first value keeps its place; a short record is completed; a blank line stays.
-        CasTauxOGDetail{"premiere_valeur_vide_ligne_courte",
+        CasLignesDetail{"premiere_valeur_vide_ligne_courte",
                         {KEnteteOG, QStringLiteral(";2;x"), QStringLiteral("1"), QString()},
                         true,
                         {KEnteteOGApres, QStringLiteral(";2;0;0;x"), QStringLiteral("1;;0;0"), QString()}},
-        CasTauxOGDetail{"deja_aut3", {KEnteteOGApres, QStringLiteral("1;2;0;0;x")}, false, {KEnteteOGApres, QStringLiteral("1;2;0;0;x")}},
-        CasTauxOGDetail{"sans_aut2", {QStringLiteral("T#(a) AUT1 DOUBLE;"), QStringLiteral("1")}, false,
+        CasLignesDetail{"deja_aut3", {KEnteteOGApres, QStringLiteral("1;2;0;0;x")}, false, {KEnteteOGApres, QStringLiteral("1;2;0;0;x")}},
+        CasLignesDetail{"sans_aut2", {QStringLiteral("T#(a) AUT1 DOUBLE;"), QStringLiteral("1")}, false,
                         {QStringLiteral("T#(a) AUT1 DOUBLE;"), QStringLiteral("1")}},
-        CasTauxOGDetail{"vide", {}, false, {}}),
+        CasLignesDetail{"vide", {}, false, {}}),
     kwetest::NomDuCas());
 
 // ---- Rows removed, header replaced, template of a file ----

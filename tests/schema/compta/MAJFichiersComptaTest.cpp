@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                           LignesAnsiMAJCompta({EnteteDetailMAJ(TEnteteDetailMAJ::H2083M3)})},
         CasEnteteFichiers{"2083M5_2018", QStringLiteral("TMajGestionMotsReserves_DET"), QStringLiteral("2083M5_DET1-1_2018.det"), QByteArray("x\r\n"),
                           LignesAnsiMAJCompta({EnteteDetailMAJ(TEnteteDetailMAJ::H2083M5)})},
-        // The header is Windows-1252 text; H2083M4 keeps its list sources as written.
+        // Rows removed by their first value, the header among them when it holds it.
         CasEnteteFichiers{"2033B_2019_lignes_supprimees", QStringLiteral("TMaj2033B_DET2_1"), QStringLiteral("2033B_DET2-1_2019.det"),
                           LignesAnsiMAJCompta({QStringLiteral("Entête"), QStringLiteral("AUT-Réintégrations diverses;10"), QStringLiteral("AUT-Autres;5")}),
                           LignesAnsiMAJCompta({QStringLiteral("Entête"), QStringLiteral("AUT-Autres;5")})},
