@@ -4,6 +4,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
 #include "core/U_Zip.h"
+#include "platform/rtl/Exception.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/compta/U_MAJFichiersCompta.h"
 #include "tests/fixtures/TestSupport.h"
@@ -216,6 +217,21 @@ INSTANTIATE_TEST_SUITE_P(
         CasEnteteFichiers{"2033B_2021_intact", QStringLiteral("TMaj2033B_DET2_1"), QStringLiteral("2033B_DET2-1_2021.det"),
                           LignesAnsiMAJCompta({QStringLiteral("AUT-Réintégrations diverses;10")}), QByteArray("<same>")}),
     kwetest::NomDuCas());
+
+// A file marked UTF-8 whose bytes are not UTF-8 cannot be written back as it was read: the step
+// stops and the file keeps every byte.
+TEST(MAJFichiersCompta, AFileThatCannotBeReadBackIsLeftAsItWas)
+{
+    TBancMAJCompta banc;
+    banc.ConstruireDossier(kwemajcompta::DescriptionDossierCompta());
+    const QByteArray avant("\xEF\xBB\xBF" "ancien\r\nA\xE9;1\r\n");
+    const QString fichier = EcrireFichierMAJCompta(banc.RepDossier() + QStringLiteral("/2053_DET1-1_2017.det"), avant);
+    std::unique_ptr<TExecuter> etape = TExecuter::Creer(QStringLiteral("TMaj2053DET"), banc.FichierDossier());
+    ASSERT_TRUE(etape);
+    EXPECT_THROW(etape->Executer(), EInOutError);
+    EXPECT_EQ(LireFichierMAJCompta(fichier), avant);
+    EXPECT_EQ(QDir(banc.RepDossier()).entryList({QStringLiteral("*.det*")}, QDir::Files), QStringList{QStringLiteral("2053_DET1-1_2017.det")});
+}
 
 TEST(MAJFichiersCompta, HeaderTextsKeepTheirListSources)
 {
