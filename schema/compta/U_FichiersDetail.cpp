@@ -37,6 +37,9 @@ QStringList DecouperLignesDetail(const QString& Texte)
 
 QString DecoderUnicodeDetail(const QByteArray& Octets, QStringConverter::Encoding Encodage)
 {
+    // A byte left over after the last UTF-16 unit would be lost in a rewrite.
+    if (Encodage != QStringConverter::Utf8 && Octets.size() % 2 != 0)
+        throw EInOutError(QStringLiteral("Le fichier de détail n'est pas un texte valide."));
     QStringDecoder decodeur(Encodage, QStringConverter::Flag::Stateless);
     QString texte = decodeur.decode(Octets);
     if (decodeur.hasError())

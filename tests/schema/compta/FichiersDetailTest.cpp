@@ -48,13 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                           QByteArray("\xEF\xBB\xBF" "D\xC3\xA9tail\r\n")},
         CasEncodageDetail{"utf16le_marque", QByteArray("\xFF\xFE" "a\0\xB0\0\r\0\n\0", 10), TEncodageDetail::Utf16LE, {QStringLiteral("a°")},
                           QByteArray("\xFF\xFE" "a\0\xB0\0\r\0\n\0", 10)},
+        // A lone surrogate goes back as it came.
+        CasEncodageDetail{"utf16le_demi_paire", QByteArray("\xFF\xFE" "\0\xD8" "a\0", 6), TEncodageDetail::Utf16LE,
+                          {QString(QChar(0xD800)) + QLatin1Char('a')}, QByteArray("\xFF\xFE" "\0\xD8" "a\0\r\0\n\0", 10)},
         CasEncodageDetail{"utf16be_marque", QByteArray("\xFE\xFF\0a\0\xB0\0\r\0\n", 10), TEncodageDetail::Utf16BE, {QStringLiteral("a°")},
                           QByteArray("\xFE\xFF\0a\0\xB0\0\r\0\n", 10)}),
     kwetest::NomDuCas());
 
-TEST(FichiersDetail, RefusesInvalidTextAfterAMark)
+TEST(FichiersDetail, RefusesTextThatWouldNotBeWrittenBackAsRead)
 {
-    EXPECT_THROW(DecoderFichierDetail(QByteArray("\xEF\xBB\xBF" "a\xFF\r\n")), EInOutError);
+    // Not UTF-8 after the UTF-8 mark; a byte left over after the UTF-16 units.
+    for (const QByteArray& octets : {QByteArray("\xEF\xBB\xBF" "a\xFF\r\n"), QByteArray("\xFF\xFE" "a\0b", 5)})
+        EXPECT_THROW(DecoderFichierDetail(octets), EInOutError) << octets.toHex().toStdString();
 }
 
 // ---- Columns of a header ----
