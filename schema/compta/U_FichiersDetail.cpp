@@ -40,7 +40,8 @@ QString DecoderUnicodeDetail(const QByteArray& Octets, QStringConverter::Encodin
     // A byte left over after the last UTF-16 unit would be lost in a rewrite.
     if (Encodage != QStringConverter::Utf8 && Octets.size() % 2 != 0)
         throw EInOutError(QStringLiteral("Le fichier de détail n'est pas un texte valide."));
-    QStringDecoder decodeur(Encodage, QStringConverter::Flag::Stateless);
+    // The mark is already taken off: a second one at the start of the text is text.
+    QStringDecoder decodeur(Encodage, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString texte = decodeur.decode(Octets);
     if (decodeur.hasError())
         throw EInOutError(QStringLiteral("Le fichier de détail n'est pas un texte valide."));
@@ -113,7 +114,7 @@ QByteArray EncoderFichierDetail(const TFichierDetail& Fichier)
     case TEncodageDetail::Utf16LE:
     case TEncodageDetail::Utf16BE: {
         const bool le = Fichier.Encodage == TEncodageDetail::Utf16LE;
-        QStringEncoder encodeur(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringEncoder encodeur(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         const QByteArray corps = encodeur.encode(texte);
         return (le ? KMarqueUtf16LEDetail : KMarqueUtf16BEDetail) + corps;
     }

@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone surrogate goes back as it came.
         CasEncodageDetail{"utf16le_demi_paire", QByteArray("\xFF\xFE" "\0\xD8" "a\0", 6), TEncodageDetail::Utf16LE,
                           {QString(QChar(0xD800)) + QLatin1Char('a')}, QByteArray("\xFF\xFE" "\0\xD8" "a\0\r\0\n\0", 10)},
+        // A zero-width no-break space opening the text after the mark is text, kept.
+        CasEncodageDetail{"utf16be_espace_insecable_nul_en_tete", QByteArray("\xFE\xFF\xFE\xFF", 4), TEncodageDetail::Utf16BE,
+                          {QString(QChar(0xFEFF))}, QByteArray("\xFE\xFF\xFE\xFF\0\r\0\n", 8)},
+        CasEncodageDetail{"utf8_espace_insecable_nul_en_tete", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), TEncodageDetail::Utf8,
+                          {QString(QChar(0xFEFF)) + QLatin1Char('a')}, QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a\r\n")},
         CasEncodageDetail{"utf16be_marque", QByteArray("\xFE\xFF\0a\0\xB0\0\r\0\n", 10), TEncodageDetail::Utf16BE, {QStringLiteral("a°")},
                           QByteArray("\xFE\xFF\0a\0\xB0\0\r\0\n", 10)}),
     kwetest::NomDuCas());
