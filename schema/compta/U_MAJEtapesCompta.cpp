@@ -6,6 +6,8 @@
 #include "schema/compta/U_MAJCorrectionsCompta.h"
 #include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
 #include "schema/compta/U_MAJNotesComptes.h"
+#include "schema/compta/U_MAJFichiersCompta.h"
+#include "schema/compta/U_MAJFichiersCompta_Indices.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -51,6 +53,24 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
     DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
+    // Steps on the dossier's files: detail files, layouts, compaction, archive, menu files.
+    DeclarerEtapeCompta<TMaj2036DET>(Noms, "TMaj2036DET");
+    DeclarerEtapeCompta<TMaj2072DET>(Noms, "TMaj2072DET");
+    DeclarerEtapeCompta<TMajCdeOG56>(Noms, "TMajCdeOG56");
+    DeclarerEtapeCompta<TMajSupFdpage>(Noms, "TMajSupFdpage");
+    DeclarerEtapeCompta<TMajFormatIndice>(Noms, "TMajFormatIndice");
+    DeclarerEtapeCompta<TMajFormatIndiceA15>(Noms, "TMajFormatIndiceA15");
+    DeclarerEtapeCompta<TMaj2902>(Noms, "TMaj2902");
+    DeclarerEtapeCompta<TMajOG_DET>(Noms, "TMajOG_DET");
+    DeclarerEtapeCompta<TMajRecup2069RCI_2016>(Noms, "TMajRecup2069RCI_2016");
+    DeclarerEtapeCompta<TMajCompacterBase>(Noms, "TMajCompacterBase");
+    DeclarerEtapeCompta<TMaj2053DET>(Noms, "TMaj2053DET");
+    DeclarerEtapeCompta<TMaj2035A>(Noms, "TMaj2035A");
+    DeclarerEtapeCompta<TMajMenuComplementaire>(Noms, "TMajMenuComplementaire");
+    DeclarerEtapeCompta<TMajSauvegarderAOK>(Noms, "TMajSauvegarderAOK");
+    DeclarerEtapeCompta<TMajChangeNomChamp2072C3_DET>(Noms, "TMajChangeNomChamp2072C3_DET");
+    DeclarerEtapeCompta<TMajGestionMotsReserves_DET>(Noms, "TMajGestionMotsReserves_DET");
+    DeclarerEtapeCompta<TMaj2033B_DET2_1>(Noms, "TMaj2033B_DET2_1");
 }
 }   // namespace
 

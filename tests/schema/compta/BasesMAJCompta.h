@@ -11,6 +11,7 @@
 #include "core/U_Executer.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "platform/jet/JetBase.h"
+#include "platform/rtl/CodePage.h"
 #include "schema/U_MAJBase.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/compta/U_MAJEtapesCompta.h"
@@ -18,6 +19,7 @@
 #include "tests/schema/commun/BasesMAJCommun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -227,5 +229,43 @@ private:
     QTemporaryDir FDossier;
     std::vector<std::unique_ptr<TKWEDataBase>> FAlias;
 };
+
+// ---- Files of the dossier folder, the report layouts folder and the program folder ----
+
+// Writes the bytes of a file, creating its folder; the file's path.
+inline QString EcrireFichierMAJCompta(const QString& Chemin, const QByteArray& Octets)
+{
+    QDir().mkpath(QFileInfo(Chemin).absolutePath());
+    QFile f(Chemin);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << Chemin.toStdString();
+    f.write(Octets);
+    return Chemin;
+}
+// The bytes of a file; "<absent>" when it does not exist.
+inline QByteArray LireFichierMAJCompta(const QString& Chemin)
+{
+    QFile f(Chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<absent>");
+    return f.readAll();
+}
+// Lines joined with CR LF after each, in Windows-1252.
+inline QByteArray LignesAnsiMAJCompta(const QStringList& Lignes)
+{
+    QByteArray r;
+    for (const QString& l : Lignes)
+        r += StringToAnsi(l) + "\r\n";
+    return r;
+}
+// The bench's folders as the settings: report layouts in "Etats", program files in "Programme",
+// the commons folder the bench's own and the accounting data folder its root (dossier "01 D1").
+inline void ParametrerRepertoiresMAJCompta(const TBancMAJCompta& Banc)
+{
+    ParametrageCommun().RepEtat = Banc.Rep() + QStringLiteral("/Etats");
+    ParametrageCommun().RepProgramme = Banc.Rep() + QStringLiteral("/Programme");
+    ParametrageCommun().RepCompta = Banc.Rep();
+    QDir().mkpath(ParametrageCommun().RepEtat);
+    QDir().mkpath(ParametrageCommun().RepProgramme);
+}
 
 }   // namespace kwemajcompta
