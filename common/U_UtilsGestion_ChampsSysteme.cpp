@@ -8,7 +8,6 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-#include "printing/miseenpage/U_CreationComposants.h"
 
 #include <QSet>
 #include <map>
@@ -142,7 +141,7 @@ bool LireValeurChampSysteme(const QString& Base, const QString& Sql, QString& Va
 }
 
 // General, date and count fields; false when the code is none of them.
-bool EvaluerChampGeneral(TCChampDynamique& Champ, const TPeriodes& P, QChar Monnaie)
+bool EvaluerChampGeneral(TChampSysteme& Champ, const TPeriodes& P, QChar Monnaie)
 {
     const QString& c = Champ.Code();
     const QString croix = QStringLiteral("X");
@@ -192,7 +191,7 @@ bool EvaluerChampGeneral(TCChampDynamique& Champ, const TPeriodes& P, QChar Monn
     return true;
 }
 
-bool EvaluerChampDate(TCChampDynamique& Champ, const TPeriodes& P)
+bool EvaluerChampDate(TChampSysteme& Champ, const TPeriodes& P)
 {
     const QString& c = Champ.Code();
     if (!c.startsWith(QStringLiteral("DATE_")))
@@ -238,7 +237,7 @@ bool EvaluerChampDate(TCChampDynamique& Champ, const TPeriodes& P)
 }
 
 // NB_MOIS_ and NB_JOUR_ fields; any error leaves the field empty.
-bool EvaluerChampCompte(TCChampDynamique& Champ, const TPeriodes& P)
+bool EvaluerChampCompte(TChampSysteme& Champ, const TPeriodes& P)
 {
     const QString& c = Champ.Code();
     const bool mois = c.startsWith(QStringLiteral("NB_MOIS_"));
@@ -272,7 +271,7 @@ bool EvaluerChampCompte(TCChampDynamique& Champ, const TPeriodes& P)
 }
 
 // Firm fields and the other fields; false when the code is none of them.
-bool EvaluerChampCabinetEtAutres(TCChampDynamique& Champ)
+bool EvaluerChampCabinetEtAutres(TChampSysteme& Champ)
 {
     const QString& c = Champ.Code();
     TDataModuleBDDCommun* m = DataModuleBDDCommun();
@@ -346,7 +345,20 @@ bool EvaluerChampCabinetEtAutres(TCChampDynamique& Champ)
 
 using namespace champssysteme_detail;
 
-void EvaluerChampSysteme(TCChampDynamique& Champ, const TPeriodes& Periodes, QChar Monnaie)
+void TChampSysteme::SetEnChaine(const QString& Valeur)
+{
+    FValeur = Valeur;
+    FEstNombre = false;
+}
+
+void TChampSysteme::SetEnDecimal(double Valeur)
+{
+    FValeur = FloatToStr(Valeur);
+    FEstNombre = true;
+    FNombre = Valeur;
+}
+
+void EvaluerChampSysteme(TChampSysteme& Champ, const TPeriodes& Periodes, QChar Monnaie)
 {
     Champ.SetEnChaine(KRefChampSysteme);
     const QString& c = Champ.Code();
@@ -363,8 +375,7 @@ void EvaluerChampSysteme(TCChampDynamique& Champ, const TPeriodes& Periodes, QCh
 
 QString ValeurChampSysteme(const QString& Code)
 {
-    TCDyna champ;
-    champ.SetCode(Code);
+    TChampSysteme champ(Code);
     TPeriodes periodes;
     ChargerPeriodesExercices(periodes);
     EvaluerChampSysteme(champ, periodes, MonnaieExerciceEnCours());
