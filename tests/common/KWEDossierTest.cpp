@@ -273,9 +273,56 @@ TEST_F(KWEDossierBases, UnVerrouTenuParUnAutreProcessusAbandonneLaSuppression)
     EXPECT_TRUE(QFile::exists(ldb));
     EXPECT_TRUE(QFile::exists(paie + QStringLiteral("/D_PAIE2024.MDB")));
     EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
+    // Published on the web: the locks are still tried, and the held one decides.
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_PUBLI_WEB_PAIE = TRUE WHERE DOS_CODE = \"P1\""));
+    EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
+              aesdAbandonVerouillePaie);
     fils.closeWriteChannel();
     ASSERT_TRUE(fils.waitForFinished(20000));
     EXPECT_EQ(fils.exitCode(), 0);
+    // Released: the publication is the answer, and the lock file has gone.
+    EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
+              aesdErrDosPubPaie);
+    EXPECT_FALSE(QFile::exists(ldb));
+}
+
+// A copied dossier's bases are detached from their former dossier: PAR_CABDOS emptied in every
+// payroll year that opens (a damaged file is skipped) and in D_COMPTA.MDB's PARAMETRE_COMPTA.
+TEST_F(KWEDossierBases, ReinitialiserDuParCabDosVideLaLiaisonDesBasesCopiees)
+{
+    auto base = [](const QString& Nom, const QString& Table) {
+        kwebases::TDescriptionBase d;
+        d.Nom = Nom;
+        d.Tables = {{Table, QStringLiteral("the detaching of copied bases"), QString(), QStringLiteral("PAR_CABDOS:T50")}};
+        d.Lignes = {{Table, {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
+        return d;
+    };
+    ParametrageCommun().RepCommun = FRep.filePath(QStringLiteral("Commun"));
+    const QString structures = FRep.filePath(QStringLiteral("Commun/Base"));
+    const kwebases::TDescriptionBase paie2024 = base(QStringLiteral("D_PAIE2024"), QStringLiteral("PARAMETRE_PAIE")),
+                                     compta = base(QStringLiteral("D_COMPTA"), QStringLiteral("PARAMETRE_COMPTA"));
+    kwetest::WriteFile(structures + QStringLiteral("/DB_D_PAIE.STRUCT"), kwebases::StructureBase(paie2024));
+    kwetest::WriteFile(structures + QStringLiteral("/DB_D_COMPTA.STRUCT"), kwebases::StructureBase(compta));
+    const QString repPaie = Dossier(QStringLiteral("Paie"), QStringLiteral("D1"));
+    kwetest::WriteFile(repPaie + QStringLiteral("/D_PAIE2023.MDB"), "pas une base");
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                      QStringLiteral("01"), QStringLiteral("D1")));
+    kwebases::TBaseConstruite fichierPaie(paie2024, kwebases::TMoteurBase::Jet, repPaie);
+    kwebases::TBaseConstruite fichierCompta(compta, kwebases::TMoteurBase::Jet, Dossier(QStringLiteral("Compta"), QStringLiteral("D1")));
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                     QStringLiteral("01"), QStringLiteral("D1")));
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta, aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                     QStringLiteral("01"), QStringLiteral("D1")));
+    for (const kwebases::TBaseConstruite* b : {&fichierPaie, &fichierCompta}) {
+        auto lue = b->Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS"));
+        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM ") + b->Description().Tables[0].Nom);
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString(), QString()) << b->Description().Nom.toStdString();
+    }
+    // Neither application among those given: nothing to detach.
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aORI}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                      QStringLiteral("01"), QStringLiteral("D1")));
 }
 
 // ---- The payroll schemas on the private MariaDB ----
