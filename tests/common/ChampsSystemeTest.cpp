@@ -30,13 +30,19 @@ protected:
         DataModuleBDDCommun()->Collaborateur = QStringLiteral("JMARTIN");
     }
     static void Ouvrir(const QString& Dos) { kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), Dos); }
+    // Through the report engine's hook of its dynamic fields, as a printed layout evaluates them.
+    static void EvaluerDyna(TCDyna& Champ, const QString& Code, QChar Monnaie)
+    {
+        Champ.SetCode(Code);
+        TPeriodes periodes;
+        ChargerPeriodesExercices(periodes);
+        Champ.SurEvaluer = [&periodes, Monnaie](TCChampDynamique* c) { EvaluerChampSysteme(*c, periodes, Monnaie); };
+        Champ.Evaluer();
+    }
     static QString Evaluer(const QString& Code, QChar Monnaie)
     {
         TCDyna champ;
-        champ.SetCode(Code);
-        TPeriodes periodes;
-        ChargerPeriodesExercices(periodes);
-        EvaluerChampSysteme(champ, periodes, Monnaie);
+        EvaluerDyna(champ, Code, Monnaie);
         return champ.EnChaine();
     }
     kwebases::TBasesCommunesOuvertes FBases{OuvrirBasesChampsSysteme()};
@@ -126,6 +132,20 @@ TEST_F(ChampsSystemeBases, AvecUnOGALeNumeroDAgrementEstLu)
     EXPECT_EQ(Evaluer(QStringLiteral("OGA_NUM_AGREMENT"), KEurosChamps), QStringLiteral("AGREMENT-1"));
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_ID_OGA = \"OGA9\""));
     EXPECT_EQ(Evaluer(QStringLiteral("OGA_NUM_AGREMENT"), KEurosChamps), QStringLiteral("#REF"));
+}
+
+// Rates and counts reach the field as numbers.
+TEST_F(ChampsSystemeBases, LesTauxEtLesComptesSontDesNombres)
+{
+    Ouvrir(QStringLiteral("D1"));
+    TCDyna taux, mois;
+    EvaluerDyna(taux, QStringLiteral("TAUX_CONV"), KFrancsChamps);
+    EXPECT_DOUBLE_EQ(taux.EnDecimal(), 6.55957);
+    EvaluerDyna(taux, QStringLiteral("TAUX_CONV"), KEurosChamps);
+    // The field keeps its value as text, fifteen significant digits.
+    EXPECT_NEAR(taux.EnDecimal(), 0.1524490172374104, 1e-14);
+    EvaluerDyna(mois, QStringLiteral("NB_MOIS_N1"), KEurosChamps);
+    EXPECT_DOUBLE_EQ(mois.EnDecimal(), 12);
 }
 
 // The value as text with the current year's currency (D2 keeps its accounts in francs).
