@@ -52,21 +52,41 @@ QString JoindreKWEDossier(const QString& Dossier, const QString& Nom)
     return Dossier.isEmpty() ? Nom : QDir(QString(Dossier).replace(QLatin1Char('\\'), QLatin1Char('/'))).filePath(Nom);
 }
 
+// The joined firm and dossier code names one folder inside the root: no separator, not "." or "..".
+bool NomRepertoireSurKWEDossier(const QString& Nom)
+{
+    return !Nom.trimmed().isEmpty() && !Nom.contains(QLatin1Char('/')) && !Nom.contains(QLatin1Char('\\'))
+           && Nom != QStringLiteral(".") && Nom != QStringLiteral("..");
+}
+
+// The dossier's folder under Racine; empty without a root or for a code that would name another
+// folder than one inside it.
+QString RepDossierKWEDossier(const QString& Racine, const QString& CodeCab, const QString& CodeDos)
+{
+    const QString nom = ConcatenerCodeCabDos(CodeCab, CodeDos);
+    if (Racine.trimmed().isEmpty() || !NomRepertoireSurKWEDossier(nom))
+        return QString();
+    return JoindreKWEDossier(Racine, nom);
+}
+
 QString RepComptaKWEDossier(const QString& CodeCab, const QString& CodeDos)
 {
-    return JoindreKWEDossier(ParametrageCommun().RepCompta, ConcatenerCodeCabDos(CodeCab, CodeDos));
+    return RepDossierKWEDossier(ParametrageCommun().RepCompta, CodeCab, CodeDos);
 }
 
 QString RepPaieKWEDossier(const QString& CodeCab, const QString& CodeDos)
 {
-    return JoindreKWEDossier(ParametrageCommun().RepPaie, ConcatenerCodeCabDos(CodeCab, CodeDos));
+    return RepDossierKWEDossier(ParametrageCommun().RepPaie, CodeCab, CodeDos);
 }
 
 bool RepertoireExisteKWEDossier(const QString& Rep) { return !Rep.isEmpty() && QFileInfo(Rep).isDir(); }
 
-// The files of Rep whose names match the wildcard mask (case ignored), in name order.
+// The files of Rep whose names match the wildcard mask (case ignored), in name order; none
+// without a folder.
 QStringList FichiersKWEDossier(const QString& Rep, const QString& Masque)
 {
+    if (Rep.isEmpty())
+        return {};
     QDir d(Rep);
     d.setNameFilters({Masque});
     d.setFilter(QDir::Files | QDir::Hidden | QDir::System);
@@ -93,7 +113,17 @@ bool CommunsJetKWEDossier()
 // The lock file is gone, or has been deleted because nobody holds it.
 bool VerrouLibereKWEDossier(const QString& Rep, const QString& Nom)
 {
-    return TJetVerrou::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
+    return Rep.isEmpty() || TJetVerrou::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
+}
+
+// Before anything is deleted: a code that would lead the deletion out of the dossier folders
+// raises EGestion.
+void VerifierRepertoireAppliKWEDossier(const QString& CodeCab, const QString& CodeDos, TListeAppli Appli)
+{
+    const QString racine = Appli == aPaie ? ParametrageCommun().RepPaie : ParametrageCommun().RepCompta;
+    if ((Appli == aCompta || Appli == aImmo || Appli == aPaie) && !racine.trimmed().isEmpty()
+        && !NomRepertoireSurKWEDossier(ConcatenerCodeCabDos(CodeCab, CodeDos)))
+        throw EGestion(QStringLiteral("Dossier \"%1\" : nom de répertoire invalide !").arg(ConcatenerCodeCabDos(CodeCab, CodeDos)));
 }
 
 // The dossier row (positioned on it; Eof when absent).
@@ -119,10 +149,13 @@ void EcrireMarqueurSecuKWEDossier()
 // Deletes the application's folder (every file, then the folder when empty).
 void SupprimerFichiersAppliKWEDossier(const QString& CodeCab, const QString& CodeDos, TListeAppli Appli)
 {
+    QString rep;
     if (Appli == aCompta || Appli == aImmo)
-        KWEFichier::SupprimerFichiers(RepComptaKWEDossier(CodeCab, CodeDos), QStringLiteral("*"), true);
+        rep = RepComptaKWEDossier(CodeCab, CodeDos);
     else if (Appli == aPaie)
-        KWEFichier::SupprimerFichiers(RepPaieKWEDossier(CodeCab, CodeDos), QStringLiteral("*"), true);
+        rep = RepPaieKWEDossier(CodeCab, CodeDos);
+    if (!rep.isEmpty())
+        KWEFichier::SupprimerFichiers(rep, QStringLiteral("*"), true);
 }
 
 // Empties PAR_CABDOS of the parameter table of a dossier base file; false after a log line when
@@ -407,8 +440,10 @@ TKWEEtatSupprDossier KWEDossier::Supprimer(const QString& CodeCab, const QString
     }
     // The server statements are built (and the code checked) before anything is deleted.
     QStringList requetes;
-    for (QChar c : chaine)
+    for (QChar c : chaine) {
+        VerifierRepertoireAppliKWEDossier(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
         requetes << RequetesSuppressionSchemas(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
+    }
     const QString condition = ConditionKWEDossier(CodeCab, CodeDos);
     KWEBdd::ExecuterSQL(KBaseCommunKWEDossier, QStringLiteral("DELETE * FROM BANQUE WHERE ") + condition);
     if (applis.Contient(aCompta)) {
@@ -439,6 +474,7 @@ TKWEEtatSupprDossier KWEDossier::SupprimerDonneesAppli(const QString& CodeCab, c
     seule.Inclure(Appli);
     if (ObtenirApplisDepuisCodeDos(CodeCab, CodeDos) == seule)
         return Supprimer(CodeCab, CodeDos);
+    VerifierRepertoireAppliKWEDossier(CodeCab, CodeDos, Appli);
     const QStringList requetes = RequetesSuppressionSchemas(CodeCab, CodeDos, Appli);
     SupprimerFichiersAppliKWEDossier(CodeCab, CodeDos, Appli);
     ExecuterRequetesServeurDossiers(requetes);

@@ -8,7 +8,8 @@
 // quoted as identifiers; the payroll schemas are listed with the LIKE wildcards of their prefix
 // escaped and each name is checked to be exactly the prefix followed by a year; the drop statements
 // are sent one at a time and a failure raises. A Jet lock file that another process holds is never
-// deleted and counts as held.
+// deleted and counts as held. A joined firm and dossier code that would name a folder outside the
+// dossier roots (a separator, "." or "..") raises EGestion before anything is deleted.
 #pragma once
 #include "common/U_ListeAppli.h"
 

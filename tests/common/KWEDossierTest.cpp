@@ -228,6 +228,35 @@ TEST_F(KWEDossierBases, SupprimerUnDossierDePaieAvecUnVerrouAbandonne)
     EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("BANQUE")), 2);
 }
 
+// One application of several: its folder goes, the other stays, and DOS_APPLI is left as it was.
+TEST_F(KWEDossierBases, SupprimerLesDonneesDUneApplicationParmiPlusieurs)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"CP\" WHERE DOS_CODE = \"P1\""));
+    const QString compta = Dossier(QStringLiteral("Compta"), QStringLiteral("P1")), paie = Dossier(QStringLiteral("Paie"), QStringLiteral("P1"));
+    kwetest::WriteFile(compta + QStringLiteral("/D_COMPTA.MDB"), "x");
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+    EXPECT_EQ(KWEDossier::SupprimerDonneesAppli(QStringLiteral("01"), QStringLiteral("P1"), aPaie), aesdOk);
+    EXPECT_FALSE(QFileInfo::exists(paie));
+    EXPECT_TRUE(QFile::exists(compta + QStringLiteral("/D_COMPTA.MDB")));
+    EXPECT_EQ(DosAppli(QStringLiteral("P1")), QStringLiteral("CP"));
+}
+
+// A dossier code that would lead out of the dossier folders ("A" + "/.." is the payroll root
+// itself) is refused before anything is deleted.
+TEST_F(KWEDossierBases, UnCodeQuiSortDesDossiersEstRefuse)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_APPLI) VALUES (\"A\", \"/..\", \"P\")"));
+    Dossier(QStringLiteral("Paie"), QStringLiteral("autre"));
+    QDir().mkpath(FRep.filePath(QStringLiteral("Paie/A")));
+    const QString sentinelle = FRep.filePath(QStringLiteral("Paie/sentinelle.txt"));
+    kwetest::WriteFile(sentinelle, "reste");
+    EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("A"), QStringLiteral("/..")), EGestion);
+    EXPECT_THROW(KWEDossier::SupprimerDonneesAppli(QStringLiteral("A"), QStringLiteral("/.."), aPaie), EGestion);
+    EXPECT_TRUE(QFile::exists(sentinelle));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE CAB_CODE = \"A\" AND DOS_CODE = \"/..\"")), 1);
+}
+
 // The second process: holds the lock file named by KWE_VERROU_DOSSIER until its input closes.
 KWE_PROCESSUS_ENFANT(KWEDossierTientVerrou)
 {
