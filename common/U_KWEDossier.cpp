@@ -551,15 +551,21 @@ void KWEDossier::ExecuterRequetesServeurDossiers(const QStringList& Requetes)
 {
     if (Requetes.isEmpty())
         return;
+    // The engine follows the address: a web service, else a MySQL server "host[:port]" reached
+    // with the system account.
     const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
-    const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
-    bool numerique = false;
-    port.toInt(&numerique);
-    const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
-    auto base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("information_schema"),
-                                              serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
-                                              numerique ? port : QString(), compte.Login, compte.Password,
-                                              RepertoireBase(), QString(), true);
+    std::unique_ptr<TKWEDataBase> base;
+    if (TypeMoteurSelonChemin(serveur) == tmkWebService)
+        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), true);
+    else {
+        const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
+        bool numerique = false;
+        port.toInt(&numerique);
+        const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
+        base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("information_schema"), serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
+                                             numerique ? port : QString(), compte.Login, compte.Password, RepertoireBase(),
+                                             QString(), true);
+    }
     for (const QString& r : Requetes)
         KWEBdd::ExecuterSQL(base.get(), r);
 }

@@ -412,4 +412,30 @@ TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
     mysql_close(brut);
 }
 
+// The statements go one by one: the first failure raises and the next ones are not sent.
+TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    MYSQL* brut = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
+    const QString premier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2021"),
+                  dernier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2022");
+    for (const QString& s : {premier, dernier})
+        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0);
+    EXPECT_ANY_THROW(KWEDossier::ExecuterRequetesServeurDossiers(
+        {KWEDossier::RequeteSuppressionSchema(premier), QStringLiteral("DROP DATABASE `pas-de-schema-%1`;").arg(Suffixe()),
+         KWEDossier::RequeteSuppressionSchema(dernier)}));
+    auto existe = [brut](const QString& s) {
+        return mysql_select_db(brut, s.toUtf8().constData()) == 0;
+    };
+    EXPECT_FALSE(existe(premier));
+    EXPECT_TRUE(existe(dernier));
+    mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dernier).toUtf8().constData());
+    mysql_close(brut);
+}
+
 }   // namespace
