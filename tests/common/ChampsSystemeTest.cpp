@@ -122,7 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Without OGA the field keeps "#REF".
         CasChampSysteme{"oga_num_agrement_sans_oga", KD1Champs, QStringLiteral("OGA_NUM_AGREMENT"), KEurosChamps, QStringLiteral("#REF")},
         CasChampSysteme{"nb_parts_actions", KD1Champs, QStringLiteral("NB_PARTS_ACTIONS"), KEurosChamps, QStringLiteral("500")},
-        CasChampSysteme{"rof_tva", KD1Champs, QStringLiteral("ROF"), KEurosChamps, QStringLiteral("TVA-7")}),
+        CasChampSysteme{"rof_tva", KD1Champs, QStringLiteral("ROF"), KEurosChamps, QStringLiteral("TVA-7")},
+        CasChampSysteme{"cab_nom", KD1Champs, QStringLiteral("CAB_NOM"), KEurosChamps, QStringLiteral("Cabinet Martin")},
+        CasChampSysteme{"adr_email_cab", KD1Champs, QStringLiteral("ADR_EMAIL_CAB"), KEurosChamps, QStringLiteral("contact@cabinet.fr")},
+        CasChampSysteme{"nom_dossier_pp", KD1Champs, QStringLiteral("NOM_DOSSIER_PP"), KEurosChamps, QStringLiteral("M. Jean DUPONT")},
+        CasChampSysteme{"societe_fille_non", KD1Champs, QStringLiteral("SOCIETE_FILLE"), KEurosChamps, QString()},
+        CasChampSysteme{"cee2", KD1Champs, QStringLiteral("CEE2"), KEurosChamps, QStringLiteral("2")},
+        CasChampSysteme{"reg_ca12_regime_reel", KD1Champs, QStringLiteral("REG_CA12"), KEurosChamps, QString()},
+        CasChampSysteme{"lib_statut", KD1Champs, QStringLiteral("LIB_STATUT"), KEurosChamps,
+                        QStringLiteral("Société à responsabilité limitée")},
+        CasChampSysteme{"statut_sans_statut", KD2Champs, QStringLiteral("STATUT"), KEurosChamps, QString()},
+        CasChampSysteme{"date_fex_n", KD2Champs, QStringLiteral("DATE_FEX_N"), KEurosChamps, QStringLiteral("28/02/2023")},
+        CasChampSysteme{"exprimer_monnaie_en_francs", KD1Champs, QStringLiteral("EXPRIMER_MONNAIE"), KFrancsChamps,
+                        QStringLiteral("Etat exprimé en Euros")}),
     kwetest::NomDuCas());
 
 TEST_F(ChampsSystemeBases, AvecUnOGALeNumeroDAgrementEstLu)
@@ -132,6 +144,17 @@ TEST_F(ChampsSystemeBases, AvecUnOGALeNumeroDAgrementEstLu)
     EXPECT_EQ(Evaluer(QStringLiteral("OGA_NUM_AGREMENT"), KEurosChamps), QStringLiteral("AGREMENT-1"));
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_ID_OGA = \"OGA9\""));
     EXPECT_EQ(Evaluer(QStringLiteral("OGA_NUM_AGREMENT"), KEurosChamps), QStringLiteral("#REF"));
+}
+
+// A client company's user who is not a collaborator does not see the firm's name.
+TEST_F(ChampsSystemeBases, LeNomDuCabinetEstCacheAuClient)
+{
+    Ouvrir(QStringLiteral("D1"));
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    EXPECT_EQ(Evaluer(QStringLiteral("CAB_NOM"), KEurosChamps), QString());
+    EXPECT_EQ(Evaluer(QStringLiteral("CAB_L1"), KEurosChamps), QStringLiteral("Cabinet Martin"));
+    DataModuleBDDCommun()->AccesCollabDalvis = true;
+    EXPECT_EQ(Evaluer(QStringLiteral("CAB_NOM"), KEurosChamps), QStringLiteral("Cabinet Martin"));
 }
 
 // Rates and counts reach the field as numbers.
