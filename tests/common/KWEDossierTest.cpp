@@ -1,0 +1,441 @@
+// The applications of a dossier and its deletion, on the fixture bases (firm 01: D1 and D2 with
+// accounting, D2 being the firm's own bookkeeping dossier), the dossier folders in a temporary
+// folder, a Jet lock held by a second process, and the private MariaDB for the payroll schemas.
+#include "common/D_BDDCommun.h"
+#include "common/U_KWEDossier.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestion.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEException.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/jet/JetVerrou.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <mysql.h>
+
+namespace {
+
+// ---- Codes and sets ----
+
+struct CasChaineApplisDossier {
+    const char* Nom;
+    QString Chaine;
+    TAppli Applis;
+    QString Reecrite;   // the set written back as codes
+};
+KWE_CAS_NOMME(CasChaineApplisDossier, Nom)
+
+class ChaineApplisDossier : public ::testing::TestWithParam<CasChaineApplisDossier> {};
+
+TEST_P(ChaineApplisDossier, DonneLesApplicationsEtSeReecrit)
+{
+    const CasChaineApplisDossier& c = GetParam();
+    const TAppli applis = KWEDossier::ObtenirApplisDepuisChaineApplis(c.Chaine);
+    EXPECT_EQ(applis.Octet(), c.Applis.Octet());
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisApplis(applis), c.Reecrite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWEDossier, ChaineApplisDossier,
+    ::testing::Values(CasChaineApplisDossier{"compta_et_paie", QStringLiteral("CP"), TAppli{aCompta, aPaie}, QStringLiteral("CP")},
+                      CasChaineApplisDossier{"vide", QString(), TAppli{}, QString()},
+                      // "C" always reads as accounting, never as annual statements.
+                      CasChaineApplisDossier{"c_double", QStringLiteral("CC"), TAppli{aCompta}, QStringLiteral("C")},
+                      CasChaineApplisDossier{"toutes_les_lettres", QStringLiteral("OPIC"),
+                                             TAppli{aCompta, aImmo, aPaie, aORI}, QStringLiteral("CIPO")}),
+    kwetest::NomDuCas());
+
+TEST(KWEDossierCodes, UneLettreInconnueEstRefusee)
+{
+    try {
+        KWEDossier::ObtenirApplisDepuisChaineApplis(QStringLiteral("X"));
+        FAIL() << "X accepted";
+    } catch (const EKWEException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le code application \"X\" est invalide ou non reconnu")))
+            << e.Message().toStdString();
+    }
+    // Annual statements and accounting share their code.
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisApplis(TAppli{aCompta, aPlaq, aSecurite}), QStringLiteral("CC"));
+}
+
+TEST(KWEDossierCodes, ApplicationEnCours)
+{
+    DefinirApplisEnCours(TAppli{aSecurite});
+    EXPECT_THROW(KWEDossier::ObtenirAppliEnCours(), EKWEException);
+    DefinirApplisEnCours(TAppli{aPaie, aORI, aSecurite});
+    EXPECT_EQ(KWEDossier::ObtenirAppliEnCours(), aPaie);
+}
+
+// ---- Server schema names ----
+
+TEST(KWEDossierSchemas, LesJokersSontEchappesEtLesNomsVerifies)
+{
+    EXPECT_EQ(KWEDossier::MotifLikePrefixe(QStringLiteral("sepaie_A%B\\_")), QStringLiteral("sepaie\\_A\\%B\\\\\\_%"));
+    const QStringList serveur{QStringLiteral("sepaie_ab_2023"), QStringLiteral("SEPAIE_AB_2024"),
+                              QStringLiteral("sepaie_abc_2024"), QStringLiteral("sepaie_ab_2024_old"),
+                              QStringLiteral("sepaie_ab_20245"), QStringLiteral("sepaie_a_b_2024"), QStringLiteral("sepaie_ab_")};
+    EXPECT_EQ(KWEDossier::FiltrerSchemasPaie(serveur, QStringLiteral("sepaie_AB_")),
+              (QStringList{QStringLiteral("sepaie_ab_2023"), QStringLiteral("SEPAIE_AB_2024")}));
+    EXPECT_EQ(KWEDossier::RequeteSuppressionSchema(QStringLiteral("sepaie_a`b_2024")),
+              QStringLiteral("DROP DATABASE IF EXISTS `sepaie_a``b_2024`;"));
+    for (const QString& code : {QStringLiteral("AB"), QStringLiteral("A_B"), QStringLiteral("a-9")})
+        EXPECT_TRUE(KWEDossier::EstCodeDossierValidePourSchema(code)) << code.toStdString();
+    for (const QString& code : {QString(), QStringLiteral("A B"), QStringLiteral("A`;DROP"), QStringLiteral("A%"),
+                                QStringLiteral("É1")})
+        EXPECT_FALSE(KWEDossier::EstCodeDossierValidePourSchema(code)) << code.toStdString();
+}
+
+// ---- On the fixture bases ----
+
+class KWEDossierBases : public ::testing::Test {
+protected:
+    static kwebases::TDescriptionBase CommunSuppression()
+    {
+        kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+        kwebases::AjouterSuppressionDossiers(c, cc, {QStringLiteral("P1")});
+        return c;
+    }
+    static kwebases::TDescriptionBase ComptaCabinetSuppression()
+    {
+        kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+        kwebases::AjouterSuppressionDossiers(c, cc);
+        return cc;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(FRep.isValid());
+        ParametrageCommun().RepCompta = FRep.filePath(QStringLiteral("Compta"));
+        ParametrageCommun().RepPaie = FRep.filePath(QStringLiteral("Paie"));
+        DefinirApplisEnCours(TAppli{aPaie});
+    }
+    static void Fonctions(const QStringList& Codes)
+    {
+        for (const QString& f : Codes)
+            KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                                QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"%1\", \"x\")").arg(f));
+    }
+    QString Dossier(const QString& Racine, const QString& Dos) const
+    {
+        const QString rep = FRep.filePath(Racine + QStringLiteral("/01 ") + Dos);
+        QDir().mkpath(rep);
+        return rep;
+    }
+    static int Compter(const QString& Base, const QString& Sql)
+    {
+        auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT COUNT(*) AS NB FROM ") + Sql);
+        return q->FieldByName(QStringLiteral("NB"))->AsInteger();
+    }
+    static QString DosAppli(const QString& Dos)
+    {
+        return KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), Dos);
+    }
+
+    QTemporaryDir FRep;
+    kwebases::TBasesCommunesOuvertes FBases{kwebases::TMoteurBase::Jet, std::nullopt, CommunSuppression(),
+                                            kwebases::DescriptionComptaDossier(), ComptaCabinetSuppression()};
+};
+
+struct CasApplisInstallees {
+    const char* Nom;
+    QStringList Fonctions;
+    TAppli Attendu;
+};
+KWE_CAS_NOMME(CasApplisInstallees, Nom)
+
+class ApplisInstalleesDossier : public KWEDossierBases, public ::testing::WithParamInterface<CasApplisInstallees> {};
+
+TEST_P(ApplisInstalleesDossier, SuiventLesFonctionsDuCabinet)
+{
+    Fonctions(GetParam().Fonctions);
+    EXPECT_EQ(ApplisInstallees().Octet(), GetParam().Attendu.Octet());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWEDossier, ApplisInstalleesDossier,
+    ::testing::Values(CasApplisInstallees{"rtva_seule", {QStringLiteral("RTVA")}, TAppli{aORI}},
+                      CasApplisInstallees{"csai_et_pcbu", {QStringLiteral("CSAI"), QStringLiteral("PCBU")},
+                                          TAppli{aCompta, aPlaq, aPaie}},
+                      CasApplisInstallees{"isai_rgui_et_autres", {QStringLiteral("ISAI"), QStringLiteral("RGUI"), QStringLiteral("TGED")},
+                                          TAppli{aImmo, aORI}},
+                      CasApplisInstallees{"aucune", {QStringLiteral("TGED")}, TAppli{}}),
+    kwetest::NomDuCas());
+
+TEST_F(KWEDossierBases, SynchroniserSuitLesDossiersEtLesApplisInstallees)
+{
+    Fonctions({QStringLiteral("CSAI"), QStringLiteral("ISAI")});
+    // D1: both folders, payroll not installed: payroll is lost.
+    Dossier(QStringLiteral("Compta"), QStringLiteral("D1"));
+    Dossier(QStringLiteral("Paie"), QStringLiteral("D1"));
+    KWEDossier::SynchroniserApplisDossier(QStringLiteral("01"), QStringLiteral("D1"), TAppli{aCompta, aPaie});
+    EXPECT_EQ(DosAppli(QStringLiteral("D1")), QStringLiteral("CI"));
+    // Every dossier at once: D2 has no folder and gets an empty list; D1 keeps its own.
+    KWEDossier::SynchroniserApplisDossiers();
+    EXPECT_EQ(DosAppli(QStringLiteral("D1")), QStringLiteral("CI"));
+    EXPECT_EQ(DosAppli(QStringLiteral("D2")), QString());
+    EXPECT_EQ(ApplisDossier(QStringLiteral("01"), QStringLiteral("D1")).Octet(), (TAppli{aCompta, aImmo}).Octet());
+}
+
+TEST_F(KWEDossierBases, LeDossierDuCabinetNEstJamaisSupprime)
+{
+    const QString compta = Dossier(QStringLiteral("Compta"), QStringLiteral("D2"));
+    kwetest::WriteFile(compta + QStringLiteral("/D_COMPTA.MDB"), "x");
+    EXPECT_TRUE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D2")));
+    EXPECT_FALSE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D1")));
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("D2")), aesdErrDosCabinet);
+    EXPECT_EQ(KWEDossier::SupprimerDonneesAppli(QStringLiteral("01"), QStringLiteral("D2"), aCompta), aesdErrDosCabinet);
+    EXPECT_TRUE(QFile::exists(compta + QStringLiteral("/D_COMPTA.MDB")));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"D2\"")), 1);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("BANQUE WHERE DOS_CODE = \"D2\"")), 1);
+    EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("ZZ")), EKWEException);
+}
+
+TEST_F(KWEDossierBases, UnePublicationSurLeWebBloqueLaSuppression)
+{
+    // D1 is published in accounting.
+    EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDossier(QStringLiteral("01"), QStringLiteral("D1")),
+              aesdErrDosPubCompta);
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("D1")), aesdErrDosPubCompta);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMPTA"), QStringLiteral("KWE_BANQUE")), 1);
+}
+
+// A payroll dossier with a stale lock (nobody holds it): the lock is cleared, then the folder, the
+// rows of the common base and the rights go.
+TEST_F(KWEDossierBases, SupprimerUnDossierDePaieAvecUnVerrouAbandonne)
+{
+    const QString paie = Dossier(QStringLiteral("Paie"), QStringLiteral("P1"));
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2023.MDB"), "x");
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2023.ldb"), "");
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("INSERT INTO DOSSIER_COLLABORATEUR_SECURITE (COL_CODE, CAB_CODE, DOS_CODE, SECU_CODE) "
+                                       "VALUES (\"JMARTIN\", \"01\", \"P1\", \"COMP\")"));
+    kwetest::RepondeurBoites oui(QStringLiteral("Oui"));
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), aesdOk);
+    EXPECT_EQ(oui.Messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(paie));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 0);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER_COLLABORATEUR_SECURITE WHERE DOS_CODE = \"P1\"")), 0);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("CONTROLESECU WHERE SOMME = \"123456789\"")), 1);
+    // Other dossiers keep theirs.
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("BANQUE")), 2);
+}
+
+// One application of several: its folder goes, the other stays, and DOS_APPLI is left as it was.
+TEST_F(KWEDossierBases, SupprimerLesDonneesDUneApplicationParmiPlusieurs)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"CP\" WHERE DOS_CODE = \"P1\""));
+    const QString compta = Dossier(QStringLiteral("Compta"), QStringLiteral("P1")), paie = Dossier(QStringLiteral("Paie"), QStringLiteral("P1"));
+    kwetest::WriteFile(compta + QStringLiteral("/D_COMPTA.MDB"), "x");
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+    EXPECT_EQ(KWEDossier::SupprimerDonneesAppli(QStringLiteral("01"), QStringLiteral("P1"), aPaie), aesdOk);
+    EXPECT_FALSE(QFileInfo::exists(paie));
+    EXPECT_TRUE(QFile::exists(compta + QStringLiteral("/D_COMPTA.MDB")));
+    EXPECT_EQ(DosAppli(QStringLiteral("P1")), QStringLiteral("CP"));
+}
+
+// A dossier code that would lead out of the dossier folders ("A" + "/.." is the payroll root
+// itself) is refused before anything is deleted.
+TEST_F(KWEDossierBases, UnCodeQuiSortDesDossiersEstRefuse)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_APPLI) VALUES (\"A\", \"/..\", \"P\")"));
+    Dossier(QStringLiteral("Paie"), QStringLiteral("autre"));
+    QDir().mkpath(FRep.filePath(QStringLiteral("Paie/A")));
+    const QString sentinelle = FRep.filePath(QStringLiteral("Paie/sentinelle.txt"));
+    kwetest::WriteFile(sentinelle, "reste");
+    EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("A"), QStringLiteral("/..")), EGestion);
+    EXPECT_THROW(KWEDossier::SupprimerDonneesAppli(QStringLiteral("A"), QStringLiteral("/.."), aPaie), EGestion);
+    EXPECT_TRUE(QFile::exists(sentinelle));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE CAB_CODE = \"A\" AND DOS_CODE = \"/..\"")), 1);
+}
+
+// The second process: holds the lock file named by KWE_VERROU_DOSSIER until its input closes.
+KWE_PROCESSUS_ENFANT(KWEDossierTientVerrou)
+{
+    TJetVerrou verrou;
+    if (!verrou.Prendre(qEnvironmentVariable("KWE_VERROU_DOSSIER"), false))
+        return 2;
+    QFile sortie, entree;
+    sortie.open(stdout, QIODevice::WriteOnly);
+    sortie.write("PRET\n");
+    sortie.flush();
+    entree.open(stdin, QIODevice::ReadOnly);
+    entree.readAll();
+    return 0;
+}
+
+TEST_F(KWEDossierBases, UnVerrouTenuParUnAutreProcessusAbandonneLaSuppression)
+{
+    const QString paie = Dossier(QStringLiteral("Paie"), QStringLiteral("P1"));
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+    const QString ldb = paie + QStringLiteral("/D_PAIE2024.ldb");
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("KWEDossierTientVerrou"));
+    env.insert(QStringLiteral("KWE_VERROU_DOSSIER"), ldb);
+    fils.setProcessEnvironment(env);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(fils.waitForReadyRead(20000));
+    ASSERT_TRUE(fils.readAll().contains("PRET"));
+
+    {
+        // Going on after the question: the held lock still stops it.
+        kwetest::RepondeurBoites oui(QStringLiteral("Oui"));
+        EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), aesdAbandonVerouillePaie);
+        ASSERT_EQ(oui.Messages.size(), 1);
+        EXPECT_EQ(oui.Messages.first(),
+                  QStringLiteral("Dossier actuellement verrouillé par un autre utilisateur en paie.\r\nVoulez-vous continuer ?"));
+    }
+    {
+        kwetest::RepondeurBoites non(QStringLiteral("Non"));
+        EXPECT_EQ(KWEDossier::SupprimerDonneesAppli(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
+                  aesdAbandonVerouillePaie);
+    }
+    EXPECT_TRUE(QFile::exists(ldb));
+    EXPECT_TRUE(QFile::exists(paie + QStringLiteral("/D_PAIE2024.MDB")));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
+    // Published on the web: the locks are still tried, and the held one decides.
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_PUBLI_WEB_PAIE = TRUE WHERE DOS_CODE = \"P1\""));
+    EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
+              aesdAbandonVerouillePaie);
+    fils.closeWriteChannel();
+    ASSERT_TRUE(fils.waitForFinished(20000));
+    EXPECT_EQ(fils.exitCode(), 0);
+    // Released: the publication is the answer, and the lock file has gone.
+    EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
+              aesdErrDosPubPaie);
+    EXPECT_FALSE(QFile::exists(ldb));
+}
+
+// A copied dossier's bases are detached from their former dossier: PAR_CABDOS emptied in every
+// payroll year that opens (a damaged file is skipped) and in D_COMPTA.MDB's PARAMETRE_COMPTA.
+TEST_F(KWEDossierBases, ReinitialiserDuParCabDosVideLaLiaisonDesBasesCopiees)
+{
+    auto base = [](const QString& Nom, const QString& Table) {
+        kwebases::TDescriptionBase d;
+        d.Nom = Nom;
+        d.Tables = {{Table, QStringLiteral("the detaching of copied bases"), QString(), QStringLiteral("PAR_CABDOS:T50")}};
+        d.Lignes = {{Table, {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
+        return d;
+    };
+    ParametrageCommun().RepCommun = FRep.filePath(QStringLiteral("Commun"));
+    const QString structures = FRep.filePath(QStringLiteral("Commun/Base"));
+    const kwebases::TDescriptionBase paie2024 = base(QStringLiteral("D_PAIE2024"), QStringLiteral("PARAMETRE_PAIE")),
+                                     compta = base(QStringLiteral("D_COMPTA"), QStringLiteral("PARAMETRE_COMPTA"));
+    kwetest::WriteFile(structures + QStringLiteral("/DB_D_PAIE.STRUCT"), kwebases::StructureBase(paie2024));
+    kwetest::WriteFile(structures + QStringLiteral("/DB_D_COMPTA.STRUCT"), kwebases::StructureBase(compta));
+    const QString repPaie = Dossier(QStringLiteral("Paie"), QStringLiteral("D1"));
+    kwetest::WriteFile(repPaie + QStringLiteral("/D_PAIE2023.MDB"), "pas une base");
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                      QStringLiteral("01"), QStringLiteral("D1")));
+    kwebases::TBaseConstruite fichierPaie(paie2024, kwebases::TMoteurBase::Jet, repPaie);
+    kwebases::TBaseConstruite fichierCompta(compta, kwebases::TMoteurBase::Jet, Dossier(QStringLiteral("Compta"), QStringLiteral("D1")));
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                     QStringLiteral("01"), QStringLiteral("D1")));
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta, aPaie}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                     QStringLiteral("01"), QStringLiteral("D1")));
+    for (const kwebases::TBaseConstruite* b : {&fichierPaie, &fichierCompta}) {
+        auto lue = b->Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS"));
+        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM ") + b->Description().Tables[0].Nom);
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString(), QString()) << b->Description().Nom.toStdString();
+    }
+    // Neither application among those given: nothing to detach.
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aORI}, QStringLiteral("01"), QStringLiteral("D2"),
+                                                      QStringLiteral("01"), QStringLiteral("D1")));
+}
+
+// ---- The payroll schemas on the private MariaDB ----
+
+class KWEDossierMariaDB : public ::testing::Test {
+protected:
+    // Three dossiers whose codes carry the process id: X, X followed by "C", and X with a "_"
+    // inside ("AB", "ABC" and "A_B").
+    static QString Suffixe() { return QString::number(QCoreApplication::applicationPid() % 100000); }
+    static QString CodeAB() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("AB"); }
+    static QString CodeABC() { return CodeAB() + QStringLiteral("C"); }
+    static QString CodeA_B() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("A_B"); }
+};
+
+TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+    kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur, c, kwebases::DescriptionComptaDossier(), cc);
+    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
+    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    DefinirApplisEnCours(TAppli{aPaie});
+
+    MYSQL* brut = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
+    auto schema = [](const QString& Code, const char* Annee) {
+        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
+    };
+    const QStringList supprimes{schema(CodeAB(), "2023"), schema(CodeAB(), "2024")};
+    const QStringList gardes{schema(CodeABC(), "2024"), schema(CodeA_B(), "2024"), schema(CodeAB(), "2024_old")};
+    for (const QString& s : supprimes + gardes)
+        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
+            << mysql_error(brut);
+    auto existe = [brut](const QString& s) {
+        mysql_query(brut, QStringLiteral("SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                              .arg(s)
+                              .toUtf8()
+                              .constData());
+        MYSQL_RES* r = mysql_store_result(brut);
+        const bool trouve = r && mysql_num_rows(r) == 1;
+        mysql_free_result(r);
+        return trouve;
+    };
+
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
+    for (const QString& s : supprimes)
+        EXPECT_FALSE(existe(s)) << s.toStdString();
+    for (const QString& s : gardes)
+        EXPECT_TRUE(existe(s)) << s.toStdString();
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeABC()), QStringLiteral("P"));
+    for (const QString& s : supprimes + gardes)
+        mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
+    mysql_close(brut);
+}
+
+// The statements go one by one: the first failure raises and the next ones are not sent.
+TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    MYSQL* brut = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
+    const QString premier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2021"),
+                  dernier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2022");
+    for (const QString& s : {premier, dernier})
+        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0);
+    EXPECT_ANY_THROW(KWEDossier::ExecuterRequetesServeurDossiers(
+        {KWEDossier::RequeteSuppressionSchema(premier), QStringLiteral("DROP DATABASE `pas-de-schema-%1`;").arg(Suffixe()),
+         KWEDossier::RequeteSuppressionSchema(dernier)}));
+    auto existe = [brut](const QString& s) {
+        return mysql_select_db(brut, s.toUtf8().constData()) == 0;
+    };
+    EXPECT_FALSE(existe(premier));
+    EXPECT_TRUE(existe(dernier));
+    mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dernier).toUtf8().constData());
+    mysql_close(brut);
+}
+
+}   // namespace
