@@ -6,8 +6,10 @@
 // display name, what the layer's start-up keeps (library folders, advanced-settings key), the
 // binding's client-company login, its two flags, the Jet connection pattern, the
 // maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
-// of a firm's opening; the registered dossier parts of the data modules.
+// of a firm's opening; the registered dossier parts of the data modules; the services of the
+// document-name masks and the mail-client installation.
 #include "common/D_BDDCommun.h"
+#include "common/U_ClientMessagerie.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
@@ -19,6 +21,7 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Demarrage.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_MasqueDocument.h"
 #include "core/U_KWEParametre.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEGestionBdd.h"
@@ -87,6 +90,10 @@ namespace {
         OublierMotDePassePDF();
         RetirerSurveillanceFicheActive();
         DefinirModulesDonneesDossier(TModulesDonneesDossier());
+        // The payroll and accounting services of the document-name masks.
+        DefinirServicesMasqueDocument(TServicesMasqueDocument());
+        // The mail-client installation declared by the bridge's tests.
+        TClientMessagerieVireo::DefinirInstallation(std::nullopt);
     });
 });
 }
