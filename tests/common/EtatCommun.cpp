@@ -7,8 +7,10 @@
 // binding's client-company login, its two flags, the Jet connection pattern, the
 // maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
 // of a firm's opening; the registered dossier parts of the data modules; the services of the
-// document-name masks and the mail-client installation.
+// document-name masks the mail-client installation and the
+// listing form's rights check.
 #include "common/D_BDDCommun.h"
+#include "common/F_FicheBDDEdition.h"
 #include "common/U_ClientMessagerie.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -94,6 +96,8 @@ namespace {
         DefinirServicesMasqueDocument(TServicesMasqueDocument());
         // The mail-client installation declared by the bridge's tests.
         TClientMessagerieVireo::DefinirInstallation(std::nullopt);
+        // The rights check the listing form was given.
+        TFicheBDDEdition::DefinirAccesFonction(nullptr);
     });
 });
 }
