@@ -7,8 +7,6 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWEType.h"
-#include "data/noyau/U_KWEBdd.h"
-#include "data/noyau/U_KWEQuery.h"
 #include "platform/report/Rapport.h"
 #include "platform/report/Rapport_MiseEnPage.h"
 #include "platform/rtl/DateTime.h"
@@ -296,14 +294,8 @@ void TFicheBDDEdition::ClasserEditionGed(TFormPrevisuGen* Sender, const QString&
         titre = Sender->ListeQuickReports.front()->Titre;
     else if (QuickRep())
         titre = QuickRep()->Titre;
-    if (titre.isEmpty() && !FFctCode.isEmpty()) {
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"),
-                                      QStringLiteral("SELECT FONC_LIB FROM FONCTION WHERE FONC_CODE = :FONC_CODE"), false);
-        q->ParamByName(QStringLiteral("FONC_CODE")).SetAsString(FFctCode);
-        q->Open();
-        if (!q->Eof())
-            titre = q->FieldByName(QStringLiteral("FONC_LIB"))->AsString();
-    }
+    if (titre.isEmpty())
+        titre = LibelleFonctionCommun(FFctCode);
     TMagasinDocuments* magasin = MagasinDocuments();
     if (!magasin)
         throw EGestionErreur(QStringLiteral("Aucune GED n'est disponible pour classer le document !"));

@@ -125,6 +125,12 @@ void DefinirServicesMasqueDocument(TServicesMasqueDocument Services)
 
 const TServicesMasqueDocument& ServicesMasqueDocument() { return ServicesMasqueDocumentDeclares(); }
 
+QString LibelleFonctionCommun(const QString& FctCode)
+{
+    return FctCode.isEmpty() ? QString()
+                             : ValeurFonctionCommun(QStringLiteral("FONCTION"), QStringLiteral("FONC_LIB"), FctCode);
+}
+
 QString LibelleSituation()
 {
     const TDateTime revision = DateRevision();
@@ -236,8 +242,7 @@ QString TMasqueDocument::NomDocument(const QString& FctCode, const QString& NomD
         return nom;
     if (!NomDocParDefaut.isEmpty())
         return NomDocParDefaut;
-    const QString libelle =
-        FctCode.isEmpty() ? QString() : ValeurFonctionCommun(QStringLiteral("FONCTION"), QStringLiteral("FONC_LIB"), FctCode);
+    const QString libelle = LibelleFonctionCommun(FctCode);
     return libelle.isEmpty() ? TitreApplication() : libelle;
 }
 

@@ -30,6 +30,9 @@ const TServicesMasqueDocument& ServicesMasqueDocument();
 // start of N); otherwise "Exercice du <start> au <end>" of year N.
 QString LibelleSituation();
 
+// FONC_LIB of a function in FONCTION of the common base; empty for an empty or unknown code.
+QString LibelleFonctionCommun(const QString& FctCode);
+
 class TMasqueDocument {
 public:
     // Records the value of a placeholder: the code upper-cased, trimmed and put in brackets unless

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,23 +241,30 @@ TEST_F(FicheBDDEditionDossierTest, ClasseDansLaGedAvecLaDateDuMasqueEtEnvoieParM
     fiche.MasqueDocument().AjouterCodeValeur(QStringLiteral("DATE_FIN"), QStringLiteral("31/12/2023"));
     // An empty title takes the function's label.
     fiche.ClasserEditionGed(nullptr, QStringLiteral("/srv/gl.pdf"), TChoixUtilImpression{cuiGEDAuto}, true);
+    // The listing written to PDF, then filed.
     rapport->Titre = QStringLiteral("Grand livre");
-    fiche.ClasserEditionGed(nullptr, QStringLiteral("/srv/gl2.pdf"), TChoixUtilImpression{cuiGEDAuto}, false);
+    rapport->AjouterBande(TTypeBandeRapport::Detail)->Ajouter<TEtiquetteRapport>()->Texte = QStringLiteral("512000 Banque");
+    rapport->Prepare();
+    QTemporaryDir sortie;
+    const QString pdf = sortie.filePath(QStringLiteral("gl2.pdf"));
+    ASSERT_TRUE(rapport->Pages().EnregistrerPDF(pdf));
+    ASSERT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF"));
+    fiche.ClasserEditionGed(nullptr, pdf, TChoixUtilImpression{cuiGEDAuto}, false);
     ASSERT_EQ(FMagasin.Classements.size(), 2u);
     EXPECT_EQ(FMagasin.Classements[0].FctCode, QStringLiteral("CCCC"));
     EXPECT_EQ(FMagasin.Classements[0].Documents, QStringList{"/srv/gl.pdf;Fonction CCCC;1"});
-    EXPECT_EQ(FMagasin.Classements[1].Documents, QStringList{"/srv/gl2.pdf;Grand livre;0"});
+    EXPECT_EQ(FMagasin.Classements[1].Documents, QStringList{pdf + ";Grand livre;0"});
     EXPECT_EQ(FMagasin.Classements[1].Options, 0);
     EXPECT_EQ(FMagasin.Classements[1].DateGed, EncodeDate(2023, 12, 31));
     EXPECT_EQ(fiche.IdentifiantGedEdition(), 42);
 
     kwetest::TProgrammeEnregistreur xdg(QStringLiteral("xdg-email"), 0, QByteArray(), true);
-    fiche.SurMailClick(nullptr, QStringLiteral("d1@client.fr"), QStringLiteral("/srv/gl2.pdf"));
+    fiche.SurMailClick(nullptr, QStringLiteral("d1@client.fr"), pdf);
     const QStringList args = xdg.Arguments();
     ASSERT_EQ(args.size(), 8);
     EXPECT_EQ(args.mid(0, 3), (QStringList{"--utf8", "--subject", "Transfert d'une édition par e-mail"}));
     EXPECT_TRUE(args[4].startsWith(QStringLiteral("Edition générée le "))) << args[4].toStdString();
-    EXPECT_EQ(args.mid(5), (QStringList{"--attach", "/srv/gl2.pdf", "d1@client.fr"}));
+    EXPECT_EQ(args.mid(5), (QStringList{"--attach", pdf, "d1@client.fr"}));
 }
 
 TEST_F(FicheBDDEditionDossierTest, EnteteAvecUnLongNomDeCabinetGrandirLesCadres)
