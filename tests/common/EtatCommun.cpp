@@ -7,8 +7,7 @@
 // binding's client-company login, its two flags, the Jet connection pattern, the
 // maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
 // of a firm's opening; the registered dossier parts of the data modules; the services of the
-// document-name masks the mail-client installation and the
-// listing form's rights check.
+// document-name masks, the mail-client installation and the listing form's rights check.
 #include "common/D_BDDCommun.h"
 #include "common/F_FicheBDDEdition.h"
 #include "common/U_ClientMessagerie.h"

@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "platform/report/Rapport.h"
 #include "printing/apercu/F_ChoixImpression.h"
+#include "printing/apercu/F_PrevisuGen.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/BasesCommunes_Descriptions.h"
 #include "tests/fixtures/ProgrammeEnregistreur.h"
@@ -122,10 +123,14 @@ public:
     std::vector<TClassement> Classements;
 };
 
+// The firm's functions and rights, and a mask for the listings of CCCC.
 kwebases::TDescriptionBase DescriptionCommunEdition()
 {
     kwebases::TDescriptionBase d = kwebases::DescriptionCommun();
     kwebases::AjouterDroitsCommun(d);
+    d.Lignes.push_back(kwebases::TLigneBase{QStringLiteral("PLAN_CLASSEMENT"),
+                                            {{QStringLiteral("FONC_CODE"), QStringLiteral("CCCC")},
+                                             {QStringLiteral("PC_MASQUE"), QStringLiteral("[TITRE] [CODE_DOSSIER]")}}});
     return d;
 }
 
@@ -265,6 +270,46 @@ TEST_F(FicheBDDEditionDossierTest, ClasseDansLaGedAvecLaDateDuMasqueEtEnvoieParM
     EXPECT_EQ(args.mid(0, 3), (QStringList{"--utf8", "--subject", "Transfert d'une édition par e-mail"}));
     EXPECT_TRUE(args[4].startsWith(QStringLiteral("Edition générée le "))) << args[4].toStdString();
     EXPECT_EQ(args.mid(5), (QStringList{"--attach", pdf, "d1@client.fr"}));
+}
+
+TEST_F(FicheBDDEditionDossierTest, LaPrevisualisationNommeLeDocumentParLeMasqueEtPrendLAdresseDuDossier)
+{
+    Ouvrir();
+    auto rapport = std::make_shared<TRapport>();
+    rapport->Titre = QStringLiteral("Balance");
+    rapport->AjouterBande(TTypeBandeRapport::Detail);
+    TFicheBDDEdition fiche;
+    fiche.SetFctCode(QStringLiteral("CCCC"));
+    fiche.DeclarerEdition(rapport);
+    TFormPrevisuGen previsu;
+    previsu.SetSurGEDClick(fiche.SurGEDClick);
+    fiche.PreparerPrevisualisation(&previsu);
+    EXPECT_EQ(rapport->Titre, QStringLiteral("Balance D1"));
+    EXPECT_EQ(previsu.AdresseEMailDest, QStringLiteral("d1@client.fr"));
+    ASSERT_NE(previsu.FormChoixImpression(), nullptr);
+    EXPECT_EQ(previsu.FormChoixImpression()->CheminEtats(), QStringLiteral("Software\\MERIL-TASKA\\PymCompta\\ChoixImpression"));
+    EXPECT_TRUE(static_cast<bool>(previsu.SurGEDClick()));
+    // A list of reports: every one takes the name made from the first one's title (by a form
+    // whose mask has no title recorded yet: the first name given stays the mask's [TITRE]).
+    TRapport premier, second;
+    premier.Titre = QStringLiteral("Journal");
+    second.Titre = QStringLiteral("Autre");
+    previsu.ListeQuickReports = {&premier, &second};
+    TFicheBDDEdition autre;
+    autre.SetFctCode(QStringLiteral("CCCC"));
+    autre.PreparerPrevisualisation(&previsu);
+    EXPECT_EQ(premier.Titre, QStringLiteral("Journal D1"));
+    EXPECT_EQ(second.Titre, QStringLiteral("Journal D1"));
+}
+
+TEST(FicheBDDEditionSansDossier, LaPrevisualisationRetireLeClassementGed)
+{
+    TFicheBDDEdition fiche;
+    TFormPrevisuGen previsu;
+    previsu.SetSurGEDClick(fiche.SurGEDClick);
+    ASSERT_TRUE(static_cast<bool>(previsu.SurGEDClick()));
+    fiche.PreparerPrevisualisation(&previsu);
+    EXPECT_FALSE(static_cast<bool>(previsu.SurGEDClick()));
 }
 
 TEST_F(FicheBDDEditionDossierTest, EnteteAvecUnLongNomDeCabinetGrandirLesCadres)
