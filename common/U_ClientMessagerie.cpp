@@ -1,7 +1,7 @@
 #include "common/U_ClientMessagerie.h"
 
+#include "common/U_UtilsGestion_Lancement.h"
 #include "core/U_KWEDemarrage.h"
-#include "core/U_KWEExecuter.h"
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWERegistre.h"
@@ -12,16 +12,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 namespace {
 
-const QString NomDemande = QStringLiteral("Demande.ini");
+const QString NomDemandeMessagerie = QStringLiteral("Demande.ini");
 
-QString CheminDemande(int i)
+QString CheminDemandeMessagerie(const QString& Dossier, int i)
 {
-    const QString nom = i == 0 ? NomDemande : QStringLiteral("Demande%1.ini").arg(i);
-    return QDir(ObtenirRepertoireTemp()).filePath(nom);
+    const QString nom = i == 0 ? NomDemandeMessagerie : QStringLiteral("Demande%1.ini").arg(i);
+    return QDir(Dossier).filePath(nom);
+}
+
+std::optional<TInstallationClientMessagerie>& InstallationClientMessagerie()
+{
+    static std::optional<TInstallationClientMessagerie> installation;
+    return installation;
 }
 
 // The items of a comma text: split at commas and, outside double quotes, at blanks.
@@ -56,6 +63,36 @@ TClientMessagerieVireo::TClientMessagerieVireo()
     QString messagerie;
     LireMessagerieParDefaut(messagerie);
     EstMessagerieVireo(messagerie);
+    if (const auto& i = InstallationClientMessagerie()) {
+        FInstalle = true;
+        FCheminProg = i->CheminProg;
+        FUser = i->User;
+        FPass = i->Pass;
+        FServeur = i->Serveur;
+        FBase = i->Base;
+        FVersionSQL = i->VersionSQL;
+    }
+}
+
+void TClientMessagerieVireo::DefinirInstallation(std::optional<TInstallationClientMessagerie> Installation)
+{
+    InstallationClientMessagerie() = std::move(Installation);
+}
+
+QString TClientMessagerieVireo::DossierDemandes()
+{
+    const QString temp = ObtenirRepertoireTemp();
+    if (temp.isEmpty())
+        return QString();
+    const QString dossier = QDir(temp).filePath(QStringLiteral("ClientMessagerie"));
+    const QFileInfo info(dossier);
+    if (info.isSymLink() || (info.exists() && !info.isDir()))
+        return QString();
+    if (!info.exists() && !QDir().mkdir(dossier))
+        return QString();
+    if (!QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QString();
+    return dossier;
 }
 
 bool TClientMessagerieVireo::EstMessagerieVireo(const QString&)
@@ -104,11 +141,13 @@ bool TClientMessagerieVireo::Envoyer()
         AfficherMessageDlg(e.Message(), mtWarning, {mbOK});
         return false;
     }
-    const QString repTemp = ObtenirRepertoireTemp();
-    KWEFichier::SupprimerSelonExtension(repTemp, QStringLiteral(".ini"));
+    const QString dossier = DossierDemandes();
+    if (dossier.isEmpty())
+        return false;
+    KWEFichier::SupprimerSelonExtension(dossier, QStringLiteral(".ini"));
     const int nb = std::max(FLstDestinataire.Count(), 1);
     for (int i = 0; i < nb; ++i) {
-        QFile f(CheminDemande(i));
+        QFile f(CheminDemandeMessagerie(dossier, i));
         if (!f.open(QIODevice::WriteOnly))
             return false;
         f.write(StringToAnsi(LignesDemande(i < FLstDestinataire.Count() ? FLstDestinataire[i] : QString())
@@ -116,23 +155,35 @@ bool TClientMessagerieVireo::Envoyer()
                              + QStringLiteral("\r\n")));
     }
     const bool multiple = FLstDestinataire.Count() > 1;
-    const QString demande = multiple ? QDir(repTemp).filePath(QStringLiteral("Demande*.ini")) : CheminDemande(0);
-    const QString oui = multiple ? QStringLiteral("OUI") : QStringLiteral("NON");
-    const QString ligne = FVersionSQL
-        ? QStringLiteral("\"%1\" -USER=\"%2\" -PASSCRYPTE=\"%3\" -SERVEUR=\"%4\" -BASE=\"%5\" -DEMANDE=\"%6\" -MULTIPLE=%7")
-              .arg(FCheminProg, FUser, FPass, FServeur, FBase, demande, oui)
-        : QStringLiteral("\"%1\" /UTILISATEUR=\"%2\" /PASSE=\"%3\" /DEMANDE=\"%4\" /MULTIPLE=%5")
-              .arg(FCheminProg, FUser, FPass, demande, oui);
-    const QString dossierCourant = QDir::currentPath();
-    QDir::setCurrent(QFileInfo(FCheminProg).absolutePath());
-    const int64_t processus = KWEExecuter::ExecWin(ligne, false, 1, false);
-    QDir::setCurrent(dossierCourant);
-    if (processus != 0)
-        KWEExecuter::Attendre(processus);
-    if (!QFileInfo::exists(CheminDemande(0)))
+    const QString demande =
+        multiple ? QDir(dossier).filePath(QStringLiteral("Demande*.ini")) : CheminDemandeMessagerie(dossier, 0);
+    QProcess programme;
+    programme.setProgram(FCheminProg);
+    programme.setArguments(ArgumentsProgramme(demande, multiple ? QStringLiteral("OUI") : QStringLiteral("NON")));
+    programme.setWorkingDirectory(QFileInfo(FCheminProg).absolutePath());
+    programme.start();
+    if (programme.waitForStarted(-1))
+        programme.waitForFinished(-1);
+    else
+        KWELog::Signaler(QStringLiteral("Client de messagerie non démarré : ") + programme.errorString());
+    if (!QFileInfo::exists(CheminDemandeMessagerie(dossier, 0)))
         return false;
-    QSettings reponse(CheminDemande(0), QSettings::IniFormat);
+    QSettings reponse(CheminDemandeMessagerie(dossier, 0), QSettings::IniFormat);
     return reponse.value(QStringLiteral("SRVMAIL/ETAT")).toString() == u"TRAITE";
+}
+
+QStringList TClientMessagerieVireo::ArgumentsProgramme(const QString& Demande, const QString& Multiple) const
+{
+    if (!FVersionSQL)
+        return {QStringLiteral("/UTILISATEUR=") + FUser, QStringLiteral("/PASSE=") + FPass,
+                QStringLiteral("/DEMANDE=") + Demande, QStringLiteral("/MULTIPLE=") + Multiple};
+    // ArgumentMotDePasse gives -NAME="value" for a command line; as one argument the quotes go.
+    QString motDePasse = ArgumentMotDePasse(FPass);
+    const qsizetype egal = motDePasse.indexOf(u'=');
+    if (egal > 0 && motDePasse.endsWith(u'"') && motDePasse.mid(egal + 1).startsWith(u'"'))
+        motDePasse = motDePasse.left(egal + 1) + motDePasse.mid(egal + 2).chopped(1);
+    return {QStringLiteral("-USER=") + FUser, motDePasse, QStringLiteral("-SERVEUR=") + FServeur,
+            QStringLiteral("-BASE=") + FBase, QStringLiteral("-DEMANDE=") + Demande, QStringLiteral("-MULTIPLE=") + Multiple};
 }
 
 bool TClientMessagerieVireo::ClientMessagerieInstalle()

@@ -3,18 +3,37 @@
 // and the request counts as processed once Demande.ini says "ETAT=TRAITE". On this system the
 // external client is never detected, so the bridge is never installed and Envoyer answers false
 // with its message: mail goes through the desktop's default mail program instead.
+//
+// The request files are written in a folder of their own under the user's temporary folder
+// (DossierDemandes), which is the only place where stale requests are deleted, and the program is
+// started with an argument list from its own folder, the process's current folder untouched.
 #pragma once
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 KWE_DECLARE_EXCEPTION(EGestionErreurClientMessagerieVireo, Exception)
+
+// Where an installed external client would be and the account it is given. Nothing on this
+// system detects one; a declared installation (tests) makes every new bridge installed with it.
+struct TInstallationClientMessagerie {
+    QString CheminProg;
+    QString User, Pass, Serveur, Base;
+    bool VersionSQL = true;
+};
 
 class TClientMessagerieVireo {
 public:
     TClientMessagerieVireo();
+
+    // Declares (or, with nullopt, withdraws) the installation that new bridges take.
+    static void DefinirInstallation(std::optional<TInstallationClientMessagerie> Installation);
+    // The private folder of the request files: "ClientMessagerie" under the user's temporary
+    // folder, created for the owner alone; empty when it cannot be made or is not a plain folder.
+    static QString DossierDemandes();
 
     TStringList& FichierJoint() { return FFichierJoint; }
     // Recipients separated by ";" or ",", or by blanks outside double quotes.
@@ -30,6 +49,8 @@ public:
 
     // The lines of the request file for one recipient (empty: no recipient).
     QStringList LignesDemande(const QString& Destinataire) const;
+    // The program's arguments for the request argument Demande and "OUI"/"NON".
+    QStringList ArgumentsProgramme(const QString& Demande, const QString& Multiple) const;
 
     static bool ClientMessagerieInstalle();
     static bool ClientMessagerieParDefaut();

@@ -10,6 +10,7 @@
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/KWEMemTable.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -593,6 +594,17 @@ void TKWEMoteurWebService::AnnulerBlocTransactionnel()
 TTempsTransmission TKWEMoteurWebService::RecupererTempsTransmission(const QString& Requete)
 {
     return FClient->RecupererTempsTransmission(Requete);
+}
+
+QByteArray TKWEMoteurWebService::RecevoirFichierOctets(const QString& Fichier)
+{
+    return StringToAnsi(FClient->RecevoirFichier(Fichier));
+}
+
+void TKWEMoteurWebService::EnvoyerFichierOctets(const QString& Rep, const QString& FichiersASupprimer,
+                                                const QString& NomFichier, const QByteArray& ContenuFichier)
+{
+    FClient->EnvoyerFichiers(Rep, FichiersASupprimer, NomFichier, AnsiToString(ContenuFichier));
 }
 
 QString TKWEMoteurWebService::ObtenirFichiersModifies(const QString& Rep, const QStringList& SLHash,

@@ -107,6 +107,12 @@ public:
     {
         FClient->EnvoyerFichiers(Rep, FichiersASupprimer, NomFichier, ContenuFichier);
     }
+    // A dossier file as bytes: the service carries a file as text whose characters are its bytes
+    // read in Windows-1252, where every byte value has a character of its own and comes back the
+    // same, so any file, binary included, goes and comes back byte for byte.
+    QByteArray RecevoirFichierOctets(const QString& Fichier);
+    void EnvoyerFichierOctets(const QString& Rep, const QString& FichiersASupprimer, const QString& NomFichier,
+                              const QByteArray& ContenuFichier);
     static QString RepertoireDossier(const QString& Rep);
 
     // The kind of a statement: "SELECT" (reads, SHOW included), "INSERT", "UPDATE" or "DELETE";

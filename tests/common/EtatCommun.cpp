@@ -6,8 +6,11 @@
 // display name, what the layer's start-up keeps (library folders, advanced-settings key), the
 // binding's client-company login, its two flags, the Jet connection pattern, the
 // maintenance-connection maker and the chatbot's folder; the PDF protection and the usage watcher
-// of a firm's opening; the registered dossier parts of the data modules.
+// of a firm's opening; the registered dossier parts of the data modules; the services of the
+// document-name masks, the mail-client installation and the listing form's rights check.
 #include "common/D_BDDCommun.h"
+#include "common/F_FicheBDDEdition.h"
+#include "common/U_ClientMessagerie.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_EnvironnementContrat.h"
@@ -19,6 +22,7 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Demarrage.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_MasqueDocument.h"
 #include "core/U_KWEParametre.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEGestionBdd.h"
@@ -87,6 +91,12 @@ namespace {
         OublierMotDePassePDF();
         RetirerSurveillanceFicheActive();
         DefinirModulesDonneesDossier(TModulesDonneesDossier());
+        // The payroll and accounting services of the document-name masks.
+        DefinirServicesMasqueDocument(TServicesMasqueDocument());
+        // The mail-client installation declared by the bridge's tests.
+        TClientMessagerieVireo::DefinirInstallation(std::nullopt);
+        // The rights check the listing form was given.
+        TFicheBDDEdition::DefinirAccesFonction(nullptr);
     });
 });
 }
