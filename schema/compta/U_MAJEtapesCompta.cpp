@@ -6,6 +6,8 @@
 #include "schema/compta/U_MAJCorrectionsCompta.h"
 #include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
 #include "schema/compta/U_MAJNotesComptes.h"
+#include "schema/compta/U_MAJModelesCompta.h"
+#include "schema/compta/U_MAJRevisionCompta.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -51,6 +53,23 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
     DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
+    // Report models, default tiles, the review base, tax-return and VAT corrections.
+    DeclarerEtapeCompta<TMajModel2013>(Noms, "TMajModel2013");
+    DeclarerEtapeCompta<TMajModel2014>(Noms, "TMajModel2014");
+    DeclarerEtapeCompta<TMajModel2015>(Noms, "TMajModel2015");
+    DeclarerEtapeCompta<TMajModel2016>(Noms, "TMajModel2016");
+    DeclarerEtapeCompta<TAjouterTuileParDefautD_Compta>(Noms, "TAjouterTuileParDefautD_Compta");
+    DeclarerEtapeCompta<TAjouterTuileParDefautD_Paie>(Noms, "TAjouterTuileParDefautD_Paie");
+    DeclarerEtapeCompta<TMajCVAEInitMtGroupe>(Noms, "TMajCVAEInitMtGroupe");
+    DeclarerEtapeCompta<TRecupererRapprochementTVA>(Noms, "TRecupererRapprochementTVA");
+    DeclarerEtapeCompta<TMajDateRevORITVADecaiss>(Noms, "TMajDateRevORITVADecaiss");
+    DeclarerEtapeCompta<TMajTVS2020>(Noms, "TMajTVS2020");
+    DeclarerEtapeCompta<TMajReinitCpt6DAS2>(Noms, "TMajReinitCpt6DAS2");
+    DeclarerEtapeCompta<TMajTVA2022Ca3>(Noms, "TMajTVA2022Ca3");
+    DeclarerEtapeCompta<TMajSupp2072C10>(Noms, "TMajSupp2072C10");
+    DeclarerEtapeCompta<TMajExtraComptableWL2>(Noms, "TMajExtraComptableWL2");
+    DeclarerEtapeCompta<TMajTVA2023Ca3>(Noms, "TMajTVA2023Ca3");
+    DeclarerEtapeCompta<TMajJourEcheanceTVA>(Noms, "TMajJourEcheanceTVA");
 }
 }   // namespace
 
