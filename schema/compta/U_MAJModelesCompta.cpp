@@ -110,7 +110,7 @@ void RemplacerEtatModele(TKWEDataBase& Base, int Modele, const QString& Ancien, 
         EcrireLigneModele(Base, lignes.front().first, LigneSelectionModeles(Nouveau, OrdreSelectionModeles(lignes.front().second)));
 }
 
-void SupprimerSelections(TKWEDataBase& Base, const QString& Motif)
+void SupprimerSelectionsModeles(TKWEDataBase& Base, const QString& Motif)
 {
     ExecuterMAJCompta(Base, QStringLiteral("DELETE FROM INFOS_MODELE WHERE (IM_INFO LIKE %1)").arg(LitteralMAJCompta(Motif)));
 }
@@ -151,7 +151,7 @@ void TMajModel2013::Executer()
         const QStringList etats = EtatsCentreGestion(RegimeDossierModeles(param));
         const std::vector<int> modeles = ModelesSelectionnant(Base, QStringLiteral("OG"));
         if (!modeles.empty())
-            SupprimerSelections(Base, QStringLiteral("SELECTION=OG*"));
+            SupprimerSelectionsModeles(Base, QStringLiteral("SELECTION=OG*"));
         for (int m : modeles) {
             int i = DernierOrdreModele(Base, m);
             for (const QString& e : etats)
@@ -159,8 +159,8 @@ void TMajModel2013::Executer()
                                             .arg(m)
                                             .arg(LitteralMAJCompta(LigneSelectionModeles(e, QString::number(++i)))));
         }
-        SupprimerSelections(Base, QStringLiteral("SELECTION=C2072C6_DET3*"));
-        SupprimerSelections(Base, QStringLiteral("SELECTION=C2072C6_DET4*"));
+        SupprimerSelectionsModeles(Base, QStringLiteral("SELECTION=C2072C6_DET3*"));
+        SupprimerSelectionsModeles(Base, QStringLiteral("SELECTION=C2072C6_DET4*"));
         for (int m : ModelesSelectionnant(Base, QStringLiteral("C2072C4_DET2"))) {
             RemplacerEtatModele(Base, m, QStringLiteral("C2072C4_DET2"), QStringLiteral("C2072C8"));
             AjouterEtatModele(Base, m, QStringLiteral("C2072C8_DET1"));
@@ -202,7 +202,7 @@ void TMajModel2016::Executer()
         for (const char* motif : {"SELECTION=C2072SA1_I??_P2*", "SELECTION=C2072SA1_I°???_P2*", "SELECTION=C2072S4*", "SELECTION=C2072S6*",
                                   "SELECTION=C2072SA2_A??_P3*", "SELECTION=C2072SA2_A???_P3*", "SELECTION=C2072SA2_A°???_P3*",
                                   "SELECTION=C2072CA1_I??_P2*", "SELECTION=C2072CA1_I???_P2*", "SELECTION=C2072CA1_I°???_P2*"})
-            SupprimerSelections(Base, QString::fromUtf8(motif));
+            SupprimerSelectionsModeles(Base, QString::fromUtf8(motif));
         RenommerSelectionsEtat(Base, QStringLiteral("C2072S5"));
         for (const auto& [im, info] : LignesModeles(Base, QStringLiteral("SELECT * FROM INFOS_MODELE WHERE (IM_INFO LIKE \"SELECTION=C2072CA1_I??_p3;*\") or "
                                                                          "(IM_INFO LIKE \"SELECTION=C2072CA1_I??_p4;*\") or (IM_INFO LIKE \"SELECTION=C2072CA1_I???_p3;*\") "

@@ -414,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(QString(QStringLiteral("E\r\n") + QString(38, QLatin1Char(';'))).utf16()),
                                                                                2 * 41),
                                         false},
+                      CasFichier2072C10{"fin_cr_seule", QStringLiteral("2072C10_DET1-1_2021.det"), QByteArray("E\r") + QByteArray(38, ';') + QByteArray("\r;"), false},
+                      CasFichier2072C10{"utf8_avec_marque", QStringLiteral("2072C10_DET1-1_2021.det"), QByteArray("\xEF\xBB\xBF") + LignesDetail2072C10(38), false},
                       CasFichier2072C10{"une_seule_ligne", QStringLiteral("2072C10_DET1-1_2021.det"), QByteArray("ENTETE;;;\r\n"), true},
                       CasFichier2072C10{"trente_sept", QStringLiteral("2072C10_DET1-1_2021.det"), LignesDetail2072C10(37), true},
                       CasFichier2072C10{"trente_neuf", QStringLiteral("2072C10_DET1-1_2021.det"), LignesDetail2072C10(39), true}),
