@@ -16,14 +16,13 @@ QString SelectionModeleAttendue(const QString& Code, const QString& Lib, int Ord
     return QStringLiteral("SELECTION=%1;%2;-1;-1;%3;;Vrai;;;Vrai").arg(Code, Lib).arg(Ordre);
 }
 
-// "model|line" of each of the BNC management-centre statements from the order Premier on.
-QStringList SelectionsOGBNCAttendues(int Modele, int Premier)
+// "model|line" of each statement from the order Premier on (labelled "?" but OGBNC00).
+QStringList SelectionsOGAttendues(int Modele, int Premier, const QString& Codes)
 {
     QStringList r;
     int i = Premier;
-    for (const char* c : {"OGBNC00", "OGBNC01", "OGBNC02", "OGBNC03", "OGBNC04", "OGBNC05", "OGBNC05_DET1", "OGBNC05_DET2", "OGBNC05_DET10", "OGBNC05_DET3",
-                          "OGBNC05_DET4", "OGBNC05_DET5", "OGBNC05_DET6", "OGBNC05_DET7", "OGBNC05_DET8", "OGBNC05_DET9", "OGBNC06", "OGBNC07", "OGBNC08"})
-        r << QStringLiteral("%1|").arg(Modele) + SelectionModeleAttendue(QLatin1String(c), c == std::string("OGBNC00") ? QStringLiteral("Fiche OG") : QStringLiteral("?"), i++);
+    for (const QString& c : Codes.split(QLatin1Char(',')))
+        r << QStringLiteral("%1|").arg(Modele) + SelectionModeleAttendue(c, c == QLatin1String("OGBNC00") ? QStringLiteral("Fiche OG") : QStringLiteral("?"), i++);
     return r;
 }
 
@@ -74,8 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
                               {4, SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 12)},
                               {5, SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 1)}},
                              QStringList{QStringLiteral("4|") + SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 12)} +
-                                 SelectionsOGBNCAttendues(4, 13) +
+                                 SelectionsOGAttendues(4, 13,
+                                                       QStringLiteral("OGBNC00,OGBNC01,OGBNC02,OGBNC03,OGBNC04,OGBNC05,OGBNC05_DET1,OGBNC05_DET2,"
+                                                                      "OGBNC05_DET10,OGBNC05_DET3,OGBNC05_DET4,OGBNC05_DET5,OGBNC05_DET6,OGBNC05_DET7,"
+                                                                      "OGBNC05_DET8,OGBNC05_DET9,OGBNC06,OGBNC07,OGBNC08")) +
                                  QStringList{QStringLiteral("5|") + SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 1)}},
+        // The agricultural list holds OGBA03_DET1 twice.
+        CasSelectionsModeles{"agricole_deux_fois_det1",
+                             QStringLiteral("TMajModel2013"),
+                             QStringLiteral("AGR"),
+                             {{6, SelectionModeleAttendue(QStringLiteral("OGBA00"), QStringLiteral("x"), 1)},
+                              {6, SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 2)}},
+                             QStringList{QStringLiteral("6|") + SelectionModeleAttendue(QStringLiteral("C2033A"), QStringLiteral("Bilan"), 2)} +
+                                 SelectionsOGAttendues(6, 3,
+                                                       QStringLiteral("OGBA00,OGBA01,OGBA02,OGBA03,OGBA03_DET1,OGBA03_DET2,OGBA03_DET10,OGBA03_DET3,OGBA03_DET4,"
+                                                                      "OGBA03_DET5,OGBA03_DET6,OGBA03_DET7,OGBA03_DET8,OGBA03_DET9,OGBA04,OGBA05,OGBA06,"
+                                                                      "OGBA06_DET1,OGBA06_DET3,OGBA06_DET2,OGBA07,OGBA03_DET1"))},
         CasSelectionsModeles{"regime_non_liste",
                              QStringLiteral("TMajModel2013"),
                              QStringLiteral("SCI"),
@@ -111,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2072C8_DET1"), QStringLiteral("x"), 3),
                               QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2065TER3"), QStringLiteral("Ter 3"), 4),
                               QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2072C9"), QStringLiteral("?"), 5)}},
+        CasSelectionsModeles{"libelles_2015",
+                             QStringLiteral("TMajModel2015"),
+                             QStringLiteral("BIC"),
+                             {{2, SelectionModeleAttendue(QStringLiteral("C2065TER3"), QStringLiteral("x"), 4)},
+                              {2, SelectionModeleAttendue(QStringLiteral("C2065TER_MERE"), QStringLiteral("x"), 5)},
+                              {2, SelectionModeleAttendue(QStringLiteral("C2065TER30"), QStringLiteral("x"), 6)}},
+                             {QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2065TER3"), QStringLiteral("Ter 3"), 4),
+                              QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2065TER_MERE"), QStringLiteral("?"), 5),
+                              QStringLiteral("2|") + SelectionModeleAttendue(QStringLiteral("C2065TER30"), QStringLiteral("x"), 6)}},
         CasSelectionsModeles{"suppressions_2016",
                              QStringLiteral("TMajModel2016"),
                              QStringLiteral("BIC"),
