@@ -290,6 +290,26 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, MAJRevisionComptaBlocCA3,
                                            CasBlocCA3{"mariadb_lot_non_transactionnel", kwebases::TMoteurBase::MariaDB, QStringLiteral("P1")}),
                          kwetest::NomDuCas());
 
+// The MySQL engine sends a block's statements at its end: after one of them failed, none of those
+// it still held goes with the next block of the same base.
+TEST(MAJRevisionComptaBlocMariaDB, AFailedBlockLeavesNothingForTheNextOne)
+{
+    KWE_EXIGER_MARIADB(mariadb);
+    std::optional<kwetest::TServeurMariaDB> serveur = mariadb_opt;
+    TBancMAJCompta banc;
+    kwebases::TDescriptionBase d = kwemajcompta::DescriptionDossierCompta();
+    d.Lignes = {LigneMAJCompta(QStringLiteral("TVA"), {{QStringLiteral("TVA_CODE"), QStringLiteral("1")}, {QStringLiteral("TVA_CA3_COL"), QStringLiteral("8A")}})};
+    kwebases::TBaseConstruite base(d, kwebases::TMoteurBase::MariaDB, banc.RepDossier(), serveur);
+    auto b = base.Ouvrir();
+    EXPECT_ANY_THROW(ExecuterEnBlocMAJCompta(*b, {QStringLiteral("UPDATE COMPTE SET CPT_CA3 = \"A1\" WHERE (CPT_CA3 = \"01\")"),
+                                                  QStringLiteral("UPDATE TVA SET TVA_CA3_COL = \"P2\"")}));
+    EXPECT_NO_THROW(ExecuterEnBlocMAJCompta(*b, {QStringLiteral("UPDATE TVA SET TVA_CA12_COL = \"X\"")}));
+    auto q = RequeteMAJCompta(*b, QStringLiteral("SELECT TVA_CA3_COL, TVA_CA12_COL FROM TVA"));
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName(QStringLiteral("TVA_CA3_COL"))->AsString(), QStringLiteral("8A"));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("TVA_CA12_COL"))->AsString(), QStringLiteral("X"));
+}
+
 // ---- VAT due day ----
 
 struct CasJourEcheance {
