@@ -39,6 +39,21 @@ bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete)
     return !RequeteMAJCompta(Base, Requete)->Eof();
 }
 
+void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const QStringList& Instructions)
+{
+    Base.DebutBlocTransactionnel(false);
+    try {
+        for (const QString& i : Instructions)
+            ExecuterMAJCompta(Base, i);
+        Base.FinBlocTransactionnel();
+    } catch (...) {
+        // Also when the engine sends its collected statements at the end and one fails: what it
+        // still holds is dropped, not sent with a later block.
+        Base.AnnulerBlocTransactionnel();
+        throw;
+    }
+}
+
 bool LireExtraComptable(TKWEDataBase& Base, const QString& Code, int Mois, TValeurExtraComptable* Valeur)
 {
     auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT EC_CODE, EC_LIB, EC_MOIS, EC_REPRISE, EC_V0 FROM EXTRA_COMPTABLE "

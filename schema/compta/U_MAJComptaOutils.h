@@ -6,6 +6,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class TKWEDataBase;
@@ -23,6 +24,11 @@ std::unique_ptr<TKWEQuery> RequeteMAJCompta(TKWEDataBase& Base, const QString& R
 void ExecuterMAJCompta(TKWEDataBase& Base, const QString& Requete);
 // True when the statement returns at least one row on the base.
 bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete);
+// Runs the statements in one transaction block of the base; a failure ends the block without
+// sending what it still holds, then leaves with its exception. On Jet and SQLite nothing of the
+// block stays; the MySQL engine sends a block as a batch, whose statements before the failing one
+// stay.
+void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const QStringList& Instructions);
 
 // One value of EXTRA_COMPTABLE.
 struct TValeurExtraComptable {

@@ -8,6 +8,8 @@
 #include "schema/compta/U_MAJNotesComptes.h"
 #include "schema/compta/U_MAJFichiersCompta.h"
 #include "schema/compta/U_MAJFichiersCompta_Indices.h"
+#include "schema/compta/U_MAJModelesCompta.h"
+#include "schema/compta/U_MAJRevisionCompta.h"
 
 namespace {
 template <class T> void DeclarerEtapeCompta(QStringList* Noms, const char* Nom)
@@ -71,6 +73,23 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajChangeNomChamp2072C3_DET>(Noms, "TMajChangeNomChamp2072C3_DET");
     DeclarerEtapeCompta<TMajGestionMotsReserves_DET>(Noms, "TMajGestionMotsReserves_DET");
     DeclarerEtapeCompta<TMaj2033B_DET2_1>(Noms, "TMaj2033B_DET2_1");
+    // Report models, default tiles, the review base, tax-return and VAT corrections.
+    DeclarerEtapeCompta<TMajModel2013>(Noms, "TMajModel2013");
+    DeclarerEtapeCompta<TMajModel2014>(Noms, "TMajModel2014");
+    DeclarerEtapeCompta<TMajModel2015>(Noms, "TMajModel2015");
+    DeclarerEtapeCompta<TMajModel2016>(Noms, "TMajModel2016");
+    DeclarerEtapeCompta<TAjouterTuileParDefautD_Compta>(Noms, "TAjouterTuileParDefautD_Compta");
+    DeclarerEtapeCompta<TAjouterTuileParDefautD_Paie>(Noms, "TAjouterTuileParDefautD_Paie");
+    DeclarerEtapeCompta<TMajCVAEInitMtGroupe>(Noms, "TMajCVAEInitMtGroupe");
+    DeclarerEtapeCompta<TRecupererRapprochementTVA>(Noms, "TRecupererRapprochementTVA");
+    DeclarerEtapeCompta<TMajDateRevORITVADecaiss>(Noms, "TMajDateRevORITVADecaiss");
+    DeclarerEtapeCompta<TMajTVS2020>(Noms, "TMajTVS2020");
+    DeclarerEtapeCompta<TMajReinitCpt6DAS2>(Noms, "TMajReinitCpt6DAS2");
+    DeclarerEtapeCompta<TMajTVA2022Ca3>(Noms, "TMajTVA2022Ca3");
+    DeclarerEtapeCompta<TMajSupp2072C10>(Noms, "TMajSupp2072C10");
+    DeclarerEtapeCompta<TMajExtraComptableWL2>(Noms, "TMajExtraComptableWL2");
+    DeclarerEtapeCompta<TMajTVA2023Ca3>(Noms, "TMajTVA2023Ca3");
+    DeclarerEtapeCompta<TMajJourEcheanceTVA>(Noms, "TMajJourEcheanceTVA");
 }
 }   // namespace
 

@@ -16,6 +16,7 @@
 #include "schema/compta/U_ComptaServicesMAJ.h"
 #include "schema/compta/U_MAJEtapesCompta.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/schema/compta/ClassesEtapesMAJ.h"
 
 namespace {
 [[maybe_unused]] const bool KEtatSchemaEnregistre = kwetest::EnregistrerEtatProcessus([] {
@@ -81,6 +82,18 @@ namespace {
             absentes << nom;
     return kwetest::TRestaurateur([=] {
         DefinirServicesPaieMAJ(services);
+        for (const QString& nom : absentes)
+            TExecuter::UnRegisterClass(nom);
+    });
+});
+// The step classes of every family that a test registered (the web-copy family has no list of
+// its own).
+[[maybe_unused]] const bool KEtatSchemaClassesEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    QStringList absentes;
+    for (const QString& nom : kwemajcompta::ClassesEtapesMAJAttendues())
+        if (!TExecuter::EstEnregistree(nom))
+            absentes << nom;
+    return kwetest::TRestaurateur([=] {
         for (const QString& nom : absentes)
             TExecuter::UnRegisterClass(nom);
     });

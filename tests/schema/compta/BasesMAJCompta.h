@@ -268,4 +268,82 @@ inline void ParametrerRepertoiresMAJCompta(const TBancMAJCompta& Banc)
     QDir().mkpath(ParametrageCommun().RepProgramme);
 }
 
+// ---- Report models, tiles, the review base, tax-return and VAT corrections ----
+
+// A table of a description given more columns.
+inline void AjouterColonnesMAJCompta(TDescriptionBase& d, const QString& Table, const QString& Colonnes)
+{
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == Table)
+            t.Colonnes += QLatin1Char(' ') + Colonnes;
+}
+
+// D_COMPTA with the review date, the accounts' CA3 box, the partners' accounts and the VAT form lines.
+inline TDescriptionBase DescriptionDossierComptaRevision()
+{
+    TDescriptionBase d = DescriptionDossierCompta();
+    AjouterColonnesMAJCompta(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_REV_DATE:D"));
+    AjouterColonnesMAJCompta(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_CA3:T5"));
+    d.Tables.push_back({QStringLiteral("TIERS"), QStringLiteral("partners' accounts"), QStringLiteral("TIER_CODE"), QStringLiteral("TIER_CODE:L CPT_CODE:T20")});
+    d.Tables.push_back({QStringLiteral("LIGNE_CERFA_TVA"), QStringLiteral("VAT due day"), QString(), QStringLiteral("LCT_REF:T10 LCT_TEXTE:T50 CT_CODE:L")});
+    return d;
+}
+
+// The dossier's review base D_REVISION: VAT reconciliation (new and former layouts), business tax,
+// company cars, fee return, corporate tax.
+inline TDescriptionBase DescriptionDossierRevision()
+{
+    QString taux;
+    for (int i = 1; i <= 20; ++i)
+        taux += QStringLiteral(" RT_TX%1:F").arg(i);
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_REVISION");
+    d.Tables = {
+        {QStringLiteral("RAPPROCHEMENT_TVA"), QStringLiteral("VAT reconciliation"), QStringLiteral("RT_CODE"), QStringLiteral("RT_CODE:L RT_DATE_REVISION:D") + taux},
+        {QStringLiteral("RAPPROCHEMENT_TVA_OLD"), QStringLiteral("former VAT reconciliation"), QString(),
+         QStringLiteral("RT_ASSISTANT:T10 RT_TYPE_RAPP:T10 RT_DEB_FIN:T1 RT_SIGNE:T1") + taux},
+        {QStringLiteral("CET_CVAE"), QStringLiteral("group turnover"), QString(), QStringLiteral("CVAE_CAGR_N1:F CVAE_CAGR_N2:F CVAE_CAGR_N3:F")},
+        {QStringLiteral("TVTS"), QStringLiteral("company cars"), QString(), QStringLiteral("TVTS_DATE_PREMIER:D TVTS_GENRE:T5 TVTS_WLTP:B")},
+        {QStringLiteral("DAS2"), QStringLiteral("fee return"), QStringLiteral("TIER_CODE"), QStringLiteral("TIER_CODE:L TIER_COM:T1")},
+        {QStringLiteral("DAS2_DETAIL"), QStringLiteral("fee return amounts"), QString(), QStringLiteral("DAS2_D_MT:F LE_CODE:L HLE_CODE:L TIER_CODE:L")},
+        {QStringLiteral("IMPOT_SOCIETE"), QStringLiteral("corporate tax"), QString(), QStringLiteral("IS_REF:T10 IS_ETAT:T10 IS_LIB:T100 IS_MT_SAIS:F")},
+    };
+    return d;
+}
+
+// The firm's review base C_REVISION with the reference reconciliation lines.
+inline TDescriptionBase DescriptionCommuneRevision()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("C_REVISION");
+    d.Tables = {{QStringLiteral("RAPPROCHEMENT_TVA"), QStringLiteral("reference reconciliation lines"), QStringLiteral("RT_CODE"),
+                 QStringLiteral("RT_CODE:L RT_ASSISTANT:T10 RT_TYPE_RAPP:T10 RT_DEB_FIN:T1 RT_SIGNE:T1 RT_COL_DED:T1")}};
+    return d;
+}
+
+// The statements' reference base C_PLAQZX with its ETAT rows (code, label).
+inline TDescriptionBase DescriptionEtatsMAJCompta(const std::vector<std::pair<QString, QString>>& Etats)
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("C_PLAQZX");
+    d.Tables = {{QStringLiteral("ETAT"), QStringLiteral("statement labels"), QStringLiteral("ETA_CODE"), QStringLiteral("ETA_CODE:T30 ETA_LIB:T100")}};
+    for (const auto& [code, lib] : Etats)
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("ETAT"), {{QStringLiteral("ETA_CODE"), code}, {QStringLiteral("ETA_LIB"), lib}}));
+    return d;
+}
+
+// C_COMMUN's DOSSIER with the end of the fiscal year N and the VAT due day.
+inline TDescriptionBase DescriptionCommunDossierRevision()
+{
+    TDescriptionBase d = DescriptionCommunDossierCompta();
+    AjouterColonnesMAJCompta(d, QStringLiteral("DOSSIER"), QStringLiteral("DOS_FIN_EX0:D DOS_JOUR_ECHEANCE_TVA:L"));
+    return d;
+}
+
+// The home-screen tiles table (its code a counter) added to a built dossier base.
+inline void AjouterTableTuilesCompta(const QString& Fichier)
+{
+    TJetBase::Ouvrir(Fichier)->Executer(QStringLiteral("CREATE TABLE TUILE (TUI_CODE COUNTER, TUI_NOM_ACTION TEXT(100), TUI_ORDRE LONG)"));
+}
+
 }   // namespace kwemajcompta
