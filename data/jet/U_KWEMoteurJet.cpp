@@ -567,16 +567,19 @@ void TKWEMoteurJet::ValeursJet(const std::vector<TValeurInseree>& Valeurs)
         }
 }
 
-std::unique_ptr<TInstructionPlan> TKWEMoteurJet::PreparerLie(const QString& Texte, size_t)
+std::unique_ptr<TInstructionPlan> TKWEMoteurJet::PreparerLie(const QString& Texte, size_t, bool Adapter)
 {
-    // Adapted as ExecuterSQL adapts an action statement; the markers are the base's parameters.
+    // Adapted as ExecuterSQL adapts an action statement, or as EnvoyerRequete sends it; the
+    // markers are the base's parameters.
     QString r = Texte;
-    AdapterRequeteAction(r);
+    if (Adapter)
+        AdapterRequeteAction(r);
     Base();
     return std::make_unique<TInstructionPlanJet>(std::make_unique<TJetCommande>(FBase, r));
 }
 
-bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs)
+bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                            bool Adapter)
 {
     auto* instruction = dynamic_cast<TInstructionPlanJet*>(&Instruction);
     if (!instruction || RequeteDejaAdaptee || instruction->Commande().Base() != &Base())
@@ -587,7 +590,8 @@ bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const
     } catch (const std::exception&) {
         return false;
     }
-    if (!ConserverConnexion)
+    // As ExecuterSQL ends; EnvoyerRequete keeps the connection.
+    if (Adapter && !ConserverConnexion)
         FermerConnexion();
     return true;
 }

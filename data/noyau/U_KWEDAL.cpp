@@ -701,27 +701,28 @@ void TKWEDAL::OublierPlans()
     FInstructionsLiees.clear();
 }
 
-bool TKWEDAL::ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs)
+bool TKWEDAL::ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter)
 {
-    auto it = std::find_if(FInstructionsLiees.begin(), FInstructionsLiees.end(),
-                           [&Texte](const auto& Retenue) { return Retenue.first == Texte; });
+    auto it = std::find_if(FInstructionsLiees.begin(), FInstructionsLiees.end(), [&](const TInstructionLieeRetenue& Retenue) {
+        return Retenue.Adapter == Adapter && Retenue.Texte == Texte;
+    });
     if (it == FInstructionsLiees.end()) {
-        std::unique_ptr<TInstructionPlan> instruction;
+        TInstructionLieeRetenue nouvelle{Texte, Adapter, nullptr};
         try {
-            instruction = PreparerLie(Texte, Valeurs.size());
+            nouvelle.Instruction = PreparerLie(Texte, Valeurs.size(), Adapter);
         } catch (const std::exception&) {
-            instruction.reset();   // kept as not preparable: the literal statement says why
+            nouvelle.Instruction.reset();   // kept as not preparable: the literal statement says why
         }
         constexpr size_t KInstructionsLieesRetenues = 8;
         if (FInstructionsLiees.size() >= KInstructionsLieesRetenues)
             FInstructionsLiees.pop_back();
-        FInstructionsLiees.emplace(FInstructionsLiees.begin(), Texte, std::move(instruction));
+        FInstructionsLiees.insert(FInstructionsLiees.begin(), std::move(nouvelle));
         it = FInstructionsLiees.begin();
     } else if (it != FInstructionsLiees.begin()) {
         std::rotate(FInstructionsLiees.begin(), it, it + 1);
         it = FInstructionsLiees.begin();
     }
-    return it->second && ExecuterInstructionLiee(*it->second, Valeurs);
+    return it->Instruction && ExecuterInstructionLiee(*it->Instruction, Valeurs, Adapter);
 }
 
 bool TKWEDAL::ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur)

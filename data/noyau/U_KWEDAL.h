@@ -297,9 +297,11 @@ public:
     // Runs an action statement of the layer's dialect whose values take the place of its markers
     // ":KWE_V1", ":KWE_V2"... (each once, in that order), bound as they are. The engine prepares
     // the text on its first run and keeps it (a few texts, the last used first) until its plans
-    // go. False when the engine has no such path, or the statement does not prepare or run: the
-    // caller then sends the literal statement, which raises the engine's own error.
-    bool ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs);
+    // go. Adapter: the text is rewritten for the engine as ExecuterSQL rewrites an action
+    // statement; otherwise it is taken as EnvoyerRequete takes it. False when the engine has no
+    // such path, or the statement does not prepare or run: the caller then sends the literal
+    // statement, which raises the engine's own error.
+    bool ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter = true);
     // The bound value that the engine stores for the literal of a parameter in the layer's
     // dialect (numbers, TRUE and FALSE, texts between double quotes, DATESERIAL for a date, plus
     // TIMESERIAL for a date-time); false when that literal is not a plain value (a time alone,
@@ -346,8 +348,12 @@ protected:
     // The engine's side of ExecuterLie: the statement prepared for the marked text (adapted to
     // the engine), null when the engine has none; and its run with the values, false when it
     // did not run. The base has neither.
-    virtual std::unique_ptr<TInstructionPlan> PreparerLie(const QString& /*Texte*/, size_t /*NbValeurs*/) { return nullptr; }
-    virtual bool ExecuterInstructionLiee(TInstructionPlan& /*Instruction*/, const std::vector<TValeurInseree>& /*Valeurs*/)
+    virtual std::unique_ptr<TInstructionPlan> PreparerLie(const QString& /*Texte*/, size_t /*NbValeurs*/, bool /*Adapter*/)
+    {
+        return nullptr;
+    }
+    virtual bool ExecuterInstructionLiee(TInstructionPlan& /*Instruction*/, const std::vector<TValeurInseree>& /*Valeurs*/,
+                                         bool /*Adapter*/)
     {
         return false;
     }
@@ -365,8 +371,14 @@ private:
     bool FBlocSynchronisationActif = false;
     // The plans kept, the last used first.
     std::vector<std::unique_ptr<TPlanEcriture>> FPlans;
-    // The statements of ExecuterLie by marked text, the last used first (null: not preparable).
-    std::vector<std::pair<QString, std::unique_ptr<TInstructionPlan>>> FInstructionsLiees;
+    // The statements of ExecuterLie by marked text and adaptation, the last used first (null:
+    // not preparable).
+    struct TInstructionLieeRetenue {
+        QString Texte;
+        bool Adapter = true;
+        std::unique_ptr<TInstructionPlan> Instruction;
+    };
+    std::vector<TInstructionLieeRetenue> FInstructionsLiees;
     // The plan kept for these columns of the dataset (moved first), null when none.
     TPlanEcriture* PlanRetenu(bool Modification, TKWEDataSet& DS, const QString& Table,
                               const QString& ChampsModifies, const QString& Cles);

@@ -34,6 +34,14 @@ public:
     // The runs whose values went bound (the others went as the literal text).
     int NbLiees() const { return FNbLiees; }
 
+    // Runs an INSERT whose values are all plain literals of the layer's dialect (numbers of at
+    // most 15 digits, "texts", NULL, TRUE, FALSE, DATESERIAL(y, m, d) of a year from 100) with
+    // those values bound, as the engine takes such a text from EnvoyerRequete (no rewriting): one
+    // statement prepared by the engine serves every row of that shape. False when the text is
+    // not of that shape, a trace is running, or the engine did not run it: nothing was written,
+    // and the caller sends the text.
+    static bool ExecuterInsertionLitterale(TKWEDataBase& Base, const QString& Texte);
+
 private:
     void VerifierTypes() const;
 

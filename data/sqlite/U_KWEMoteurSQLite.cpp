@@ -1133,10 +1133,13 @@ bool TKWEMoteurSQLite::LierEtExecuter(sqlite3_stmt* s, const std::vector<TValeur
     return rc == SQLITE_DONE;
 }
 
-std::unique_ptr<TInstructionPlan> TKWEMoteurSQLite::PreparerLie(const QString& Texte, size_t NbValeurs)
+std::unique_ptr<TInstructionPlan> TKWEMoteurSQLite::PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter)
 {
     // Adapted as ExecuterSQL adapts an action statement; each marker must come out as the
-    // parameter of its rank, or the statement goes as its literal text.
+    // parameter of its rank, or the statement goes as its literal text. The text EnvoyerRequete
+    // sends as it is (Jet's functions unknown to the server) always goes that way.
+    if (!Adapter)
+        return nullptr;
     QString texte = Texte;
     AdapterRequeteAction(texte);
     const QByteArray u = texte.toUtf8();
@@ -1156,14 +1159,15 @@ std::unique_ptr<TInstructionPlan> TKWEMoteurSQLite::PreparerLie(const QString& T
     return std::make_unique<TInstructionPlanSQLite>(s);
 }
 
-bool TKWEMoteurSQLite::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs)
+bool TKWEMoteurSQLite::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                            bool Adapter)
 {
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
     auto* instruction = dynamic_cast<TInstructionPlanSQLite*>(&Instruction);
     if (!instruction || RequeteDejaAdaptee || !FBase || sqlite3_db_handle(instruction->St()) != FBase
         || !LierEtExecuter(instruction->St(), Valeurs))
         return false;
-    if (!ConserverConnexion && !FTransactionOuverte)
+    if (Adapter && !ConserverConnexion && !FTransactionOuverte)
         FermerConnexion();
     return true;
 }

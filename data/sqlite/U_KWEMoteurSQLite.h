@@ -134,8 +134,8 @@ private:
     // Binds the values to a prepared statement (parameters 1, 2...), runs it and resets it.
     bool LierEtExecuter(sqlite3_stmt* S, const std::vector<TValeurInseree>& Valeurs);
     // A statement with markers: its adapted text prepared on the connection.
-    std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs) override;
-    bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs) override;
+    std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
+    bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs, bool Adapter) override;
     // The columns' types change: the plans built on them go too.
     void OublierTypesStockage()
     {

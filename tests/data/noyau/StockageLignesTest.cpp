@@ -1,6 +1,7 @@
 // A row is stored the same way whichever road it takes to the base (a literal statement, a
 // table's post, a query's post with or without a trace, a post inside a transaction block, a
-// batch copy, a parameterised statement): each value with the type its column holds, also when the dataset's field is a
+// batch copy, a parameterised statement, a statement run many times with its values bound):
+// each value with the type its column holds, also when the dataset's field is a
 // text field over a column of amounts, Booleans or dates. On every engine.
 #include "tests/data/BaseDeclaree.h"
 #include "core/U_KWELog.h"
@@ -336,6 +337,54 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
     ASSERT_EQ(stockees.size(), 2 * std::size(lignes));
     for (int i = 1; i <= id; ++i)
         EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << lignes[i - 1].Nom;
+}
+
+// An INSERT of plain literals goes on the statement the engine keeps for its shape (the Jet
+// base; the others send the text) and stores what its text stores; any other INSERT goes as its
+// text.
+TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
+{
+    struct TInsertionLitterale {
+        const char* Nom;
+        const char* Colonnes;
+        const char* Valeurs;
+        bool Liee;   // on the Jet base
+    };
+    const TInsertionLitterale insertions[] = {
+        {"valeurs ordinaires", "T, N, F, C, B, D, M", "\"x\", 42, 1.25, 100.3333, TRUE, DATESERIAL(2024, 3, 5), \"note\"", true},
+        {"negatifs et guillemets", "T, N, F, C, B, M", "\"a\"\"b'c\", -7, -0.5, -1, FALSE, 'd''e'", true},
+        {"nuls", "T, N, D", "NULL, NULL, NULL", true},
+        {"date nulle et 31/12/9999", "D, DT", "DATESERIAL(1899, 12, 30), DATESERIAL(9999, 12, 31)", true},
+        {"nombres dans des textes", "T, CT, BT, DT", "12, 1.5, TRUE, DATESERIAL(2024,1,2)", true},
+        {"plus grand montant", "C, CT", "922337203685477.5807, 922337203685477.5807", false},
+        {"expression", "N, T", "1 + 2, \"a\" & \"b\"", false},
+        {"date hors calendrier", "D", "DATESERIAL(2024, 13, 1)", false},
+        {"annee sur deux chiffres", "D", "DATESERIAL(24, 1, 1)", false},
+    };
+    const auto texte = [](const TInsertionLitterale& L, int Id) {
+        return QStringLiteral("INSERT INTO VALEUR (ID, %1) VALUES (%2, %3)")
+            .arg(QLatin1String(L.Colonnes), QString::number(Id), QString::fromUtf8(L.Valeurs));
+    };
+    if (GetParam() == TMoteurStockage::SQLite) {
+        // The text goes to the server as it is (which has no DATESERIAL): never bound, nothing written.
+        for (const TInsertionLitterale& l : insertions)
+            EXPECT_FALSE(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, 1))) << l.Nom;
+        EXPECT_TRUE(LignesStockees().empty());
+        return;
+    }
+    int id = 0;
+    for (const TInsertionLitterale& l : insertions) {
+        ++id;
+        EXPECT_EQ(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, id)), l.Liee && GetParam() == TMoteurStockage::Jet)
+            << l.Nom;
+        if (!l.Liee || GetParam() != TMoteurStockage::Jet)
+            KWEBdd::ExecuterSQL(Base.get(), texte(l, id));
+        KWEBdd::ExecuterSQL(Base.get(), texte(l, 1000 + id));
+    }
+    const std::map<int, QString> stockees = LignesStockees();
+    ASSERT_EQ(stockees.size(), 2 * std::size(insertions));
+    for (int i = 1; i <= id; ++i)
+        EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
