@@ -731,23 +731,18 @@ bool TKWEDAL::ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur)
     if (P.IsNull())
         return true;
     const KWEValSQLJet& jet = KWEValSQLJet::Dialecte();
-    switch (P.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
+    if (IsIntegerType(P.DataType())) {
         Valeur.Genre = TValeurInseree::vlEntier;
         Valeur.Entier = P.AsLargeInt();
         return true;
-    case ftBoolean: return LitteralEnValeurLiee(jet.Booleen(P.AsBoolean()), Valeur);
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: {
+    }
+    if (P.DataType() == ftFloat || IsCurrencyType(P.DataType())) {
         // The literal's 15 digits decide the value stored: read back as the server reads them.
         const double d = P.AsFloat();
         return std::isfinite(d) && LitteralEnValeurLiee(jet.Reel(d), Valeur);
     }
+    switch (P.DataType()) {
+    case ftBoolean: return LitteralEnValeurLiee(jet.Booleen(P.AsBoolean()), Valeur);
     case ftDate:
     case ftDateTime: {
         // DATESERIAL of the calendar date, plus TIMESERIAL of the time in whole seconds when a

@@ -21,16 +21,12 @@ QString LitteralRequeteRepetee(const TParam& P)
     if (P.IsNull())
         return QStringLiteral("NULL");
     const KWEValSQLJet& jet = KWEValSQLJet::Dialecte();
+    if (IsIntegerType(P.DataType()))
+        return QString::number(P.AsLargeInt());
+    if (P.DataType() == ftFloat || IsCurrencyType(P.DataType()))
+        return jet.Reel(P.AsFloat());
     switch (P.DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return QString::number(P.AsLargeInt());
     case ftBoolean: return jet.Booleen(P.AsBoolean());
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: return jet.Reel(P.AsFloat());
     case ftDate: return jet.LaDate(P.AsDateTime());
     case ftTime: return jet.Heure(P.AsDateTime());
     case ftDateTime: {
@@ -204,21 +200,16 @@ void TKWERequeteRepetee::AffecterChamp(const QString& Nom, const TField& Champ)
     p.SetDataType(type);
     if (Champ.IsNull())
         return;
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: p.SetAsLargeInt(Champ.AsLargeInt()); break;
-    case ftBoolean: p.SetAsBoolean(Champ.AsBoolean()); break;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD: p.SetAsFloat(Champ.AsFloat()); break;
-    case ftDate:
-    case ftTime:
-    case ftDateTime: p.SetAsDateTime(Champ.AsDateTime()); break;
-    default: p.SetAsString(Champ.AsString()); break;
-    }
+    if (IsIntegerType(type))
+        p.SetAsLargeInt(Champ.AsLargeInt());
+    else if (type == ftFloat || IsCurrencyType(type))
+        p.SetAsFloat(Champ.AsFloat());
+    else if (type == ftBoolean)
+        p.SetAsBoolean(Champ.AsBoolean());
+    else if (type == ftDate || type == ftTime || type == ftDateTime)
+        p.SetAsDateTime(Champ.AsDateTime());
+    else
+        p.SetAsString(Champ.AsString());
     p.SetDataType(type);
 }
 
