@@ -333,10 +333,17 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
     }
     // The file engines bind every row; MariaDB sends each as its text.
     EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
+    // While a trace runs, the last row goes again as its literal statement.
+    KWELog::Activer();
+    insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(500);
+    insertion.Executer();
+    KWELog::Desactiver();
+    EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
     const std::map<int, QString> stockees = LignesStockees();
-    ASSERT_EQ(stockees.size(), 2 * std::size(lignes));
+    ASSERT_EQ(stockees.size(), 2 * std::size(lignes) + 1);
     for (int i = 1; i <= id; ++i)
         EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << lignes[i - 1].Nom;
+    EXPECT_EQ(stockees.at(500), stockees.at(1000 + id)) << "trace";
 }
 
 // An INSERT of plain literals goes on the statement the engine keeps for its shape (the Jet
