@@ -545,20 +545,54 @@ bool TKWEMoteurJet::EcrireParPlan(TPlanEcriture& Plan)
         }
         instruction = static_cast<TInstructionPlanJet*>(Plan.Instruction.get());
     }
+    ValeursJet(FValeursPlan);
+    try {
+        instruction->Commande().ExecuterDansLOrdre(FValeursJet);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TKWEMoteurJet::ValeursJet(const std::vector<TValeurInseree>& Valeurs)
+{
     FValeursJet.clear();
-    FValeursJet.reserve(qsizetype(FValeursPlan.size()));
-    for (const TValeurInseree& v : FValeursPlan)
+    FValeursJet.reserve(qsizetype(Valeurs.size()));
+    for (const TValeurInseree& v : Valeurs)
         switch (v.Genre) {
         case TValeurInseree::vlNull: FValeursJet << QVariant(); break;
         case TValeurInseree::vlEntier: FValeursJet << QVariant(v.Entier); break;
         case TValeurInseree::vlReel: FValeursJet << QVariant(v.Reel); break;
         case TValeurInseree::vlTexte: FValeursJet << QVariant(v.Texte); break;
         }
+}
+
+std::unique_ptr<TInstructionPlan> TKWEMoteurJet::PreparerLie(const QString& Texte, size_t, bool Adapter)
+{
+    // Adapted as ExecuterSQL adapts an action statement, or as EnvoyerRequete sends it; the
+    // markers are the base's parameters.
+    QString r = Texte;
+    if (Adapter)
+        AdapterRequeteAction(r);
+    Base();
+    return std::make_unique<TInstructionPlanJet>(std::make_unique<TJetCommande>(FBase, r));
+}
+
+bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                            bool Adapter)
+{
+    auto* instruction = dynamic_cast<TInstructionPlanJet*>(&Instruction);
+    if (!instruction || RequeteDejaAdaptee || instruction->Commande().Base() != &Base())
+        return false;
+    ValeursJet(Valeurs);
     try {
         instruction->Commande().ExecuterDansLOrdre(FValeursJet);
     } catch (const std::exception&) {
         return false;
     }
+    // As ExecuterSQL ends; EnvoyerRequete keeps the connection.
+    if (Adapter && !ConserverConnexion)
+        FermerConnexion();
     return true;
 }
 

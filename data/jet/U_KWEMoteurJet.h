@@ -94,6 +94,11 @@ private:
                          const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps);
     // Runs the plan's statement (prepared on first use) with FValeursPlan.
     bool EcrireParPlan(TPlanEcriture& Plan);
+    // Bound values as the base binds them, into FValeursJet.
+    void ValeursJet(const std::vector<TValeurInseree>& Valeurs);
+    // A statement with markers: the Jet base's prepared command of its adapted text.
+    std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
+    bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs, bool Adapter) override;
     // The columns' types change: the plans built on them go too.
     void OublierTypesStockage()
     {

@@ -7,6 +7,7 @@
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEDrapeau.h"
 #include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -697,6 +698,75 @@ TPlanEcriture& TKWEDAL::RetenirPlan(std::unique_ptr<TPlanEcriture> Plan, TKWEDat
 void TKWEDAL::OublierPlans()
 {
     FPlans.clear();
+    FInstructionsLiees.clear();
+}
+
+bool TKWEDAL::ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter)
+{
+    auto it = std::find_if(FInstructionsLiees.begin(), FInstructionsLiees.end(), [&](const TInstructionLieeRetenue& Retenue) {
+        return Retenue.Adapter == Adapter && Retenue.Texte == Texte;
+    });
+    if (it == FInstructionsLiees.end()) {
+        TInstructionLieeRetenue nouvelle{Texte, Adapter, nullptr};
+        try {
+            nouvelle.Instruction = PreparerLie(Texte, Valeurs.size(), Adapter);
+        } catch (const std::exception&) {
+            nouvelle.Instruction.reset();   // kept as not preparable: the literal statement says why
+        }
+        constexpr size_t KInstructionsLieesRetenues = 8;
+        if (FInstructionsLiees.size() >= KInstructionsLieesRetenues)
+            FInstructionsLiees.pop_back();
+        FInstructionsLiees.insert(FInstructionsLiees.begin(), std::move(nouvelle));
+        it = FInstructionsLiees.begin();
+    } else if (it != FInstructionsLiees.begin()) {
+        std::rotate(FInstructionsLiees.begin(), it, it + 1);
+        it = FInstructionsLiees.begin();
+    }
+    return it->Instruction && ExecuterInstructionLiee(*it->Instruction, Valeurs, Adapter);
+}
+
+bool TKWEDAL::ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur)
+{
+    Valeur = TValeurInseree();
+    if (P.IsNull())
+        return true;
+    const KWEValSQLJet& jet = KWEValSQLJet::Dialecte();
+    if (IsIntegerType(P.DataType())) {
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = P.AsLargeInt();
+        return true;
+    }
+    if (P.DataType() == ftFloat || IsCurrencyType(P.DataType())) {
+        // The literal's 15 digits decide the value stored: read back as the server reads them.
+        const double d = P.AsFloat();
+        return std::isfinite(d) && LitteralEnValeurLiee(jet.Reel(d), Valeur);
+    }
+    switch (P.DataType()) {
+    case ftBoolean: return LitteralEnValeurLiee(jet.Booleen(P.AsBoolean()), Valeur);
+    case ftDate:
+    case ftDateTime: {
+        // DATESERIAL of the calendar date, plus TIMESERIAL of the time in whole seconds when a
+        // date-time has one. Before 30/12/1899 that sum is not the date's own value: literal.
+        const TDateTime d = P.AsDateTime();
+        int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
+        DecodeDate(d, a, m, j);
+        if (P.DataType() == ftDateTime && double(d) != std::floor(double(d))) {
+            if (double(d) < 0)
+                return false;
+            DecodeTime(d, h, n, s, ms);
+        }
+        return DateEnValeurLiee(a, m, j, h, n, s, Valeur);
+    }
+    case ftTime:
+    case ftBytes:
+    case ftVarBytes:
+    case ftTypedBinary:
+    case ftBlob: return false;
+    default:
+        Valeur.Genre = TValeurInseree::vlTexte;
+        Valeur.Texte = P.AsString();
+        return true;
+    }
 }
 
 TPlanEcriture::TColonne TKWEDAL::ColonnePlan(TField& F, int Index)

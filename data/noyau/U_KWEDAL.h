@@ -22,6 +22,7 @@ inline const QString KSepCle = QStringLiteral("£¤");
 
 class TDataSet;
 class TField;
+class TParam;
 class TKWEDataBase;
 class TKWEDataSet;
 class TStringList;
@@ -292,6 +293,21 @@ public:
     // Drops the plans and their statements (the columns' types or the connection changed).
     void OublierPlans();
 
+    // ---- Statements run many times with other values ----
+    // Runs an action statement of the layer's dialect whose values take the place of its markers
+    // ":KWE_V1", ":KWE_V2"... (each once, in that order), bound as they are. The engine prepares
+    // the text on its first run and keeps it (a few texts, the last used first) until its plans
+    // go. Adapter: the text is rewritten for the engine as ExecuterSQL rewrites an action
+    // statement; otherwise it is taken as EnvoyerRequete takes it. False when the engine has no
+    // such path, or the statement does not prepare or run: the caller then sends the literal
+    // statement, which raises the engine's own error.
+    bool ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter = true);
+    // The bound value that the engine stores for the literal of a parameter in the layer's
+    // dialect (numbers, TRUE and FALSE, texts between double quotes, DATESERIAL for a date, plus
+    // TIMESERIAL for a date-time); false when that literal is not a plain value (a time alone,
+    // bytes, a date-time before 30/12/1899).
+    bool ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur);
+
 protected:
     // Runs the SELECT (already adapted); the base raises "n'est pas géré" for an engine without it.
     virtual std::unique_ptr<TLignesLues> LireLignes(const QString& Requete);
@@ -329,6 +345,18 @@ protected:
     // value. The base reads the literal back; engines give the value straight.
     virtual bool DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
                                   TValeurInseree& Valeur);
+    // The engine's side of ExecuterLie: the statement prepared for the marked text (adapted to
+    // the engine), null when the engine has none; and its run with the values, false when it
+    // did not run. The base has neither.
+    virtual std::unique_ptr<TInstructionPlan> PreparerLie(const QString& /*Texte*/, size_t /*NbValeurs*/, bool /*Adapter*/)
+    {
+        return nullptr;
+    }
+    virtual bool ExecuterInstructionLiee(TInstructionPlan& /*Instruction*/, const std::vector<TValeurInseree>& /*Valeurs*/,
+                                         bool /*Adapter*/)
+    {
+        return false;
+    }
     QString ConstruireClauseWhereUpdate(TKWEDataSet& DS, const Variant& Valeurs,
                                         const TStringList& ChampsClePrimaireModifies);
     QString ConstruireClauseWhereDelete(TKWEDataSet& DS);
@@ -343,6 +371,14 @@ private:
     bool FBlocSynchronisationActif = false;
     // The plans kept, the last used first.
     std::vector<std::unique_ptr<TPlanEcriture>> FPlans;
+    // The statements of ExecuterLie by marked text and adaptation, the last used first (null:
+    // not preparable).
+    struct TInstructionLieeRetenue {
+        QString Texte;
+        bool Adapter = true;
+        std::unique_ptr<TInstructionPlan> Instruction;
+    };
+    std::vector<TInstructionLieeRetenue> FInstructionsLiees;
     // The plan kept for these columns of the dataset (moved first), null when none.
     TPlanEcriture* PlanRetenu(bool Modification, TKWEDataSet& DS, const QString& Table,
                               const QString& ChampsModifies, const QString& Cles);

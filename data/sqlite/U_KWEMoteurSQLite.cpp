@@ -1087,19 +1087,23 @@ bool TKWEMoteurSQLite::EcrireParPlan(TPlanEcriture& Plan)
         }
         Plan.Instruction = std::make_unique<TInstructionPlanSQLite>(s);
     }
-    sqlite3_stmt* s = static_cast<TInstructionPlanSQLite&>(*Plan.Instruction).St();
+    return LierEtExecuter(static_cast<TInstructionPlanSQLite&>(*Plan.Instruction).St(), FValeursPlan);
+}
+
+bool TKWEMoteurSQLite::LierEtExecuter(sqlite3_stmt* s, const std::vector<TValeurInseree>& Valeurs)
+{
     // The UTF-8 of the row's texts, end to end in one buffer that stays as it is until the row
     // is written (at most three bytes for each UTF-16 unit): bound without a copy.
     qsizetype place = 1;
-    for (const TValeurInseree& v : FValeursPlan)
+    for (const TValeurInseree& v : Valeurs)
         if (v.Genre == TValeurInseree::vlTexte)
             place += v.Texte.size() * 3;
     if (FTamponTexte.size() < place)
         FTamponTexte.resize(place);
     char* const tampon = FTamponTexte.data();
     qsizetype fin = 0;
-    for (size_t i = 0; i < FValeursPlan.size(); ++i) {
-        const TValeurInseree& v = FValeursPlan[i];
+    for (size_t i = 0; i < Valeurs.size(); ++i) {
+        const TValeurInseree& v = Valeurs[i];
         const int n = int(i) + 1;
         switch (v.Genre) {
         case TValeurInseree::vlNull: sqlite3_bind_null(s, n); break;
@@ -1127,6 +1131,45 @@ bool TKWEMoteurSQLite::EcrireParPlan(TPlanEcriture& Plan)
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     return rc == SQLITE_DONE;
+}
+
+std::unique_ptr<TInstructionPlan> TKWEMoteurSQLite::PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter)
+{
+    // Adapted as ExecuterSQL adapts an action statement; each marker must come out as the
+    // parameter of its rank, or the statement goes as its literal text. The text EnvoyerRequete
+    // sends as it is (Jet's functions unknown to the server) always goes that way.
+    if (!Adapter)
+        return nullptr;
+    QString texte = Texte;
+    AdapterRequeteAction(texte);
+    const QByteArray u = texte.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(Connexion(), u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK || !s
+        || sqlite3_bind_parameter_count(s) != int(NbValeurs)) {
+        sqlite3_finalize(s);
+        return nullptr;
+    }
+    for (int n = 1; n <= int(NbValeurs); ++n) {
+        const char* nom = sqlite3_bind_parameter_name(s, n);
+        if (!nom || QByteArray(nom) != QByteArrayLiteral(":KWE_V") + QByteArray::number(n)) {
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+    }
+    return std::make_unique<TInstructionPlanSQLite>(s);
+}
+
+bool TKWEMoteurSQLite::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                            bool Adapter)
+{
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    auto* instruction = dynamic_cast<TInstructionPlanSQLite*>(&Instruction);
+    if (!instruction || RequeteDejaAdaptee || !FBase || sqlite3_db_handle(instruction->St()) != FBase
+        || !LierEtExecuter(instruction->St(), Valeurs))
+        return false;
+    if (Adapter && !ConserverConnexion && !FTransactionOuverte)
+        FermerConnexion();
+    return true;
 }
 
 bool TKWEMoteurSQLite::AjouterPrepare(TKWEDataSet& KWEDataSet, const Variant& ValeurChamps)

@@ -131,6 +131,11 @@ private:
                          const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps);
     // Binds FValeursPlan to the plan's statement (prepared on first use) and runs it.
     bool EcrireParPlan(TPlanEcriture& Plan);
+    // Binds the values to a prepared statement (parameters 1, 2...), runs it and resets it.
+    bool LierEtExecuter(sqlite3_stmt* S, const std::vector<TValeurInseree>& Valeurs);
+    // A statement with markers: its adapted text prepared on the connection.
+    std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
+    bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs, bool Adapter) override;
     // The columns' types change: the plans built on them go too.
     void OublierTypesStockage()
     {

@@ -3,6 +3,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -31,7 +32,9 @@ std::unique_ptr<TKWEQuery> RequeteMAJCompta(TKWEDataBase& Base, const QString& R
 
 void ExecuterMAJCompta(TKWEDataBase& Base, const QString& Requete)
 {
-    KWEBdd::ExecuterSQL(&Base, Requete);
+    // An INSERT of plain values goes on the statement the engine keeps for its shape.
+    if (!TKWERequeteRepetee::ExecuterInsertionLitterale(Base, Requete))
+        KWEBdd::ExecuterSQL(&Base, Requete);
 }
 
 bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete)

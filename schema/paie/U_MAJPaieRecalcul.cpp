@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
 #include "schema/paie/U_MAJPaieOutils.h"
 
@@ -52,22 +53,31 @@ int EnfilerRecalculs(TKWEQuery& Selection, int Millesime, const std::function<QS
     TField* const reglement = Selection.FieldByName(QStringLiteral("BUL_DATE_REGL"));
     if (!actCode || !etaCode || !bulCode || !periode || !debut || !fin || !reglement)
         throw EGestion(QStringLiteral("Sélection des bulletins à recalculer incomplète !"));
-    const QString debutInsertion = QStringLiteral(
+    // One statement for every request, its values bound on each row.
+    TKWERequeteRepetee insertion(*temp, QStringLiteral(
         "INSERT INTO TMP_RECALCUL (BUL_CODE, BUL_PERIODE, BUL_DEB, BUL_FIN, BUL_DATE_REGL, ACT_CODE, ETA_CODE, "
-        "RUB_RECALCULER, RUB_BORNE, MILLESIME) VALUES (");
-    const QString millesime = QString::number(Millesime);
+        "RUB_RECALCULER, RUB_BORNE, MILLESIME) VALUES (:BUL_CODE, :BUL_PERIODE, :BUL_DEB, :BUL_FIN, :BUL_DATE_REGL, "
+        ":ACT_CODE, :ETA_CODE, :RUB_RECALCULER, 0, :MILLESIME)"));
+    TParam& eta = insertion.ParamByName(QStringLiteral("ETA_CODE"));
+    TParam& directives = insertion.ParamByName(QStringLiteral("RUB_RECALCULER"));
+    insertion.ParamByName(QStringLiteral("MILLESIME")).SetAsInteger(Millesime);
     int n = 0;
     temp->DebutBlocTransactionnel(false);
     try {
         for (; !Selection.Eof(); Selection.Next()) {
-            const QString insertion = debutInsertion + LitChamp(*bulCode) + QStringLiteral(", ") + LitChamp(*periode)
-                                      + QStringLiteral(", ") + LitChamp(*debut) + QStringLiteral(", ") + LitChamp(*fin)
-                                      + QStringLiteral(", ") + LitChamp(*reglement) + QStringLiteral(", ")
-                                      + LitChamp(*actCode) + QStringLiteral(", ")
-                                      + (etaCode->IsNull() ? QStringLiteral("NULL") : LitTexte(etaCode->AsString()))
-                                      + QStringLiteral(", ") + LitTexte(Directives(Selection)) + QStringLiteral(", 0, ")
-                                      + millesime + QLatin1Char(')');
-            KWEBdd::CreerRequete(temp, insertion, false)->ExecSQL();
+            insertion.AffecterChamp(QStringLiteral("BUL_CODE"), *bulCode);
+            insertion.AffecterChamp(QStringLiteral("BUL_PERIODE"), *periode);
+            insertion.AffecterChamp(QStringLiteral("BUL_DEB"), *debut);
+            insertion.AffecterChamp(QStringLiteral("BUL_FIN"), *fin);
+            insertion.AffecterChamp(QStringLiteral("BUL_DATE_REGL"), *reglement);
+            insertion.AffecterChamp(QStringLiteral("ACT_CODE"), *actCode);
+            eta.Clear();
+            eta.SetDataType(ftString);
+            if (!etaCode->IsNull())
+                eta.SetAsString(etaCode->AsString());
+            directives.SetDataType(ftMemo);
+            directives.SetAsString(Directives(Selection));
+            insertion.Executer();
             ++n;
         }
     } catch (...) {

@@ -1,10 +1,12 @@
 // A row is stored the same way whichever road it takes to the base (a literal statement, a
 // table's post, a query's post with or without a trace, a post inside a transaction block, a
-// batch copy, a parameterised statement): each value with the type its column holds, also when the dataset's field is a
+// batch copy, a parameterised statement, a statement run many times with its values bound):
+// each value with the type its column holds, also when the dataset's field is a
 // text field over a column of amounts, Booleans or dates. On every engine.
 #include "tests/data/BaseDeclaree.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBatchMove.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -271,6 +274,124 @@ TEST_P(StockageLignes, CopieParLotDesReelsCommeLeurTexte)
         const double texte = StrToFloat(FloatToStr(r.Valeur));
         EXPECT_EQ(cible->FieldByName(QStringLiteral("F"))->AsFloat(), texte) << r.Nom;
     }
+}
+
+// A statement run many times with other values stores each row as its literal text does, on
+// every boundary: null values, the null date, 30/12/1899 with a time, 31/12/9999, the largest
+// amount, texts with quotes and accents.
+TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
+{
+    struct TLigneRepetee {
+        const char* Nom;
+        bool Nulle;
+        const char* Texte;
+        qint64 Entier;
+        double Reel;
+        Currency Montant;
+        bool Booleen;
+        double Date;
+    };
+    const TLigneRepetee lignes[] = {
+        {"valeurs ordinaires", false, "x", 42, 1.25, Currency::FromRaw(1003333), true, 45356.0},
+        {"valeurs nulles", true, "", 0, 0, Currency(), false, 0},
+        {"date nulle", false, "", 0, 0, Currency(), false, 0.0},
+        {"30/12/1899 avec une heure", false, "a\"b'c", -7, -0.5, Currency::FromRaw(-1), false, 0.25},
+        {"31/12/9999", false, "\u00e9t\u00e9", 2147483647, 1.0 / 3, Currency::FromRaw(0), true, 2958465.0},
+        {"31/12/9999 23:59:59", false, "x", -2147483647, 1e15, Currency::FromRaw(1), false, 2958465.0 + 86399.0 / 86400},
+        {"plus grand montant", false, "\"", 1, 2.5, Currency::FromRaw(std::numeric_limits<qint64>::max()), true, 36526.5},
+        {"plus petit montant", false, "''", 0, -1e-5, Currency::FromRaw(std::numeric_limits<qint64>::min()), false, 1.0},
+    };
+    TKWERequeteRepetee insertion(*Base, QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES "
+                                                       "(:ID, :T, :N, :F, :C, :B, :D, :M, :CT, :BT, :DT)"));
+    int id = 0;
+    for (const TLigneRepetee& l : lignes) {
+        const auto poser = [&](const char* Nom, TFieldType Type, const std::function<void(TParam&)>& Valeur) {
+            TParam& p = insertion.ParamByName(QString::fromLatin1(Nom));
+            p.Clear();
+            p.SetDataType(Type);
+            // Jet's Booleans are never null: they keep their false.
+            if (!l.Nulle || (GetParam() == TMoteurStockage::Jet && Type == ftBoolean))
+                Valeur(p);
+            p.SetDataType(Type);
+        };
+        const QString texte = QString::fromUtf8(l.Texte);
+        poser("T", ftString, [&](TParam& p) { p.SetAsString(texte); });
+        poser("N", ftInteger, [&](TParam& p) { p.SetAsLargeInt(l.Entier); });
+        poser("F", ftFloat, [&](TParam& p) { p.SetAsFloat(l.Reel); });
+        poser("C", ftCurrency, [&](TParam& p) { p.SetAsCurrency(l.Montant); });
+        poser("B", ftBoolean, [&](TParam& p) { p.SetAsBoolean(l.Booleen); });
+        poser("D", ftDateTime, [&](TParam& p) { p.SetAsDateTime(TDateTime(l.Date)); });
+        poser("M", ftMemo, [&](TParam& p) { p.SetAsString(texte + QStringLiteral("\r\n") + texte); });
+        poser("CT", ftCurrency, [&](TParam& p) { p.SetAsCurrency(l.Montant); });
+        poser("BT", ftBoolean, [&](TParam& p) { p.SetAsBoolean(!l.Booleen); });
+        poser("DT", ftDate, [&](TParam& p) { p.SetAsDateTime(TDateTime(l.Date)); });
+        // The row bound, then the same row as its literal statement.
+        insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(++id);
+        insertion.Executer();
+        insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(1000 + id);
+        KWEBdd::CreerRequete(Base.get(), insertion.TexteLitteral(), false)->ExecSQL();
+    }
+    // The file engines bind every row; MariaDB sends each as its text.
+    EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
+    // While a trace runs, the last row goes again as its literal statement.
+    KWELog::Activer();
+    insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(500);
+    insertion.Executer();
+    KWELog::Desactiver();
+    EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
+    const std::map<int, QString> stockees = LignesStockees();
+    ASSERT_EQ(stockees.size(), 2 * std::size(lignes) + 1);
+    for (int i = 1; i <= id; ++i)
+        EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << lignes[i - 1].Nom;
+    EXPECT_EQ(stockees.at(500), stockees.at(1000 + id)) << "trace";
+}
+
+// An INSERT of plain literals goes on the statement the engine keeps for its shape (the Jet
+// base; the others send the text) and stores what its text stores; any other INSERT goes as its
+// text.
+TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
+{
+    struct TInsertionLitterale {
+        const char* Nom;
+        const char* Colonnes;
+        const char* Valeurs;
+        bool Liee;   // on the Jet base
+    };
+    const TInsertionLitterale insertions[] = {
+        {"valeurs ordinaires", "T, N, F, C, B, D, M", "\"x\", 42, 1.25, 100.3333, TRUE, DATESERIAL(2024, 3, 5), \"note\"", true},
+        {"negatifs et guillemets", "T, N, F, C, B, M", "\"a\"\"b'c\", -7, -0.5, -1, FALSE, 'd''e'", true},
+        {"nuls", "T, N, D", "NULL, NULL, NULL", true},
+        {"date nulle et 31/12/9999", "D, DT", "DATESERIAL(1899, 12, 30), DATESERIAL(9999, 12, 31)", true},
+        {"nombres dans des textes", "T, CT, BT, DT", "12, 1.5, TRUE, DATESERIAL(2024,1,2)", true},
+        {"plus grand montant", "C, CT", "922337203685477.5807, 922337203685477.5807", false},
+        {"expression", "N, T", "1 + 2, \"a\" & \"b\"", false},
+        {"date hors calendrier", "D", "DATESERIAL(2024, 13, 1)", false},
+        {"annee sur deux chiffres", "D", "DATESERIAL(24, 1, 1)", false},
+    };
+    const auto texte = [](const TInsertionLitterale& L, int Id) {
+        return QStringLiteral("INSERT INTO VALEUR (ID, %1) VALUES (%2, %3)")
+            .arg(QLatin1String(L.Colonnes), QString::number(Id), QString::fromUtf8(L.Valeurs));
+    };
+    if (GetParam() == TMoteurStockage::SQLite) {
+        // The text goes to the server as it is (which has no DATESERIAL): never bound, nothing written.
+        for (const TInsertionLitterale& l : insertions)
+            EXPECT_FALSE(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, 1))) << l.Nom;
+        EXPECT_TRUE(LignesStockees().empty());
+        return;
+    }
+    int id = 0;
+    for (const TInsertionLitterale& l : insertions) {
+        ++id;
+        EXPECT_EQ(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, id)), l.Liee && GetParam() == TMoteurStockage::Jet)
+            << l.Nom;
+        if (!l.Liee || GetParam() != TMoteurStockage::Jet)
+            KWEBdd::ExecuterSQL(Base.get(), texte(l, id));
+        KWEBdd::ExecuterSQL(Base.get(), texte(l, 1000 + id));
+    }
+    const std::map<int, QString> stockees = LignesStockees();
+    ASSERT_EQ(stockees.size(), 2 * std::size(insertions));
+    for (int i = 1; i <= id; ++i)
+        EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
