@@ -8,6 +8,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "environments/U_ConfigRep.h"
@@ -214,6 +215,8 @@ protected:
     void SetUp() override
     {
         ConfigurationServiceOxa::SetUp();
+        // The common schema is looked for with the program's MySQL engine.
+        EnregistrerMoteurMySQL();
         kwetest::WriteFile(RepProgrammesOxa() + QStringLiteral("/Base/prod_commun.ini"), "[Base]\nVersion=1\n");
         kwetest::WriteFile(RepProgrammesOxa() + QStringLiteral("/Base/prod_commun.sql"), "CREATE TABLE t (id INT);\n");
     }
@@ -371,13 +374,15 @@ TEST_F(TestServeurSQLOxa, CommunsSurLeServeurMariaDBPrive)
 {
     KWE_EXIGER_MARIADB(serveur);
     const QString adresse = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
-    Preparer(true, QString(), adresse,
+    Preparer(true, QString(), QString(),
              QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
                          {QStringLiteral("login"), serveur.Utilisateur},
                          {QStringLiteral("motDePasse"), serveur.MotDePasse}});
     ParametresConnexion(SuppleantEnvironnementsOxa::MotDePasse);
+    Fiche->EditSrvSQLDossiers->setText(adresse);
     Fiche->EditSrvSQLCommuns->setText(adresse);
     ASSERT_TRUE(Fiche->BitBtnTesterCommuns->isEnabled());
+    ASSERT_TRUE(Fiche->BitBtnTesterDossiers->isEnabled());
     const QString base = RepProgrammesOxa() + QStringLiteral("/Base/");
     bool existe = false;
     {
@@ -431,7 +436,14 @@ TEST_F(TestServeurSQLOxa, CommunsSurUnServeurInjoignableLeveLErreur)
     Fiche->EditSrvSQLCommuns->setText(QStringLiteral("127.0.0.1:1"));
     FenetreOxa();
     kwetest::RepondeurBoites boites;
-    EXPECT_ANY_THROW(Fiche->TesterServeurSQLCompta(false));
+    try {
+        Fiche->TesterServeurSQLCompta(false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::exception& e) {
+        // The data layer's own failure, not a missing engine.
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("n'est pas disponible"))) << e.what();
+    }
+    EXPECT_EQ(Fiche->EditSrvSQLCommuns->text(), QStringLiteral("127.0.0.1:1"));
     EXPECT_TRUE(Appels({QStringLiteral("creeBDD")}).isEmpty());
     EXPECT_FALSE(Journal().contains(SuppleantEnvironnementsOxa::MotDePasseSysteme));
 }
