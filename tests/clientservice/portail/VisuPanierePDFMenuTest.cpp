@@ -10,6 +10,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_Cryptage.h"
 #include "core/U_KWEParametre.h"
+#include "tests/clientservice/portail/BancVisuPaniere.h"
 #include "tests/fixtures/BouchonPortail.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
@@ -51,20 +52,6 @@ public slots:
 
 namespace {
 
-QByteArray PdfVisuPaniereMenu(const QString& Titre)
-{
-    QBuffer tampon;
-    tampon.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&tampon);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(72);
-        QPainter p(&pdf);
-        p.drawText(60, 120, Titre);
-    }
-    return tampon.data();
-}
-
 QAction* ActionVisuPaniereMenu(TFormVisuPanierePDF& Fenetre, const QString& Texte)
 {
     for (QAction* a : Fenetre.PopupMenu->actions())
@@ -83,26 +70,16 @@ QStringList ElementsVisuPaniereMenu(const TFormVisuPanierePDF& Fenetre)
 
 // ---- the portal road (client web-access mode)
 
-class VisuPanierePDFMenuTest : public ::testing::Test {
+class VisuPanierePDFMenuTest : public BancVisuPaniereTest {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            qunsetenv(v);
-        FAncienTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
-        Portail = std::make_unique<BouchonPortail>();
+        BancVisuPaniereTest::SetUp();
         Portail->AjouterType({1, "Factures d'achat", "_TYPE_FACTURES_ACHAT", true});
         for (int i = 1; i <= 3; ++i)
             Portail->AjouterDocument({300 + i, 1, QStringLiteral("Piece %1.pdf").arg(i), "", false,
-                                      PdfVisuPaniereMenu(QStringLiteral("Piece %1").arg(i)), {}});
-        KWEParametre::Supprimer(QStringLiteral("/UUID="));
-        KWEParametre::Supprimer(QStringLiteral("/CNX="));
+                                      kwetest::PdfVisuPaniere(QStringLiteral("Piece %1").arg(i)), {}});
         KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("uuid-menu"));
-        KWEParametre::Ajouter(QStringLiteral("/CNX="), QStringLiteral("cab"));
-        KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="),
-                              QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail->Port()));
-        DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D001"));
         TFormVisuPanierePDF::DefinirChoixFichierEnregistrement(
             [this](QWidget*, const QString& Titre, const QString& Propose, const QString& Filtre) {
                 Propositions << QStringList{Titre, Propose, Filtre};
@@ -113,25 +90,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
         ASSERT_EQ(Fenetre->ListBoxDocuments->count(), 3);
     }
-    void TearDown() override
-    {
-        Fenetre.reset();
-        if (FAncienTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", FAncienTmp);
-    }
     void Selectionner(int Ligne)
     {
         QListWidget* liste = Fenetre->ListBoxDocuments;
         QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualItemRect(liste->item(Ligne)).center());
-    }
-    QByteArray ContenuPortail(qint64 Id) const
-    {
-        for (const kwetest::TDocumentPortail& d : Portail->Documents())
-            if (d.Id == Id)
-                return d.Contenu;
-        return {};
     }
     std::vector<qint64> IdsPortail() const
     {
@@ -141,13 +103,9 @@ protected:
         return ids;
     }
 
-    QTemporaryDir Temp;
     QTemporaryDir Sortie;
-    QByteArray FAncienTmp;
     QString Choix;
     QList<QStringList> Propositions;
-    std::unique_ptr<BouchonPortail> Portail;
-    std::unique_ptr<TFormVisuPanierePDF> Fenetre;
 };
 
 TEST_F(VisuPanierePDFMenuTest, EnregistrerSousCopieLeDocumentAffiche)
@@ -297,15 +255,14 @@ TEST_F(VisuPanierePDFMenuTest, MenuPageCarvelEtAide)
 
 // ---- the client-service road
 
-class VisuPanierePDFRouteOxaTest : public ::testing::Test {
+// The same window outside client web-access mode: the portal stays unused.
+class VisuPanierePDFRouteOxaTest : public BancVisuPaniereTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Temp.isValid());
-        FAncienTmp = qgetenv("TMPDIR");
+        BancVisuPaniereTest::SetUp();
         FAncienRegistre = qgetenv("KWE_REGISTRE");
         qputenv("KWE_REGISTRE", Temp.filePath(QStringLiteral("hkcu")).toLocal8Bit());
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
         Banc = std::make_unique<kwetest::BancOxaClient>(kwetest::TTransportOxaClient::EnProcessus);
         Banc->Controle().Semer(Donnees());
         DefinirPontNET(Banc->Pont());
@@ -321,20 +278,21 @@ protected:
     void TearDown() override
     {
         Fenetre.reset();
+        EXPECT_TRUE(Portail->Requetes().empty());
         DataModuleBDDCommun()->EnregDossier() = FAncienDossier;
         DataModuleBDDCommun()->EnregCabinet() = FAncienCabinet;
         ParametrageCommun().OxaClientSQLServeur = FAncienServeurOxa;
         DefinirPontNET(nullptr);
         Banc.reset();
-        for (const auto& [nom, valeur] : {std::pair{"TMPDIR", FAncienTmp}, std::pair{"KWE_REGISTRE", FAncienRegistre}})
-            if (valeur.isNull())
-                qunsetenv(nom);
-            else
-                qputenv(nom, valeur);
+        if (FAncienRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FAncienRegistre);
+        BancVisuPaniereTest::TearDown();
     }
     QJsonObject Donnees()
     {
-        Pdf = PdfVisuPaniereMenu(QStringLiteral("Achat 10"));
+        Pdf = kwetest::PdfVisuPaniere(QStringLiteral("Achat 10"));
         QJsonObject d = QJsonDocument::fromJson(R"({
           "societes": [{"code": "CAB1"}],
           "collaborateurs": [{"code": "JDUPONT", "motDePasse": "Clair-Menu-31", "societe": "CAB1"}],
@@ -371,14 +329,12 @@ protected:
         return n;
     }
 
-    QTemporaryDir Temp;
-    QByteArray FAncienTmp, FAncienRegistre;
+    QByteArray FAncienRegistre;
     QByteArray Pdf;
     TEnregDossier FAncienDossier;
     TEnregCabinet FAncienCabinet;
     QString FAncienServeurOxa;
     std::unique_ptr<kwetest::BancOxaClient> Banc;
-    std::unique_ptr<TFormVisuPanierePDF> Fenetre;
 };
 
 TEST_F(VisuPanierePDFRouteOxaTest, ListeDocumentEtReservationParLeServiceClient)
