@@ -447,3 +447,25 @@ TEST_F(TestServeurSQLOxa, CommunsSurUnServeurInjoignableLeveLErreur)
     EXPECT_TRUE(Appels({QStringLiteral("creeBDD")}).isEmpty());
     EXPECT_FALSE(Journal().contains(SuppleantEnvironnementsOxa::MotDePasseSysteme));
 }
+
+TEST_F(TestServeurSQLOxa, QuitterLeServeurOuLaBaseDuServiceClient)
+{
+    Preparer(true, QString(), QString());
+    ASSERT_TRUE(Fiche->EditSrvSQLCommuns->isEnabled());
+    // Without the service's server, the accounting servers are locked and the default parameters offered.
+    Fiche->EditServeurOxa->setText(QStringLiteral(" "));
+    Q_EMIT Fiche->EditServeurOxa->editingFinished();
+    EXPECT_FALSE(Fiche->ImageCadenasCommuns->isHidden());
+    EXPECT_FALSE(Fiche->ImageCadenasDossiers->isHidden());
+    EXPECT_FALSE(Fiche->EditSrvSQLCommuns->isEnabled());
+    EXPECT_FALSE(Fiche->EditSrvSQLDossiers->isEnabled());
+    EXPECT_FALSE(Fiche->PanelParamDefaut->isHidden());
+    // Both given again, in edit mode: open.
+    Fiche->EditServeurOxa->setText(QStringLiteral("srv"));
+    Q_EMIT Fiche->EditBaseOxa->editingFinished();
+    EXPECT_TRUE(Fiche->ImageCadenasCommuns->isHidden());
+    EXPECT_TRUE(Fiche->ImageCadenasDossiers->isHidden());
+    EXPECT_TRUE(Fiche->EditSrvSQLCommuns->isEnabled());
+    EXPECT_TRUE(Fiche->EditSrvSQLDossiers->isEnabled());
+    EXPECT_TRUE(Fiche->PanelParamDefaut->isHidden());
+}
