@@ -382,6 +382,7 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     connect(BitBtnDesactiverDeploiement, &QAbstractButton::clicked, this, [this] { BitBtnDesactiverDeploiementClick(); });
     connect(BitBtnDefinirParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnDefinirParamDefautClick(); });
     connect(BitBtnReprendreParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnReprendreParamDefautClick(); });
+    ConnecterTestsServeursSQL();
 
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);

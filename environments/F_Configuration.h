@@ -62,6 +62,14 @@ public:
     // The ROVERUDA, DOS and force-code settings shown (Ctrl with the advanced-settings key).
     void AfficherParametresAvances();
 
+    // The warning when a mandatory folder (programs unless specific or MSIX, commons,
+    // accounting) is empty; true then.
+    bool ChampsObligatoiresManquants();
+    // The "Tester" buttons: the client service picks and connects the SQL server (MariaDB only),
+    // the firm's system account is created there and the field takes host:port; the commons test
+    // of the accounting bases also creates "prod_commun" when missing.
+    void TesterServeurSQLCompta(bool Dossiers);
+    void TesterServeurSQLPaie(bool Dossiers);
     // The checks before anything is written: mandatory fields, folders (the transfer field may be
     // an address and port; a temporary folder on a network file system asks first), the
     // accounting servers (tested when changed), the document-store server and base.
@@ -83,6 +91,9 @@ public:
     void BitBtnSupprimerClick();
     // Fills the empty folders of the environment shown from the default environment.
     void PreparerRepertoires(bool DepuisTestSQL);
+    // Deleting environment Numero of Total: the client service's following environments move
+    // down by one number with their whole stored record, and its last number goes.
+    void DecalerEnvironnementsOxa(int Numero, int Total);
     // The folders of the environment created when the common bases are local files.
     void CreerRepertoires();
     bool EstFermetureForcee = false;
@@ -144,6 +155,10 @@ protected:
     bool eventFilter(QObject* Objet, QEvent* Evenement) override;
 
 private:
+    void ConnecterTestsServeursSQL();
+    void TesterServeurSQL(bool Paie, bool Dossiers);
+    void SrvSQLChange(bool Paie, bool Dossiers);
+    void ServeurOxaQuitte();
     bool VerifierChemin(QLineEdit* Champ, bool Temporaire, bool& TemporaireAccepte);
     void MontrerOngletDe(QWidget* Champ);
     class TFormAjoutEnvironnement* FFormAjout = nullptr;

@@ -2,6 +2,7 @@
 // environments, the preparation of their folders and the close query.
 #include "environments/F_Configuration.h"
 
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWESysteme.h"
@@ -103,9 +104,8 @@ bool TFormConfiguration::VerifierChemin(QLineEdit* Champ, bool Temporaire, bool&
     return true;
 }
 
-bool TFormConfiguration::VerifierSaisie()
+bool TFormConfiguration::ChampsObligatoiresManquants()
 {
-    // 1. Mandatory fields.
     QList<QLineEdit*> obligatoires;
     if (RepExeSpec.isEmpty() && !KWESysteme::EstExecutionMSIX())
         obligatoires << EditRepProgrammes;
@@ -114,8 +114,16 @@ bool TFormConfiguration::VerifierSaisie()
         if (champ->text().isEmpty()) {
             KweMessageDlg::Afficher(QStringLiteral("Les champs obligatoires indiqués avec un astérisque ne sont pas tous remplis !"),
                                     mtWarning, TMsgDlgButtons{mbOK});
-            return false;
+            return true;
         }
+    return false;
+}
+
+bool TFormConfiguration::VerifierSaisie()
+{
+    // 1. Mandatory fields.
+    if (ChampsObligatoiresManquants())
+        return false;
     // 2. Folders.
     bool temporaireAccepte = false;
     const std::pair<QLineEdit*, bool> chemins[] = {
@@ -366,6 +374,8 @@ void TFormConfiguration::BitBtnSupprimerClick()
         return;
     }
     const int numero = ConfigRep.NumConfig;
+    // The client service's numbers follow those of the settings store.
+    DecalerEnvironnementsOxa(numero, total);
     // Each following environment moves down by one number as a whole record of the settings
     // store (every value, the deployment mark included).
     for (int i = numero; i <= total - 2; ++i) {
@@ -385,6 +395,27 @@ void TFormConfiguration::BitBtnSupprimerClick()
     SignalerModification(false);
     AfficherConfig();
     NouvelleConfig = false;
+}
+
+void TFormConfiguration::DecalerEnvironnementsOxa(int Numero, int Total)
+{
+    std::unique_ptr<oxa::TKWEProduction> production;
+    if (!GestionnaireEnvironnements().ConnecterEnvironnementOxa(production))
+        return;
+    oxa::TKWEProductionBase& service = *production;
+    // The service's records as they are stored (settings text undecoded): the next one takes the
+    // number; a number the service does not have after the move is removed there.
+    auto existe = [&service](int i) { return !service.getEnvironnement(QString::number(i)).Numero.isEmpty(); };
+    for (int i = Numero; i <= Total - 2; ++i) {
+        const TKWEEnvironnement suivant = service.getEnvironnement(QString::number(i + 1));
+        if (!suivant.Numero.isEmpty())
+            service.setEnvironnement(QString::number(i), suivant.Libelle, suivant.SrvSQLCommuns, suivant.SrvSQLDossiers,
+                                     suivant.SrvSQLCommunsPaie, suivant.SrvSQLDossiersPaie, suivant.JsonConfig);
+        else if (existe(i))
+            service.SupprimerEnvironnement(QString::number(i));
+    }
+    if (existe(Total - 1))
+        service.SupprimerEnvironnement(QString::number(Total - 1));
 }
 
 void TFormConfiguration::PreparerRepertoires(bool DepuisTestSQL)

@@ -880,9 +880,35 @@ void TFormVisuPanierePDF::EnvoyerParMail()
     TKWEMail::EnvoyerMAPI(QString(), QString(), QString(), WPViewPDFSelectionner->NomFichier());
 }
 
+static TFormVisuPanierePDF::TChoixFichierEnregistrement& ChoixFichierEnregistrementVisuPaniere()
+{
+    static TFormVisuPanierePDF::TChoixFichierEnregistrement choix;
+    return choix;
+}
+
+void TFormVisuPanierePDF::DefinirChoixFichierEnregistrement(TChoixFichierEnregistrement Choix)
+{
+    ChoixFichierEnregistrementVisuPaniere() = std::move(Choix);
+}
+
+TFormVisuPanierePDF::TChoixFichierEnregistrement TFormVisuPanierePDF::ChoixFichierEnregistrement()
+{
+    if (ChoixFichierEnregistrementVisuPaniere())
+        return ChoixFichierEnregistrementVisuPaniere();
+    return [](QWidget* Parent, const QString& Titre, const QString& Propose, const QString& Filtre) {
+        QFileDialog dialogue(Parent, Titre, QString(), Filtre);
+        dialogue.setAcceptMode(QFileDialog::AcceptSave);
+        dialogue.setDefaultSuffix(QStringLiteral("pdf"));
+        dialogue.selectFile(Propose);
+        if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
+            return QString();
+        return dialogue.selectedFiles().constFirst();
+    };
+}
+
 void TFormVisuPanierePDF::EnregistrerSous(const QString& Fichier)
 {
-    const QString cible = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer sous..."), QFileInfo(Fichier).fileName(),
+    const QString cible = ChoixFichierEnregistrement()(this, QStringLiteral("Enregistrer sous..."), QFileInfo(Fichier).fileName(),
                                                        QStringLiteral("PDF (*.pdf)"));
     if (cible.isEmpty())
         return;
@@ -902,6 +928,15 @@ void TFormVisuPanierePDF::Supprimer()
 {
     setEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // The menu and the window come back in every case, also when the portal client raises.
+    struct TRetablirFenetreVisuPaniere {
+        TFormVisuPanierePDF* Fenetre;
+        ~TRetablirFenetreVisuPaniere()
+        {
+            Fenetre->setContextMenuPolicy(Qt::CustomContextMenu);
+            Fenetre->setEnabled(true);
+        }
+    } retablir{this};
     const qint64 docId = DocIdSelectionne();
     if (KweMessageDlg::Afficher(
             QStringLiteral("Êtes-vous sûr de vouloir supprimer définitivement le document « %1 » d'Carvel ?").arg(NomDocEnCours()),
@@ -914,8 +949,6 @@ void TFormVisuPanierePDF::Supprimer()
                                         QStringLiteral("%1 %2").arg(ws.Status(), ws.StatusTexte()),
                                     mtWarning, {mbOK});
     }
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    setEnabled(true);
 }
 
 void TFormVisuPanierePDF::Ajouter()

@@ -77,6 +77,13 @@ public:
     TCallBackChangementDocument CallBackChangementDocument;
     TCacheListeDocumentPaniere& Cache() { return CacheListeDocument; }
 
+    // How the target of "Enregistrer le document sous..." is chosen: the save dialog unless
+    // replaced; an empty answer means the user cancelled. An empty function puts the dialog back.
+    using TChoixFichierEnregistrement =
+        std::function<QString(QWidget* Parent, const QString& Titre, const QString& Propose, const QString& Filtre)>;
+    static void DefinirChoixFichierEnregistrement(TChoixFichierEnregistrement Choix);
+    static TChoixFichierEnregistrement ChoixFichierEnregistrement();
+
     QWidget* PanelGauche = nullptr;
     QPushButton* BitBtnAjouter = nullptr;
     QComboBox* ComboBoxTypeDoc = nullptr;

@@ -27,3 +27,11 @@ namespace {
     return kwetest::TRestaurateur([applis] { DefinirApplisEnCours(applis); });
 });
 }
+
+// The basket viewer's save-as file chooser, which tests replace.
+#include "clientservice/portail/F_VisuPanierePDF.h"
+namespace {
+[[maybe_unused]] const bool KEtatChoixEnregistrementPaniereEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    return kwetest::TRestaurateur([] { carvel::TFormVisuPanierePDF::DefinirChoixFichierEnregistrement(nullptr); });
+});
+}

@@ -10,6 +10,7 @@
 #include "forms/U_KWEForm.h"
 #include "forms/mdBUTTONS.h"
 #include "tests/environments/BancEnvironnements.h"
+#include "tests/environments/RepondeurConfirmationDeploiement.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -24,34 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
-
-// Types a text into the "Confirmer" dialog when it opens, then confirms (or cancels when the
-// button stays disabled).
-class TRepondeurConfirmationDeploiement {
-public:
-    explicit TRepondeurConfirmationDeploiement(const QString& Frappe)
-    {
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this, Frappe] {
-            auto* dialogue = qobject_cast<TFormConfigurationConfirmation*>(QApplication::activeModalWidget());
-            if (!dialogue || Ouvert)
-                return;
-            Ouvert = true;
-            Message = dialogue->LabelMessage->text();
-            dialogue->EditConfirmation->setFocus();
-            QTest::keyClick(dialogue->EditConfirmation, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(dialogue->EditConfirmation, Qt::Key_Delete);
-            QTest::keyClicks(dialogue->EditConfirmation, Frappe);
-            QTest::mouseClick(dialogue->BitBtnConfirmer->isEnabled() ? dialogue->BitBtnConfirmer : dialogue->BitBtnAnnuler,
-                              Qt::LeftButton);
-        });
-        FMinuterie.start(20);
-    }
-    bool Ouvert = false;
-    QString Message;
-
-private:
-    QTimer FMinuterie;
-};
 
 class DeploiementConfiguration : public BancEnvironnementsTest {
 protected:

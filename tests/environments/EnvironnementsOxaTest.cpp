@@ -13,6 +13,7 @@
 #include "platform/pont/PontNET.h"
 #include "tests/environments/BancEnvironnements.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/SuppleantEnvironnementsOxa.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -26,49 +27,17 @@ protected:
     {
         BancEnvironnementsTest::SetUp();
         KWELog::CreerFichierLog(Dossier(), QStringLiteral("environnements-oxa.rpt"));
-        FBancOxaEnv = std::make_unique<kwetest::BancOxaClient>(kwetest::TTransportOxaClient::EnProcessus);
-        DefinirPontNET(FBancOxaEnv->Pont());
-        oxa::InitialiserDialoguesOxaClient();
-        // The document-management client is installed.
-        kwetest::WriteFile(Dossier() + QStringLiteral("/zt/ZtClient.exe"), "x");
-        KWERegistre::Ecrire(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Tolvane\\ZTCLIENTSQL"), QStringLiteral("REPINST"),
-                            Dossier() + QStringLiteral("/zt"));
-        KWEParametre::Ajouter(QStringLiteral("/UTIL="), QStringLiteral("JDUPONT"));
-        KWEParametre::Ajouter(QStringLiteral("/MDPC="), KMotDePasseEnvOxa);
-        KWEParametre::Ajouter(QStringLiteral("/SERVER="), QStringLiteral("srv"));
-        KWEParametre::Ajouter(QStringLiteral("/BASE="), QStringLiteral("OXA"));
+        FBancOxaEnv = std::make_unique<kwetest::SuppleantEnvironnementsOxa>(Dossier());
     }
     void TearDown() override
     {
-        TEnvironnementKWE::LibererInstance();
-        DefinirPontNET(nullptr);
         FBancOxaEnv.reset();
         BancEnvironnementsTest::TearDown();
     }
 
-    // The service's people and environments.
-    void SemerEnvOxa(const QJsonArray& Environnements)
-    {
-        QJsonObject d;
-        d[QStringLiteral("societes")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("CAB1")}}};
-        d[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{
-            {QStringLiteral("code"), QStringLiteral("JDUPONT")},
-            {QStringLiteral("motDePasse"), KMotDePasseEnvOxa},
-            {QStringLiteral("motpasseCrypte"), CrypterMDP(KMotDePasseEnvOxa, 0xA7, false)},
-            {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
-        d[QStringLiteral("environnements")] = Environnements;
-        d[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
-                                                          {QStringLiteral("login"), QStringLiteral("kwesys")},
-                                                          {QStringLiteral("motDePasse"), QStringLiteral("Sys-Env-8812")}};
-        FBancOxaEnv->Controle().Semer(d);
-    }
+    void SemerEnvOxa(const QJsonArray& Environnements) { FBancOxaEnv->Semer(Environnements); }
     // The service's own record of that number (empty when it has none).
-    TKWEEnvironnement EnvironnementServiceOxa(const QString& Numero)
-    {
-        auto p = oxa::CreerDialogue<oxa::TKWEProduction>(true);
-        EXPECT_TRUE(p && p->Connecter(QStringLiteral("JDUPONT"), KMotDePasseEnvOxa, QStringLiteral("srv"), QStringLiteral("OXA")));
-        return p ? p->TKWEProductionBase::getEnvironnement(Numero) : TKWEEnvironnement();
-    }
+    TKWEEnvironnement EnvironnementServiceOxa(const QString& Numero) { return FBancOxaEnv->EnvironnementService(Numero); }
     static QStringList NumerosEnvOxa()
     {
         QStringList l;
@@ -78,8 +47,8 @@ protected:
         return l;
     }
 
-    const QString KMotDePasseEnvOxa = QStringLiteral("Clair-Env-5531");
-    std::unique_ptr<kwetest::BancOxaClient> FBancOxaEnv;
+    const QString KMotDePasseEnvOxa = kwetest::SuppleantEnvironnementsOxa::MotDePasse;
+    std::unique_ptr<kwetest::SuppleantEnvironnementsOxa> FBancOxaEnv;
 };
 
 TEST_F(EnvironnementsOxaTest, LesEnvironnementsDuServiceSontFusionnesAvecLesSections)
@@ -95,11 +64,8 @@ TEST_F(EnvironnementsOxaTest, LesEnvironnementsDuServiceSontFusionnesAvecLesSect
     gedorim.WinCommun = QStringLiteral("/srv/onze/commun");
     auto env = [](const char* Code, const char* Libelle, const QString& Json = QString(), const char* Communs = "",
                   const char* Dossiers = "") {
-        return QJsonObject{{QStringLiteral("code"), QString::fromUtf8(Code)},
-                           {QStringLiteral("libelle"), QString::fromUtf8(Libelle)},
-                           {QStringLiteral("jsnSup"), Json},
-                           {QStringLiteral("srvCommun"), QString::fromUtf8(Communs)},
-                           {QStringLiteral("srvData"), QString::fromUtf8(Dossiers)}};
+        return kwetest::SuppleantEnvironnementsOxa::Environnement(QString::fromUtf8(Code), QString::fromUtf8(Libelle), Json,
+                                                                  QString::fromUtf8(Communs), QString::fromUtf8(Dossiers));
     };
     SemerEnvOxa(QJsonArray{env("-1", "Courant"), env("6", "Six", QString(), "c6:3306", "d6:3306"),
                            env("7", "Sept", EcrireConfigEnvironnement(sept)), env("8", "Huit"),

@@ -5,6 +5,7 @@
 #include "clientservice/portail/U_VisionneusePdf.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_KWEParametre.h"
+#include "tests/clientservice/portail/BancVisuPaniere.h"
 #include "tests/fixtures/BouchonPortail.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
@@ -33,22 +34,6 @@ using kwetest::BouchonPortail;
 
 namespace {
 
-// A one-page A4 PDF with its title.
-QByteArray PdfActionsVisuPaniere(const QString& Titre)
-{
-    QBuffer tampon;
-    tampon.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&tampon);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(72);
-        QPainter p(&pdf);
-        p.drawRect(20, 20, 555, 800);
-        p.drawText(60, 120, Titre);
-    }
-    return tampon.data();
-}
-
 bool AttendreActionsVisuPaniere(const std::function<bool()>& Condition)
 {
     for (int i = 0; i < 500 && !Condition(); ++i)
@@ -71,26 +56,16 @@ void QuandDialogueActionsVisuPaniere(QTimer& Minuterie, std::function<void(T*)> 
     Minuterie.start(30);
 }
 
-class VisuPanierePDFActionsTest : public ::testing::Test {
+class VisuPanierePDFActionsTest : public BancVisuPaniereTest {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            qunsetenv(v);
-        FAncienTmp = qgetenv("TMPDIR");
+        BancVisuPaniereTest::SetUp();
         FAncienPath = qgetenv("PATH");
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
-        Portail = std::make_unique<BouchonPortail>();
         Portail->AjouterType({1, "Factures d'achat", "_TYPE_FACTURES_ACHAT", true});
         for (int i = 1; i <= 3; ++i)
             Portail->AjouterDocument({200 + i, 1, QStringLiteral("Piece %1.pdf").arg(i), "", false,
-                                      PdfActionsVisuPaniere(QStringLiteral("Piece %1").arg(i)), {}});
-        KWEParametre::Supprimer(QStringLiteral("/UUID="));
-        KWEParametre::Supprimer(QStringLiteral("/CNX="));
-        KWEParametre::Ajouter(QStringLiteral("/CNX="), QStringLiteral("cab"));
-        KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="),
-                              QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail->Port()));
-        DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D001"));
+                                      kwetest::PdfVisuPaniere(QStringLiteral("Piece %1").arg(i)), {}});
         Fenetre = std::make_unique<TFormVisuPanierePDF>();
         Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
@@ -98,27 +73,12 @@ protected:
     }
     void TearDown() override
     {
-        Fenetre.reset();
+        BancVisuPaniereTest::TearDown();
         qputenv("PATH", FAncienPath);
-        if (FAncienTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", FAncienTmp);
     }
 
-    QByteArray ContenuPortail(qint64 Id) const
-    {
-        for (const kwetest::TDocumentPortail& d : Portail->Documents())
-            if (d.Id == Id)
-                return d.Contenu;
-        return {};
-    }
-
-    QTemporaryDir Temp;
     QTemporaryDir Sortie;
-    QByteArray FAncienTmp, FAncienPath;
-    std::unique_ptr<BouchonPortail> Portail;
-    std::unique_ptr<TFormVisuPanierePDF> Fenetre;
+    QByteArray FAncienPath;
 };
 
 TEST_F(VisuPanierePDFActionsTest, ImprimerVersUnFichierPdf)

@@ -6,6 +6,7 @@
 #include "clientservice/portail/U_VisionneusePdf.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_KWEParametre.h"
+#include "tests/clientservice/portail/BancVisuPaniere.h"
 #include "tests/fixtures/BouchonPortail.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
@@ -35,29 +36,6 @@ using carvel::TModeAffichage;
 
 namespace {
 
-// A PDF of that many A4 pages, each with its title and page number.
-QByteArray PdfVisuPaniereTest(const QString& Titre, int Pages)
-{
-    QBuffer tampon;
-    tampon.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter pdf(&tampon);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(72);
-        QPainter p(&pdf);
-        QFont f = p.font();
-        f.setPointSize(28);
-        p.setFont(f);
-        for (int i = 1; i <= Pages; ++i) {
-            if (i > 1)
-                pdf.newPage();
-            p.drawRect(20, 20, 555, 800);
-            p.drawText(60, 120, QStringLiteral("%1 - page %2").arg(Titre).arg(i));
-        }
-    }
-    return tampon.data();
-}
-
 // Waits (events flowing) up to five seconds for Condition; its last value.
 bool AttendreVisuPaniere(const std::function<bool()>& Condition)
 {
@@ -80,31 +58,21 @@ void QuandVisible(QWidget& Fenetre, std::function<void()> Action)
     minuterie->start(20);
 }
 
-class VisuPanierePDFTest : public ::testing::Test {
+class VisuPanierePDFTest : public BancVisuPaniereTest {
 protected:
     void SetUp() override
     {
-        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            qunsetenv(v);
-        qputenv("TMPDIR", Temp.path().toLocal8Bit());
-        Portail = std::make_unique<BouchonPortail>();
+        BancVisuPaniereTest::SetUp();
         Portail->AjouterType({1, "Factures d'achat", "_TYPE_FACTURES_ACHAT", true});
         Portail->AjouterType({2, "Factures de vente", "_TYPE_FACTURES_VENTE", false});
         Portail->AjouterType({3, "Relevés", "_TYPE_RELEVES", false});
         for (int i = 1; i <= 5; ++i)
             Portail->AjouterDocument({100 + i, 1, QStringLiteral("Facture %1.pdf").arg(i), i == 2 ? "A saisir vite" : "",
-                                      false, PdfVisuPaniereTest(QStringLiteral("Facture %1").arg(i), 3), {}});
-        Portail->AjouterDocument({110, 1, "Reservee.pdf", "", true, PdfVisuPaniereTest("R", 1), {}});
+                                      false, kwetest::PdfVisuPaniere(QStringLiteral("Facture %1").arg(i), 3), {}});
+        Portail->AjouterDocument({110, 1, "Reservee.pdf", "", true, kwetest::PdfVisuPaniere("R", 1), {}});
         Portail->AjouterDocument({111, 1, "Note.txt", "", false, "texte", {}});
-        KWEParametre::Supprimer(QStringLiteral("/UUID="));
-        KWEParametre::Supprimer(QStringLiteral("/CNX="));
-        KWEParametre::Ajouter(QStringLiteral("/CNX="), QStringLiteral("cab"));
-        KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="),
-                              QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail->Port()));
-        DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D001"));
         Fenetre = std::make_unique<TFormVisuPanierePDF>();
     }
-    void TearDown() override { Fenetre.reset(); }
 
     void Ouvrir(int Paniere)
     {
@@ -119,9 +87,6 @@ protected:
         return l;
     }
 
-    QTemporaryDir Temp;
-    std::unique_ptr<BouchonPortail> Portail;
-    std::unique_ptr<TFormVisuPanierePDF> Fenetre;
 };
 
 TEST_F(VisuPanierePDFTest, TypesSelonLaPaniere)
