@@ -6,7 +6,9 @@
 #include "core/U_KWEDateHeure.h"
 #include <QString>
 #include <QStringList>
+#include "common/U_ListeAppli.h"
 #include <functional>
+#include <optional>
 
 namespace ged {
 
@@ -76,8 +78,33 @@ public:
     TPeriode PeriodeExercice(TExerciceGED Index) const;
     TExerciceGED ExerciceDeDate(TDateTime LaDate) const;
 
+    // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
+    // Folders of the current environment holding the dossiers' accounting and payroll data.
+    QString RepDonneesCompta, RepDonneesPaie;
+    // The last pay year of a dossier (joined firm and dossier code); 0 when it has none.
+    std::function<int(const QString& CodeCabDos)> DernierMillesimeDossier;
+    // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
+    // cannot.
+    std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
+    // Shows the report of a run (caption, lines) in the error-list window.
+    std::function<void(const QString& Titre, const QStringList& Lignes)> AfficherListeErreurs;
+    // The lines of the last run's report.
+    QStringList BilanDossiers;
+    // Sends every dossier of the open firm (or dossier DosCode only) with its banks and years, and
+    // the firm's recipients, in one exchange; BqeSeules sends the banks only.
+    void CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCode, bool BqeSeules);
+    // No "C" (accounting) and a "P" (payroll) among the application letters.
+    static bool EstDossierPaieUniquement(const QString& DosAppli);
+    // "Erreur BANQUE: " and the error text of each failed BANQUE response.
+    QStringList LireErreursBanque() const;
+
 private:
     void ReinitialiserDocument();
+    void AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif);
+    // Whether the records read the open dossier's bases: the dossier open in the program, unless a
+    // run over the firm's dossiers says otherwise.
+    bool DossierOuvertGed() const;
+    std::optional<bool> FDossierOuvert;
     TListeAction FActions;
     qint64 FDernierPid = 0;
 };
