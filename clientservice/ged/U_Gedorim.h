@@ -86,9 +86,7 @@ public:
     // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
     // cannot.
     std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
-    // Shows the report of a run (caption, lines) in the error-list window.
-    std::function<void(const QString& Titre, const QStringList& Lignes)> AfficherListeErreurs;
-    // The lines of the last run's report.
+    // The lines of the last run's report, shown in the error-list window.
     QStringList BilanDossiers;
     // Sends every dossier of the open firm (or dossier DosCode only) with its banks and years, and
     // the firm's recipients, in one exchange; BqeSeules sends the banks only.
@@ -97,6 +95,14 @@ public:
     static bool EstDossierPaieUniquement(const QString& DosAppli);
     // "Erreur BANQUE: " and the error text of each failed BANQUE response.
     QStringList LireErreursBanque() const;
+
+    // ---- Responses shown in the error-list window (U_Gedorim_Erreurs.cpp) ----
+    // The error line of every response (that file only, when named), ignored numbers included,
+    // shown in the window; true when there was nothing to show.
+    bool AfficherErreursReponse(const QString& NomFichier);
+    // The errors not ignored in the window, followed by the filing confirmations; without error,
+    // the confirmations in one information message.
+    void AfficherBilanReponses();
 
 private:
     void ReinitialiserDocument();

@@ -5,6 +5,8 @@
 // and which failed.
 #include "clientservice/ged/U_Gedorim.h"
 
+#include "clientservice/ged/F_IntErreurs.h"
+
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -15,6 +17,7 @@
 #include "data/noyau/U_KWEQuery.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QFileInfo>
 
 namespace ged {
@@ -82,6 +85,9 @@ void TGedorim::AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif)
 void TGedorim::CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCode, bool BqeSeules)
 {
     BilanDossiers.clear();
+    // The window is created (and emptied) first, as the run's report goes there.
+    if (TFormIntErreurs* fenetre = FormIntErreursGed())
+        fenetre->ListBoxErreurs()->clear();
     TListeBilanGed rapport, paie, compta, nonCrees;
     paie.Entete = QStringLiteral("Les dossiers suivants sont à créer à partir de la paie (dossiers activés en paie uniquement).");
     compta.Entete = QStringLiteral("Les dossiers suivants sont à créer à partir de la comptabilité (dossiers activés en paie et en "
@@ -188,8 +194,14 @@ void TGedorim::CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCod
     nonCrees.Reporter(l);
     if (!DosCode.isEmpty())
         l << LireErreursBanque();
-    if (AfficherListeErreurs)
-        AfficherListeErreurs(QStringLiteral("Dossier(s) créé(s) dans Oxa Client"), l);
+    TFormIntErreurs* fenetre = FormIntErreursGed();
+    if (!fenetre)
+        return;
+    fenetre->ListBoxErreurs()->clear();
+    fenetre->SetCaption(QStringLiteral("Dossier(s) créé(s) dans Oxa Client"));
+    fenetre->SetBoutonContinuer(false);
+    fenetre->ListBoxErreurs()->addItems(l);
+    fenetre->AfficherFeuille();
 }
 
 } // namespace ged

@@ -36,3 +36,16 @@ namespace {
     return kwetest::TRestaurateur([modules] { DefinirModulesDonneesDossier(modules); });
 });
 }
+
+// The windows remembered by the registry (the error list of the document operations) and the
+// listings' preview.
+#include "forms/U_KWECreerFiches.h"
+#include "printing/apercu/E_QRTexte.h"
+namespace {
+[[maybe_unused]] const bool KEtatFenetresGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    return kwetest::TRestaurateur([] {
+        KWECreerFiches().DetruireFiches();
+        TQRTexte::EnregistrerApercu({});
+    });
+});
+}

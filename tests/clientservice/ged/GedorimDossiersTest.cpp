@@ -6,6 +6,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "tests/clientservice/ged/BancFichesGed.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -43,10 +44,6 @@ public:
         g.RepertoireReponse = d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
         g.RepDonneesCompta = d.filePath(QStringLiteral("Compta"));
         g.RepDonneesPaie = d.filePath(QStringLiteral("Paie"));
-        g.AfficherListeErreurs = [this](const QString& Titre, const QStringList& Lignes) {
-            Fenetres << Titre;
-            Affiche = Lignes;
-        };
         FAncienScenario = qgetenv("KWE_GEDSUPPLEANT_SCENARIO");
         const QString scenario = d.filePath(QStringLiteral("scenario.txt"));
         kwetest::WriteFile(scenario, "Journal=" + d.filePath(QStringLiteral("journal")).toUtf8() + "\n" + Scenario);
@@ -71,8 +68,7 @@ public:
         return l;
     }
     TBancFichesGed Banc;
-    QStringList Fenetres;
-    QStringList Affiche;
+    TLecteurIntErreursGed Fenetre;
 
 private:
     QTemporaryDir FDossier;
@@ -103,8 +99,8 @@ TEST(CreationDossiersGed, CabinetEntierMeresDAbordRapportComplet)
               (TListeChampsGed{{"EXO_DATE_DEB", "20230701"}, {"EXO_DATE_FIN", "20240630"}, {"EXO_B_COURANT", "1"},
                                {"EXO_CODE_PRECEDENT", ""}}));
     EXPECT_EQ(banc.Lancements().size(), 1) << "one exchange for the whole firm";
-    EXPECT_EQ(banc.Fenetres, QStringList{QStringLiteral("Dossier(s) créé(s) dans Oxa Client")});
-    EXPECT_EQ(banc.Affiche, (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H2 Dossier H2"),
+    EXPECT_EQ(banc.Fenetre.Titres, QStringList{QStringLiteral("Dossier(s) créé(s) dans Oxa Client")});
+    EXPECT_EQ(banc.Fenetre.Lignes, (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H2 Dossier H2"),
                                          QStringLiteral("03 H1 Dossier H1"), QStringLiteral("2 dossier(s) traité(s)."), QString(),
                                          KEntetePaieDossiersGed, QStringLiteral("03 H3 Dossier H3"), QStringLiteral("1 dossiers."),
                                          QString(), KEnteteNonCreesDossiersGed, QStringLiteral("03 H4 Dossier H4"),
@@ -119,7 +115,7 @@ TEST(CreationDossiersGed, PaieSeuleListeLesDossiersComptablesSansLesEnvoyer)
     banc.Banc.Ged.CreerTousLesDossiers(true, QString(), false);
     // H3's payroll base is missing: it is sent from its record.
     EXPECT_EQ(banc.Actions().value(0), QStringLiteral("CLIENT ADRH3 CREE"));
-    EXPECT_EQ(banc.Affiche, (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H3 Dossier H3"),
+    EXPECT_EQ(banc.Fenetre.Lignes, (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H3 Dossier H3"),
                                          QStringLiteral("1 dossier(s) traité(s)."), QString(), KEnteteComptaDossiersGed,
                                          QStringLiteral("03 H2 Dossier H2"), QStringLiteral("03 H1 Dossier H1"),
                                          QStringLiteral("2 dossiers."), QString(), KEnteteNonCreesDossiersGed,
@@ -149,7 +145,7 @@ TEST_P(UnDossierGed, ForceCreeModifEtRapporteLesErreursDeBanque)
         actions = actions.mid(4);
     }
     EXPECT_EQ(actions, c.Attendu);
-    EXPECT_EQ(banc.Affiche, (QStringList{QStringLiteral("1 dossier(s) à traiter"), QStringLiteral("03 H1 Dossier H1"),
+    EXPECT_EQ(banc.Fenetre.Lignes, (QStringList{QStringLiteral("1 dossier(s) à traiter"), QStringLiteral("03 H1 Dossier H1"),
                                          QStringLiteral("1 dossier(s) traité(s)."), QStringLiteral("Erreur BANQUE: RIB refusé")}));
 }
 
@@ -185,7 +181,7 @@ TEST(CreationDossiersGed, EchecDOuvertureListeLeDossierEtPoursuit)
     EXPECT_EQ(actions, (QStringList{QStringLiteral("CLIENT ADRH2 CREE"), QStringLiteral("EXERCICE ADRH2 CREE_MODIF"),
                                     QStringLiteral("EXERCICE ADRH2 CREE_MODIF"), QStringLiteral("EXERCICE ADRH2 CREE_MODIF"),
                                     QStringLiteral("EXERCICE ADRH2 CREE_MODIF"), QStringLiteral("FERME")}));
-    EXPECT_EQ(banc.Affiche.mid(0, 6),
+    EXPECT_EQ(banc.Fenetre.Lignes.mid(0, 6),
               (QStringList{QStringLiteral("1 dossier(s) présentent des erreurs."), QStringLiteral("H1: Base verrouillée"), QString(),
                            QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H2 Dossier H2"),
                            QStringLiteral("1 dossier(s) traité(s).")}));
@@ -198,7 +194,7 @@ TEST(CreationDossiersGed, RienAEnvoyerNeLanceRienNiNAffiche)
     banc.Banc.Ged.CreerTousLesDossiers(false, QStringLiteral("H4"), true);
     EXPECT_EQ(banc.Banc.Ged.Actions().Count(), 0);
     EXPECT_TRUE(banc.Lancements().isEmpty());
-    EXPECT_TRUE(banc.Fenetres.isEmpty());
+    EXPECT_TRUE(banc.Fenetre.Titres.isEmpty());
 }
 
 } // namespace ged

@@ -343,7 +343,8 @@ TEST(BanquesGed, UneActionParBanqueDuCabinetEtSeulesCellesCiMarquees)
         marques << q->FieldByName(QStringLiteral("CAB_CODE"))->AsString() + QLatin1Char('/') +
                        q->FieldByName(QStringLiteral("BQE_CODE"))->AsString() + QLatin1Char('=') +
                        (q->FieldByName(QStringLiteral("BQE_RECUP_OXA"))->AsBoolean() ? QLatin1Char('1') : QLatin1Char('0'));
-    EXPECT_EQ(marques, (QStringList{QStringLiteral("01/3=1"), QStringLiteral("01/4=1"), QStringLiteral("02/3=0")}))
+    EXPECT_EQ(marques, (QStringList{QStringLiteral("01/3=1"), QStringLiteral("01/4=1"), QStringLiteral("02/3=0"),
+                                   QStringLiteral("03/5=0")}))
         << "another firm's bank of the same dossier code stays unsent";
 }
 
