@@ -7,6 +7,7 @@
 #include "core/U_EGestion.h"
 #include "tests/clientservice/ged/BancFichesGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
+#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -24,37 +25,20 @@ const QString KEntetePaieDossiersGed =
 const QString KEnteteNonCreesDossiersGed =
     QStringLiteral("Les dossiers suivants n'ont pas été créés (ils ne sont activés ni en comptabilité ni en paie).");
 
-// Firm 03 open without a dossier, the driver on the stand-in program (its exchange files, scenario
-// and journal in a private folder), and the report windows it asks for.
+// Firm 03 open without a dossier, the driver on the stand-in program, and the report window it shows.
 class TBancDossiersGed {
 public:
     explicit TBancDossiersGed(TAppli Applis, const QByteArray& Scenario = QByteArray())
         : Banc(QString(), Applis, QStringLiteral("2019"), QStringLiteral("03"))
     {
-        const QDir d(FDossier.path());
-        d.mkpath(QStringLiteral("Reponse"));
         TGedorim& g = Banc.Ged;
+        FProgramme.Brancher(g);
         g.CodeCabinet.clear();   // the run takes the open firm's
-        g.CheminProg = QStringLiteral(KWE_GEDSUPPLEANT);
-        g.User = QStringLiteral("DUP");
-        g.Pass = QStringLiteral("secret");
-        g.Serveur = QStringLiteral("srv");
-        g.Base = QStringLiteral("oxa");
-        g.FichierDemande = d.filePath(QStringLiteral("Demande.xml"));
-        g.RepertoireReponse = d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
-        g.RepDonneesCompta = d.filePath(QStringLiteral("Compta"));
-        g.RepDonneesPaie = d.filePath(QStringLiteral("Paie"));
-        FAncienScenario = qgetenv("KWE_GEDSUPPLEANT_SCENARIO");
-        const QString scenario = d.filePath(QStringLiteral("scenario.txt"));
-        kwetest::WriteFile(scenario, "Journal=" + d.filePath(QStringLiteral("journal")).toUtf8() + "\n" + Scenario);
-        qputenv("KWE_GEDSUPPLEANT_SCENARIO", scenario.toUtf8());
+        g.RepDonneesCompta = FProgramme.Chemin(QStringLiteral("Compta"));
+        g.RepDonneesPaie = FProgramme.Chemin(QStringLiteral("Paie"));
+        FProgramme.Scenario(Scenario);
     }
-    ~TBancDossiersGed() { qputenv("KWE_GEDSUPPLEANT_SCENARIO", FAncienScenario); }
-    QString Chemin(const QString& Nom) const { return QDir(FDossier.path()).filePath(Nom); }
-    QStringList Lancements() const
-    {
-        return QString::fromUtf8(kwetest::ReadFile(Chemin(QStringLiteral("journal/commandes.txt")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList Lancements() const { return FProgramme.Journal().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     // Each action as "ACTION ADR_CODE TYPE_MAJ".
     QStringList Actions()
     {
@@ -71,8 +55,7 @@ public:
     TLecteurIntErreursGed Fenetre;
 
 private:
-    QTemporaryDir FDossier;
-    QByteArray FAncienScenario;
+    TProgrammeSuppleantGed FProgramme;
 };
 
 const QStringList KDestinatairesDossiersGed{QStringLiteral("CLIENT CA1 CREE_MODIF"), QStringLiteral("CLIENT EC1 CREE_MODIF"),
