@@ -96,6 +96,14 @@ public:
     // "Erreur BANQUE: " and the error text of each failed BANQUE response.
     QStringList LireErreursBanque() const;
 
+    // ---- Settings from the run (U_Gedorim_Initialisation.cpp) ----
+    // The collaborator and the client service of the run, the program in its installation folder
+    // (found without case; none when the folder is not set), the exchange files in the temporary
+    // folder, the open firm and dossier, the ignored "000103", the data folders, and the waiting
+    // time-out from the setting "DelaiAttenteMinutes" of Software\MERIL-TASKA\Global\GED (user's
+    // value, else the machine's; 8 hours when absent or not a positive number).
+    void Initialiser();
+
     // ---- Responses shown in the error-list window (U_Gedorim_Erreurs.cpp) ----
     // The error line of every response (that file only, when named), ignored numbers included,
     // shown in the window; true when there was nothing to show.
@@ -114,6 +122,12 @@ private:
     TListeAction FActions;
     qint64 FDernierPid = 0;
 };
+
+// The installation folder of the document-management program, as the environment registers it
+// (an empty function: none known).
+void DefinirRepertoireProgrammeGed(std::function<QString()> Repertoire);
+// The program's file name in that folder.
+inline constexpr char16_t NomProgrammeGed[] = u"DOZIR.EXE";
 
 // Periods of the open dossier's exercise indexes, by accounting years and by payroll years.
 TPeriode PeriodeExerciceCompta(TExerciceGED Index);

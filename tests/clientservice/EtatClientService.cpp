@@ -37,15 +37,20 @@ namespace {
 });
 }
 
-// The windows remembered by the registry (the error list of the document operations) and the
-// listings' preview.
+// The windows remembered by the registry (the error list of the document operations), the
+// listings' preview, the registered folder of the document-management program and the run's settings.
+#include "clientservice/ged/U_Gedorim.h"
+#include "common/U_UtilsGestion.h"
 #include "forms/U_KWECreerFiches.h"
 #include "printing/apercu/E_QRTexte.h"
 namespace {
 [[maybe_unused]] const bool KEtatFenetresGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
-    return kwetest::TRestaurateur([] {
+    const TParametrageCommun parametrage = ParametrageCommun();
+    return kwetest::TRestaurateur([parametrage] {
         KWECreerFiches().DetruireFiches();
         TQRTexte::EnregistrerApercu({});
+        ged::DefinirRepertoireProgrammeGed({});
+        ParametrageCommun() = parametrage;
     });
 });
 }
