@@ -3,8 +3,12 @@
 // user can read) and, when it waits, reads the response files of the actions.
 #pragma once
 #include "clientservice/ged/U_UtilsGed.h"
+#include "core/U_KWEDateHeure.h"
 #include <QString>
 #include <QStringList>
+#include "common/U_ListeAppli.h"
+#include <functional>
+#include <optional>
 
 namespace ged {
 
@@ -55,10 +59,85 @@ public:
     // The process id of the last program started (0 when none).
     qint64 DernierPid() const { return FDernierPid; }
 
+    // ---- Client, bank and exercise records of the dossier (U_Gedorim_Fiches.cpp) ----
+    // The client-service company whose store holds the firm's clients; when it is empty the
+    // chooser is asked once (none, or no confirmation, abandons the operation silently: EAbort).
+    QString CodeSocieteOxa;
+    std::function<bool(QString& Code)> ChoisirSocieteOxa;
+    // False when the last client record could not be built whole (head dossier unknown).
+    bool DossierOK = true;
+    // The lines the records could not be sent for, shown to the user afterwards.
+    QStringList LstErreur;
+
+    TValTypeMAJ TypeMajClient(bool ForcerCreerModif) const;
+    void AjouterActionClient(bool AvecBanque, bool ForcerCreerModif);
+    void AjouterActionsBanques(bool ForcerCreerModif);
+    void AjouterActionsExercices();
+    void AjouterActionsDestinataires();
+    bool EstDossierPaieSeule() const;
+    TPeriode PeriodeExercice(TExerciceGED Index) const;
+    TExerciceGED ExerciceDeDate(TDateTime LaDate) const;
+
+    // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
+    // Folders of the current environment holding the dossiers' accounting and payroll data.
+    QString RepDonneesCompta, RepDonneesPaie;
+    // The last pay year of a dossier (joined firm and dossier code); 0 when it has none.
+    std::function<int(const QString& CodeCabDos)> DernierMillesimeDossier;
+    // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
+    // cannot.
+    std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
+    // The lines of the last run's report, shown in the error-list window.
+    QStringList BilanDossiers;
+    // Sends every dossier of the open firm (or dossier DosCode only) with its banks and years, and
+    // the firm's recipients, in one exchange; BqeSeules sends the banks only.
+    void CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCode, bool BqeSeules);
+    // No "C" (accounting) and a "P" (payroll) among the application letters.
+    static bool EstDossierPaieUniquement(const QString& DosAppli);
+    // "Erreur BANQUE: " and the error text of each failed BANQUE response.
+    QStringList LireErreursBanque() const;
+
+    // ---- Settings from the run (U_Gedorim_Initialisation.cpp) ----
+    // The collaborator and the client service of the run, the program in its installation folder
+    // (found without case; none when the folder is not set), the exchange files in the temporary
+    // folder, the open firm and dossier, the ignored "000103", the data folders, and the waiting
+    // time-out from the setting "DelaiAttenteMinutes" of Software\MERIL-TASKA\Global\GED (user's
+    // value, else the machine's; 8 hours when absent or not a positive number).
+    void Initialiser();
+
+    // ---- Responses shown in the error-list window (U_Gedorim_Erreurs.cpp) ----
+    // The error line of every response (that file only, when named), ignored numbers included,
+    // shown in the window; true when there was nothing to show.
+    bool AfficherErreursReponse(const QString& NomFichier);
+    // The errors not ignored in the window, followed by the filing confirmations; without error,
+    // the confirmations in one information message.
+    void AfficherBilanReponses();
+
 private:
     void ReinitialiserDocument();
+    void AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif);
+    // Whether the records read the open dossier's bases: the dossier open in the program, unless a
+    // run over the firm's dossiers says otherwise.
+    bool DossierOuvertGed() const;
+    std::optional<bool> FDossierOuvert;
     TListeAction FActions;
     qint64 FDernierPid = 0;
 };
+
+// The installation folder of the document-management program, as the environment registers it
+// (an empty function: none known).
+void DefinirRepertoireProgrammeGed(std::function<QString()> Repertoire);
+// The program's file name in that folder.
+inline constexpr char16_t NomProgrammeGed[] = u"DOZIR.EXE";
+
+// Periods of the open dossier's exercise indexes, by accounting years and by payroll years.
+TPeriode PeriodeExerciceCompta(TExerciceGED Index);
+TPeriode PeriodeExercicePaie(TExerciceGED Index);
+// Start and end included.
+bool DateDansPeriode(const TPeriode& Periode, TDateTime LaDate);
+// The index of the oldest accounting year of the open dossier that has an end date (tegN at least,
+// tegNM9 at most).
+TExerciceGED DernierExerciceExistant();
+// Exactly four characters that read as an integer.
+bool EstAnneeNumerique(const QString& Texte);
 
 } // namespace ged

@@ -35,3 +35,30 @@ namespace {
     return kwetest::TRestaurateur([] { carvel::TFormVisuPanierePDF::DefinirChoixFichierEnregistrement(nullptr); });
 });
 }
+
+// The registered dossier data modules, which the document-management records read (payroll year).
+#include "common/U_UtilsGestion_Dossier.h"
+namespace {
+[[maybe_unused]] const bool KEtatModulesDossierGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const TModulesDonneesDossier modules = ModulesDonneesDossier();
+    return kwetest::TRestaurateur([modules] { DefinirModulesDonneesDossier(modules); });
+});
+}
+
+// The windows remembered by the registry (the error list of the document operations), the
+// listings' preview, the registered folder of the document-management program and the run's settings.
+#include "clientservice/ged/U_Gedorim.h"
+#include "common/U_UtilsGestion.h"
+#include "forms/U_KWECreerFiches.h"
+#include "printing/apercu/E_QRTexte.h"
+namespace {
+[[maybe_unused]] const bool KEtatFenetresGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const TParametrageCommun parametrage = ParametrageCommun();
+    return kwetest::TRestaurateur([parametrage] {
+        KWECreerFiches().DetruireFiches();
+        TQRTexte::EnregistrerApercu({});
+        ged::DefinirRepertoireProgrammeGed({});
+        ParametrageCommun() = parametrage;
+    });
+});
+}

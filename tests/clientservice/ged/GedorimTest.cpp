@@ -2,6 +2,7 @@
 // the exchange with the stand-in program (waiting, killed at the time-out), the reading of the
 // responses (ignored error numbers, document values) and the client code.
 #include "clientservice/ged/U_Gedorim.h"
+#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>
@@ -17,32 +18,17 @@ class BancGedorimTest {
 public:
     BancGedorimTest()
     {
-        const QDir d(FDossier.path());
-        d.mkpath(QStringLiteral("Reponse"));
-        Ged.CheminProg = QStringLiteral(KWE_GEDSUPPLEANT);
-        Ged.User = QStringLiteral("DUP");
-        Ged.Pass = QStringLiteral("secret");
-        Ged.Serveur = QStringLiteral("srv");
-        Ged.Base = QStringLiteral("oxa");
-        Ged.FichierDemande = d.filePath(QStringLiteral("Demande.xml"));
-        Ged.RepertoireReponse = d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
+        FProgramme.Brancher(Ged);
         Ged.CodeCabinet = QStringLiteral("01");
         Ged.CodeDossier = QStringLiteral("ABC");
-        FAncienScenario = qgetenv("KWE_GEDSUPPLEANT_SCENARIO");
-        qputenv("KWE_GEDSUPPLEANT_SCENARIO", d.filePath(QStringLiteral("scenario.txt")).toUtf8());
     }
-    ~BancGedorimTest() { qputenv("KWE_GEDSUPPLEANT_SCENARIO", FAncienScenario); }
-    QString Chemin(const QString& Nom) const { return QDir(FDossier.path()).filePath(Nom); }
-    void Scenario(const QByteArray& Lignes)
-    {
-        kwetest::WriteFile(Chemin(QStringLiteral("scenario.txt")), "Journal=" + Chemin(QStringLiteral("journal")).toUtf8() + "\n" + Lignes);
-    }
-    QString Journal() const { return QString::fromUtf8(kwetest::ReadFile(Chemin(QStringLiteral("journal/commandes.txt")))); }
+    QString Chemin(const QString& Nom) const { return FProgramme.Chemin(Nom); }
+    void Scenario(const QByteArray& Lignes) { FProgramme.Scenario(Lignes); }
+    QString Journal() const { return FProgramme.Journal(); }
     TGedorim Ged;
 
 private:
-    QTemporaryDir FDossier;
-    QByteArray FAncienScenario;
+    TProgrammeSuppleantGed FProgramme;
 };
 } // namespace
 
