@@ -2,6 +2,7 @@
 // the exchange with the stand-in program (waiting, killed at the time-out), the reading of the
 // responses (ignored error numbers, document values) and the client code.
 #include "clientservice/ged/U_Gedorim.h"
+#include "tests/clientservice/ged/BancGedorim.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>
@@ -11,40 +12,6 @@
 #include <csignal>
 
 namespace ged {
-namespace {
-// A driver on the stand-in program, its exchange files and scenario in a private folder.
-class BancGedorimTest {
-public:
-    BancGedorimTest()
-    {
-        const QDir d(FDossier.path());
-        d.mkpath(QStringLiteral("Reponse"));
-        Ged.CheminProg = QStringLiteral(KWE_GEDSUPPLEANT);
-        Ged.User = QStringLiteral("DUP");
-        Ged.Pass = QStringLiteral("secret");
-        Ged.Serveur = QStringLiteral("srv");
-        Ged.Base = QStringLiteral("oxa");
-        Ged.FichierDemande = d.filePath(QStringLiteral("Demande.xml"));
-        Ged.RepertoireReponse = d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
-        Ged.CodeCabinet = QStringLiteral("01");
-        Ged.CodeDossier = QStringLiteral("ABC");
-        FAncienScenario = qgetenv("KWE_GEDSUPPLEANT_SCENARIO");
-        qputenv("KWE_GEDSUPPLEANT_SCENARIO", d.filePath(QStringLiteral("scenario.txt")).toUtf8());
-    }
-    ~BancGedorimTest() { qputenv("KWE_GEDSUPPLEANT_SCENARIO", FAncienScenario); }
-    QString Chemin(const QString& Nom) const { return QDir(FDossier.path()).filePath(Nom); }
-    void Scenario(const QByteArray& Lignes)
-    {
-        kwetest::WriteFile(Chemin(QStringLiteral("scenario.txt")), "Journal=" + Chemin(QStringLiteral("journal")).toUtf8() + "\n" + Lignes);
-    }
-    QString Journal() const { return QString::fromUtf8(kwetest::ReadFile(Chemin(QStringLiteral("journal/commandes.txt")))); }
-    TGedorim Ged;
-
-private:
-    QTemporaryDir FDossier;
-    QByteArray FAncienScenario;
-};
-} // namespace
 
 struct TCasVerificationGedorim {
     const char* Nom;
