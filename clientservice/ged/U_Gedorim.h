@@ -3,8 +3,10 @@
 // user can read) and, when it waits, reads the response files of the actions.
 #pragma once
 #include "clientservice/ged/U_UtilsGed.h"
+#include "core/U_KWEDateHeure.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ged {
 
@@ -55,10 +57,40 @@ public:
     // The process id of the last program started (0 when none).
     qint64 DernierPid() const { return FDernierPid; }
 
+    // ---- Client, bank and exercise records of the dossier (U_Gedorim_Fiches.cpp) ----
+    // The client-service company whose store holds the firm's clients; when it is empty the
+    // chooser is asked once (none, or no confirmation, abandons the operation silently: EAbort).
+    QString CodeSocieteOxa;
+    std::function<bool(QString& Code)> ChoisirSocieteOxa;
+    // False when the last client record could not be built whole (head dossier unknown).
+    bool DossierOK = true;
+    // The lines the records could not be sent for, shown to the user afterwards.
+    QStringList LstErreur;
+
+    TValTypeMAJ TypeMajClient(bool ForcerCreerModif) const;
+    void AjouterActionClient(bool AvecBanque, bool ForcerCreerModif);
+    void AjouterActionsBanques(bool ForcerCreerModif);
+    void AjouterActionsExercices();
+    void AjouterActionsDestinataires();
+    bool EstDossierPaieSeule() const;
+    TPeriode PeriodeExercice(TExerciceGED Index) const;
+    TExerciceGED ExerciceDeDate(TDateTime LaDate) const;
+
 private:
     void ReinitialiserDocument();
     TListeAction FActions;
     qint64 FDernierPid = 0;
 };
+
+// Periods of the open dossier's exercise indexes, by accounting years and by payroll years.
+TPeriode PeriodeExerciceCompta(TExerciceGED Index);
+TPeriode PeriodeExercicePaie(TExerciceGED Index);
+// Start and end included.
+bool DateDansPeriode(const TPeriode& Periode, TDateTime LaDate);
+// The index of the oldest accounting year of the open dossier that has an end date (tegN at least,
+// tegNM9 at most).
+TExerciceGED DernierExerciceExistant();
+// Exactly four characters that read as an integer.
+bool EstAnneeNumerique(const QString& Texte);
 
 } // namespace ged

@@ -22,6 +22,10 @@ enum TValAction : uint8_t {
 enum TValTypeMAJ : uint8_t { vtmCreerModif, vtmCreer, vtmModif, vtmExiste };
 enum TValMode : uint8_t { vmSemi, vmAuto };
 enum TValModele : uint8_t { tmModele, tmLettreMission };
+// The fiscal year a document belongs to: none, next year, this year, then one to nine years back.
+enum TExerciceGED : uint8_t {
+    tegNonAffecte, tegNP1, tegN, tegNM1, tegNM2, tegNM3, tegNM4, tegNM5, tegNM6, tegNM7, tegNM8, tegNM9
+};
 
 QString TexteAction(TValAction Valeur);
 QString TexteTypeMAJ(TValTypeMAJ Valeur);
@@ -135,6 +139,12 @@ private:
 class TListeAction {
 public:
     TAction& Ajouter(TValAction Valeur);
+    // Appends an action built whole beforehand.
+    TAction& Ajouter(std::unique_ptr<TAction> Action)
+    {
+        FItems.push_back(std::move(Action));
+        return *FItems.back();
+    }
     int Count() const { return int(FItems.size()); }
     const TAction& Items(int Index) const { return *FItems.at(size_t(Index)); }
     TAction& Items(int Index) { return *FItems.at(size_t(Index)); }
