@@ -224,7 +224,7 @@ void TGedorim::AjouterActionClient(bool AvecBanque, bool ForcerCreerModif)
         action->AjouterRubrique(QString::fromLatin1(Rubrique), Valeur);
     };
 
-    // The single-VAT-payer group.
+    // The single-VAT-payer group; a group whose head dossier is unknown leaves the record at that.
     const QString typeAU = t("DOS_TYPE_AU");
     if (typeAU == QLatin1String("N")) {
         r("ADR_I_TVA_GROUPE", QStringLiteral("0"));
@@ -310,7 +310,7 @@ void TGedorim::AjouterActionClient(bool AvecBanque, bool ForcerCreerModif)
         }
     }
 
-    if (!paieSeule && ApplisEnCours().Contient(aCompta) && EstDossierOuvert()) {
+    if (DossierOK && !paieSeule && ApplisEnCours().Contient(aCompta) && EstDossierOuvert()) {
         auto p = OuvrirParametreDossier();
         auto tp = [&p](const char* Champ) { return TexteChampFicheGed(*p, QString::fromLatin1(Champ)); };
         r("ADR_OGA_NUMADHR", tp("PAR_NUMADH"));
@@ -330,7 +330,7 @@ void TGedorim::AjouterActionClient(bool AvecBanque, bool ForcerCreerModif)
     }
 
     const int codeBanque = t("BQE_CODE").toInt();
-    if (AvecBanque && codeBanque > 0) {
+    if (DossierOK && AvecBanque && codeBanque > 0) {
         auto b = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"),
                                       QStringLiteral("SELECT BQE_LIB, BQE_ETAB, BQE_GUICHET, BQE_CPT, BQE_IBAN, BQE_SWIFT, "
                                                      "BQE_NUM_VOIE, BQE_NAT_VOIE, BQE_POSTAL, BQE_BUREAU, BQE_RUM, "
@@ -361,7 +361,7 @@ void TGedorim::AjouterActionsBanques(bool ForcerCreerModif)
     const TValTypeMAJ typeMaj = TypeMajClient(ForcerCreerModif);
     auto q = KWEBdd::CreerRequete(
         QStringLiteral("DB_C_COMMUN"),
-        QStringLiteral("SELECT BANQUE.BQE_CODE, DOSSIER.BQE_CODE, BQE_ETAB, BQE_GUICHET, BQE_CPT, BQE_IBAN, BQE_LIB, "
+        QStringLiteral("SELECT BANQUE.BQE_CODE AS BQE_CODE, DOSSIER.BQE_CODE AS BQE_CODE_DOSSIER, BQE_ETAB, BQE_GUICHET, BQE_CPT, BQE_IBAN, BQE_LIB, "
                        "BQE_DOM, BQE_NUM_VOIE, BQE_SWIFT, BQE_NAT_VOIE, BQE_HAMEAU, BQE_CPLT, BQE_POSTAL, BQE_BUREAU, "
                        "BANQUE.DOS_CODE AS DOS_CODE, BQE_RUM, BQE_DATE_RUM, BQE_DATE_FRST FROM BANQUE INNER JOIN DOSSIER "
                        "ON BANQUE.DOS_CODE = DOSSIER.DOS_CODE WHERE (BANQUE.DOS_CODE = :DOS_CODE) AND "
@@ -371,7 +371,8 @@ void TGedorim::AjouterActionsBanques(bool ForcerCreerModif)
     q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinet);
     q->ParamByName(QStringLiteral("CAB_CODE_BANQUE")).SetAsString(CodeCabinet);
     q->Open();
-    // The two bank codes come back as the first two columns, whatever names the engine gives them.
+    // The bank's code and the dossier's bank code are named apart (the data layer refuses two
+    // columns of one name).
     while (!q->Eof()) {
         auto t = [&q](const char* Champ) { return TexteChampFicheGed(*q, QString::fromLatin1(Champ)); };
         TAction& a = FActions.Ajouter(aBanque);
@@ -382,7 +383,7 @@ void TGedorim::AjouterActionsBanques(bool ForcerCreerModif)
         a.AjouterParametre(QStringLiteral("REL_LIBELLE"), t("BQE_LIB"));
         const QString dom = t("BQE_DOM");
         a.AjouterParametre(QStringLiteral("BQ_CLT_DOMICILIATION"), dom.trimmed().isEmpty() ? t("BQE_LIB") : dom);
-        const bool defaut = q->Fields().Fields(0)->AsInteger() == q->Fields().Fields(1)->AsInteger();
+        const bool defaut = t("BQE_CODE").toInt() == t("BQE_CODE_DOSSIER").toInt();
         a.AjouterParametre(QStringLiteral("DEFAUT_B_BANQUE"), defaut ? QStringLiteral("1") : QStringLiteral("0"));
         a.AjouterRubrique(QStringLiteral("BQ_CLT_ADR1"), t("BQE_NUM_VOIE") + QLatin1Char(' ') + t("BQE_NAT_VOIE"));
         a.AjouterRubrique(QStringLiteral("BQ_CLT_ADR2"), t("BQE_HAMEAU"));

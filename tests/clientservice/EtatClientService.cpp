@@ -27,3 +27,12 @@ namespace {
     return kwetest::TRestaurateur([applis] { DefinirApplisEnCours(applis); });
 });
 }
+
+// The registered dossier data modules, which the document-management records read (payroll year).
+#include "common/U_UtilsGestion_Dossier.h"
+namespace {
+[[maybe_unused]] const bool KEtatModulesDossierGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const TModulesDonneesDossier modules = ModulesDonneesDossier();
+    return kwetest::TRestaurateur([modules] { DefinirModulesDonneesDossier(modules); });
+});
+}
