@@ -6,9 +6,16 @@
 #include "core/U_KWEDateHeure.h"
 #include <QString>
 #include <QStringList>
+#include <QList>
+#include <QPair>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace ged {
+
+class TListePlanClas;
+class TListeDocument;
 
 class TGedorim {
 public:
@@ -76,7 +83,41 @@ public:
     TPeriode PeriodeExercice(TExerciceGED Index) const;
     TExerciceGED ExerciceDeDate(TDateTime LaDate) const;
 
+    // ---- Opening, searching and retrieving documents, templates (U_Gedorim_Documents.cpp) ----
+    // Opens the program on the dossier (on that node when 0 or more); the program stays open.
+    void OuvrirDossierGED(int _ArbogedID);
+    void OuvrirDossierGEDAvecCriteres(const QString& InfoCriteres, TExerciceGED ExerciceGED);
+    // Opens the document DaaID through the program's launcher (checks shown as warnings).
+    void OuvrirDocument();
+    // The node the user picks; false (values unchanged) when none was picked.
+    bool ChoisirPlanClassement(QString& _ArbogedCh, int& _ArbogedID, bool NiveauDossier);
+    // The dossier's documents filed under the nodes, appended once each (same DAA_ID: once).
+    void ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TListeDocument& ListeDocument);
+    void PreviewListeDocument(const QStringList& ListeDoc);
+    bool RecupererDocument();
+    // One line "id;name;path" per document picked (the name with its file's extension when asked).
+    void RecupererMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
+    bool RecupDaaIdModele(int& _DaaId);
+    bool CreerDocumentModele(int _ArbogedID, TValModele Modele, TExerciceGED ExerciceGED);
+    bool CreerDocumentModeleAuto(int& _DaaId, int DaaIdModele, int Arboged_DaaId, TExerciceGED ExerciceGED, bool AfficherMessage);
+    // Information lines "key;template;destination"; result lines "id;key", one per line.
+    void CreerListeDocumentsModeleAuto(QStringList& ListeResultat, const QStringList& ListeInfos, TExerciceGED ExerciceGED,
+                                       bool AfficherMessage);
+    // The cycle letters of the plan nodes, (node, cycle code) ordered by node then code; read
+    // from the firm's accounting base when not set.
+    std::function<QList<QPair<int, QString>>()> LireCyclesPlan;
+
 private:
+    // Documents: the exchange frame (action list emptied, client record) and its reading.
+    void PreparerEchangeDocuments();
+    void AjouterElementsExercice(TAction& Action, TExerciceGED ExerciceGED) const;
+    void LireReponseDocumentAffichee(TValAction Action, const QString& NomFichier, bool ParFichier, bool AfficherErreurs);
+    void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
+    // The error lines of the responses (that file only, when named), shown to the user.
+    void MontrerErreursDocuments(const QString& NomFichier);
+    // Writes Pass into the file Nom beside the request, readable by the user only; its path.
+    bool EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const;
+
     void ReinitialiserDocument();
     TListeAction FActions;
     qint64 FDernierPid = 0;
@@ -92,5 +133,60 @@ bool DateDansPeriode(const TPeriode& Periode, TDateTime LaDate);
 TExerciceGED DernierExerciceExistant();
 // Exactly four characters that read as an integer.
 bool EstAnneeNumerique(const QString& Texte);
+
+// ---- Documents read from the program's responses (U_Gedorim_Documents.cpp) ----
+struct TPlanClas {
+    int ArbogedID = -1;
+    QString ArbogedCH;
+};
+
+class TListePlanClas {
+public:
+    void Ajouter(const TPlanClas& Enreg) { FItems.append(Enreg); }
+    TPlanClas Lire(int Index) const { return FItems.at(Index); }
+    int Count() const { return int(FItems.size()); }
+    void TousSupprimer() { FItems.clear(); }
+
+private:
+    QList<TPlanClas> FItems;
+};
+
+// The parameters and fields of one document of a response.
+class TStructFicRep {
+public:
+    virtual ~TStructFicRep() = default;
+    TListeParametre& Parametres() { return FParametres; }
+    TListeRubrique& Rubriques() { return FRubriques; }
+    // The first parameter named Nom, else the first field, else empty.
+    QString ValeurBalise(const QString& Nom) const;
+    void Copier(TStructFicRep& StructFicRep) const;
+
+private:
+    TListeParametre FParametres;
+    TListeRubrique FRubriques;
+};
+
+class TDocument : public TStructFicRep {
+public:
+    QString Cycles() const { return FCycles; }
+    // Keeps the letters in ascending order (a letter already present is not added again).
+    void AjouterCycle(QChar Cycle);
+
+private:
+    QString FCycles;
+};
+
+class TListeDocument {
+public:
+    void Ajouter(std::unique_ptr<TDocument> Document) { FItems.push_back(std::move(Document)); }
+    TDocument& Lire(int Index) const { return *FItems.at(size_t(Index)); }
+    int Count() const { return int(FItems.size()); }
+    // Ascending "ARBOGED_CH" (ordinal), equal paths in their order.
+    void TrierParPlanClass();
+    bool DocumentExiste(const TDocument& Document) const;
+
+private:
+    std::vector<std::unique_ptr<TDocument>> FItems;
+};
 
 } // namespace ged
