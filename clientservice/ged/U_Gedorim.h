@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+namespace oxa {
+class TRecupKWEGed;
+}
+
 namespace ged {
 
 class TListePlanClas;
@@ -107,6 +111,25 @@ public:
     // from the firm's accounting base when not set.
     std::function<QList<QPair<int, QString>>()> LireCyclesPlan;
 
+    // ---- Filing (U_Gedorim_Classement.cpp) ----
+    // Documents are filed encrypted.
+    bool DocCrypte = false;
+    // Document lines "path;name;certified;criteria". The store's identifier when one document
+    // was filed, else -1; ArbogedCH and ArbogedID keep where it went.
+    int ArchiverDocumentsManu(int _ArbogedID, const QStringList& Documents, TExerciceGED ExerciceGED, TDateTime DateGed,
+                              bool AfficherMessage, bool DansAutreDossier);
+    int ArchiverDocumentsAuto(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED,
+                              TDateTime DateGed, bool AfficherMessage);
+    // One identifier per file, in order (-1: not filed); nothing shown.
+    std::vector<int> ArchiverMultiDocuments(const QStringList& Documents, int _ArbogedID, const QString& _ArbogedCH,
+                                            TExerciceGED ExerciceGED, const QString& Criteres, bool SupprimerPrefixe);
+    // Information lines "key;node;;name;path"; a line "id;key" added per line.
+    void ArchiverListeFichiersDansPlanClasAuto(QStringList& ListeResultat, const QStringList& ListeInfos, TExerciceGED ExerciceGED,
+                                               bool AfficherMessage);
+    // The function's plan row made when missing, and set to the last filing's place when blank
+    // and the firm learns plans.
+    void ApprendrePlanClassement(const QString& FoncCode);
+
 private:
     // Documents: the exchange frame (action list emptied, client record) and its reading.
     void PreparerEchangeDocuments();
@@ -115,6 +138,12 @@ private:
     void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
     // The error lines of the responses (that file only, when named), shown to the user.
     void MontrerErreursDocuments(const QString& NomFichier);
+    // Filing.
+    int ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED, bool Auto,
+                          TDateTime DateGed, bool AfficherMessage, bool DansAutreDossier);
+    QString CodeExerciceClassement(oxa::TRecupKWEGed& Dialogue, TExerciceGED ExerciceGED, TDateTime DateGed, QStringList& Erreurs) const;
+    void EnvoyerFicheClientClassement();
+    void AfficherListeClassement(const QStringList& Lignes);
     // Writes Pass into the file Nom beside the request, readable by the user only; its path.
     bool EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const;
 
@@ -188,5 +217,14 @@ public:
 private:
     std::vector<std::unique_ptr<TDocument>> FItems;
 };
+
+// The classification plan of function codes (PLAN_CLASSEMENT of the common base).
+// Tabs and backslashes become "->".
+QString FormaterCheminPlanClassement(const QString& Chemin);
+// The row of the function: its path (display form), node and automatic mode; empty, -1, false
+// without one.
+void LirePlanClassement(const QString& FoncCode, QString& ArbogedCh, int& ArbogedID, bool& ModeAuto);
+bool PlanClassementModeAuto(const QString& FoncCode);
+int ArbogedIdPlanClassement(const QString& FoncCode);
 
 } // namespace ged

@@ -106,9 +106,7 @@ void TGedorim::LireReponseDocumentAffichee(TValAction Action, const QString& Nom
 
 void TGedorim::MontrerErreursDocuments(const QString& NomFichier)
 {
-    const QStringList lignes = ErreursReponse(NomFichier);
-    if (!lignes.isEmpty())
-        KweMessageDlg::Afficher(lignes.join(QLatin1Char('\n')), mtError, TMsgDlgButtons{mbOK});
+    AfficherListeClassement(ErreursReponse(NomFichier));
 }
 
 // ---- Opening ----
