@@ -2,10 +2,8 @@
 // documents of nodes and opening one: the driver against the stand-in program and its store, the
 // dossier's client record built from the fixture bases.
 #include "clientservice/ged/U_Gedorim.h"
-#include "common/U_ListeAppli.h"
 #include "tests/clientservice/ged/BancGedorim.h"
-#include "tests/fixtures/BasesCommunesOuvertes.h"
-#include "tests/fixtures/BasesCommunes_Descriptions.h"
+#include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -13,35 +11,6 @@
 namespace ged {
 
 namespace {
-struct TDescriptionsDocumentsGed {
-    kwebases::TDescriptionBase Commun = kwebases::DescriptionCommun();
-    kwebases::TDescriptionBase Cabinet = kwebases::DescriptionComptaCabinet();
-    kwebases::TDescriptionBase Dossier = kwebases::DescriptionComptaDossier();
-    TDescriptionsDocumentsGed() { kwebases::AjouterFichesGed(Commun, Cabinet, Dossier); }
-};
-
-// Firm 01 and its dossier 0042 open on the fixture bases, a driver on the stand-in program whose
-// client code is "010042".
-class BancDocumentsGed : public BancGedorimTest {
-public:
-    BancDocumentsGed()
-        : FBases(kwebases::TMoteurBase::Jet, std::nullopt, FDescriptions.Commun, FDescriptions.Dossier, FDescriptions.Cabinet)
-    {
-        DefinirApplisEnCours({aCompta, aPaie});
-        kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("0042"));
-        Ged.CodeDossier = QStringLiteral("0042");
-        Ged.CodeJointForce = true;
-        Ged.CodeSocieteOxa = QStringLiteral("SOC1");
-        Ged.LstErreurIgnore << QStringLiteral("000103");
-    }
-    // The requests the program received, in order.
-    QByteArray Demande(int Rang) const { return kwetest::ReadFile(Chemin(QStringLiteral("journal/Demande_%1.xml").arg(Rang))); }
-
-private:
-    TDescriptionsDocumentsGed FDescriptions;
-    kwebases::TBasesCommunesOuvertes FBases;
-};
-
 const QString KClientDocumentsGed = QStringLiteral("010042");
 } // namespace
 
