@@ -91,7 +91,8 @@ public:
     // Opens the program on the dossier (on that node when 0 or more); the program stays open.
     void OuvrirDossierGED(int _ArbogedID);
     void OuvrirDossierGEDAvecCriteres(const QString& InfoCriteres, TExerciceGED ExerciceGED);
-    // Opens the document DaaID through the program's launcher (checks shown as warnings).
+    // Opens the document DaaID through the program's launcher (checks shown as warnings); in
+    // client web-access mode, fetched from the portal and shown when it is an allowed type.
     void OuvrirDocument();
     // The node the user picks; false (values unchanged) when none was picked.
     bool ChoisirPlanClassement(QString& _ArbogedCh, int& _ArbogedID, bool NiveauDossier);
@@ -138,6 +139,7 @@ private:
     void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
     // The error lines of the responses (that file only, when named), shown to the user.
     void MontrerErreursDocuments(const QString& NomFichier);
+    void OuvrirDocumentPortail();
     // Filing.
     int ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED, bool Auto,
                           TDateTime DateGed, bool AfficherMessage, bool DansAutreDossier);
@@ -226,5 +228,9 @@ QString FormaterCheminPlanClassement(const QString& Chemin);
 void LirePlanClassement(const QString& FoncCode, QString& ArbogedCh, int& ArbogedID, bool& ModeAuto);
 bool PlanClassementModeAuto(const QString& FoncCode);
 int ArbogedIdPlanClassement(const QString& FoncCode);
+
+// A document fetched from outside may be shown: its name's extension is of an allowed document
+// type (PDF, images, text, office documents) and its content begins as that type does.
+bool EstTypeDocumentAutorise(const QString& NomFichier, const QByteArray& Contenu);
 
 } // namespace ged

@@ -3,6 +3,8 @@
 // filed and what failed; the classification plan of a function code learned from a first filing.
 #include "clientservice/U_DialogueOxaClientGed.h"
 #include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/U_WebServiceNorvik.h"
+#include "common/U_UtilsGestion_Norvik.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -98,6 +100,22 @@ int TGedorim::ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const
     int resultat = -1;
     QString reponse = QStringLiteral("0");
     QStringList erreurs, confirmations;
+    if (DataModuleBDDCommun()->ModeAccesClient()) {
+        // Client web-access mode: each file goes to the portal under the node.
+        QString adresse;
+        UrlNorvikAvecProtocole(adresse);
+        for (const QString& ligne : Documents) {
+            carvel::TWebServiceGED portail(adresse);
+            if (portail.EnvoyerDocumentGED(ligne.section(QLatin1Char(';'), 0, 0), _ArbogedID))
+                resultat = StrToInt(portail.RetourValeur());
+            else {
+                resultat = -1;
+                KweMessageDlg::Afficher(QStringLiteral("Impossible d'envoyer le document dans la GED : ") + portail.RetourValeur(), mtError,
+                                        TMsgDlgButtons{mbOK});
+            }
+        }
+        return resultat;
+    }
     EnvoyerFicheClientClassement();
     oxa::TRecupKWEGed dialogue;
     int noeud = _ArbogedID;

@@ -1,16 +1,23 @@
 // Opening the store on the dossier, choosing a plan node, listing the documents of nodes,
 // retrieving chosen documents and creating documents from templates.
 #include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/U_WebServiceNorvik.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Norvik.h"
 #include "core/U_XML.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/SysUtils.h"
+#include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 namespace ged {
 
@@ -145,8 +152,61 @@ void TGedorim::OuvrirDossierGEDAvecCriteres(const QString& InfoCriteres, TExerci
     Executer(true);
 }
 
+bool EstTypeDocumentAutorise(const QString& NomFichier, const QByteArray& Contenu)
+{
+    const QString ext = QFileInfo(NomFichier).suffix().toLower();
+    const auto commence = [&Contenu](const char* Signature, int Taille) { return Contenu.startsWith(QByteArray(Signature, Taille)); };
+    if (ext == QLatin1String("pdf"))
+        return commence("%PDF-", 5);
+    if (ext == QLatin1String("png"))
+        return commence("\x89PNG\r\n\x1a\n", 8);
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return commence("\xFF\xD8\xFF", 3);
+    if (ext == QLatin1String("gif"))
+        return commence("GIF87a", 6) || commence("GIF89a", 6);
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        return commence("II*\0", 4) || commence("MM\0*", 4);
+    if (ext == QLatin1String("txt") || ext == QLatin1String("csv"))
+        return !Contenu.contains('\0');
+    // Office documents: a zip package or a compound file.
+    if (ext == QLatin1String("docx") || ext == QLatin1String("xlsx") || ext == QLatin1String("pptx") || ext == QLatin1String("odt")
+        || ext == QLatin1String("ods"))
+        return commence("PK\x03\x04", 4);
+    if (ext == QLatin1String("doc") || ext == QLatin1String("xls") || ext == QLatin1String("ppt"))
+        return commence("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return false;
+}
+
+void TGedorim::OuvrirDocumentPortail()
+{
+    QString adresse;
+    UrlNorvikAvecProtocole(adresse);
+    carvel::TWebServiceGED portail(adresse);
+    QBuffer flux;
+    flux.open(QIODevice::WriteOnly);
+    const QString nom = portail.DownloadDocumentGED(DaaID, flux);
+    // Only a document of an allowed type is saved and shown, by the desktop's viewer of that type.
+    if (!EstTypeDocumentAutorise(nom, flux.data())) {
+        KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la récupération du fichier GED !"), mtWarning, TMsgDlgButtons{mbOK});
+        return;
+    }
+    QString dossier = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (dossier.isEmpty())
+        dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dossier.isEmpty())
+        dossier = QDir::tempPath();
+    QDir().mkpath(dossier);
+    const QString chemin = carvel::TWebServiceNorvik::EnregistrerTelechargement(dossier, QString(), nom, flux.data());
+    if (QFileInfo(chemin).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
+    else
+        KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la récupération du fichier GED !"), mtWarning, TMsgDlgButtons{mbOK});
+}
+
 void TGedorim::OuvrirDocument()
 {
+    if (DataModuleBDDCommun()->ModeAccesClient())
+        return OuvrirDocumentPortail();
     const auto avertir = [](const QString& Texte) { KweMessageDlg::Afficher(Texte, mtWarning, TMsgDlgButtons{mbOK}); };
     const QString suite = QStringLiteral("\r\r") + QStringLiteral("Veuillez vérifier le paramétrage de la GED.");
     // The launcher sits beside the program; only an absolute path is started.
