@@ -18,6 +18,7 @@ int ArchiverDocumentsGedExercice(const QString& FoncCode, const QStringList& Doc
     if (!EstGedAccessible())
         return -1;
     TGedorim ged;
+    ged.Initialiser();
     QString chemin;
     int noeud = ArbogedID;
     bool modeAuto = false;

@@ -6,9 +6,11 @@
 #include "core/U_KWEDateHeure.h"
 #include <QString>
 #include <QStringList>
+#include "common/U_ListeAppli.h"
+#include <functional>
+#include <optional>
 #include <QList>
 #include <QPair>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,28 +133,70 @@ public:
     // and the firm learns plans.
     void ApprendrePlanClassement(const QString& FoncCode);
 
+    // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
+    // Folders of the current environment holding the dossiers' accounting and payroll data.
+    QString RepDonneesCompta, RepDonneesPaie;
+    // The last pay year of a dossier (joined firm and dossier code); 0 when it has none.
+    std::function<int(const QString& CodeCabDos)> DernierMillesimeDossier;
+    // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
+    // cannot.
+    std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
+    // The lines of the last run's report, shown in the error-list window.
+    QStringList BilanDossiers;
+    // Sends every dossier of the open firm (or dossier DosCode only) with its banks and years, and
+    // the firm's recipients, in one exchange; BqeSeules sends the banks only.
+    void CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCode, bool BqeSeules);
+    // No "C" (accounting) and a "P" (payroll) among the application letters.
+    static bool EstDossierPaieUniquement(const QString& DosAppli);
+    // "Erreur BANQUE: " and the error text of each failed BANQUE response.
+    QStringList LireErreursBanque() const;
+
+    // ---- Settings from the run (U_Gedorim_Initialisation.cpp) ----
+    // The collaborator and the client service of the run, the program in its installation folder
+    // (found without case; none when the folder is not set), the exchange files in the temporary
+    // folder, the open firm and dossier, the ignored "000103", the data folders, and the waiting
+    // time-out from the setting "DelaiAttenteMinutes" of Software\MERIL-TASKA\Global\GED (user's
+    // value, else the machine's; 8 hours when absent or not a positive number).
+    void Initialiser();
+
+    // ---- Responses shown in the error-list window (U_Gedorim_Erreurs.cpp) ----
+    // The error line of every response (that file only, when named), ignored numbers included,
+    // shown in the window; true when there was nothing to show.
+    bool AfficherErreursReponse(const QString& NomFichier);
+    // The errors not ignored in the window, followed by the filing confirmations; without error,
+    // the confirmations in one information message.
+    void AfficherBilanReponses();
+
 private:
     // Documents: the exchange frame (action list emptied, client record) and its reading.
     void PreparerEchangeDocuments();
     void AjouterElementsExercice(TAction& Action, TExerciceGED ExerciceGED) const;
     void LireReponseDocumentAffichee(TValAction Action, const QString& NomFichier, bool ParFichier, bool AfficherErreurs);
     void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
-    // The error lines of the responses (that file only, when named), shown to the user.
-    void MontrerErreursDocuments(const QString& NomFichier);
     void OuvrirDocumentPortail();
     // Filing.
     int ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED, bool Auto,
                           TDateTime DateGed, bool AfficherMessage, bool DansAutreDossier);
     QString CodeExerciceClassement(oxa::TRecupKWEGed& Dialogue, TExerciceGED ExerciceGED, TDateTime DateGed, QStringList& Erreurs) const;
     void EnvoyerFicheClientClassement();
-    void AfficherListeClassement(const QStringList& Lignes);
     // Writes Pass into the file Nom beside the request, readable by the user only; its path.
     bool EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const;
 
     void ReinitialiserDocument();
+    void AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif);
+    // Whether the records read the open dossier's bases: the dossier open in the program, unless a
+    // run over the firm's dossiers says otherwise.
+    bool DossierOuvertGed() const;
+    std::optional<bool> FDossierOuvert;
     TListeAction FActions;
     qint64 FDernierPid = 0;
 };
+
+// The installation folder of the document-management program, as the environment registers it
+// (an empty function: none known).
+void DefinirRepertoireProgrammeGed(std::function<QString()> Repertoire);
+// The program's file name in that folder.
+inline constexpr char16_t NomProgrammeGed[] = u"DOZIR.EXE";
 
 // Periods of the open dossier's exercise indexes, by accounting years and by payroll years.
 TPeriode PeriodeExerciceCompta(TExerciceGED Index);
@@ -232,5 +276,9 @@ int ArbogedIdPlanClassement(const QString& FoncCode);
 // A document fetched from outside may be shown: its name's extension is of an allowed document
 // type (PDF, images, text, office documents) and its content begins as that type does.
 bool EstTypeDocumentAutorise(const QString& NomFichier, const QByteArray& Contenu);
+
+// The error-list window kept for the run, emptied then given the lines; shown (modally) when they
+// hold any text. True when there was nothing to show.
+bool MontrerListeErreursGed(const QStringList& Lignes);
 
 } // namespace ged

@@ -180,7 +180,7 @@ int TGedorim::ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const
             QStringList lignes = erreurs;
             if (!erreurs.isEmpty() && !confirmations.isEmpty())
                 lignes << QString();
-            AfficherListeClassement(lignes + confirmations);
+            MontrerListeErreursGed(lignes + confirmations);
         } else if (confirmations.size() == 1)
             KweMessageDlg::Afficher(confirmations.first(), mtInformation, TMsgDlgButtons{mbOK});
     }
@@ -262,13 +262,7 @@ void TGedorim::ArchiverListeFichiersDansPlanClasAuto(QStringList& ListeResultat,
             ListeResultat << QString::number(DaaID) + QLatin1Char(';') + cle;
         }
     if (AfficherMessage && !erreurs.join(QString()).isEmpty())
-        AfficherListeClassement(erreurs);
-}
-
-void TGedorim::AfficherListeClassement(const QStringList& Lignes)
-{
-    if (!Lignes.join(QString()).isEmpty())
-        KweMessageDlg::Afficher(Lignes.join(QLatin1Char('\n')), mtError, TMsgDlgButtons{mbOK});
+        MontrerListeErreursGed(erreurs);
 }
 
 void TGedorim::ApprendrePlanClassement(const QString& FoncCode)

@@ -108,12 +108,7 @@ void TGedorim::LireReponseDocumentAffichee(TValAction Action, const QString& Nom
     const bool erreur = ExisteErreurReponse(restriction);
     LireReponseDocument(Action, NomFichier, ParFichier);
     if (erreur && AfficherErreurs)
-        MontrerErreursDocuments(restriction);
-}
-
-void TGedorim::MontrerErreursDocuments(const QString& NomFichier)
-{
-    AfficherListeClassement(ErreursReponse(NomFichier));
+        AfficherErreursReponse(restriction);
 }
 
 // ---- Opening ----
@@ -275,7 +270,7 @@ void TGedorim::ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TLis
     AjouterAction(aFermer);
     Executer(false);
     if (ExisteErreurReponse(QString())) {
-        MontrerErreursDocuments(QString());
+        AfficherBilanReponses();
         return;
     }
     const QList<QPair<int, QString>> cycles = LireCyclesPlan ? LireCyclesPlan() : LireCyclesPlanBaseDocuments();
@@ -359,7 +354,7 @@ void TGedorim::LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtenti
 {
     ListeDoc.clear();
     if (ExisteErreurReponse(QString())) {
-        MontrerErreursDocuments(QString());
+        AfficherErreursReponse(QString());
         return;
     }
     QString chemin;

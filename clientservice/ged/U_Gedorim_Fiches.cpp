@@ -151,9 +151,14 @@ TPeriode PeriodeExercicePaie(TExerciceGED Index)
 
 // ---- The driver's records ----
 
+bool TGedorim::DossierOuvertGed() const
+{
+    return FDossierOuvert.value_or(EstDossierOuvert());
+}
+
 bool TGedorim::EstDossierPaieSeule() const
 {
-    if (!EstPaieEnCours() || !EstDossierOuvert())
+    if (!EstPaieEnCours() || CodeDossier.isEmpty())
         return false;
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"),
                                   QStringLiteral("SELECT DOS_APPLI FROM DOSSIER WHERE (CAB_CODE = :CAB_CODE) AND "
@@ -169,7 +174,7 @@ TPeriode TGedorim::PeriodeExercice(TExerciceGED Index) const
 {
     if (ApplisEnCours().Contient(aCompta))
         return PeriodeExerciceCompta(Index);
-    if (EstPaieEnCours() && EstDossierOuvert()) {
+    if (EstPaieEnCours() && DossierOuvertGed()) {
         if (EstDossierPaieSeule())
             return PeriodeExercicePaie(Index);
         const TPeriode anneePaie = PeriodeExercicePaie(tegN);
@@ -310,7 +315,7 @@ void TGedorim::AjouterActionClient(bool AvecBanque, bool ForcerCreerModif)
         }
     }
 
-    if (DossierOK && !paieSeule && ApplisEnCours().Contient(aCompta) && EstDossierOuvert()) {
+    if (DossierOK && !paieSeule && ApplisEnCours().Contient(aCompta) && DossierOuvertGed()) {
         auto p = OuvrirParametreDossier();
         auto tp = [&p](const char* Champ) { return TexteChampFicheGed(*p, QString::fromLatin1(Champ)); };
         r("ADR_OGA_NUMADHR", tp("PAR_NUMADH"));
@@ -410,8 +415,8 @@ void TGedorim::AjouterActionsBanques(bool ForcerCreerModif)
 void TGedorim::AjouterActionsExercices()
 {
     const bool compta = ApplisEnCours().Contient(aCompta);
-    const TExerciceGED premier = EstDossierPaieSeule() || !EstDossierOuvert() ? tegN : DernierExerciceExistant();
-    const TExerciceGED dernier = EstDossierPaieSeule() || !EstDossierOuvert() ? tegN : tegNP1;
+    const TExerciceGED premier = EstDossierPaieSeule() || !DossierOuvertGed() ? tegN : DernierExerciceExistant();
+    const TExerciceGED dernier = EstDossierPaieSeule() || !DossierOuvertGed() ? tegN : tegNP1;
     const QString codeClient = ObtenirCodeClient();
     QString codePrecedent;
     for (int i = premier; i >= dernier; --i) {

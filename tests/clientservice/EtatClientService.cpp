@@ -36,3 +36,21 @@ namespace {
     return kwetest::TRestaurateur([modules] { DefinirModulesDonneesDossier(modules); });
 });
 }
+
+// The windows remembered by the registry (the error list of the document operations), the
+// listings' preview, the registered folder of the document-management program and the run's settings.
+#include "clientservice/ged/U_Gedorim.h"
+#include "common/U_UtilsGestion.h"
+#include "forms/U_KWECreerFiches.h"
+#include "printing/apercu/E_QRTexte.h"
+namespace {
+[[maybe_unused]] const bool KEtatFenetresGedEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const TParametrageCommun parametrage = ParametrageCommun();
+    return kwetest::TRestaurateur([parametrage] {
+        KWECreerFiches().DetruireFiches();
+        TQRTexte::EnregistrerApercu({});
+        ged::DefinirRepertoireProgrammeGed({});
+        ParametrageCommun() = parametrage;
+    });
+});
+}

@@ -1,11 +1,10 @@
-// A document-management driver on the stand-in program: its exchange files, scenario, journal and
-// (when asked) the stand-in client service's document store, in a private folder.
+// A document-management driver on the stand-in program (firm 01, dossier ABC) and, when asked, the
+// stand-in client service's document store the program works on.
 #pragma once
 #include "clientservice/ged/U_Gedorim.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
-#include "tests/fixtures/TestSupport.h"
-#include <QDir>
-#include <QTemporaryDir>
+#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
+#include <memory>
 
 namespace ged {
 
@@ -13,33 +12,19 @@ class BancGedorimTest {
 public:
     BancGedorimTest()
     {
-        const QDir d(FDossier.path());
-        d.mkpath(QStringLiteral("Reponse"));
-        Ged.CheminProg = QStringLiteral(KWE_GEDSUPPLEANT);
-        Ged.User = QStringLiteral("DUP");
-        Ged.Pass = QStringLiteral("secret");
-        Ged.Serveur = QStringLiteral("srv");
-        Ged.Base = QStringLiteral("oxa");
-        Ged.FichierDemande = d.filePath(QStringLiteral("Demande.xml"));
-        Ged.RepertoireReponse = d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
+        FProgramme.Brancher(Ged);
         Ged.CodeCabinet = QStringLiteral("01");
         Ged.CodeDossier = QStringLiteral("ABC");
-        FAncienScenario = qgetenv("KWE_GEDSUPPLEANT_SCENARIO");
-        qputenv("KWE_GEDSUPPLEANT_SCENARIO", d.filePath(QStringLiteral("scenario.txt")).toUtf8());
     }
-    ~BancGedorimTest() { qputenv("KWE_GEDSUPPLEANT_SCENARIO", FAncienScenario); }
     BancGedorimTest(const BancGedorimTest&) = delete;
     BancGedorimTest& operator=(const BancGedorimTest&) = delete;
-    QString Chemin(const QString& Nom) const { return QDir(FDossier.path()).filePath(Nom); }
-    // The scenario: the journal, the store when one was made, then the given lines.
+    QString Chemin(const QString& Nom) const { return FProgramme.Chemin(Nom); }
+    // The scenario: the store when one was made, then the given lines.
     void Scenario(const QByteArray& Lignes)
     {
-        QByteArray entete = "Journal=" + Chemin(QStringLiteral("journal")).toUtf8() + "\n";
-        if (FMagasin)
-            entete += "Magasin=" + FichierMagasin().toUtf8() + "\n";
-        kwetest::WriteFile(Chemin(QStringLiteral("scenario.txt")), entete + Lignes);
+        FProgramme.Scenario((FMagasin ? "Magasin=" + FichierMagasin().toUtf8() + "\n" : QByteArray()) + Lignes);
     }
-    QString Journal() const { return QString::fromUtf8(kwetest::ReadFile(Chemin(QStringLiteral("journal/commandes.txt")))); }
+    QString Journal() const { return FProgramme.Journal(); }
     // The stand-in client service's store the program works on (made on first use).
     TServiceOxaClient& Magasin()
     {
@@ -62,8 +47,7 @@ public:
     TGedorim Ged;
 
 private:
-    QTemporaryDir FDossier;
-    QByteArray FAncienScenario;
+    TProgrammeSuppleantGed FProgramme;
     std::unique_ptr<TServiceOxaClient> FMagasin;
 };
 

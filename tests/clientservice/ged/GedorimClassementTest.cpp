@@ -7,6 +7,7 @@
 #include "core/U_Cryptage.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 
 using kwetest::TTransportOxaClient;
@@ -79,19 +80,22 @@ TEST_P(ClassementGedTest, PlusieursDocumentsMoinsUnEtRapport)
     const QString a = EcrireFichier(QStringLiteral("a.pdf"), QByteArrayLiteral("%PDF a"));
     const QString b = EcrireFichier(QStringLiteral("b.pdf"), QByteArrayLiteral("%PDF b"));
     kwetest::RepondeurBoites boites;
+    TLecteurIntErreursGed lecteur;
     EXPECT_EQ(Ged->Ged.ArchiverDocumentsAuto(13, QString(), {a, b, EcrireFichier(QStringLiteral("x"), "") + QStringLiteral("-absent")},
                                              tegNonAffecte, 0, true),
               -1);
-    ASSERT_EQ(boites.Messages.size(), 1) << "the report opens";
-    EXPECT_EQ(boites.Messages[0], QStringLiteral("Le document \"a\" a été archivé dans \"Bilans\".\nLe document \"b\" a été archivé dans \"Bilans\"."));
+    ASSERT_EQ(lecteur.Titres.size(), 1) << "the report opens";
+    EXPECT_EQ(lecteur.Lignes, QStringList({QStringLiteral("Le document \"a\" a été archivé dans \"Bilans\"."),
+                                           QStringLiteral("Le document \"b\" a été archivé dans \"Bilans\".")}));
     EXPECT_EQ(Ged->Ged.ArbogedCH, QStringLiteral("Racine"));
 
     // A node outside the plan: the store refuses, the error is reported.
-    boites.Messages.clear();
     EXPECT_EQ(Ged->Ged.ArchiverDocumentsAuto(99, QString(), {a}, tegNonAffecte, 0, true), -1);
-    ASSERT_EQ(boites.Messages.size(), 1);
-    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("LIAISON GED : "))) << boites.Messages[0].toStdString();
+    ASSERT_EQ(lecteur.Titres.size(), 2);
+    ASSERT_EQ(lecteur.Lignes.size(), 1);
+    EXPECT_TRUE(lecteur.Lignes[0].startsWith(QStringLiteral("LIAISON GED : "))) << lecteur.Lignes[0].toStdString();
     EXPECT_EQ(Ged->Ged.ArbogedID, -1);
+    EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
 TEST_P(ClassementGedTest, DateHorsDesExercicesConnusClasseeDansSonAnneeCivile)
@@ -127,7 +131,7 @@ TEST_P(ClassementGedTest, ListeEtMultiDocumentsUnIdentifiantParFichier)
     EXPECT_EQ(Ged->Ged.ArbogedCH, QStringLiteral("Racine\tFactures"));
 
     QStringList resultat{QStringLiteral("garde")};
-    kwetest::RepondeurBoites boites;
+    TLecteurIntErreursGed lecteur;
     Ged->Ged.ArchiverListeFichiersDansPlanClasAuto(resultat, {QStringLiteral("c1;-1;;Nom;") + a, QStringLiteral("c2;12;;Relevé;") + a},
                                                    tegNonAffecte, true);
     ASSERT_EQ(resultat.size(), 3);
@@ -135,8 +139,8 @@ TEST_P(ClassementGedTest, ListeEtMultiDocumentsUnIdentifiantParFichier)
     EXPECT_EQ(resultat[1], QStringLiteral("-1;c1")) << "node 0 is not in the plan";
     EXPECT_TRUE(resultat[2].endsWith(QStringLiteral(";c2")));
     EXPECT_EQ(DocumentClasse(resultat[2].section(QLatin1Char(';'), 0, 0).toInt()).DocNom, QStringLiteral("Relevé"));
-    ASSERT_EQ(boites.Messages.size(), 1);
-    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("LIAISON GED : ")));
+    ASSERT_EQ(lecteur.Lignes.size(), 1);
+    EXPECT_TRUE(lecteur.Lignes[0].startsWith(QStringLiteral("LIAISON GED : ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ClassementGedTest, testing::Values(TTransportOxaClient::EnProcessus),

@@ -4,6 +4,7 @@
 #include "clientservice/ged/U_Gedorim.h"
 #include "tests/clientservice/ged/BancGedorim.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -54,9 +55,10 @@ TEST(DocumentsGed, RecuperationDUnOuDePlusieursDocumentsEtAnnulation)
     EXPECT_EQ(modele, -1);
 
     banc.Scenario("Erreur.RECUP_DOC=000401;Document introuvable\n");
+    TLecteurIntErreursGed lecteur;
     EXPECT_FALSE(banc.Ged.RecupererDocument());
-    ASSERT_EQ(boites.Messages.size(), 1);
-    EXPECT_TRUE(boites.Messages[0].contains(QStringLiteral("ERREUR: Document introuvable")));
+    EXPECT_EQ(lecteur.Lignes, QStringList{QStringLiteral("ERREUR: Document introuvable")});
+    EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
 TEST(DocumentsGed, ModelesEnSerieLaReponseManquanteDonneMoinsUn)

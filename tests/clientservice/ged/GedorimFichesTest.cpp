@@ -6,8 +6,7 @@
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
-#include "tests/fixtures/BasesCommunesOuvertes.h"
-#include "tests/fixtures/BasesCommunes_Descriptions.h"
+#include "tests/clientservice/ged/BancFichesGed.h"
 #include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -17,26 +16,6 @@
 namespace ged {
 
 namespace {
-using TListeChampsGed = std::vector<std::pair<QString, QString>>;
-
-// Name and value of every element of a list, in order.
-TListeChampsGed ChampsFicheGed(const TListeBalise& Liste)
-{
-    TListeChampsGed r;
-    for (int i = 0; i < Liste.Count(); ++i)
-        r.emplace_back(Liste.Items(i).Nom(), Liste.Items(i).Valeur());
-    return r;
-}
-
-// The value of one element; nullopt when the list lacks it.
-std::optional<QString> ValeurFicheGed(const TListeBalise& Liste, const QString& Nom)
-{
-    for (int i = 0; i < Liste.Count(); ++i)
-        if (Liste.Items(i).Nom() == Nom)
-            return Liste.Items(i).Valeur();
-    return std::nullopt;
-}
-
 // The client service as the head-dossier lookup meets it: connected or not, answering a client
 // file for ADRG2 or failing.
 class TConnexionFichesGed : public TIConnexionFactice {
@@ -73,40 +52,6 @@ public:
     int Millesime() const override { return 2024; }
 };
 
-// The fixture bases with the records' tables, firm 01 and a dossier open, and a driver on them.
-class TBancFichesGed {
-public:
-    explicit TBancFichesGed(const QString& Dossier, TAppli Applis = {aCompta, aPaie},
-                            const QString& AnneeOga = QStringLiteral("2019"))
-        : FBases(kwebases::TMoteurBase::Jet, std::nullopt, Descriptions(AnneeOga).Commun,
-                 Descriptions(AnneeOga).ComptaDossier, Descriptions(AnneeOga).ComptaCabinet)
-    {
-        DefinirApplisEnCours(Applis);
-        kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), Dossier);
-        Ged.CodeCabinet = QStringLiteral("01");
-        Ged.CodeDossier = Dossier;
-        Ged.CodeJointForce = true;
-        Ged.CodeSocieteOxa = QStringLiteral("SOC1");
-    }
-    TGedorim Ged;
-
-private:
-    struct TDescriptionsFichesGed {
-        kwebases::TDescriptionBase Commun, ComptaCabinet, ComptaDossier;
-    };
-    static TDescriptionsFichesGed Descriptions(const QString& AnneeOga)
-    {
-        TDescriptionsFichesGed d{kwebases::DescriptionCommun(), kwebases::DescriptionComptaCabinet(),
-                                 kwebases::DescriptionComptaDossier()};
-        kwebases::AjouterFichesGed(d.Commun, d.ComptaCabinet, d.ComptaDossier);
-        for (kwebases::TLigneBase& l : d.ComptaDossier.Lignes)
-            for (auto& [nom, valeur] : l.Valeurs)
-                if (nom == QLatin1String("PAR_ID_OGA_ANNEE"))
-                    valeur = AnneeOga;
-        return d;
-    }
-    kwebases::TBasesCommunesOuvertes FBases;
-};
 } // namespace
 
 TEST(FicheClientGed, ChampsDuDossierCompletEgalentLaListeDeReference)
@@ -398,7 +343,8 @@ TEST(BanquesGed, UneActionParBanqueDuCabinetEtSeulesCellesCiMarquees)
         marques << q->FieldByName(QStringLiteral("CAB_CODE"))->AsString() + QLatin1Char('/') +
                        q->FieldByName(QStringLiteral("BQE_CODE"))->AsString() + QLatin1Char('=') +
                        (q->FieldByName(QStringLiteral("BQE_RECUP_OXA"))->AsBoolean() ? QLatin1Char('1') : QLatin1Char('0'));
-    EXPECT_EQ(marques, (QStringList{QStringLiteral("01/3=1"), QStringLiteral("01/4=1"), QStringLiteral("02/3=0")}))
+    EXPECT_EQ(marques, (QStringList{QStringLiteral("01/3=1"), QStringLiteral("01/4=1"), QStringLiteral("02/3=0"),
+                                   QStringLiteral("03/5=0")}))
         << "another firm's bank of the same dossier code stays unsent";
 }
 
