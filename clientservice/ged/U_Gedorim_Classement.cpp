@@ -7,6 +7,7 @@
 #include "common/U_UtilsGestion_Norvik.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_KWELog.h"
+#include "core/U_XML.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"

@@ -57,7 +57,8 @@ TEST(DocumentsGed, RecuperationDUnOuDePlusieursDocumentsEtAnnulation)
     banc.Scenario("Erreur.RECUP_DOC=000401;Document introuvable\n");
     TLecteurIntErreursGed lecteur;
     EXPECT_FALSE(banc.Ged.RecupererDocument());
-    EXPECT_EQ(lecteur.Lignes, QStringList{QStringLiteral("ERREUR: Document introuvable")});
+    // The client record sent again answers 000103: ignored, but listed with the other errors.
+    EXPECT_EQ(lecteur.Lignes, QStringList({QStringLiteral("ERREUR: Le client 010042 existe déjà."), QStringLiteral("ERREUR: Document introuvable")}));
     EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
