@@ -168,8 +168,9 @@ public:
     void AfficherBilanReponses();
 
 private:
-    // Documents: the exchange frame (action list emptied, client record) and its reading.
-    void PreparerEchangeDocuments();
+    // Documents: the exchange frame (action list emptied, client record, the action with the
+    // client code) and its reading.
+    TAction& PreparerEchangeDocuments(TValAction Action);
     void AjouterElementsExercice(TAction& Action, TExerciceGED ExerciceGED) const;
     void LireReponseDocumentAffichee(TValAction Action, const QString& NomFichier, bool ParFichier, bool AfficherErreurs);
     void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);

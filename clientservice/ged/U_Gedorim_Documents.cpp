@@ -83,10 +83,13 @@ bool TListeDocument::DocumentExiste(const TDocument& Document) const
 
 // ---- The exchange frame ----
 
-void TGedorim::PreparerEchangeDocuments()
+TAction& TGedorim::PreparerEchangeDocuments(TValAction Action)
 {
     FActions.Vider();
     AjouterActionClient(true, false);
+    TAction& a = AjouterAction(Action);
+    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    return a;
 }
 
 void TGedorim::AjouterElementsExercice(TAction& Action, TExerciceGED ExerciceGED) const
@@ -115,9 +118,7 @@ void TGedorim::LireReponseDocumentAffichee(TValAction Action, const QString& Nom
 
 void TGedorim::OuvrirDossierGED(int _ArbogedID)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aOuvrirDossierGed);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aOuvrirDossierGed);
     if (_ArbogedID >= 0) {
         a.AjouterParametre(QStringLiteral("ARBOGED_ID"), QString::number(_ArbogedID));
         a.AjouterParametre(QStringLiteral("MODE_VISU"), QStringLiteral("1"));
@@ -127,9 +128,7 @@ void TGedorim::OuvrirDossierGED(int _ArbogedID)
 
 void TGedorim::OuvrirDossierGEDAvecCriteres(const QString& InfoCriteres, TExerciceGED ExerciceGED)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aOuvrirDossierGed);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aOuvrirDossierGed);
     a.AjouterParametre(QStringLiteral("ARBOGED_ID"), QString());
     a.AjouterParametre(QStringLiteral("MODE_VISU"), QStringLiteral("1"));
     if (ExerciceGED == tegNonAffecte)
@@ -324,9 +323,7 @@ void TGedorim::PreviewListeDocument(const QStringList& ListeDoc)
 
 bool TGedorim::RecupererDocument()
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aRecupDoc);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aRecupDoc);
     a.AjouterParametre(QStringLiteral("MULTISELECT"), QStringLiteral("NON"));
     a.AjouterParametre(QStringLiteral("RECUPERE"), QStringLiteral("NON"));
     AjouterAction(aFermer);
@@ -340,9 +337,7 @@ bool TGedorim::RecupererDocument()
 
 void TGedorim::RecupererMultiDocuments(QStringList& ListeDoc, bool AvecExtention)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aRecupDoc);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aRecupDoc);
     a.AjouterParametre(QStringLiteral("MULTISELECT"), QStringLiteral("OUI"));
     a.AjouterParametre(QStringLiteral("RECUPERE"), QStringLiteral("NON"));
     AjouterAction(aFermer);
@@ -393,9 +388,7 @@ void TGedorim::LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtenti
 
 bool TGedorim::RecupDaaIdModele(int& _DaaId)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aRecupDoc);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aRecupDoc);
     a.AjouterParametre(QStringLiteral("RECUPERE"), QStringLiteral("NON"));
     a.AjouterParametre(QStringLiteral("MODE"), QStringLiteral("MODELE"));
     AjouterAction(aFermer);
@@ -408,9 +401,7 @@ bool TGedorim::RecupDaaIdModele(int& _DaaId)
 
 bool TGedorim::CreerDocumentModele(int _ArbogedID, TValModele Modele, TExerciceGED)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aCreeDocModele);
-    a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+    TAction& a = PreparerEchangeDocuments(aCreeDocModele);
     if (_ArbogedID >= 0)
         a.AjouterParametre(QStringLiteral("ARBOGED_ID"), QString::number(_ArbogedID));
     a.AjouterParametre(Modele);
@@ -424,9 +415,8 @@ bool TGedorim::CreerDocumentModele(int _ArbogedID, TValModele Modele, TExerciceG
 }
 
 namespace {
-void AjouterActionModeleAutoDocuments(TAction& Action, const QString& Code, const QString& Modele, const QString& Destination)
+void AjouterActionModeleAutoDocuments(TAction& Action, const QString& Modele, const QString& Destination)
 {
-    Action.AjouterParametre(QStringLiteral("ADR_CODE"), Code);
     Action.AjouterParametre(QStringLiteral("DAA_ID_MODELE"), Modele);
     if (Destination != QLatin1String("-1"))
         Action.AjouterParametre(QStringLiteral("ARBOGED_ID_DESTINATION"), Destination);
@@ -437,9 +427,8 @@ void AjouterActionModeleAutoDocuments(TAction& Action, const QString& Code, cons
 
 bool TGedorim::CreerDocumentModeleAuto(int& _DaaId, int DaaIdModele, int Arboged_DaaId, TExerciceGED ExerciceGED, bool AfficherMessage)
 {
-    PreparerEchangeDocuments();
-    TAction& a = AjouterAction(aCreeDocModele);
-    AjouterActionModeleAutoDocuments(a, ObtenirCodeClient(), QString::number(DaaIdModele), QString::number(Arboged_DaaId));
+    TAction& a = PreparerEchangeDocuments(aCreeDocModele);
+    AjouterActionModeleAutoDocuments(a, QString::number(DaaIdModele), QString::number(Arboged_DaaId));
     AjouterElementsExercice(a, ExerciceGED);
     AjouterAction(aFermer);
     DaaID = -1;
@@ -453,12 +442,14 @@ void TGedorim::CreerListeDocumentsModeleAuto(QStringList& ListeResultat, const Q
                                              bool AfficherMessage)
 {
     ListeResultat.clear();
-    PreparerEchangeDocuments();
+    FActions.Vider();
+    AjouterActionClient(true, false);
     QStringList cles;
     for (const QString& info : ListeInfos) {
         cles << info.section(QLatin1Char(';'), 0, 0);
         TAction& a = AjouterAction(aCreeDocModele);
-        AjouterActionModeleAutoDocuments(a, ObtenirCodeClient(), info.section(QLatin1Char(';'), 1, 1), info.section(QLatin1Char(';'), 2));
+        a.AjouterParametre(QStringLiteral("ADR_CODE"), ObtenirCodeClient());
+        AjouterActionModeleAutoDocuments(a, info.section(QLatin1Char(';'), 1, 1), info.section(QLatin1Char(';'), 2));
         AjouterElementsExercice(a, ExerciceGED);
     }
     AjouterAction(aFermer);
