@@ -1,7 +1,8 @@
 // The stand-in document-management program: reads its command line and the request file strictly
 // (see GedSuppleant_Demande.h), runs the actions on the document store of the stand-in client
 // service (a SQLite file) and writes one response file per action, <ACTION>_<rank>.xml, in
-// Windows-1252. Refused options or requests end with status 2 and no response.
+// Windows-1252. Refused options or requests end with status 2 and no response. Started with
+// -DAA_ID= instead of the request, it stands for the launcher that opens one document.
 //
 // A scenario file named by $KWE_GEDSUPPLEANT_SCENARIO plays the user, one "name=value" a line:
 //   Magasin=<SQLite file of the store>   Journal=<folder keeping every request and command line>
@@ -273,6 +274,11 @@ int main(int argc, char** argv)
     QFile fd(options.Demande);
     const QByteArray demande = options.Demande.isEmpty() || !fd.open(QIODevice::ReadOnly) ? QByteArray() : fd.readAll();
     JournaliserGedSuppleant(journal, arguments.join(QLatin1Char(' ')), demande);
+    // As the launcher: the document opened is noted, nothing else is done.
+    if (!options.DaaId.isEmpty()) {
+        JournaliserGedSuppleant(journal, QStringLiteral("OUVERTURE DAA_ID=") + options.DaaId, QByteArray());
+        return 0;
+    }
     if (scenario.value(QStringLiteral("Bloquer")) == QLatin1String("1"))
         for (;;)
             QThread::sleep(1);

@@ -6,7 +6,9 @@
 #include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace ged {
@@ -139,12 +141,28 @@ TEST(DocumentsGed, ChoixDuNoeudRechercheParNoeudsEtOuverture)
     EXPECT_EQ(documents.Lire(1).ValeurBalise(QString::number(d2)), QString());
     EXPECT_TRUE(boites.Messages.isEmpty());
 
-    // Opening one document: the number is required first.
+    // Opening one document through the launcher beside the program (the stand-in program for both).
+    const QString programmes = banc.Chemin(QStringLiteral("programmes"));
+    ASSERT_TRUE(QDir().mkpath(programmes));
+    ASSERT_TRUE(QFile::link(QStringLiteral(KWE_GEDSUPPLEANT), programmes + QStringLiteral("/DOZIR.EXE")));
+    banc.Ged.CheminProg = programmes + QStringLiteral("/DOZIR.EXE");
     banc.Ged.DaaID = 0;
     banc.Ged.OuvrirDocument();
-    ASSERT_EQ(boites.Messages.size(), 1);
-    EXPECT_EQ(boites.Messages[0], QStringLiteral("Fichier introuvable ! \"") + QFileInfo(banc.Ged.CheminProg).absolutePath()
-                                      + QStringLiteral("/DOZir_Lanceur.exe\""));
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Fichier introuvable ! \"") + programmes + QStringLiteral("/DOZir_Lanceur.exe\"")});
+    ASSERT_TRUE(QFile::link(QStringLiteral(KWE_GEDSUPPLEANT), programmes + QStringLiteral("/DOZir_Lanceur.exe")));
+    boites.Messages.clear();
+    banc.Ged.OuvrirDocument();
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le document n'est pas renseigné !")});
+    boites.Messages.clear();
+    banc.Ged.DaaID = int(d2);
+    banc.Ged.OuvrirDocument();
+    const QString ouverture = QStringLiteral("OUVERTURE DAA_ID=") + QString::number(d2);
+    for (int i = 0; i < 200 && !banc.Journal().contains(ouverture); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(banc.Journal().contains(ouverture)) << banc.Journal().toStdString();
+    EXPECT_TRUE(banc.Journal().contains(QStringLiteral("-USER=DUP -FICHIERPASS=")));
+    EXPECT_FALSE(banc.Journal().contains(QStringLiteral("secret")));
+    EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
 TEST(DocumentsGed, TriParCheminEtLettresDeCycles)
