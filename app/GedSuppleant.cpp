@@ -126,10 +126,38 @@ QString RubriquesTexteGedSuppleant(const TActionDemandeGed& a)
     return l.join(QLatin1Char('\n'));
 }
 
+// The records kept with the clients: BANQUE (one per dossier code and account, REL_RIB) and
+// EXERCICE (the store's exercise table, its code the year of the end date; the client must exist).
+TReponseGedSuppleant ExecuterFicheClientGedSuppleant(TMagasinGedSuppleant& m, const TActionDemandeGed& a)
+{
+    const QString adr = a.Parametre(QStringLiteral("ADR_CODE"));
+    if (a.Action == QLatin1String("EXERCICE") && m.Executer("SELECT 1 FROM ged_client WHERE adrcode = ?", {adr}).isEmpty())
+        return {QStringLiteral("000104"), QStringLiteral("Le client ") + adr + QStringLiteral(" n'existe pas."), {}};
+    bool ok = false;
+    if (a.Action == QLatin1String("BANQUE")) {
+        m.Executer("CREATE TABLE IF NOT EXISTS ged_client_banque(adrcode TEXT NOT NULL, rib TEXT NOT NULL, rubriques TEXT, "
+                   "PRIMARY KEY(adrcode, rib))",
+                   {});
+        m.Executer("INSERT OR REPLACE INTO ged_client_banque(adrcode, rib, rubriques) VALUES (?, ?, ?)",
+                   {adr, a.Parametre(QStringLiteral("REL_RIB")), RubriquesTexteGedSuppleant(a)}, &ok);
+    } else {
+        const QString debut = a.Rubrique(QStringLiteral("EXO_DATE_DEB")), fin = a.Rubrique(QStringLiteral("EXO_DATE_FIN"));
+        if (debut.size() != 8 || fin.size() != 8 || debut > fin)
+            return {QStringLiteral("000105"), QStringLiteral("Dates d'exercice incorrectes."), {}};
+        m.Executer("INSERT OR REPLACE INTO ged_exercice(dossier, code, debut, fin) VALUES (?, ?, ?, ?)", {adr, fin.left(4), debut, fin},
+                   &ok);
+    }
+    if (!ok)
+        return {QStringLiteral("000001"), QStringLiteral("Base GED inaccessible."), {}};
+    return {};
+}
+
 TReponseGedSuppleant ExecuterActionGedSuppleant(TMagasinGedSuppleant& m, const TActionDemandeGed& a)
 {
     TReponseGedSuppleant r;
     const QString adr = a.Parametre(QStringLiteral("ADR_CODE"));
+    if (a.Action == QLatin1String("BANQUE") || a.Action == QLatin1String("EXERCICE"))
+        return ExecuterFicheClientGedSuppleant(m, a);
     if (a.Action == QLatin1String("CLIENT")) {
         const QString type = a.Parametre(QStringLiteral("TYPE_MAJ"));
         const bool existe = !m.Executer("SELECT 1 FROM ged_client WHERE adrcode = ?", {adr}).isEmpty();

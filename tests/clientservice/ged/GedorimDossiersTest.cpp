@@ -5,6 +5,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
+#include "platform/oxaclient/ServiceOxaClient.h"
 #include "tests/clientservice/ged/BancFichesGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
@@ -89,6 +90,33 @@ TEST(CreationDossiersGed, CabinetEntierMeresDAbordRapportComplet)
                                          QString(), KEnteteNonCreesDossiersGed, QStringLiteral("03 H4 Dossier H4"),
                                          QStringLiteral("1 dossiers.")}));
     EXPECT_FALSE(EstDossierOuvert()) << "no dossier is left open";
+}
+
+TEST(CreationDossiersGed, LeMagasinGardeClientsBanquesEtExercices)
+{
+    QTemporaryDir dossier;
+    const QString magasin = QDir(dossier.path()).filePath(QStringLiteral("oxa.db"));
+    { TServiceOxaClient service(magasin); }
+    TBancDossiersGed banc({aCompta}, "Magasin=" + magasin.toUtf8() + "\n");
+    banc.Banc.Ged.CreerTousLesDossiers(false, QString(), false);
+    EXPECT_TRUE(banc.Banc.Ged.ErreursReponse(QString()).isEmpty()) << banc.Banc.Ged.ErreursReponse(QString()).join(QLatin1Char('|')).toStdString();
+    TServiceOxaClient service(magasin);
+    auto lire = [&service](const char* Sql) {
+        QStringList l;
+        for (const auto& ligne : service.Lire(QString::fromLatin1(Sql), {})) {
+            QStringList c;
+            for (const auto& v : ligne)
+                c << v.toString();
+            l << c.join(QLatin1Char(' '));
+        }
+        return l;
+    };
+    EXPECT_EQ(lire("SELECT adrcode FROM ged_client ORDER BY adrcode"),
+              (QStringList{QStringLiteral("ADRH1"), QStringLiteral("ADRH2"), QStringLiteral("CA1"), QStringLiteral("EC1"),
+                           QStringLiteral("OG1"), QStringLiteral("SI1")}));
+    EXPECT_EQ(lire("SELECT dossier, code, debut, fin FROM ged_exercice ORDER BY dossier"),
+              (QStringList{QStringLiteral("ADRH1 2024 20230701 20240630"), QStringLiteral("ADRH2 2024 20230701 20240630")}));
+    EXPECT_EQ(lire("SELECT adrcode, rib FROM ged_client_banque"), QStringList{QStringLiteral("H1 30002.00550.00000000002.27")});
 }
 
 TEST(CreationDossiersGed, PaieSeuleListeLesDossiersComptablesSansLesEnvoyer)
