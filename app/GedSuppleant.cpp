@@ -1,12 +1,18 @@
 // The stand-in document-management program: reads its command line and the request file strictly
 // (see GedSuppleant_Demande.h), runs the actions on the document store of the stand-in client
 // service (a SQLite file) and writes one response file per action, <ACTION>_<rank>.xml, in
-// Windows-1252. Refused options or requests end with status 2 and no response.
+// Windows-1252. Refused options or requests end with status 2 and no response. Started with
+// -DAA_ID= instead of the request, it stands for the launcher that opens one document.
 //
 // A scenario file named by $KWE_GEDSUPPLEANT_SCENARIO plays the user, one "name=value" a line:
 //   Magasin=<SQLite file of the store>   Journal=<folder keeping every request and command line>
 //   Erreur.<ACTION>=<number>;<message>   the action answers ERREUR
 //   Sortie=<exit status>                 Bloquer=1 (never ends, until killed)
+//   Choix.RECUP_DOC=<id>[,<id>...]       the documents the user picks (RECUP_DOC)
+//   Choix.CREE_DOC_MODELE=<id>           the template the user picks (CREE_DOC_MODELE without DAA_ID_MODELE)
+//   Choix.PLAN_CLASS=<node>              the node the user picks (PLAN_CLASS)
+//   Annuler.<ACTION>=1                   the user cancels: RETOUR "ANNULE"
+//   SansReponse.<ACTION>_<rank>=1        that action writes no response file
 #include "app/GedSuppleant_Demande.h"
 #include "platform/rtl/CodePage.h"
 #include <QCoreApplication>
@@ -108,6 +114,8 @@ private:
 
 struct TReponseGedSuppleant {
     QString NumErr, Message, Contenu;
+    // The response is a whole XML document (a multiple selection).
+    bool DocumentXml = false;
 };
 
 QString RubriquesTexteGedSuppleant(const TActionDemandeGed& a)
@@ -180,6 +188,97 @@ TReponseGedSuppleant ExecuterActionGedSuppleant(TMagasinGedSuppleant& m, const T
     return r;
 }
 
+
+// Documents picked, retrieved and created from templates; the plan node the user picks.
+// The path of a node is its label in the dossier's plan.
+QString CheminNoeudGedSuppleant(TMagasinGedSuppleant& m, const QString& Dossier, const QString& Noeud)
+{
+    const auto l = m.Executer("SELECT COALESCE(libelle, '') FROM ged_plan WHERE dossier = ? AND arbogedid = ?", {Dossier, Noeud});
+    return l.isEmpty() ? QString() : l[0][0];
+}
+
+// The file name a document was filed from: its name with the extension of its content.
+QString NomFichierOrigineGedSuppleant(const QString& DocNom, const QString& DebutContenu)
+{
+    return DocNom + (DebutContenu.startsWith(QLatin1String("%PDF")) ? QStringLiteral(".pdf") : QStringLiteral(".txt"));
+}
+
+QString ElementsDocumentGedSuppleant(const QString& DaaId, const QString& DocNom, const QString& Chemin, const QString& Noeud)
+{
+    return QStringLiteral("<DAA_ID>") + DaaId + QStringLiteral("</DAA_ID><DOC_NOM>") + EchapperGedSuppleant(DocNom)
+           + QStringLiteral("</DOC_NOM><ARBOGED_CH>") + EchapperGedSuppleant(Chemin) + QStringLiteral("</ARBOGED_CH><ARBOGED_ID>") + Noeud
+           + QStringLiteral("</ARBOGED_ID>");
+}
+
+TReponseGedSuppleant ExecuterActionDocumentsGedSuppleant(TMagasinGedSuppleant& m, const TActionDemandeGed& a,
+                                                          const QHash<QString, QString>& Scenario)
+{
+    TReponseGedSuppleant r;
+    const QString adr = a.Parametre(QStringLiteral("ADR_CODE"));
+    const QString choix = Scenario.value(QStringLiteral("Choix.") + a.Action);
+    if (a.Action == QLatin1String("PLAN_CLASS")) {
+        // The firm level ("GENRE_B_CLIENT") reads the plan of the code "CABINET".
+        const QString dossier = adr.isEmpty() ? QStringLiteral("CABINET") : adr;
+        const QString noeud = choix.isEmpty() ? a.Parametre(QStringLiteral("ARBOGED_ID")) : choix;
+        if (m.Executer("SELECT 1 FROM ged_plan WHERE dossier = ? AND arbogedid = ?", {dossier, noeud}).isEmpty())
+            return {QStringLiteral("000301"), QStringLiteral("Noeud de classement inconnu."), {}};
+        r.Contenu = QStringLiteral("<ARBOGED_ID>") + noeud + QStringLiteral("</ARBOGED_ID><ARBOGED_CH>")
+                    + EchapperGedSuppleant(CheminNoeudGedSuppleant(m, dossier, noeud)) + QStringLiteral("</ARBOGED_CH>");
+    } else if (a.Action == QLatin1String("RECUP_DOC")) {
+        const bool multiple = a.Parametre(QStringLiteral("MULTISELECT")) == QLatin1String("OUI");
+        for (const QString& id : choix.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto d = m.Executer("SELECT COALESCE(docnom, ''), COALESCE(arbogedid, ''), substr(CAST(contenu AS TEXT), 1, 4) "
+                                      "FROM ged_document WHERE daaid = ? AND dossier = ?",
+                                      {id.trimmed(), adr});
+            if (d.isEmpty())
+                return {QStringLiteral("000401"), QStringLiteral("Document ") + id + QStringLiteral(" introuvable."), {}};
+            const QString chemin = CheminNoeudGedSuppleant(m, adr, d[0][1]);
+            if (!multiple) {
+                r.Contenu = ElementsDocumentGedSuppleant(id.trimmed(), d[0][0], chemin, d[0][1]);
+                break;
+            }
+            r.DocumentXml = true;
+            r.Contenu += QStringLiteral("<DOCUMENT><PARAMETRE><DAA_ID>") + id.trimmed() + QStringLiteral("</DAA_ID><ARBOGED_CH>")
+                         + EchapperGedSuppleant(chemin) + QStringLiteral("</ARBOGED_CH></PARAMETRE><RUBRIQUE><DOC_NOM>")
+                         + EchapperGedSuppleant(d[0][0]) + QStringLiteral("</DOC_NOM><DOC_NOMFIC_ORIGINE.DOC_TYPE>")
+                         + EchapperGedSuppleant(NomFichierOrigineGedSuppleant(d[0][0], d[0][2]))
+                         + QStringLiteral("</DOC_NOMFIC_ORIGINE.DOC_TYPE></RUBRIQUE></DOCUMENT>");
+        }
+    } else if (a.Action == QLatin1String("CREE_DOC_MODELE")) {
+        // A copy of the template in the dossier, under the node asked for (else the template's),
+        // in the exercise whose end is EXO_DATE_FIN.
+        const QString modele = a.Parametre(QStringLiteral("DAA_ID_MODELE")).isEmpty() ? choix : a.Parametre(QStringLiteral("DAA_ID_MODELE"));
+        const auto t = m.Executer("SELECT COALESCE(docnom, ''), COALESCE(arbogedid, '') FROM ged_document WHERE daaid = ?", {modele});
+        if (modele.isEmpty() || t.isEmpty())
+            return {QStringLiteral("000201"), QStringLiteral("Le modèle ") + modele + QStringLiteral(" n'existe pas."), {}};
+        QString noeud = a.Parametre(QStringLiteral("ARBOGED_ID_DESTINATION"));
+        if (noeud.isEmpty())
+            noeud = a.Parametre(QStringLiteral("ARBOGED_ID"));
+        if (noeud.isEmpty())
+            noeud = t[0][1];
+        QString exo;
+        const QString fin = a.Parametre(QStringLiteral("EXO_DATE_FIN"));
+        if (!fin.isEmpty()) {
+            const auto e = m.Executer("SELECT code FROM ged_exercice WHERE dossier = ? AND fin = ?", {adr, fin});
+            exo = e.isEmpty() ? QString() : e[0][0];
+        }
+        bool ok = false;
+        m.Executer("INSERT INTO ged_document(dossier, arbogedid, docnom, exocode, contenu, crypte) "
+                   "SELECT ?, ?, docnom, ?, contenu, 0 FROM ged_document WHERE daaid = ?",
+                   {adr, noeud, exo, modele}, &ok);
+        const auto id = m.Executer("SELECT last_insert_rowid()", {});
+        if (!ok || id.isEmpty())
+            return {QStringLiteral("000202"), QStringLiteral("Création du document impossible."), {}};
+        r.Contenu = ElementsDocumentGedSuppleant(id[0][0], t[0][0], CheminNoeudGedSuppleant(m, adr, noeud), noeud);
+    }
+    return r;
+}
+
+bool EstActionDocumentsGedSuppleant(const QString& Action)
+{
+    return Action == QLatin1String("PLAN_CLASS") || Action == QLatin1String("RECUP_DOC") || Action == QLatin1String("CREE_DOC_MODELE");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,6 +302,11 @@ int main(int argc, char** argv)
     QFile fd(options.Demande);
     const QByteArray demande = options.Demande.isEmpty() || !fd.open(QIODevice::ReadOnly) ? QByteArray() : fd.readAll();
     JournaliserGedSuppleant(journal, arguments.join(QLatin1Char(' ')), demande);
+    // As the launcher: the document opened is noted, nothing else is done.
+    if (!options.DaaId.isEmpty()) {
+        JournaliserGedSuppleant(journal, QStringLiteral("OUVERTURE DAA_ID=") + options.DaaId, QByteArray());
+        return 0;
+    }
     if (scenario.value(QStringLiteral("Bloquer")) == QLatin1String("1"))
         for (;;)
             QThread::sleep(1);
@@ -218,23 +322,34 @@ int main(int argc, char** argv)
         const int rang = ++rangs[a.Action];
         TReponseGedSuppleant r;
         const QString forcee = scenario.value(QStringLiteral("Erreur.") + a.Action);
+        const QString nomReponse = a.Action + QLatin1Char('_') + QString::number(rang) + QStringLiteral(".xml");
+        const bool annulee = scenario.value(QStringLiteral("Annuler.") + a.Action) == QLatin1String("1");
+        if (scenario.value(QStringLiteral("SansReponse.") + a.Action + QLatin1Char('_') + QString::number(rang)) == QLatin1String("1"))
+            continue;
         if (!forcee.isEmpty())
             r = {forcee.section(QLatin1Char(';'), 0, 0), forcee.section(QLatin1Char(';'), 1), {}};
         else if (a.Action == QLatin1String("FERME"))
             r = {};
         else if (!magasin.Ouvert())
             r = {QStringLiteral("000001"), QStringLiteral("Base GED inaccessible."), {}};
+        else if (annulee)
+            r = {};
+        else if (EstActionDocumentsGedSuppleant(a.Action))
+            r = ExecuterActionDocumentsGedSuppleant(magasin, a, scenario);
         else
             r = ExecuterActionGedSuppleant(magasin, a);
         QString texte = QStringLiteral("<ACTION>") + a.Action;
         // A failed BANQUE also gives its error text right after </RETOUR>.
         const QString texteBanque = a.Action == QLatin1String("BANQUE") ? EchapperGedSuppleant(r.Message) : QString();
-        texte += r.NumErr.isEmpty() ? QStringLiteral("<RETOUR>OK</RETOUR>") + r.Contenu
+        const QString retourOk = annulee && forcee.isEmpty() ? QStringLiteral("<RETOUR>ANNULE</RETOUR>") : QStringLiteral("<RETOUR>OK</RETOUR>");
+        texte += r.NumErr.isEmpty() ? retourOk + r.Contenu
                                     : QStringLiteral("<RETOUR>ERREUR</RETOUR>") + texteBanque + QStringLiteral("<NUM_ERR>") + r.NumErr
                                           + QStringLiteral("</NUM_ERR><MESSAGE>") + EchapperGedSuppleant(r.Message)
                                           + QStringLiteral("</MESSAGE>");
         texte += QStringLiteral("</ACTION>\r\n");
-        QFile rep(QDir(options.Reponse).filePath(a.Action + QLatin1Char('_') + QString::number(rang) + QStringLiteral(".xml")));
+        if (r.DocumentXml)
+            texte.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"));
+        QFile rep(QDir(options.Reponse).filePath(nomReponse));
         if (!options.Reponse.isEmpty() && rep.open(QIODevice::WriteOnly))
             rep.write(StringToAnsi(texte));
         if (a.Action == QLatin1String("FERME"))

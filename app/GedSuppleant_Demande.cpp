@@ -180,6 +180,17 @@ bool LireOptionsGedSuppleant(const QStringList& Arguments, TOptionsGedSuppleant&
             return false;
         }
     }
+    // The launcher opens one document.
+    const QLatin1String document("-DAA_ID=");
+    if (i == 4 && i + 1 == Arguments.size() && Arguments[i].startsWith(document)) {
+        bool ok = false;
+        Options.DaaId = Arguments[i].mid(document.size());
+        if (Options.DaaId.toInt(&ok) <= 0 || !ok) {
+            Erreur = QStringLiteral("document invalide");
+            return false;
+        }
+        ++i;
+    }
     if (i != Arguments.size()) {
         Erreur = QStringLiteral("argument inattendu: ") + Arguments[i];
         return false;

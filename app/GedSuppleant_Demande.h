@@ -27,9 +27,11 @@ struct TActionDemandeGed {
 bool LireDemandeGed(const QByteArray& Octets, QList<TActionDemandeGed>& Actions, QString& Erreur);
 
 // -USER=, -FICHIERPASS= (a file only its owner may read, holding the password), -SERVEUR=, -BASE=,
-// then -DEMANDE= and -REPONSE= when given, in that order, each once.
+// then -DEMANDE= and -REPONSE= when given, in that order, each once; or, as the launcher, -DAA_ID=.
 struct TOptionsGedSuppleant {
     QString User, FichierPass, Serveur, Base, Demande, Reponse;
+    // As the launcher: -DAA_ID= (a positive number) instead of -DEMANDE= and -REPONSE=.
+    QString DaaId;
 };
 bool LireOptionsGedSuppleant(const QStringList& Arguments, TOptionsGedSuppleant& Options, QString& Erreur);
 

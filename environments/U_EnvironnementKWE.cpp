@@ -13,6 +13,7 @@
 #include "core/U_KWESysteme.h"
 #include "core/U_UtilsDivers.h"
 #include "environments/U_ConfigRep.h"
+#include "environments/U_MagasinGed.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/Registre.h"
@@ -173,12 +174,18 @@ TEnvironnementKWE::~TEnvironnementKWE() = default;
 
 TEnvironnementKWE& GestionnaireEnvironnements() { return TEnvironnementKWE::ObtenirInstance(); }
 
-void InitialiserEnvironnements() { DefinirOperationsEnvironnement(&OperationsEnvKWE()); }
+void InitialiserEnvironnements()
+{
+    DefinirOperationsEnvironnement(&OperationsEnvKWE());
+    DefinirMagasinDocuments(&ged::MagasinDocumentsGed());
+}
 
 void ReinitialiserEnvironnements()
 {
     if (&OperationsEnvironnement() == &OperationsEnvKWE())
         DefinirOperationsEnvironnement(nullptr);
+    if (MagasinDocuments() == &ged::MagasinDocumentsGed())
+        DefinirMagasinDocuments(nullptr);
     TEnvironnementKWE::LibererInstance();
 }
 

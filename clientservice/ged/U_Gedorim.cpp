@@ -61,16 +61,10 @@ bool TGedorim::Executer(bool ModeWin)
         KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
         return false;
     }
-    // The password goes in a file only the user can read, beside the request.
-    const QString fichierPass = QFileInfo(FichierDemande).absoluteDir().filePath(QStringLiteral("Demande.pass"));
-    {
-        QFile::remove(fichierPass);
-        QFile f(fichierPass);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || f.write(Pass.toUtf8()) < 0) {
-            KweMessageDlg::Afficher(f.errorString(), mtError, TMsgDlgButtons{mbOK});
-            return false;
-        }
+    QString fichierPass;
+    if (!EcrireFichierPass(QStringLiteral("Demande.pass"), fichierPass, erreur)) {
+        KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
+        return false;
     }
     if (ModeWin) {
         qint64 pid = 0;
@@ -117,6 +111,20 @@ bool TGedorim::Executer(bool ModeWin)
     else if (!ok)
         KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + CheminProg, mtError, TMsgDlgButtons{mbOK});
     return ok;
+}
+
+bool TGedorim::EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const
+{
+    // The password goes in a file only the user can read, beside the request.
+    Chemin = QFileInfo(FichierDemande).absoluteDir().filePath(Nom);
+    QFile::remove(Chemin);
+    QFile f(Chemin);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(Pass.toUtf8()) < 0) {
+        Erreur = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString TGedorim::ObtenirCodeClient() const

@@ -9,8 +9,19 @@
 #include "common/U_ListeAppli.h"
 #include <functional>
 #include <optional>
+#include <QList>
+#include <QPair>
+#include <memory>
+#include <vector>
+
+namespace oxa {
+class TRecupKWEGed;
+}
 
 namespace ged {
+
+class TListePlanClas;
+class TListeDocument;
 
 class TGedorim {
 public:
@@ -78,6 +89,50 @@ public:
     TPeriode PeriodeExercice(TExerciceGED Index) const;
     TExerciceGED ExerciceDeDate(TDateTime LaDate) const;
 
+    // ---- Opening, searching and retrieving documents, templates (U_Gedorim_Documents.cpp) ----
+    // Opens the program on the dossier (on that node when 0 or more); the program stays open.
+    void OuvrirDossierGED(int _ArbogedID);
+    void OuvrirDossierGEDAvecCriteres(const QString& InfoCriteres, TExerciceGED ExerciceGED);
+    // Opens the document DaaID through the program's launcher (checks shown as warnings); in
+    // client web-access mode, fetched from the portal and shown when it is an allowed type.
+    void OuvrirDocument();
+    // The node the user picks; false (values unchanged) when none was picked.
+    bool ChoisirPlanClassement(QString& _ArbogedCh, int& _ArbogedID, bool NiveauDossier);
+    // The dossier's documents filed under the nodes, appended once each (same DAA_ID: once).
+    void ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TListeDocument& ListeDocument);
+    void PreviewListeDocument(const QStringList& ListeDoc);
+    bool RecupererDocument();
+    // One line "id;name;path" per document picked (the name with its file's extension when asked).
+    void RecupererMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
+    bool RecupDaaIdModele(int& _DaaId);
+    bool CreerDocumentModele(int _ArbogedID, TValModele Modele, TExerciceGED ExerciceGED);
+    bool CreerDocumentModeleAuto(int& _DaaId, int DaaIdModele, int Arboged_DaaId, TExerciceGED ExerciceGED, bool AfficherMessage);
+    // Information lines "key;template;destination"; result lines "id;key", one per line.
+    void CreerListeDocumentsModeleAuto(QStringList& ListeResultat, const QStringList& ListeInfos, TExerciceGED ExerciceGED,
+                                       bool AfficherMessage);
+    // The cycle letters of the plan nodes, (node, cycle code) ordered by node then code; read
+    // from the firm's accounting base when not set.
+    std::function<QList<QPair<int, QString>>()> LireCyclesPlan;
+
+    // ---- Filing (U_Gedorim_Classement.cpp) ----
+    // Documents are filed encrypted.
+    bool DocCrypte = false;
+    // Document lines "path;name;certified;criteria". The store's identifier when one document
+    // was filed, else -1; ArbogedCH and ArbogedID keep where it went.
+    int ArchiverDocumentsManu(int _ArbogedID, const QStringList& Documents, TExerciceGED ExerciceGED, TDateTime DateGed,
+                              bool AfficherMessage, bool DansAutreDossier);
+    int ArchiverDocumentsAuto(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED,
+                              TDateTime DateGed, bool AfficherMessage);
+    // One identifier per file, in order (-1: not filed); nothing shown.
+    std::vector<int> ArchiverMultiDocuments(const QStringList& Documents, int _ArbogedID, const QString& _ArbogedCH,
+                                            TExerciceGED ExerciceGED, const QString& Criteres, bool SupprimerPrefixe);
+    // Information lines "key;node;;name;path"; a line "id;key" added per line.
+    void ArchiverListeFichiersDansPlanClasAuto(QStringList& ListeResultat, const QStringList& ListeInfos, TExerciceGED ExerciceGED,
+                                               bool AfficherMessage);
+    // The function's plan row made when missing, and set to the last filing's place when blank
+    // and the firm learns plans.
+    void ApprendrePlanClassement(const QString& FoncCode);
+
     // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
     // Folders of the current environment holding the dossiers' accounting and payroll data.
     QString RepDonneesCompta, RepDonneesPaie;
@@ -113,6 +168,21 @@ public:
     void AfficherBilanReponses();
 
 private:
+    // Documents: the exchange frame (action list emptied, client record, the action with the
+    // client code) and its reading.
+    TAction& PreparerEchangeDocuments(TValAction Action);
+    void AjouterElementsExercice(TAction& Action, TExerciceGED ExerciceGED) const;
+    void LireReponseDocumentAffichee(TValAction Action, const QString& NomFichier, bool ParFichier, bool AfficherErreurs);
+    void LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtention);
+    void OuvrirDocumentPortail();
+    // Filing.
+    int ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const QStringList& Documents, TExerciceGED ExerciceGED, bool Auto,
+                          TDateTime DateGed, bool AfficherMessage, bool DansAutreDossier);
+    QString CodeExerciceClassement(oxa::TRecupKWEGed& Dialogue, TExerciceGED ExerciceGED, TDateTime DateGed, QStringList& Erreurs) const;
+    void EnvoyerFicheClientClassement();
+    // Writes Pass into the file Nom beside the request, readable by the user only; its path.
+    bool EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const;
+
     void ReinitialiserDocument();
     void AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif);
     // Whether the records read the open dossier's bases: the dossier open in the program, unless a
@@ -139,5 +209,77 @@ bool DateDansPeriode(const TPeriode& Periode, TDateTime LaDate);
 TExerciceGED DernierExerciceExistant();
 // Exactly four characters that read as an integer.
 bool EstAnneeNumerique(const QString& Texte);
+
+// ---- Documents read from the program's responses (U_Gedorim_Documents.cpp) ----
+struct TPlanClas {
+    int ArbogedID = -1;
+    QString ArbogedCH;
+};
+
+class TListePlanClas {
+public:
+    void Ajouter(const TPlanClas& Enreg) { FItems.append(Enreg); }
+    TPlanClas Lire(int Index) const { return FItems.at(Index); }
+    int Count() const { return int(FItems.size()); }
+    void TousSupprimer() { FItems.clear(); }
+
+private:
+    QList<TPlanClas> FItems;
+};
+
+// The parameters and fields of one document of a response.
+class TStructFicRep {
+public:
+    virtual ~TStructFicRep() = default;
+    TListeParametre& Parametres() { return FParametres; }
+    TListeRubrique& Rubriques() { return FRubriques; }
+    // The first parameter named Nom, else the first field, else empty.
+    QString ValeurBalise(const QString& Nom) const;
+    void Copier(TStructFicRep& StructFicRep) const;
+
+private:
+    TListeParametre FParametres;
+    TListeRubrique FRubriques;
+};
+
+class TDocument : public TStructFicRep {
+public:
+    QString Cycles() const { return FCycles; }
+    // Keeps the letters in ascending order (a letter already present is not added again).
+    void AjouterCycle(QChar Cycle);
+
+private:
+    QString FCycles;
+};
+
+class TListeDocument {
+public:
+    void Ajouter(std::unique_ptr<TDocument> Document) { FItems.push_back(std::move(Document)); }
+    TDocument& Lire(int Index) const { return *FItems.at(size_t(Index)); }
+    int Count() const { return int(FItems.size()); }
+    // Ascending "ARBOGED_CH" (ordinal), equal paths in their order.
+    void TrierParPlanClass();
+    bool DocumentExiste(const TDocument& Document) const;
+
+private:
+    std::vector<std::unique_ptr<TDocument>> FItems;
+};
+
+// The classification plan of function codes (PLAN_CLASSEMENT of the common base).
+// Tabs and backslashes become "->".
+QString FormaterCheminPlanClassement(const QString& Chemin);
+// The row of the function: its path (display form), node and automatic mode; empty, -1, false
+// without one.
+void LirePlanClassement(const QString& FoncCode, QString& ArbogedCh, int& ArbogedID, bool& ModeAuto);
+bool PlanClassementModeAuto(const QString& FoncCode);
+int ArbogedIdPlanClassement(const QString& FoncCode);
+
+// A document fetched from outside may be shown: its name's extension is of an allowed document
+// type (PDF, images, text, office documents) and its content begins as that type does.
+bool EstTypeDocumentAutorise(const QString& NomFichier, const QByteArray& Contenu);
+
+// The error-list window kept for the run, emptied then given the lines; shown (modally) when they
+// hold any text. True when there was nothing to show.
+bool MontrerListeErreursGed(const QStringList& Lignes);
 
 } // namespace ged

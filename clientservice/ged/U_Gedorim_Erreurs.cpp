@@ -10,7 +10,6 @@
 
 namespace ged {
 
-namespace {
 // The window kept for the run, its list emptied then filled; shown when it holds any text.
 bool MontrerListeErreursGed(const QStringList& Lignes)
 {
@@ -24,7 +23,6 @@ bool MontrerListeErreursGed(const QStringList& Lignes)
     fenetre->AfficherFeuille();
     return false;
 }
-} // namespace
 
 bool TGedorim::AfficherErreursReponse(const QString& NomFichier)
 {

@@ -121,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCasOptionsGedSuppleant{"mot_de_passe_en_clair", {"-USER=DUP", "-PASS=secret", "-SERVEUR=s", "-BASE=b"}, false},
         TCasOptionsGedSuppleant{"reponse_avant_demande", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "-REPONSE=/r/", "-DEMANDE=/d.xml"}, false},
         TCasOptionsGedSuppleant{"serveur_vide", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=", "-BASE=b"}, false},
-        TCasOptionsGedSuppleant{"argument_en_trop", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "x"}, false}),
+        TCasOptionsGedSuppleant{"argument_en_trop", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "x"}, false},
+        TCasOptionsGedSuppleant{"lanceur_un_document", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "-DAA_ID=42"}, true},
+        TCasOptionsGedSuppleant{"lanceur_document_nul", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "-DAA_ID=0"}, false},
+        TCasOptionsGedSuppleant{"lanceur_et_demande", {"-USER=DUP", "-FICHIERPASS=/p", "-SERVEUR=s", "-BASE=b", "-DEMANDE=/d.xml", "-DAA_ID=4"}, false}),
     kwetest::NomDuCas());
 
 // The program run on a store: CLIENT with CREE answers 000103 for an existing client, CREE_MODIF

@@ -2,7 +2,7 @@
 // the exchange with the stand-in program (waiting, killed at the time-out), the reading of the
 // responses (ignored error numbers, document values) and the client code.
 #include "clientservice/ged/U_Gedorim.h"
-#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
+#include "tests/clientservice/ged/BancGedorim.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDir>
@@ -12,25 +12,6 @@
 #include <csignal>
 
 namespace ged {
-namespace {
-// A driver on the stand-in program, its exchange files and scenario in a private folder.
-class BancGedorimTest {
-public:
-    BancGedorimTest()
-    {
-        FProgramme.Brancher(Ged);
-        Ged.CodeCabinet = QStringLiteral("01");
-        Ged.CodeDossier = QStringLiteral("ABC");
-    }
-    QString Chemin(const QString& Nom) const { return FProgramme.Chemin(Nom); }
-    void Scenario(const QByteArray& Lignes) { FProgramme.Scenario(Lignes); }
-    QString Journal() const { return FProgramme.Journal(); }
-    TGedorim Ged;
-
-private:
-    TProgrammeSuppleantGed FProgramme;
-};
-} // namespace
 
 struct TCasVerificationGedorim {
     const char* Nom;

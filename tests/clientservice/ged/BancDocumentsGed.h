@@ -1,0 +1,52 @@
+// The document-management driver on the stand-in program, with the fixture bases: firm 01 (which
+// learns classification plans) and its dossier 0042 open, the client code "010042".
+#pragma once
+#include "common/U_ListeAppli.h"
+#include "tests/clientservice/ged/BancGedorim.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/BasesCommunes_Descriptions.h"
+
+namespace ged {
+
+struct TDescriptionsDocumentsGed {
+    kwebases::TDescriptionBase Commun = kwebases::DescriptionCommun();
+    kwebases::TDescriptionBase Cabinet = kwebases::DescriptionComptaCabinet();
+    kwebases::TDescriptionBase Dossier = kwebases::DescriptionComptaDossier();
+    TDescriptionsDocumentsGed()
+    {
+        kwebases::AjouterFichesGed(Commun, Cabinet, Dossier);
+        // The firm learns classification plans; the function "TBIL" exists.
+        for (kwebases::TTableBase& t : Commun.Tables)
+            if (t.Nom == QStringLiteral("CABINET"))
+                t.Colonnes += QStringLiteral(" CAB_GED_APPRENT_AUTO:B");
+        for (kwebases::TLigneBase& l : Commun.Lignes)
+            if (l.Table == QStringLiteral("CABINET"))
+                l.Valeurs.emplace_back(QStringLiteral("CAB_GED_APPRENT_AUTO"), true);
+        Commun.Lignes.push_back({QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("TBIL")},
+                                                              {QStringLiteral("FONC_LIB"), QStringLiteral("Bilan")}}});
+    }
+};
+
+// Firm 01 and its dossier 0042 open on the fixture bases, a driver on the stand-in program whose
+// client code is "010042".
+class BancDocumentsGed : public BancGedorimTest {
+public:
+    BancDocumentsGed()
+        : FBases(kwebases::TMoteurBase::Jet, std::nullopt, FDescriptions.Commun, FDescriptions.Dossier, FDescriptions.Cabinet)
+    {
+        DefinirApplisEnCours({aCompta, aPaie});
+        kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("0042"));
+        Ged.CodeDossier = QStringLiteral("0042");
+        Ged.CodeJointForce = true;
+        Ged.CodeSocieteOxa = QStringLiteral("SOC1");
+        Ged.LstErreurIgnore << QStringLiteral("000103");
+    }
+    // The requests the program received, in order.
+    QByteArray Demande(int Rang) const { return kwetest::ReadFile(Chemin(QStringLiteral("journal/Demande_%1.xml").arg(Rang))); }
+
+private:
+    TDescriptionsDocumentsGed FDescriptions;
+    kwebases::TBasesCommunesOuvertes FBases;
+};
+
+} // namespace ged
