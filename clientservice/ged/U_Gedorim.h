@@ -278,6 +278,10 @@ int ArbogedIdPlanClassement(const QString& FoncCode);
 // type (PDF, images, text, office documents) and its content begins as that type does.
 bool EstTypeDocumentAutorise(const QString& NomFichier, const QByteArray& Contenu);
 
+// The documents of a multiple selection's response, each "DAA_ID;name;node" (the name with the
+// original file's extension when asked); Lisible false when the text is no XML document.
+QStringList LireListeMultiDocuments(const QString& Texte, bool AvecExtention, bool& Lisible);
+
 // The error-list window kept for the run, emptied then given the lines; shown (modally) when they
 // hold any text. True when there was nothing to show.
 bool MontrerListeErreursGed(const QStringList& Lignes);

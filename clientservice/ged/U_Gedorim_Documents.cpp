@@ -360,17 +360,35 @@ void TGedorim::LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtenti
         }
     if (chemin.isEmpty())
         return;
-    QDomDocument document;
-    if (!document.setContent(LireFichierReponse(chemin))) {
+    bool lisible = false;
+    ListeDoc = LireListeMultiDocuments(LireFichierReponse(chemin), AvecExtention, lisible);
+    if (!lisible)
         KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la liaison au document !"), mtWarning, TMsgDlgButtons{mbOK});
-        return;
-    }
+}
+
+QStringList LireListeMultiDocuments(const QString& Texte, bool AvecExtention, bool& Lisible)
+{
+    QStringList liste;
+    QDomDocument document;
+    Lisible = bool(document.setContent(Texte));
+    if (!Lisible)
+        return liste;
     QString id, nom, noeud;
+    bool rubriqueIgnoree = false;
     for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
             if (c.tagName() == QLatin1String("PARAMETRE")) {
-                id = c.firstChildElement(QStringLiteral("DAA_ID")).text();
+                // The store's identifiers are numbers; anything else would split the line apart, and
+                // such a document's name is not given to the next one.
+                id = c.firstChildElement(QStringLiteral("DAA_ID")).text().trimmed();
+                bool nombre = false;
+                id.toInt(&nombre);
+                rubriqueIgnoree = !nombre;
+                if (!nombre)
+                    id.clear();
                 noeud = c.firstChildElement(QStringLiteral("ARBOGED_CH")).text();
+            } else if (c.tagName() == QLatin1String("RUBRIQUE") && rubriqueIgnoree) {
+                rubriqueIgnoree = false;
             } else if (c.tagName() == QLatin1String("RUBRIQUE")) {
                 nom = c.firstChildElement(QStringLiteral("DOC_NOM")).text();
                 const QString suffixe = QFileInfo(c.firstChildElement(QStringLiteral("DOC_NOMFIC_ORIGINE.DOC_TYPE")).text()).suffix();
@@ -378,12 +396,13 @@ void TGedorim::LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtenti
                     nom += QLatin1Char('.') + suffixe;
             }
             if (!id.isEmpty() && !nom.isEmpty()) {
-                ListeDoc << id + QLatin1Char(';') + nom + QLatin1Char(';') + noeud;
+                liste << id + QLatin1Char(';') + nom + QLatin1Char(';') + noeud;
                 id.clear();
                 nom.clear();
                 noeud.clear();
             }
         }
+    return liste;
 }
 
 bool TGedorim::RecupDaaIdModele(int& _DaaId)

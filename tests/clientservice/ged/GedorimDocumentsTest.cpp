@@ -17,6 +17,22 @@ namespace {
 const QString KClientDocumentsGed = QStringLiteral("010042");
 } // namespace
 
+// A multiple selection's answer keeps only documents whose identifier is a number: a ";" in it
+// would split the "identifier;name;node" line apart.
+TEST(DocumentsGed, SelectionMultipleGardeLesIdentifiantsNumeriques)
+{
+    const QString reponse = QStringLiteral(
+        "<REPONSE><ACTION>"
+        "<PARAMETRE><DAA_ID>;2</DAA_ID><ARBOGED_CH>X</ARBOGED_CH></PARAMETRE><RUBRIQUE><DOC_NOM>Faux</DOC_NOM></RUBRIQUE>"
+        "<PARAMETRE><DAA_ID> 7 </DAA_ID><ARBOGED_CH>Clients</ARBOGED_CH></PARAMETRE><RUBRIQUE><DOC_NOM>Bilan</DOC_NOM></RUBRIQUE>"
+        "</ACTION></REPONSE>");
+    bool lisible = false;
+    EXPECT_EQ(LireListeMultiDocuments(reponse, false, lisible), QStringList{QStringLiteral("7;Bilan;Clients")});
+    EXPECT_TRUE(lisible);
+    EXPECT_TRUE(LireListeMultiDocuments(QStringLiteral("<REPONSE>"), false, lisible).isEmpty());
+    EXPECT_FALSE(lisible);
+}
+
 TEST(DocumentsGed, RecuperationDUnOuDePlusieursDocumentsEtAnnulation)
 {
     BancDocumentsGed banc;
