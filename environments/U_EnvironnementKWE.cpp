@@ -13,6 +13,7 @@
 #include "core/U_KWESysteme.h"
 #include "core/U_UtilsDivers.h"
 #include "environments/U_ConfigRep.h"
+#include "environments/U_RaccordsGed.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/Registre.h"
@@ -173,7 +174,12 @@ TEnvironnementKWE::~TEnvironnementKWE() = default;
 
 TEnvironnementKWE& GestionnaireEnvironnements() { return TEnvironnementKWE::ObtenirInstance(); }
 
-void InitialiserEnvironnements() { DefinirOperationsEnvironnement(&OperationsEnvKWE()); }
+void InitialiserEnvironnements()
+{
+    DefinirOperationsEnvironnement(&OperationsEnvKWE());
+    // The document-management driver and the listings reach this environment.
+    RaccorderGedEnvironnement();
+}
 
 void ReinitialiserEnvironnements()
 {
