@@ -6,6 +6,8 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
+#include "common/U_UtilsGestion_Norvik.h"
+#include "core/U_EGestion.h"
 #include "core/U_KWEType.h"
 #include "platform/report/Rapport.h"
 #include "platform/report/Rapport_MiseEnPage.h"
@@ -263,6 +265,8 @@ void TFicheBDDEdition::PreparerPrevisualisation(TFormPrevisuGen* Previsu)
                                                         : QString());
     }
     if (EstDossierOuvert()) {
+        if (EstCabinetOxaClient(QString()))
+            RetirerClassementSansFicheOxa(*Previsu);
         const QString email = EmailDossierEnCours();
         if (TFormChoixImpression* choix = Previsu->FormChoixImpression();
             choix && (Previsu->SurGEDClick() || DataModuleBDDCommun()->ModeAccesClient())) {
@@ -283,6 +287,20 @@ void TFicheBDDEdition::PreparerPrevisualisation(TFormPrevisuGen* Previsu)
         const QString nom = FMasqueDocument.NomDocument(FFctCode, Previsu->ListeQuickReports.front()->Titre);
         for (TRapport* r : Previsu->ListeQuickReports)
             r->Titre = nom;
+    }
+}
+
+void TFicheBDDEdition::RetirerClassementSansFicheOxa(TFormPrevisuGen& Previsu)
+{
+    try {
+        auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion);
+        if (!connexion || !connexion->MySqlAccessible() || !connexion->Connecter() || !connexion->BaseOxaClientNomade())
+            return;
+        const TypeIDossier fiche = connexion->GetDossier(DataModuleBDDCommun()->EnregDossier().ADR_CODE.trimmed());
+        if (fiche.AdrId.isEmpty())
+            Previsu.SetSurGEDClick(nullptr);
+    } catch (const std::exception& e) {
+        throw EGestion(QStringLiteral("Erreur lors de la communication avec OxaClient ! ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -63,6 +63,9 @@ public:
     void RestaurerPolices();
     void ConfigurerDatesEdition();
     void FiltrerDateEdition(QString& Texte) const;
+    // Names the documents by the mask, gives the print-choice window its settings and the preview
+    // the dossier's address; for a firm working with the client service, a dossier whose client
+    // record has no identifier there loses the filing handler (a failing exchange raises EGestion).
     void PreparerPrevisualisation(TFormPrevisuGen* FormPrevisuGen);
     void ClasserEditionGed(TFormPrevisuGen* Sender, const QString& Fichier, TChoixUtilImpression ChoixUtilImpression,
                            bool FichierCertifie);
@@ -77,6 +80,7 @@ public:
     static void DefinirAccesFonction(std::function<bool(const QString& CodeFonction)> Acces);
 
 private:
+    void RetirerClassementSansFicheOxa(TFormPrevisuGen& Previsu);
     TMasqueDocument FMasqueDocument;
     QString FFctCode;
     bool FEnteteAuto = true;

@@ -14,6 +14,7 @@
 #include "core/U_UtilsDivers.h"
 #include "environments/U_ConfigRep.h"
 #include "environments/U_MagasinGed.h"
+#include "environments/U_RaccordsGed.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "platform/win/Registre.h"
@@ -178,6 +179,8 @@ void InitialiserEnvironnements()
 {
     DefinirOperationsEnvironnement(&OperationsEnvKWE());
     DefinirMagasinDocuments(&ged::MagasinDocumentsGed());
+    // The document-management driver and the listings reach this environment.
+    RaccorderGedEnvironnement();
 }
 
 void ReinitialiserEnvironnements()

@@ -113,7 +113,8 @@ private:
 // The instance (what the other units call).
 TEnvironnementKWE& GestionnaireEnvironnements();
 
-// Registers the manager as the management layer's environment operations.
+// Registers the manager as the management layer's environment operations and connects the
+// document-management driver and the listings to the environment.
 void InitialiserEnvironnements();
 // Removes that registration and frees the instance (the tests' state restorer).
 void ReinitialiserEnvironnements();

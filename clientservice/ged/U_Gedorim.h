@@ -196,6 +196,10 @@ private:
 // The installation folder of the document-management program, as the environment registers it
 // (an empty function: none known).
 void DefinirRepertoireProgrammeGed(std::function<QString()> Repertoire);
+// The company chooser and the dossier opening the environment offers; Initialiser gives them to a
+// driver that has none of its own (empty functions: none offered).
+void DefinirChoixSocieteOxaGed(std::function<bool(QString& Code)> Choix);
+void DefinirOuvertureDossierGed(std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> Ouverture);
 // The program's file name in that folder.
 inline constexpr char16_t NomProgrammeGed[] = u"DOZIR.EXE";
 

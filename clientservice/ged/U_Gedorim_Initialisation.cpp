@@ -23,6 +23,18 @@ std::function<QString()>& SourceRepertoireProgrammeGed()
     return source;
 }
 
+std::function<bool(QString&)>& SourceChoixSocieteOxaGed()
+{
+    static std::function<bool(QString&)> source;
+    return source;
+}
+
+std::function<void(const QString&, TAppli, int)>& SourceOuvertureDossierGed()
+{
+    static std::function<void(const QString&, TAppli, int)> source;
+    return source;
+}
+
 // The program in Repertoire, its name matched without case; empty when the folder is not set.
 QString CheminProgrammeGedInitialisation(const QString& Repertoire)
 {
@@ -53,6 +65,13 @@ int DelaiAttenteGedInitialisation()
 void DefinirRepertoireProgrammeGed(std::function<QString()> Repertoire)
 {
     SourceRepertoireProgrammeGed() = std::move(Repertoire);
+}
+
+void DefinirChoixSocieteOxaGed(std::function<bool(QString&)> Choix) { SourceChoixSocieteOxaGed() = std::move(Choix); }
+
+void DefinirOuvertureDossierGed(std::function<void(const QString&, TAppli, int)> Ouverture)
+{
+    SourceOuvertureDossierGed() = std::move(Ouverture);
 }
 
 void TGedorim::Initialiser()
@@ -89,6 +108,10 @@ void TGedorim::Initialiser()
     if (EstCabinetOxaClient(QString()) || !module->EnregDossier().ADR_CODE.trimmed().isEmpty())
         LstErreurIgnore << QStringLiteral("000103");
     DelaiAttenteMs = DelaiAttenteGedInitialisation();
+    if (!ChoisirSocieteOxa)
+        ChoisirSocieteOxa = SourceChoixSocieteOxaGed();
+    if (!OuvrirDossierGed)
+        OuvrirDossierGed = SourceOuvertureDossierGed();
 }
 
 } // namespace ged

@@ -2,7 +2,9 @@
 // running applications, the declared executable name, the loaded settings, the registered client-service maker, the declared
 // main window, the Jet connection flag, the common data module (freed after each test) and the
 // dossiers unlocked during the run, the company chosen last and the environment manager.
+#include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
+#include "common/F_FicheBDDEdition.h"
 #include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
@@ -53,6 +55,11 @@ namespace {
         ReinitialiserEnvironnements();
         ged::ReinitialiserProgrammeGed();
         oxa::ReinitialiserEtatDialogues();
+        // The document-management driver's and the listings' connection points to the environment.
+        ged::DefinirRepertoireProgrammeGed({});
+        ged::DefinirChoixSocieteOxaGed({});
+        ged::DefinirOuvertureDossierGed({});
+        TFicheBDDEdition::DefinirAccesFonction(nullptr);
     });
 });
 }
