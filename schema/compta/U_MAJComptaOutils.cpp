@@ -44,10 +44,17 @@ bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete)
 
 void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const QStringList& Instructions)
 {
-    Base.DebutBlocTransactionnel(false);
-    try {
+    ExecuterEnBlocMAJCompta(Base, [&] {
         for (const QString& i : Instructions)
             ExecuterMAJCompta(Base, i);
+    });
+}
+
+void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const std::function<void()>& Ecrire)
+{
+    Base.DebutBlocTransactionnel(false);
+    try {
+        Ecrire();
         Base.FinBlocTransactionnel();
     } catch (...) {
         // Also when the engine sends its collected statements at the end and one fails: what it

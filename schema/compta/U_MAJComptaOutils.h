@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TKWEDataBase;
@@ -29,6 +30,8 @@ bool ExisteLigneMAJCompta(TKWEDataBase& Base, const QString& Requete);
 // block stays; the MySQL engine sends a block as a batch, whose statements before the failing one
 // stay.
 void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const QStringList& Instructions);
+// The same block around writes of the caller's own (statements run on the base, bound or not).
+void ExecuterEnBlocMAJCompta(TKWEDataBase& Base, const std::function<void()>& Ecrire);
 
 // One value of EXTRA_COMPTABLE.
 struct TValeurExtraComptable {

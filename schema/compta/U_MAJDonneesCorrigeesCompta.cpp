@@ -19,21 +19,6 @@ void ExecuterDossierDonnees(const QString& Param, const std::function<void(TKWED
     ExecuterEtapeSurBase(QStringLiteral("D_COMPTA"), Param, TLiaisonEtapeMAJ::Dossier, Travail);
 }
 
-// Runs the statements in one transaction block of the base; a failure ends the block without
-// sending what it collected, then leaves.
-void ExecuterEnBlocDonnees(TKWEDataBase& Base, const QStringList& Instructions)
-{
-    Base.DebutBlocTransactionnel(false);
-    try {
-        for (const QString& i : Instructions)
-            ExecuterMAJCompta(Base, i);
-    } catch (...) {
-        Base.AnnulerBlocTransactionnel();
-        throw;
-    }
-    Base.FinBlocTransactionnel();
-}
-
 }   // namespace
 
 void TMajModel2021::Executer()
@@ -125,7 +110,7 @@ void TMajTransfertCRCodeDetailCRPointage::Executer()
             if (numeros.contains(code))
                 instructions << QStringLiteral("UPDATE DETAIL_CR_POINTAGE SET CR_NUM = %1 WHERE CR_CODE = %2").arg(numeros.value(code)).arg(code);
         }
-        ExecuterEnBlocDonnees(Base, instructions);
+        ExecuterEnBlocMAJCompta(Base, instructions);
     });
 }
 
@@ -192,6 +177,6 @@ void TMajCorrectionKWEQueryBuilder::Executer()
         instructions << QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_DATE_LET = 0 WHERE (LE_DATE_LET IS NULL)")
                      << QStringLiteral("UPDATE ECRITURE SET ECR_TRANS = 0 WHERE (ECR_TRANS IS NULL)")
                      << QStringLiteral("UPDATE ECRITURE SET ECR_DATE_VALEUR_SELVO = 0 WHERE (ECR_DATE_VALEUR_SELVO IS NULL)");
-        ExecuterEnBlocDonnees(Base, instructions);
+        ExecuterEnBlocMAJCompta(Base, instructions);
     });
 }

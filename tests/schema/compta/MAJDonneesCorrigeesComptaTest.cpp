@@ -139,6 +139,67 @@ TEST(MAJDonneesCorrigeesReciprocite, FillsTheFirmCodeAndCopiesTheNumbers)
               (QStringList{QStringLiteral("1|11"), QStringLiteral("2|11"), QStringLiteral("3|22"), QStringLiteral("4|0")}));
 }
 
+// On MariaDB a block goes to the server as a batch at its end. When one of its statements is
+// refused once (here by a trigger, as a lock time-out would), the step leaves with the error and
+// the statements the block still held are dropped: none of them reaches the server later, when
+// the step's base is closed and would send them again.
+struct CasBlocDonneesMariaDB {
+    std::string Nom;
+    QString Classe;
+    QString Declencheur;   // the trigger that refuses one statement of the block
+    QString Lecture;       // ECR_CODE|value or DP_NUM|CR_NUM, in order
+    QStringList Apres;
+};
+KWE_CAS_NOMME(CasBlocDonneesMariaDB, Nom)
+
+class MAJDonneesCorrigeesBlocMariaDB : public ::testing::TestWithParam<CasBlocDonneesMariaDB> {};
+
+TEST_P(MAJDonneesCorrigeesBlocMariaDB, AFailedBlockSendsNothingMoreWhenTheBaseCloses)
+{
+    const CasBlocDonneesMariaDB& c = GetParam();
+    KWE_EXIGER_MARIADB(mariadb);
+    std::optional<kwetest::TServeurMariaDB> serveur = mariadb_opt;
+    TBancMAJCompta banc;
+    kwebases::TDescriptionBase d = kwemajcompta::DescriptionDossierComptaRecente();
+    for (int code = 1; code <= 3; ++code) {
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("COMPTE_RECIPROQUE"), {{QStringLiteral("CR_CODE"), code}, {QStringLiteral("CR_NUM"), code * 11}}));
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("DETAIL_CR_POINTAGE"), {{QStringLiteral("DP_NUM"), code}, {QStringLiteral("CR_CODE"), code}, {QStringLiteral("CR_NUM"), 0}}));
+        d.Lignes.push_back(LigneMAJCompta(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), code}, {QStringLiteral("ECR_DATE_SAI"), QDate(2023, 6, code)}, {QStringLiteral("ECR_EXT"), true}}));
+    }
+    kwebases::TBaseConstruite base(d, kwebases::TMoteurBase::MariaDB, banc.RepDossier(), serveur);
+    base.Brut(c.Declencheur);
+    DefinirLiaisonsBasesMAJ({}, [&](const QString&, const QString&, TKWEDataBase* Base, const QString&) {
+        base.Lier(*Base);
+        return true;
+    });
+    std::unique_ptr<TExecuter> etape = TExecuter::Creer(c.Classe, banc.FichierDossier());
+    ASSERT_TRUE(etape);
+    EXPECT_ANY_THROW(etape->Executer());
+    etape.reset();
+    auto lue = base.Ouvrir();
+    QStringList lu;
+    for (auto q = RequeteMAJCompta(*lue, c.Lecture); !q->Eof(); q->Next())
+        lu << q->Fields()[0]->AsString() + QLatin1Char('|') + q->Fields()[1]->AsString();
+    EXPECT_EQ(lu, c.Apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Etapes, MAJDonneesCorrigeesBlocMariaDB,
+    ::testing::Values(
+        // The first update is refused once; it and the two after it stay unsent.
+        CasBlocDonneesMariaDB{"numeros_pointage", QStringLiteral("TMajTransfertCRCodeDetailCRPointage"),
+                              QStringLiteral("CREATE TRIGGER refus_pointage BEFORE UPDATE ON DETAIL_CR_POINTAGE FOR EACH ROW BEGIN IF NEW.CR_CODE = 1 AND "
+                                             "@refus_pointage IS NULL THEN SET @refus_pointage = 1; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END"),
+                              QStringLiteral("SELECT DP_NUM, CR_NUM FROM DETAIL_CR_POINTAGE ORDER BY DP_NUM"),
+                              {QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("3|0")}},
+        // The entries' update is refused once; it and the date corrections after it stay unsent.
+        CasBlocDonneesMariaDB{"corrections_mysql", QStringLiteral("TMajCorrectionKWEQueryBuilder"),
+                              QStringLiteral("CREATE TRIGGER refus_ecriture BEFORE UPDATE ON ECRITURE FOR EACH ROW BEGIN IF NEW.ECR_EXT = 0 AND "
+                                             "@refus_ecriture IS NULL THEN SET @refus_ecriture = 1; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END"),
+                              QStringLiteral("SELECT ECR_CODE, ECR_TRANS FROM ECRITURE ORDER BY ECR_CODE"),
+                              {QStringLiteral("1|"), QStringLiteral("2|"), QStringLiteral("3|")}}),
+    kwetest::NomDuCas());
+
 // ---- Partial lettering ----
 
 struct CasLettragePartiel {
