@@ -1,7 +1,13 @@
 #include "clientservice/ged/U_Gedorim.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Norvik.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_XML.h"
 #include "forms/U_KweMessageDlg.h"
+#include <QDesktopServices>
 #include <QDir>
+#include <QHostAddress>
+#include <QUrl>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +53,50 @@ QStringList TGedorim::ArgumentsProgramme(const QString& FichierPass) const
     return a;
 }
 
+namespace {
+
+// The portal's document page: base address, "?", "CNX=" switch value and "&" when the switch is
+// given, "UUID=" switch value, "&CMD=GED".
+QString AdressePortailGedorim()
+{
+    QString adresse;
+    UrlNorvikAvecProtocole(adresse);
+    // The switches' values are percent-encoded: they cannot add parameters to the address.
+    const auto valeur = [](const QString& Switch) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(KWEParametre::Lire(Switch)));
+    };
+    adresse += QLatin1Char('?');
+    if (KWEParametre::Existe(QStringLiteral("/CNX=")))
+        adresse += QStringLiteral("CNX=") + valeur(QStringLiteral("/CNX=")) + QLatin1Char('&');
+    adresse += QStringLiteral("UUID=") + valeur(QStringLiteral("/UUID=")) + QStringLiteral("&CMD=GED");
+    return adresse;
+}
+
+// Opens the portal's document page with the desktop's browser: HTTPS only, plain HTTP only on the
+// loopback interface. True when the page was handed over.
+bool OuvrirPortailGedorim()
+{
+    const QUrl adresse(AdressePortailGedorim(), QUrl::StrictMode);
+    // The portal is reached over HTTPS only; plain HTTP only on the loopback interface.
+    const QString hote = adresse.host().toLower();
+    const bool boucleLocale = hote == QLatin1String("localhost") || QHostAddress(hote).isLoopback();
+    const QString schema = adresse.scheme().toLower();
+    if (!adresse.isValid() || (schema != QLatin1String("https") && !(schema == QLatin1String("http") && boucleLocale))) {
+        KweMessageDlg::Afficher(QStringLiteral("Le portail \"%1\" doit être joint en HTTPS !").arg(adresse.host()), mtError,
+                                TMsgDlgButtons{mbOK});
+        return false;
+    }
+    return QDesktopServices::openUrl(adresse);
+}
+
+} // namespace
+
 bool TGedorim::Executer(bool ModeWin)
 {
+    // In client web-access mode the portal's document page takes the program's place: no check,
+    // no exchange file.
+    if (DataModuleBDDCommun()->ModeAccesClient())
+        return OuvrirPortailGedorim();
     // Emptied first, so that a refused or failed exchange never reads earlier answers.
     ViderFichiersEchange();
     const QString refus = VerifierParametres();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ged {
@@ -201,6 +202,64 @@ TEST(DocumentsGed, TriParCheminEtLettresDeCycles)
     for (QChar c : QStringLiteral("BDAB"))
         d.AjouterCycle(c);
     EXPECT_EQ(d.Cycles(), QStringLiteral("ABD"));
+}
+
+// Opening the store on a node or with criteria (the program left running) and previewing a list of
+// documents (waited for): the request lines the program receives.
+TEST(DocumentsGed, OuvertureDuMagasinEtApercuDUneListeDemandesRecues)
+{
+    struct CasOuvertureGed {
+        const char* Nom;
+        std::function<void(TGedorim&)> Appel;
+        QList<QByteArray> Actions;
+        QList<QByteArray> Presents;   // fragments of the request
+        QList<QByteArray> Absents;
+    };
+    const CasOuvertureGed cas[] = {
+        {"DossierSurUnNoeud", [](TGedorim& g) { g.OuvrirDossierGED(12); },
+         {"<ACTION>CLIENT", "<ACTION>ACCES_GED"},
+         {"<ADR_CODE>010042</ADR_CODE>\r\n<ARBOGED_ID>12</ARBOGED_ID>\r\n<MODE_VISU>1</MODE_VISU>\r\n"},
+         {}},
+        {"DossierALaRacine", [](TGedorim& g) { g.OuvrirDossierGED(-1); },
+         {"<ACTION>CLIENT", "<ACTION>ACCES_GED"},
+         {"<ADR_CODE>010042</ADR_CODE>\r\n"},
+         {"<ARBOGED_ID>", "<MODE_VISU>"}},
+        {"CriteresSansExercice",
+         [](TGedorim& g) { g.OuvrirDossierGEDAvecCriteres(QStringLiteral(" DOC_NOM = Bilan & annexe ;VIDE=; =x"), tegNonAffecte); },
+         {"<ACTION>CLIENT", "<ACTION>ACCES_GED"},
+         {"<ARBOGED_ID></ARBOGED_ID>\r\n<MODE_VISU>1</MODE_VISU>\r\n<EXO_CODE>&lt;AUCUN&gt;</EXO_CODE>\r\n",
+          "DOC_NOM", "Bilan &amp; annexe"},
+         {"VIDE", "EXO_DATE_DEBUT"}},
+        {"ApercuDUneListe", [](TGedorim& g) { g.PreviewListeDocument({QStringLiteral("7"), QStringLiteral("9")}); },
+         {"<ACTION>PREVIEW_LISTE_DOC"},
+         {"<ADR_CODE>010042</ADR_CODE>\r\n", "<DAA_ID>7</DAA_ID>\r\n<DAA_ID>9</DAA_ID>\r\n"},
+         {"<ACTION>CLIENT"}},
+    };
+    BancDocumentsGed banc;
+    banc.Scenario(QByteArray());
+    kwetest::RepondeurBoites boites;
+    int rang = 0;
+    for (const CasOuvertureGed& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        c.Appel(banc.Ged);
+        ++rang;
+        // The program may still be running: its journal copy of the request tells it has read it.
+        const QString copie = banc.Chemin(QStringLiteral("journal/Demande_%1.xml").arg(rang));
+        for (int i = 0; i < 200 && !QFile::exists(copie); ++i)
+            QThread::msleep(50);
+        QThread::msleep(100);
+        const QByteArray demande = banc.Demande(rang);
+        QList<QByteArray> actions;
+        for (const QByteArray& l : demande.split('\n'))
+            if (l.startsWith("<ACTION>"))
+                actions << l.trimmed();
+        EXPECT_EQ(actions, c.Actions) << demande.toStdString();
+        for (const QByteArray& f : c.Presents)
+            EXPECT_TRUE(demande.contains(f)) << f.toStdString() << "\n" << demande.toStdString();
+        for (const QByteArray& f : c.Absents)
+            EXPECT_FALSE(demande.contains(f)) << f.toStdString();
+    }
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace ged

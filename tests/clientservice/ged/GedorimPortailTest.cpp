@@ -8,6 +8,7 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +16,15 @@
 #include <gtest/gtest.h>
 
 namespace ged {
+
+// Receives the addresses the desktop is asked to open.
+class RecepteurUrlPortailGed : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Ouvrir(const QUrl& Url) { Urls << Url; }
+};
 
 class PortailGedTest : public testing::Test {
 protected:
@@ -37,6 +47,9 @@ protected:
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        KWEParametre::Supprimer(QStringLiteral("/UUID="));
         DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
         KWEParametre::Supprimer(QStringLiteral("/URLNORVIK="));
         KWEParametre::Supprimer(QStringLiteral("/CNX="));
@@ -54,6 +67,7 @@ protected:
     QString Telechargements() const { return FDossier.filePath(QStringLiteral("Downloads")); }
     kwetest::BouchonPortail Portail;
     QTextBrowser Ouverts;
+    RecepteurUrlPortailGed Navigateur;   // web addresses handed to the desktop
     TGedorim Ged;
 
 private:
@@ -99,4 +113,59 @@ TEST_F(PortailGedTest, ClassementEnvoyeAuPortailSousSonNoeud)
     EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Impossible d'envoyer le document dans la GED : Dossier plein")});
 }
 
+// The exchange in client web-access mode opens the portal's document page in the browser: no
+// check, no exchange file, and only over HTTPS (plain HTTP on the loopback interface).
+TEST_F(PortailGedTest, ExecuterOuvreLaPageGedDuPortail)
+{
+    RecepteurUrlPortailGed& recepteur = Navigateur;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recepteur, "Ouvrir");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recepteur, "Ouvrir");
+    const QString demande = Fichier(QStringLiteral("Demande.xml"), "ancienne demande");
+    Ged.FichierDemande = demande;   // everything else of the program's setting is empty
+    Ged.AjouterAction(aFermer);
+    const QString locale = QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail.Port());
+    struct CasPortailGed {
+        const char* Nom;
+        QString Portail;
+        const char* Cnx;    // nullptr: no "/CNX=" switch
+        QString Uuid;
+        QString Attendue;   // empty: refused, nothing opened
+    };
+    const CasPortailGed cas[] = {
+        {"AvecCnx", locale, "cab", QStringLiteral("u-1"), locale + QStringLiteral("?CNX=cab&UUID=u-1&CMD=GED")},
+        {"SansCnx", locale, nullptr, QStringLiteral("u-2"), locale + QStringLiteral("?UUID=u-2&CMD=GED")},
+        {"ValeursEncodees", locale, "a&CMD=X", QStringLiteral("u 3&x=1"),
+         locale + QStringLiteral("?CNX=a%26CMD%3DX&UUID=u%203%26x%3D1&CMD=GED")},
+        {"Https", QStringLiteral("https://portail.example.fr/comptabilite/norvik/"), "cab", QStringLiteral("u-4"),
+         QStringLiteral("https://portail.example.fr/comptabilite/norvik/?CNX=cab&UUID=u-4&CMD=GED")},
+        {"HttpDistantRefuse", QStringLiteral("http://portail.example.fr/comptabilite/norvik/"), "cab", QStringLiteral("u-5"), QString()},
+    };
+    for (const CasPortailGed& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        recepteur.Urls.clear();
+        KWEParametre::Supprimer(QStringLiteral("/URLNORVIK="));
+        KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="), c.Portail);
+        KWEParametre::Supprimer(QStringLiteral("/CNX="));
+        if (c.Cnx)
+            KWEParametre::Ajouter(QStringLiteral("/CNX="), QString::fromUtf8(c.Cnx));
+        KWEParametre::Supprimer(QStringLiteral("/UUID="));
+        KWEParametre::Ajouter(QStringLiteral("/UUID="), c.Uuid);
+        kwetest::RepondeurBoites boites;
+        const bool ouvert = Ged.Executer(false);
+        EXPECT_EQ(kwetest::ReadFile(demande), QByteArray("ancienne demande")) << "no exchange file is touched";
+        if (c.Attendue.isEmpty()) {
+            EXPECT_FALSE(ouvert);
+            EXPECT_TRUE(recepteur.Urls.isEmpty());
+            EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le portail \"portail.example.fr\" doit être joint en HTTPS !")});
+            continue;
+        }
+        EXPECT_TRUE(ouvert);
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(recepteur.Urls.size(), 1);
+        EXPECT_EQ(recepteur.Urls[0].toString(QUrl::FullyEncoded), c.Attendue);
+    }
+}
+
 } // namespace ged
+
+#include "GedorimPortailTest.moc"
