@@ -304,7 +304,7 @@ void TFicheBDDEdition::RetirerClassementSansFicheOxa(TFormPrevisuGen& Previsu)
     }
 }
 
-void TFicheBDDEdition::ClasserEditionGed(TFormPrevisuGen* Sender, const QString& Fichier, TChoixUtilImpression,
+void TFicheBDDEdition::ClasserEditionGed(TFormPrevisuGen* Sender, const QString& Fichier, TChoixUtilImpression ChoixUtilImpression,
                                          bool FichierCertifie)
 {
     QString titre;
@@ -318,7 +318,13 @@ void TFicheBDDEdition::ClasserEditionGed(TFormPrevisuGen* Sender, const QString&
     if (!magasin)
         throw EGestionErreur(QStringLiteral("Aucune GED n'est disponible pour classer le document !"));
     const QString ligne = Fichier + QLatin1Char(';') + titre + QLatin1Char(';') + (FichierCertifie ? u'1' : u'0');
-    FIdentifiantGedEdition = magasin->ArchiverDocumentsGed(FFctCode, {ligne}, 0, FMasqueDocument.DateGed(FFctCode));
+    // The user's choice (automatic or manual filing, another dossier) goes to the store as the bits
+    // of the choices.
+    int options = 0;
+    for (int c = cuiAucun; c <= cuiGEDAutreDossier; ++c)
+        if (ChoixUtilImpression.Contient(TChoixEnumImpression(c)))
+            options |= 1 << c;
+    FIdentifiantGedEdition = magasin->ArchiverDocumentsGed(FFctCode, {ligne}, options, FMasqueDocument.DateGed(FFctCode));
 }
 
 void TFicheBDDEdition::EnvoyerEditionMail(TFormPrevisuGen*, const QString& EMail, const QString& Fichier)

@@ -254,12 +254,14 @@ TEST_F(FicheBDDEditionDossierTest, ClasseDansLaGedAvecLaDateDuMasqueEtEnvoieParM
     const QString pdf = sortie.filePath(QStringLiteral("gl2.pdf"));
     ASSERT_TRUE(rapport->Pages().EnregistrerPDF(pdf));
     ASSERT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF"));
-    fiche.ClasserEditionGed(nullptr, pdf, TChoixUtilImpression{cuiGEDAuto}, false);
+    fiche.ClasserEditionGed(nullptr, pdf, TChoixUtilImpression{cuiGEDManuelle, cuiGEDAutreDossier}, false);
     ASSERT_EQ(FMagasin.Classements.size(), 2u);
     EXPECT_EQ(FMagasin.Classements[0].FctCode, QStringLiteral("CCCC"));
     EXPECT_EQ(FMagasin.Classements[0].Documents, QStringList{"/srv/gl.pdf;Fonction CCCC;1"});
     EXPECT_EQ(FMagasin.Classements[1].Documents, QStringList{pdf + ";Grand livre;0"});
-    EXPECT_EQ(FMagasin.Classements[1].Options, 0);
+    // The user's choice reaches the store.
+    EXPECT_EQ(FMagasin.Classements[0].Options, 1 << cuiGEDAuto);
+    EXPECT_EQ(FMagasin.Classements[1].Options, (1 << cuiGEDManuelle) | (1 << cuiGEDAutreDossier));
     EXPECT_EQ(FMagasin.Classements[1].DateGed, EncodeDate(2023, 12, 31));
     EXPECT_EQ(fiche.IdentifiantGedEdition(), 42);
 
