@@ -12,6 +12,7 @@
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -36,21 +37,6 @@ public:
 
 private:
     QStringList& FJournal;
-};
-
-class TBaseDossierEnregistreur : public TModuleDonneesBaseDossier {
-public:
-    TBaseDossierEnregistreur(QStringList& Journal, QString Nom) : FJournal(Journal), FNom(std::move(Nom)) {}
-    bool OuvrirBase(bool) override
-    {
-        FJournal << FNom + QStringLiteral(".Ouvrir");
-        return true;
-    }
-    void FermerDossier() override { FJournal << FNom + QStringLiteral(".Fermer"); }
-
-private:
-    QStringList& FJournal;
-    QString FNom;
 };
 
 class TPaieDossierEnregistreur : public TModuleDonneesPaieDossier {
@@ -87,8 +73,8 @@ protected:
     std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
     QStringList FJournal;
     TComptaDossierEnregistreur FCompta{FJournal};
-    TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
-    TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
+    kwetest::TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
+    kwetest::TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
     TPaieDossierEnregistreur FPaie{FJournal};
 };
 

@@ -24,6 +24,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/jet/DAO.h"
+#include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
@@ -55,21 +56,6 @@ public:
 
 private:
     QStringList& FJournal;
-};
-
-class TBaseOuvertureDossierApplis : public TModuleDonneesBaseDossier {
-public:
-    TBaseOuvertureDossierApplis(QStringList& Journal, QString Nom) : FJournal(Journal), FNom(std::move(Nom)) {}
-    bool OuvrirBase(bool) override
-    {
-        FJournal << FNom + QStringLiteral(".Ouvrir");
-        return true;
-    }
-    void FermerDossier() override { FJournal << FNom + QStringLiteral(".Fermer"); }
-
-private:
-    QStringList& FJournal;
-    QString FNom;
 };
 
 class TPaieOuvertureDossierApplis : public TModuleDonneesPaieDossier {
@@ -158,8 +144,8 @@ protected:
     std::vector<std::unique_ptr<kwebases::TBaseConstruite>> FReferences;
     QStringList FJournal;
     TComptaOuvertureDossierApplis FCompta{FJournal};
-    TBaseOuvertureDossierApplis FImmo{FJournal, QStringLiteral("Immo")};
-    TBaseOuvertureDossierApplis FRevision{FJournal, QStringLiteral("Revision")};
+    kwetest::TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
+    kwetest::TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
     TPaieOuvertureDossierApplis FPaie{FJournal};
     TKWEDataBase FBase;
 };
