@@ -5,12 +5,14 @@
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/JetVerrou.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -116,6 +118,7 @@ protected:
         ParametrageCommun().RepCompta = FRep.filePath(QStringLiteral("Compta"));
         ParametrageCommun().RepPaie = FRep.filePath(QStringLiteral("Paie"));
         DefinirApplisEnCours(TAppli{aPaie});
+        DefinirModulesDonneesDossier({&FCompta, nullptr, nullptr, nullptr});
     }
     static void Fonctions(const QStringList& Codes)
     {
@@ -140,6 +143,8 @@ protected:
     }
 
     QTemporaryDir FRep;
+    QStringList FJournal;
+    kwetest::TComptaDossierEnregistreur FCompta{FJournal};
     kwebases::TBasesCommunesOuvertes FBases{kwebases::TMoteurBase::Jet, std::nullopt, CommunSuppression(),
                                             kwebases::DescriptionComptaDossier(), ComptaCabinetSuppression()};
 };
@@ -205,6 +210,94 @@ TEST_F(KWEDossierBases, UnePublicationSurLeWebBloqueLaSuppression)
               aesdErrDosPubCompta);
     EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("D1")), aesdErrDosPubCompta);
     EXPECT_EQ(Compter(QStringLiteral("DB_C_COMPTA"), QStringLiteral("KWE_BANQUE")), 1);
+}
+
+// The firm's common accounting base is opened by the accounting module around the reading of the
+// firm's own dossier only while payroll runs; payroll without that module raises.
+struct CasCommunComptaDossier {
+    const char* Nom;
+    TAppli EnCours;
+    bool AvecModule;
+    bool Leve;
+};
+KWE_CAS_NOMME(CasCommunComptaDossier, Nom)
+
+class CommunComptaDossier : public KWEDossierBases, public ::testing::WithParamInterface<CasCommunComptaDossier> {};
+
+TEST_P(CommunComptaDossier, SOuvreAutourDeLaLectureQuandLaPaieTourne)
+{
+    const CasCommunComptaDossier& c = GetParam();
+    DefinirApplisEnCours(c.EnCours);
+    if (!c.AvecModule)
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
+    const QStringList autour = c.EnCours.Contient(aPaie) && c.AvecModule
+                                   ? QStringList{QStringLiteral("Compta.OuvrirCommun attente"), QStringLiteral("Compta.FermerCommun")}
+                                   : QStringList();
+    // P1 has no accounting: nothing is read nor opened.
+    EXPECT_FALSE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("P1")));
+    EXPECT_EQ(FJournal, QStringList());
+    if (c.Leve) {
+        EXPECT_THROW(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D2")), EKWEException);
+        EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDossier(QStringLiteral("01"), QStringLiteral("P1")), aesdOk);
+    } else {
+        EXPECT_TRUE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D2")));
+        EXPECT_FALSE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D1")));
+        EXPECT_EQ(FJournal, autour + autour);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWEDossier, CommunComptaDossier,
+    ::testing::Values(CasCommunComptaDossier{"paie", TAppli{aPaie}, true, false},
+                      CasCommunComptaDossier{"compta_et_paie", TAppli{aCompta, aPaie}, true, false},
+                      CasCommunComptaDossier{"compta", TAppli{aCompta}, true, false},
+                      CasCommunComptaDossier{"compta_sans_module", TAppli{aCompta}, false, false},
+                      CasCommunComptaDossier{"paie_sans_module", TAppli{aPaie}, false, true}),
+    kwetest::NomDuCas());
+
+// Deleting an accounting dossier while payroll runs: the common accounting base is opened and
+// closed around the check and around each of the two statements on it, in that order; a
+// statement that raises still closes it.
+class SupprimerComptaPaieDossier : public KWEDossierBases {
+protected:
+    void SetUp() override
+    {
+        KWEDossierBases::SetUp();
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"C\" WHERE DOS_CODE = \"P1\""));
+        for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
+            KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"),
+                                QStringLiteral("INSERT INTO %1 (CAB_CODE, DOS_CODE) VALUES (\"01\", \"P1\")").arg(QLatin1String(t)));
+        FCompta.Etat = [] {
+            QStringList lignes;
+            for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
+                lignes << QString::number(Compter(QStringLiteral("DB_C_COMPTA"),
+                                                  QLatin1String(t) + QStringLiteral(" WHERE DOS_CODE = \"P1\"")));
+            return lignes.join(QLatin1Char('/'));
+        };
+    }
+    static QString OuvertureCompta(const char* Etat) { return QStringLiteral("Compta.OuvrirCommun attente ") + QLatin1String(Etat); }
+    static QString FermetureCompta(const char* Etat) { return QStringLiteral("Compta.FermerCommun ") + QLatin1String(Etat); }
+};
+
+TEST_F(SupprimerComptaPaieDossier, LaBaseCommuneDeLaComptaEntoureChaqueRequete)
+{
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), aesdOk);
+    EXPECT_EQ(FJournal, (QStringList{OuvertureCompta("1/1"), FermetureCompta("1/1"),     // the firm's own dossier
+                                     OuvertureCompta("1/1"), FermetureCompta("0/1"),     // KWE_BANQUE
+                                     OuvertureCompta("0/1"), FermetureCompta("0/0")}));  // MODULE_DECLARATIF_TVA
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 0);
+}
+
+TEST_F(SupprimerComptaPaieDossier, UneRequeteQuiEchoueFermeQuandMeme)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("DROP TABLE MODULE_DECLARATIF_TVA"));
+    FCompta.Etat = [] {
+        return QString::number(Compter(QStringLiteral("DB_C_COMPTA"), QStringLiteral("KWE_BANQUE WHERE DOS_CODE = \"P1\"")));
+    };
+    EXPECT_ANY_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")));
+    EXPECT_EQ(FJournal, (QStringList{OuvertureCompta("1"), FermetureCompta("1"), OuvertureCompta("1"), FermetureCompta("0"), OuvertureCompta("0"), FermetureCompta("0")}));
+    // What was done before stays done; the dossier row is still there.
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
 }
 
 // A payroll dossier with a stale lock (nobody holds it): the lock is cleared, then the folder, the
