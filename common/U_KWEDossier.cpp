@@ -16,6 +16,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWEGestionBdd.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Bdd.h"
@@ -598,9 +599,14 @@ void KWEDossier::ExecuterRequetesServeurDossiers(const QStringList& Requetes)
     // with the system account.
     const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
     std::unique_ptr<TKWEDataBase> base;
-    if (TypeMoteurSelonChemin(serveur) == tmkWebService)
-        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), true);
-    else {
+    if (TypeMoteurSelonChemin(serveur) == tmkWebService) {
+        // The service's engine needs the run's connection key before it sends anything.
+        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), false);
+        const QString cle = CleServiceDonneesSelonUUID();
+        if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur()); ws && !cle.isEmpty())
+            ws->SetCleEncryptage(cle);
+        base->SetConnected(true);
+    } else {
         const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
         bool numerique = false;
         port.toInt(&numerique);

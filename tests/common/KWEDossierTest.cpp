@@ -8,11 +8,15 @@
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
+#include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "platform/jet/JetVerrou.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/ModulesDossierEnregistreurs.h"
+#include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -528,6 +532,90 @@ TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
     EXPECT_FALSE(existe(premier));
     EXPECT_TRUE(existe(dernier));
     mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dernier).toUtf8().constData());
+    mysql_close(brut);
+}
+
+// ---- The dossiers server behind the remote data service ----
+
+// The dossiers server is the remote data service (its loopback stand-in keeping its store on the
+// private MariaDB): the drop statements go through the web-service engine, encrypted with the
+// key of the run's "/UUID=", and the service runs them on its server.
+class KWEDossierServiceWeb : public KWEDossierMariaDB {
+protected:
+    void TearDown() override
+    {
+        FPair.reset();
+        TInterfaceServiceDonnees::AfficherErreur = nullptr;
+        TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+    }
+    // The stand-in on a schema of its own; false when the server refuses it.
+    bool DemarrerPair(const kwetest::TServeurMariaDB& Serveur)
+    {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(v);
+        EnregistrerMoteurWebService();
+        TInterfaceServiceDonnees::AfficherErreur = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::AfficherAvertissement = [this](const QString& t) { FErreursService << t; };
+        FPair = std::make_unique<kwetest::PairServiceDonnees>(QStringLiteral("ABCDEFGHIJKLMNOP"),
+                                                              QStringLiteral("!Qv_Hastre_$8461"));
+        QString erreur;
+        const bool ok = FPair->UtiliserMariaDB(Serveur.Hote, Serveur.Port, Serveur.Utilisateur, Serveur.MotDePasse,
+                                               QStringLiteral("kwe_pair_dossiers_") + Suffixe(), erreur);
+        EXPECT_TRUE(ok) << erreur.toStdString();
+        KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNOP-0001"));
+        ParametrageCommun().AdrSrvDossiers = FPair->Url();
+        return ok;
+    }
+    std::unique_ptr<kwetest::PairServiceDonnees> FPair;
+    QStringList FErreursService;
+};
+
+TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+    kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur, c, kwebases::DescriptionComptaDossier(), cc);
+    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
+    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    DefinirApplisEnCours(TAppli{aPaie});
+    ASSERT_TRUE(DemarrerPair(serveur));
+    ASSERT_EQ(TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers), tmkWebService);
+
+    MYSQL* brut = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
+    auto schema = [](const QString& Code, const char* Annee) {
+        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
+    };
+    const QStringList supprimes{schema(CodeAB(), "2023"), schema(CodeAB(), "2024")};
+    const QStringList gardes{schema(CodeABC(), "2024"), schema(CodeA_B(), "2024")};
+    for (const QString& s : supprimes + gardes)
+        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
+            << mysql_error(brut);
+    auto existe = [brut](const QString& s) { return mysql_select_db(brut, s.toUtf8().constData()) == 0; };
+
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
+    QStringList attendues;
+    // The engine sends each statement without its final semicolon.
+    for (const QString& s : supprimes) {
+        QString r = KWEDossier::RequeteSuppressionSchema(s);
+        if (r.endsWith(QLatin1Char(';')))
+            r.chop(1);
+        attendues << r;
+    }
+    // In the order the server lists the schemas.
+    QStringList envoyees = FPair->Instructions();
+    envoyees.sort();
+    EXPECT_EQ(envoyees, attendues);
+    for (const QString& s : supprimes)
+        EXPECT_FALSE(existe(s)) << s.toStdString();
+    for (const QString& s : gardes)
+        EXPECT_TRUE(existe(s)) << s.toStdString();
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
+    for (const QString& s : supprimes + gardes)
+        mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
     mysql_close(brut);
 }
 
