@@ -5,11 +5,14 @@
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
@@ -544,9 +547,27 @@ class KWEDossierServiceWeb : public KWEDossierMariaDB {
 protected:
     void TearDown() override
     {
+        FBasesPair.clear();
+        if (FCouchesDemarrees) {
+            LibererDataModuleBDDCommun();
+            TKWEEtatDAL::Instance().Arreter();
+        }
         FPair.reset();
         TInterfaceServiceDonnees::AfficherErreur = nullptr;
         TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+    }
+    // Binds Base to the stand-in's database NomBase with the run's key, and connects it.
+    void LierAuPair(TKWEDataBase& Base, const QString& NomBase)
+    {
+        Base.CreerMoteur(tmkWebService);
+        TParametresMoteur p;
+        p.Url = FPair->Url();
+        p.NomBaseDeDonnees = NomBase;
+        Base.Moteur()->Configurer(p);
+        auto* ws = dynamic_cast<TKWEMoteurWebService*>(Base.Moteur());
+        ASSERT_NE(ws, nullptr);
+        ws->SetCleEncryptage(CleServiceDonneesSelonUUID());
+        Base.SetConnected(true);
     }
     // The stand-in on a schema of its own; false when the server refuses it.
     bool DemarrerPair(const kwetest::TServeurMariaDB& Serveur)
@@ -568,6 +589,8 @@ protected:
     }
     std::unique_ptr<kwetest::PairServiceDonnees> FPair;
     QStringList FErreursService;
+    bool FCouchesDemarrees = false;
+    std::vector<std::unique_ptr<TKWEDataBase>> FBasesPair;
 };
 
 TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
@@ -617,6 +640,58 @@ TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
     for (const QString& s : supprimes + gardes)
         mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
     mysql_close(brut);
+}
+
+// With the commons on the data service (over MySQL) and the dossiers server a MySQL server, the
+// accounting schema of the dossier the bases were copied from is detached on that server; a
+// dossier whose base the service does not hold is left alone.
+TEST_F(KWEDossierServiceWeb, ReinitialiserDuParCabDosVideLaLiaisonSurLeServeurDeDossiers)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    FCouchesDemarrees = true;
+    ParametrageCommun().RepCommun = rep.filePath(QStringLiteral("Commun"));
+    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
+    DefinirApplisEnCours(TAppli{aCompta});
+    ASSERT_TRUE(DemarrerPair(serveur));
+    const QString codeE = QStringLiteral("Q") + Suffixe() + QStringLiteral("E"),
+                  codeAutre = QStringLiteral("Q") + Suffixe() + QStringLiteral("F");
+    FPair->Executer(QStringLiteral("CREATE TABLE DOSSIER (CAB_CODE VARCHAR(10), DOS_CODE VARCHAR(20), DOS_MDP VARCHAR(50))"));
+    for (const QString& code : {codeE, codeAutre})
+        FPair->Executer(QStringLiteral("INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_MDP) VALUES ('01', '%1', '')").arg(code));
+    LierAuPair(*DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("prod_commun"));
+    // The service holds E's accounting base (it has served it).
+    FBasesPair.push_back(std::make_unique<TKWEDataBase>());
+    LierAuPair(*FBasesPair.back(), QStringLiteral("compta_") + codeE);
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    auto schema = [](const QString& Code) {
+        kwebases::TDescriptionBase d;
+        d.Nom = QStringLiteral("D_COMPTA");
+        d.Schema = QStringLiteral("compta_") + Code.toLower();
+        d.Tables = {{QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("the detaching of copied bases"), QString(),
+                     QStringLiteral("PAR_CABDOS:T50")}};
+        d.Lignes = {{QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
+        return d;
+    };
+    const kwebases::TBaseConstruite baseE(schema(codeE), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur),
+        baseAutre(schema(codeAutre), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur);
+    auto liaison = [](const kwebases::TBaseConstruite& Base) {
+        auto lue = Base.Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS_SERVEUR"));
+        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM PARAMETRE_COMPTA"));
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString();
+    };
+
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), codeE, QStringLiteral("01"),
+                                                     QStringLiteral("D9")));
+    EXPECT_EQ(liaison(baseE), QString());
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), codeAutre,
+                                                      QStringLiteral("01"), QStringLiteral("D9")));
+    EXPECT_EQ(liaison(baseAutre), QStringLiteral("ancien-dossier"));
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
 }
 
 }   // namespace
