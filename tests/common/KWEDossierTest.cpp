@@ -464,52 +464,84 @@ protected:
     static QString CodeAB() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("AB"); }
     static QString CodeABC() { return CodeAB() + QStringLiteral("C"); }
     static QString CodeA_B() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("A_B"); }
+    // The payroll schema of a dossier's year, as the server names it.
+    static QString SchemaPaieDossier(const QString& Code, const char* Annee)
+    {
+        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
+    }
+    void TearDown() override
+    {
+        if (!FBrut)
+            return;
+        for (const QString& s : FSchemasCrees)
+            mysql_query(FBrut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
+        mysql_close(FBrut);
+    }
+    // The common bases on the server with the three dossiers (payroll), their folders in Rep,
+    // payroll running.
+    static std::unique_ptr<kwebases::TBasesCommunesOuvertes> OuvrirBasesTroisDossiers(const kwetest::TServeurMariaDB& Serveur,
+                                                                                      const QTemporaryDir& Rep)
+    {
+        kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+        kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
+        auto bases = std::make_unique<kwebases::TBasesCommunesOuvertes>(kwebases::TMoteurBase::MariaDB, Serveur, c,
+                                                                        kwebases::DescriptionComptaDossier(), cc);
+        ParametrageCommun().RepPaie = Rep.filePath(QStringLiteral("Paie"));
+        ParametrageCommun().RepCompta = Rep.filePath(QStringLiteral("Compta"));
+        DefinirApplisEnCours(TAppli{aPaie});
+        return bases;
+    }
+    // Creates the schemas through a connection of the test's own (they are dropped after the test).
+    void CreerSchemas(const kwetest::TServeurMariaDB& Serveur, const QStringList& Schemas)
+    {
+        if (!FBrut) {
+            FBrut = mysql_init(nullptr);
+            ASSERT_TRUE(mysql_real_connect(FBrut, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
+                                           Serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(Serveur.Port), nullptr,
+                                           0))
+                << mysql_error(FBrut);
+        }
+        for (const QString& s : Schemas) {
+            FSchemasCrees << s;
+            ASSERT_EQ(mysql_query(FBrut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
+                << mysql_error(FBrut);
+        }
+    }
+    bool SchemaExiste(const QString& Schema) const
+    {
+        mysql_query(FBrut, QStringLiteral("SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                               .arg(Schema)
+                               .toUtf8()
+                               .constData());
+        MYSQL_RES* r = mysql_store_result(FBrut);
+        const bool trouve = r && mysql_num_rows(r) == 1;
+        mysql_free_result(r);
+        return trouve;
+    }
+    MYSQL* FBrut = nullptr;
+    QStringList FSchemasCrees;
 };
 
 TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
 {
     KWE_EXIGER_MARIADB(serveur);
     QTemporaryDir rep;
-    kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
-    kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
-    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur, c, kwebases::DescriptionComptaDossier(), cc);
-    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
-    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
     ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
     DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    DefinirApplisEnCours(TAppli{aPaie});
-
-    MYSQL* brut = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
-                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
-    auto schema = [](const QString& Code, const char* Annee) {
-        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
-    };
-    const QStringList supprimes{schema(CodeAB(), "2023"), schema(CodeAB(), "2024")};
-    const QStringList gardes{schema(CodeABC(), "2024"), schema(CodeA_B(), "2024"), schema(CodeAB(), "2024_old")};
-    for (const QString& s : supprimes + gardes)
-        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
-            << mysql_error(brut);
-    auto existe = [brut](const QString& s) {
-        mysql_query(brut, QStringLiteral("SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
-                              .arg(s)
-                              .toUtf8()
-                              .constData());
-        MYSQL_RES* r = mysql_store_result(brut);
-        const bool trouve = r && mysql_num_rows(r) == 1;
-        mysql_free_result(r);
-        return trouve;
-    };
+    const QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
+    const QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024"),
+                             SchemaPaieDossier(CodeAB(), "2024_old")};
+    CreerSchemas(serveur, supprimes + gardes);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
     for (const QString& s : supprimes)
-        EXPECT_FALSE(existe(s)) << s.toStdString();
+        EXPECT_FALSE(SchemaExiste(s)) << s.toStdString();
     for (const QString& s : gardes)
-        EXPECT_TRUE(existe(s)) << s.toStdString();
+        EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
     EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeABC()), QStringLiteral("P"));
-    for (const QString& s : supprimes + gardes)
-        mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
-    mysql_close(brut);
 }
 
 // The statements go one by one: the first failure raises and the next ones are not sent.
@@ -519,23 +551,15 @@ TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
     kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
     ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
     DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    MYSQL* brut = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
-                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
-    const QString premier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2021"),
-                  dernier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2022");
-    for (const QString& s : {premier, dernier})
-        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0);
+    const QString premier = SchemaPaieDossier(CodeAB(), "2021"), dernier = SchemaPaieDossier(CodeAB(), "2022");
+    CreerSchemas(serveur, {premier, dernier});
+    if (HasFatalFailure())
+        return;
     EXPECT_ANY_THROW(KWEDossier::ExecuterRequetesServeurDossiers(
         {KWEDossier::RequeteSuppressionSchema(premier), QStringLiteral("DROP DATABASE `pas-de-schema-%1`;").arg(Suffixe()),
          KWEDossier::RequeteSuppressionSchema(dernier)}));
-    auto existe = [brut](const QString& s) {
-        return mysql_select_db(brut, s.toUtf8().constData()) == 0;
-    };
-    EXPECT_FALSE(existe(premier));
-    EXPECT_TRUE(existe(dernier));
-    mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dernier).toUtf8().constData());
-    mysql_close(brut);
+    EXPECT_FALSE(SchemaExiste(premier));
+    EXPECT_TRUE(SchemaExiste(dernier));
 }
 
 // ---- The dossiers server behind the remote data service ----
@@ -547,6 +571,7 @@ class KWEDossierServiceWeb : public KWEDossierMariaDB {
 protected:
     void TearDown() override
     {
+        KWEDossierMariaDB::TearDown();
         FBasesPair.clear();
         if (FCouchesDemarrees) {
             LibererDataModuleBDDCommun();
@@ -597,27 +622,14 @@ TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
 {
     KWE_EXIGER_MARIADB(serveur);
     QTemporaryDir rep;
-    kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
-    kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
-    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur, c, kwebases::DescriptionComptaDossier(), cc);
-    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
-    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
-    DefinirApplisEnCours(TAppli{aPaie});
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
     ASSERT_TRUE(DemarrerPair(serveur));
     ASSERT_EQ(TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers), tmkWebService);
-
-    MYSQL* brut = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
-                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
-    auto schema = [](const QString& Code, const char* Annee) {
-        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
-    };
-    const QStringList supprimes{schema(CodeAB(), "2023"), schema(CodeAB(), "2024")};
-    const QStringList gardes{schema(CodeABC(), "2024"), schema(CodeA_B(), "2024")};
-    for (const QString& s : supprimes + gardes)
-        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
-            << mysql_error(brut);
-    auto existe = [brut](const QString& s) { return mysql_select_db(brut, s.toUtf8().constData()) == 0; };
+    const QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
+    const QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024")};
+    CreerSchemas(serveur, supprimes + gardes);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
     QStringList attendues;
@@ -633,13 +645,10 @@ TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
     envoyees.sort();
     EXPECT_EQ(envoyees, attendues);
     for (const QString& s : supprimes)
-        EXPECT_FALSE(existe(s)) << s.toStdString();
+        EXPECT_FALSE(SchemaExiste(s)) << s.toStdString();
     for (const QString& s : gardes)
-        EXPECT_TRUE(existe(s)) << s.toStdString();
+        EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
     EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
-    for (const QString& s : supprimes + gardes)
-        mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
-    mysql_close(brut);
 }
 
 // With the commons on the data service (over MySQL) and the dossiers server a MySQL server, the
