@@ -307,6 +307,19 @@ TEST_F(SupprimerComptaPaieDossier, UneRequeteQuiEchoueFermeQuandMeme)
     EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
 }
 
+// Payroll running without the accounting module: the check raises before anything is deleted.
+TEST_F(SupprimerComptaPaieDossier, SansModuleDeComptabiliteRienNEstSupprime)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("INSERT INTO BANQUE (CAB_CODE, DOS_CODE, BQE_CODE) VALUES (\"01\", \"P1\", 1)"));
+    DefinirModulesDonneesDossier(TModulesDonneesDossier());
+    EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), EKWEException);
+    EXPECT_EQ(FCompta.Etat(), QStringLiteral("1/1"));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("BANQUE WHERE DOS_CODE = \"P1\"")), 1);
+    EXPECT_EQ(FJournal, QStringList());
+}
+
 // A payroll dossier with a stale lock (nobody holds it): the lock is cleared, then the folder, the
 // rows of the common base and the rights go.
 TEST_F(KWEDossierBases, SupprimerUnDossierDePaieAvecUnVerrouAbandonne)
