@@ -41,6 +41,7 @@ bool NomCommencePar(const TElementRapport& e, const char* Prefixe)
 struct TEnteteEdition {
     TEtiquetteRapport *Cabinet = nullptr, *Dossier = nullptr, *Page = nullptr;
     TFormeRapport *CadreGauche = nullptr, *CadreMilieu = nullptr, *CadreDroit = nullptr;
+    TDonneeSystemeRapport* DonneeSysteme = nullptr;   // page number or date
 };
 
 TEnteteEdition TrouverEnteteEdition(const TRapport& Rapport)
@@ -57,6 +58,8 @@ TEnteteEdition TrouverEnteteEdition(const TRapport& Rapport)
                     t.Dossier = l;
                 else if (KWEChaine::RetirerEspaces(l->Texte).toUpper().trimmed() == QLatin1String("PAGE:"))
                     t.Page = l;
+            } else if (auto* d = dynamic_cast<TDonneeSystemeRapport*>(e.get())) {
+                t.DonneeSysteme = d;
             } else if (auto* f = dynamic_cast<TFormeRapport*>(e.get()); f && f->Haut <= PixelsEdition(5)) {
                 if (f->Gauche <= PixelsEdition(5))
                     t.CadreGauche = f;
@@ -68,6 +71,13 @@ TEnteteEdition TrouverEnteteEdition(const TRapport& Rapport)
         }
     }
     return t;
+}
+
+// Draws a header component last among its band's elements, over the frames it lies on.
+void AuPremierPlanEntete(TElementRapport* Element)
+{
+    if (Element && Element->Bande())
+        Element->Bande()->AuPremierPlan(Element);
 }
 
 // A name label in its frame: wrapped, the frame growing to the wrapped height when needed.
@@ -84,6 +94,7 @@ void PlacerNomEntete(TEtiquetteRapport& Libelle, TFormeRapport& Cadre, const QSt
     }
     Libelle.Gauche = Cadre.Gauche + PixelsEdition(5);
     Libelle.Largeur = Cadre.Largeur - PixelsEdition(5);
+    AuPremierPlanEntete(&Libelle);
 }
 
 }   // namespace
@@ -187,6 +198,7 @@ void TFicheBDDEdition::RemplirEntete()
         return;
     TEnteteEdition t = TrouverEnteteEdition(*rapport);
     if (t.Cabinet && t.CadreGauche) {
+        AuPremierPlanEntete(t.CadreGauche);
         t.CadreGauche->Haut = 0;
         t.CadreGauche->Hauteur = PixelsEdition(33);
         t.CadreGauche->Largeur = std::max(t.CadreGauche->Largeur, PixelsEdition(300));
@@ -197,9 +209,13 @@ void TFicheBDDEdition::RemplirEntete()
         t.CadreDroit->Hauteur = PixelsEdition(33);
         if (t.CadreGauche)
             t.CadreDroit->Hauteur = std::max(t.CadreDroit->Hauteur, t.CadreGauche->Hauteur);
+        AuPremierPlanEntete(t.CadreDroit);
     }
-    if (t.Page)
+    if (t.Page) {
         t.Page->AutoEtirer = true;
+        AuPremierPlanEntete(t.Page);
+    }
+    AuPremierPlanEntete(t.DonneeSysteme);
     if (t.CadreMilieu) {
         t.CadreMilieu->Haut = 0;
         t.CadreMilieu->Hauteur = PixelsEdition(33);
@@ -209,6 +225,7 @@ void TFicheBDDEdition::RemplirEntete()
                 t.CadreMilieu->Largeur = t.CadreDroit->Gauche - t.CadreMilieu->Gauche - PixelsEdition(5);
         }
         if (t.Dossier) {
+            AuPremierPlanEntete(t.CadreMilieu);
             PlacerNomEntete(*t.Dossier, *t.CadreMilieu, NomDossierEnCours());
             if (t.CadreGauche)
                 t.CadreMilieu->Hauteur = std::max(t.CadreMilieu->Hauteur, t.CadreGauche->Hauteur);

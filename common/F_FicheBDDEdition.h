@@ -52,7 +52,9 @@ public:
     void DeclarerEdition(std::shared_ptr<TRapport> Rapport);
 
     // Fills and lays out the page header: firm name in the left frame, dossier name in the middle
-    // one, the frames as tall as the tallest wrapped name.
+    // one, the frames as tall as the tallest wrapped name. The frames, then the names, the page
+    // label and the page's system data are brought to the front of their band, so that the texts
+    // are drawn over the frames.
     void RemplirEntete();
     // The width (mm) of the text on one line in the font (Largeur 0), or the height of the text
     // wrapped to Largeur mm.

@@ -4,6 +4,7 @@
 #include "common/U_Utilisateur.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
@@ -15,6 +16,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWEGestionBdd.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Bdd.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <type_traits>
 
 namespace kwedossier_detail {
 
@@ -178,6 +182,43 @@ bool ViderParCabDosFichierKWEDossier(const QString& Fichier, const QString& Stru
     }
 }
 
+// While payroll runs, the firm's common accounting base is not kept open: the accounting data
+// module opens it for the work on DB_C_COMPTA and closes it afterwards, also when the work raises
+// (a failing close is raised in turn). Other programs find it open. Payroll running without a
+// registered accounting module raises instead of reading a base that nothing has bound.
+template <typename TTravail>
+auto AvecCommunComptaKWEDossier(const QString& Fonction, TTravail Travail) -> decltype(Travail())
+{
+    if (!ApplisEnCours().Contient(aPaie))
+        return Travail();
+    TModuleDonneesComptaDossier* module = ModulesDonneesDossier().Compta;
+    if (!module)
+        throw EKWEException(KClasseKWEDossier + Fonction,
+                            QStringLiteral("Le module de données de la comptabilité n'est pas disponible : la base "
+                                           "commune de la comptabilité ne peut pas être ouverte"),
+                            0);
+    module->OuvrirCommun(true);
+    try {
+        if constexpr (std::is_void_v<decltype(Travail())>) {
+            Travail();
+            module->FermerCommun();
+        } else {
+            auto r = Travail();
+            module->FermerCommun();
+            return r;
+        }
+    } catch (...) {
+        module->FermerCommun();
+        throw;
+    }
+}
+
+// Runs Sql on DB_C_COMPTA with the common accounting base opened around it.
+void ExecuterSurComptaCabinetKWEDossier(const QString& Fonction, const QString& Sql)
+{
+    AvecCommunComptaKWEDossier(Fonction, [&Sql] { KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), Sql); });
+}
+
 }   // namespace kwedossier_detail
 
 using namespace kwedossier_detail;
@@ -251,10 +292,12 @@ bool KWEDossier::EstCodeDossierCabinetComptable(const QString& CodeCab, const QS
 {
     if (!PossedeCompta(CodeCab, CodeDos))
         return false;
-    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
-                                  QStringLiteral("SELECT CAB_DOS_CODE FROM CABINET_PARAMETRE WHERE (CAB_CODE = %1)")
-                                      .arg(LitteralKWEDossier(CodeCab)));
-    return !q->Eof() && q->FieldByName(QStringLiteral("CAB_DOS_CODE"))->AsString() == CodeDos;
+    return AvecCommunComptaKWEDossier(QStringLiteral(".EstCodeDossierCabinetComptable()"), [&CodeCab, &CodeDos] {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
+                                      QStringLiteral("SELECT CAB_DOS_CODE FROM CABINET_PARAMETRE WHERE (CAB_CODE = %1)")
+                                          .arg(LitteralKWEDossier(CodeCab)));
+        return !q->Eof() && q->FieldByName(QStringLiteral("CAB_DOS_CODE"))->AsString() == CodeDos;
+    });
 }
 
 // ---- Keeping DOS_APPLI in line ----
@@ -447,8 +490,9 @@ TKWEEtatSupprDossier KWEDossier::Supprimer(const QString& CodeCab, const QString
     const QString condition = ConditionKWEDossier(CodeCab, CodeDos);
     KWEBdd::ExecuterSQL(KBaseCommunKWEDossier, QStringLiteral("DELETE * FROM BANQUE WHERE ") + condition);
     if (applis.Contient(aCompta)) {
-        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("DELETE * FROM KWE_BANQUE WHERE ") + condition);
-        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("DELETE * FROM MODULE_DECLARATIF_TVA WHERE ") + condition);
+        ExecuterSurComptaCabinetKWEDossier(QStringLiteral(".Supprimer()"), QStringLiteral("DELETE * FROM KWE_BANQUE WHERE ") + condition);
+        ExecuterSurComptaCabinetKWEDossier(QStringLiteral(".Supprimer()"),
+                                           QStringLiteral("DELETE * FROM MODULE_DECLARATIF_TVA WHERE ") + condition);
     }
     for (QChar c : chaine)
         SupprimerFichiersAppliKWEDossier(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
@@ -555,9 +599,14 @@ void KWEDossier::ExecuterRequetesServeurDossiers(const QStringList& Requetes)
     // with the system account.
     const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
     std::unique_ptr<TKWEDataBase> base;
-    if (TypeMoteurSelonChemin(serveur) == tmkWebService)
-        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), true);
-    else {
+    if (TypeMoteurSelonChemin(serveur) == tmkWebService) {
+        // The service's engine needs the run's connection key before it sends anything.
+        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), false);
+        const QString cle = CleServiceDonneesSelonUUID();
+        if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur()); ws && !cle.isEmpty())
+            ws->SetCleEncryptage(cle);
+        base->SetConnected(true);
+    } else {
         const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
         bool numerique = false;
         port.toInt(&numerique);

@@ -52,7 +52,9 @@ public:
     static bool PossedeCompta();
     static bool PossedePaie();
     // The dossier has accounting and is the firm's own bookkeeping dossier (CAB_DOS_CODE of the
-    // firm's CABINET_PARAMETRE row in DB_C_COMPTA).
+    // firm's CABINET_PARAMETRE row in DB_C_COMPTA). While payroll runs, the registered accounting
+    // data module opens its common base for the reading and closes it after; EKWEException when
+    // payroll runs and no accounting module is registered.
     static bool EstCodeDossierCabinetComptable(const QString& CodeCab, const QString& CodeDos);
 
     // ---- Keeping DOS_APPLI in line with the folders ----
@@ -77,7 +79,9 @@ public:
     // other process holds it. Always true unless the commons are local files.
     static bool VerifierVerrousJet(const QString& CodeCab, const QString& CodeDos, TListeAppli Appli);
     // Deletes the dossier (checks first: any answer but aesdOk deletes nothing). EKWEException
-    // "Dossier "X" non trouvé !" without its row.
+    // "Dossier "X" non trouvé !" without its row. The firm's accounting rows of the dossier are
+    // deleted one statement at a time, each within its own opening of the common accounting base
+    // while payroll runs (as EstCodeDossierCabinetComptable).
     static TKWEEtatSupprDossier Supprimer(const QString& CodeCab, const QString& CodeDos);
     // Deletes one application's files and server schemas; the dossier itself when it is its only
     // application.

@@ -17,6 +17,11 @@ public:
                                bool LeverErreurSiPasOuvert, bool VerifierReparerCompacterSiBesoin) = 0;
     // Closes them; AvecAvancement feeds the progress board.
     virtual void FermerDossier(bool AvecAvancement) = 0;
+    // Opens the firm's common accounting base DB_C_COMPTA for a program that does not keep it
+    // open (payroll); GestionAttente shows the waiting window. Raises when it cannot be opened.
+    virtual void OuvrirCommun(bool GestionAttente) = 0;
+    // Closes what OuvrirCommun opened.
+    virtual void FermerCommun() = 0;
 };
 
 // The fixed-asset and review-guide data modules: one base each, opened once accounting is open.

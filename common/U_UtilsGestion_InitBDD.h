@@ -50,6 +50,10 @@ void RepertoireAppDataAppli(bool Creer, QString& Rep);
 
 // ---- Binding a logical base to its engine (U_UtilsGestion_InitBDD_Liaison.cpp) ----
 
+// The connection key of the remote data service's engine: the first 16 characters of "/UUID="
+// when it holds 16 or more; empty otherwise (the engine then has no key and refuses to send).
+QString CleServiceDonneesSelonUUID();
+
 // Binds Base to the store of Fichier and opens it: engine from the alias (the file name without
 // extension) and the server addresses, per-user copy of a reference base, engine settings,
 // stored version, structure and script update when MettreAJour, opening and structure check.

@@ -112,15 +112,6 @@ bool CopieTenueLiaison(const QString& Chemin)
     return !essai.Prendre(TJetVerrou::FichierVerrou(Chemin), true);
 }
 
-// The value of "/UUID=" when it gives an encryption key (16 characters or more): its first 16.
-QString CleUuidLiaison()
-{
-    if (!KWEParametre::Existe(QStringLiteral("/UUID=")))
-        return QString();
-    const QString uuid = KWEParametre::Lire(QStringLiteral("/UUID"));
-    return uuid.size() >= 16 ? uuid.left(16) : QString();
-}
-
 // host[:port]: the host, and the port when the rest reads as an integer.
 void AppliquerServeurMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Serveur)
 {
@@ -295,6 +286,14 @@ void MettreAJourScriptLiaison(TKWEDataBase* Base, const QString& Fichier, int Ve
 
 }   // namespace
 
+QString CleServiceDonneesSelonUUID()
+{
+    if (!KWEParametre::Existe(QStringLiteral("/UUID=")))
+        return QString();
+    const QString uuid = KWEParametre::Lire(QStringLiteral("/UUID"));
+    return uuid.size() >= 16 ? uuid.left(16) : QString();
+}
+
 TConnexionAccesEntreprise DefinirConnexionAccesEntreprise(TConnexionAccesEntreprise Connexion)
 {
     return std::exchange(ConnexionAccesEntrepriseLiaison(), std::move(Connexion));
@@ -432,7 +431,7 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
                 }
                 ws->SetUrl(p.AdrSrvDonnees);
             }
-            const QString cle = CleUuidLiaison();
+            const QString cle = CleServiceDonneesSelonUUID();
             if (!cle.isEmpty())
                 ws->SetCleEncryptage(cle);
         } else {
@@ -516,7 +515,7 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
             auto* ws = dynamic_cast<TKWEMoteurWebService*>(Base->Moteur());
             ws->SetUrl(p.AdrSrvDonnees);
             ws->SetNomBaseDeDonnees(nom);
-            const QString cle = CleUuidLiaison();
+            const QString cle = CleServiceDonneesSelonUUID();
             if (!cle.isEmpty())
                 ws->SetCleEncryptage(cle);
         }

@@ -220,6 +220,16 @@ void TBande::Adopter(std::unique_ptr<TElementRapport> element)
     FElements.push_back(std::move(element));
 }
 
+bool TBande::AuPremierPlan(const TElementRapport* element)
+{
+    const auto it = std::find_if(FElements.begin(), FElements.end(),
+                                 [element](const std::unique_ptr<TElementRapport>& e) { return e.get() == element; });
+    if (it == FElements.end())
+        return false;
+    std::rotate(it, it + 1, FElements.end());
+    return true;
+}
+
 // ---- Report ----
 
 TRapport::TRapport() = default;

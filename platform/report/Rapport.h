@@ -204,6 +204,9 @@ public:
     }
     void Adopter(std::unique_ptr<TElementRapport> element);
     const std::vector<std::unique_ptr<TElementRapport>>& Elements() const { return FElements; }
+    // Brings one of the band's elements to the front: it is drawn last among the band's elements,
+    // over those it overlaps. False (nothing moves) when the band does not own it.
+    bool AuPremierPlan(const TElementRapport* element);
 
 private:
     friend class TMiseEnPage;

@@ -10,6 +10,7 @@
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,5 +180,43 @@ TEST_F(ChampsSystemeBases, ValeurChampSystemePrendLaMonnaieDeLExercice)
     EXPECT_EQ(ValeurChampSysteme(QStringLiteral("NOM_DOSSIER")), QStringLiteral("SARL BETA"));
     EXPECT_EQ(ValeurChampSysteme(QStringLiteral("Nom_Dossier")), QStringLiteral("#REF"));
 }
+
+// The clock fields: the value reads in its stated format and lies between the clock read just
+// before and just after the evaluation (each reading cut to what the format shows).
+struct CasHorlogeChampSysteme {
+    const char* Nom;
+    QString Code;
+    QString Format;   // as QDateTime reads it
+};
+KWE_CAS_NOMME(CasHorlogeChampSysteme, Nom)
+
+class HorlogeChampSysteme : public ChampsSystemeBases, public ::testing::WithParamInterface<CasHorlogeChampSysteme> {};
+
+TEST_P(HorlogeChampSysteme, DonneLHeureDeLEvaluationDansSonFormat)
+{
+    const CasHorlogeChampSysteme& c = GetParam();
+    Ouvrir(KD1Champs);
+    auto projeter = [&c](const QDateTime& Moment) {
+        return QDateTime::fromString(Moment.toString(c.Format), c.Format);
+    };
+    const QDateTime avant = QDateTime::currentDateTime();
+    const QString valeur = Evaluer(c.Code, KEurosChamps);
+    const QDateTime apres = QDateTime::currentDateTime();
+    const QDateTime lue = QDateTime::fromString(valeur, c.Format);
+    ASSERT_TRUE(lue.isValid()) << valeur.toStdString();
+    EXPECT_EQ(valeur.size(), c.Format.size()) << valeur.toStdString();
+    if (projeter(apres) < projeter(avant))
+        GTEST_SKIP() << "the clock went past midnight during the evaluation";
+    EXPECT_LE(projeter(avant), lue) << valeur.toStdString();
+    EXPECT_LE(lue, projeter(apres)) << valeur.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChampsSysteme, HorlogeChampSysteme,
+    ::testing::Values(CasHorlogeChampSysteme{"date", QStringLiteral("DATE"), QStringLiteral("dd/MM/yyyy")},
+                      CasHorlogeChampSysteme{"heure", QStringLiteral("HEURE"), QStringLiteral("hh:mm:ss")},
+                      CasHorlogeChampSysteme{"date_heure", QStringLiteral("DATE_HEURE"),
+                                             QStringLiteral("dd/MM/yyyy - hh:mm:ss")}),
+    kwetest::NomDuCas());
 
 }   // namespace

@@ -12,6 +12,7 @@
 #include "printing/apercu/F_PrevisuGen.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/BasesCommunes_Descriptions.h"
+#include "tests/fixtures/PixelsPage.h"
 #include "tests/fixtures/ProgrammeEnregistreur.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -367,6 +368,58 @@ TEST_F(FicheBDDEditionDossierTest, EnteteAvecUnLongNomDeCabinetGrandirLesCadres)
     QDir().mkpath(kwetest::OutputDir() + QStringLiteral("/edition"));
     ASSERT_TRUE(image.save(sortie));
     EXPECT_EQ(QImage(sortie).size(), taille.toSize());
+}
+
+// A header designed with its frames added after the texts (filled, so that they would hide
+// them): the frames, then the names, the page label and the page number come to the front in
+// that order; the title, not part of the header, keeps its place; each frame shows its texts.
+TEST_F(FicheBDDEditionDossierTest, EnteteDessineLesTextesSurLesCadres)
+{
+    Ouvrir();
+    auto rapport = std::make_shared<TRapport>();
+    TBande* haut = rapport->AjouterBande(TTypeBandeRapport::HautDePage, QStringLiteral("QRBandEntete"));
+    haut->Hauteur = 25;
+    auto* cabinet = haut->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelNomCabinet"));
+    auto* dossier = haut->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelNomDossier"));
+    auto* page = haut->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelPage"));
+    page->Texte = QStringLiteral("Page :");
+    page->Gauche = 167;
+    page->Largeur = 12;
+    auto* numero = haut->Ajouter<TDonneeSystemeRapport>(QStringLiteral("QRSysDataPage"));
+    numero->Donnee = TDonneeSystemeRapport::TDonnee::NumeroPage;
+    numero->Gauche = 180;
+    numero->Largeur = 8;
+    const QColor jaune(255, 255, 0), cyan(0, 255, 255), magenta(255, 0, 255);
+    auto cadre = [&](const QString& Nom, double Gauche, double Largeur, const QColor& Couleur) {
+        auto* f = haut->Ajouter<TFormeRapport>(Nom);
+        f->Gauche = Gauche;
+        f->Largeur = Largeur;
+        f->Hauteur = 8.7;
+        f->Couleur = Couleur;
+        f->CouleurFond = Couleur;
+        return f;
+    };
+    TFormeRapport* gauche = cadre(QStringLiteral("QRShapeGauche"), 0, 60, jaune);
+    TFormeRapport* milieu = cadre(QStringLiteral("QRShapeMilieu"), 30, 50, cyan);
+    TFormeRapport* droit = cadre(QStringLiteral("QRShapeDroit"), 165, 25, magenta);
+    auto* titre = haut->Ajouter<TEtiquetteRapport>(QStringLiteral("QRLabelTitre"));
+    titre->Texte = QStringLiteral("Balance");
+    titre->Haut = 15;
+    TFicheBDDEdition fiche;
+    fiche.DeclarerEdition(rapport);
+
+    std::vector<const TElementRapport*> ordre;
+    for (const auto& e : haut->Elements())
+        ordre.push_back(e.get());
+    EXPECT_EQ(ordre, (std::vector<const TElementRapport*>{titre, gauche, cabinet, droit, page, numero, milieu, dossier}));
+
+    rapport->Prepare();
+    ASSERT_EQ(rapport->Pages().NombrePages(), 1);
+    const QImage image = kwetest::ImagePageEnregistree(rapport->Pages().Pages[0], rapport->Pages().TaillePoints(), 2);
+    QDir().mkpath(kwetest::OutputDir() + QStringLiteral("/edition"));
+    EXPECT_TRUE(image.save(kwetest::OutputDir() + QStringLiteral("/edition/entete_textes_sur_cadres.png")));
+    for (const QColor& c : {jaune, cyan, magenta})
+        EXPECT_GT(kwetest::PixelsSombresSurCouleur(image, c), 50) << c.name().toStdString();
 }
 
 }   // namespace

@@ -5,12 +5,21 @@
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
+#include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "platform/jet/JetVerrou.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
+#include "tests/fixtures/ModulesDossierEnregistreurs.h"
+#include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -116,6 +125,7 @@ protected:
         ParametrageCommun().RepCompta = FRep.filePath(QStringLiteral("Compta"));
         ParametrageCommun().RepPaie = FRep.filePath(QStringLiteral("Paie"));
         DefinirApplisEnCours(TAppli{aPaie});
+        DefinirModulesDonneesDossier({&FCompta, nullptr, nullptr, nullptr});
     }
     static void Fonctions(const QStringList& Codes)
     {
@@ -140,6 +150,8 @@ protected:
     }
 
     QTemporaryDir FRep;
+    QStringList FJournal;
+    kwetest::TComptaDossierEnregistreur FCompta{FJournal};
     kwebases::TBasesCommunesOuvertes FBases{kwebases::TMoteurBase::Jet, std::nullopt, CommunSuppression(),
                                             kwebases::DescriptionComptaDossier(), ComptaCabinetSuppression()};
 };
@@ -205,6 +217,107 @@ TEST_F(KWEDossierBases, UnePublicationSurLeWebBloqueLaSuppression)
               aesdErrDosPubCompta);
     EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("D1")), aesdErrDosPubCompta);
     EXPECT_EQ(Compter(QStringLiteral("DB_C_COMPTA"), QStringLiteral("KWE_BANQUE")), 1);
+}
+
+// The firm's common accounting base is opened by the accounting module around the reading of the
+// firm's own dossier only while payroll runs; payroll without that module raises.
+struct CasCommunComptaDossier {
+    const char* Nom;
+    TAppli EnCours;
+    bool AvecModule;
+    bool Leve;
+};
+KWE_CAS_NOMME(CasCommunComptaDossier, Nom)
+
+class CommunComptaDossier : public KWEDossierBases, public ::testing::WithParamInterface<CasCommunComptaDossier> {};
+
+TEST_P(CommunComptaDossier, SOuvreAutourDeLaLectureQuandLaPaieTourne)
+{
+    const CasCommunComptaDossier& c = GetParam();
+    DefinirApplisEnCours(c.EnCours);
+    if (!c.AvecModule)
+        DefinirModulesDonneesDossier(TModulesDonneesDossier());
+    const QStringList autour = c.EnCours.Contient(aPaie) && c.AvecModule
+                                   ? QStringList{QStringLiteral("Compta.OuvrirCommun attente"), QStringLiteral("Compta.FermerCommun")}
+                                   : QStringList();
+    // P1 has no accounting: nothing is read nor opened.
+    EXPECT_FALSE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("P1")));
+    EXPECT_EQ(FJournal, QStringList());
+    if (c.Leve) {
+        EXPECT_THROW(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D2")), EKWEException);
+        EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDossier(QStringLiteral("01"), QStringLiteral("P1")), aesdOk);
+    } else {
+        EXPECT_TRUE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D2")));
+        EXPECT_FALSE(KWEDossier::EstCodeDossierCabinetComptable(QStringLiteral("01"), QStringLiteral("D1")));
+        EXPECT_EQ(FJournal, autour + autour);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWEDossier, CommunComptaDossier,
+    ::testing::Values(CasCommunComptaDossier{"paie", TAppli{aPaie}, true, false},
+                      CasCommunComptaDossier{"compta_et_paie", TAppli{aCompta, aPaie}, true, false},
+                      CasCommunComptaDossier{"compta", TAppli{aCompta}, true, false},
+                      CasCommunComptaDossier{"compta_sans_module", TAppli{aCompta}, false, false},
+                      CasCommunComptaDossier{"paie_sans_module", TAppli{aPaie}, false, true}),
+    kwetest::NomDuCas());
+
+// Deleting an accounting dossier while payroll runs: the common accounting base is opened and
+// closed around the check and around each of the two statements on it, in that order; a
+// statement that raises still closes it.
+class SupprimerComptaPaieDossier : public KWEDossierBases {
+protected:
+    void SetUp() override
+    {
+        KWEDossierBases::SetUp();
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"C\" WHERE DOS_CODE = \"P1\""));
+        for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
+            KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"),
+                                QStringLiteral("INSERT INTO %1 (CAB_CODE, DOS_CODE) VALUES (\"01\", \"P1\")").arg(QLatin1String(t)));
+        FCompta.Etat = [] {
+            QStringList lignes;
+            for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
+                lignes << QString::number(Compter(QStringLiteral("DB_C_COMPTA"),
+                                                  QLatin1String(t) + QStringLiteral(" WHERE DOS_CODE = \"P1\"")));
+            return lignes.join(QLatin1Char('/'));
+        };
+    }
+    static QString OuvertureCompta(const char* Etat) { return QStringLiteral("Compta.OuvrirCommun attente ") + QLatin1String(Etat); }
+    static QString FermetureCompta(const char* Etat) { return QStringLiteral("Compta.FermerCommun ") + QLatin1String(Etat); }
+};
+
+TEST_F(SupprimerComptaPaieDossier, LaBaseCommuneDeLaComptaEntoureChaqueRequete)
+{
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), aesdOk);
+    EXPECT_EQ(FJournal, (QStringList{OuvertureCompta("1/1"), FermetureCompta("1/1"),     // the firm's own dossier
+                                     OuvertureCompta("1/1"), FermetureCompta("0/1"),     // KWE_BANQUE
+                                     OuvertureCompta("0/1"), FermetureCompta("0/0")}));  // MODULE_DECLARATIF_TVA
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 0);
+}
+
+TEST_F(SupprimerComptaPaieDossier, UneRequeteQuiEchoueFermeQuandMeme)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("DROP TABLE MODULE_DECLARATIF_TVA"));
+    FCompta.Etat = [] {
+        return QString::number(Compter(QStringLiteral("DB_C_COMPTA"), QStringLiteral("KWE_BANQUE WHERE DOS_CODE = \"P1\"")));
+    };
+    EXPECT_ANY_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")));
+    EXPECT_EQ(FJournal, (QStringList{OuvertureCompta("1"), FermetureCompta("1"), OuvertureCompta("1"), FermetureCompta("0"), OuvertureCompta("0"), FermetureCompta("0")}));
+    // What was done before stays done; the dossier row is still there.
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
+}
+
+// Payroll running without the accounting module: the check raises before anything is deleted.
+TEST_F(SupprimerComptaPaieDossier, SansModuleDeComptabiliteRienNEstSupprime)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("INSERT INTO BANQUE (CAB_CODE, DOS_CODE, BQE_CODE) VALUES (\"01\", \"P1\", 1)"));
+    DefinirModulesDonneesDossier(TModulesDonneesDossier());
+    EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), EKWEException);
+    EXPECT_EQ(FCompta.Etat(), QStringLiteral("1/1"));
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("DOSSIER WHERE DOS_CODE = \"P1\"")), 1);
+    EXPECT_EQ(Compter(QStringLiteral("DB_C_COMMUN"), QStringLiteral("BANQUE WHERE DOS_CODE = \"P1\"")), 1);
+    EXPECT_EQ(FJournal, QStringList());
 }
 
 // A payroll dossier with a stale lock (nobody holds it): the lock is cleared, then the folder, the
@@ -364,52 +477,84 @@ protected:
     static QString CodeAB() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("AB"); }
     static QString CodeABC() { return CodeAB() + QStringLiteral("C"); }
     static QString CodeA_B() { return QStringLiteral("Q") + Suffixe() + QStringLiteral("A_B"); }
+    // The payroll schema of a dossier's year, as the server names it.
+    static QString SchemaPaieDossier(const QString& Code, const char* Annee)
+    {
+        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
+    }
+    void TearDown() override
+    {
+        if (!FBrut)
+            return;
+        for (const QString& s : FSchemasCrees)
+            mysql_query(FBrut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
+        mysql_close(FBrut);
+    }
+    // The common bases on the server with the three dossiers (payroll), their folders in Rep,
+    // payroll running.
+    static std::unique_ptr<kwebases::TBasesCommunesOuvertes> OuvrirBasesTroisDossiers(const kwetest::TServeurMariaDB& Serveur,
+                                                                                      const QTemporaryDir& Rep)
+    {
+        kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+        kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
+        auto bases = std::make_unique<kwebases::TBasesCommunesOuvertes>(kwebases::TMoteurBase::MariaDB, Serveur, c,
+                                                                        kwebases::DescriptionComptaDossier(), cc);
+        ParametrageCommun().RepPaie = Rep.filePath(QStringLiteral("Paie"));
+        ParametrageCommun().RepCompta = Rep.filePath(QStringLiteral("Compta"));
+        DefinirApplisEnCours(TAppli{aPaie});
+        return bases;
+    }
+    // Creates the schemas through a connection of the test's own (they are dropped after the test).
+    void CreerSchemas(const kwetest::TServeurMariaDB& Serveur, const QStringList& Schemas)
+    {
+        if (!FBrut) {
+            FBrut = mysql_init(nullptr);
+            ASSERT_TRUE(mysql_real_connect(FBrut, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
+                                           Serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(Serveur.Port), nullptr,
+                                           0))
+                << mysql_error(FBrut);
+        }
+        for (const QString& s : Schemas) {
+            FSchemasCrees << s;
+            ASSERT_EQ(mysql_query(FBrut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
+                << mysql_error(FBrut);
+        }
+    }
+    bool SchemaExiste(const QString& Schema) const
+    {
+        mysql_query(FBrut, QStringLiteral("SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
+                               .arg(Schema)
+                               .toUtf8()
+                               .constData());
+        MYSQL_RES* r = mysql_store_result(FBrut);
+        const bool trouve = r && mysql_num_rows(r) == 1;
+        mysql_free_result(r);
+        return trouve;
+    }
+    MYSQL* FBrut = nullptr;
+    QStringList FSchemasCrees;
 };
 
 TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
 {
     KWE_EXIGER_MARIADB(serveur);
     QTemporaryDir rep;
-    kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
-    kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
-    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur, c, kwebases::DescriptionComptaDossier(), cc);
-    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
-    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
     ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
     DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    DefinirApplisEnCours(TAppli{aPaie});
-
-    MYSQL* brut = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
-                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
-    auto schema = [](const QString& Code, const char* Annee) {
-        return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
-    };
-    const QStringList supprimes{schema(CodeAB(), "2023"), schema(CodeAB(), "2024")};
-    const QStringList gardes{schema(CodeABC(), "2024"), schema(CodeA_B(), "2024"), schema(CodeAB(), "2024_old")};
-    for (const QString& s : supprimes + gardes)
-        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0)
-            << mysql_error(brut);
-    auto existe = [brut](const QString& s) {
-        mysql_query(brut, QStringLiteral("SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = '%1'")
-                              .arg(s)
-                              .toUtf8()
-                              .constData());
-        MYSQL_RES* r = mysql_store_result(brut);
-        const bool trouve = r && mysql_num_rows(r) == 1;
-        mysql_free_result(r);
-        return trouve;
-    };
+    const QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
+    const QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024"),
+                             SchemaPaieDossier(CodeAB(), "2024_old")};
+    CreerSchemas(serveur, supprimes + gardes);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
     for (const QString& s : supprimes)
-        EXPECT_FALSE(existe(s)) << s.toStdString();
+        EXPECT_FALSE(SchemaExiste(s)) << s.toStdString();
     for (const QString& s : gardes)
-        EXPECT_TRUE(existe(s)) << s.toStdString();
+        EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
     EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeABC()), QStringLiteral("P"));
-    for (const QString& s : supprimes + gardes)
-        mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
-    mysql_close(brut);
 }
 
 // The statements go one by one: the first failure raises and the next ones are not sent.
@@ -419,23 +564,156 @@ TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
     kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
     ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
     DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    MYSQL* brut = mysql_init(nullptr);
-    ASSERT_TRUE(mysql_real_connect(brut, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
-                                   serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(serveur.Port), nullptr, 0));
-    const QString premier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2021"),
-                  dernier = QStringLiteral("sepaie_") + CodeAB().toLower() + QStringLiteral("_2022");
-    for (const QString& s : {premier, dernier})
-        ASSERT_EQ(mysql_query(brut, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1`").arg(s).toUtf8().constData()), 0);
+    const QString premier = SchemaPaieDossier(CodeAB(), "2021"), dernier = SchemaPaieDossier(CodeAB(), "2022");
+    CreerSchemas(serveur, {premier, dernier});
+    if (HasFatalFailure())
+        return;
     EXPECT_ANY_THROW(KWEDossier::ExecuterRequetesServeurDossiers(
         {KWEDossier::RequeteSuppressionSchema(premier), QStringLiteral("DROP DATABASE `pas-de-schema-%1`;").arg(Suffixe()),
          KWEDossier::RequeteSuppressionSchema(dernier)}));
-    auto existe = [brut](const QString& s) {
-        return mysql_select_db(brut, s.toUtf8().constData()) == 0;
+    EXPECT_FALSE(SchemaExiste(premier));
+    EXPECT_TRUE(SchemaExiste(dernier));
+}
+
+// ---- The dossiers server behind the remote data service ----
+
+// The dossiers server is the remote data service (its loopback stand-in keeping its store on the
+// private MariaDB): the drop statements go through the web-service engine, encrypted with the
+// key of the run's "/UUID=", and the service runs them on its server.
+class KWEDossierServiceWeb : public KWEDossierMariaDB {
+protected:
+    void TearDown() override
+    {
+        KWEDossierMariaDB::TearDown();
+        FBasesPair.clear();
+        if (FCouchesDemarrees) {
+            LibererDataModuleBDDCommun();
+            TKWEEtatDAL::Instance().Arreter();
+        }
+        FPair.reset();
+        TInterfaceServiceDonnees::AfficherErreur = nullptr;
+        TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+    }
+    // Binds Base to the stand-in's database NomBase with the run's key, and connects it.
+    void LierAuPair(TKWEDataBase& Base, const QString& NomBase)
+    {
+        Base.CreerMoteur(tmkWebService);
+        TParametresMoteur p;
+        p.Url = FPair->Url();
+        p.NomBaseDeDonnees = NomBase;
+        Base.Moteur()->Configurer(p);
+        auto* ws = dynamic_cast<TKWEMoteurWebService*>(Base.Moteur());
+        ASSERT_NE(ws, nullptr);
+        ws->SetCleEncryptage(CleServiceDonneesSelonUUID());
+        Base.SetConnected(true);
+    }
+    // The stand-in on a schema of its own; false when the server refuses it.
+    bool DemarrerPair(const kwetest::TServeurMariaDB& Serveur)
+    {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(v);
+        EnregistrerMoteurWebService();
+        TInterfaceServiceDonnees::AfficherErreur = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::AfficherAvertissement = [this](const QString& t) { FErreursService << t; };
+        FPair = std::make_unique<kwetest::PairServiceDonnees>(QStringLiteral("ABCDEFGHIJKLMNOP"),
+                                                              QStringLiteral("!Qv_Hastre_$8461"));
+        QString erreur;
+        const bool ok = FPair->UtiliserMariaDB(Serveur.Hote, Serveur.Port, Serveur.Utilisateur, Serveur.MotDePasse,
+                                               QStringLiteral("kwe_pair_dossiers_") + Suffixe(), erreur);
+        EXPECT_TRUE(ok) << erreur.toStdString();
+        KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNOP-0001"));
+        ParametrageCommun().AdrSrvDossiers = FPair->Url();
+        return ok;
+    }
+    std::unique_ptr<kwetest::PairServiceDonnees> FPair;
+    QStringList FErreursService;
+    bool FCouchesDemarrees = false;
+    std::vector<std::unique_ptr<TKWEDataBase>> FBasesPair;
+};
+
+TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
+    ASSERT_TRUE(DemarrerPair(serveur));
+    ASSERT_EQ(TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers), tmkWebService);
+    const QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
+    const QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024")};
+    CreerSchemas(serveur, supprimes + gardes);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(KWEDossier::Supprimer(QStringLiteral("01"), CodeAB()), aesdOk);
+    QStringList attendues;
+    // The engine sends each statement without its final semicolon.
+    for (const QString& s : supprimes) {
+        QString r = KWEDossier::RequeteSuppressionSchema(s);
+        if (r.endsWith(QLatin1Char(';')))
+            r.chop(1);
+        attendues << r;
+    }
+    // In the order the server lists the schemas.
+    QStringList envoyees = FPair->Instructions();
+    envoyees.sort();
+    EXPECT_EQ(envoyees, attendues);
+    for (const QString& s : supprimes)
+        EXPECT_FALSE(SchemaExiste(s)) << s.toStdString();
+    for (const QString& s : gardes)
+        EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
+}
+
+// With the commons on the data service (over MySQL) and the dossiers server a MySQL server, the
+// accounting schema of the dossier the bases were copied from is detached on that server; a
+// dossier whose base the service does not hold is left alone.
+TEST_F(KWEDossierServiceWeb, ReinitialiserDuParCabDosVideLaLiaisonSurLeServeurDeDossiers)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    FCouchesDemarrees = true;
+    ParametrageCommun().RepCommun = rep.filePath(QStringLiteral("Commun"));
+    ParametrageCommun().RepCompta = rep.filePath(QStringLiteral("Compta"));
+    ParametrageCommun().RepPaie = rep.filePath(QStringLiteral("Paie"));
+    DefinirApplisEnCours(TAppli{aCompta});
+    ASSERT_TRUE(DemarrerPair(serveur));
+    const QString codeE = QStringLiteral("Q") + Suffixe() + QStringLiteral("E"),
+                  codeAutre = QStringLiteral("Q") + Suffixe() + QStringLiteral("F");
+    FPair->Executer(QStringLiteral("CREATE TABLE DOSSIER (CAB_CODE VARCHAR(10), DOS_CODE VARCHAR(20), DOS_MDP VARCHAR(50))"));
+    for (const QString& code : {codeE, codeAutre})
+        FPair->Executer(QStringLiteral("INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_MDP) VALUES ('01', '%1', '')").arg(code));
+    LierAuPair(*DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("prod_commun"));
+    // The service holds E's accounting base (it has served it).
+    FBasesPair.push_back(std::make_unique<TKWEDataBase>());
+    LierAuPair(*FBasesPair.back(), QStringLiteral("compta_") + codeE);
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    auto schema = [](const QString& Code) {
+        kwebases::TDescriptionBase d;
+        d.Nom = QStringLiteral("D_COMPTA");
+        d.Schema = QStringLiteral("compta_") + Code.toLower();
+        d.Tables = {{QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("the detaching of copied bases"), QString(),
+                     QStringLiteral("PAR_CABDOS:T50")}};
+        d.Lignes = {{QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
+        return d;
     };
-    EXPECT_FALSE(existe(premier));
-    EXPECT_TRUE(existe(dernier));
-    mysql_query(brut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(dernier).toUtf8().constData());
-    mysql_close(brut);
+    const kwebases::TBaseConstruite baseE(schema(codeE), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur),
+        baseAutre(schema(codeAutre), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur);
+    auto liaison = [](const kwebases::TBaseConstruite& Base) {
+        auto lue = Base.Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS_SERVEUR"));
+        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM PARAMETRE_COMPTA"));
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString();
+    };
+
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), codeE, QStringLiteral("01"),
+                                                     QStringLiteral("D9")));
+    EXPECT_EQ(liaison(baseE), QString());
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), codeAutre,
+                                                      QStringLiteral("01"), QStringLiteral("D9")));
+    EXPECT_EQ(liaison(baseAutre), QStringLiteral("ancien-dossier"));
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
 }
 
 }   // namespace

@@ -21,24 +21,8 @@
 
 namespace {
 
-// The data modules' dossier parts, writing what they are asked in one journal.
-class TComptaDossierEnregistreur : public TModuleDonneesComptaDossier {
-public:
-    explicit TComptaDossierEnregistreur(QStringList& Journal) : FJournal(Journal) {}
-    bool OuvrirDossier(const QString& Code, bool, bool, bool, bool) override
-    {
-        FJournal << QStringLiteral("Compta.Ouvrir ") + Code;
-        return true;
-    }
-    void FermerDossier(bool AvecAvancement) override
-    {
-        FJournal << (AvecAvancement ? QStringLiteral("Compta.Fermer avec avancement") : QStringLiteral("Compta.Fermer"));
-    }
-
-private:
-    QStringList& FJournal;
-};
-
+// The payroll data module's dossier part, writing what it is asked in the same journal as the
+// fixture's other modules.
 class TPaieDossierEnregistreur : public TModuleDonneesPaieDossier {
 public:
     explicit TPaieDossierEnregistreur(QStringList& Journal) : FJournal(Journal) {}
@@ -72,7 +56,7 @@ protected:
     }
     std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
     QStringList FJournal;
-    TComptaDossierEnregistreur FCompta{FJournal};
+    kwetest::TComptaDossierEnregistreur FCompta{FJournal};
     kwetest::TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
     kwetest::TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
     TPaieDossierEnregistreur FPaie{FJournal};

@@ -52,6 +52,8 @@ public:
         return true;
     }
     void FermerDossier(bool) override { FJournal << QStringLiteral("Compta.Fermer"); }
+    void OuvrirCommun(bool) override { FJournal << QStringLiteral("Compta.OuvrirCommun"); }
+    void FermerCommun() override { FJournal << QStringLiteral("Compta.FermerCommun"); }
     bool Echec = false;
 
 private:
