@@ -213,7 +213,7 @@ const TFieldValue& TDataSet::GetFieldValue(const TField* field) const
     if (!FEditBuffer.empty() && (Editing() || FState == dsCalcFields))
         return FEditBuffer[size_t(i)];
     if (FCurrent != NoBookmark)
-        return RecordValues(FCurrent)[i];
+        return RecordValue(FCurrent, i);
     return KNull;
 }
 
@@ -223,7 +223,7 @@ const TFieldValue& TDataSet::GetOldFieldValue(const TField* field) const
     if (i < 0 || field->FFieldKind != fkData)
         return KNull;
     if (FState == dsEdit && FCurrent != NoBookmark)
-        return RecordValues(FCurrent)[i];
+        return RecordValue(FCurrent, i);
     if (FState == dsInsert)
         return KNull;
     return GetFieldValue(field);

@@ -193,6 +193,7 @@ protected:
     TBookmark ViewRecordAt(int pos) const override;
     int ViewPositionOf(TBookmark b) const override;
     const TFieldValue* RecordValues(TBookmark b) const override;
+    const TFieldValue& RecordValue(TBookmark b, int column) const override;
     void FilterChanged() override;
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
     bool FillRecordAllowed() const override { return true; }
