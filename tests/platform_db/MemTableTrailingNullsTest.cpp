@@ -200,6 +200,17 @@ const CasFinNulle KCasFinNulle[] = {
          t->SetFiltered(true);
          std::erase_if(m, [](const std::vector<TFieldValue>& l) { return l[3].index() == 0 || std::get<int64_t>(l[3]) < 5; });
      }},
+    {"recherche_sur_une_colonne_absente",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
+         // Without an index the search reads that column of each record in turn.
+         const TFieldValue cherche = m[11][3];
+         const auto premier = std::find_if(m.begin(), m.end(), [&](const std::vector<TFieldValue>& l) { return l[3] == cherche; });
+         EXPECT_TRUE(t->Locate(QStringLiteral("QTE"), Variant(std::get<int64_t>(cherche)), 0));
+         EXPECT_EQ(t->RecNo(), int(premier - m.begin()) + 1);
+         const auto premierNul = std::find_if(m.begin(), m.end(), [](const std::vector<TFieldValue>& l) { return l[7].index() == 0; });
+         EXPECT_TRUE(t->Locate(QStringLiteral("NOTE"), Variant(), 0));
+         EXPECT_EQ(t->RecNo(), int(premierNul - m.begin()) + 1);
+     }},
     {"suppressions_puis_ajouts",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
          // Freed places of both lengths serve rows of the other length too.
