@@ -568,11 +568,10 @@ void TKWETable::DoAfterClose()
 
 QString TKWETable::ObtenirCleEnreg(TBookmark Enreg) const
 {
-    const TFieldValue* valeurs = RecordValues(Enreg);
     QString cle;
     for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const TField* f = FieldByName(c.trimmed());
-        cle += TexteCle(f, valeurs[f->FieldNo() - 1]) + KSepCle;
+        cle += TexteCle(f, RecordValue(Enreg, f->FieldNo() - 1)) + KSepCle;
     }
     return cle;
 }

@@ -213,7 +213,7 @@ const TFieldValue& TDataSet::GetFieldValue(const TField* field) const
     if (!FEditBuffer.empty() && (Editing() || FState == dsCalcFields))
         return FEditBuffer[size_t(i)];
     if (FCurrent != NoBookmark)
-        return RecordValues(FCurrent)[i];
+        return RecordValue(FCurrent, i);
     return KNull;
 }
 
@@ -223,7 +223,7 @@ const TFieldValue& TDataSet::GetOldFieldValue(const TField* field) const
     if (i < 0 || field->FFieldKind != fkData)
         return KNull;
     if (FState == dsEdit && FCurrent != NoBookmark)
-        return RecordValues(FCurrent)[i];
+        return RecordValue(FCurrent, i);
     if (FState == dsInsert)
         return KNull;
     return GetFieldValue(field);
@@ -1030,14 +1030,14 @@ bool TDataSet::FindInView(const QStringList& names, const std::vector<Variant>& 
     const int count = ViewCount();
     for (int p = 0; p < count; ++p) {
         TBookmark b = ViewRecordAt(p);
-        const TFieldValue* rec = RecordValues(b);
         bool match = true;
         for (size_t k = 0; k < fields.size() && match; ++k) {
             TField* f = fields[k];
-            const TFieldValue* v = f->FieldKind() == fkData ? &rec[f->FValueIndex] : nullptr;
+            // A data field is read alone: the storage need not give the whole record.
+            const TFieldValue* v = f->FieldKind() == fkData ? &RecordValue(b, f->FValueIndex) : nullptr;
             std::vector<TFieldValue> calc;
             if (!v) {   // calculated key field: compute it for this record
-                TRestore<const TFieldValue*> values(FReadValues, rec);
+                TRestore<const TFieldValue*> values(FReadValues, RecordValues(b));
                 TRestore<std::vector<TFieldValue>*> calcTarget(FReadCalc, &calc);
                 ComputeCalcInto(calc);
                 v = &calc[size_t(f->FValueIndex)];

@@ -243,6 +243,9 @@ protected:
     virtual int ViewPositionOf(TBookmark b) const = 0;
     // The stored columns of a record (Fields' data columns, by FieldNo - 1).
     virtual const TFieldValue* RecordValues(TBookmark b) const = 0;
+    // One stored column of a record: what RecordValues(b)[column] reads, for a storage that can
+    // give one value more cheaply than all of them.
+    virtual const TFieldValue& RecordValue(TBookmark b, int column) const { return RecordValues(b)[column]; }
     // Called when the cursor lands on a record (mode: the direction of the move).
     virtual void DoRecordRead(TBookmark /*b*/, TGetMode /*mode*/) {}
     // The visible set changed because of a filter: the storage recomputes it.

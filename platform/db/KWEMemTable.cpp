@@ -535,10 +535,21 @@ int TKWEMemTable::ViewPositionOf(TBookmark b) const
 
 const TFieldValue* TKWEMemTable::RecordValues(TBookmark b) const
 {
+    TMemRecord* r = FStore->Rec(b);
+    if (!r)
+        DatabaseError(QStringLiteral("Enregistrement non trouvé"));
+    // The values go out by pointer: a row without its trailing nulls is completed first (once:
+    // a complete row stays so, and the pointer stays good until the record is stored again).
+    FStore->Pool.Complete(r);
+    return r->Values.data();
+}
+
+const TFieldValue& TKWEMemTable::RecordValue(TBookmark b, int column) const
+{
     const TMemRecord* r = FStore->Rec(b);
     if (!r)
         DatabaseError(QStringLiteral("Enregistrement non trouvé"));
-    return r->Values.data();
+    return r->Values[size_t(column)];
 }
 
 bool TKWEMemTable::BookmarkValid(TBookmark b) const
@@ -600,7 +611,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
                 ix->Tree.erase(existing);
                 moved.push_back(ix);
             }
-        if (old->Values.size() != values.size())
+        if (old->Values.size() != values.size() || !old->Values.Complete())
             s.Pool.Reshape(old, values.size());
         old->Values.Take(values);
         for (TMemIndex* ix : moved)

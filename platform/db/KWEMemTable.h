@@ -2,7 +2,8 @@
 // in memory, named indexes on several fields (descending and case-insensitive fields, unique,
 // primary) maintained on every post, key search, ranges, master-detail links, filter texts,
 // auto-increment, copying from another dataset and binary / CSV streams. Ours is written from
-// scratch: records are vectors of TFieldValue, indexes are order-statistic trees over record
+// scratch: records are rows of TFieldValue (a record whose last half of values or more are null
+// holds only those before them), indexes are order-statistic trees over record
 // ids (O(log n) maintenance, search and position), and texts are in the French collation of
 // CompareTexts (DB.h), as the original compared them with the user's locale.
 #pragma once
@@ -193,6 +194,7 @@ protected:
     TBookmark ViewRecordAt(int pos) const override;
     int ViewPositionOf(TBookmark b) const override;
     const TFieldValue* RecordValues(TBookmark b) const override;
+    const TFieldValue& RecordValue(TBookmark b, int column) const override;
     void FilterChanged() override;
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
     bool FillRecordAllowed() const override { return true; }

@@ -16,59 +16,83 @@ using namespace kwememtable;
 
 TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
 {
-    if (width != FWidth) {
-        FFree.clear();   // rows of another width: left in their blocks until Clear
-        FWidth = width;
+    size_t stored = width;
+    if (from) {
+        size_t tenus = width;
+        while (tenus > 0 && (*from)[tenus - 1].index() == 0)
+            --tenus;
+        if (tenus * 2 <= width)
+            stored = tenus;
     }
-    if (!FFree.empty()) {
-        TMemRecord* r = FFree.back();
-        FFree.pop_back();
+    return Carve(width, stored, from);
+}
+
+TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldValue>* from)
+{
+    if (stored >= FSeries.size())
+        FSeries.resize(stored + 1);
+    TSeries& serie = FSeries[stored];
+    if (!serie.Free.empty()) {
+        TMemRecord* r = serie.Free.back();
+        serie.Free.pop_back();
         r->Ordre = 0;
         r->Tag = 0;
+        r->Values.FSize = uint32_t(width);
         if (from)
             r->Values.Take(*from);
         return r;
     }
-    if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Count || FBlocks.back().Width != width) {
+    if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
         // Blocks double from a few records up to KBlockMax octets, so that a small table stays
         // small; they stay below the size the C library maps on its own, so that the memory of a
         // closed table serves the next ones instead of being faulted in anew.
-        const size_t ligne = sizeof(TMemRecord) + width * sizeof(TFieldValue);
+        const size_t ligne = sizeof(TMemRecord) + stored * sizeof(TFieldValue);
         const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
-        const size_t avant = FBlocks.empty() || FBlocks.back().Width != width ? 4 : FBlocks.back().Count;
+        const size_t avant = serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count;
         TBlock b;
         b.Count = std::min(plafond, avant * 2);
-        b.Width = width;
+        b.Width = stored;
         FBlocks.reserve(FBlocks.size() + 1);
         b.Memory = ::operator new(b.Count * ligne);
         FBlocks.push_back(b);
+        serie.Block = FBlocks.size() - 1;
     }
-    TBlock& b = FBlocks.back();
+    TBlock& b = FBlocks[serie.Block];
     TMemRecord* r = new (b.Records() + b.Used) TMemRecord;
-    TFieldValue* valeurs = b.Values() + b.Used * width;
+    TFieldValue* valeurs = b.Values() + b.Used * stored;
     // Constructed once, straight from the values given when there are some: the block's memory
     // is written a single time.
     if (from)
-        std::uninitialized_move_n(from->begin(), width, valeurs);
+        std::uninitialized_move_n(from->begin(), stored, valeurs);
     else
-        std::uninitialized_value_construct_n(valeurs, width);
+        std::uninitialized_value_construct_n(valeurs, stored);
     r->Values.FData = valeurs;
-    r->Values.FSize = width;
+    r->Values.FSize = uint32_t(width);
+    r->Values.FStored = uint32_t(stored);
     ++b.Used;
     return r;
 }
 
 void TRecordPool::Release(TMemRecord* r)
 {
-    for (TFieldValue& v : r->Values)
-        v = TFieldValue();
-    if (r->Values.size() == FWidth)
-        FFree.push_back(r);
+    for (size_t i = 0; i < r->Values.FStored; ++i)
+        r->Values.FData[i] = TFieldValue();
+    FSeries[r->Values.FStored].Free.push_back(r);
 }
 
 void TRecordPool::Reshape(TMemRecord* r, size_t width)
 {
-    TMemRecord* autre = New(width);
+    TMemRecord* autre = Carve(width, width, nullptr);
+    std::swap(r->Values, autre->Values);
+    Release(autre);
+}
+
+void TRecordPool::Complete(TMemRecord* r)
+{
+    if (r->Values.Complete())
+        return;
+    TMemRecord* autre = Carve(r->Values.FSize, r->Values.FSize, nullptr);
+    std::move(r->Values.FData, r->Values.FData + r->Values.FStored, autre->Values.FData);
     std::swap(r->Values, autre->Values);
     Release(autre);
 }
@@ -76,14 +100,14 @@ void TRecordPool::Reshape(TMemRecord* r, size_t width)
 void TRecordPool::Clear()
 {
     for (TBlock& b : FBlocks) {
-        // Rows may have moved between records (Reshape), never between blocks' constructed parts.
+        // Rows may have moved between records (Reshape, Complete), never between blocks'
+        // constructed parts.
         std::destroy_n(b.Values(), b.Used * b.Width);
         std::destroy_n(b.Records(), b.Used);
         ::operator delete(b.Memory);
     }
     FBlocks.clear();
-    FFree.clear();
-    FWidth = 0;
+    FSeries.clear();
 }
 
 // ---- Keys ----

@@ -29,6 +29,7 @@ void TKWEMemTable::SetStoredValues(TBookmark b, std::vector<std::pair<int, TFiel
         }
     }
     if (enPlace) {
+        s.Pool.Complete(r);
         for (auto& [colonne, valeur] : columns)
             r->Values[size_t(colonne)] = std::move(valeur);
         return;

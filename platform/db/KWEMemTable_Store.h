@@ -12,31 +12,50 @@ namespace kwememtable {
 // Id standing for the search key in comparisons (see TMemIndex::Less).
 constexpr int64_t KProbe = -2;
 
-// The values of one record: a row of one of the store's blocks (see TRecordPool).
+// Read in place of the values a record does not hold.
+inline const TFieldValue KNullValue{};
+
+// The values of one record: a row of one of the store's blocks (see TRecordPool). A record has
+// size() values; a row holds the first Stored() of them, the others being null: a record whose
+// trailing values are null (one read in part, say) takes no room for them. A row that holds them
+// all is complete: only a complete row gives out its values by pointer or takes new ones.
 class TRecordValues {
 public:
-    TFieldValue& operator[](size_t i) { return FData[i]; }
-    const TFieldValue& operator[](size_t i) const { return FData[i]; }
+    const TFieldValue& operator[](size_t i) const { return i < FStored ? FData[i] : KNullValue; }
+    // Only within the values the row holds.
+    TFieldValue& operator[](size_t i)
+    {
+        Q_ASSERT(i < FStored);
+        return FData[i];
+    }
     size_t size() const { return FSize; }
-    TFieldValue* data() { return FData; }
-    const TFieldValue* data() const { return FData; }
-    TFieldValue* begin() { return FData; }
-    TFieldValue* end() { return FData + FSize; }
-    const TFieldValue* begin() const { return FData; }
-    const TFieldValue* end() const { return FData + FSize; }
-    std::vector<TFieldValue> ToVector() const { return std::vector<TFieldValue>(FData, FData + FSize); }
-    // Takes the values (as many as the row holds), leaving them moved from: the vector keeps its
-    // room for the next record.
+    size_t Stored() const { return FStored; }
+    bool Complete() const { return FStored == FSize; }
+    // The values of a complete row.
+    const TFieldValue* data() const
+    {
+        Q_ASSERT(Complete());
+        return FData;
+    }
+    std::vector<TFieldValue> ToVector() const
+    {
+        std::vector<TFieldValue> v(FData, FData + FStored);
+        v.resize(FSize);
+        return v;
+    }
+    // Takes the values the row holds (left moved from): the vector keeps its room for the next
+    // record.
     void Take(std::vector<TFieldValue>& values)
     {
-        for (size_t i = 0; i < FSize; ++i)
+        for (size_t i = 0; i < FStored; ++i)
             FData[i] = std::move(values[i]);
     }
 
 private:
     friend class TRecordPool;
     TFieldValue* FData = nullptr;
-    size_t FSize = 0;
+    uint32_t FSize = 0;     // 32 bits each: the header of a record stays 32 octets
+    uint32_t FStored = 0;
 };
 
 struct TMemRecord {
@@ -44,23 +63,28 @@ struct TMemRecord {
     int64_t Ordre = 0;   // position in the natural (insertion) order
     int Tag = 0;
 };
+static_assert(sizeof(TMemRecord) == 32);
 
-// Records and their values are carved from blocks of growing size, so that storing a record
-// costs no allocation of its own; a removed record's place is given to the next one of the same
-// width. Everything is given back at once by Clear.
+// Records and their rows are carved from blocks of growing size, so that storing a record
+// costs no allocation of its own; each length of row has its blocks, and a removed record's
+// place is given to the next one whose row has the same length. Everything is given back at
+// once by Clear.
 class TRecordPool {
 public:
     TRecordPool() = default;
     ~TRecordPool() { Clear(); }
     TRecordPool(const TRecordPool&) = delete;
     TRecordPool& operator=(const TRecordPool&) = delete;
-    // A record of `width` null values, order 0 and tag 0; with `from`, its values are taken from
-    // there instead (as many as the record has, left moved from).
+    // A record of `width` null values, order 0 and tag 0, its row complete; with `from`, its
+    // values are taken from there instead (left moved from), and when at least half of them are
+    // trailing nulls its row holds only those before them.
     TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr);
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
-    // Gives the record a row of `width` null values instead of its own.
+    // Gives the record a complete row of `width` null values instead of its own.
     void Reshape(TMemRecord* r, size_t width);
+    // Gives the record a complete row holding the same values.
+    void Complete(TMemRecord* r);
     void Clear();
 
 private:
@@ -72,10 +96,17 @@ private:
         TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
         TFieldValue* Values() const { return reinterpret_cast<TFieldValue*>(Records() + Count); }
     };
+    // The blocks of rows of one length: the one being carved (an index in FBlocks) and the
+    // released records whose rows have that length.
+    struct TSeries {
+        size_t Block = SIZE_MAX;
+        std::vector<TMemRecord*> Free;
+    };
+    // A record whose row holds `stored` values (of `width`), taken from `from` when given.
+    TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from);
     static constexpr size_t KBlockMax = size_t(96) << 10;
     std::vector<TBlock> FBlocks;
-    std::vector<TMemRecord*> FFree;   // released records whose rows have FWidth values
-    size_t FWidth = 0;
+    std::vector<TSeries> FSeries;   // by length of row
 };
 
 struct TKeyPart {

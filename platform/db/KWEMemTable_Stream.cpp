@@ -463,7 +463,8 @@ void TKWEMemTable::SaveBinary(QIODevice& device)
     out << qint64(s.Live);
     for (int64_t id : s.RowOrder->Tree) {
         const TMemRecord& r = *s.Rec(id);
-        for (const TFieldValue& v : r.Values) {
+        for (size_t c = 0; c < r.Values.size(); ++c) {
+            const TFieldValue& v = r.Values[c];
             out << quint8(v.index());
             switch (v.index()) {
             case 1: out << qint64(std::get<int64_t>(v)); break;
