@@ -574,6 +574,10 @@ void TKWEQuery::DoAfterPost()
         throw;
     }
     terminer();
+    if (!EvenementsHorsFinDePost()) {
+        TKWEDataSet::DoAfterPost();
+        return;
+    }
     auto evenements = DesactiverEvenements();
     AfterPost = std::move(evenements->AfterPost);
     OnCalcFields = std::move(evenements->OnCalcFields);
