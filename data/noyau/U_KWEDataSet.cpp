@@ -120,6 +120,20 @@ void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
     Field->SetReadOnly(lectureSeule);
 }
 
+const QString& TKWEDataSet::TexteChampsModifies()
+{
+    bool memes = FNomsTexteChampsModifies.size() == ListeChampsModifies.Count();
+    for (int i = 0; memes && i < ListeChampsModifies.Count(); ++i)
+        memes = FNomsTexteChampsModifies[i] == ListeChampsModifies[i];
+    if (!memes) {
+        FNomsTexteChampsModifies.clear();
+        for (int i = 0; i < ListeChampsModifies.Count(); ++i)
+            FNomsTexteChampsModifies << ListeChampsModifies[i];
+        FTexteChampsModifies = ListeChampsModifies.CommaText();
+    }
+    return FTexteChampsModifies;
+}
+
 void TKWEDataSet::DoAfterCancel()
 {
     ListeChampsModifies.Clear();

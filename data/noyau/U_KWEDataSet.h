@@ -92,6 +92,8 @@ public:
     bool RafraichissementEnCours = false;
     bool FiltreeAvantOuverture = false;
     TStringList ListeChampsModifies;             // sorted
+    // ListeChampsModifies as its comma text, written again only when the names change.
+    const QString& TexteChampsModifies();
     TStringList ListeChampsClePrimaireModifies;  // "name=old value"
 
     // ---- Services used by descendants and engines ----
@@ -153,6 +155,8 @@ private:
     const QStringList& NomsChampsCle();
     QString FClesDecoupees;
     QStringList FNomsChampsCle;
+    QStringList FNomsTexteChampsModifies;
+    QString FTexteChampsModifies;
     void SuspendreRafraichissement(const std::function<void()>& Action);
     mutable TKWEDataBase* FDataBase = nullptr;
     QString FDatabaseName;
