@@ -157,6 +157,30 @@ TEST_F(Requete, PostDUneRequeteLiveEcritLesSeulsChampsModifies)
     EXPECT_FALSE(q->PostEnCours);
 }
 
+// Successive posts of a live query each write the fields modified by their own edit, whether
+// they are those of the previous post or others.
+TEST_F(Requete, PostsSuccessifsEcriventChacunLeursChampsModifies)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->SetRequestLive(true);
+    q->Open();
+    Moteur->Journal.clear();
+    const std::vector<std::vector<std::pair<const char*, const char*>>> editions = {
+        {{"CLI_NOM", "A"}}, {{"CLI_NOM", "B"}}, {{"CLI_NOTE", "n1"}}, {{"CLI_NOTE", "n2"}, {"CLI_NOM", "C"}}, {{"CLI_NOTE", "n3"}}};
+    for (const auto& edition : editions) {
+        q->Edit();
+        for (const auto& [champ, valeur] : edition)
+            q->FieldByName(QString::fromLatin1(champ))->SetAsString(QString::fromLatin1(valeur));
+        q->Post();
+    }
+    EXPECT_EQ(Moteur->Requetes(),
+              QStringList({QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'A' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'B' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOTE] = 'n1' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'C',[CLI_NOTE] = 'n2' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOTE] = 'n3' WHERE [CLI_CODE] = 'C1'")}));
+}
+
 TEST_F(Requete, RequeteNonLiveNeModifieQueLaMemoire)
 {
     auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
