@@ -556,15 +556,19 @@ bool TKWEMoteurJet::EcrireParPlan(TPlanEcriture& Plan)
 
 void TKWEMoteurJet::ValeursJet(const std::vector<TValeurInseree>& Valeurs)
 {
-    FValeursJet.clear();
-    FValeursJet.reserve(qsizetype(Valeurs.size()));
-    for (const TValeurInseree& v : Valeurs)
+    // The previous row's values are given the new ones in place: a value of the same type keeps
+    // its storage.
+    FValeursJet.resize(qsizetype(Valeurs.size()));
+    for (size_t i = 0; i < Valeurs.size(); ++i) {
+        const TValeurInseree& v = Valeurs[i];
+        QVariant& jet = FValeursJet[qsizetype(i)];
         switch (v.Genre) {
-        case TValeurInseree::vlNull: FValeursJet << QVariant(); break;
-        case TValeurInseree::vlEntier: FValeursJet << QVariant(v.Entier); break;
-        case TValeurInseree::vlReel: FValeursJet << QVariant(v.Reel); break;
-        case TValeurInseree::vlTexte: FValeursJet << QVariant(v.Texte); break;
+        case TValeurInseree::vlNull: jet.clear(); break;
+        case TValeurInseree::vlEntier: jet.setValue(v.Entier); break;
+        case TValeurInseree::vlReel: jet.setValue(v.Reel); break;
+        case TValeurInseree::vlTexte: jet.setValue(v.Texte); break;
         }
+    }
 }
 
 std::unique_ptr<TInstructionPlan> TKWEMoteurJet::PreparerLie(const QString& Texte, size_t, bool Adapter)

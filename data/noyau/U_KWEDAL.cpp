@@ -566,15 +566,33 @@ namespace {
 // digits): when those digits read back as the value itself, the literal stands for exactly this
 // double (a value halfway between two 15-digit decimals never reads back as itself), bound as
 // the integer its text is when it has no fraction and stays clear of the exponent form.
+// Whether d is the double nearest to a decimal of at most four decimals and fewer than 15
+// digits: that decimal is then d's 15-digit text (15-digit decimals lie several units of the
+// last place apart), which reads back as d. Found without writing the text.
+bool ReelDecimalCourtDAL(double d)
+{
+    constexpr double KPuissances[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    for (const double p : KPuissances) {
+        const double m = d * p;
+        if (!(std::fabs(m) < 1e14))
+            return false;
+        if (std::nearbyint(m) / p == d)
+            return true;
+    }
+    return false;
+}
+
 bool ReelLieDAL(double d, TValeurInseree& Valeur)
 {
     if (!std::isfinite(d))
         return false;
-    char texte[40];
-    const auto ecrit = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
-    double relu = 0;
-    if (ecrit.ec != std::errc() || std::from_chars(texte, ecrit.ptr, relu).ec != std::errc() || relu != d)
-        return false;
+    if (!ReelDecimalCourtDAL(d)) {
+        char texte[40];
+        const auto ecrit = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
+        double relu = 0;
+        if (ecrit.ec != std::errc() || std::from_chars(texte, ecrit.ptr, relu).ec != std::errc() || relu != d)
+            return false;
+    }
     if (d == std::trunc(d)) {
         if (std::fabs(d) >= 1e14)
             return false;

@@ -6,17 +6,18 @@
 #include "platform/db/DataSource.h"
 #include "platform/rtl/SysUtils.h"
 #include <QLocale>
+#include <algorithm>
 
-namespace {
-
-bool EstCleDe(const QString& Champ, const QString& ChampsClePrimaire)
+const QStringList& TKWEDataSet::NomsChampsCle()
 {
-    for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (SameName(c.trimmed(), Champ))
-            return true;
-    return false;
+    if (FClesDecoupees != FChampsClePrimaire) {
+        FNomsChampsCle.clear();
+        for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            FNomsChampsCle << c.trimmed();
+        FClesDecoupees = FChampsClePrimaire;
+    }
+    return FNomsChampsCle;
 }
-}   // namespace
 
 TKWEDataSet::TKWEDataSet()
 {
@@ -98,7 +99,8 @@ void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
         int i = 0;
         if (State() == dsEdit && !ListeChampsModifies.Find(Field->FieldName(), i)) {
             ListeChampsModifies.Add(Field->FieldName());
-            if (EstCleDe(Field->FieldName(), FChampsClePrimaire))
+            const QStringList& cles = NomsChampsCle();
+            if (std::any_of(cles.begin(), cles.end(), [&](const QString& c) { return SameName(c, Field->FieldName()); }))
                 ListeChampsClePrimaireModifies.Add(Field->FieldName() + QLatin1Char('=')
                                                    + (Field->IsNull() ? QString() : Field->AsString()));
         } else if (State() == dsInsert && !FChampAutoInc.isEmpty() && SameName(Field->FieldName(), FChampAutoInc)) {
@@ -116,6 +118,20 @@ void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
         throw;
     }
     Field->SetReadOnly(lectureSeule);
+}
+
+const QString& TKWEDataSet::TexteChampsModifies()
+{
+    bool memes = FNomsTexteChampsModifies.size() == ListeChampsModifies.Count();
+    for (int i = 0; memes && i < ListeChampsModifies.Count(); ++i)
+        memes = FNomsTexteChampsModifies[i] == ListeChampsModifies[i];
+    if (!memes) {
+        FNomsTexteChampsModifies.clear();
+        for (int i = 0; i < ListeChampsModifies.Count(); ++i)
+            FNomsTexteChampsModifies << ListeChampsModifies[i];
+        FTexteChampsModifies = ListeChampsModifies.CommaText();
+    }
+    return FTexteChampsModifies;
 }
 
 void TKWEDataSet::DoAfterCancel()
@@ -150,8 +166,8 @@ void TKWEDataSet::MemoriserAncienneCle(bool Forcer)
     if (EnAlimentation && !Forcer)
         return;
     AnciennesValeurClePrimaire.Clear();
-    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (TField* f = FindField(c.trimmed()))
+    for (const QString& c : NomsChampsCle())
+        if (TField* f = FindField(c))
             AnciennesValeurClePrimaire.Add(f->IsNull() ? QString() : f->AsString());
 }
 
@@ -160,8 +176,8 @@ TStringList& TKWEDataSet::ObtenirValeursClePrimaire()
     if (EnAlimentation)
         return ListeValeursClePrimaire;
     int n = 0;
-    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        TField* f = FindField(c.trimmed());
+    for (const QString& c : NomsChampsCle()) {
+        TField* f = FindField(c);
         const QString texte = f && !f->IsNull() ? f->AsString() : QString();
         if (n < ListeValeursClePrimaire.Count())
             ListeValeursClePrimaire.Put(n, texte);
@@ -450,6 +466,20 @@ std::unique_ptr<TEvenementsKWEDataSet> TKWEDataSet::DesactiverEvenements()
     }
     e->EvenementsDesactives = true;
     return e;
+}
+
+bool TKWEDataSet::EvenementsHorsFinDePost() const
+{
+    if (BeforeCancel || BeforeClose || BeforeDelete || BeforeEdit || BeforeInsert || BeforeOpen || BeforePost
+        || BeforeRefresh || BeforeScroll || AfterCancel || AfterClose || AfterDelete || AfterEdit || AfterOpen
+        || AfterRefresh || OnDeleteError || OnEditError || OnNewRecord || OnPostError || OnFilterRecord())
+        return true;
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* f = Fields()[i];
+        if (f->OnChange || f->OnValidate || f->OnGetText || f->OnSetText)
+            return true;
+    }
+    return false;
 }
 
 void TKWEDataSet::RestaurerEvenements(std::unique_ptr<TEvenementsKWEDataSet> e)

@@ -92,6 +92,8 @@ public:
     bool RafraichissementEnCours = false;
     bool FiltreeAvantOuverture = false;
     TStringList ListeChampsModifies;             // sorted
+    // ListeChampsModifies as its comma text, written again only when the names change.
+    const QString& TexteChampsModifies();
     TStringList ListeChampsClePrimaireModifies;  // "name=old value"
 
     // ---- Services used by descendants and engines ----
@@ -101,6 +103,10 @@ public:
     // still empty.
     std::unique_ptr<TEvenementsKWEDataSet> DesactiverEvenements();
     void RestaurerEvenements(std::unique_ptr<TEvenementsKWEDataSet> Sauves);
+    // Whether DesactiverEvenements would take any handler other than AfterPost, AfterInsert,
+    // AfterScroll and OnCalcFields (those the end of a post keeps): when none, the end of a post
+    // runs as it is, without every handler taken and put back on each row.
+    bool EvenementsHorsFinDePost() const;
     // The first row with the scroll and state events quiet, but with its calculated fields, the
     // filter and the field handlers: a grid shows that row at once, before any move.
     void AllerAuPremierSansEvenements();
@@ -145,6 +151,12 @@ protected:
 private:
     void ReplacerMemosParWideMemos();
     void Lier(TKWEDataBase* Base) const;
+    // The key field names of FChampsClePrimaire, split once for each text it takes.
+    const QStringList& NomsChampsCle();
+    QString FClesDecoupees;
+    QStringList FNomsChampsCle;
+    QStringList FNomsTexteChampsModifies;
+    QString FTexteChampsModifies;
     void SuspendreRafraichissement(const std::function<void()>& Action);
     mutable TKWEDataBase* FDataBase = nullptr;
     QString FDatabaseName;

@@ -520,7 +520,7 @@ void TKWEQuery::DoBeforePost()
         std::vector<Variant> valeurs;
         valeurs.reserve(nbChamps + 1);
         for (int i = 0; i < FieldCount(); ++i)
-            valeurs.push_back(Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant());
+            valeurs.push_back(Fields()[i]->AsVariant());   // Null for a null value
         const std::vector<Variant>& precedentes = NouvellesValeurChamps.Items();
         valeurs.push_back(precedentes.size() > nbChamps ? precedentes[nbChamps] : Variant::Null());
         NouvellesValeurChamps = Variant(std::move(valeurs));
@@ -558,8 +558,8 @@ void TKWEQuery::DoAfterPost()
         if (base) {
             VerifierConnectee();
             if (StatePrecedent == dsEdit && ListeChampsModifies.Count() > 0) {
-                base->Moteur()->Modifier(*this, ListeChampsModifies.CommaText(), ListeChampsClePrimaireModifies,
-                                         NouvellesValeurChamps);
+                const QString champs = TexteChampsModifies();
+                base->Moteur()->Modifier(*this, champs, ListeChampsClePrimaireModifies, NouvellesValeurChamps);
                 ListeChampsModifies.Clear();
                 ListeChampsClePrimaireModifies.Clear();
                 base->ModifierEnregTableEnCache(*this, AnciennesValeurClePrimaire);
@@ -574,6 +574,10 @@ void TKWEQuery::DoAfterPost()
         throw;
     }
     terminer();
+    if (!EvenementsHorsFinDePost()) {
+        TKWEDataSet::DoAfterPost();
+        return;
+    }
     auto evenements = DesactiverEvenements();
     AfterPost = std::move(evenements->AfterPost);
     OnCalcFields = std::move(evenements->OnCalcFields);

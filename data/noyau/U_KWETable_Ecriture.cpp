@@ -386,7 +386,7 @@ void TKWETable::DoBeforePost()
             PreparerNouvellesValeurs(true);
         std::vector<Variant> valeurs(size_t(FieldCount() + 1), Variant::Null());
         for (int i = 0; i < FieldCount(); ++i)
-            valeurs[size_t(i)] = Fields()[i]->IsNull() ? Variant::Null() : Fields()[i]->AsVariant();
+            valeurs[size_t(i)] = Fields()[i]->AsVariant();   // Null for a null value
         NouvellesValeurChamps = Variant(std::move(valeurs));
         if (base && StatePrecedent == dsInsert && !FChampAutoInc.isEmpty() && !ChampAutoIncForce) {
             VerifierChampsRequis();

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
 #include <map>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -571,10 +572,40 @@ int Terminer(sqlite3* base, sqlite3_stmt* st, const QString& texte)
 
 void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes)
 {
-    const int n = sqlite3_bind_parameter_count(FSt);
-    Textes.reserve(size_t(std::min<qsizetype>(n, Valeurs.size())));
-    for (int i = 1; i <= n && i <= Valeurs.size(); ++i)
-        Lier(FBase->FBase, FSt, i, Valeurs[i - 1], FTexte, &Textes);
+    const int n = int(std::min<qsizetype>(sqlite3_bind_parameter_count(FSt), Valeurs.size()));
+    // The UTF-8 of the texts, end to end in the command's buffer, room made for all of them
+    // (at most three bytes for each UTF-16 unit) before the first is written: bound without a
+    // copy, the buffer stays as it is until the bindings are cleared.
+    const auto texteDe = [](const QVariant& v) -> const QString& { return *static_cast<const QString*>(v.constData()); };
+    qsizetype place = 1;
+    for (int i = 0; i < n; ++i)
+        if (Valeurs[i].typeId() == QMetaType::QString)
+            place += texteDe(Valeurs[i]).size() * 3;
+    if (FTextesLies.size() < place)
+        FTextesLies.resize(place);
+    char* const tampon = FTextesLies.data();
+    qsizetype fin = 0;
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = Valeurs[i];
+        if (v.typeId() != QMetaType::QString || texteDe(v).isNull()) {
+            Lier(FBase->FBase, FSt, i + 1, v, FTexte, &Textes);
+            continue;
+        }
+        // A text of ASCII characters is its own UTF-8; any other goes through the encoder.
+        const QString& texte = texteDe(v);
+        const qsizetype debut = fin;
+        const QChar* c = texte.constData();
+        qsizetype k = 0;
+        for (; k < texte.size() && c[k].unicode() < 0x80; ++k)
+            tampon[fin++] = char(c[k].unicode());
+        if (k < texte.size()) {
+            const QByteArray u = texte.toUtf8();
+            std::memcpy(tampon + debut, u.constData(), size_t(u.size()));
+            fin = debut + u.size();
+        }
+        if (sqlite3_bind_text(FSt, i + 1, tampon + debut, int(fin - debut), SQLITE_STATIC) != SQLITE_OK)
+            ErreurSQLite(FBase->FBase, FTexte);
+    }
 }
 
 int TJetCommande::Executer(const TJetParametres& Valeurs)

@@ -132,4 +132,5 @@ private:
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;
+    QByteArray FTextesLies;   // the UTF-8 of the texts bound on the current run
 };

@@ -157,6 +157,30 @@ TEST_F(Requete, PostDUneRequeteLiveEcritLesSeulsChampsModifies)
     EXPECT_FALSE(q->PostEnCours);
 }
 
+// Successive posts of a live query each write the fields modified by their own edit, whether
+// they are those of the previous post or others.
+TEST_F(Requete, PostsSuccessifsEcriventChacunLeursChampsModifies)
+{
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->SetRequestLive(true);
+    q->Open();
+    Moteur->Journal.clear();
+    const std::vector<std::vector<std::pair<const char*, const char*>>> editions = {
+        {{"CLI_NOM", "A"}}, {{"CLI_NOM", "B"}}, {{"CLI_NOTE", "n1"}}, {{"CLI_NOTE", "n2"}, {"CLI_NOM", "C"}}, {{"CLI_NOTE", "n3"}}};
+    for (const auto& edition : editions) {
+        q->Edit();
+        for (const auto& [champ, valeur] : edition)
+            q->FieldByName(QString::fromLatin1(champ))->SetAsString(QString::fromLatin1(valeur));
+        q->Post();
+    }
+    EXPECT_EQ(Moteur->Requetes(),
+              QStringList({QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'A' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'B' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOTE] = 'n1' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOM] = 'C',[CLI_NOTE] = 'n2' WHERE [CLI_CODE] = 'C1'"),
+                           QStringLiteral("uPDATE [CLIENT] SET [CLI_NOTE] = 'n3' WHERE [CLI_CODE] = 'C1'")}));
+}
+
 TEST_F(Requete, RequeteNonLiveNeModifieQueLaMemoire)
 {
     auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
@@ -206,5 +230,67 @@ TEST_F(Requete, InsertionAvecCompteurEcriteAvantLePost)
     EXPECT_EQ(q->FieldByName("PAR_ID")->AsInteger(), 100);
     EXPECT_EQ(Moteur->Requetes(), QStringList({QStringLiteral("iNSERT INTO [PARAM] ([PAR_ACTIF]) VALUES (1)")}));
 }
+
+// The end of a live query's post runs AfterPost with the other handlers of the query and of its
+// fields taken away, and gives them back after; with none of them set, the same.
+struct CasFinDePostRequete {
+    const char* Nom;
+    bool AvantDefilement;   // BeforeScroll set
+    bool SurChangement;     // an OnChange on CLI_NOM
+    bool Insertion;         // Append, else Edit
+};
+KWE_CAS_NOMME(CasFinDePostRequete, Nom)
+
+class FinDePostRequeteLive : public Requete, public ::testing::WithParamInterface<CasFinDePostRequete> {};
+
+TEST_P(FinDePostRequeteLive, SeulsLesEvenementsDeFinDePost)
+{
+    const CasFinDePostRequete& cas = GetParam();
+    auto q = BaseTest::Requete(QStringLiteral("SELECT * FROM CLIENT"));
+    q->SetRequestLive(true);
+    q->Open();
+    int defilements = 0, changements = 0, apresPost = 0, apresInsertion = 0;
+    bool autresPresentsPendant = false;
+    TField* nom = q->FieldByName(QStringLiteral("CLI_NOM"));
+    if (cas.AvantDefilement)
+        q->BeforeScroll = [&](TDataSet&) { ++defilements; };
+    if (cas.SurChangement)
+        nom->OnChange = [&](TField&) { ++changements; };
+    q->AfterInsert = [&](TDataSet&) { ++apresInsertion; };
+    q->AfterPost = [&](TDataSet&) {
+        ++apresPost;
+        autresPresentsPendant = static_cast<bool>(q->BeforeScroll) || static_cast<bool>(nom->OnChange);
+    };
+    if (cas.Insertion) {
+        q->Append();
+        q->FieldByName(QStringLiteral("CLI_CODE"))->SetAsString(QStringLiteral("C9"));
+    } else
+        q->Edit();
+    nom->SetAsString(QStringLiteral("Nouveau"));
+    const int changementsAvantPost = changements;
+    const int defilementsAvantPost = defilements;
+    q->Post();
+    EXPECT_EQ(apresPost, 1);
+    EXPECT_FALSE(autresPresentsPendant);
+    EXPECT_EQ(changements, changementsAvantPost);
+    EXPECT_EQ(defilements, defilementsAvantPost);
+    EXPECT_EQ(apresInsertion, cas.Insertion ? 1 : 0);
+    // Everything is in place again.
+    EXPECT_EQ(static_cast<bool>(q->BeforeScroll), cas.AvantDefilement);
+    EXPECT_EQ(static_cast<bool>(nom->OnChange), cas.SurChangement);
+    EXPECT_TRUE(static_cast<bool>(q->AfterPost));
+    EXPECT_TRUE(static_cast<bool>(q->AfterInsert));
+    EXPECT_EQ(q->FieldByName(QStringLiteral("CLI_NOM"))->AsString(), QStringLiteral("Nouveau"));
+}
+
+const CasFinDePostRequete casFinDePostRequete[] = {
+    {"InsertionSansAutreEvenement", false, false, true},
+    {"ModificationSansAutreEvenement", false, false, false},
+    {"InsertionAvecAvantDefilement", true, false, true},
+    {"ModificationAvecChangementDeChamp", false, true, false},
+    {"ModificationAvecLesDeux", true, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, FinDePostRequeteLive, ::testing::ValuesIn(casFinDePostRequete),
+                         [](const auto& info) { return std::string(info.param.Nom); });
 
 }   // namespace

@@ -236,6 +236,59 @@ TEST_P(StockageLignes, SommeDeMontantsPostesExacte)
     EXPECT_EQ(CurrToStr(q->FieldByName(QStringLiteral("ST"))->AsCurrency()), CurrToStr(attendu));
 }
 
+// A query's post writes a float and an amount as its literal statement writes them (the post of a
+// traced query): the float's 15-digit text read back, whether it has a short decimal form, needs
+// all 15 digits, or reads back as another float.
+TEST_P(StockageLignes, PostDeRequeteReelsCommeSonTexte)
+{
+    struct TReelPoste {
+        const char* Nom;
+        double Reel;
+        qint64 MontantBrut;
+    };
+    const TReelPoste reels[] = {
+        {"quart", 0.25, 2500},
+        {"dixieme", 0.1, 1000},
+        {"tiers", 1.0 / 3, 3333},
+        {"somme inexacte", 0.1 + 0.2, 1},
+        {"quatre decimales", 123456789.1234, 1234567891234},
+        {"negatif", -2.75, -27500},
+        {"moins zero", -0.0, 0},
+        {"pres de 1e14", 99999999999999.9, 999999999999999},
+        {"entier de 14 chiffres", 12345678901234.0, 123456789012340000},
+        {"cinq decimales", 0.00025, 3},
+        {"petit", 1e-7, -1},
+        {"grand", 1e20, 90071992547409},
+        {"plus grand entier exact", 9007199254740991.0, 9007199254740991},
+        {"sous-normal", 5e-324, -9007199254740991},
+    };
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM VALEUR"), false);
+    q->SetRequestLive(true);
+    q->Open();
+    int id = 0;
+    for (const TReelPoste& r : reels) {
+        ++id;
+        for (const bool trace : {false, true}) {
+            if (trace)
+                KWELog::Activer();
+            q->Append();
+            q->FieldByName(QStringLiteral("ID"))->SetAsInteger(trace ? 1000 + id : id);
+            q->FieldByName(QStringLiteral("F"))->SetAsFloat(r.Reel);
+            q->FieldByName(QStringLiteral("C"))->SetAsCurrency(Currency::FromRaw(r.MontantBrut));
+            // Jet's Booleans are never null.
+            q->FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+            q->FieldByName(QStringLiteral("BT"))->SetAsBoolean(false);
+            q->Post();
+            KWELog::Desactiver();
+        }
+    }
+    q.reset();
+    const std::map<int, QString> lignes = LignesStockees();
+    ASSERT_EQ(lignes.size(), 2 * std::size(reels));
+    for (int i = 1; i <= id; ++i)
+        EXPECT_EQ(lignes.at(i), lignes.at(1000 + i)) << reels[i - 1].Nom;
+}
+
 // A batch copy writes a float as its 15-digit text reads back, also where that is not the float
 // itself, and where the text rounds a 16th digit of 5 away from zero.
 TEST_P(StockageLignes, CopieParLotDesReelsCommeLeurTexte)
