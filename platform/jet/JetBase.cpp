@@ -459,8 +459,13 @@ TJetLecture::~TJetLecture()
 bool TJetLecture::Suivante()
 {
     const int rc = sqlite3_step(FSt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        FValeurs.resize(size_t(FNbColonnes));
+        for (int c = 0; c < FNbColonnes; ++c)
+            FValeurs[size_t(c)] = sqlite3_column_value(FSt, c);
         return true;
+    }
+    FValeurs.clear();
     if (rc != SQLITE_DONE)
         ErreurSQLite(FBase.FBase, FRequete);
     return false;
@@ -468,7 +473,7 @@ bool TJetLecture::Suivante()
 
 TJetLecture::TGenre TJetLecture::Genre(int c) const
 {
-    switch (sqlite3_column_type(FSt, c)) {
+    switch (sqlite3_value_type(FValeurs[size_t(c)])) {
     case SQLITE_INTEGER: return jgEntier;
     case SQLITE_FLOAT: return jgReel;
     case SQLITE_TEXT: return jgTexte;
@@ -479,24 +484,26 @@ TJetLecture::TGenre TJetLecture::Genre(int c) const
 
 qint64 TJetLecture::Entier(int c) const
 {
-    return sqlite3_column_int64(FSt, c);
+    return sqlite3_value_int64(FValeurs[size_t(c)]);
 }
 
 double TJetLecture::Reel(int c) const
 {
-    return sqlite3_column_double(FSt, c);
+    return sqlite3_value_double(FValeurs[size_t(c)]);
 }
 
 QString TJetLecture::Texte(int c) const
 {
-    const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(FSt, c));
-    return QString::fromUtf8(texte, sqlite3_column_bytes(FSt, c));
+    sqlite3_value* v = FValeurs[size_t(c)];
+    const auto* texte = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(texte, sqlite3_value_bytes(v));
 }
 
 QByteArray TJetLecture::Octets(int c) const
 {
-    const auto* octets = static_cast<const char*>(sqlite3_column_blob(FSt, c));
-    return QByteArray(octets, sqlite3_column_bytes(FSt, c));
+    sqlite3_value* v = FValeurs[size_t(c)];
+    const auto* octets = static_cast<const char*>(sqlite3_value_blob(v));
+    return QByteArray(octets, sqlite3_value_bytes(v));
 }
 
 QVariant TJetLecture::Valeur(int c) const

@@ -23,6 +23,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // Parameter values by name (":CODE" or "CODE") or, with an empty name, by position.
 using TJetParametres = std::vector<std::pair<QString, QVariant>>;
@@ -144,6 +145,9 @@ private:
     sqlite3_stmt* FSt = nullptr;
     TJetResultat FEntete;
     int FNbColonnes = 0;
+    // The current row's values, taken once per row: no other user of the connection can step
+    // the statement while the reading holds the base's lock.
+    std::vector<sqlite3_value*> FValeurs;
 };
 
 // ADO's prepared command: a statement prepared once on a base and run again with new values.
