@@ -613,7 +613,10 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
         for (int i = 0; i < n; ++i)
             if (TField* f = champs[size_t(i)]) {
                 try {
-                    AffecterColonne(*this, *f, lusEnAvance ? TCellule(avance.Valeur(l, i, n)) : TCellule(s.get(), i));
+                    // A value of the current row is read where the statement keeps it, the
+                    // connection asked once: the engine's lock keeps every other user away.
+                    AffecterColonne(*this, *f,
+                                    TCellule(lusEnAvance ? avance.Valeur(l, i, n) : sqlite3_column_value(s.get(), i)));
                 } catch (const std::exception& e) {
                     DataSet.Cancel();
                     throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
