@@ -264,53 +264,56 @@ TFieldType TKWEMoteurJet::TypeArgument(const QString& Argument, const QString& C
     return ftUnknown;
 }
 
-void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants,
-                                              const QString& Requete)
+void TKWEMoteurJet::CreerChampsResultat(const TJetResultat& R, TKWEDataSet& DS, const QString& Requete)
 {
-    if (CreerChampsPersistants && !DS.Active()) {
-        // A column without a declared type (an expression) is typed from the statement and from
-        // all its values, never from its first row alone.
-        const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
-        std::vector<TFieldType> types;
-        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
-            const TJetColonne& c = R.Descriptions[i];
-            if (!R.TypesDeclares.value(qsizetype(i)).isEmpty()) {
-                types.push_back(c.Type);
-                continue;
-            }
-            KWETypeResultat::TValeursVues vues;
-            for (const QVariantList& ligne : R.Lignes) {
-                const QVariant& v = ligne.at(qsizetype(i));
-                if (v.typeId() == QMetaType::LongLong)
-                    vues.Entier = true;
-                else if (v.typeId() == QMetaType::Double)
-                    vues.Reel = true;
-                else if (v.typeId() == QMetaType::QString)
-                    vues.Texte = true;
-                else if (v.typeId() == QMetaType::QByteArray)
-                    vues.Binaire = true;
-            }
-            const KWETypeResultat::TExpression* e = expressions.empty() ? nullptr : &expressions[i];
-            const TFieldType argument = e && KWETypeResultat::TypeParArgument(*e)
-                                            ? TypeArgument(e->Argument, KWETypeResultat::ClauseFrom(Requete))
-                                            : ftUnknown;
-            const TFieldType t = KWETypeResultat::TypeColonne(e, argument, vues);
-            types.push_back(t == ftUnknown ? ftString : t);
+    // A column without a declared type (an expression) is typed from the statement and from
+    // all its values, never from its first row alone.
+    const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
+    std::vector<TFieldType> types;
+    for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+        const TJetColonne& c = R.Descriptions[i];
+        if (!R.TypesDeclares.value(qsizetype(i)).isEmpty()) {
+            types.push_back(c.Type);
+            continue;
         }
-        for (size_t i = 0; i < R.Descriptions.size(); ++i) {
-            const TJetColonne& c = R.Descriptions[i];
-            const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
-            DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
-                                      c.Requis);
+        KWETypeResultat::TValeursVues vues;
+        for (const QVariantList& ligne : R.Lignes) {
+            const QVariant& v = ligne.at(qsizetype(i));
+            if (v.typeId() == QMetaType::LongLong)
+                vues.Entier = true;
+            else if (v.typeId() == QMetaType::Double)
+                vues.Reel = true;
+            else if (v.typeId() == QMetaType::QString)
+                vues.Texte = true;
+            else if (v.typeId() == QMetaType::QByteArray)
+                vues.Binaire = true;
         }
+        const KWETypeResultat::TExpression* e = expressions.empty() ? nullptr : &expressions[i];
+        const TFieldType argument = e && KWETypeResultat::TypeParArgument(*e)
+                                        ? TypeArgument(e->Argument, KWETypeResultat::ClauseFrom(Requete))
+                                        : ftUnknown;
+        const TFieldType t = KWETypeResultat::TypeColonne(e, argument, vues);
+        types.push_back(t == ftUnknown ? ftString : t);
     }
-    if (!DS.Active())
-        DS.Open();
+    for (size_t i = 0; i < R.Descriptions.size(); ++i) {
+        const TJetColonne& c = R.Descriptions[i];
+        const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
+        DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
+                                  c.Requis);
+    }
+}
+
+namespace {
+// Appends one record per row: suivante() steps to the next row (false after the last one),
+// affecter(field, i) writes column i of that row into the field.
+template <class FSuivante, class FAffecter>
+void AjouterLignesJet(TKWEDataSet& DS, const QStringList& Colonnes, FSuivante&& suivante, FAffecter&& affecter)
+{
     TCompteursDeLaBase compteurs(DS);
     std::vector<TField*> champs;
-    for (const QString& nom : R.Colonnes)
+    for (const QString& nom : Colonnes)
         champs.push_back(DS.FindField(nom));
-    for (const QVariantList& ligne : R.Lignes) {
+    while (suivante()) {
         DS.Append();
         for (size_t i = 0; i < champs.size(); ++i) {
             if (!champs[i])
@@ -318,16 +321,101 @@ void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet
             try {
                 const bool lectureSeule = champs[i]->ReadOnly();
                 champs[i]->SetReadOnly(false);
-                AffecterValeur(*champs[i], ligne.value(int(i)));
+                affecter(*champs[i], int(i));
                 champs[i]->SetReadOnly(lectureSeule);
             } catch (const std::exception& e) {
                 DS.Cancel();
                 throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
-                                           .arg(R.Colonnes.value(int(i)), QString::fromUtf8(e.what())));
+                                           .arg(Colonnes.value(int(i)), QString::fromUtf8(e.what())));
             }
         }
         DS.Post();
     }
+}
+
+// Column c of the reading's row into the field, as AffecterValeur writes the value that a whole
+// read keeps: the usual pairs of storage class and field type straight from the row, the others
+// through that value.
+void AffecterCelluleJet(TField& F, const TJetLecture& L, int c)
+{
+    const TFieldType type = F.DataType();
+    switch (L.Genre(c)) {
+    case TJetLecture::jgNul: F.Clear(); return;
+    case TJetLecture::jgEntier:
+        switch (type) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc: F.SetAsLargeInt(L.Entier(c)); return;
+        case ftBoolean: F.SetAsBoolean(L.Entier(c) != 0); return;
+        case ftCurrency:
+        case ftBCD: F.SetAsCurrency(Currency::FromInt64(L.Entier(c))); return;
+        case ftFloat: F.SetAsFloat(double(L.Entier(c))); return;
+        case ftDate:
+        case ftTime:
+        case ftDateTime: F.SetAsDateTime(double(L.Entier(c))); return;
+        default: break;
+        }
+        break;
+    case TJetLecture::jgReel:
+        switch (type) {
+        case ftFloat: F.SetAsFloat(L.Reel(c)); return;
+        case ftDate:
+        case ftTime:
+        case ftDateTime: F.SetAsDateTime(L.Reel(c)); return;
+        case ftCurrency:
+        case ftBCD: F.SetAsCurrency(Currency::FromDouble(L.Reel(c))); return;
+        default: break;
+        }
+        break;
+    case TJetLecture::jgTexte:
+        switch (type) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo: F.SetAsString(L.Texte(c)); return;
+        default: break;
+        }
+        break;
+    case TJetLecture::jgOctets:
+        if (type == ftBlob || type == ftGraphic) {
+            F.SetAsBytes(L.Octets(c));
+            return;
+        }
+        break;
+    }
+    AffecterValeur(F, L.Valeur(c));
+}
+}   // namespace
+
+void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants,
+                                              const QString& Requete)
+{
+    if (CreerChampsPersistants && !DS.Active())
+        CreerChampsResultat(R, DS, Requete);
+    if (!DS.Active())
+        DS.Open();
+    size_t ligne = 0;
+    AjouterLignesJet(
+        DS, R.Colonnes, [&] { return ++ligne <= R.Lignes.size(); },
+        [&](TField& f, int i) { AffecterValeur(f, R.Lignes[ligne - 1].value(i)); });
+}
+
+void TKWEMoteurJet::TransfererLecture(TJetLecture& L, TKWEDataSet& DS, bool CreerChampsPersistants, const QString& Requete)
+{
+    if (CreerChampsPersistants && !DS.Active()) {
+        // An expression column is typed from all its values: the rows are then read first.
+        if (L.Entete().TypesDeclares.contains(QString())) {
+            TransfererEnregistrements(L.Tout(), DS, true, Requete);
+            return;
+        }
+        CreerChampsResultat(L.Entete(), DS, Requete);
+    }
+    if (!DS.Active())
+        DS.Open();
+    AjouterLignesJet(
+        DS, L.Entete().Colonnes, [&] { return L.Suivante(); }, [&](TField& f, int i) { AffecterCelluleJet(f, L, i); });
 }
 
 void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)
@@ -335,7 +423,9 @@ void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersista
     auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
     QString r = FRequete;
     AdapterRequete(r);
-    TransfererEnregistrements(Base().Lire(r), ds, CreerChampsPersistants, r);
+    // Each row goes into the dataset as it is read.
+    TJetLecture lecture(Base(), r);
+    TransfererLecture(lecture, ds, CreerChampsPersistants, r);
 }
 
 void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,

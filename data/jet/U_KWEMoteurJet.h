@@ -13,6 +13,7 @@
 
 class TJetBase;
 class TJetCommande;
+class TJetLecture;
 struct TJetResultat;
 
 // The connection text of a Jet base: its two placeholders take the file and the password.
@@ -113,6 +114,10 @@ private:
     // Requete: the statement read, which types its expressions when fields are made.
     void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants,
                                    const QString& Requete = QString());
+    // The same from a reading, row by row as it comes.
+    void TransfererLecture(TJetLecture& Lecture, TKWEDataSet& DataSet, bool CreerChampsPersistants, const QString& Requete);
+    // The dataset's fields of a result's columns (an expression's type from the statement and all its values).
+    void CreerChampsResultat(const TJetResultat& Resultat, TKWEDataSet& DataSet, const QString& Requete);
     // The field type of the column an aggregate's argument names, in the statement's FROM clause.
     TFieldType TypeArgument(const QString& Argument, const QString& ClauseFrom);
     void RafraichirStructureTable(const QString& Table);

@@ -195,6 +195,19 @@ private:
     int FNbLignes = 0;
 };
 
+// A part of a stored date's text as a number: its digits read in place, or the general
+// conversion when it holds anything else (a blank, a sign).
+int NombreDateSQLite(QStringView Partie)
+{
+    int r = 0;
+    for (const QChar c : Partie) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return Partie.toInt();
+        r = r * 10 + (c.unicode() - u'0');
+    }
+    return r;
+}
+
 // A stored date: days since 30/12/1899 as a number, or an ISO text (date, time or both).
 bool LireDate(const TCellule& c, TDateTime& Resultat)
 {
@@ -203,29 +216,31 @@ bool LireDate(const TCellule& c, TDateTime& Resultat)
         Resultat = c.Reel();
         return true;
     }
-    const QString t = c.Texte().trimmed();
+    // The parts are read in place (views of the text), without a copy each.
+    const QString texte = c.Texte();
+    const QStringView t = QStringView(texte).trimmed();
     int a = 0, m = 0, j = 0, h = 0, n = 0, sec = 0;
     TDateTime date = 0, heure = 0;
     if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
-        a = t.mid(0, 4).toInt();
-        m = t.mid(5, 2).toInt();
-        j = t.mid(8, 2).toInt();
+        a = NombreDateSQLite(t.mid(0, 4));
+        m = NombreDateSQLite(t.mid(5, 2));
+        j = NombreDateSQLite(t.mid(8, 2));
         if (!TryEncodeDate(a, m, j, date))
             return false;
-        const QString reste = t.mid(10).trimmed();
+        const QStringView reste = t.mid(10).trimmed();
         if (reste.isEmpty()) {
             Resultat = date;
             return true;
         }
         if (reste.size() < 8)
             return false;
-        h = reste.mid(0, 2).toInt();
-        n = reste.mid(3, 2).toInt();
-        sec = reste.mid(6, 2).toInt();
+        h = NombreDateSQLite(reste.mid(0, 2));
+        n = NombreDateSQLite(reste.mid(3, 2));
+        sec = NombreDateSQLite(reste.mid(6, 2));
     } else if (t.size() == 8 && t[2] == QLatin1Char(':') && t[5] == QLatin1Char(':')) {
-        h = t.mid(0, 2).toInt();
-        n = t.mid(3, 2).toInt();
-        sec = t.mid(6, 2).toInt();
+        h = NombreDateSQLite(t.mid(0, 2));
+        n = NombreDateSQLite(t.mid(3, 2));
+        sec = NombreDateSQLite(t.mid(6, 2));
     } else
         return false;
     if (!TryEncodeTime(h, n, sec, 0, heure))
@@ -598,7 +613,10 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
         for (int i = 0; i < n; ++i)
             if (TField* f = champs[size_t(i)]) {
                 try {
-                    AffecterColonne(*this, *f, lusEnAvance ? TCellule(avance.Valeur(l, i, n)) : TCellule(s.get(), i));
+                    // A value of the current row is read where the statement keeps it, the
+                    // connection asked once: the engine's lock keeps every other user away.
+                    AffecterColonne(*this, *f,
+                                    TCellule(lusEnAvance ? avance.Valeur(l, i, n) : sqlite3_column_value(s.get(), i)));
                 } catch (const std::exception& e) {
                     DataSet.Cancel();
                     throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")

@@ -364,51 +364,61 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
     return LireInstruction(FBase, i.St, Requete);
 }
 
-TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const QString& Requete)
+void TJetBase::DecrireColonnes(sqlite3* Base, sqlite3_stmt* St, TJetResultat& Resultat)
 {
-    struct {
-        sqlite3_stmt* St;
-    } i{St};
-    TJetResultat r;
-    const int n = sqlite3_column_count(i.St);
+    const int n = sqlite3_column_count(St);
     for (int c = 0; c < n; ++c) {
-        r.Colonnes << QString::fromUtf8(sqlite3_column_name(i.St, c));
-        const char* type = sqlite3_column_decltype(i.St, c);
-        r.TypesDeclares << (type ? QString::fromUtf8(type) : QString());
+        Resultat.Colonnes << QString::fromUtf8(sqlite3_column_name(St, c));
+        const char* type = sqlite3_column_decltype(St, c);
+        Resultat.TypesDeclares << (type ? QString::fromUtf8(type) : QString());
         TJetColonne d;
-        d.Nom = r.Colonnes.back();
-        const char* table = sqlite3_column_table_name(i.St, c);
-        const char* origine = sqlite3_column_origin_name(i.St, c);
+        d.Nom = Resultat.Colonnes.back();
+        const char* table = sqlite3_column_table_name(St, c);
+        const char* origine = sqlite3_column_origin_name(St, c);
         int nonNul = 0, cle = 0, compteur = 0;
         if (table && origine
-            && sqlite3_table_column_metadata(FBase, sqlite3_column_database_name(i.St, c), table, origine, nullptr, nullptr, &nonNul,
-                                             &cle, &compteur)
+            && sqlite3_table_column_metadata(Base, sqlite3_column_database_name(St, c), table, origine, nullptr, nullptr,
+                                             &nonNul, &cle, &compteur)
                 == SQLITE_OK) {
-            d.Requis = nonNul != 0 && !r.TypesDeclares.back().startsWith(QStringLiteral("YESNO"), Qt::CaseInsensitive);
+            d.Requis = nonNul != 0 && !Resultat.TypesDeclares.back().startsWith(QStringLiteral("YESNO"), Qt::CaseInsensitive);
             d.Compteur = compteur != 0;
         }
-        DecrireType(r.TypesDeclares.back(), d);
-        r.Descriptions.push_back(d);
+        DecrireType(Resultat.TypesDeclares.back(), d);
+        Resultat.Descriptions.push_back(d);
     }
+}
+
+namespace {
+// A column of the current row as a result keeps it: null, qint64, double, QString or QByteArray.
+QVariant ValeurColonneJet(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT: {
+        const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(texte, sqlite3_column_bytes(st, c)));
+    }
+    case SQLITE_BLOB: {
+        const auto* octets = static_cast<const char*>(sqlite3_column_blob(st, c));
+        return QVariant(QByteArray(octets, sqlite3_column_bytes(st, c)));
+    }
+    default: return QVariant();
+    }
+}
+}   // namespace
+
+TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const QString& Requete)
+{
+    TJetResultat r;
+    DecrireColonnes(FBase, St, r);
+    const int n = int(r.Colonnes.size());
     int rc;
-    while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(St)) == SQLITE_ROW) {
         QVariantList ligne;
         ligne.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(i.St, c)) {
-            case SQLITE_INTEGER: ligne << QVariant(qint64(sqlite3_column_int64(i.St, c))); break;
-            case SQLITE_FLOAT: ligne << QVariant(sqlite3_column_double(i.St, c)); break;
-            case SQLITE_TEXT:
-                ligne << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(i.St, c)),
-                                                    sqlite3_column_bytes(i.St, c)));
-                break;
-            case SQLITE_BLOB:
-                ligne << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(i.St, c)),
-                                             sqlite3_column_bytes(i.St, c)));
-                break;
-            default: ligne << QVariant(); break;
-            }
-        }
+        for (int c = 0; c < n; ++c)
+            ligne << ValeurColonneJet(St, c);
         r.Lignes.push_back(std::move(ligne));
     }
     if (rc != SQLITE_DONE)
@@ -429,6 +439,82 @@ TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const Q
         }
     }
     return r;
+}
+
+// ---- Row by row reading ----
+
+TJetLecture::TJetLecture(TJetBase& Base, const QString& Requete, const TJetParametres& Parametres)
+    : FGarde(Base.FVerrou), FBase(Base), FRequete(Requete)
+{
+    TJetBase::TInstruction i = FBase.Preparer(Requete, Parametres);
+    FSt = std::exchange(i.St, nullptr);
+    TJetBase::DecrireColonnes(FBase.FBase, FSt, FEntete);
+    FNbColonnes = int(FEntete.Colonnes.size());
+}
+
+TJetLecture::~TJetLecture()
+{
+    sqlite3_finalize(FSt);
+}
+
+bool TJetLecture::Suivante()
+{
+    const int rc = sqlite3_step(FSt);
+    if (rc == SQLITE_ROW) {
+        FValeurs.resize(size_t(FNbColonnes));
+        for (int c = 0; c < FNbColonnes; ++c)
+            FValeurs[size_t(c)] = sqlite3_column_value(FSt, c);
+        return true;
+    }
+    FValeurs.clear();
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(FBase.FBase, FRequete);
+    return false;
+}
+
+TJetLecture::TGenre TJetLecture::Genre(int c) const
+{
+    switch (sqlite3_value_type(FValeurs[size_t(c)])) {
+    case SQLITE_INTEGER: return jgEntier;
+    case SQLITE_FLOAT: return jgReel;
+    case SQLITE_TEXT: return jgTexte;
+    case SQLITE_BLOB: return jgOctets;
+    default: return jgNul;
+    }
+}
+
+qint64 TJetLecture::Entier(int c) const
+{
+    return sqlite3_value_int64(FValeurs[size_t(c)]);
+}
+
+double TJetLecture::Reel(int c) const
+{
+    return sqlite3_value_double(FValeurs[size_t(c)]);
+}
+
+QString TJetLecture::Texte(int c) const
+{
+    sqlite3_value* v = FValeurs[size_t(c)];
+    const auto* texte = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QString::fromUtf8(texte, sqlite3_value_bytes(v));
+}
+
+QByteArray TJetLecture::Octets(int c) const
+{
+    sqlite3_value* v = FValeurs[size_t(c)];
+    const auto* octets = static_cast<const char*>(sqlite3_value_blob(v));
+    return QByteArray(octets, sqlite3_value_bytes(v));
+}
+
+QVariant TJetLecture::Valeur(int c) const
+{
+    return ValeurColonneJet(FSt, c);
+}
+
+TJetResultat TJetLecture::Tout()
+{
+    return TJetBase::LireInstruction(FBase.FBase, FSt, FRequete);
 }
 
 qint64 TJetBase::DernierCompteur() const

@@ -23,6 +23,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // Parameter values by name (":CODE" or "CODE") or, with an empty name, by position.
 using TJetParametres = std::vector<std::pair<QString, QVariant>>;
@@ -89,6 +90,7 @@ public:
 
 private:
     friend class TJetCommande;
+    friend class TJetLecture;
     TJetBase() = default;
     static sqlite3* OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer);
     static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
@@ -96,6 +98,9 @@ private:
     TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres);
     // The columns and rows of a prepared SELECT, run from its start.
     static TJetResultat LireInstruction(sqlite3* Base, sqlite3_stmt* St, const QString& Requete);
+    // The columns of a prepared SELECT, as TJetResultat describes them (no row read: an
+    // expression's type is left unknown).
+    static void DecrireColonnes(sqlite3* Base, sqlite3_stmt* St, TJetResultat& Resultat);
 
     QString FChemin;
     QString FCle;
@@ -103,6 +108,46 @@ private:
     sqlite3* FBase = nullptr;
     TJetVerrou FLdb;
     std::recursive_mutex FVerrou;
+};
+
+// A Jet SELECT read one row at a time, for loaders that store each row as it comes: no row is
+// kept, and each value is read in its storage class (Valeur gives the value that Lire keeps).
+// The base's lock is held while the reading lives. EDatabaseError as Lire raises it.
+class TJetLecture {
+public:
+    enum TGenre { jgNul, jgEntier, jgReel, jgTexte, jgOctets };
+
+    TJetLecture(TJetBase& Base, const QString& Requete, const TJetParametres& Parametres = {});
+    ~TJetLecture();
+    TJetLecture(const TJetLecture&) = delete;
+    TJetLecture& operator=(const TJetLecture&) = delete;
+
+    // The columns, without rows; an expression's type is ftUnknown (Lire types it from its
+    // first value).
+    const TJetResultat& Entete() const { return FEntete; }
+    int NbColonnes() const { return FNbColonnes; }
+    // Steps to the next row: false after the last one.
+    bool Suivante();
+    // Column c (from 0) of the current row.
+    TGenre Genre(int c) const;
+    qint64 Entier(int c) const;
+    double Reel(int c) const;
+    QString Texte(int c) const;
+    QByteArray Octets(int c) const;
+    QVariant Valeur(int c) const;
+    // Every row, as Lire gives them; only before the first Suivante.
+    TJetResultat Tout();
+
+private:
+    std::unique_lock<std::recursive_mutex> FGarde;
+    TJetBase& FBase;
+    QString FRequete;
+    sqlite3_stmt* FSt = nullptr;
+    TJetResultat FEntete;
+    int FNbColonnes = 0;
+    // The current row's values, taken once per row: no other user of the connection can step
+    // the statement while the reading holds the base's lock.
+    std::vector<sqlite3_value*> FValeurs;
 };
 
 // ADO's prepared command: a statement prepared once on a base and run again with new values.

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -552,8 +553,50 @@ void SommeFin(sqlite3_context* c)
     sqlite3_result_double(c, static_cast<double>(static_cast<long double>(s->Unites) / 10000.0L + s->Reste));
 }
 
+// The Jet order of two texts made of ASCII letters and digits only: the collator puts digits
+// before letters, ignores case and puts a text before the longer ones it starts, which is the
+// byte order of their upper-case forms. False when a text holds another character.
+bool ComparerJetAlphanumerique(const unsigned char* a, int na, const unsigned char* b, int nb, int& resultat)
+{
+    const auto majuscule = [](unsigned char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c;
+        if (c >= 'A' && c <= 'Z')
+            return c;
+        if (c >= 'a' && c <= 'z')
+            return c - ('a' - 'A');
+        return -1;
+    };
+    resultat = 0;
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        const int ca = majuscule(a[i]), cb = majuscule(b[i]);
+        if (ca < 0 || cb < 0)
+            return false;
+        if (resultat == 0 && ca != cb)
+            resultat = ca < cb ? -1 : 1;
+    }
+    for (int i = n; i < na; ++i)
+        if (majuscule(a[i]) < 0)
+            return false;
+    for (int i = n; i < nb; ++i)
+        if (majuscule(b[i]) < 0)
+            return false;
+    if (resultat == 0 && na != nb)
+        resultat = na < nb ? -1 : 1;
+    return true;
+}
+
+// Sorting and grouping call this for each pair: the same bytes are equal texts, plain codes are
+// compared without the collator.
 int ComparerJet(void*, int n1, const void* p1, int n2, const void* p2)
 {
+    if (n1 == n2 && (n1 == 0 || std::memcmp(p1, p2, size_t(n1)) == 0))
+        return 0;
+    int resultat = 0;
+    if (ComparerJetAlphanumerique(static_cast<const unsigned char*>(p1), n1, static_cast<const unsigned char*>(p2), n2,
+                                  resultat))
+        return resultat;
     return AnsiCompareText(QString::fromUtf8(static_cast<const char*>(p1), n1),
                            QString::fromUtf8(static_cast<const char*>(p2), n2));
 }

@@ -589,4 +589,76 @@ TEST_F(MoteurJet, DeuxProcessusEcriventEnMemeTemps)
     EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
+// A query reads its rows one by one into the dataset, each value in its storage class; a query
+// with an expression column reads them whole first (the expression's type needs them all). A
+// value stored in any class, in a column of any type, reaches its field the same way on both.
+struct CasLectureJet {
+    std::string Nom;
+    QString TypeJet;    // the column's declared type
+    QString Litteral;   // the stored value, as SQLite writes it (no Jet translation)
+};
+KWE_CAS_NOMME(CasLectureJet, Nom)
+
+class LectureLigneAJet : public MoteurJet, public ::testing::WithParamInterface<CasLectureJet> {};
+
+TEST_P(LectureLigneAJet, MemesChampsQueLaLectureEntiere)
+{
+    const CasLectureJet& c = GetParam();
+    Base->Executer(QStringLiteral("CREATE TABLE LU (K LONG, V %1)").arg(c.TypeJet));
+    {
+        auto b = TJetBase::Ouvrir(Fichier);
+        b->ExecuterSQLite(QStringLiteral("INSERT INTO LU (K, V) VALUES (1, %1), (2, NULL)").arg(c.Litteral));
+    }
+    auto parLigne = Requete(QStringLiteral("SELECT K, V FROM LU ORDER BY K"));
+    auto entiere = Requete(QStringLiteral("SELECT K, V, 0 AS EXPRESSION_LUE FROM LU ORDER BY K"));
+    parLigne->Open();
+    entiere->Open();
+    ASSERT_EQ(parLigne->RecordCount(), 2);
+    ASSERT_EQ(entiere->RecordCount(), 2);
+    TField* a = parLigne->FieldByName(QStringLiteral("V"));
+    TField* b = entiere->FieldByName(QStringLiteral("V"));
+    EXPECT_EQ(a->DataType(), b->DataType());
+    for (int ligne = 1; ligne <= 2; ++ligne) {
+        SCOPED_TRACE(ligne);
+        EXPECT_EQ(parLigne->FieldByName(QStringLiteral("K"))->AsInteger(), ligne);
+        EXPECT_EQ(entiere->FieldByName(QStringLiteral("K"))->AsInteger(), ligne);
+        EXPECT_EQ(a->GetData().index(), b->GetData().index());
+        EXPECT_TRUE(a->GetData() == b->GetData()) << a->AsString().toStdString() << " / " << b->AsString().toStdString();
+        EXPECT_EQ(a->IsNull(), ligne == 2);
+        parLigne->Next();
+        entiere->Next();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurJet, LectureLigneAJet,
+    ::testing::Values(CasLectureJet{"TexteAvecBlancs", QStringLiteral("TEXT(20)"), QStringLiteral("'Dupont  '")},
+                      CasLectureJet{"TexteAccentue", QStringLiteral("TEXT(20)"), QStringLiteral("'Élève ç€'")},
+                      CasLectureJet{"TexteVide", QStringLiteral("TEXT(20)"), QStringLiteral("''")},
+                      CasLectureJet{"Memo", QStringLiteral("MEMO"), QStringLiteral("'ligne 1' || char(13, 10) || 'ligne 2'")},
+                      CasLectureJet{"EntierLongMax", QStringLiteral("LONG"), QStringLiteral("2147483647")},
+                      CasLectureJet{"EntierCourtMin", QStringLiteral("SHORT"), QStringLiteral("-32768")},
+                      CasLectureJet{"Octet", QStringLiteral("BYTE"), QStringLiteral("255")},
+                      CasLectureJet{"OuiNonVrai", QStringLiteral("YESNO NULL"), QStringLiteral("-1")},
+                      CasLectureJet{"OuiNonFaux", QStringLiteral("YESNO NULL"), QStringLiteral("0")},
+                      CasLectureJet{"MontantEntierLePlusGrand", QStringLiteral("CURRENCY"), QStringLiteral("922337203685477")},
+                      CasLectureJet{"MontantDecimal", QStringLiteral("CURRENCY"), QStringLiteral("-12.3456")},
+                      CasLectureJet{"MontantPlusPetitQueLUnite", QStringLiteral("CURRENCY"), QStringLiteral("0.0001")},
+                      CasLectureJet{"Reel", QStringLiteral("DOUBLE"), QStringLiteral("0.1")},
+                      CasLectureJet{"ReelEntier", QStringLiteral("DOUBLE"), QStringLiteral("3")},
+                      CasLectureJet{"DateNulle", QStringLiteral("DATETIME"), QStringLiteral("0")},
+                      CasLectureJet{"VeilleDeLaDateNulleAMidi", QStringLiteral("DATETIME"), QStringLiteral("-1.5")},
+                      CasLectureJet{"DernierJourAvecHeure", QStringLiteral("DATETIME"), QStringLiteral("2958465.99998843")},
+                      CasLectureJet{"DateEntiere", QStringLiteral("DATETIME"), QStringLiteral("45000")},
+                      CasLectureJet{"Binaire", QStringLiteral("LONGBINARY"), QStringLiteral("X'00FF10'")},
+                      // Values of another class than their column's type.
+                      CasLectureJet{"TexteDansUnEntier", QStringLiteral("LONG"), QStringLiteral("'12a'")},
+                      CasLectureJet{"ReelDansUnEntier", QStringLiteral("LONG"), QStringLiteral("2.5")},
+                      CasLectureJet{"ReelDansUnOuiNon", QStringLiteral("YESNO NULL"), QStringLiteral("0.4")},
+                      CasLectureJet{"TexteDansUneDate", QStringLiteral("DATETIME"), QStringLiteral("'2024-01-01'")},
+                      CasLectureJet{"TexteDansUnMontant", QStringLiteral("CURRENCY"), QStringLiteral("'1,5'")},
+                      CasLectureJet{"BinaireDansUnTexte", QStringLiteral("TEXT(20)"), QStringLiteral("X'41'")},
+                      CasLectureJet{"TexteDansUnBinaire", QStringLiteral("LONGBINARY"), QStringLiteral("'abc'")}),
+    NomDuCas());
+
 }   // namespace

@@ -746,4 +746,39 @@ TEST_F(EnregistrementsParCle, ChargementDUnEnregistrement)
     }
 }
 
+// A date stored as ISO text (date, time or both, blanks around it) reaches its field as that
+// date-time; on the day before the null date the time counts backwards.
+struct CasDateTexteSQLite {
+    std::string Nom;
+    QString Stocke;
+    TDateTime Attendu;
+};
+KWE_CAS_NOMME(CasDateTexteSQLite, Nom)
+
+class DateTexteRelueSQLite : public BaseSQLite, public ::testing::WithParamInterface<CasDateTexteSQLite> {};
+
+TEST_P(DateTexteRelueSQLite, ValeurDuChamp)
+{
+    Executer(QStringLiteral("CREATE TABLE PASSAGE (CODE TEXT(10), LE DATE)"));
+    Executer(QStringLiteral("INSERT INTO PASSAGE (CODE, LE) VALUES ('P1', '%1')").arg(GetParam().Stocke));
+    ASSERT_EQ(Lire(QStringLiteral("SELECT typeof(LE) FROM PASSAGE")), QStringList{QStringLiteral("text")});
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM PASSAGE"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("LE"))->DataType(), ftDateTime);
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("LE"))->AsDateTime(), GetParam().Attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurSQLite, DateTexteRelueSQLite,
+    ::testing::Values(
+        CasDateTexteSQLite{"DateSeule", QStringLiteral("2024-03-05"), EncodeDate(2024, 3, 5)},
+        CasDateTexteSQLite{"DateEtHeure", QStringLiteral("2024-03-05 13:04:59"), EncodeDate(2024, 3, 5) + EncodeTime(13, 4, 59, 0)},
+        CasDateTexteSQLite{"EntoureeDeBlancs", QStringLiteral("  2024-03-05 13:04:59 "),
+                           EncodeDate(2024, 3, 5) + EncodeTime(13, 4, 59, 0)},
+        CasDateTexteSQLite{"HeureSeule", QStringLiteral("09:05:07"), EncodeTime(9, 5, 7, 0)},
+        CasDateTexteSQLite{"VeilleDeLaDateNulleAMidi", QStringLiteral("1899-12-29 12:00:00"), TDateTime(-1.5)},
+        CasDateTexteSQLite{"DernierJour", QStringLiteral("9999-12-31 23:59:59"),
+                           EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)}),
+    NomDuCas());
+
 }   // namespace
