@@ -448,12 +448,19 @@ void TKWEBatchMove::AjouterTout()
     const bool bloc = base && base->Moteur() && !base->Moteur()->BlocTransactionnelActif();
     if (bloc)
         base->DebutBlocTransactionnel(autoInc);
-    try {
+    const auto ajouter = [this] {
         while (!FSource->Eof()) {
             AjouterEnreg();
             Progresser();
             FSource->Next();
         }
+    };
+    try {
+        // Into a table the rows are posted one by one but join its in-memory indexes together.
+        if (auto* table = dynamic_cast<TKWETable*>(FDestination))
+            table->AjouterParLot(ajouter);
+        else
+            ajouter();
     } catch (...) {
         if (bloc)
             base->FinBlocTransactionnel();

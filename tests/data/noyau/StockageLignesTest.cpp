@@ -394,6 +394,117 @@ TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
         EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
 }
 
+// Every row of an open table as its fields show it, by ID (the columns whose field has the
+// column's own type).
+std::map<int, QString> LignesEnMemoireStockage(TKWETable& T)
+{
+    std::map<int, QString> lignes;
+    for (T.First(); !T.Eof(); T.Next()) {
+        QStringList c;
+        for (const char* nom : {"T", "N", "F", "C", "B", "D", "M"}) {
+            TField* f = T.FieldByName(QString::fromLatin1(nom));
+            c << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+        }
+        lignes[T.FieldByName(QStringLiteral("ID"))->AsInteger()] = c.join(QLatin1Char('|'));
+    }
+    return lignes;
+}
+
+// A batch copy into a table that stays open: the rows reach the base and the table's memory
+// together, in its key order, with the cursor on the last row copied, as when each row is posted;
+// the table then shows what a new opening reads from the base.
+TEST_P(StockageLignes, CopieParLotDansUneTableOuverte)
+{
+    auto cible = Table(QStringLiteral("VALEUR"));
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    for (const int id : {1, 50}) {
+        cible->Append();
+        Remplir(*cible, id);
+        cible->Post();
+    }
+    auto source = Table(QStringLiteral("SOURCE"));
+    for (const int id : {30, 10, 20}) {
+        source->Append();
+        Remplir(*source, id);
+        source->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(id));
+        source->FieldByName(QStringLiteral("N"))->SetAsInteger(id * 7);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    copie.Execute();
+    EXPECT_EQ(copie.NbProbleme, 0) << copie.Erreurs.Text().toStdString();
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 30) << "curseur sur la dernière ligne copiée";
+    EXPECT_EQ(cible->RecordCount(), 5);
+    for (const int id : {10, 20, 30}) {
+        ASSERT_TRUE(cible->FindKey({Variant(id)})) << id;
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("ligne %1").arg(id));
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("N"))->AsInteger(), id * 7);
+    }
+    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
+    auto relue = Table(QStringLiteral("VALEUR"));
+    relue->SetIndexName(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+    QList<int> ordre;
+    for (cible->First(); !cible->Eof(); cible->Next())
+        ordre << cible->FieldByName(QStringLiteral("ID"))->AsInteger();
+    EXPECT_EQ(ordre, (QList<int>{1, 10, 20, 30, 50}));
+}
+
+// A batch copy stops at a row whose key the destination already holds, with the error a post of
+// that row gives: the rows before it are in the base and in the open table, the row and those
+// after it in neither.
+TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
+{
+    auto cible = Table(QStringLiteral("VALEUR"));
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    cible->Append();
+    Remplir(*cible, 20);
+    cible->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("d'origine"));
+    cible->Post();
+    // The error of a post of the same key into the same table.
+    QString erreurDuPost;
+    cible->Append();
+    Remplir(*cible, 20);
+    try {
+        cible->Post();
+    } catch (const std::exception& e) {
+        erreurDuPost = QString::fromUtf8(e.what());
+    }
+    cible->Cancel();
+    ASSERT_FALSE(erreurDuPost.isEmpty());
+    auto source = Table(QStringLiteral("SOURCE"));
+    for (const int id : {10, 20, 30}) {
+        source->Append();
+        Remplir(*source, id);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    QString erreurDeLaCopie;
+    try {
+        copie.Execute();
+    } catch (const std::exception& e) {
+        erreurDeLaCopie = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(erreurDeLaCopie, erreurDuPost);
+    EXPECT_EQ(cible->State(), dsBrowse);
+    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
+    QList<int> ids;
+    for (const auto& [id, valeurs] : enMemoire)
+        ids << id;
+    EXPECT_EQ(ids, (QList<int>{10, 20}));
+    ASSERT_TRUE(cible->FindKey({Variant(20)}));
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("d'origine"));
+    auto relue = Table(QStringLiteral("VALEUR"));
+    relue->SetIndexName(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
                          ::testing::Values(TMoteurStockage::Jet, TMoteurStockage::SQLite, TMoteurStockage::MariaDB),
                          [](const ::testing::TestParamInfo<TMoteurStockage>& info) {
