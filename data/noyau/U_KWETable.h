@@ -119,6 +119,9 @@ public:
     // base at its Post as usual, but the cursor does not follow each row and the data sources
     // hear of them once, when Corps ends.
     void AjouterParLot(const std::function<void()>& Corps);
+    // The stored values a new record starts with, by column (FieldNo() - 1): the fields'
+    // defaults, and an empty text in a text field that has none, as Append gives them.
+    std::vector<TFieldValue> ValeursNouvelEnregistrement();
 
 protected:
     void DoBeforeOpen() override;

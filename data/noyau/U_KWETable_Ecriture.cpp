@@ -460,6 +460,21 @@ void TKWETable::AjouterParLot(const std::function<void()>& Corps)
     RunFill(Corps);
 }
 
+std::vector<TFieldValue> TKWETable::ValeursNouvelEnregistrement()
+{
+    std::vector<TFieldValue> valeurs;
+    InternalInitRecord(valeurs);
+    // As TKWEDataSet::DoOnNewRecord sets them.
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* f = Fields()[i];
+        TFieldValue& v = valeurs[size_t(f->FieldNo() - 1)];
+        if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftWideString)
+            && f->DefaultExpression().isEmpty() && IsNullValue(v))
+            v = QString(QLatin1String(""));
+    }
+    return valeurs;
+}
+
 bool TKWETable::FillRecordAllowed() const
 {
     return FAjoutParLot ? TKWEMemTable::FillRecordAllowed() : TKWEDataSet::FillRecordAllowed();
