@@ -555,20 +555,25 @@ void TKWEBatchMove::AjouterDirectement()
             valeurs[size_t(i)] = IsNullValue(v) ? Variant::Null() : f->StoredValueAsVariant(v);
         }
         // Memory first, as a post stores it (required fields, a key already held), then the base;
-        // a row the base refuses leaves memory too.
-        const TBookmark b = table->AppendRecord(ligne);
-        Variant envoi(valeurs);
+        // a row the base refuses leaves memory too. A refused row leaves the cursor where the
+        // last post left it.
         try {
-            moteur->Ajouter(*table, envoi);
+            const TBookmark b = table->AppendRecord(ligne);
+            Variant envoi(valeurs);
+            try {
+                moteur->Ajouter(*table, envoi);
+            } catch (...) {
+                table->RemoveStoredRecord(b);
+                throw;
+            }
+            derniere = b;
+            if (enCache)
+                base->AjouterEnregTableEnCache(*table, envoi);
         } catch (...) {
-            table->RemoveStoredRecord(b);
             if (derniere != NoBookmark)
                 table->GotoBookmark(derniere);
             throw;
         }
-        derniere = b;
-        if (enCache)
-            base->AjouterEnregTableEnCache(*table, envoi);
         Progresser();
         FSource->Next();
     }

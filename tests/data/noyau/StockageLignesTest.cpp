@@ -508,6 +508,7 @@ TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
     }
     EXPECT_EQ(erreurDeLaCopie, erreurDuPost);
     EXPECT_EQ(cible->State(), dsBrowse);
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 10) << "curseur sur la dernière ligne copiée";
     const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
     QList<int> ids;
     for (const auto& [id, valeurs] : enMemoire)
@@ -620,6 +621,59 @@ TEST_P(StockageLignes, CopieParLotDirecteCommeParPosts)
         ++id;
         EXPECT_EQ(stockeesDirecte.at(id), stockeesParPosts.at(id)) << l.Nom << " (dans la base)";
     }
+}
+
+// The same stop when the rows go straight into the table: the error of a post of that row,
+// the rows before it in the base and in memory, the cursor on the last of them.
+TEST_P(StockageLignes, CopieDirecteArreteeAUneCleDejaPresente)
+{
+    auto cible = Table(QStringLiteral("COPIE"));
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    cible->Append();
+    cible->FieldByName(QStringLiteral("ID"))->SetAsInteger(20);
+    cible->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("d'origine"));
+    cible->Post();
+    QString erreurDuPost;
+    cible->Append();
+    cible->FieldByName(QStringLiteral("ID"))->SetAsInteger(20);
+    try {
+        cible->Post();
+    } catch (const std::exception& e) {
+        erreurDuPost = QString::fromUtf8(e.what());
+    }
+    cible->Cancel();
+    ASSERT_FALSE(erreurDuPost.isEmpty());
+    auto source = Table(QStringLiteral("PLATE"));
+    for (const int id : {10, 20, 30}) {
+        source->Append();
+        source->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        source->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(id));
+        source->FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    QString erreurDeLaCopie;
+    try {
+        copie.Execute();
+    } catch (const std::exception& e) {
+        erreurDeLaCopie = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(erreurDeLaCopie, erreurDuPost);
+    EXPECT_EQ(cible->State(), dsBrowse);
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 10) << "curseur sur la dernière ligne copiée";
+    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
+    QList<int> ids;
+    for (const auto& [id, valeurs] : enMemoire)
+        ids << id;
+    EXPECT_EQ(ids, (QList<int>{10, 20}));
+    ASSERT_TRUE(cible->FindKey({Variant(20)}));
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("d'origine"));
+    auto relue = Table(QStringLiteral("COPIE"));
+    relue->SetIndexName(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
