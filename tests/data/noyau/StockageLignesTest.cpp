@@ -175,6 +175,11 @@ protected:
         return lignes;
     }
 
+    // A batch copy of rows 10, 20 and 30 of NomSource into NomCible, which already holds row 20
+    // (each row filled by RemplirLigne).
+    void VerifierArretAUneCleDejaPresente(const QString& NomCible, const QString& NomSource,
+                                          const std::function<void(TKWEDataSet&, int)>& RemplirLigne);
+
     QTemporaryDir Dossier;
     QString Fichier;
     std::optional<reglestest::TSchemaMariaDB> Schema;
@@ -470,19 +475,20 @@ TEST_P(StockageLignes, CopieParLotDansUneTableOuverte)
 
 // A batch copy stops at a row whose key the destination already holds, with the error a post of
 // that row gives: the rows before it are in the base and in the open table, the row and those
-// after it in neither.
-TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
+// after it in neither, the cursor on the last row copied.
+void StockageLignes::VerifierArretAUneCleDejaPresente(const QString& NomCible, const QString& NomSource,
+                                                      const std::function<void(TKWEDataSet&, int)>& RemplirLigne)
 {
-    auto cible = Table(QStringLiteral("VALEUR"));
+    auto cible = Table(NomCible);
     cible->SetIndexName(QStringLiteral("PrimaryKey"));
     cible->Append();
-    Remplir(*cible, 20);
+    RemplirLigne(*cible, 20);
     cible->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("d'origine"));
     cible->Post();
     // The error of a post of the same key into the same table.
     QString erreurDuPost;
     cible->Append();
-    Remplir(*cible, 20);
+    RemplirLigne(*cible, 20);
     try {
         cible->Post();
     } catch (const std::exception& e) {
@@ -490,10 +496,10 @@ TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
     }
     cible->Cancel();
     ASSERT_FALSE(erreurDuPost.isEmpty());
-    auto source = Table(QStringLiteral("SOURCE"));
+    auto source = Table(NomSource);
     for (const int id : {10, 20, 30}) {
         source->Append();
-        Remplir(*source, id);
+        RemplirLigne(*source, id);
         source->Post();
     }
     source->SetIndexName(QStringLiteral("PrimaryKey"));
@@ -516,9 +522,15 @@ TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
     EXPECT_EQ(ids, (QList<int>{10, 20}));
     ASSERT_TRUE(cible->FindKey({Variant(20)}));
     EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("d'origine"));
-    auto relue = Table(QStringLiteral("VALEUR"));
+    auto relue = Table(NomCible);
     relue->SetIndexName(QStringLiteral("PrimaryKey"));
     EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+}
+
+// Rows posted one by one (the source's date and memo go through their texts).
+TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
+{
+    VerifierArretAUneCleDejaPresente(QStringLiteral("VALEUR"), QStringLiteral("SOURCE"), &StockageLignes::Remplir);
 }
 
 // Every row of an open table with each value's stored kind, by ID.
@@ -623,57 +635,14 @@ TEST_P(StockageLignes, CopieParLotDirecteCommeParPosts)
     }
 }
 
-// The same stop when the rows go straight into the table: the error of a post of that row,
-// the rows before it in the base and in memory, the cursor on the last of them.
+// Rows written straight into the table.
 TEST_P(StockageLignes, CopieDirecteArreteeAUneCleDejaPresente)
 {
-    auto cible = Table(QStringLiteral("COPIE"));
-    cible->SetIndexName(QStringLiteral("PrimaryKey"));
-    cible->Append();
-    cible->FieldByName(QStringLiteral("ID"))->SetAsInteger(20);
-    cible->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("d'origine"));
-    cible->Post();
-    QString erreurDuPost;
-    cible->Append();
-    cible->FieldByName(QStringLiteral("ID"))->SetAsInteger(20);
-    try {
-        cible->Post();
-    } catch (const std::exception& e) {
-        erreurDuPost = QString::fromUtf8(e.what());
-    }
-    cible->Cancel();
-    ASSERT_FALSE(erreurDuPost.isEmpty());
-    auto source = Table(QStringLiteral("PLATE"));
-    for (const int id : {10, 20, 30}) {
-        source->Append();
-        source->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        source->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(id));
-        source->FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
-        source->Post();
-    }
-    source->SetIndexName(QStringLiteral("PrimaryKey"));
-    TKWEBatchMove copie;
-    copie.SetSource(source.get());
-    copie.SetDestination(cible.get());
-    QString erreurDeLaCopie;
-    try {
-        copie.Execute();
-    } catch (const std::exception& e) {
-        erreurDeLaCopie = QString::fromUtf8(e.what());
-    }
-    EXPECT_EQ(erreurDeLaCopie, erreurDuPost);
-    EXPECT_EQ(cible->State(), dsBrowse);
-    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 10) << "curseur sur la dernière ligne copiée";
-    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
-    QList<int> ids;
-    for (const auto& [id, valeurs] : enMemoire)
-        ids << id;
-    EXPECT_EQ(ids, (QList<int>{10, 20}));
-    ASSERT_TRUE(cible->FindKey({Variant(20)}));
-    EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("d'origine"));
-    auto relue = Table(QStringLiteral("COPIE"));
-    relue->SetIndexName(QStringLiteral("PrimaryKey"));
-    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+    VerifierArretAUneCleDejaPresente(QStringLiteral("COPIE"), QStringLiteral("PLATE"), [](TKWEDataSet& D, int Id) {
+        D.FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+        D.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(Id));
+        D.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
