@@ -37,7 +37,10 @@ enum TGenreCopieBatch : int {
     gcbTexte,     // through the source's text
     gcbEntier,    // an integer into an integer field of the same family
     gcbReel,      // a float into a float field, as its 15-digit text reads back
-    gcbMontant    // an amount into a field of the same amount type
+    gcbMontant,   // an amount into a field of the same amount type
+    gcbChaine,    // a text into a text field of the same type: through its text, which a
+                  // direct append writes as the engine would
+    gcbBooleen    // a Boolean into a Boolean field: through its text, likewise
 };
 
 bool EstEntierBatch(TFieldType t)
@@ -373,6 +376,14 @@ void TKWEBatchMove::PreparerCopie()
                 c.Genre = gcbReel;
             else if ((ts == ftCurrency || ts == ftBCD) && ts == td)
                 c.Genre = gcbMontant;
+            else if (ts == ftBoolean && td == ftBoolean)
+                c.Genre = gcbBooleen;
+            else if ((ts == ftString || ts == ftWideString) && ts == td) {
+                c.Genre = gcbChaine;
+                const auto* ds = dynamic_cast<const TKWEDataSet*>(c.Destination->DataSet());
+                c.Rogner = c.Destination->Size() > 1
+                           && !(ds && (ds->IgnorerTrimRight || ds->IgnorerTrimRightSurChamp(c.Destination->FieldName())));
+            }
         }
         FChampsCopies.push_back(c);
     }
@@ -390,25 +401,28 @@ void TKWEBatchMove::CopierChamp(const TChampCopie& Champ)
             Erreurs.Add(QString::fromUtf8(e.what()));
         }
     };
-    if (Champ.Genre != gcbTexte) {
+    if (Champ.Genre != gcbTexte && Champ.Genre != gcbChaine && Champ.Genre != gcbBooleen) {
+        // The stored value read once: each of these genres holds its source's own kind of value
+        // (an integer, an amount's raw count, a float), as the field's getters give it.
+        const TFieldValue& stocke = source->GetData();
         // A null goes as the word "null" would: the field is cleared.
-        if (source->IsNull()) {
+        if (IsNullValue(stocke)) {
             ecrire([&] { dest->Clear(); });
             return;
         }
         switch (Champ.Genre) {
         case gcbEntier: {
-            const int64_t v = source->AsLargeInt();
+            const int64_t v = std::get<int64_t>(stocke);
             ecrire([&] { dest->SetAsLargeInt(v); });
             return;
         }
         case gcbMontant: {
-            const Currency v = source->AsCurrency();
+            const Currency v = Currency::FromRaw(std::get<int64_t>(stocke));
             ecrire([&] { dest->SetAsCurrency(v); });
             return;
         }
         case gcbReel:
-            if (double relu = 0; ReelParSonTexteBatch(source->AsFloat(), relu)) {
+            if (double relu = 0; ReelParSonTexteBatch(std::get<double>(stocke), relu)) {
                 ecrire([&] { dest->SetAsFloat(relu); });
                 return;
             }
@@ -434,6 +448,140 @@ void TKWEBatchMove::AjouterEnreg()
     }
 }
 
+bool TKWEBatchMove::CopieDirectePossible(bool AutoInc)
+{
+    auto* table = dynamic_cast<TKWETable*>(FDestination);
+    TKWEDataBase* base = FDestination->DataBase();
+    // A trace in progress keeps the rows' literal statements: they go by their posts.
+    if (AutoInc || !table || !table->Active() || !base || !base->Connected() || !base->Moteur() || KWELog::EstActive())
+        return false;
+    // The engines whose insert takes the row's values as they are given.
+    const QString moteur = base->Moteur()->NomMoteur();
+    if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite"))
+        return false;
+    if (table->MasterSource() || table->Filtered() || table->OnFilterRecord() || !table->AutoReposition()
+        || table->OperationInterneEnCours)
+        return false;
+    if (table->BeforeInsert || table->AfterInsert || table->OnNewRecord || table->BeforeScroll || table->AfterScroll
+        || table->OnCalcFields || table->BeforePost || table->AfterPost || table->OnPostError)
+        return false;
+    for (int i = 0; i < table->FieldCount(); ++i) {
+        const TField* f = table->Fields()[i];
+        if (f->FieldKind() != fkData || f->OnValidate || f->OnChange)
+            return false;
+    }
+    PreparerCopie();
+    return std::all_of(FChampsCopies.begin(), FChampsCopies.end(), [](const TChampCopie& c) { return c.Genre != gcbTexte; });
+}
+
+void TKWEBatchMove::ConvertirDirectement(const TChampCopie& Champ, TFieldValue& Valeur)
+{
+    TField* dest = Champ.Destination;
+    const TFieldValue& stocke = Champ.Source->GetData();
+    try {
+        switch (Champ.Genre) {
+        case gcbChaine: {
+            // As the engine takes a text into a text field: the word "null" clears it; else
+            // the text, less its trailing spaces, cut to the field's size (a null is an empty text).
+            const QString texte = IsNullValue(stocke) ? QString() : std::get<QString>(stocke);
+            if (texte.size() == 4 && texte.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+                Valeur = TFieldValue();
+                return;
+            }
+            QString ecrit = Champ.Rogner && texte != QLatin1String(" ") ? TrimRight(texte) : texte;
+            if (dest->Size() > 0 && ecrit.size() > dest->Size())
+                ecrit.truncate(dest->Size());
+            Valeur = std::move(ecrit);
+            return;
+        }
+        case gcbEntier:
+            Valeur = IsNullValue(stocke) ? TFieldValue() : dest->ConvertVariant(Variant(std::get<int64_t>(stocke)));
+            return;
+        case gcbMontant: Valeur = stocke; return;
+        case gcbBooleen: {
+            // A null goes as the word "null"; else the field's text is read as the engine reads
+            // a Boolean's: false only for "0", "FALSE" and "FAUX".
+            if (IsNullValue(stocke)) {
+                Valeur = TFieldValue();
+                return;
+            }
+            const QString u = Champ.Source->AsString().toUpper();
+            Valeur = int64_t(u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("FAUX") ? 0 : 1);
+            return;
+        }
+        case gcbReel: {
+            if (IsNullValue(stocke)) {
+                Valeur = TFieldValue();
+                return;
+            }
+            if (double relu = 0; ReelParSonTexteBatch(std::get<double>(stocke), relu)) {
+                Valeur = relu;
+                return;
+            }
+            // As the engine reads the float's text back.
+            const QString texte = Champ.Source->AsString();
+            const bool blanc = texte.trimmed().isEmpty();
+            Valeur = blanc ? 0.0 : StrToFloat(QString(texte).replace(QLatin1Char('.'), QLatin1Char(',')));
+            return;
+        }
+        default: return;
+        }
+    } catch (const std::exception& e) {
+        Erreurs.Add(QString::fromUtf8(e.what()));
+    }
+}
+
+void TKWEBatchMove::AjouterDirectement()
+{
+    auto* table = static_cast<TKWETable*>(FDestination);
+    TKWEDataBase* base = table->DataBase();
+    TKWEDAL* moteur = base->Moteur();
+    // The copy of the table's keys that the base keeps follows each row, as after its post.
+    int cache = 0;
+    const bool enCache = base->TableIndexEnCache(table->TableName(), cache);
+    // The defaults are literals: every new record starts with the same values.
+    const int nbChamps = table->FieldCount();
+    const std::vector<TFieldValue> initiale = table->ValeursNouvelEnregistrement();
+    std::vector<TFieldValue> ligne;
+    std::vector<Variant> valeurs(size_t(nbChamps + 1), Variant::Null());
+    TBookmark derniere = NoBookmark;
+    while (!FSource->Eof()) {
+        ligne = initiale;
+        for (const TChampCopie& c : FChampsCopies)
+            ConvertirDirectement(c, ligne[size_t(c.Destination->FieldNo() - 1)]);
+        for (int i = 0; i < nbChamps; ++i) {
+            const TField* f = table->Fields()[i];
+            const TFieldValue& v = ligne[size_t(f->FieldNo() - 1)];
+            valeurs[size_t(i)] = IsNullValue(v) ? Variant::Null() : f->StoredValueAsVariant(v);
+        }
+        // Memory first, as a post stores it (required fields, a key already held), then the base;
+        // a row the base refuses leaves memory too. A refused row leaves the cursor where the
+        // last post left it.
+        try {
+            const TBookmark b = table->AppendRecord(ligne);
+            Variant envoi(valeurs);
+            try {
+                moteur->Ajouter(*table, envoi);
+            } catch (...) {
+                table->RemoveStoredRecord(b);
+                throw;
+            }
+            derniere = b;
+            if (enCache)
+                base->AjouterEnregTableEnCache(*table, envoi);
+        } catch (...) {
+            if (derniere != NoBookmark)
+                table->GotoBookmark(derniere);
+            throw;
+        }
+        Progresser();
+        FSource->Next();
+    }
+    // The cursor on the last row, where its post would have left it.
+    if (derniere != NoBookmark)
+        table->GotoBookmark(derniere);
+}
+
 void TKWEBatchMove::AjouterTout()
 {
     bool autoInc = false;
@@ -446,14 +594,24 @@ void TKWEBatchMove::AjouterTout()
         autoInc = true;
     TKWEDataBase* base = FDestination->DataBase();
     const bool bloc = base && base->Moteur() && !base->Moteur()->BlocTransactionnelActif();
+    const bool directe = CopieDirectePossible(autoInc);
     if (bloc)
         base->DebutBlocTransactionnel(autoInc);
-    try {
+    const auto ajouter = [this] {
         while (!FSource->Eof()) {
             AjouterEnreg();
             Progresser();
             FSource->Next();
         }
+    };
+    try {
+        // Into a table the rows are posted one by one, the cursor and data sources following once.
+        if (directe)
+            AjouterDirectement();
+        else if (auto* table = dynamic_cast<TKWETable*>(FDestination))
+            table->AjouterParLot(ajouter);
+        else
+            ajouter();
     } catch (...) {
         if (bloc)
             base->FinBlocTransactionnel();

@@ -3,6 +3,7 @@
 // table emptied, or created from the source and filled. Values go field by field through text,
 // with optional mappings; a value that cannot be copied is listed in Erreurs and the copy goes on.
 #pragma once
+#include "platform/db/DB.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
@@ -70,9 +71,16 @@ private:
         TField* Source = nullptr;
         TField* Destination = nullptr;
         int Genre = 0;   // see TGenreCopie in the source
+        bool Rogner = false;   // a text loses its trailing spaces, as the engine writes it
     };
     void PreparerCopie();
     void CopierChamp(const TChampCopie& Champ);
+    // The append of rows straight into the destination table's memory and base, where nothing
+    // watches the table's rows (no handler, master or filter, no counter) and every
+    // value goes over typed: each row stored and written as its post would store and write it.
+    bool CopieDirectePossible(bool AutoInc);
+    void AjouterDirectement();
+    void ConvertirDirectement(const TChampCopie& Champ, TFieldValue& Valeur);
     void AffecterTexte(TField* ChampSource, TField* Dest, const QString& Texte);
     void VerifierMappages();
     void VerifierIndexPrimaire();

@@ -114,6 +114,14 @@ public:
     TDataSetState StatePrecedent = dsInactive;
     // The key text of a record: its primary-key values, each followed by "£¤".
     QString ObtenirCleEnreg(TBookmark Enreg) const;
+    // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
+    // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
+    // base at its Post as usual, but the cursor does not follow each row and the data sources
+    // hear of them once, when Corps ends.
+    void AjouterParLot(const std::function<void()>& Corps);
+    // The stored values a new record starts with, by column (FieldNo() - 1): the fields'
+    // defaults, and an empty text in a text field that has none, as Append gives them.
+    std::vector<TFieldValue> ValeursNouvelEnregistrement();
 
 protected:
     void DoBeforeOpen() override;
@@ -125,6 +133,8 @@ protected:
     void DoAfterPost() override;
     void DoOnNewRecord() override;
     TBookmark InternalPost(bool Inserting, std::vector<TFieldValue>& Valeurs) override;
+    bool FillRecordAllowed() const override;
+    TBookmark InternalFillPost(std::vector<TFieldValue>& Valeurs) override;
     void InternalDelete() override;
     void DoRecordRead(TBookmark Enreg, TGetMode Mode) override;
     const TFieldValue& GetFieldValue(const TField* Field) const override;
@@ -157,6 +167,9 @@ private:
     void VerifierEnregistrementInchange();
     void VerifierChampsRequis();
     void AnnulerAjoutEnvoye();
+    // A post's row stored in memory, then written to the base; memory goes back to what the
+    // base holds when the base refuses it.
+    TBookmark PosterEnMemoireEtEnBase(bool Inserting, std::vector<TFieldValue>& Valeurs);
     void AjouterIndexChampsIndex();
     [[noreturn]] void NonConnectee() const;
 
@@ -172,6 +185,8 @@ private:
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
     bool FVerifierAuPost = false;
+    // Inside AjouterParLot: appended rows are stored as a fill's.
+    bool FAjoutParLot = false;
     // An auto-increment insert reached the base before memory stored the row: a failure until
     // the row is stored takes it off the base again.
     bool FAjoutEnvoye = false;

@@ -449,9 +449,48 @@ void TKWETable::AnnulerAjoutEnvoye()
 
 TBookmark TKWETable::InternalPost(bool Inserting, std::vector<TFieldValue>& Valeurs)
 {
-    TKWEDataBase* base = DataBase();
-    if (EnAlimentation || !PostEnCours || !base)
+    if (EnAlimentation || !PostEnCours || !DataBase())
         return TKWEDataSet::InternalPost(Inserting, Valeurs);
+    return PosterEnMemoireEtEnBase(Inserting, Valeurs);
+}
+
+void TKWETable::AjouterParLot(const std::function<void()>& Corps)
+{
+    TDrapeau parLot(FAjoutParLot, true);
+    RunFill(Corps);
+}
+
+std::vector<TFieldValue> TKWETable::ValeursNouvelEnregistrement()
+{
+    std::vector<TFieldValue> valeurs;
+    InternalInitRecord(valeurs);
+    // As TKWEDataSet::DoOnNewRecord sets them.
+    for (int i = 0; i < FieldCount(); ++i) {
+        const TField* f = Fields()[i];
+        TFieldValue& v = valeurs[size_t(f->FieldNo() - 1)];
+        if (f->FieldKind() == fkData && (f->DataType() == ftString || f->DataType() == ftWideString)
+            && f->DefaultExpression().isEmpty() && IsNullValue(v))
+            v = QString(QLatin1String(""));
+    }
+    return valeurs;
+}
+
+bool TKWETable::FillRecordAllowed() const
+{
+    return FAjoutParLot ? TKWEMemTable::FillRecordAllowed() : TKWEDataSet::FillRecordAllowed();
+}
+
+TBookmark TKWETable::InternalFillPost(std::vector<TFieldValue>& Valeurs)
+{
+    // A fill from the base goes through the bulk load; a row of AjouterParLot is posted.
+    if (EnAlimentation || !FAjoutParLot)
+        return TKWEDataSet::InternalFillPost(Valeurs);
+    return InternalPost(true, Valeurs);
+}
+
+TBookmark TKWETable::PosterEnMemoireEtEnBase(bool Inserting, std::vector<TFieldValue>& Valeurs)
+{
+    TKWEDataBase* base = DataBase();
     const bool modification = StatePrecedent == dsEdit && ListeChampsModifies.Count() > 0;
     const bool insertion = StatePrecedent == dsInsert && (FChampAutoInc.isEmpty() || ChampAutoIncForce);
     std::vector<TFieldValue> avant;

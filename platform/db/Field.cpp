@@ -358,7 +358,11 @@ QByteArray TField::GetAsBytes() const
 
 Variant TField::GetAsVariant() const
 {
-    const TFieldValue& v = GetData();
+    return StoredValueAsVariant(GetData());
+}
+
+Variant TField::StoredValueAsVariant(const TFieldValue& v) const
+{
     if (IsNullValue(v))
         return Variant::Null();
     switch (FDataType) {

@@ -123,6 +123,8 @@ public:
     void SetData(const TFieldValue& value);
     // Converts a value of any kind to this field's stored form (raises EConvertError).
     TFieldValue ConvertVariant(const Variant& v) const;
+    // The variant AsVariant gives for a stored value of this field.
+    Variant StoredValueAsVariant(const TFieldValue& v) const;
 
     // Formats shared by the numeric and date fields (empty: the runtime's default form).
     const QString& DisplayFormat() const { return FDisplayFormat; }

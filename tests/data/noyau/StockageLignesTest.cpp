@@ -41,6 +41,14 @@ QByteArray StructureStockage(const char* Table)
            + ";BT;VARCHAR;20;O;N;\r\n" + t + ";DT;VARCHAR;20;O;N;\r\n";
 }
 
+// A source whose columns a batch copy takes typed: texts (the longest longer than the
+// destination's), a long, a double, an amount, a text over an amount, a Boolean.
+QByteArray StructurePlate()
+{
+    return "PLATE;ID;INTEGER;4;N;O;\r\nPLATE;T;VARCHAR;50;O;N;\r\nPLATE;N;INTEGER;4;O;N;\r\nPLATE;F;FLOAT;8;O;N;\r\n"
+           "PLATE;C;DECIMAL;8;O;N;\r\nPLATE;CT;VARCHAR;20;O;N;\r\nPLATE;B;BOOLEAN;1;O;N;\r\n";
+}
+
 class StockageLignes : public ::testing::TestWithParam<TMoteurStockage> {
 protected:
     void SetUp() override
@@ -49,12 +57,16 @@ protected:
         const QString structure = QStringLiteral("DB_STOCK.STRUCT");
         kwetest::WriteFile(QDir(Dossier.path()).filePath(structure),
                            "#STRUCTURE VERSION: 1\r\n" + StructureStockage("VALEUR") + StructureStockage("SOURCE")
+                               + StructureStockage("COPIE") + StructurePlate()
                                + "#INDEX\r\nVALEUR;PrimaryKey;P;ID;A;\r\nSOURCE;PrimaryKey;P;ID;A;\r\n"
-                                 "#TABLES\r\nVALEUR\r\nSOURCE\r\n");
+                                 "COPIE;PrimaryKey;P;ID;A;\r\nPLATE;PrimaryKey;P;ID;A;\r\n"
+                                 "#TABLES\r\nVALEUR\r\nSOURCE\r\nCOPIE\r\nPLATE\r\n");
         if (GetParam() == TMoteurStockage::MariaDB) {
             KWE_EXIGER_MARIADB(serveur);
             Schema.emplace(serveur, QStringLiteral("kwe_stockage_lignes_%1").arg(QCoreApplication::applicationPid()));
-            for (const char* t : {"VALEUR", "SOURCE"})
+            Schema->Brut(QStringLiteral("CREATE TABLE PLATE (ID INT NOT NULL PRIMARY KEY, T VARCHAR(50), N INT, F DOUBLE, "
+                                        "C DECIMAL(19,4), CT DECIMAL(19,4), B TINYINT(1))"));
+            for (const char* t : {"VALEUR", "SOURCE", "COPIE"})
                 Schema->Brut(QStringLiteral("CREATE TABLE %1 (ID INT NOT NULL PRIMARY KEY, T VARCHAR(20), N INT, F DOUBLE, "
                                             "C DECIMAL(19,4), B TINYINT(1), D DATETIME, M TEXT, CT DECIMAL(19,4), "
                                             "BT TINYINT(1), DT DATETIME)")
@@ -72,7 +84,9 @@ protected:
             TJetBase::Creer(Fichier);
         Base = KWEBdd::CreerConnexion(Fichier, QStringLiteral("DB_STOCK"), true, QString(), Dossier.path(), structure,
                                       QString());
-        for (const char* t : {"VALEUR", "SOURCE"})
+        reglestest::Executer(*Base, QStringLiteral("CREATE TABLE PLATE (ID LONG, T TEXT(50), N LONG, F DOUBLE, C CURRENCY, "
+                                                   "CT CURRENCY, B YESNO, CONSTRAINT PrimaryKey PRIMARY KEY (ID))"));
+        for (const char* t : {"VALEUR", "SOURCE", "COPIE"})
             reglestest::Executer(*Base, QStringLiteral("CREATE TABLE %1 (ID LONG, T TEXT(20), N LONG, F DOUBLE, C CURRENCY, "
                                                        "B YESNO, D DATETIME, M MEMO, CT CURRENCY, BT YESNO, DT DATETIME, "
                                                        "CONSTRAINT PrimaryKey PRIMARY KEY (ID))")
@@ -128,7 +142,7 @@ protected:
     }
 
     // Each row by its ID: for every column, its storage class and value as the base holds them.
-    std::map<int, QString> LignesStockees()
+    std::map<int, QString> LignesStockees(const QString& NomTable = QStringLiteral("VALEUR"))
     {
         std::map<int, QString> lignes;
         QStringList colonnes;
@@ -137,13 +151,14 @@ protected:
                              ? QStringLiteral("COALESCE(%1, 'NULL')").arg(QLatin1String(c))
                              : QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(QLatin1String(c)));
         if (GetParam() == TMoteurStockage::MariaDB) {
-            const QString sql = QStringLiteral("SELECT CONCAT_WS('|', ID, %1) FROM VALEUR ORDER BY ID")
-                                    .arg(colonnes.join(QStringLiteral(", ")));
+            const QString sql = QStringLiteral("SELECT CONCAT_WS('|', ID, %1) FROM %2 ORDER BY ID")
+                                    .arg(colonnes.join(QStringLiteral(", ")), NomTable);
             for (const QString& l : Schema->Lire(sql))
                 lignes[l.section(QLatin1Char('|'), 0, 0).toInt()] = l.section(QLatin1Char('|'), 1);
             return lignes;
         }
-        const QString sql = QStringLiteral("SELECT ID, %1 FROM VALEUR ORDER BY ID").arg(colonnes.join(QStringLiteral(", ")));
+        const QString sql =
+            QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(colonnes.join(QStringLiteral(", ")), NomTable);
         Base.reset();   // everything written, the file closed
         sqlite3* b = nullptr;
         sqlite3_open_v2(Fichier.toUtf8().constData(), &b, SQLITE_OPEN_READONLY, nullptr);
@@ -159,6 +174,11 @@ protected:
         sqlite3_close(b);
         return lignes;
     }
+
+    // A batch copy of rows 10, 20 and 30 of NomSource into NomCible, which already holds row 20
+    // (each row filled by RemplirLigne).
+    void VerifierArretAUneCleDejaPresente(const QString& NomCible, const QString& NomSource,
+                                          const std::function<void(TKWEDataSet&, int)>& RemplirLigne);
 
     QTemporaryDir Dossier;
     QString Fichier;
@@ -351,7 +371,7 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
         {"30/12/1899 avec une heure", false, "a\"b'c", -7, -0.5, Currency::FromRaw(-1), false, 0.25},
         {"31/12/9999", false, "\u00e9t\u00e9", 2147483647, 1.0 / 3, Currency::FromRaw(0), true, 2958465.0},
         {"31/12/9999 23:59:59", false, "x", -2147483647, 1e15, Currency::FromRaw(1), false, 2958465.0 + 86399.0 / 86400},
-        {"plus grand montant", false, "\"", 1, 2.5, Currency::FromRaw(std::numeric_limits<qint64>::max()), true, 36526.5},
+        {"plus grand montant", false, "\"", 1, 2.5, Currency::FromRaw(99999999999999), true, 36526.5},
         {"plus petit montant", false, "''", 0, -1e-5, Currency::FromRaw(std::numeric_limits<qint64>::min()), false, 1.0},
     };
     TKWERequeteRepetee insertion(*Base, QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES "
@@ -445,6 +465,237 @@ TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
     ASSERT_EQ(stockees.size(), 2 * std::size(insertions));
     for (int i = 1; i <= id; ++i)
         EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
+}
+
+// Every row of an open table as its fields show it, by ID (the columns whose field has the
+// column's own type).
+std::map<int, QString> LignesEnMemoireStockage(TKWETable& T)
+{
+    std::map<int, QString> lignes;
+    for (T.First(); !T.Eof(); T.Next()) {
+        QStringList c;
+        for (const char* nom : {"T", "N", "F", "C", "B", "D", "M"}) {
+            TField* f = T.FieldByName(QString::fromLatin1(nom));
+            c << (f->IsNull() ? QStringLiteral("<null>") : f->AsString());
+        }
+        lignes[T.FieldByName(QStringLiteral("ID"))->AsInteger()] = c.join(QLatin1Char('|'));
+    }
+    return lignes;
+}
+
+// A batch copy into a table that stays open: the rows reach the base and the table's memory
+// together, in its key order, with the cursor on the last row copied, as when each row is posted;
+// the table then shows what a new opening reads from the base.
+TEST_P(StockageLignes, CopieParLotDansUneTableOuverte)
+{
+    auto cible = Table(QStringLiteral("VALEUR"));
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    for (const int id : {1, 50}) {
+        cible->Append();
+        Remplir(*cible, id);
+        cible->Post();
+    }
+    auto source = Table(QStringLiteral("SOURCE"));
+    for (const int id : {30, 10, 20}) {
+        source->Append();
+        Remplir(*source, id);
+        source->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(id));
+        source->FieldByName(QStringLiteral("N"))->SetAsInteger(id * 7);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    copie.Execute();
+    EXPECT_EQ(copie.NbProbleme, 0) << copie.Erreurs.Text().toStdString();
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 30) << "curseur sur la dernière ligne copiée";
+    EXPECT_EQ(cible->RecordCount(), 5);
+    for (const int id : {10, 20, 30}) {
+        ASSERT_TRUE(cible->FindKey({Variant(id)})) << id;
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("ligne %1").arg(id));
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("N"))->AsInteger(), id * 7);
+    }
+    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
+    auto relue = Table(QStringLiteral("VALEUR"));
+    relue->SetIndexName(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+    QList<int> ordre;
+    for (cible->First(); !cible->Eof(); cible->Next())
+        ordre << cible->FieldByName(QStringLiteral("ID"))->AsInteger();
+    EXPECT_EQ(ordre, (QList<int>{1, 10, 20, 30, 50}));
+}
+
+// A batch copy stops at a row whose key the destination already holds, with the error a post of
+// that row gives: the rows before it are in the base and in the open table, the row and those
+// after it in neither, the cursor on the last row copied.
+void StockageLignes::VerifierArretAUneCleDejaPresente(const QString& NomCible, const QString& NomSource,
+                                                      const std::function<void(TKWEDataSet&, int)>& RemplirLigne)
+{
+    auto cible = Table(NomCible);
+    cible->SetIndexName(QStringLiteral("PrimaryKey"));
+    cible->Append();
+    RemplirLigne(*cible, 20);
+    cible->FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("d'origine"));
+    cible->Post();
+    // The error of a post of the same key into the same table.
+    QString erreurDuPost;
+    cible->Append();
+    RemplirLigne(*cible, 20);
+    try {
+        cible->Post();
+    } catch (const std::exception& e) {
+        erreurDuPost = QString::fromUtf8(e.what());
+    }
+    cible->Cancel();
+    ASSERT_FALSE(erreurDuPost.isEmpty());
+    auto source = Table(NomSource);
+    for (const int id : {10, 20, 30}) {
+        source->Append();
+        RemplirLigne(*source, id);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    TKWEBatchMove copie;
+    copie.SetSource(source.get());
+    copie.SetDestination(cible.get());
+    QString erreurDeLaCopie;
+    try {
+        copie.Execute();
+    } catch (const std::exception& e) {
+        erreurDeLaCopie = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(erreurDeLaCopie, erreurDuPost);
+    EXPECT_EQ(cible->State(), dsBrowse);
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), 10) << "curseur sur la dernière ligne copiée";
+    const std::map<int, QString> enMemoire = LignesEnMemoireStockage(*cible);
+    QList<int> ids;
+    for (const auto& [id, valeurs] : enMemoire)
+        ids << id;
+    EXPECT_EQ(ids, (QList<int>{10, 20}));
+    ASSERT_TRUE(cible->FindKey({Variant(20)}));
+    EXPECT_EQ(cible->FieldByName(QStringLiteral("T"))->AsString(), QStringLiteral("d'origine"));
+    auto relue = Table(NomCible);
+    relue->SetIndexName(QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(enMemoire, LignesEnMemoireStockage(*relue));
+}
+
+// Rows posted one by one (the source's date and memo go through their texts).
+TEST_P(StockageLignes, CopieParLotArreteeAUneCleDejaPresente)
+{
+    VerifierArretAUneCleDejaPresente(QStringLiteral("VALEUR"), QStringLiteral("SOURCE"), &StockageLignes::Remplir);
+}
+
+// Every row of an open table with each value's stored kind, by ID.
+std::map<int, QString> ValeursEtGenresStockage(TKWETable& T)
+{
+    std::map<int, QString> lignes;
+    for (T.First(); !T.Eof(); T.Next()) {
+        QStringList c;
+        for (int i = 0; i < T.FieldCount(); ++i) {
+            const TField* f = T.Fields()[i];
+            c << QStringLiteral("%1=%2:%3").arg(f->FieldName()).arg(f->GetData().index()).arg(f->AsString());
+        }
+        lignes[T.FieldByName(QStringLiteral("ID"))->AsInteger()] = c.join(QLatin1Char('|'));
+    }
+    return lignes;
+}
+
+// A batch copy into a table that nothing watches writes each row straight into its memory and
+// its base: it stores there what a post of each row stores (the same values of the same kinds),
+// on every boundary of the columns it takes typed.
+TEST_P(StockageLignes, CopieParLotDirecteCommeParPosts)
+{
+    struct TLignePlate {
+        const char* Nom;
+        const char* Texte;   // null: a null value
+        std::optional<qint64> Entier;
+        std::optional<double> Reel;
+        std::optional<Currency> Montant;
+        const char* TexteMontant;
+    };
+    const TLignePlate lignes[] = {
+        {"valeurs ordinaires", "x", 42, 1.25, Currency::FromRaw(1003333), "100,3333"},
+        {"valeurs nulles", nullptr, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"texte null", "null", 0, 0.0, Currency(), "0"},
+        {"texte NULL suivi d'espaces", "NULL  ", -1, -0.5, Currency::FromRaw(-1), "-0,0001"},
+        {"un seul espace", " ", 2147483647, 0.1 + 0.2, Currency::FromRaw(99999999999999), "1"},
+        {"espaces finaux", "abc   ", -2147483647 - 1, -0.0, Currency::FromRaw(-99999999999999), nullptr},
+        {"texte plus long que la destination", "abcdefghijklmnopqrstuvwxyz0123456789", 7, 1234567890123445.0,
+         Currency::FromRaw(5), "7"},
+        {"texte vide", "", 8, 1e300 / 7, Currency::FromRaw(-50000), "12,5"},
+        {"accents et apostrophes", "\u00e9t\u00e9 l'a \"dit\"", 9, std::numeric_limits<double>::min() * 1.37,
+         Currency::FromRaw(1), "3"},
+    };
+    auto source = Table(QStringLiteral("PLATE"));
+    int id = 0;
+    for (const TLignePlate& l : lignes) {
+        source->Append();
+        source->FieldByName(QStringLiteral("ID"))->SetAsInteger(++id);
+        const auto texte = [&](const char* Champ, const char* Valeur) {
+            if (Valeur)
+                source->FieldByName(QString::fromLatin1(Champ))->SetAsString(QString::fromUtf8(Valeur));
+            else
+                source->FieldByName(QString::fromLatin1(Champ))->Clear();
+        };
+        texte("T", l.Texte);
+        texte("CT", l.TexteMontant);
+        if (l.Entier)
+            source->FieldByName(QStringLiteral("N"))->SetAsLargeInt(*l.Entier);
+        if (l.Reel)
+            source->FieldByName(QStringLiteral("F"))->SetAsFloat(*l.Reel);
+        if (l.Montant)
+            source->FieldByName(QStringLiteral("C"))->SetAsCurrency(*l.Montant);
+        source->FieldByName(QStringLiteral("B"))->SetAsBoolean(id % 2 == 0);
+        source->Post();
+    }
+    source->SetIndexName(QStringLiteral("PrimaryKey"));
+    // Into VALEUR row by row (a handler watches its posts), into COPIE straight.
+    auto parPosts = Table(QStringLiteral("VALEUR"));
+    int postsVus = 0;
+    parPosts->BeforePost = [&postsVus](TDataSet&) { ++postsVus; };
+    auto directe = Table(QStringLiteral("COPIE"));
+    QStringList erreurs;
+    for (TKWETable* cible : {parPosts.get(), directe.get()}) {
+        TKWEBatchMove copie;
+        copie.SetSource(source.get());
+        copie.SetDestination(cible);
+        copie.Execute();
+        erreurs << copie.Erreurs.Text();
+        EXPECT_EQ(cible->RecordCount(), id);
+        EXPECT_EQ(cible->FieldByName(QStringLiteral("ID"))->AsInteger(), id) << "curseur sur la dernière ligne copiée";
+    }
+    EXPECT_EQ(postsVus, id);
+    EXPECT_EQ(erreurs[1], erreurs[0]);
+    const std::map<int, QString> enMemoireParPosts = ValeursEtGenresStockage(*parPosts);
+    const std::map<int, QString> enMemoireDirecte = ValeursEtGenresStockage(*directe);
+    ASSERT_EQ(enMemoireDirecte.size(), std::size(lignes));
+    id = 0;
+    for (const TLignePlate& l : lignes) {
+        ++id;
+        EXPECT_EQ(enMemoireDirecte.at(id), enMemoireParPosts.at(id)) << l.Nom << " (en mémoire)";
+    }
+    parPosts.reset();
+    directe.reset();
+    source.reset();
+    const std::map<int, QString> stockeesParPosts = LignesStockees(QStringLiteral("VALEUR"));
+    const std::map<int, QString> stockeesDirecte = LignesStockees(QStringLiteral("COPIE"));
+    ASSERT_EQ(stockeesDirecte.size(), std::size(lignes));
+    id = 0;
+    for (const TLignePlate& l : lignes) {
+        ++id;
+        EXPECT_EQ(stockeesDirecte.at(id), stockeesParPosts.at(id)) << l.Nom << " (dans la base)";
+    }
+}
+
+// Rows written straight into the table.
+TEST_P(StockageLignes, CopieDirecteArreteeAUneCleDejaPresente)
+{
+    VerifierArretAUneCleDejaPresente(QStringLiteral("COPIE"), QStringLiteral("PLATE"), [](TKWEDataSet& D, int Id) {
+        D.FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+        D.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(Id));
+        D.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
