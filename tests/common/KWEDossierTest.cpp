@@ -518,7 +518,7 @@ protected:
         mysql_close(FBrut);
     }
     // The common bases on the server with the three dossiers (applications Applis), their folders
-    // in Rep, EnCours running.
+    // and the structure folder in Rep, EnCours running.
     static std::unique_ptr<kwebases::TBasesCommunesOuvertes> OuvrirBasesTroisDossiers(const kwetest::TServeurMariaDB& Serveur,
                                                                                       const QTemporaryDir& Rep,
                                                                                       const QString& Applis = QStringLiteral("P"),
@@ -530,6 +530,7 @@ protected:
                                                                         kwebases::DescriptionComptaDossier(), cc);
         ParametrageCommun().RepPaie = Rep.filePath(QStringLiteral("Paie"));
         ParametrageCommun().RepCompta = Rep.filePath(QStringLiteral("Compta"));
+        ParametrageCommun().RepCommun = Rep.filePath(QStringLiteral("Commun"));
         DefinirApplisEnCours(EnCours);
         return bases;
     }
