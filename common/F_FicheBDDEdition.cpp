@@ -23,47 +23,47 @@
 namespace {
 
 // Screen pixels of the form's design (96 per inch) in millimetres.
-constexpr double MmParPixelEdition = 25.4 / 96.0;
-double PixelsEdition(double Pixels) { return Pixels * MmParPixelEdition; }
+constexpr double MmParPixelFicheBDDEdition = 25.4 / 96.0;
+double PixelsFicheBDDEdition(double Pixels) { return Pixels * MmParPixelFicheBDDEdition; }
 
-std::function<bool(const QString&)>& AccesFonctionEdition()
+std::function<bool(const QString&)>& AccesFonctionFicheBDDEdition()
 {
     static std::function<bool(const QString&)> acces;
     return acces;
 }
 
-bool NomCommencePar(const TElementRapport& e, const char* Prefixe)
+bool NomCommenceParFicheBDDEdition(const TElementRapport& e, const char* Prefixe)
 {
     return e.Nom.startsWith(QLatin1String(Prefixe), Qt::CaseInsensitive);
 }
 
 // The header's components, found on the page header bands.
-struct TEnteteEdition {
+struct TEnteteFicheBDDEdition {
     TEtiquetteRapport *Cabinet = nullptr, *Dossier = nullptr, *Page = nullptr;
     TFormeRapport *CadreGauche = nullptr, *CadreMilieu = nullptr, *CadreDroit = nullptr;
     TDonneeSystemeRapport* DonneeSysteme = nullptr;   // page number or date
 };
 
-TEnteteEdition TrouverEnteteEdition(const TRapport& Rapport)
+TEnteteFicheBDDEdition TrouverEnteteFicheBDDEdition(const TRapport& Rapport)
 {
-    TEnteteEdition t;
+    TEnteteFicheBDDEdition t;
     for (const auto& b : Rapport.Bandes()) {
         if (b->Type() != TTypeBandeRapport::HautDePage)
             continue;
         for (const auto& e : b->Elements()) {
             if (auto* l = dynamic_cast<TEtiquetteRapport*>(e.get())) {
-                if (NomCommencePar(*l, "QRLabelNomCabinet"))
+                if (NomCommenceParFicheBDDEdition(*l, "QRLabelNomCabinet"))
                     t.Cabinet = l;
-                else if (NomCommencePar(*l, "QRLabelNomDossier"))
+                else if (NomCommenceParFicheBDDEdition(*l, "QRLabelNomDossier"))
                     t.Dossier = l;
                 else if (KWEChaine::RetirerEspaces(l->Texte).toUpper().trimmed() == QLatin1String("PAGE:"))
                     t.Page = l;
             } else if (auto* d = dynamic_cast<TDonneeSystemeRapport*>(e.get())) {
                 t.DonneeSysteme = d;
-            } else if (auto* f = dynamic_cast<TFormeRapport*>(e.get()); f && f->Haut <= PixelsEdition(5)) {
-                if (f->Gauche <= PixelsEdition(5))
+            } else if (auto* f = dynamic_cast<TFormeRapport*>(e.get()); f && f->Haut <= PixelsFicheBDDEdition(5)) {
+                if (f->Gauche <= PixelsFicheBDDEdition(5))
                     t.CadreGauche = f;
-                else if (f->Gauche < PixelsEdition(600))
+                else if (f->Gauche < PixelsFicheBDDEdition(600))
                     t.CadreMilieu = f;
                 else
                     t.CadreDroit = f;
@@ -74,27 +74,27 @@ TEnteteEdition TrouverEnteteEdition(const TRapport& Rapport)
 }
 
 // Draws a header component last among its band's elements, over the frames it lies on.
-void AuPremierPlanEntete(TElementRapport* Element)
+void AuPremierPlanEnteteFicheBDDEdition(TElementRapport* Element)
 {
     if (Element && Element->Bande())
         Element->Bande()->AuPremierPlan(Element);
 }
 
 // A name label in its frame: wrapped, the frame growing to the wrapped height when needed.
-void PlacerNomEntete(TEtiquetteRapport& Libelle, TFormeRapport& Cadre, const QString& Nom)
+void PlacerNomEnteteFicheBDDEdition(TEtiquetteRapport& Libelle, TFormeRapport& Cadre, const QString& Nom)
 {
     Libelle.RetourALaLigne = true;
     Libelle.AutoEtirer = true;
     Libelle.Texte = Nom;
     Libelle.Source = TEtiquetteRapport::TSource::Texte;
-    const double hauteur = TFicheBDDEdition::DimensionTexte(Nom, Libelle.Police, Cadre.Largeur - PixelsEdition(5));
+    const double hauteur = TFicheBDDEdition::DimensionTexte(Nom, Libelle.Police, Cadre.Largeur - PixelsFicheBDDEdition(5));
     if (Cadre.Largeur < TFicheBDDEdition::DimensionTexte(Nom, Libelle.Police, 0) && Cadre.Hauteur < hauteur) {
-        Libelle.Haut = PixelsEdition(1);
+        Libelle.Haut = PixelsFicheBDDEdition(1);
         Cadre.Hauteur = hauteur;
     }
-    Libelle.Gauche = Cadre.Gauche + PixelsEdition(5);
-    Libelle.Largeur = Cadre.Largeur - PixelsEdition(5);
-    AuPremierPlanEntete(&Libelle);
+    Libelle.Gauche = Cadre.Gauche + PixelsFicheBDDEdition(5);
+    Libelle.Largeur = Cadre.Largeur - PixelsFicheBDDEdition(5);
+    AuPremierPlanEnteteFicheBDDEdition(&Libelle);
 }
 
 }   // namespace
@@ -113,7 +113,7 @@ TFicheBDDEdition::~TFicheBDDEdition() = default;
 
 void TFicheBDDEdition::DefinirAccesFonction(std::function<bool(const QString&)> Acces)
 {
-    AccesFonctionEdition() = std::move(Acces);
+    AccesFonctionFicheBDDEdition() = std::move(Acces);
 }
 
 void TFicheBDDEdition::DeclarerEdition(std::shared_ptr<TRapport> Rapport)
@@ -152,7 +152,7 @@ double TFicheBDDEdition::DimensionTexte(const QString& Texte, const QFont& Polic
 
 bool TFicheBDDEdition::EstLibelleTropLarge(const TEtiquetteRapport& Libelle) const
 {
-    return DimensionTexte(Libelle.TexteAImprimer(*QuickRep()), Libelle.Police, 0) + PixelsEdition(2) > Libelle.Largeur;
+    return DimensionTexte(Libelle.TexteAImprimer(*QuickRep()), Libelle.Police, 0) + PixelsFicheBDDEdition(2) > Libelle.Largeur;
 }
 
 void TFicheBDDEdition::AjusterMontantLarge(TEtiquetteRapport& Libelle)
@@ -196,37 +196,37 @@ void TFicheBDDEdition::RemplirEntete()
     TRapport* rapport = QuickRep();
     if (!rapport)
         return;
-    TEnteteEdition t = TrouverEnteteEdition(*rapport);
+    TEnteteFicheBDDEdition t = TrouverEnteteFicheBDDEdition(*rapport);
     if (t.Cabinet && t.CadreGauche) {
-        AuPremierPlanEntete(t.CadreGauche);
+        AuPremierPlanEnteteFicheBDDEdition(t.CadreGauche);
         t.CadreGauche->Haut = 0;
-        t.CadreGauche->Hauteur = PixelsEdition(33);
-        t.CadreGauche->Largeur = std::max(t.CadreGauche->Largeur, PixelsEdition(300));
-        PlacerNomEntete(*t.Cabinet, *t.CadreGauche, NomCabinetEnCours());
+        t.CadreGauche->Hauteur = PixelsFicheBDDEdition(33);
+        t.CadreGauche->Largeur = std::max(t.CadreGauche->Largeur, PixelsFicheBDDEdition(300));
+        PlacerNomEnteteFicheBDDEdition(*t.Cabinet, *t.CadreGauche, NomCabinetEnCours());
     }
     if (t.CadreDroit) {
         t.CadreDroit->Haut = 0;
-        t.CadreDroit->Hauteur = PixelsEdition(33);
+        t.CadreDroit->Hauteur = PixelsFicheBDDEdition(33);
         if (t.CadreGauche)
             t.CadreDroit->Hauteur = std::max(t.CadreDroit->Hauteur, t.CadreGauche->Hauteur);
-        AuPremierPlanEntete(t.CadreDroit);
+        AuPremierPlanEnteteFicheBDDEdition(t.CadreDroit);
     }
     if (t.Page) {
         t.Page->AutoEtirer = true;
-        AuPremierPlanEntete(t.Page);
+        AuPremierPlanEnteteFicheBDDEdition(t.Page);
     }
-    AuPremierPlanEntete(t.DonneeSysteme);
+    AuPremierPlanEnteteFicheBDDEdition(t.DonneeSysteme);
     if (t.CadreMilieu) {
         t.CadreMilieu->Haut = 0;
-        t.CadreMilieu->Hauteur = PixelsEdition(33);
-        if (t.CadreMilieu->Gauche < PixelsEdition(300)) {
-            t.CadreMilieu->Gauche = PixelsEdition(305);
+        t.CadreMilieu->Hauteur = PixelsFicheBDDEdition(33);
+        if (t.CadreMilieu->Gauche < PixelsFicheBDDEdition(300)) {
+            t.CadreMilieu->Gauche = PixelsFicheBDDEdition(305);
             if (t.CadreDroit)
-                t.CadreMilieu->Largeur = t.CadreDroit->Gauche - t.CadreMilieu->Gauche - PixelsEdition(5);
+                t.CadreMilieu->Largeur = t.CadreDroit->Gauche - t.CadreMilieu->Gauche - PixelsFicheBDDEdition(5);
         }
         if (t.Dossier) {
-            AuPremierPlanEntete(t.CadreMilieu);
-            PlacerNomEntete(*t.Dossier, *t.CadreMilieu, NomDossierEnCours());
+            AuPremierPlanEnteteFicheBDDEdition(t.CadreMilieu);
+            PlacerNomEnteteFicheBDDEdition(*t.Dossier, *t.CadreMilieu, NomDossierEnCours());
             if (t.CadreGauche)
                 t.CadreMilieu->Hauteur = std::max(t.CadreMilieu->Hauteur, t.CadreGauche->Hauteur);
             if (t.CadreDroit)
@@ -245,9 +245,9 @@ void TFicheBDDEdition::ConfigurerDatesEdition()
         std::vector<TDonneeSystemeRapport*> dates;
         for (const auto& e : b->Elements()) {
             if (auto* d = dynamic_cast<TDonneeSystemeRapport*>(e.get());
-                d && (NomCommencePar(*d, "QRSysDataDate") || NomCommencePar(*d, "QRSysDataHeure")))
+                d && (NomCommenceParFicheBDDEdition(*d, "QRSysDataDate") || NomCommenceParFicheBDDEdition(*d, "QRSysDataHeure")))
                 dates.push_back(d);
-            else if (auto* l = dynamic_cast<TEtiquetteRapport*>(e.get()); l && NomCommencePar(*l, "QRLabelNomCabinet"))
+            else if (auto* l = dynamic_cast<TEtiquetteRapport*>(e.get()); l && NomCommenceParFicheBDDEdition(*l, "QRLabelNomCabinet"))
                 l->Visible = !m->ModeAccesClient() || m->AccesCollabDalvis;
         }
         if (dates.empty())
@@ -356,7 +356,7 @@ void TFicheBDDEdition::ConfigurerControlesGed(const QString& CodeFonction, QChec
                                               QRadioButton* RadioButtonGedAuto, QRadioButton* RadioButtonGedManuel,
                                               QWidget* GroupBoxCertifier, QWidget*)
 {
-    const auto& acces = AccesFonctionEdition();
+    const auto& acces = AccesFonctionFicheBDDEdition();
     if (!acces || !acces(QStringLiteral("TGED"))) {
         for (QWidget* w : std::initializer_list<QWidget*>{CheckBoxGed, RadioButtonGedAuto, RadioButtonGedManuel})
             if (w)

@@ -384,15 +384,8 @@ bool KWEDossier::ReinitialiserDuParCabDos(TAppli AppliEnCours, const QString& Ca
                                                      QStringLiteral("PARAMETRE_COMPTA"),
                                                      QStringLiteral(".ReinitialiserCompta_PARCABDOS(): "));
         if (ExisteBaseDossierMySQL(DosE)) {
-            const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
-            const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
-            bool numerique = false;
-            port.toInt(&numerique);
-            const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
-            auto base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("compta_") + DosE.toLower(),
-                                                      serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
-                                                      numerique ? port : QString(), compte.Login, compte.Password,
-                                                      RepertoireBase(), QStringLiteral("DB_D_COMPTA.STRUCT"), true);
+            auto base = CreerConnexionServeurDossiersMySQL(QStringLiteral("compta_") + DosE.toLower(),
+                                                           QStringLiteral("DB_D_COMPTA.STRUCT"), true);
             KWEBdd::ExecuterSQL(base.get(), QStringLiteral("UPDATE PARAMETRE_COMPTA SET PAR_CABDOS = \"\""));
             compta = true;
         }
@@ -607,13 +600,7 @@ void KWEDossier::ExecuterRequetesServeurDossiers(const QStringList& Requetes)
             ws->SetCleEncryptage(cle);
         base->SetConnected(true);
     } else {
-        const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
-        bool numerique = false;
-        port.toInt(&numerique);
-        const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
-        base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("information_schema"), serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
-                                             numerique ? port : QString(), compte.Login, compte.Password, RepertoireBase(),
-                                             QString(), true);
+        base = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), true);
     }
     for (const QString& r : Requetes)
         KWEBdd::ExecuterSQL(base.get(), r);

@@ -148,10 +148,37 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
         return EstMoteurMySQL(KWEBdd::ObtenirDataBase(QStringLiteral("DB_D_COMPTA")));
     }
     TKWEDAL* communs = MoteurCommunsInitBDD();
-    if (!dynamic_cast<TKWEMoteurWebService*>(communs))
+    if (dynamic_cast<TKWEMoteurWebService*>(communs))
+        return communs->BaseDeDonneesExiste(
+            NomBaseSelonMoteur(communs, QStringLiteral("D_COMPTA.MDB"), CodeCabinetEnCours(), CodeDossier));
+    // The commons straight on MySQL: the question goes to the dossiers server when it is a MySQL
+    // server.
+    if (TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers) != tmkMySQL)
         return false;
-    return communs->BaseDeDonneesExiste(
-        NomBaseSelonMoteur(communs, QStringLiteral("D_COMPTA.MDB"), CodeCabinetEnCours(), CodeDossier));
+    const auto serveur = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), false);
+    const QString nom =
+        NomBaseSelonMoteur(serveur->Moteur(), QStringLiteral("D_COMPTA.MDB"), CodeCabinetEnCours(), CodeDossier);
+    try {
+        return serveur->Moteur()->BaseDeDonneesExiste(nom);
+    } catch (const EMySQL& e) {
+        // Unknown is not "absent": a deletion would leave the schema behind.
+        throw EGestion(QStringLiteral("Le serveur des dossiers \"%1\" ne peut pas être interrogé : impossible de "
+                                      "savoir si la base du dossier \"%2\" s'y trouve !\n%3")
+                           .arg(ParametrageCommun().AdrSrvDossiers.trimmed(), CodeDossier, e.Message()));
+    }
+}
+
+std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,
+                                                                 bool Connecter)
+{
+    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
+    const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
+    bool numerique = false;
+    port.toInt(&numerique);
+    const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
+    return KWEBdd::CreerConnexionMariaDB(Schema, serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
+                                         numerique ? port : QString(), compte.Login, compte.Password, RepertoireBase(),
+                                         FichierStruct, Connecter);
 }
 
 bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier)

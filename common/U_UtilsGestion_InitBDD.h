@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TKWEDAL;
 class TKWEDataBase;
@@ -33,8 +34,14 @@ bool EstMoteurMySQL(TKWEDataBase* Base);
 bool ExisteBaseDossierPaieMySQL();
 // Whether the accounting dossier base of CodeDossier (the open one when empty) is on the dossier
 // server; false unless the commons are on MySQL and a dossier server is set. Asked of the common
-// base's web-service engine; with commons on a MySQL server the answer is false for now.
+// base's web-service engine, else of the MySQL dossiers server itself (system account); EGestion
+// naming the server when it cannot be reached (the answer is unknown, never taken as "no").
 bool ExisteBaseDossierMySQL(const QString& CodeDossier);
+// A logical base on the MySQL dossiers server: the host of AdrSrvDossiers ("host[:port]", the
+// port only when numeric) and the system account; schema Schema, structure FichierStruct (empty:
+// "DB_<Schema>.STRUCT"), connected when Connecter.
+std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,
+                                                                 bool Connecter);
 // D_COMPTA, D_IMMO and D_REVISION: ExisteBaseDossierMySQL; any other base: never.
 bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier);
 // The local path of a base of the family (see ExisteBaseDossier); EGestion "Impossible

@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <mysql.h>
 
 namespace {
@@ -482,6 +483,32 @@ protected:
     {
         return (QStringLiteral("sepaie_") + Code + QLatin1Char('_') + QLatin1String(Annee)).toLower();
     }
+    // The accounting schema of a dossier, as the server names it.
+    static QString SchemaComptaDossier(const QString& Code) { return (QStringLiteral("compta_") + Code).toLower(); }
+    // The dossiers server is the private MariaDB, reached with its account as the system account.
+    static void ServeurDossiersSurMariaDB(const kwetest::TServeurMariaDB& Serveur)
+    {
+        ParametrageCommun().AdrSrvDossiers = Serveur.Hote + QLatin1Char(':') + QString::number(Serveur.Port);
+        DataModuleBDDCommun()->CompteSysteme = {Serveur.Utilisateur, Serveur.MotDePasse};
+    }
+    // A dossier's accounting schema holding the parameter table, bound to a former dossier.
+    static kwebases::TDescriptionBase ParametreComptaDossierServeur(const QString& Code)
+    {
+        kwebases::TDescriptionBase d;
+        d.Nom = QStringLiteral("D_COMPTA");
+        d.Schema = SchemaComptaDossier(Code);
+        d.Tables = {{QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("the detaching of copied bases"), QString(),
+                     QStringLiteral("PAR_CABDOS:T50")}};
+        d.Lignes = {{QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
+        return d;
+    }
+    // PAR_CABDOS of such a schema.
+    static QString LiaisonParCabDosServeur(const kwebases::TBaseConstruite& Base)
+    {
+        auto lue = Base.Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS_SERVEUR"));
+        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM PARAMETRE_COMPTA"));
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString();
+    }
     void TearDown() override
     {
         if (!FBrut)
@@ -490,18 +517,21 @@ protected:
             mysql_query(FBrut, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(s).toUtf8().constData());
         mysql_close(FBrut);
     }
-    // The common bases on the server with the three dossiers (payroll), their folders in Rep,
-    // payroll running.
+    // The common bases on the server with the three dossiers (applications Applis), their folders
+    // and the structure folder in Rep, EnCours running.
     static std::unique_ptr<kwebases::TBasesCommunesOuvertes> OuvrirBasesTroisDossiers(const kwetest::TServeurMariaDB& Serveur,
-                                                                                      const QTemporaryDir& Rep)
+                                                                                      const QTemporaryDir& Rep,
+                                                                                      const QString& Applis = QStringLiteral("P"),
+                                                                                      TAppli EnCours = TAppli{aPaie})
     {
         kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
-        kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()});
+        kwebases::AjouterSuppressionDossiers(c, cc, {CodeAB(), CodeABC(), CodeA_B()}, Applis);
         auto bases = std::make_unique<kwebases::TBasesCommunesOuvertes>(kwebases::TMoteurBase::MariaDB, Serveur, c,
                                                                         kwebases::DescriptionComptaDossier(), cc);
         ParametrageCommun().RepPaie = Rep.filePath(QStringLiteral("Paie"));
         ParametrageCommun().RepCompta = Rep.filePath(QStringLiteral("Compta"));
-        DefinirApplisEnCours(TAppli{aPaie});
+        ParametrageCommun().RepCommun = Rep.filePath(QStringLiteral("Commun"));
+        DefinirApplisEnCours(EnCours);
         return bases;
     }
     // Creates the schemas through a connection of the test's own (they are dropped after the test).
@@ -535,17 +565,40 @@ protected:
     QStringList FSchemasCrees;
 };
 
-TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
+// Deleting AB drops AB's schemas and leaves those of ABC, of A_B and a name that only starts like
+// one of AB's payroll years; with accounting running, AB's accounting schema goes too.
+struct CasSuppressionSchemasMariaDB {
+    const char* Nom;
+    const char* Applis;   // DOS_APPLI of the three dossiers
+    TAppli EnCours;
+    bool SchemasCompta;   // the three dossiers have an accounting schema on the dossiers server
+};
+KWE_CAS_NOMME(CasSuppressionSchemasMariaDB, Nom)
+
+class SuppressionSchemasMariaDB : public KWEDossierMariaDB,
+                                  public ::testing::WithParamInterface<CasSuppressionSchemasMariaDB> {};
+
+TEST_P(SuppressionSchemasMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
 {
+    const CasSuppressionSchemasMariaDB& c = GetParam();
     KWE_EXIGER_MARIADB(serveur);
     QTemporaryDir rep;
-    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
-    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
-    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    const QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
-    const QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024"),
-                             SchemaPaieDossier(CodeAB(), "2024_old")};
-    CreerSchemas(serveur, supprimes + gardes);
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QString::fromLatin1(c.Applis), c.EnCours);
+    ServeurDossiersSurMariaDB(serveur);
+    QStringList supprimes{SchemaPaieDossier(CodeAB(), "2023"), SchemaPaieDossier(CodeAB(), "2024")};
+    QStringList gardes{SchemaPaieDossier(CodeABC(), "2024"), SchemaPaieDossier(CodeA_B(), "2024"),
+                       SchemaPaieDossier(CodeAB(), "2024_old")};
+    // AB's accounting base is a whole one: the deletion first looks there for connected users.
+    std::optional<kwebases::TBaseConstruite> comptaAB;
+    if (c.SchemasCompta) {
+        ParametrageCommun().AdrSrvDonnees = ParametrageCommun().AdrSrvDossiers;
+        kwebases::TDescriptionBase d = kwebases::DescriptionComptaDossier();
+        d.Schema = SchemaComptaDossier(CodeAB());
+        comptaAB.emplace(d, kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur);
+        supprimes << d.Schema;
+        gardes << SchemaComptaDossier(CodeABC()) << SchemaComptaDossier(CodeA_B());
+    }
+    CreerSchemas(serveur, supprimes.filter(QStringLiteral("sepaie_")) + gardes);
     if (HasFatalFailure())
         return;
 
@@ -554,7 +607,95 @@ TEST_F(KWEDossierMariaDB, SupprimerABNeTouchePasAuxSchemasDeABCNiDeA_B)
         EXPECT_FALSE(SchemaExiste(s)) << s.toStdString();
     for (const QString& s : gardes)
         EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
-    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeABC()), QStringLiteral("P"));
+    EXPECT_THROW(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeAB()), EGestion);
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeABC()), QString::fromLatin1(c.Applis));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KWEDossier, SuppressionSchemasMariaDB,
+    ::testing::Values(CasSuppressionSchemasMariaDB{"paie_en_cours", "P", TAppli{aPaie}, false},
+                      CasSuppressionSchemasMariaDB{"compta_en_cours", "CP", TAppli{aCompta}, true}),
+    kwetest::NomDuCas());
+
+// With the commons and the dossiers server on MariaDB, a dossier's accounting base is on the
+// server when its schema is there; the schema of a longer code sharing its start does not count.
+struct CasExisteBaseComptaMariaDB {
+    const char* Nom;
+    bool SchemaAB, SchemaABC;
+    bool Existe;   // the answer for AB
+};
+KWE_CAS_NOMME(CasExisteBaseComptaMariaDB, Nom)
+
+class ExisteBaseComptaMariaDB : public KWEDossierMariaDB,
+                                public ::testing::WithParamInterface<CasExisteBaseComptaMariaDB> {};
+
+TEST_P(ExisteBaseComptaMariaDB, RepondSelonLeSchemaDuDossier)
+{
+    const CasExisteBaseComptaMariaDB& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("C"), TAppli{aCompta});
+    ServeurDossiersSurMariaDB(serveur);
+    QStringList schemas;
+    if (c.SchemaAB)
+        schemas << SchemaComptaDossier(CodeAB());
+    if (c.SchemaABC)
+        schemas << SchemaComptaDossier(CodeABC());
+    CreerSchemas(serveur, schemas);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(EstCommunsMySQL());
+    EXPECT_EQ(ExisteBaseDossierMySQL(CodeAB()), c.Existe);
+    EXPECT_EQ(ExisteBaseDossierMySQL(CodeABC()), c.SchemaABC);
+    EXPECT_EQ(ExisteBaseDossierSQL(QStringLiteral("D_REVISION.MDB"), CodeAB()), c.Existe);
+}
+
+INSTANTIATE_TEST_SUITE_P(KWEDossier, ExisteBaseComptaMariaDB,
+                         ::testing::Values(CasExisteBaseComptaMariaDB{"schema_du_dossier", true, false, true},
+                                           CasExisteBaseComptaMariaDB{"aucun_schema", false, false, false},
+                                           CasExisteBaseComptaMariaDB{"seulement_un_code_plus_long", false, true, false}),
+                         kwetest::NomDuCas());
+
+// A dossiers server that does not answer: the question has no answer, so the deletion stops with
+// an error naming the server before anything is deleted.
+TEST_F(KWEDossierMariaDB, UnServeurDeDossiersInjoignableArreteLaSuppressionAvantTout)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("CP"), TAppli{aCompta});
+    ServeurDossiersSurMariaDB(serveur);
+    // Nothing listens on port 1 of the loopback.
+    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QStringLiteral(":1");
+    const QString paie = rep.filePath(QStringLiteral("Paie/01 ") + CodeAB());
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+
+    try {
+        KWEDossier::Supprimer(QStringLiteral("01"), CodeAB());
+        ADD_FAILURE() << "the deletion went on without the dossiers server";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().contains(serveur.Hote + QStringLiteral(":1"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(CodeAB())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeAB()), QStringLiteral("CP"));
+    EXPECT_TRUE(QFile::exists(paie + QStringLiteral("/D_PAIE2024.MDB")));
+}
+
+// With the commons and the dossiers server on MariaDB, the accounting schema of the dossier the
+// bases were copied from is detached; a dossier without schema on the server is not.
+TEST_F(KWEDossierMariaDB, ReinitialiserDuParCabDosVideLaLiaisonDuSchemaDuServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("C"), TAppli{aCompta});
+    ServeurDossiersSurMariaDB(serveur);
+    const kwebases::TBaseConstruite baseAB(ParametreComptaDossierServeur(CodeAB()), kwebases::TMoteurBase::MariaDB,
+                                           RepertoireBase(), serveur);
+
+    EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), CodeAB(), QStringLiteral("01"),
+                                                     QStringLiteral("D9")));
+    EXPECT_EQ(LiaisonParCabDosServeur(baseAB), QString());
+    EXPECT_FALSE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), CodeABC(),
+                                                      QStringLiteral("01"), QStringLiteral("D9")));
 }
 
 // The statements go one by one: the first failure raises and the next ones are not sent.
@@ -562,8 +703,7 @@ TEST_F(KWEDossierMariaDB, UneSuppressionQuiEchoueArreteLaSuite)
 {
     KWE_EXIGER_MARIADB(serveur);
     kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
-    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
-    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
+    ServeurDossiersSurMariaDB(serveur);
     const QString premier = SchemaPaieDossier(CodeAB(), "2021"), dernier = SchemaPaieDossier(CodeAB(), "2022");
     CreerSchemas(serveur, {premier, dernier});
     if (HasFatalFailure())
@@ -688,24 +828,11 @@ TEST_F(KWEDossierServiceWeb, ReinitialiserDuParCabDosVideLaLiaisonSurLeServeurDe
     // The service holds E's accounting base (it has served it).
     FBasesPair.push_back(std::make_unique<TKWEDataBase>());
     LierAuPair(*FBasesPair.back(), QStringLiteral("compta_") + codeE);
-    ParametrageCommun().AdrSrvDossiers = serveur.Hote + QLatin1Char(':') + QString::number(serveur.Port);
-    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
-    auto schema = [](const QString& Code) {
-        kwebases::TDescriptionBase d;
-        d.Nom = QStringLiteral("D_COMPTA");
-        d.Schema = QStringLiteral("compta_") + Code.toLower();
-        d.Tables = {{QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("the detaching of copied bases"), QString(),
-                     QStringLiteral("PAR_CABDOS:T50")}};
-        d.Lignes = {{QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("PAR_CABDOS"), QStringLiteral("ancien-dossier")}}}};
-        return d;
-    };
-    const kwebases::TBaseConstruite baseE(schema(codeE), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur),
-        baseAutre(schema(codeAutre), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur);
-    auto liaison = [](const kwebases::TBaseConstruite& Base) {
-        auto lue = Base.Ouvrir(QStringLiteral("DB_LECTURE_PAR_CABDOS_SERVEUR"));
-        auto q = KWEBdd::CreerRequete(lue.get(), QStringLiteral("SELECT PAR_CABDOS FROM PARAMETRE_COMPTA"));
-        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->FieldByName(QStringLiteral("PAR_CABDOS"))->AsString();
-    };
+    ServeurDossiersSurMariaDB(serveur);
+    const kwebases::TBaseConstruite baseE(ParametreComptaDossierServeur(codeE), kwebases::TMoteurBase::MariaDB,
+                                          RepertoireBase(), serveur),
+        baseAutre(ParametreComptaDossierServeur(codeAutre), kwebases::TMoteurBase::MariaDB, RepertoireBase(), serveur);
+    auto liaison = &KWEDossierMariaDB::LiaisonParCabDosServeur;
 
     EXPECT_TRUE(KWEDossier::ReinitialiserDuParCabDos(TAppli{aCompta}, QStringLiteral("01"), codeE, QStringLiteral("01"),
                                                      QStringLiteral("D9")));
