@@ -136,10 +136,8 @@ public:
     // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
     // Folders of the current environment holding the dossiers' accounting and payroll data.
     QString RepDonneesCompta, RepDonneesPaie;
-    // The last pay year of a dossier (joined firm and dossier code); 0 when it has none.
-    std::function<int(const QString& CodeCabDos)> DernierMillesimeDossier;
-    // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
-    // cannot.
+    // Opens a dossier's bases for the applications (payroll at pay year Millesime, already chosen
+    // in the payroll data module); raises when it cannot.
     std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
     // The lines of the last run's report, shown in the error-list window.
     QStringList BilanDossiers;

@@ -39,21 +39,6 @@ private:
     QStringList& FJournal;
 };
 
-class TPaieDossierEnregistreur : public TModuleDonneesPaieDossier {
-public:
-    explicit TPaieDossierEnregistreur(QStringList& Journal) : FJournal(Journal) {}
-    bool OuvrirDossier(const QString& Code, bool, bool, bool) override
-    {
-        FJournal << QStringLiteral("Paie.Ouvrir ") + Code;
-        return true;
-    }
-    void FermerDossier() override { FJournal << QStringLiteral("Paie.Fermer"); }
-    int Millesime() const override { return 2024; }
-
-private:
-    QStringList& FJournal;
-};
-
 class DossierApplisBase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +60,7 @@ protected:
     TComptaDossierEnregistreur FCompta{FJournal};
     kwetest::TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
     kwetest::TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
-    TPaieDossierEnregistreur FPaie{FJournal};
+    kwetest::TPaieDossierEnregistreur FPaie{FJournal};
 };
 
 struct CasFermetureDossierApplis {
