@@ -41,6 +41,8 @@ public:
     virtual void FermerDossier() = 0;
     // The payroll year; 0 when none is chosen.
     virtual int Millesime() const = 0;
+    // Chooses the payroll year whose bases the next opening opens.
+    virtual void DefinirMillesime(int Millesime) = 0;
 };
 
 // The registered modules (not owned); a missing one cannot open its part of a dossier.

@@ -22,7 +22,7 @@ bool ChoisirSocieteOxaRaccordGed(QString& Code)
     return !Code.isEmpty();
 }
 
-// Without a payroll module the pay year is not chosen: the dossier opens its current one.
+// The driver has chosen the pay year in the payroll data module before it asks the opening.
 void OuvrirDossierRaccordGed(const QString& CodeDossier, TAppli Applis, int)
 {
     OuvrirDossierApplis(CodeDossier, Applis, false, false, true, false, false);

@@ -98,7 +98,9 @@ public:
     void OuvrirDocument();
     // The node the user picks; false (values unchanged) when none was picked.
     bool ChoisirPlanClassement(QString& _ArbogedCh, int& _ArbogedID, bool NiveauDossier);
-    // The dossier's documents filed under the nodes, appended once each (same DAA_ID: once).
+    // The dossier's documents filed under the nodes, appended once each (same DAA_ID: once), with
+    // the review cycles of their node (PLAN_CLASSEMENT_CYCLE of the firm's accounting base; none
+    // when that base is not bound).
     void ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TListeDocument& ListeDocument);
     void PreviewListeDocument(const QStringList& ListeDoc);
     bool RecupererDocument();
@@ -110,9 +112,6 @@ public:
     // Information lines "key;template;destination"; result lines "id;key", one per line.
     void CreerListeDocumentsModeleAuto(QStringList& ListeResultat, const QStringList& ListeInfos, TExerciceGED ExerciceGED,
                                        bool AfficherMessage);
-    // The cycle letters of the plan nodes, (node, cycle code) ordered by node then code; read
-    // from the firm's accounting base when not set.
-    std::function<QList<QPair<int, QString>>()> LireCyclesPlan;
 
     // ---- Filing (U_Gedorim_Classement.cpp) ----
     // Documents are filed encrypted.
@@ -136,10 +135,8 @@ public:
     // ---- The firm's dossiers created in the store (U_Gedorim_Dossiers.cpp) ----
     // Folders of the current environment holding the dossiers' accounting and payroll data.
     QString RepDonneesCompta, RepDonneesPaie;
-    // The last pay year of a dossier (joined firm and dossier code); 0 when it has none.
-    std::function<int(const QString& CodeCabDos)> DernierMillesimeDossier;
-    // Opens a dossier's bases for the applications (payroll at pay year Millesime); raises when it
-    // cannot.
+    // Opens a dossier's bases for the applications (payroll at pay year Millesime, already chosen
+    // in the payroll data module); raises when it cannot.
     std::function<void(const QString& CodeDossier, TAppli Applis, int Millesime)> OuvrirDossierGed;
     // The lines of the last run's report, shown in the error-list window.
     QStringList BilanDossiers;

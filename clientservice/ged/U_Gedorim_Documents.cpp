@@ -4,8 +4,10 @@
 #include "clientservice/portail/U_WebServiceNorvik.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Norvik.h"
+#include "core/U_KWELog.h"
 #include "core/U_XML.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/SysUtils.h"
@@ -25,9 +27,15 @@ namespace {
 QString DateGedDocuments(TDateTime Date) { return FormatDateTime(QStringLiteral("yyyymmdd"), Date); }
 
 // (node, cycle code) of every plan node, ordered by node then code, from the firm's accounting base.
+// A program without that base bound lists the documents without cycles (and logs it).
 QList<QPair<int, QString>> LireCyclesPlanBaseDocuments()
 {
     QList<QPair<int, QString>> cycles;
+    const TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_COMPTA"));
+    if (!base || !base->Moteur()) {
+        KWELog::Ecrire(QStringLiteral("GED"), QStringLiteral("Cycles des plans de classement non lus : base DB_C_COMPTA absente"));
+        return cycles;
+    }
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
                                   QStringLiteral("SELECT ARBOGED_ID, CYC_CODE FROM PLAN_CLASSEMENT_CYCLE ORDER BY ARBOGED_ID, CYC_CODE"));
     for (; !q->Eof(); q->Next())
@@ -272,7 +280,7 @@ void TGedorim::ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TLis
         AfficherBilanReponses();
         return;
     }
-    const QList<QPair<int, QString>> cycles = LireCyclesPlan ? LireCyclesPlan() : LireCyclesPlanBaseDocuments();
+    const QList<QPair<int, QString>> cycles = LireCyclesPlanBaseDocuments();
     static const char* const parametres[] = {"DAA_ID", "ADR_CODE", "ARBOGED_ID", "ARBOGED_CH", "EXO_CODE"};
     static const char* const rubriques[] = {"DOC_NOM", "COL_CODE", "DOC_DATE_CREAT", "DOC_NOMFIC_ORIGINE", "EXO_DATE_DEB", "EXO_DATE_FIN"};
     for (const QString& f : ListerFichiersReponse()) {

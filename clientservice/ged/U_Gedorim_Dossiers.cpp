@@ -11,10 +11,12 @@
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWEFichier.h"
 #include "core/U_KWEException.h"
 #include "core/U_XML.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "payroll/U_Paie.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -43,6 +45,15 @@ QString MessageSurUneLigneGed(const std::exception& e)
     m.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     m.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return m;
+}
+
+// The file Nom of a dossier's data folder, its name matched without case (as Nom when absent).
+QString FichierDossierGed(const QString& RepDonnees, const QString& CodeCabDos, const QString& Nom)
+{
+    const QString dossier = QDir(RepDonnees).filePath(CodeCabDos);
+    TStringList trouves;
+    KWEFichier::Chercher(dossier, Nom, trouves);
+    return trouves.Count() > 0 ? trouves[0] : QDir(dossier).filePath(Nom);
 }
 
 void FermerDossierOuvertGed()
@@ -140,11 +151,11 @@ void TGedorim::CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCod
         QString base;
         if (paieEnCours && EstDossierPaieUniquement(appli)) {
             application = {aPaie};
-            millesime = DernierMillesimeDossier ? DernierMillesimeDossier(codeCabDos) : 0;
-            base = QDir(RepDonneesPaie).filePath(codeCabDos + QStringLiteral("/D_Paie") + QString::number(millesime) + QStringLiteral(".mdb"));
+            millesime = ::DernierMillesimeDossier(codeCabDos);
+            base = FichierDossierGed(RepDonneesPaie, codeCabDos, QStringLiteral("D_Paie") + QString::number(millesime) + QStringLiteral(".mdb"));
         } else if (comptaEnCours && appli.contains(QLatin1Char('C'))) {
             application = {aCompta};
-            base = QDir(RepDonneesCompta).filePath(codeCabDos + QStringLiteral("/D_Compta.mdb"));
+            base = FichierDossierGed(RepDonneesCompta, codeCabDos, QStringLiteral("D_Compta.mdb"));
         }
         if (application.EstVide()) {
             if (comptaEnCours && EstDossierPaieUniquement(appli))
@@ -159,6 +170,8 @@ void TGedorim::CreerTousLesDossiers(bool OuvrirLesDossier, const QString& DosCod
             try {
                 if (!OuvrirDossierGed)
                     throw EGestion(QStringLiteral("Ouverture du dossier impossible."));
+                if (application.Contient(aPaie) && ModulesDonneesDossier().Paie)
+                    ModulesDonneesDossier().Paie->DefinirMillesime(millesime);
                 OuvrirDossierGed(code, application, millesime);
                 FDossierOuvert = true;
                 AdrCodeEnCours = adrCode;

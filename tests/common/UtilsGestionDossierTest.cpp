@@ -21,23 +21,6 @@
 
 namespace {
 
-// The payroll data module's dossier part, writing what it is asked in the same journal as the
-// fixture's other modules.
-class TPaieDossierEnregistreur : public TModuleDonneesPaieDossier {
-public:
-    explicit TPaieDossierEnregistreur(QStringList& Journal) : FJournal(Journal) {}
-    bool OuvrirDossier(const QString& Code, bool, bool, bool) override
-    {
-        FJournal << QStringLiteral("Paie.Ouvrir ") + Code;
-        return true;
-    }
-    void FermerDossier() override { FJournal << QStringLiteral("Paie.Fermer"); }
-    int Millesime() const override { return 2024; }
-
-private:
-    QStringList& FJournal;
-};
-
 class DossierApplisBase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +42,7 @@ protected:
     kwetest::TComptaDossierEnregistreur FCompta{FJournal};
     kwetest::TBaseDossierEnregistreur FImmo{FJournal, QStringLiteral("Immo")};
     kwetest::TBaseDossierEnregistreur FRevision{FJournal, QStringLiteral("Revision")};
-    TPaieDossierEnregistreur FPaie{FJournal};
+    kwetest::TPaieDossierEnregistreur FPaie{FJournal};
 };
 
 struct CasFermetureDossierApplis {

@@ -2,7 +2,8 @@
 // environment finds the document-management program (the stand-in), the driver sends the dossier's
 // client record to it and files the PDF in the stand-in client service's store under the node of
 // the function's plan, named by the listing's title, in the year of the document mask's date. A
-// collaborator without the right TGED files nothing.
+// collaborator without the right TGED files nothing. A manual filing goes through the client
+// service's manual filing.
 #include "common/D_BDDCommun.h"
 #include "common/F_FicheBDDEdition.h"
 #include "common/U_ListeAppli.h"
@@ -14,8 +15,10 @@
 #include "environments/U_EnvironnementKWE.h"
 #include "environments/U_MagasinGed.h"
 #include "platform/report/Rapport.h"
+#include "app/GedSuppleant_Demande.h"
 #include "printing/apercu/F_ChoixImpression.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/BasesCommunes_Descriptions.h"
@@ -165,6 +168,84 @@ TEST_P(ClassementListingGedTest, UnListingEnPDFArriveDansLaGedDuSuppleant)
         EXPECT_EQ(d[3].toByteArray(), octets);
         EXPECT_EQ(fiche.IdentifiantGedEdition(), d[4].toInt());
         EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le document \"Grand livre\" a été archivé dans \"Factures\".")});
+    }
+}
+
+namespace {
+struct CasClassementManuelGed {
+    const char* Nom;
+    const char* FoncCode;
+    int Noeud;          // the node given by the caller
+    int Options;
+    bool AutreDossier;  // what the filing window is told
+    const char* Chemin; // of the node the document went to, and of the function's plan after it
+    int NoeudClasse;
+};
+} // namespace
+
+// Manual filing asked by the print choices: the client record goes to the program, then the client
+// service's manual filing (not the automatic one, even under an automatic plan) files the document
+// where the plan or the caller puts it; a function without a plan starts at the root and learns the
+// place the document went to.
+TEST_P(ClassementListingGedTest, UnClassementManuelPasseParLeClassementManuelDuServiceClient)
+{
+    DataModuleBDDCommun()->Collaborateur = QStringLiteral("JDUPONT");
+    {
+        TServiceOxaClient magasin(Banc->Dossier() + QStringLiteral("/oxaclient.sqlite"));
+        magasin.Executer(QStringLiteral("INSERT INTO ged_plan(dossier, arbogedid, libelle) VALUES ('D001', 0, 'Racine')"), {});
+    }
+    const int manuelle = 1 << cuiGEDManuelle;
+    for (const CasClassementManuelGed& c :
+         {CasClassementManuelGed{"plan_automatique_classe_en_manuel", "CCCC", -1, manuelle, false, "Factures", 12},
+          CasClassementManuelGed{"vers_un_autre_dossier", "CCCC", -1, manuelle | (1 << cuiGEDAutreDossier), true, "Factures", 12},
+          CasClassementManuelGed{"sans_fonction_sous_le_noeud_donne", "", 13, manuelle, false, "Bilans", 13},
+          CasClassementManuelGed{"fonction_sans_plan_apprend_la_racine", "TBIL", 13, manuelle, false, "Racine", 0}}) {
+        SCOPED_TRACE(c.Nom);
+        const QString fichier = EcrireFichier(QStringLiteral("%1.pdf").arg(QLatin1String(c.Nom)), QByteArray("%PDF ") + c.Nom);
+        const int demandesAvant = int(QDir(FProgramme.Chemin(QStringLiteral("journal"))).entryList({QStringLiteral("Demande_*.xml")}).size());
+        Controle().ViderJournal();
+        kwetest::RepondeurBoites boites;
+        TLecteurIntErreursGed erreurs;
+        const int id = ged::ArchiverDocumentsGedExercice(QString::fromLatin1(c.FoncCode), {fichier + QStringLiteral(";Pièce manuelle.pdf;0;")},
+                                                         c.Options, ged::tegNonAffecte, c.Noeud, 0);
+
+        // One request to the program: the dossier's client record, then the end.
+        QList<gedsuppleant::TActionDemandeGed> actions;
+        QString erreur;
+        ASSERT_TRUE(gedsuppleant::LireDemandeGed(
+            kwetest::ReadFile(FProgramme.Chemin(QStringLiteral("journal/Demande_%1.xml").arg(demandesAvant + 1))), actions, erreur))
+            << erreur.toStdString();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0].Action, QStringLiteral("CLIENT"));
+        EXPECT_EQ(actions[0].Parametre(QStringLiteral("ADR_CODE")), QStringLiteral("D001"));
+        EXPECT_EQ(actions[1].Action, QStringLiteral("FERME"));
+
+        const auto manuels = Appels(QStringLiteral("ajouteDocumentManuel"));
+        ASSERT_EQ(manuels.size(), 1u);
+        ASSERT_EQ(manuels[0].Arguments.size(), 2u);
+        EXPECT_EQ(manuels[0].Arguments[1].Booleen, c.AutreDossier);
+        EXPECT_TRUE(Appels(QStringLiteral("ajouteDocumentAuto")).empty());
+
+        const std::vector<QVariantList> documents = DocumentsD001();
+        ASSERT_FALSE(documents.empty());
+        const QVariantList& d = documents.back();
+        EXPECT_EQ(id, d[4].toInt());
+        EXPECT_EQ(d[0].toInt(), c.NoeudClasse);
+        EXPECT_EQ(d[1].toString(), QStringLiteral("Pièce manuelle"));
+        EXPECT_EQ(d[3].toByteArray(), QByteArray("%PDF ") + c.Nom);
+        EXPECT_TRUE(erreurs.Titres.isEmpty()) << erreurs.Lignes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le document \"Pièce manuelle\" a été archivé dans \"%1\".")
+                                                   .arg(QLatin1String(c.Chemin))});
+        // The function's plan: kept when it had one, else learned from this filing.
+        if (*c.FoncCode) {
+            QString chemin;
+            int noeud = -1;
+            bool modeAuto = false;
+            ged::LirePlanClassement(QString::fromLatin1(c.FoncCode), chemin, noeud, modeAuto);
+            EXPECT_EQ(chemin, QLatin1String(c.Chemin));
+            EXPECT_EQ(noeud, c.NoeudClasse);
+            EXPECT_TRUE(modeAuto);
+        }
     }
 }
 

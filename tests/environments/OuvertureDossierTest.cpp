@@ -73,6 +73,7 @@ public:
     }
     void FermerDossier() override { FJournal << QStringLiteral("Paie.Fermer"); }
     int Millesime() const override { return Annee; }
+    void DefinirMillesime(int Valeur) override { Annee = Valeur; }
     bool Echec = false;
     int Annee = 2024;
 

@@ -6,6 +6,8 @@
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/BasesCommunes_Descriptions.h"
 
+#include <utility>
+
 namespace ged {
 
 struct TDescriptionsDocumentsGed {
@@ -24,6 +26,12 @@ struct TDescriptionsDocumentsGed {
                 l.Valeurs.emplace_back(QStringLiteral("CAB_GED_APPRENT_AUTO"), true);
         Commun.Lignes.push_back({QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("TBIL")},
                                                               {QStringLiteral("FONC_LIB"), QStringLiteral("Bilan")}}});
+        // The review cycles of plan nodes 12 (A1 and C) and 13 (B), stored out of their order.
+        Cabinet.Tables.push_back({QStringLiteral("PLAN_CLASSEMENT_CYCLE"), QStringLiteral("the documents' review cycles"),
+                                  QStringLiteral("ARBOGED_ID;CYC_CODE"), QStringLiteral("ARBOGED_ID:L CYC_CODE:T10")});
+        for (const auto& [noeud, cycle] : {std::pair{13, "B"}, std::pair{12, "C"}, std::pair{12, "A1"}})
+            Cabinet.Lignes.push_back({QStringLiteral("PLAN_CLASSEMENT_CYCLE"),
+                                      {{QStringLiteral("ARBOGED_ID"), noeud}, {QStringLiteral("CYC_CODE"), QString::fromLatin1(cycle)}}});
     }
 };
 

@@ -2,6 +2,7 @@
 // documents of nodes and opening one: the driver against the stand-in program and its store, the
 // dossier's client record built from the fixture bases.
 #include "clientservice/ged/U_Gedorim.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "tests/clientservice/ged/BancGedorim.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
@@ -140,9 +141,9 @@ TEST(DocumentsGed, ChoixDuNoeudRechercheParNoeudsEtOuverture)
     EXPECT_EQ(noeud, 3);
     EXPECT_TRUE(banc.Demande(2).contains("<ADR_CODE>010042</ADR_CODE>"));
 
-    // Node 12 asked twice: its document is listed once; the cycles of each node in order.
+    // Node 12 asked twice: its document is listed once; the cycles of each node in order, read from
+    // the firm's accounting base.
     banc.Scenario(QByteArray());
-    banc.Ged.LireCyclesPlan = [] { return QList<QPair<int, QString>>{{12, QStringLiteral("A1")}, {12, QStringLiteral("C")}, {13, QStringLiteral("B")}}; };
     TListePlanClas plans;
     plans.Ajouter({12, QString()});
     plans.Ajouter({13, QString()});
@@ -260,6 +261,34 @@ TEST(DocumentsGed, OuvertureDuMagasinEtApercuDUneListeDemandesRecues)
             EXPECT_FALSE(demande.contains(f)) << f.toStdString();
     }
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A program whose firm accounting base is not bound lists the documents of the nodes without cycles.
+TEST(DocumentsGed, SansBaseComptableDuCabinetLesDocumentsNOntPasDeCycles)
+{
+    BancDocumentsGed banc;
+    banc.AjouterNoeud(KClientDocumentsGed, 12, QStringLiteral("Factures"));
+    const qint64 d1 = banc.AjouterDocument(KClientDocumentsGed, 12, QStringLiteral("Facture"));
+    banc.Scenario(QByteArray());
+    // The firm's accounting base closed and known under another name for the test.
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_COMPTA"));
+    ASSERT_NE(base, nullptr);
+    base->Close();
+    base->SetDatabaseName(QStringLiteral("DB_C_COMPTA_NON_LIEE"));
+    struct TRenommerBaseCyclesGed {
+        TKWEDataBase* Base;
+        ~TRenommerBaseCyclesGed() { Base->SetDatabaseName(QStringLiteral("DB_C_COMPTA")); }
+    } remettre{base};
+    ASSERT_EQ(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_COMPTA")), nullptr);
+    TListePlanClas plans;
+    plans.Ajouter({12, QString()});
+    TListeDocument documents;
+    kwetest::RepondeurBoites boites;
+    banc.Ged.ChercherDocParPlanClas(plans, documents);
+    ASSERT_EQ(documents.Count(), 1);
+    EXPECT_EQ(documents.Lire(0).ValeurBalise(QStringLiteral("DAA_ID")), QString::number(d1));
+    EXPECT_EQ(documents.Lire(0).Cycles(), QString());
+    EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
 } // namespace ged

@@ -3,12 +3,15 @@
 // to the stand-in program, and the report of the run.
 #include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
 #include "tests/clientservice/ged/BancFichesGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
+#include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -37,6 +40,7 @@ public:
         g.CodeCabinet.clear();   // the run takes the open firm's
         g.RepDonneesCompta = FProgramme.Chemin(QStringLiteral("Compta"));
         g.RepDonneesPaie = FProgramme.Chemin(QStringLiteral("Paie"));
+        ParametrageCommun().RepPaie = g.RepDonneesPaie;
         FProgramme.Scenario(Scenario);
     }
     QStringList Lancements() const { return FProgramme.Journal().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
@@ -122,9 +126,8 @@ TEST(CreationDossiersGed, LeMagasinGardeClientsBanquesEtExercices)
 TEST(CreationDossiersGed, PaieSeuleListeLesDossiersComptablesSansLesEnvoyer)
 {
     TBancDossiersGed banc({aPaie});
-    banc.Banc.Ged.DernierMillesimeDossier = [](const QString&) { return 2024; };
     banc.Banc.Ged.CreerTousLesDossiers(true, QString(), false);
-    // H3's payroll base is missing: it is sent from its record.
+    // H3 has no payroll base: it is sent from its record.
     EXPECT_EQ(banc.Actions().value(0), QStringLiteral("CLIENT ADRH3 CREE"));
     EXPECT_EQ(banc.Fenetre.Lignes, (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H3 Dossier H3"),
                                          QStringLiteral("1 dossier(s) traité(s)."), QString(), KEnteteComptaDossiersGed,
@@ -132,6 +135,58 @@ TEST(CreationDossiersGed, PaieSeuleListeLesDossiersComptablesSansLesEnvoyer)
                                          QStringLiteral("2 dossiers."), QString(), KEnteteNonCreesDossiersGed,
                                          QStringLiteral("03 H4 Dossier H4"), QStringLiteral("1 dossiers.")}));
 }
+
+struct TCasMillesimeDossiersGed {
+    const char* Nom;
+    QStringList Bases;      // in the payroll folder of H3
+    QStringList Journal;    // of the payroll module and the opening
+    TListeChampsGed Exercice;   // of H3's EXERCICE action; none when empty
+};
+KWE_CAS_NOMME(TCasMillesimeDossiersGed, Nom)
+
+class MillesimeDossiersGed : public testing::TestWithParam<TCasMillesimeDossiersGed> {};
+
+// H3, in payroll only, opens at its last pay year, chosen in the payroll module before the
+// opening; without a payroll base it is sent from its record.
+TEST_P(MillesimeDossiersGed, LaPaieSOuvreSurLeDernierMillesimeDuDossier)
+{
+    const TCasMillesimeDossiersGed& c = GetParam();
+    TBancDossiersGed banc({aPaie});
+    TGedorim& g = banc.Banc.Ged;
+    for (const QString& b : c.Bases)
+        kwetest::WriteFile(QDir(g.RepDonneesPaie).filePath(ConcatenerCodeCabDos(QStringLiteral("03"), QStringLiteral("H3")) + QLatin1Char('/') + b),
+                           "base");
+    QStringList journal;
+    kwetest::TPaieDossierEnregistreur paie(journal, 0);
+    DefinirModulesDonneesDossier({nullptr, nullptr, nullptr, &paie});
+    g.OuvrirDossierGed = [&journal](const QString& Code, TAppli Applis, int Millesime) {
+        EXPECT_TRUE(Applis == TAppli{aPaie});
+        journal << QStringLiteral("Ouvrir %1 %2").arg(Code).arg(Millesime);
+        kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("03"), Code);
+    };
+    g.CreerTousLesDossiers(true, QString(), false);
+    EXPECT_EQ(journal, c.Journal);
+    EXPECT_TRUE(g.LstErreur.isEmpty()) << g.LstErreur.join(QLatin1Char('|')).toStdString();
+    TListeChampsGed exercice;
+    for (int i = 0; i < g.Actions().Count(); ++i)
+        if (g.Actions().Items(i).Action() == aExercice)
+            exercice = ChampsFicheGed(g.Actions().Items(i).Rubriques());
+    EXPECT_EQ(exercice, c.Exercice);
+    EXPECT_EQ(banc.Fenetre.Lignes.mid(0, 3), (QStringList{QStringLiteral("4 dossier(s) à traiter"), QStringLiteral("03 H3 Dossier H3"),
+                                                   QStringLiteral("1 dossier(s) traité(s).")}));
+    EXPECT_FALSE(EstDossierOuvert());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, MillesimeDossiersGed,
+    testing::Values(
+        // The names differ in case from "D_Paie2023.mdb": the base is found all the same.
+        TCasMillesimeDossiersGed{"deux_millesimes",
+                                 {QStringLiteral("D_PAIE2022.MDB"), QStringLiteral("D_PAIE2023.MDB")},
+                                 {QStringLiteral("Paie.Millesime 2023"), QStringLiteral("Ouvrir H3 2023"), QStringLiteral("Paie.Fermer")},
+                                 {{"EXO_DATE_DEB", "20230101"}, {"EXO_DATE_FIN", "20231231"}, {"EXO_B_COURANT", "1"}}},
+        TCasMillesimeDossiersGed{"sans_base_de_paie", {}, {}, {}}),
+    kwetest::NomDuCas());
 
 struct TCasUnDossierGed {
     const char* Nom;

@@ -50,6 +50,7 @@ public:
     bool OuvrirDossier(const QString&, bool, bool, bool) override { return true; }
     void FermerDossier() override {}
     int Millesime() const override { return 2024; }
+    void DefinirMillesime(int) override { ADD_FAILURE() << "the records never choose the pay year"; }
 };
 
 } // namespace
