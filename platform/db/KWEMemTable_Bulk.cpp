@@ -1,7 +1,7 @@
 // In-memory table: the blocks records are carved from, bulk loading and whole-index builds.
 // Records lie apart in memory, so comparing two records in a tree costs a cache miss or two;
 // building an index instead extracts the keys of every record once into compact arrays, sorts
-// positions over them, and fills the tree in that order with comparisons that read only ranks.
+// positions over them, and links the tree's nodes in that order at once.
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/KWEMemTable_Store.h"
 #include <QByteArrayView>
@@ -218,25 +218,69 @@ std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
     return order;
 }
 
-void kwememtable::FillTrees(const TStoreData& store, const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
+void kwememtable::FillTrees(const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
                             const std::vector<std::vector<uint32_t>>& orders)
 {
-    std::vector<uint32_t> ranks(store.Records.size());
+    std::vector<int64_t> ids;
     for (size_t i = 0; i < indexes.size(); ++i) {
-        TMemIndex& ix = *indexes[i];
         const std::vector<uint32_t>& order = orders[i];
+        ids.resize(order.size());
         for (size_t r = 0; r < order.size(); ++r)
-            ranks[size_t(keys.Id(order[r]) - store.Base)] = uint32_t(r);
-        struct TRanksScope {
-            TMemIndex& Ix;
-            ~TRanksScope() { Ix.Ranks = nullptr; }
-        } scope{ix};
-        ix.RanksBase = store.Base;
-        ix.Ranks = ranks.data();
-        ix.Tree.clear();
-        for (uint32_t k : order)
-            ix.Tree.insert(keys.Id(k));
+            ids[r] = keys.Id(order[r]);
+        indexes[i]->Tree.FillSorted(ids);
     }
+}
+
+// ---- Whole tree builds ----
+
+void TMemTree::FillSorted(const std::vector<int64_t>& ids)
+{
+    clear();
+    const size_t n = ids.size();
+    if (n == 0)
+        return;
+    // Every node first, so that a failed allocation leaves the tree empty and leaks nothing.
+    std::vector<TNodePtr> nodes(n);
+    size_t made = 0;
+    try {
+        for (; made < n; ++made)
+            nodes[made] = s_node_allocator.allocate(1);
+    } catch (...) {
+        for (size_t k = 0; k < made; ++k)
+            s_node_allocator.deallocate(nodes[k], 1);
+        throw;
+    }
+    for (size_t k = 0; k < n; ++k)
+        new (const_cast<void*>(static_cast<const void*>(&nodes[k]->m_value))) int64_t(ids[k]);
+    // Split at the middle, sizes of sibling subtrees differ by one at most: the levels above
+    // floor(log2(n + 1)) are full and black, the nodes of the last, partial level red; every
+    // path from the root to a leaf then crosses the same number of black nodes.
+    size_t blackDepth = 0;
+    while ((size_t(2) << blackDepth) - 1 <= n)
+        ++blackDepth;
+    TNodePtr root = Link(nodes.data(), n, 0, blackDepth);
+    root->m_p_parent = m_p_head;
+    m_p_head->m_p_parent = root;
+    m_p_head->m_p_left = nodes.front();
+    m_p_head->m_p_right = nodes.back();
+    m_size = n;
+}
+
+TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth)
+{
+    if (count == 0)
+        return nullptr;
+    const size_t mid = count / 2;
+    TNodePtr p = nodes[mid];
+    p->m_p_left = Link(nodes, mid, depth + 1, blackDepth);
+    p->m_p_right = Link(nodes + mid + 1, count - mid - 1, depth + 1, blackDepth);
+    if (p->m_p_left)
+        p->m_p_left->m_p_parent = p;
+    if (p->m_p_right)
+        p->m_p_right->m_p_parent = p;
+    p->m_red = depth >= blackDepth;
+    p->m_metadata = count;   // the order statistics: the size of the subtree
+    return p;
 }
 
 // ---- Bulk loading ----
@@ -320,7 +364,7 @@ void TKWEMemTable::FlushPending()
         for (std::vector<uint32_t>& order : orders)
             std::erase_if(order, [&](uint32_t k) { return keys.Id(k) >= refused; });
     }
-    FillTrees(s, keys, indexes, orders);
+    FillTrees(keys, indexes, orders);
     ++s.Generation;
     if (s.Materialized)
         RebuildView();
@@ -342,5 +386,5 @@ void TKWEMemTable::BuildIndexes(const std::vector<TMemIndex*>& indexes)
                 if (keys.CompareKeys(i, orders[i][r - 1], orders[i][r]) == 0)
                     throw EKWEMemTableDupKey(QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(indexes[i]->Name));
     }
-    FillTrees(s, keys, indexes, orders);
+    FillTrees(keys, indexes, orders);
 }

@@ -130,6 +130,20 @@ struct TIndexCmp {
 using TTree = __gnu_pbds::tree<int64_t, __gnu_pbds::null_type, TIndexCmp, __gnu_pbds::rb_tree_tag,
                                __gnu_pbds::tree_order_statistics_node_update>;
 
+// The index tree, with a whole build from ids already in its order: the nodes are linked at once
+// into a balanced tree (O(n), no comparison, no rebalancing, each node's count set once) instead
+// of being inserted one by one.
+class TMemTree : public TTree {
+public:
+    using TTree::TTree;
+    // Replaces the content by the ids, which must be strictly increasing in the tree's order.
+    void FillSorted(const std::vector<int64_t>& ids);
+
+private:
+    using TNodePtr = decltype(m_p_head);
+    TNodePtr Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth);
+};
+
 struct TMemIndex {
     TMemIndex(TStoreData& store, QString name, std::vector<TKeyPart> parts, bool unique, bool rowOrder)
         : Store(store), Name(std::move(name)), Parts(std::move(parts)), Unique(unique), RowOrder(rowOrder),
@@ -143,10 +157,7 @@ struct TMemIndex {
     int CompareProbe(const TMemRecord& r) const;
     // Two records over all parts.
     int CompareRecords(const TMemRecord& a, const TMemRecord& b) const;
-    bool Less(int64_t a, int64_t b) const
-    {
-        return Ranks ? Ranks[a - RanksBase] < Ranks[b - RanksBase] : LessByKey(a, b);
-    }
+    bool Less(int64_t a, int64_t b) const { return LessByKey(a, b); }
     bool LessByKey(int64_t a, int64_t b) const;
     bool SameKey(const TRecordValues& oldValues, const std::vector<TFieldValue>& newValues) const;
 
@@ -159,11 +170,7 @@ struct TMemIndex {
     // A named index that is not unique is built when it first becomes the current one; until
     // then its tree is empty and no change keeps it.
     bool Built = true;
-    TTree Tree;
-    // While a tree is refilled from an order computed beforehand (FillTrees), the rank of each
-    // record in that order, by id - RanksBase: comparisons then read no record.
-    const uint32_t* Ranks = nullptr;
-    int64_t RanksBase = 0;
+    TMemTree Tree;
 };
 
 bool TIndexCmp::operator()(int64_t a, int64_t b) const
@@ -257,7 +264,7 @@ private:
 
 // Refills each index's tree with the ids in its order (positions in keys, as Sorted gives them,
 // possibly with some left out).
-void FillTrees(const TStoreData& store, const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
+void FillTrees(const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
                const std::vector<std::vector<uint32_t>>& orders);
 
 }   // namespace kwememtable

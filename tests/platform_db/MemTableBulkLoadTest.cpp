@@ -308,6 +308,88 @@ INSTANTIATE_TEST_SUITE_P(
         CasDoublon{"NulsEnDouble", {{"R03", "a", KNul, 0}, {"R04", "b", KNul, 0}}, true, "NUM_U", "R01,R02,R03", 3}),
     [](const ::testing::TestParamInfo<CasDoublon>& i) { return std::string(i.param.Nom); });
 
+struct CasTailleArbre {
+    const char* Nom;
+    int Taille;
+};
+KWE_CAS_NOMME(CasTailleArbre, Nom)
+
+class MemTableBulkLoadArbre : public ::testing::TestWithParam<CasTailleArbre> {};
+
+// Codes of the visible records in the current order, walked with First / Next, each record's
+// position checked on the way (the position the tree counts for it).
+QString CodesParcourusMemTableBulkLoad(TKWEMemTable& t)
+{
+    QStringList out;
+    int position = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+        ++position;
+        EXPECT_EQ(t.RecNo(), position) << out.join(u',').toStdString();
+        out << t.FieldByName("CODE")->AsString();
+    }
+    return out.join(u',');
+}
+
+// The trees a bulk load links at once, for sizes on each side of a full tree: every order, the
+// positions counted, the moves by position, and later deletes and posts (which rebalance the
+// tree) give what the trees built by posting one record at a time give.
+TEST_P(MemTableBulkLoadArbre, BuiltTreesTakeLaterChangesLikePostedOnes)
+{
+    std::vector<std::vector<TFieldValue>> lignes;
+    uint32_t alea = 777u + uint32_t(GetParam().Taille);
+    auto tirage = [&alea](uint32_t n) {
+        alea = alea * 1103515245u + 12345u;
+        return (alea >> 8) % n;
+    };
+    const char* const noms[] = {"émile", "Emile", "zoe", "Zoé", nullptr, "abc"};
+    for (int i = 0; i < GetParam().Taille; ++i) {
+        const QByteArray code = "K" + QByteArray::number(int(tirage(100000))) + '_' + QByteArray::number(i);
+        lignes.push_back(ValeursMemTableBulkLoad({code.constData(), noms[tirage(std::size(noms))], int(tirage(5)), 0}));
+    }
+    auto reference = Charger(Chemin::UnParUn, lignes);
+    auto t = Charger(Chemin::EnBloc, lignes);
+    const auto comparer = [&](const char* etape) {
+        for (const char* index : {"", "PrimaryKey", "NOM_CI", "NUM_CODE_D"}) {
+            t->SetIndexName(index);
+            reference->SetIndexName(index);
+            const QString attendu = CodesParcourusMemTableBulkLoad(*reference);
+            ASSERT_EQ(CodesParcourusMemTableBulkLoad(*t), attendu) << etape << " " << index;
+            ASSERT_EQ(CodesMemTableBulkLoad(*t), attendu) << etape << " " << index;
+            const QStringList codes = attendu.split(u',', Qt::SkipEmptyParts);
+            for (int r = 1; r <= int(codes.size()); r += 1 + int(codes.size()) / 7) {
+                t->SetRecNo(r);
+                EXPECT_EQ(t->FieldByName("CODE")->AsString(), codes[r - 1]) << etape << " " << index << " " << r;
+            }
+        }
+    };
+    comparer("chargement");
+    // Every third record in the order of the codes goes, the last ones first.
+    for (TKWEMemTable* table : {t.get(), reference.get()}) {
+        table->SetIndexName("PrimaryKey");
+        for (int r = table->RecordCount(); r >= 1; --r)
+            if (r % 3 == 1) {
+                table->SetRecNo(r);
+                table->Delete();
+            }
+    }
+    comparer("suppressions");
+    for (int i = 0; i < 25; ++i)
+        for (TKWEMemTable* table : {t.get(), reference.get()}) {
+            std::vector<TFieldValue> v = ValeursMemTableBulkLoad({"", noms[size_t(i) % std::size(noms)], i % 4, 0});
+            v[1] = QStringLiteral("N%1").arg(i % 2 ? i : 99 - i);
+            table->AppendRecord(v);
+        }
+    comparer("ajouts");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, MemTableBulkLoadArbre,
+                         ::testing::Values(CasTailleArbre{"Vide", 0}, CasTailleArbre{"Un", 1}, CasTailleArbre{"Deux", 2},
+                                           CasTailleArbre{"Trois", 3}, CasTailleArbre{"SeptPlein", 7},
+                                           CasTailleArbre{"HuitUnDePlus", 8}, CasTailleArbre{"Quinze", 15},
+                                           CasTailleArbre{"Seize", 16}, CasTailleArbre{"CinqCentsTrois", 503},
+                                           CasTailleArbre{"DeuxMilleQuaranteSept", 2047}),
+                         kwetest::NomDuCas());
+
 // During a bulk load the table shows what it held before; the records join at the end with one
 // change told; a delete in between brings them in first; a closing drops them.
 TEST(MemTableBulkLoad, RecordsJoinAtTheEndOrBeforeAnotherChange)
