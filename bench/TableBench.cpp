@@ -136,7 +136,7 @@ TBornes Brut(const QString& Fichier)
 }
 
 struct TMesures {
-    double OuvertureComplete = 0, OuverturePartielle = 0, LecturePartielle = 0, Recherches = 0, Copie = 0;
+    double PremiereOuverture = 0, PremiereOuverturePartielle = 0, OuvertureComplete = 0, OuverturePartielle = 0, LecturePartielle = 0, Recherches = 0, Copie = 0;
 };
 
 TMesures Table(TKWEDataBase& Base)
@@ -153,7 +153,13 @@ TMesures Table(TKWEDataBase& Base)
         t->Open();
         return t;
     };
+    // The first open of the process also pays for the memory it is the first to touch (faulted
+    // in by the system); the engines run one after the other, so it is timed on its own and the
+    // opens compared are those that follow it, on memory given back by a closed table.
     double t0 = Maintenant();
+    ouvrir(mcComplet).reset();
+    m.PremiereOuverture = Maintenant() - t0;
+    t0 = Maintenant();
     auto complete = ouvrir(mcComplet);
     m.OuvertureComplete = Maintenant() - t0;
     t0 = Maintenant();
@@ -166,6 +172,10 @@ TMesures Table(TKWEDataBase& Base)
             std::printf("  (recherches : %d trouvées sur %d)\n", trouves, KRecherches);
     }
     m.Recherches = Maintenant() - t0;
+    // Same for the first partial open made while the full copy is held.
+    t0 = Maintenant();
+    ouvrir(mcPartiel).reset();
+    m.PremiereOuverturePartielle = Maintenant() - t0;
     t0 = Maintenant();
     auto partielle = ouvrir(mcPartiel);
     m.OuverturePartielle = Maintenant() - t0;
@@ -201,11 +211,15 @@ TMesures Table(TKWEDataBase& Base)
 void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
 {
     std::printf("%s, %d lignes x 20 colonnes (ms CPU du processus ; borne sqlite3 préparé ; rapport)\n", Moteur, KLignes);
+    std::printf("  1re ouverture (mémoire neuve)    %9.1f ; lecture complète %9.1f ; x%.2f\n", m.PremiereOuverture,
+                b.LectureComplete, m.PremiereOuverture / b.LectureComplete);
     std::printf("  ouverture mcComplet              %9.1f ; lecture complète %9.1f ; x%.2f\n", m.OuvertureComplete,
                 b.LectureComplete, m.OuvertureComplete / b.LectureComplete);
     std::printf("  ouverture mcPartiel              %9.1f ; lecture des index %8.1f ; x%.2f (x%.1f plus rapide que mcComplet)\n",
                 m.OuverturePartielle, b.LectureIndex, m.OuverturePartielle / b.LectureIndex,
                 m.OuvertureComplete / m.OuverturePartielle);
+    std::printf("  1re ouverture mcPartiel          %9.1f ; lecture des index %8.1f ; x%.2f\n", m.PremiereOuverturePartielle,
+                b.LectureIndex, m.PremiereOuverturePartielle / b.LectureIndex);
     std::printf("  mcPartiel ouverture + lecture    %9.1f ; lecture complète %9.1f ; x%.2f\n",
                 m.OuverturePartielle + m.LecturePartielle, b.LectureComplete,
                 (m.OuverturePartielle + m.LecturePartielle) / b.LectureComplete);

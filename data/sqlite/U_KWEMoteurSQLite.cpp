@@ -149,10 +149,15 @@ public:
     double Reel() const { return FValeur ? sqlite3_value_double(FValeur) : sqlite3_column_double(FInstr, FColonne); }
     QString Texte() const
     {
-        const auto* p = reinterpret_cast<const char*>(FValeur ? sqlite3_value_text(FValeur) : sqlite3_column_text(FInstr, FColonne));
-        const int n = FValeur ? sqlite3_value_bytes(FValeur) : sqlite3_column_bytes(FInstr, FColonne);
-        return p ? QString::fromUtf8(p, n) : QString();
+        const char* p = OctetsTexte();
+        return p ? QString::fromUtf8(p, NbOctets()) : QString();
     }
+    // The value as UTF-8 text, then its length in octets (in this order: the text may be made).
+    const char* OctetsTexte() const
+    {
+        return reinterpret_cast<const char*>(FValeur ? sqlite3_value_text(FValeur) : sqlite3_column_text(FInstr, FColonne));
+    }
+    int NbOctets() const { return FValeur ? sqlite3_value_bytes(FValeur) : sqlite3_column_bytes(FInstr, FColonne); }
     QByteArray Octets() const
     {
         const auto* p = static_cast<const char*>(FValeur ? sqlite3_value_blob(FValeur) : sqlite3_column_blob(FInstr, FColonne));
@@ -249,12 +254,53 @@ bool LireDate(const TCellule& c, TDateTime& Resultat)
     return true;
 }
 
+// How a fill writes one column of the result: its field, and for a text field read as text
+// whether its trailing blanks are removed (the rule of TKWEDAL::AttribuerTexteChamp, decided
+// once for the column instead of once per value).
+struct TColonneRemplieSQLite {
+    TField* Champ = nullptr;
+    bool Texte = false;
+    bool Rogner = false;
+};
+
+TColonneRemplieSQLite ColonneRemplieSQLite(TKWEDataSet& DataSet, TField* Champ)
+{
+    TColonneRemplieSQLite c;
+    c.Champ = Champ;
+    if (Champ && (Champ->DataType() == ftString || Champ->DataType() == ftWideString)) {
+        c.Texte = true;
+        c.Rogner = Champ->Size() > 1 && !DataSet.IgnorerTrimRight && !DataSet.IgnorerTrimRightSurChamp(Champ->FieldName());
+    }
+    return c;
+}
+
+// A text value stored as text into a text field: the trailing characters up to the blank are
+// removed from the UTF-8 octets before they are decoded (they are one octet each and no longer
+// character has such an octet), except from a text of a single blank.
+void AffecterTexteSQLite(const TColonneRemplieSQLite& Colonne, const TCellule& c)
+{
+    const char* p = c.OctetsTexte();
+    if (!p) {
+        Colonne.Champ->SetAsString(QString());
+        return;
+    }
+    int n = c.NbOctets();
+    if (Colonne.Rogner && !(n == 1 && p[0] == ' '))
+        while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= ' ')
+            --n;
+    Colonne.Champ->SetAsString(QString::fromUtf8(p, n));
+}
+
 // Writes column i of the current row into the field, by the field's type.
-void AffecterColonne(TKWEDAL& Moteur, TField& F, const TCellule& c)
+void AffecterColonne(TKWEDAL& Moteur, TField& F, const TCellule& c, const TColonneRemplieSQLite* Colonne = nullptr)
 {
     const int type = c.Type();
     if (type == SQLITE_NULL) {
         F.Clear();
+        return;
+    }
+    if (Colonne && Colonne->Texte && type == SQLITE_TEXT) {
+        AffecterTexteSQLite(*Colonne, c);
         return;
     }
     switch (F.DataType()) {
@@ -604,19 +650,20 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
     if (!DataSet.Active())
         DataSet.Open();
     TCompteursDeLaBase compteurs(DataSet);
-    std::vector<TField*> champs(size_t(n), nullptr);
+    std::vector<TColonneRemplieSQLite> colonnes(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        champs[size_t(i)] = DataSet.FindField(QString::fromUtf8(sqlite3_column_name(s.get(), i)));
+        colonnes[size_t(i)] = ColonneRemplieSQLite(DataSet, DataSet.FindField(QString::fromUtf8(sqlite3_column_name(s.get(), i))));
     const auto ligneSuivante = [&](int l) { return lusEnAvance ? l < avance.NbLignes() : ligne; };
     for (int l = 0; ligneSuivante(l); ++l) {
         DataSet.Append();
         for (int i = 0; i < n; ++i)
-            if (TField* f = champs[size_t(i)]) {
+            if (TField* f = colonnes[size_t(i)].Champ) {
                 try {
                     // A value of the current row is read where the statement keeps it, the
                     // connection asked once: the engine's lock keeps every other user away.
                     AffecterColonne(*this, *f,
-                                    TCellule(lusEnAvance ? avance.Valeur(l, i, n) : sqlite3_column_value(s.get(), i)));
+                                    TCellule(lusEnAvance ? avance.Valeur(l, i, n) : sqlite3_column_value(s.get(), i)),
+                                    &colonnes[size_t(i)]);
                 } catch (const std::exception& e) {
                     DataSet.Cancel();
                     throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
