@@ -32,12 +32,14 @@ bool CorrespondMasque(const QString& nom, const QString& masque)
     const QString m = masque.toCaseFolded();
     int in = 0, im = 0, etoile = -1, reprise = 0;
     while (in < n.size()) {
-        if (im < m.size() && (m[im] == QLatin1Char('?') || m[im] == n[in])) {
-            ++in;
-            ++im;
-        } else if (im < m.size() && m[im] == QLatin1Char('*')) {
+        // A "*" of the mask is always a wildcard, also against a "*" of the name (Linux names may
+        // hold one).
+        if (im < m.size() && m[im] == QLatin1Char('*')) {
             etoile = im++;
             reprise = in;
+        } else if (im < m.size() && (m[im] == QLatin1Char('?') || m[im] == n[in])) {
+            ++in;
+            ++im;
         } else if (etoile >= 0) {
             im = etoile + 1;
             in = ++reprise;

@@ -20,16 +20,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Up to four names, one a line; a name that no file may carry is left out, and so is a name
-    // holding "*", which no file written by the firm's Windows programs holds (the folder search
-    // reads a "*" of a name as its own wildcard).
+    // Up to four names, one a line; a name that no file may carry is left out.
     QDir dossier(QDir(ParametrageCommun().RepPaie).filePath(QStringLiteral("01ABC")));
     dossier.removeRecursively();
     dossier.mkpath(QStringLiteral("."));
     QList<int> annees{0};
     bool echecAttendu = false;
     for (const QString& nom : kwefuzz::Texte(data, size).split(QLatin1Char('\n')).mid(0, 4)) {
-        if (nom.isEmpty() || nom.size() > 200 || nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('*')) || nom.contains(QChar(0)) ||
+        if (nom.isEmpty() || nom.size() > 200 || nom.contains(QLatin1Char('/')) || nom.contains(QChar(0)) ||
             nom == QLatin1String(".") || nom == QLatin1String("..") || nom.startsWith(QLatin1Char('.')))
             continue;
         QFile f(dossier.filePath(nom));

@@ -145,6 +145,30 @@ TEST_F(KWEFichierTest, ChercherSelonAttributsEtExtensionsInterdites)
     EXPECT_EQ(absent.Count(), 0);
 }
 
+// Names that Linux allows and Windows does not: a "*" in the name is matched by the mask's
+// wildcard like any other character.
+TEST_F(KWEFichierTest, ChercherUnNomTenantUneEtoile)
+{
+    for (const char* nom : {"D_PAIE***2019.MDB", "D_PAIE2021.MDB", "D_PAIE*.LDB", "X*Y.MDB"})
+        Ecrire(QString::fromUtf8(nom));
+    const QString d = FDossier.path();
+    const struct {
+        const char* Masque;
+        QStringList Attendu;
+    } cas[] = {
+        {"D_PAIE*.MDB", {d + "/D_PAIE***2019.MDB", d + "/D_PAIE2021.MDB"}},
+        {"d_paie*2019.mdb", {d + "/D_PAIE***2019.MDB"}},
+        {"*.LDB", {d + "/D_PAIE*.LDB"}},
+        {"X?Y.MDB", {d + "/X*Y.MDB"}},
+        {"X*.MDB", {d + "/X*Y.MDB"}},
+    };
+    for (const auto& c : cas) {
+        TStringList trouves;
+        KWEFichier::Chercher(d, QString::fromUtf8(c.Masque), trouves);
+        EXPECT_EQ(Textes(trouves), c.Attendu) << c.Masque;
+    }
+}
+
 TEST_F(KWEFichierTest, SupprimerSelonExtensionAvecOuSansPoint)
 {
     for (const char* ext : {"tmp", ".tmp"}) {
