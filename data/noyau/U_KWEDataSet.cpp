@@ -93,7 +93,7 @@ bool TKWEDataSet::IgnorerTrimRightSurChamp(const QString& NomChamp) const
 
 // ---- Modified fields ----
 
-void TKWEDataSet::SetFieldData(TField* Field, TFieldValue Valeur)
+void TKWEDataSet::SetFieldData(TField* Field, TFieldValue&& Valeur)
 {
     if (!EnAlimentation && Field->FieldKind() == fkData) {
         int i = 0;

@@ -230,7 +230,7 @@ const TFieldValue& TDataSet::GetOldFieldValue(const TField* field) const
     return GetFieldValue(field);
 }
 
-void TDataSet::SetFieldData(TField* field, TFieldValue value)
+void TDataSet::SetFieldData(TField* field, TFieldValue&& value)
 {
     int i = field->FValueIndex;
     if (i < 0)

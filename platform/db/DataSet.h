@@ -181,9 +181,8 @@ public:
     // Value of a data field when the edit began.
     const TFieldValue& GetOldFieldValue(const TField* field) const;
     // Writes a field of the record being edited (state and read-only checked here), then
-    // notifies (OnChange, calculated fields, data links). The value is taken over: a caller with
-    // a value of its own to give moves it in.
-    virtual void SetFieldData(TField* field, TFieldValue value);
+    // notifies (OnChange, calculated fields, data links). The value is moved into the record.
+    virtual void SetFieldData(TField* field, TFieldValue&& value);
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
     // Sends an event to the data sources (held back while controls are disabled). The sources

@@ -14,7 +14,7 @@ public:
     QStringList Modifies;
     QStringList Etapes;
 
-    void SetFieldData(TField* field, TFieldValue value) override
+    void SetFieldData(TField* field, TFieldValue&& value) override
     {
         if (State() == dsEdit && !Modifies.contains(field->FieldName()))
             Modifies << field->FieldName();
