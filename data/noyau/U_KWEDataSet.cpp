@@ -93,7 +93,7 @@ bool TKWEDataSet::IgnorerTrimRightSurChamp(const QString& NomChamp) const
 
 // ---- Modified fields ----
 
-void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
+void TKWEDataSet::SetFieldData(TField* Field, TFieldValue&& Valeur)
 {
     if (!EnAlimentation && Field->FieldKind() == fkData) {
         int i = 0;
@@ -112,7 +112,7 @@ void TKWEDataSet::SetFieldData(TField* Field, const TFieldValue& Valeur)
     const bool lectureSeule = Field->ReadOnly();
     Field->SetReadOnly(false);
     try {
-        TKWEMemTable::SetFieldData(Field, Valeur);
+        TKWEMemTable::SetFieldData(Field, std::move(Valeur));
     } catch (...) {
         Field->SetReadOnly(lectureSeule);
         throw;

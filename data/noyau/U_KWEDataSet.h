@@ -68,7 +68,7 @@ public:
     int RecordCount() const override;
     void SetFiltered(bool Valeur) override;
     void SetFilterText(const QString& Texte) override;
-    void SetFieldData(TField* Field, const TFieldValue& Valeur) override;
+    void SetFieldData(TField* Field, TFieldValue&& Valeur) override;
 
     // ---- State (names kept from the layer) ----
     bool IgnorerTrimRight = false;

@@ -69,7 +69,8 @@ TDataSet::~TDataSet()
             n.second(*this);
     FFreeNotifications.clear();
     for (TDataSource* s : std::vector<TDataSource*>(FDataSources))
-        s->DataSetDestroyed();
+        if (s)
+            s->DataSetDestroyed();
 }
 
 void TDataSet::DatabaseError(const QString& message) const
@@ -229,7 +230,7 @@ const TFieldValue& TDataSet::GetOldFieldValue(const TField* field) const
     return GetFieldValue(field);
 }
 
-void TDataSet::SetFieldData(TField* field, const TFieldValue& value)
+void TDataSet::SetFieldData(TField* field, TFieldValue&& value)
 {
     int i = field->FValueIndex;
     if (i < 0)
@@ -238,7 +239,7 @@ void TDataSet::SetFieldData(TField* field, const TFieldValue& value)
         if (FState != dsCalcFields && !Editing())
             DatabaseError(QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion"));
         std::vector<TFieldValue>& calc = FReadCalc ? *FReadCalc : FCalcValues;
-        calc[size_t(i)] = value;
+        calc[size_t(i)] = std::move(value);
         if (FState != dsCalcFields)
             DataEvent(deFieldChange, field);
         return;
@@ -247,7 +248,7 @@ void TDataSet::SetFieldData(TField* field, const TFieldValue& value)
         DatabaseError(QStringLiteral("L'ensemble de données n'est pas en mode édition ou insertion"));
     if (field->ReadOnly())
         DatabaseError(QStringLiteral("Le champ '%1' ne peut pas être modifié").arg(field->DisplayLabel()));
-    FEditBuffer[size_t(i)] = value;
+    FEditBuffer[size_t(i)] = std::move(value);
     NotifyFieldChange(field);
 }
 
@@ -1125,15 +1126,38 @@ void TDataSet::AddDataSource(TDataSource* source)
 
 void TDataSet::RemoveDataSource(TDataSource* source)
 {
+    if (FDataEventDepth > 0) {
+        // An event is walking the list: the place is emptied, the list closed up once it ends.
+        std::replace(FDataSources.begin(), FDataSources.end(), source, static_cast<TDataSource*>(nullptr));
+        FDataSourcesHoles = true;
+        return;
+    }
     FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), source), FDataSources.end());
 }
 
 void TDataSet::DataEvent(TDataEvent event, const void* info)
 {
-    if (FDisableCount > 0 || FReadValues)
+    if (FDisableCount > 0 || FReadValues || FDataSources.empty())
         return;
-    for (TDataSource* s : std::vector<TDataSource*>(FDataSources))
-        s->DataEvent(event, info);
+    // The list is walked in place: sources added meanwhile go after the count taken here, sources
+    // removed meanwhile leave a null behind, so no copy of the list is needed per event.
+    struct FinEvenementDataSet {
+        TDataSet& D;
+        ~FinEvenementDataSet()
+        {
+            if (--D.FDataEventDepth == 0 && D.FDataSourcesHoles) {
+                D.FDataSources.erase(std::remove(D.FDataSources.begin(), D.FDataSources.end(), nullptr),
+                                     D.FDataSources.end());
+                D.FDataSourcesHoles = false;
+            }
+        }
+    };
+    ++FDataEventDepth;
+    FinEvenementDataSet fin{*this};
+    const size_t n = FDataSources.size();
+    for (size_t k = 0; k < n; ++k)
+        if (TDataSource* s = FDataSources[k])
+            s->DataEvent(event, info);
 }
 
 // ---- Default steps: each runs its event ----

@@ -181,11 +181,12 @@ public:
     // Value of a data field when the edit began.
     const TFieldValue& GetOldFieldValue(const TField* field) const;
     // Writes a field of the record being edited (state and read-only checked here), then
-    // notifies (OnChange, calculated fields, data links).
-    virtual void SetFieldData(TField* field, const TFieldValue& value);
+    // notifies (OnChange, calculated fields, data links). The value is moved into the record.
+    virtual void SetFieldData(TField* field, TFieldValue&& value);
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
-    // Sends an event to the data sources (held back while controls are disabled).
+    // Sends an event to the data sources (held back while controls are disabled). The sources
+    // present when the event starts are told, save those removed while it runs.
     virtual void DataEvent(TDataEvent event, const void* info = nullptr);
 
 protected:
@@ -343,7 +344,9 @@ private:
     int FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
     bool FEnableEvent = false;
-    std::vector<TDataSource*> FDataSources;
+    std::vector<TDataSource*> FDataSources;   // null: removed while an event ran
+    int FDataEventDepth = 0;                  // events running through FDataSources
+    bool FDataSourcesHoles = false;           // nulls left in FDataSources by such removals
     std::vector<std::pair<int, TDataSetNotifyEvent>> FFreeNotifications;
     int FFreeNotificationId = 0;
     mutable std::function<void()> FDeferredLoad;

@@ -146,7 +146,9 @@ const TFieldValue& TField::GetData() const
     return FDataSet->GetFieldValue(this);
 }
 
-void TField::SetData(const TFieldValue& value)
+void TField::SetData(const TFieldValue& value) { SetData(TFieldValue(value)); }
+
+void TField::SetData(TFieldValue&& value)
 {
     if (!FDataSet)
         throw EDatabaseError(QStringLiteral("Le champ '%1' n'est relié à aucun ensemble de données").arg(FFieldName));
@@ -158,7 +160,7 @@ void TField::SetData(const TFieldValue& value)
         } reset{FValidating};
         OnValidate(*this);
     }
-    FDataSet->SetFieldData(this, value);
+    FDataSet->SetFieldData(this, std::move(value));
 }
 
 void TField::Change()

@@ -121,6 +121,7 @@ public:
     // through the dataset (TDataSet::SetFieldData), which runs OnChange.
     const TFieldValue& GetData() const;
     void SetData(const TFieldValue& value);
+    void SetData(TFieldValue&& value);   // the value moved into the record, not copied
     // Converts a value of any kind to this field's stored form (raises EConvertError).
     TFieldValue ConvertVariant(const Variant& v) const;
     // The variant AsVariant gives for a stored value of this field.

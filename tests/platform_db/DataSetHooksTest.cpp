@@ -14,7 +14,7 @@ public:
     QStringList Modifies;
     QStringList Etapes;
 
-    void SetFieldData(TField* field, const TFieldValue& value) override
+    void SetFieldData(TField* field, TFieldValue&& value) override
     {
         if (State() == dsEdit && !Modifies.contains(field->FieldName()))
             Modifies << field->FieldName();
@@ -22,7 +22,7 @@ public:
         const bool readOnly = field->ReadOnly();
         field->SetReadOnly(false);
         try {
-            TKWEMemTable::SetFieldData(field, value);
+            TKWEMemTable::SetFieldData(field, std::move(value));
         } catch (...) {
             field->SetReadOnly(readOnly);
             throw;
