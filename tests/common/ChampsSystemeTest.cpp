@@ -199,14 +199,17 @@ TEST_P(HorlogeChampSysteme, DonneLHeureDeLEvaluationDansSonFormat)
     auto projeter = [&c](const QDateTime& Moment) {
         return QDateTime::fromString(Moment.toString(c.Format), c.Format);
     };
-    const QDateTime avant = QDateTime::currentDateTime();
-    const QString valeur = Evaluer(c.Code, KEurosChamps);
-    const QDateTime apres = QDateTime::currentDateTime();
+    // An evaluation across midnight (the projected "after" below "before") is made again.
+    QDateTime avant, apres;
+    QString valeur;
+    for (int essai = 0; essai < 3 && (essai == 0 || projeter(apres) < projeter(avant)); ++essai) {
+        avant = QDateTime::currentDateTime();
+        valeur = Evaluer(c.Code, KEurosChamps);
+        apres = QDateTime::currentDateTime();
+    }
     const QDateTime lue = QDateTime::fromString(valeur, c.Format);
     ASSERT_TRUE(lue.isValid()) << valeur.toStdString();
     EXPECT_EQ(valeur.size(), c.Format.size()) << valeur.toStdString();
-    if (projeter(apres) < projeter(avant))
-        GTEST_SKIP() << "the clock went past midnight during the evaluation";
     EXPECT_LE(projeter(avant), lue) << valeur.toStdString();
     EXPECT_LE(lue, projeter(apres)) << valeur.toStdString();
 }
