@@ -198,18 +198,23 @@ auto AvecCommunComptaKWEDossier(const QString& Fonction, TTravail Travail) -> de
                                            "commune de la comptabilité ne peut pas être ouverte"),
                             0);
     module->OuvrirCommun(true);
-    try {
-        if constexpr (std::is_void_v<decltype(Travail())>) {
-            Travail();
+    // The work's own failure closes the base and is raised; a failing close after a successful
+    // work is raised as it is (the base is not closed a second time).
+    auto travailler = [&]() -> decltype(Travail()) {
+        try {
+            return Travail();
+        } catch (...) {
             module->FermerCommun();
-        } else {
-            auto r = Travail();
-            module->FermerCommun();
-            return r;
+            throw;
         }
-    } catch (...) {
+    };
+    if constexpr (std::is_void_v<decltype(Travail())>) {
+        travailler();
         module->FermerCommun();
-        throw;
+    } else {
+        auto r = travailler();
+        module->FermerCommun();
+        return r;
     }
 }
 
