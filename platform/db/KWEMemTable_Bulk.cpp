@@ -43,17 +43,26 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         return r;
     }
     if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
-        // Blocks double from a few records up to KBlockMax octets, so that a small table stays
-        // small; they stay below the size the C library maps on its own, so that the memory of a
-        // closed table serves the next ones instead of being faulted in anew.
         const size_t ligne = sizeof(TMemRecord) + stored * sizeof(TFieldValue);
-        const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
-        const size_t avant = serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count;
         TBlock b;
-        b.Count = std::min(plafond, avant * 2);
         b.Width = stored;
         FBlocks.reserve(FBlocks.size() + 1);
-        b.Memory = ::operator new(b.Count * ligne);
+        if (FSmall < TReserveMorceaux::KMorceau) {
+            // Blocks double from a few records up to KBlockMax octets, so that a small table
+            // stays small; they stay below the size the C library maps on its own.
+            const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
+            const size_t avant = serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count;
+            b.Count = std::min(plafond, avant * 2);
+            b.Memory = ::operator new(b.Count * ligne);
+            FSmall += b.Count * ligne;
+        } else {
+            // A chunk of huge pages holding at least 16 records: a closed table's chunks serve
+            // the next tables instead of being faulted in anew.
+            b.Chunk = TReserveMorceaux::Arrondi(16 * ligne);
+            b.Count = b.Chunk / ligne;
+            b.Memory = TReserveMorceaux::Processus().Prendre(b.Chunk);
+            ++FChunks;
+        }
         FBlocks.push_back(b);
         serie.Block = FBlocks.size() - 1;
     }
@@ -104,10 +113,15 @@ void TRecordPool::Clear()
         // constructed parts.
         std::destroy_n(b.Values(), b.Used * b.Width);
         std::destroy_n(b.Records(), b.Used);
-        ::operator delete(b.Memory);
+        if (b.Chunk)
+            TReserveMorceaux::Processus().Rendre(b.Memory, b.Chunk);
+        else
+            ::operator delete(b.Memory);
     }
     FBlocks.clear();
     FSeries.clear();
+    FSmall = 0;
+    FChunks = 0;
 }
 
 // ---- Keys ----

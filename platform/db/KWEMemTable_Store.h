@@ -4,6 +4,7 @@
 // record" all cost O(log n). Not part of the public interface.
 #pragma once
 #include "platform/db/KWEMemTable.h"
+#include "platform/db/KWEMemTable_Blocs.h"
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 
@@ -67,8 +68,10 @@ static_assert(sizeof(TMemRecord) == 32);
 
 // Records and their rows are carved from blocks of growing size, so that storing a record
 // costs no allocation of its own; each length of row has its blocks, and a removed record's
-// place is given to the next one whose row has the same length. Everything is given back at
-// once by Clear.
+// place is given to the next one whose row has the same length. The first blocks are small, so
+// that a small table stays small; once the pool holds about a huge page, its further blocks are
+// chunks of the process-wide reserve (TReserveMorceaux). Everything is given back at once by
+// Clear, the chunks to the reserve, for the next tables.
 class TRecordPool {
 public:
     TRecordPool() = default;
@@ -86,6 +89,8 @@ public:
     // Gives the record a complete row holding the same values.
     void Complete(TMemRecord* r);
     void Clear();
+    // Blocks taken from the reserve.
+    size_t Chunks() const { return FChunks; }
 
 private:
     // One allocation: Count records, then their Count x Width values; the first Used of each
@@ -93,6 +98,7 @@ private:
     struct TBlock {
         void* Memory = nullptr;
         size_t Count = 0, Used = 0, Width = 0;
+        size_t Chunk = 0;   // a chunk of the reserve: its size in octets (0: from operator new)
         TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
         TFieldValue* Values() const { return reinterpret_cast<TFieldValue*>(Records() + Count); }
     };
@@ -106,6 +112,8 @@ private:
     TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from);
     static constexpr size_t KBlockMax = size_t(96) << 10;
     std::vector<TBlock> FBlocks;
+    size_t FSmall = 0;    // octets of the small blocks
+    size_t FChunks = 0;
     std::vector<TSeries> FSeries;   // by length of row
 };
 

@@ -1,0 +1,243 @@
+// The large blocks of the in-memory tables: the reserve hands out chunks aligned on a huge page,
+// keeps the ones given back for the next takers within its bound, and serves several threads at
+// once; a table's records move to those chunks once it has grown large, keep their values through
+// a clear and a second fill, and a small table stays on small blocks.
+#include "platform/db/KWEMemTable.h"
+#include "platform/db/KWEMemTable_Blocs.h"
+#include "platform/db/KWEMemTable_Store.h"
+#include "tests/fixtures/TestSupport.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+
+namespace {
+
+using kwememtable::TReserveMorceaux;
+constexpr size_t KMorceauBlocs = TReserveMorceaux::KMorceau;
+
+struct CasTailleMorceau {
+    const char* Nom;
+    size_t Demande;
+    size_t Attendu;
+};
+KWE_CAS_NOMME(CasTailleMorceau, Nom)
+
+class TailleMorceauBlocs : public ::testing::TestWithParam<CasTailleMorceau> {};
+
+// Every chunk is a whole number of huge pages, aligned on one, and writable from end to end.
+TEST_P(TailleMorceauBlocs, ArrondiAligneEtUtilisable)
+{
+    const CasTailleMorceau& cas = GetParam();
+    TReserveMorceaux reserve(4 * KMorceauBlocs);
+    EXPECT_EQ(TReserveMorceaux::Arrondi(cas.Demande), cas.Attendu);
+    auto* morceau = static_cast<unsigned char*>(reserve.Prendre(cas.Demande));
+    ASSERT_NE(morceau, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(morceau) % KMorceauBlocs, 0u);
+    morceau[0] = 0x5A;
+    morceau[cas.Attendu - 1] = 0xA5;
+    EXPECT_EQ(morceau[0], 0x5A);
+    EXPECT_EQ(morceau[cas.Attendu - 1], 0xA5);
+    reserve.Rendre(morceau, cas.Demande);
+    EXPECT_EQ(reserve.Gardes(), cas.Attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, TailleMorceauBlocs,
+                         ::testing::Values(CasTailleMorceau{"Nulle", 0, KMorceauBlocs},
+                                           CasTailleMorceau{"UnOctet", 1, KMorceauBlocs},
+                                           CasTailleMorceau{"UnePageJuste", KMorceauBlocs, KMorceauBlocs},
+                                           CasTailleMorceau{"UnOctetDePlus", KMorceauBlocs + 1, 2 * KMorceauBlocs},
+                                           CasTailleMorceau{"TroisPages", 3 * KMorceauBlocs - 7, 3 * KMorceauBlocs}),
+                         kwetest::NomDuCas());
+
+// A chunk given back serves the next taker of the same size, and only of that size; what is kept
+// never passes the bound, the chunks above it going back to the system.
+TEST(ReserveMorceaux, ReutiliseEtTientSonPlafond)
+{
+    TReserveMorceaux reserve(3 * KMorceauBlocs);
+    void* a = reserve.Prendre(100);
+    reserve.Rendre(a, 100);
+    EXPECT_EQ(reserve.Prendre(KMorceauBlocs), a) << "le morceau rendu sert au suivant";
+    void* double1 = reserve.Prendre(2 * KMorceauBlocs);
+    reserve.Rendre(double1, 2 * KMorceauBlocs);
+    void* simple = reserve.Prendre(1);
+    EXPECT_NE(simple, double1) << "un morceau d'une autre taille ne sert pas";
+    EXPECT_EQ(reserve.Gardes(), 2 * KMorceauBlocs);
+    EXPECT_EQ(reserve.Prendre(2 * KMorceauBlocs), double1);
+    EXPECT_EQ(reserve.Gardes(), 0u);
+    reserve.Rendre(double1, 2 * KMorceauBlocs);
+    reserve.Rendre(simple, 1);
+    reserve.Rendre(a, 1);   // above the bound: back to the system
+    EXPECT_EQ(reserve.Gardes(), 3 * KMorceauBlocs);
+    reserve.Vider();
+    EXPECT_EQ(reserve.Gardes(), 0u);
+
+    // Eight handed out, then all given back: the reserve keeps three of them.
+    std::set<void*> rendus;
+    std::vector<void*> pris;
+    for (int i = 0; i < 8; ++i)
+        pris.push_back(reserve.Prendre(1));
+    for (void* m : pris) {
+        rendus.insert(m);
+        reserve.Rendre(m, 1);
+        EXPECT_LE(reserve.Gardes(), reserve.Plafond());
+    }
+    EXPECT_EQ(rendus.size(), pris.size()) << "aucun morceau donné deux fois";
+    EXPECT_EQ(reserve.Gardes(), 3 * KMorceauBlocs);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(rendus.count(reserve.Prendre(1))) << "les morceaux gardés servent d'abord";
+    EXPECT_EQ(reserve.Gardes(), 0u);
+}
+
+// Several threads take, write, check and give back chunks at once: no chunk is held by two of
+// them, and the bound is held at the end.
+TEST(ReserveMorceaux, PlusieursFilsALaFois)
+{
+    TReserveMorceaux reserve(6 * KMorceauBlocs);
+    constexpr int KFils = 8, KTours = 150;
+    std::atomic<int> ecrasements{0};
+    std::vector<std::thread> fils;
+    for (int f = 0; f < KFils; ++f)
+        fils.emplace_back([&, f] {
+            for (int tour = 0; tour < KTours; ++tour) {
+                const size_t octets = (tour % 3 == 0 ? 2 : 1) * KMorceauBlocs;
+                auto* m = static_cast<uint64_t*>(reserve.Prendre(octets));
+                const uint64_t marque = uint64_t(f) << 32 | uint64_t(tour);
+                const size_t mots = octets / sizeof(uint64_t);
+                m[0] = marque;
+                m[mots / 2] = marque;
+                m[mots - 1] = marque;
+                std::this_thread::yield();
+                if (m[0] != marque || m[mots / 2] != marque || m[mots - 1] != marque)
+                    ++ecrasements;
+                reserve.Rendre(m, octets);
+            }
+        });
+    for (std::thread& t : fils)
+        t.join();
+    EXPECT_EQ(ecrasements.load(), 0);
+    EXPECT_GT(reserve.Gardes(), 0u);
+    EXPECT_LE(reserve.Gardes(), reserve.Plafond());
+}
+
+// ---- The record pool on the reserve ----
+
+constexpr size_t KLargeurBlocs = 20;
+
+TFieldValue ValeurBlocs(int ligne, size_t colonne, int passage)
+{
+    switch (colonne % 4) {
+    case 0: return int64_t(ligne) * 7 + passage;
+    case 1: return ligne / 8.0 + double(passage);
+    case 2: return QStringLiteral("L%1C%2P%3").arg(ligne).arg(colonne).arg(passage);
+    default: return (ligne + passage) % 5 == 0 ? TFieldValue() : TFieldValue(QByteArray::number(ligne * 3 + passage));
+    }
+}
+
+std::vector<TFieldValue> LigneBlocs(int ligne, int passage)
+{
+    std::vector<TFieldValue> v(KLargeurBlocs);
+    for (size_t c = 0; c < KLargeurBlocs; ++c)
+        v[c] = ValeurBlocs(ligne, c, passage);
+    return v;
+}
+
+// Fills the pool with `lignes` rows of the passage, then checks every value held.
+void RemplirEtVerifierBlocs(kwememtable::TRecordPool& pool, int lignes, int passage)
+{
+    std::vector<kwememtable::TMemRecord*> enregistrements;
+    for (int i = 0; i < lignes; ++i) {
+        std::vector<TFieldValue> v = LigneBlocs(i, passage);
+        enregistrements.push_back(pool.New(KLargeurBlocs, &v));
+    }
+    int ecarts = 0;
+    for (int i = 0; i < lignes; ++i)
+        for (size_t c = 0; c < KLargeurBlocs; ++c)
+            if (enregistrements[size_t(i)]->Values[c] != ValeurBlocs(i, c, passage) && ++ecarts < 5)
+                ADD_FAILURE() << "passage " << passage << ", ligne " << i << ", colonne " << c;
+    EXPECT_EQ(ecarts, 0);
+}
+
+class PoolBlocsReserve : public ::testing::Test {
+protected:
+    // The process-wide reserve starts empty, so that what it keeps is this test's.
+    void SetUp() override { TReserveMorceaux::Processus().Vider(); }
+};
+
+// A large table moves to chunks of the reserve, gives them back when cleared, and the next fill
+// takes them again with its own values intact; a pool cleared on another thread than the one that
+// filled it gives its chunks back all the same.
+TEST_F(PoolBlocsReserve, GrandeTableRemplieVideeRemplieDeNouveau)
+{
+    TReserveMorceaux& reserve = TReserveMorceaux::Processus();
+    constexpr int KLignes = 12000;   // about 8 MB of rows
+    kwememtable::TRecordPool pool;
+    RemplirEtVerifierBlocs(pool, KLignes, 1);
+    const size_t morceaux = pool.Chunks();
+    EXPECT_GE(morceaux, 2u);
+    EXPECT_EQ(reserve.Gardes(), 0u);
+
+    pool.Clear();
+    EXPECT_EQ(pool.Chunks(), 0u);
+    const size_t gardes = reserve.Gardes();
+    EXPECT_GE(gardes, morceaux * KMorceauBlocs) << "les morceaux sont rendus à la réserve";
+
+    RemplirEtVerifierBlocs(pool, KLignes, 2);
+    EXPECT_EQ(pool.Chunks(), morceaux);
+    EXPECT_EQ(reserve.Gardes(), gardes - morceaux * KMorceauBlocs) << "la réserve a servi le second remplissage";
+
+    std::thread([&] { pool.Clear(); }).join();
+    EXPECT_EQ(reserve.Gardes(), gardes);
+}
+
+// A table of a few hundred records stays on small blocks: it takes nothing from the reserve.
+TEST_F(PoolBlocsReserve, PetiteTableResteSurPetitsBlocs)
+{
+    kwememtable::TRecordPool pool;
+    RemplirEtVerifierBlocs(pool, 300, 1);
+    EXPECT_EQ(pool.Chunks(), 0u);
+    pool.Clear();
+    EXPECT_EQ(TReserveMorceaux::Processus().Gardes(), 0u);
+}
+
+// The same through the table: a large bulk load, emptied, loaded again, every stored value read
+// back by pointer.
+TEST_F(PoolBlocsReserve, TableViderEtRecharger)
+{
+    TKWEMemTable t;
+    for (size_t c = 0; c < KLargeurBlocs; ++c) {
+        const QString nom = QStringLiteral("C%1").arg(c);
+        switch (c % 4) {
+        case 0: t.FieldDefs().Add(nom, ftLargeint); break;
+        case 1: t.FieldDefs().Add(nom, ftFloat); break;
+        case 2: t.FieldDefs().Add(nom, ftString, 40); break;
+        default: t.FieldDefs().Add(nom, ftBlob); break;
+        }
+    }
+    t.Open();
+    constexpr int KLignes = 12000;
+    for (int passage = 1; passage <= 2; ++passage) {
+        t.BeginBulkLoad();
+        for (int i = 0; i < KLignes; ++i) {
+            std::vector<TFieldValue> v = LigneBlocs(i, passage);
+            t.AppendRecord(v);
+        }
+        t.EndBulkLoad();
+        ASSERT_EQ(t.RecordCount(), KLignes);
+        int ecarts = 0;
+        for (int r = 1; r <= KLignes; ++r) {
+            const TFieldValue* valeurs = t.RecordValuesAt(r);
+            for (size_t c = 0; c < KLargeurBlocs; ++c)
+                if (valeurs[c] != ValeurBlocs(r - 1, c, passage) && ++ecarts < 5)
+                    ADD_FAILURE() << "passage " << passage << ", ligne " << r << ", colonne " << c;
+        }
+        EXPECT_EQ(ecarts, 0);
+        t.EmptyTable();
+        EXPECT_EQ(t.RecordCount(), 0);
+        EXPECT_GT(TReserveMorceaux::Processus().Gardes(), 0u) << "les morceaux de la table vidée sont gardés";
+    }
+}
+
+}   // namespace
