@@ -910,8 +910,11 @@ Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* Dat
         return Variant::Null();
     const bool texte = source->DataType() == ftString || source->DataType() == ftWideString;
     if (texte && NoKWEDataSetChamp >= 0 && NoKWEDataSetChamp < KWEDataSet.FieldCount() && !KWEDataSet.IgnorerTrimRight
-        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName()))
-        return Variant(TrimRight(source->AsString()));
+        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName())) {
+        // A text of a single blank stays one blank.
+        const QString v = source->AsString();
+        return Variant(v == QLatin1String(" ") ? v : TrimRight(v));
+    }
     return source->Value();
 }
 

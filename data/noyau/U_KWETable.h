@@ -182,6 +182,19 @@ private:
     std::vector<bool> ChampsCharges;
     std::vector<int> Mappage;
     bool MappageActif = false;
+    // How the completion reads the reference rows of a batch, set up with Mappage: each column
+    // to complete with its reference column and how its value is taken over.
+    struct TColonneCompletee {
+        enum TGenre { gcCopie, gcOctets, gcConversion };
+        int Champ = 0;      // index in Fields()
+        int Colonne = 0;    // FieldNo() - 1
+        int Reference = 0;  // index in the reference's fields
+        TGenre Genre = gcConversion;
+    };
+    std::vector<TColonneCompletee> FColonnesCompletees;
+    // The primary-key fields, in the order of FChampsClePrimaire (found once per load).
+    std::vector<const TField*> FChampsCle;
+    const std::vector<const TField*>& ChampsCle();
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
     bool FVerifierAuPost = false;
