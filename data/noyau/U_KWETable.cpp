@@ -737,13 +737,16 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 cles.Add(it->first);
         }
     }
-    if (DataSetReference)
-        DataSetReference->RunFill([&] { moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles); });
-    else
-        moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
     TDataSet& ref = *DataSetReference;
-    if (!MappageActif)
-        CalculerMappage();
+    // A reference left open by the batch before, whose engine gives the rows one at a time: no
+    // row is stored there.
+    auto* parLigne = dynamic_cast<TKWEReferenceParLigne*>(&ref);
+    const bool directe = parLigne && ref.Active() && MappageActif;
+    if (!directe) {
+        ref.RunFill([&] { moteur->RecupererEnregistrements(*this, &ref, FChampsClePrimaire, cles); });
+        if (!MappageActif)
+            CalculerMappage();
+    }
     const QStringList nomsCles = FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<TField*> champsCleRef;
     for (const QString& c : nomsCles)
@@ -754,16 +757,14 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
     QString cle;
-    ref.First();
-    while (!ref.Eof()) {
+    // The reference's current row into the record of its key.
+    const auto completer = [&] {
         cle.clear();
         for (TField* f : champsCleRef)
             cle += TexteCleChamp(f) + KSepCle;
         auto it = liste.find(cle);
-        if (it == liste.end()) {
-            ref.Close();
+        if (it == liste.end())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
-        }
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
             const TColonneCompletee& c = FColonnesCompletees[k];
@@ -787,9 +788,23 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         SetStoredValues(it->second, colonnes);
         SetRecordTag(it->second, 1);
         liste.erase(it);
-        ref.Next();
+    };
+    try {
+        if (directe)
+            ref.RunFill([&] { parLigne->LireParLigne(*this, FChampsClePrimaire, cles, completer); });
+        else
+            for (ref.First(); !ref.Eof(); ref.Next())
+                completer();
+    } catch (...) {
+        ref.Close();
+        throw;
     }
-    ref.Close();
+    // A reference that gives its rows one at a time stays open, emptied, for the next batch.
+    if (auto* table = dynamic_cast<TKWEMemTable*>(&ref); parLigne && table) {
+        if (!directe)
+            table->EmptyTable();
+    } else
+        ref.Close();
 }
 
 // ---- Master and detail ----

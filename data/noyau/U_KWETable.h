@@ -28,6 +28,18 @@ private:
     TBookmark FEnregistrement;
 };
 
+// A reference dataset (TKWEDAL::ObtenirDataSetReference) whose engine can give the rows of a
+// batch of keys one at a time instead of storing them: once the reference has been filled and
+// left open, each row is written into its fields (the reference in insertion) while Ligne runs,
+// with the conversions of a fill, and none is kept. Engine errors are those of
+// RecupererEnregistrements.
+class TKWEReferenceParLigne {
+public:
+    virtual ~TKWEReferenceParLigne() = default;
+    virtual void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                              const TStringList& ValeurClesPrimaires, const std::function<void()>& Ligne) = 0;
+};
+
 class TKWETable : public TKWEDataSet {
 public:
     TKWETable();
