@@ -804,21 +804,13 @@ void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
 namespace {
 // The reference rows of a batch of keys: one statement with NbEnregLecture parenthesised groups,
 // each key column compared with the parameter of its group (":P<group>_<column>").
-class TReferenceJet : public TKWEDataSet, public TKWEReferenceParLigne {
+class TReferenceJet : public TKWEDataSet, public TKWEReferenceParLigneDe<TKWEMoteurJet> {
 public:
     QString Requete;
     QString Table;
     QStringList Cles;
     std::unique_ptr<TJetCommande> Commande;   // Requete prepared once, on its connection
     QString NomTable(bool) const override { return Table; }
-    void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
-                      const std::function<void()>& Ligne) override
-    {
-        auto* moteur = KWEDataSet.DataBase() ? dynamic_cast<TKWEMoteurJet*>(KWEDataSet.DataBase()->Moteur()) : nullptr;
-        if (!moteur)
-            throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
-        moteur->RecupererEnregistrementsParLigne(KWEDataSet, this, ChampsClePrimaire, ValeurClesPrimaires, &Ligne);
-    }
 };
 
 QString NomParametre(int Groupe, const QString& Colonne)

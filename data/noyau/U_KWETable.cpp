@@ -634,6 +634,11 @@ QString TKWETable::ObtenirCleEnreg(TBookmark Enreg) const
     return cle;
 }
 
+TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
+{
+    return KWEDataSet.DataBase() ? KWEDataSet.DataBase()->Moteur() : nullptr;
+}
+
 const std::vector<const TField*>& TKWETable::ChampsCle()
 {
     if (FChampsCle.empty())

@@ -38,6 +38,26 @@ public:
     virtual ~TKWEReferenceParLigne() = default;
     virtual void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
                               const TStringList& ValeurClesPrimaires, const std::function<void()>& Ligne) = 0;
+
+protected:
+    // The engine of the dataset's database (null without one).
+    static TKWEDAL* MoteurDe(TKWEDataSet& KWEDataSet);
+};
+
+// The same for the reference datasets of an engine of type TMoteur, whose
+// RecupererEnregistrementsParLigne reads the rows (the reference being this object).
+template <class TMoteur>
+class TKWEReferenceParLigneDe : public TKWEReferenceParLigne {
+public:
+    void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
+                      const std::function<void()>& Ligne) override
+    {
+        auto* moteur = dynamic_cast<TMoteur*>(MoteurDe(KWEDataSet));
+        auto* reference = dynamic_cast<TDataSet*>(this);
+        if (!moteur || !reference)
+            throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
+        moteur->RecupererEnregistrementsParLigne(KWEDataSet, reference, ChampsClePrimaire, ValeurClesPrimaires, &Ligne);
+    }
 };
 
 class TKWETable : public TKWEDataSet {

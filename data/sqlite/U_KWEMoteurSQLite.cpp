@@ -1363,19 +1363,11 @@ Variant TKWEMoteurSQLite::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* 
 namespace {
 // The reference rows of a batch of keys: a prepared statement with one parameter per key
 // field and row, filled by RecupererEnregistrements, or read one row at a time.
-class TRequeteReference : public TKWEDataSet, public TKWEReferenceParLigne {
+class TRequeteReference : public TKWEDataSet, public TKWEReferenceParLigneDe<TKWEMoteurSQLite> {
 public:
     QString Requete;
     QString Table;
     QString NomTable(bool) const override { return Table; }
-    void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
-                      const std::function<void()>& Ligne) override
-    {
-        auto* moteur = KWEDataSet.DataBase() ? dynamic_cast<TKWEMoteurSQLite*>(KWEDataSet.DataBase()->Moteur()) : nullptr;
-        if (!moteur)
-            throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
-        moteur->RecupererEnregistrementsParLigne(KWEDataSet, this, ChampsClePrimaire, ValeurClesPrimaires, &Ligne);
-    }
 };
 }   // namespace
 
