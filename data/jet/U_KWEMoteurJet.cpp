@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWETypeResultat.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/jet/DAO.h"
@@ -14,6 +15,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <exception>
 #include <sqlite3.h>
 
 QString FormatConnexionJet =
@@ -306,15 +308,25 @@ void TKWEMoteurJet::CreerChampsResultat(const TJetResultat& R, TKWEDataSet& DS, 
 namespace {
 // Appends one record per row: suivante() steps to the next row (false after the last one),
 // affecter(field, i) writes column i of that row into the field.
+// With ParLigne, the rows share one insertion, cancelled at the end, and ParLigne runs on each
+// instead of its post.
 template <class FSuivante, class FAffecter>
-void AjouterLignesJet(TKWEDataSet& DS, const QStringList& Colonnes, FSuivante&& suivante, FAffecter&& affecter)
+void AjouterLignesJet(TKWEDataSet& DS, const QStringList& Colonnes, FSuivante&& suivante, FAffecter&& affecter,
+                      const std::function<void()>* ParLigne = nullptr)
 {
     TCompteursDeLaBase compteurs(DS);
     std::vector<TField*> champs;
     for (const QString& nom : Colonnes)
         champs.push_back(DS.FindField(nom));
-    while (suivante()) {
+    if (ParLigne)
         DS.Append();
+    const auto annulerLigneUnique = [&] {
+        if (ParLigne && DS.State() == dsInsert)
+            DS.Cancel();
+    };
+    while (suivante()) {
+        if (!ParLigne)
+            DS.Append();
         for (size_t i = 0; i < champs.size(); ++i) {
             if (!champs[i])
                 continue;
@@ -329,8 +341,18 @@ void AjouterLignesJet(TKWEDataSet& DS, const QStringList& Colonnes, FSuivante&& 
                                            .arg(Colonnes.value(int(i)), QString::fromUtf8(e.what())));
             }
         }
-        DS.Post();
+        if (!ParLigne) {
+            DS.Post();
+            continue;
+        }
+        try {
+            (*ParLigne)();
+        } catch (...) {
+            annulerLigneUnique();
+            throw;
+        }
     }
+    annulerLigneUnique();
 }
 
 // Column c of the reading's row into the field, as AffecterValeur writes the value that a whole
@@ -390,7 +412,7 @@ void AffecterCelluleJet(TField& F, const TJetLecture& L, int c)
 }   // namespace
 
 void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet& DS, bool CreerChampsPersistants,
-                                              const QString& Requete)
+                                              const QString& Requete, const std::function<void()>* ParLigne)
 {
     if (CreerChampsPersistants && !DS.Active())
         CreerChampsResultat(R, DS, Requete);
@@ -399,7 +421,7 @@ void TKWEMoteurJet::TransfererEnregistrements(const TJetResultat& R, TKWEDataSet
     size_t ligne = 0;
     AjouterLignesJet(
         DS, R.Colonnes, [&] { return ++ligne <= R.Lignes.size(); },
-        [&](TField& f, int i) { AffecterValeur(f, R.Lignes[ligne - 1].value(i)); });
+        [&](TField& f, int i) { AffecterValeur(f, R.Lignes[ligne - 1].value(i)); }, ParLigne);
 }
 
 void TKWEMoteurJet::TransfererLecture(TJetLecture& L, TKWEDataSet& DS, bool CreerChampsPersistants, const QString& Requete)
@@ -782,7 +804,7 @@ void TKWEMoteurJet::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
 namespace {
 // The reference rows of a batch of keys: one statement with NbEnregLecture parenthesised groups,
 // each key column compared with the parameter of its group (":P<group>_<column>").
-class TReferenceJet : public TKWEDataSet {
+class TReferenceJet : public TKWEDataSet, public TKWEReferenceParLigneDe<TKWEMoteurJet> {
 public:
     QString Requete;
     QString Table;
@@ -858,7 +880,17 @@ std::unique_ptr<TKWEDAL::TLignesLues> TKWEMoteurJet::LireLignes(const QString& R
 void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                              const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires)
 {
+    RecupererEnregistrementsParLigne(KWEDataSet, DataSetReference, ChampsClePrimaire, ValeurClesPrimaires, nullptr);
+}
+
+void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                     const QString& ChampsClePrimaire,
+                                                     const TStringList& ValeurClesPrimaires,
+                                                     const std::function<void()>* Ligne)
+{
     auto* ref = dynamic_cast<TReferenceJet*>(DataSetReference);
+    if (Ligne && (!ref || !ref->Active()))
+        throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     if (!ref) {
         // Without a prepared reference the rows go straight into the dataset.
         TransfererEnregistrements(
@@ -881,22 +913,36 @@ void TKWEMoteurJet::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* 
             parametres << v;   // in the order of the statement's parameters
         }
     }
-    if (ref->Active())
+    // The rows given one at a time go through the reference left open, with its fields; a
+    // failure of their reader is its own.
+    if (ref->Active() && !Ligne)
         ref->Close();
+    std::exception_ptr duLecteur;
+    const std::function<void()> ligne = [&] {
+        try {
+            (*Ligne)();
+        } catch (...) {
+            duLecteur = std::current_exception();
+            throw;
+        }
+    };
     ref->EnAlimentation = true;
     try {
         TJetBase& base = Base();
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
-        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0, ref->Requete);
+        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, !Ligne && ref->FieldCount() == 0,
+                                  ref->Requete, Ligne ? &ligne : nullptr);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
+        if (duLecteur)
+            std::rethrow_exception(duLecteur);
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
         throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
                                    .arg(KWEDataSet.NomTable(false)));
     }
     ref->EnAlimentation = false;
-    if (ref->Active())
+    if (!Ligne && ref->Active())
         ref->First();
 }
 
@@ -910,8 +956,11 @@ Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* Dat
         return Variant::Null();
     const bool texte = source->DataType() == ftString || source->DataType() == ftWideString;
     if (texte && NoKWEDataSetChamp >= 0 && NoKWEDataSetChamp < KWEDataSet.FieldCount() && !KWEDataSet.IgnorerTrimRight
-        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName()))
-        return Variant(TrimRight(source->AsString()));
+        && !KWEDataSet.IgnorerTrimRightSurChamp(KWEDataSet.Fields()[NoKWEDataSetChamp]->FieldName())) {
+        // A text of a single blank stays one blank.
+        const QString v = source->AsString();
+        return Variant(v == QLatin1String(" ") ? v : TrimRight(v));
+    }
     return source->Value();
 }
 

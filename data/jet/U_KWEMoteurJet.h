@@ -8,6 +8,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,11 @@ public:
     void ObtenirListeTables(TStringList& Liste) override;
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
+    // RecupererEnregistrements; with Ligne, the rows given one at a time (see
+    // TKWEReferenceParLigne) to a reference left open by the batch before.
+    void RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                          const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
+                                          const std::function<void()>* Ligne);
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
@@ -112,8 +118,9 @@ private:
     // Gives the dataset's counter field the counter of the row just inserted.
     void AffecterCompteur(TKWEDataSet& KWEDataSet);
     // Requete: the statement read, which types its expressions when fields are made.
+    // With ParLigne, no row is stored (see TKWEMoteurSQLite::RemplirDepuisRequete).
     void TransfererEnregistrements(const TJetResultat& Resultat, TKWEDataSet& DataSet, bool CreerChampsPersistants,
-                                   const QString& Requete = QString());
+                                   const QString& Requete = QString(), const std::function<void()>* ParLigne = nullptr);
     // The same from a reading, row by row as it comes.
     void TransfererLecture(TJetLecture& Lecture, TKWEDataSet& DataSet, bool CreerChampsPersistants, const QString& Requete);
     // The dataset's fields of a result's columns (an expression's type from the statement and all its values).

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -52,6 +53,61 @@ QString TexteCleChamp(TField* F)
     if (F->DataType() == ftBoolean)
         return F->AsBoolean() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
     return TrimRight(F->AsString());
+}
+
+// The completion's column types whose stored value reads back unchanged through the field's
+// value and its conversion: a value of the same column type is then taken over as it is.
+bool TypeReprisTelQuel(TFieldType Type)
+{
+    switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime: return true;
+    default: return false;
+    }
+}
+
+// A stored value of a reference column of the same type (see TypeReprisTelQuel) taken over as
+// the conversion of its value would give it: false when it is not held in the form the
+// conversion gives back (it then goes through the conversion, with its checks).
+bool ValeurRepriseTelleQuelle(TFieldType Type, const TFieldValue& Source, TFieldValue& Valeur)
+{
+    if (IsNullValue(Source)) {
+        Valeur = TFieldValue();
+        return true;
+    }
+    if (const double* d = std::get_if<double>(&Source)) {
+        if (Type != ftFloat && Type != ftDateTime)
+            return false;
+        Valeur = *d;
+        return true;
+    }
+    const int64_t* i = std::get_if<int64_t>(&Source);
+    if (!i || Type == ftFloat || Type == ftDateTime)
+        return false;
+    int64_t bas = std::numeric_limits<int64_t>::min(), haut = std::numeric_limits<int64_t>::max();
+    switch (Type) {
+    case ftBoolean: bas = 0; haut = 1; break;
+    case ftSmallint: bas = -32768; haut = 32767; break;
+    case ftWord: bas = 0; haut = 65535; break;
+    case ftInteger:
+    case ftAutoInc:
+        bas = std::numeric_limits<int32_t>::min();
+        haut = std::numeric_limits<int32_t>::max();
+        break;
+    default: break;
+    }
+    if (*i < bas || *i > haut)
+        return false;
+    Valeur = *i;
+    return true;
 }
 }   // namespace
 
@@ -439,6 +495,7 @@ void TKWETable::ChargerEnregistrements()
         FModeChargement = mcComplet;
     }
     FChampsClePrimaire = base->ObtenirChampsClePrimaire(FTableName);
+    FChampsCle.clear();
     if (FChampsClePrimaire.isEmpty() && FModeChargement == mcPartiel)
         throw TKWEDALException(QStringLiteral("Pas de clé primaire trouvée dans la table: \"%1\" !").arg(FTableName));
     ListeValeursClePrimaire.Clear();
@@ -561,6 +618,7 @@ void TKWETable::DoAfterClose()
     ListeChampsCharges.clear();
     DataSetReference.reset();
     MappageActif = false;
+    FChampsCle.clear();
     FTableChargee = false;
 }
 
@@ -576,16 +634,40 @@ QString TKWETable::ObtenirCleEnreg(TBookmark Enreg) const
     return cle;
 }
 
+TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
+{
+    return KWEDataSet.DataBase() ? KWEDataSet.DataBase()->Moteur() : nullptr;
+}
+
+const std::vector<const TField*>& TKWETable::ChampsCle()
+{
+    if (FChampsCle.empty())
+        for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            FChampsCle.push_back(FieldByName(c.trimmed()));
+    return FChampsCle;
+}
+
 void TKWETable::CalculerMappage()
 {
     for (int i = 0; i < KNbChampsMax; ++i)
         Mappage[size_t(i)] = -1;
+    FColonnesCompletees.clear();
     for (int i = 0; i < FieldCount() && i < KNbChampsMax; ++i) {
         TField* f = Fields()[i];
         if (f->FieldKind() != fkData || ChampsCharges[size_t(i)])
             continue;
-        if (TField* r = DataSetReference->FindField(f->FieldName()))
+        if (TField* r = DataSetReference->FindField(f->FieldName())) {
             Mappage[size_t(i)] = r->Index();
+            TColonneCompletee c;
+            c.Champ = i;
+            c.Colonne = f->FieldNo() - 1;
+            c.Reference = r->Index();
+            if (IsBlobType(f->DataType()) && f->DataType() != ftMemo && f->DataType() != ftWideMemo)
+                c.Genre = TColonneCompletee::gcOctets;
+            else if (r->DataType() == f->DataType() && TypeReprisTelQuel(f->DataType()))
+                c.Genre = TColonneCompletee::gcCopie;
+            FColonnesCompletees.push_back(c);
+        }
     }
     MappageActif = true;
 }
@@ -637,10 +719,17 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
     const int pas = Mode == gmPrior ? -1 : 1;
     int pos = ViewPositionOf(Enreg);
+    const std::vector<const TField*>& champsCle = ChampsCle();
+    const auto cleEnreg = [&](TBookmark b) {
+        QString cle;
+        for (const TField* f : champsCle)
+            cle += TexteCle(f, RecordValue(b, f->FieldNo() - 1)) + KSepCle;
+        return cle;
+    };
     std::map<QString, TBookmark> liste;
     TStringList cles;
     if (pos < 0) {
-        liste.emplace(ObtenirCleEnreg(Enreg), Enreg);
+        liste.emplace(cleEnreg(Enreg), Enreg);
         cles.Add(liste.begin()->first);
     } else {
         const int total = ViewCount();
@@ -648,53 +737,79 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             const TBookmark b = ViewRecordAt(pos);
             if (RecordTag(b) != 0)
                 continue;
-            const QString cle = ObtenirCleEnreg(b);
-            if (liste.emplace(cle, b).second)
-                cles.Add(cle);
+            QString cle = cleEnreg(b);
+            if (auto [it, nouvelle] = liste.emplace(std::move(cle), b); nouvelle)
+                cles.Add(it->first);
         }
     }
-    if (DataSetReference)
-        DataSetReference->RunFill([&] { moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles); });
-    else
-        moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
     TDataSet& ref = *DataSetReference;
-    if (!MappageActif)
-        CalculerMappage();
+    // A reference left open by the batch before, whose engine gives the rows one at a time: no
+    // row is stored there.
+    auto* parLigne = dynamic_cast<TKWEReferenceParLigne*>(&ref);
+    const bool directe = parLigne && ref.Active() && MappageActif;
+    if (!directe) {
+        ref.RunFill([&] { moteur->RecupererEnregistrements(*this, &ref, FChampsClePrimaire, cles); });
+        if (!MappageActif)
+            CalculerMappage();
+    }
     const QStringList nomsCles = FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<TField*> champsCleRef;
     for (const QString& c : nomsCles)
         champsCleRef.push_back(ref.FieldByName(c.trimmed()));
-    ref.First();
-    while (!ref.Eof()) {
-        QString cle;
+    std::vector<TField*> sources;
+    for (const TColonneCompletee& c : FColonnesCompletees)
+        sources.push_back(ref.Fields()[c.Reference]);
+    std::vector<std::pair<int, TFieldValue>> colonnes;
+    colonnes.reserve(FColonnesCompletees.size());
+    QString cle;
+    // The reference's current row into the record of its key.
+    const auto completer = [&] {
+        cle.clear();
         for (TField* f : champsCleRef)
             cle += TexteCleChamp(f) + KSepCle;
         auto it = liste.find(cle);
-        if (it == liste.end()) {
-            ref.Close();
+        if (it == liste.end())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
-        }
-        std::vector<std::pair<int, TFieldValue>> colonnes;
-        for (int i = 0; i < FieldCount() && i < KNbChampsMax; ++i) {
-            const int m = Mappage[size_t(i)];
-            if (m < 0)
-                continue;
-            TField* f = Fields()[i];
-            TField* source = ref.Fields()[m];
+        colonnes.clear();
+        for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
+            const TColonneCompletee& c = FColonnesCompletees[k];
+            TField* source = sources[k];
             TFieldValue v;
-            if (IsBlobType(f->DataType()) && f->DataType() != ftMemo && f->DataType() != ftWideMemo) {
+            switch (c.Genre) {
+            case TColonneCompletee::gcOctets:
                 if (!source->IsNull())
                     v = source->GetAsBytes();
-            } else
-                v = f->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, i, m));
-            colonnes.emplace_back(f->FieldNo() - 1, std::move(v));
+                break;
+            case TColonneCompletee::gcCopie:
+                if (ValeurRepriseTelleQuelle(source->DataType(), source->GetData(), v))
+                    break;
+                [[fallthrough]];
+            case TColonneCompletee::gcConversion:
+                v = Fields()[c.Champ]->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, c.Champ, c.Reference));
+                break;
+            }
+            colonnes.emplace_back(c.Colonne, std::move(v));
         }
         SetStoredValues(it->second, colonnes);
         SetRecordTag(it->second, 1);
         liste.erase(it);
-        ref.Next();
+    };
+    try {
+        if (directe)
+            ref.RunFill([&] { parLigne->LireParLigne(*this, FChampsClePrimaire, cles, completer); });
+        else
+            for (ref.First(); !ref.Eof(); ref.Next())
+                completer();
+    } catch (...) {
+        ref.Close();
+        throw;
     }
-    ref.Close();
+    // A reference that gives its rows one at a time stays open, emptied, for the next batch.
+    if (auto* table = dynamic_cast<TKWEMemTable*>(&ref); parLigne && table) {
+        if (!directe)
+            table->EmptyTable();
+    } else
+        ref.Close();
 }
 
 // ---- Master and detail ----

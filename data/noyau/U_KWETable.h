@@ -28,6 +28,38 @@ private:
     TBookmark FEnregistrement;
 };
 
+// A reference dataset (TKWEDAL::ObtenirDataSetReference) whose engine can give the rows of a
+// batch of keys one at a time instead of storing them: once the reference has been filled and
+// left open, each row is written into its fields (the reference in insertion) while Ligne runs,
+// with the conversions of a fill, and none is kept. Engine errors are those of
+// RecupererEnregistrements.
+class TKWEReferenceParLigne {
+public:
+    virtual ~TKWEReferenceParLigne() = default;
+    virtual void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                              const TStringList& ValeurClesPrimaires, const std::function<void()>& Ligne) = 0;
+
+protected:
+    // The engine of the dataset's database (null without one).
+    static TKWEDAL* MoteurDe(TKWEDataSet& KWEDataSet);
+};
+
+// The same for the reference datasets of an engine of type TMoteur, whose
+// RecupererEnregistrementsParLigne reads the rows (the reference being this object).
+template <class TMoteur>
+class TKWEReferenceParLigneDe : public TKWEReferenceParLigne {
+public:
+    void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
+                      const std::function<void()>& Ligne) override
+    {
+        auto* moteur = dynamic_cast<TMoteur*>(MoteurDe(KWEDataSet));
+        auto* reference = dynamic_cast<TDataSet*>(this);
+        if (!moteur || !reference)
+            throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
+        moteur->RecupererEnregistrementsParLigne(KWEDataSet, reference, ChampsClePrimaire, ValeurClesPrimaires, &Ligne);
+    }
+};
+
 class TKWETable : public TKWEDataSet {
 public:
     TKWETable();
@@ -182,6 +214,19 @@ private:
     std::vector<bool> ChampsCharges;
     std::vector<int> Mappage;
     bool MappageActif = false;
+    // How the completion reads the reference rows of a batch, set up with Mappage: each column
+    // to complete with its reference column and how its value is taken over.
+    struct TColonneCompletee {
+        enum TGenre { gcCopie, gcOctets, gcConversion };
+        int Champ = 0;      // index in Fields()
+        int Colonne = 0;    // FieldNo() - 1
+        int Reference = 0;  // index in the reference's fields
+        TGenre Genre = gcConversion;
+    };
+    std::vector<TColonneCompletee> FColonnesCompletees;
+    // The primary-key fields, in the order of FChampsClePrimaire (found once per load).
+    std::vector<const TField*> FChampsCle;
+    const std::vector<const TField*>& ChampsCle();
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
     bool FVerifierAuPost = false;

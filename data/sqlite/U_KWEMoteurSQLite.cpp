@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWETypeResultat.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDateTime>
@@ -565,7 +566,8 @@ void TKWEMoteurSQLite::AnnulerBlocTransactionnel()
 // ---- Filling datasets ----
 
 void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                                            const std::vector<Variant>* Parametres, bool Garder)
+                                            const std::vector<Variant>* Parametres, bool Garder,
+                                            const std::function<void()>* ParLigne)
 {
     std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
     sqlite3* connexion = Connexion();
@@ -654,8 +656,8 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
     for (int i = 0; i < n; ++i)
         colonnes[size_t(i)] = ColonneRemplieSQLite(DataSet, DataSet.FindField(QString::fromUtf8(sqlite3_column_name(s.get(), i))));
     const auto ligneSuivante = [&](int l) { return lusEnAvance ? l < avance.NbLignes() : ligne; };
-    for (int l = 0; ligneSuivante(l); ++l) {
-        DataSet.Append();
+    // Row l into the fields of the record being inserted.
+    const auto ecrireLigne = [&](int l) {
         for (int i = 0; i < n; ++i)
             if (TField* f = colonnes[size_t(i)].Champ) {
                 try {
@@ -671,6 +673,28 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
                                                     QString::fromUtf8(e.what())));
                 }
             }
+    };
+    if (ParLigne) {
+        // Given one at a time, the rows share one insertion, cancelled at the end.
+        DataSet.Append();
+        try {
+            for (int l = 0; ligneSuivante(l); ++l) {
+                ecrireLigne(l);
+                (*ParLigne)();
+                if (!lusEnAvance)
+                    ligne = s.Suivant();
+            }
+        } catch (...) {
+            if (DataSet.State() == dsInsert)
+                DataSet.Cancel();
+            throw;
+        }
+        DataSet.Cancel();
+        return;
+    }
+    for (int l = 0; ligneSuivante(l); ++l) {
+        DataSet.Append();
+        ecrireLigne(l);
         DataSet.Post();
         if (!lusEnAvance)
             ligne = s.Suivant();
@@ -1338,8 +1362,8 @@ Variant TKWEMoteurSQLite::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* 
 
 namespace {
 // The reference rows of a batch of keys: a prepared statement with one parameter per key
-// field and row, filled by RecupererEnregistrements.
-class TRequeteReference : public TKWEDataSet {
+// field and row, filled by RecupererEnregistrements, or read one row at a time.
+class TRequeteReference : public TKWEDataSet, public TKWEReferenceParLigneDe<TKWEMoteurSQLite> {
 public:
     QString Requete;
     QString Table;
@@ -1368,8 +1392,16 @@ std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet&
 void TKWEMoteurSQLite::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                                 const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires)
 {
+    RecupererEnregistrementsParLigne(KWEDataSet, DataSetReference, ChampsClePrimaire, ValeurClesPrimaires, nullptr);
+}
+
+void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                        const QString& ChampsClePrimaire,
+                                                        const TStringList& ValeurClesPrimaires,
+                                                        const std::function<void()>* Ligne)
+{
     auto* ref = dynamic_cast<TRequeteReference*>(DataSetReference);
-    if (!ref)
+    if (!ref || (Ligne && !ref->Active()))
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<Variant> valeurs(size_t(cles.size()) * size_t(NbEnregLecture));
@@ -1382,16 +1414,20 @@ void TKWEMoteurSQLite::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSe
                 f && f->DataType() == ftBoolean ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
         }
     }
-    if (ref->Active())
+    // The rows given one at a time go through the reference left open, with its fields.
+    if (ref->Active() && !Ligne)
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true);
+        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true, Ligne);
     } catch (const ESQLite&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
         throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
                                    .arg(KWEDataSet.NomTable(false)));
+    } catch (...) {
+        ref->EnAlimentation = false;
+        throw;
     }
     ref->EnAlimentation = false;
 }

@@ -12,6 +12,7 @@
 #include "platform/jet/JetVerrou.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -108,8 +109,16 @@ public:
     // Fills a dataset with the rows of a SELECT (Parametres bound to ?1, ?2...). With Garder, the
     // prepared statement is kept for the next fill of the same text (the batches of reference
     // rows), until the connection closes.
+    // With ParLigne, no row is stored: the dataset (open) is put in insertion once, each row is
+    // written into its fields in turn and ParLigne runs on it; the insertion is then cancelled.
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants,
-                              const std::vector<Variant>* Parametres = nullptr, bool Garder = false);
+                              const std::vector<Variant>* Parametres = nullptr, bool Garder = false,
+                              const std::function<void()>* ParLigne = nullptr);
+    // RecupererEnregistrements; with Ligne, the rows given one at a time (see
+    // TKWEReferenceParLigne) to a reference left open by the batch before.
+    void RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                          const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
+                                          const std::function<void()>* Ligne);
     // The rows of a SELECT, counted up to Max (all when Max <= 0).
     int CompterLignes(const QString& Requete, int Max);
 
