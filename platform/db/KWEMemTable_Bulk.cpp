@@ -6,9 +6,11 @@
 #include "platform/db/KWEMemTable_Store.h"
 #include <QByteArrayView>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <utility>
 
 using namespace kwememtable;
 
@@ -202,12 +204,14 @@ std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
     std::vector<uint32_t> order(FIds.size());
     std::iota(order.begin(), order.end(), 0u);
     // Positions follow the ids: equal keys and equal natural orders fall back on the position.
-    auto byOrdre = [this](uint32_t a, uint32_t b) { return FOrdres[a] != FOrdres[b] ? FOrdres[a] < FOrdres[b] : a < b; };
+    auto byOrdre = [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); };
     if (FIndexes[i]->RowOrder || FIndexes[i]->Parts.empty()) {
         if (!std::is_sorted(order.begin(), order.end(), byOrdre))
             std::sort(order.begin(), order.end(), byOrdre);
         return order;
     }
+    if (SortIntegerKeys(i, order))
+        return order;
     auto less = [&](uint32_t a, uint32_t b) {
         const int c = CompareKeys(i, a, b);
         return c != 0 ? c < 0 : byOrdre(a, b);
@@ -216,6 +220,60 @@ std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
     if (!std::is_sorted(order.begin(), order.end(), less))
         std::sort(order.begin(), order.end(), less);
     return order;
+}
+
+bool TKeyTable::SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const
+{
+    if (FIndexes[i]->Parts.size() != 1)
+        return false;
+    const bool desc = FIndexes[i]->Parts.front().Desc;
+    const std::vector<TSlot>& cases = FSlots[i];
+    if (!std::all_of(cases.begin(), cases.end(), [](const TSlot& s) { return s.Kind == 1; }))
+        return false;
+    // The key as an unsigned number in the index's order: the sign bit flipped, every bit for a
+    // descending key. A stable sort on it, from the natural order, keeps the natural order among
+    // equal keys, as comparing the keys and then the natural orders does.
+    const auto cle = [&](uint32_t k) {
+        const uint64_t u = uint64_t(cases[k].Int) ^ (uint64_t(1) << 63);
+        return desc ? ~u : u;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); }))
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); });
+    const size_t n = order.size();
+    bool trie = true;
+    for (size_t r = 1; r < n && trie; ++r)
+        trie = cle(order[r - 1]) <= cle(order[r]);
+    if (trie)
+        return true;
+    // Least significant byte first, one counting pass for all eight; a byte every key shares
+    // is skipped.
+    struct TCleRang {
+        uint64_t Cle;
+        uint32_t Rang;
+    };
+    std::vector<TCleRang> a(n), b(n);
+    std::vector<std::array<size_t, 256>> comptes(8);
+    for (auto& c : comptes)
+        c.fill(0);
+    for (size_t r = 0; r < n; ++r) {
+        a[r] = {cle(order[r]), order[r]};
+        for (size_t octet = 0; octet < 8; ++octet)
+            ++comptes[octet][(a[r].Cle >> (8 * octet)) & 0xFF];
+    }
+    for (size_t octet = 0; octet < 8; ++octet) {
+        std::array<size_t, 256>& c = comptes[octet];
+        if (std::find(c.begin(), c.end(), n) != c.end())
+            continue;
+        size_t debut = 0;
+        for (size_t& x : c)
+            debut += std::exchange(x, debut);
+        for (const TCleRang& e : a)
+            b[c[(e.Cle >> (8 * octet)) & 0xFF]++] = e;
+        a.swap(b);
+    }
+    for (size_t r = 0; r < n; ++r)
+        order[r] = a[r].Rang;
+    return true;
 }
 
 void kwememtable::FillTrees(const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,
