@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -231,8 +232,7 @@ bool TKeyTable::SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const
     if (!std::all_of(cases.begin(), cases.end(), [](const TSlot& s) { return s.Kind == 1; }))
         return false;
     // The key as an unsigned number in the index's order: the sign bit flipped, every bit for a
-    // descending key. A stable sort on it, from the natural order, keeps the natural order among
-    // equal keys, as comparing the keys and then the natural orders does.
+    // descending key.
     const auto cle = [&](uint32_t k) {
         const uint64_t u = uint64_t(cases[k].Int) ^ (uint64_t(1) << 63);
         return desc ? ~u : u;
@@ -241,38 +241,45 @@ bool TKeyTable::SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const
         std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); });
     const size_t n = order.size();
     bool trie = true;
-    for (size_t r = 1; r < n && trie; ++r)
-        trie = cle(order[r - 1]) <= cle(order[r]);
+    uint64_t bas = n ? cle(order[0]) : 0, haut = bas;
+    for (size_t r = 1; r < n; ++r) {
+        const uint64_t c = cle(order[r]);
+        trie = trie && cle(order[r - 1]) <= c;
+        bas = std::min(bas, c);
+        haut = std::max(haut, c);
+    }
     if (trie)
         return true;
-    // Least significant byte first, one counting pass for all eight; a byte every key shares
-    // is skipped.
-    struct TCleRang {
-        uint64_t Cle;
-        uint32_t Rang;
-    };
-    std::vector<TCleRang> a(n), b(n);
-    std::vector<std::array<size_t, 256>> comptes(8);
-    for (auto& c : comptes)
-        c.fill(0);
+    if (haut - bas > UINT32_MAX)
+        return false;
+    // Each record as one word: its key from the smallest in the high half, its rank in the
+    // natural order in the low half. Sorting the words by their high half, stably, from the
+    // natural order, gives the keys' order with equal keys in natural order; the halves are
+    // sorted least significant byte first, a byte every key shares skipped.
+    std::vector<uint64_t> mots(n), autres(n);
+    std::array<std::array<size_t, 256>, 4> comptes{};
     for (size_t r = 0; r < n; ++r) {
-        a[r] = {cle(order[r]), order[r]};
-        for (size_t octet = 0; octet < 8; ++octet)
-            ++comptes[octet][(a[r].Cle >> (8 * octet)) & 0xFF];
+        const uint64_t c = cle(order[r]) - bas;
+        mots[r] = (c << 32) | r;
+        for (size_t octet = 0; octet < 4; ++octet)
+            ++comptes[octet][(c >> (8 * octet)) & 0xFF];
     }
-    for (size_t octet = 0; octet < 8; ++octet) {
+    for (size_t octet = 0; octet < 4; ++octet) {
         std::array<size_t, 256>& c = comptes[octet];
         if (std::find(c.begin(), c.end(), n) != c.end())
             continue;
         size_t debut = 0;
         for (size_t& x : c)
             debut += std::exchange(x, debut);
-        for (const TCleRang& e : a)
-            b[c[(e.Cle >> (8 * octet)) & 0xFF]++] = e;
-        a.swap(b);
+        const unsigned decalage = unsigned(32 + 8 * octet);
+        for (const uint64_t m : mots)
+            autres[c[(m >> decalage) & 0xFF]++] = m;
+        mots.swap(autres);
     }
     for (size_t r = 0; r < n; ++r)
-        order[r] = a[r].Rang;
+        autres[r] = order[mots[r] & UINT32_MAX];
+    for (size_t r = 0; r < n; ++r)
+        order[r] = uint32_t(autres[r]);
     return true;
 }
 

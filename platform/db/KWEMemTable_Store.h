@@ -255,9 +255,9 @@ private:
     int CompareSlots(const TSlot& a, const TSlot& b, bool caseInsensitive) const;
     // By natural order, then by position.
     bool NaturalLess(uint32_t a, uint32_t b) const { return FOrdres[a] != FOrdres[b] ? FOrdres[a] < FOrdres[b] : a < b; }
-    // Sorted for an index of one integer part without null, order holding every position:
-    // sorted by key, then natural order, by a radix sort. False (order untouched) for any other
-    // index.
+    // Sorted for an index of one integer part without null whose keys span less than 2^32, order
+    // holding every position: sorted by key, then natural order, by a radix sort. False for any
+    // other index (order then holds the same positions in another order).
     bool SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const;
 
     const std::vector<TMemIndex*>& FIndexes;

@@ -6,6 +6,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 #include <climits>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -27,6 +28,9 @@ const CasCleEntiere KCasCleEntiere[] = {
     {"egaux_et_melanges", {3, 1, 3, 2, 1, 3, 2, 0, 3}, -1},
     {"negatifs_et_extremes", {0, -1, KMaxCleEntiere, KMinCleEntiere, 1, -256, 255, 256, KMinCleEntiere + 1, KMaxCleEntiere - 1, -65536, 65535}, -1},
     {"octets_hauts_seulement", {int64_t(5) << 40, int64_t(3) << 40, int64_t(5) << 40, int64_t(1) << 56, -(int64_t(1) << 48)}, -1},
+    {"plusieurs_octets", {256, 1, 257, 2, 65536, 255, 65535, 1 << 24, 256}, -1},
+    {"ecart_juste_sous_2p32", {-7, int64_t(UINT32_MAX) - 7, 0, int64_t(UINT32_MAX) - 8, -7, 1 << 24, (1 << 24) + 1}, -1},
+    {"ecart_2p32", {-7, int64_t(UINT32_MAX) - 6, 0, -7, 3}, -1},
     {"egaux_inseres_avant", {4, 2, 4, 1, 4, 2, 4}, 3},
     {"un_nul", {3, std::nullopt, 1, 2, std::nullopt, 1}, -1},
 };
