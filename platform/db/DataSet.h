@@ -237,7 +237,8 @@ protected:
     // Filling: whether the record a fill has just appended can take its fields' values straight
     // into its buffer, nothing being there to hear them (asked once per record, after its
     // OnNewRecord): no calculated field to work out again, no data source told. A field with
-    // OnValidate or OnChange, or read-only, still takes its values through SetFieldData.
+    // OnValidate or OnChange, or read-only, still takes its values through SetFieldData. A
+    // dataset whose SetFieldData does more for such a record answers false.
     virtual bool FillRowQuiet() const;
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
     virtual void FillEnded(TBookmark last, bool stored);
