@@ -141,6 +141,8 @@ protected:
     void DoAfterRefresh() override;
     // The rows of a fill from a base (EnAlimentation) go through the in-memory table's bulk load.
     bool FillRecordAllowed() const override { return EnAlimentation && TKWEMemTable::FillRecordAllowed(); }
+    // A value of a loaded row needs none of SetFieldData's bookkeeping of changed fields.
+    bool FillRowQuiet() const override { return EnAlimentation && TKWEMemTable::FillRowQuiet(); }
     // A table drops its cached copy before a refresh.
     virtual void AvantRafraichissement() {}
 

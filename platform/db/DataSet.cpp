@@ -790,6 +790,7 @@ void TDataSet::FillAppend()
     InternalInitRecord(FEditBuffer);
     FState = dsInsert;
     FFillRow = true;
+    FFillQuiet = false;
     try {
         DoOnNewRecord();
     } catch (...) {
@@ -803,6 +804,12 @@ void TDataSet::FillAppend()
     CalculateFields();
     DoAfterInsert();
     DoAfterScroll();
+    FFillQuiet = FState == dsInsert && FFillRow && FillRowQuiet();
+}
+
+bool TDataSet::FillRowQuiet() const
+{
+    return !(FAutoCalcFields && FCalcCount > 0) && (FDisableCount > 0 || FDataSources.empty()) && !FReadValues;
 }
 
 void TDataSet::FillPost()

@@ -234,6 +234,12 @@ protected:
     // cursor is placed and the data sources are told of the change; a fill that stored nothing
     // changes nothing.
     virtual bool FillRecordAllowed() const { return false; }
+    // Filling: whether the record a fill has just appended can take its fields' values straight
+    // into its buffer, nothing being there to hear them (asked once per record, after its
+    // OnNewRecord): no calculated field to work out again, no data source told. A field with
+    // OnValidate or OnChange, or read-only, still takes its values through SetFieldData. A
+    // dataset whose SetFieldData does more for such a record answers false.
+    virtual bool FillRowQuiet() const;
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
     virtual void FillEnded(TBookmark last, bool stored);
     virtual void InternalRefresh() {}
@@ -326,6 +332,7 @@ private:
     std::vector<TFieldValue> FEditBuffer;
     int FFillDepth = 0;
     bool FFillRow = false;                // the record in insert state was appended by a fill
+    bool FFillQuiet = false;              // ... and FillRowQuiet() held for it
     TBookmark FFillCursor = NoBookmark;   // where the fill's last Post leaves the cursor
     bool FFillStored = false;             // the fill stored a record
     // The default values of a new record, read once per fill and opening (column, value).

@@ -152,6 +152,13 @@ void TField::SetData(TFieldValue&& value)
 {
     if (!FDataSet)
         throw EDatabaseError(QStringLiteral("Le champ '%1' n'est relié à aucun ensemble de données").arg(FFieldName));
+    // A record appended by a fill that nothing watches takes the value as it is.
+    if (FDataSet->FFillQuiet && FDataSet->FFillRow && FDataSet->FState == dsInsert && FFieldKind == fkData && !FReadOnly
+        && FValueIndex >= 0 && !OnValidate && !OnChange && !FDataSet->FReadValues) {
+        FDataSet->FEditBuffer[size_t(FValueIndex)] = std::move(value);
+        FDataSet->FModified = true;
+        return;
+    }
     if (OnValidate) {
         FValidating = &value;
         struct Reset {

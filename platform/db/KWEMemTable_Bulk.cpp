@@ -6,9 +6,12 @@
 #include "platform/db/KWEMemTable_Store.h"
 #include <QByteArrayView>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <numeric>
+#include <utility>
 
 using namespace kwememtable;
 
@@ -216,12 +219,14 @@ std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
     std::vector<uint32_t> order(FIds.size());
     std::iota(order.begin(), order.end(), 0u);
     // Positions follow the ids: equal keys and equal natural orders fall back on the position.
-    auto byOrdre = [this](uint32_t a, uint32_t b) { return FOrdres[a] != FOrdres[b] ? FOrdres[a] < FOrdres[b] : a < b; };
+    auto byOrdre = [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); };
     if (FIndexes[i]->RowOrder || FIndexes[i]->Parts.empty()) {
         if (!std::is_sorted(order.begin(), order.end(), byOrdre))
             std::sort(order.begin(), order.end(), byOrdre);
         return order;
     }
+    if (SortIntegerKeys(i, order))
+        return order;
     auto less = [&](uint32_t a, uint32_t b) {
         const int c = CompareKeys(i, a, b);
         return c != 0 ? c < 0 : byOrdre(a, b);
@@ -230,6 +235,66 @@ std::vector<uint32_t> TKeyTable::Sorted(size_t i) const
     if (!std::is_sorted(order.begin(), order.end(), less))
         std::sort(order.begin(), order.end(), less);
     return order;
+}
+
+bool TKeyTable::SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const
+{
+    if (FIndexes[i]->Parts.size() != 1)
+        return false;
+    const bool desc = FIndexes[i]->Parts.front().Desc;
+    const std::vector<TSlot>& cases = FSlots[i];
+    if (!std::all_of(cases.begin(), cases.end(), [](const TSlot& s) { return s.Kind == 1; }))
+        return false;
+    // The key as an unsigned number in the index's order: the sign bit flipped, every bit for a
+    // descending key.
+    const auto cle = [&](uint32_t k) {
+        const uint64_t u = uint64_t(cases[k].Int) ^ (uint64_t(1) << 63);
+        return desc ? ~u : u;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); }))
+        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); });
+    const size_t n = order.size();
+    bool trie = true;
+    uint64_t bas = n ? cle(order[0]) : 0, haut = bas;
+    for (size_t r = 1; r < n; ++r) {
+        const uint64_t c = cle(order[r]);
+        trie = trie && cle(order[r - 1]) <= c;
+        bas = std::min(bas, c);
+        haut = std::max(haut, c);
+    }
+    if (trie)
+        return true;
+    if (haut - bas > UINT32_MAX)
+        return false;
+    // Each record as one word: its key from the smallest in the high half, its rank in the
+    // natural order in the low half. Sorting the words by their high half, stably, from the
+    // natural order, gives the keys' order with equal keys in natural order; the halves are
+    // sorted least significant byte first, a byte every key shares skipped.
+    std::vector<uint64_t> mots(n), autres(n);
+    std::array<std::array<size_t, 256>, 4> comptes{};
+    for (size_t r = 0; r < n; ++r) {
+        const uint64_t c = cle(order[r]) - bas;
+        mots[r] = (c << 32) | r;
+        for (size_t octet = 0; octet < 4; ++octet)
+            ++comptes[octet][(c >> (8 * octet)) & 0xFF];
+    }
+    for (size_t octet = 0; octet < 4; ++octet) {
+        std::array<size_t, 256>& c = comptes[octet];
+        if (std::find(c.begin(), c.end(), n) != c.end())
+            continue;
+        size_t debut = 0;
+        for (size_t& x : c)
+            debut += std::exchange(x, debut);
+        const unsigned decalage = unsigned(32 + 8 * octet);
+        for (const uint64_t m : mots)
+            autres[c[(m >> decalage) & 0xFF]++] = m;
+        mots.swap(autres);
+    }
+    for (size_t r = 0; r < n; ++r)
+        autres[r] = order[mots[r] & UINT32_MAX];
+    for (size_t r = 0; r < n; ++r)
+        order[r] = uint32_t(autres[r]);
+    return true;
 }
 
 void kwememtable::FillTrees(const TKeyTable& keys, const std::vector<TMemIndex*>& indexes,

@@ -261,6 +261,12 @@ private:
         bool Folded = false;   // a text of a case-insensitive part, all ASCII, kept in lower case
     };
     int CompareSlots(const TSlot& a, const TSlot& b, bool caseInsensitive) const;
+    // By natural order, then by position.
+    bool NaturalLess(uint32_t a, uint32_t b) const { return FOrdres[a] != FOrdres[b] ? FOrdres[a] < FOrdres[b] : a < b; }
+    // Sorted for an index of one integer part without null whose keys span less than 2^32, order
+    // holding every position: sorted by key, then natural order, by a radix sort. False for any
+    // other index (order then holds the same positions in another order).
+    bool SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const;
 
     const std::vector<TMemIndex*>& FIndexes;
     std::vector<int64_t> FIds;

@@ -8,6 +8,7 @@
 #include "data/noyau/U_KWEBatchMove.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
+#include "platform/db/DataSource.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -696,6 +697,53 @@ TEST_P(StockageLignes, CopieDirecteArreteeAUneCleDejaPresente)
         D.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("ligne %1").arg(Id));
         D.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
     });
+}
+
+// The rows read back into a query and into a table (whole and in part) hold the same values, of
+// the same kinds, whether nothing watches the dataset while it loads or a data source listens to
+// every field's change: a full row, a row of nulls, a row posted through a query.
+TEST_P(StockageLignes, LectureSansEcouteCommeAvecUneSourceQuiEcoute)
+{
+    PosterTable(1);
+    PosterTable(2, true);
+    PosterRequete(3, false);
+    const auto lire = [&](int Genre, bool Ecoute) {
+        std::unique_ptr<TKWEDataSet> d;
+        if (Genre == 0)
+            d = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM VALEUR"), false);
+        else {
+            auto t = std::make_unique<TKWETable>();
+            t->SetDataBase(Base.get());
+            t->SetTableName(QStringLiteral("VALEUR"));
+            t->SetModeChargement(Genre == 1 ? mcComplet : mcPartiel);
+            t->SetSauvEnCache(false);
+            d = std::move(t);
+        }
+        TDataSource source;
+        if (Ecoute)
+            source.SetDataSet(d.get());
+        d->Open();
+        source.SetDataSet(nullptr);
+        std::vector<std::vector<TFieldValue>> lignes;
+        for (d->First(); !d->Eof(); d->Next()) {
+            lignes.emplace_back();
+            for (int i = 0; i < d->FieldCount(); ++i)
+                lignes.back().push_back(d->Fields()[i]->GetData());
+        }
+        return lignes;
+    };
+    for (int genre : {0, 1, 2}) {
+        const auto seule = lire(genre, false), ecoutee = lire(genre, true);
+        ASSERT_EQ(seule.size(), 3u) << genre;
+        ASSERT_EQ(seule.size(), ecoutee.size()) << genre;
+        for (size_t r = 0; r < seule.size(); ++r) {
+            ASSERT_EQ(seule[r].size(), ecoutee[r].size());
+            for (size_t c = 0; c < seule[r].size(); ++c) {
+                EXPECT_EQ(seule[r][c].index(), ecoutee[r][c].index()) << genre << " " << r << " " << c;
+                EXPECT_TRUE(seule[r][c] == ecoutee[r][c]) << genre << " " << r << " " << c;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
