@@ -698,6 +698,92 @@ TEST_P(StockageLignes, CopieDirecteArreteeAUneCleDejaPresente)
     });
 }
 
+// The amounts on the edges of their range (the largest being also the raw value of the empty
+// amount) go over a batch copy, straight or by posts, as a post of each of them goes: stored
+// the same way, or refused with the same error.
+TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
+{
+    struct TMontantExtreme {
+        const char* Nom;
+        Currency Montant;
+    };
+    const TMontantExtreme montants[] = {
+        {"plus grand montant", Currency::FromRaw(std::numeric_limits<int64_t>::max())},
+        {"juste sous le plus grand", Currency::FromRaw(std::numeric_limits<int64_t>::max() - 1)},
+        {"plus petit montant", Currency::FromRaw(std::numeric_limits<int64_t>::min() + 1)},
+        {"montant ordinaire", Currency::FromRaw(1003333)},
+    };
+    const auto remplirLigne = [](TKWEDataSet& D, int Id, Currency Montant) {
+        D.FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+        D.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("x"));
+        D.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+        D.FieldByName(QStringLiteral("C"))->SetAsCurrency(Montant);
+    };
+    // Each amount posted into VALEUR, and put into the source of the copies.
+    QStringList erreursDesPosts;
+    {
+        auto postes = Table(QStringLiteral("VALEUR"));
+        auto source = Table(QStringLiteral("PLATE"));
+        int id = 0;
+        for (const TMontantExtreme& m : montants) {
+            ++id;
+            for (TKWETable* t : {postes.get(), source.get()}) {
+                t->Append();
+                remplirLigne(*t, id, m.Montant);
+                QString erreur;
+                try {
+                    t->Post();
+                } catch (const std::exception& e) {
+                    erreur = QString::fromUtf8(e.what());
+                    t->Cancel();
+                }
+                if (t == postes.get())
+                    erreursDesPosts << erreur;
+                else
+                    ASSERT_TRUE(erreur.isEmpty()) << m.Nom << " : " << erreur.toStdString();
+            }
+        }
+        source->SetIndexName(QStringLiteral("PrimaryKey"));
+        // Into COPIE straight, into SOURCE by posts (a handler watches them).
+        for (const bool directe : {true, false}) {
+            auto cible = Table(directe ? QStringLiteral("COPIE") : QStringLiteral("SOURCE"));
+            if (!directe)
+                cible->BeforePost = [](TDataSet&) {};
+            id = 0;
+            for (const TMontantExtreme& m : montants) {
+                ++id;
+                ASSERT_TRUE(source->FindKey({Variant(id)}));
+                // One row at a time, so that a refused row is known by its error.
+                TKWEBatchMove copie;
+                copie.SetSource(source.get());
+                copie.SetDestination(cible.get());
+                source->SetRange({Variant(id)}, {Variant(id)});
+                QString erreur;
+                try {
+                    copie.Execute();
+                } catch (const std::exception& e) {
+                    erreur = QString::fromUtf8(e.what());
+                }
+                source->CancelRange();
+                erreur += copie.Erreurs.Text().trimmed();
+                EXPECT_EQ(erreur, erreursDesPosts[id - 1]) << m.Nom << (directe ? " (copie directe)" : " (copie par posts)");
+            }
+        }
+    }
+    const std::map<int, QString> postees = LignesStockees(QStringLiteral("VALEUR"));
+    const std::map<int, QString> directes = LignesStockees(QStringLiteral("COPIE"));
+    const std::map<int, QString> parPosts = LignesStockees(QStringLiteral("SOURCE"));
+    int id = 0;
+    for (const TMontantExtreme& m : montants) {
+        ++id;
+        ASSERT_EQ(postees.count(id), erreursDesPosts[id - 1].isEmpty() ? 1u : 0u) << m.Nom;
+        if (!postees.count(id))
+            continue;
+        EXPECT_EQ(directes.at(id), postees.at(id)) << m.Nom << " (copie directe)";
+        EXPECT_EQ(parPosts.at(id), postees.at(id)) << m.Nom << " (copie par posts)";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Moteurs, StockageLignes,
                          ::testing::Values(TMoteurStockage::Jet, TMoteurStockage::SQLite, TMoteurStockage::MariaDB),
                          [](const ::testing::TestParamInfo<TMoteurStockage>& info) {
