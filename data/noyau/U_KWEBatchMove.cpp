@@ -2,6 +2,7 @@
 #include "data/noyau/U_KWEBatchMove.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/SysUtils.h"
@@ -58,6 +59,11 @@ bool ReelParSonTexteBatch(double d, double& relu)
 {
     if (!std::isfinite(d) || (d == 0 && std::signbit(d)))
         return false;
+    // A short decimal is its own 15-digit text: known without writing it.
+    if (ReelDecimalCourtDAL(d)) {
+        relu = d;
+        return true;
+    }
     char texte[48];
     const auto fin = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
     if (fin.ec != std::errc())

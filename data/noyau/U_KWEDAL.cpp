@@ -561,11 +561,6 @@ QString TKWEDAL::ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsM
     return r;
 }
 
-namespace {
-// The bound value of a double as the literal the engine base writes for it (15 significant
-// digits): when those digits read back as the value itself, the literal stands for exactly this
-// double (a value halfway between two 15-digit decimals never reads back as itself), bound as
-// the integer its text is when it has no fraction and stays clear of the exponent form.
 // Whether d is the double nearest to a decimal of at most four decimals and fewer than 15
 // digits: that decimal is then d's 15-digit text (15-digit decimals lie several units of the
 // last place apart), which reads back as d. Found without writing the text.
@@ -582,6 +577,11 @@ bool ReelDecimalCourtDAL(double d)
     return false;
 }
 
+namespace {
+// The bound value of a double as the literal the engine base writes for it (15 significant
+// digits): when those digits read back as the value itself, the literal stands for exactly this
+// double (a value halfway between two 15-digit decimals never reads back as itself), bound as
+// the integer its text is when it has no fraction and stays clear of the exponent form.
 bool ReelLieDAL(double d, TValeurInseree& Valeur)
 {
     if (!std::isfinite(d))
