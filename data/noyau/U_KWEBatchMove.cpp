@@ -570,8 +570,9 @@ void TKWEBatchMove::AjouterDirectement()
     const std::vector<TFieldValue> initiale = table->ValeursNouvelEnregistrement();
     std::vector<TFieldValue> ligne;
     std::vector<Variant> valeurs(size_t(nbChamps + 1), Variant::Null());
-    // The cursor goes on each row while the base writes it: what the engine reads of the table's
-    // fields is the row written, as during its post. A refused first row puts it back.
+    // What the engine reads of the table's fields must be the row written, as during its post:
+    // it reads them for an empty text (written as null when its field is null), so the cursor
+    // goes on a row holding one before the base writes it. A refused first row puts it back.
     const TBookmark depart = table->IsEmpty() ? NoBookmark : table->GetBookmark();
     TBookmark derniere = NoBookmark;
     while (!FSource->Eof()) {
@@ -586,11 +587,16 @@ void TKWEBatchMove::AjouterDirectement()
         // Memory first, as a post stores it (required fields, a key already held), then the base;
         // a row the base refuses leaves memory too. A refused row leaves the cursor where the
         // last post left it.
+        const bool texteVide = std::any_of(ligne.begin(), ligne.end(), [](const TFieldValue& v) {
+            const QString* texte = std::get_if<QString>(&v);
+            return texte && texte->isEmpty();
+        });
         try {
             const TBookmark b = table->AppendRecord(ligne);
             Variant envoi(valeurs);
             try {
-                table->GotoBookmark(b);
+                if (texteVide)
+                    table->GotoBookmark(b);
                 moteur->Ajouter(*table, envoi);
             } catch (...) {
                 table->RemoveStoredRecord(b);
