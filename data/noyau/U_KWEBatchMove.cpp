@@ -2,6 +2,7 @@
 #include "data/noyau/U_KWEBatchMove.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,7 +41,9 @@ enum TGenreCopieBatch : int {
     gcbMontant,   // an amount into a field of the same amount type
     gcbChaine,    // a text into a text field of the same type: through its text, which a
                   // direct append writes as the engine would
-    gcbBooleen    // a Boolean into a Boolean field: through its text, likewise
+    gcbBooleen,   // a Boolean into a Boolean field: through its text, likewise
+    gcbDate,      // a date into a date field of the same type: through its text, likewise
+    gcbMemo       // a memo into a memo field of the same type: through its text, likewise
 };
 
 bool EstEntierBatch(TFieldType t)
@@ -58,6 +61,11 @@ bool ReelParSonTexteBatch(double d, double& relu)
 {
     if (!std::isfinite(d) || (d == 0 && std::signbit(d)))
         return false;
+    // A short decimal is its own 15-digit text: known without writing it.
+    if (ReelDecimalCourtDAL(d)) {
+        relu = d;
+        return true;
+    }
     char texte[48];
     const auto fin = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
     if (fin.ec != std::errc())
@@ -378,6 +386,10 @@ void TKWEBatchMove::PreparerCopie()
                 c.Genre = gcbMontant;
             else if (ts == ftBoolean && td == ftBoolean)
                 c.Genre = gcbBooleen;
+            else if ((ts == ftDate || ts == ftDateTime) && ts == td)
+                c.Genre = gcbDate;
+            else if ((ts == ftMemo || ts == ftWideMemo) && ts == td)
+                c.Genre = gcbMemo;
             else if ((ts == ftString || ts == ftWideString) && ts == td) {
                 c.Genre = gcbChaine;
                 const auto* ds = dynamic_cast<const TKWEDataSet*>(c.Destination->DataSet());
@@ -401,7 +413,7 @@ void TKWEBatchMove::CopierChamp(const TChampCopie& Champ)
             Erreurs.Add(QString::fromUtf8(e.what()));
         }
     };
-    if (Champ.Genre != gcbTexte && Champ.Genre != gcbChaine && Champ.Genre != gcbBooleen) {
+    if (Champ.Genre == gcbEntier || Champ.Genre == gcbMontant || Champ.Genre == gcbReel) {
         // The stored value read once: each of these genres holds its source's own kind of value
         // (an integer, an amount's raw count, a float), as the field's getters give it.
         const TFieldValue& stocke = source->GetData();
@@ -509,6 +521,20 @@ void TKWEBatchMove::ConvertirDirectement(const TChampCopie& Champ, TFieldValue& 
             Valeur = int64_t(u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("FAUX") ? 0 : 1);
             return;
         }
+        case gcbDate:
+        case gcbMemo: {
+            // As the engine takes the field's text: the word "null" and, for a date, a blank
+            // text (a null date has none) clear the field; a date's text is read as a date, a
+            // memo's kept as it is.
+            const QString texte = Champ.Source->AsString();
+            const bool motNull = texte.size() == 4 && texte.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+            if (motNull || (Champ.Genre == gcbDate && texte.trimmed().isEmpty())) {
+                Valeur = TFieldValue();
+                return;
+            }
+            Valeur = dest->ConvertVariant(Variant(texte));
+            return;
+        }
         case gcbReel: {
             if (IsNullValue(stocke)) {
                 Valeur = TFieldValue();
@@ -544,6 +570,10 @@ void TKWEBatchMove::AjouterDirectement()
     const std::vector<TFieldValue> initiale = table->ValeursNouvelEnregistrement();
     std::vector<TFieldValue> ligne;
     std::vector<Variant> valeurs(size_t(nbChamps + 1), Variant::Null());
+    // What the engine reads of the table's fields must be the row written, as during its post:
+    // it reads them for an empty text (written as null when its field is null), so the cursor
+    // goes on a row holding one before the base writes it. A refused first row puts it back.
+    const TBookmark depart = table->IsEmpty() ? NoBookmark : table->GetBookmark();
     TBookmark derniere = NoBookmark;
     while (!FSource->Eof()) {
         ligne = initiale;
@@ -557,10 +587,16 @@ void TKWEBatchMove::AjouterDirectement()
         // Memory first, as a post stores it (required fields, a key already held), then the base;
         // a row the base refuses leaves memory too. A refused row leaves the cursor where the
         // last post left it.
+        const bool texteVide = std::any_of(ligne.begin(), ligne.end(), [](const TFieldValue& v) {
+            const QString* texte = std::get_if<QString>(&v);
+            return texte && texte->isEmpty();
+        });
         try {
             const TBookmark b = table->AppendRecord(ligne);
             Variant envoi(valeurs);
             try {
+                if (texteVide)
+                    table->GotoBookmark(b);
                 moteur->Ajouter(*table, envoi);
             } catch (...) {
                 table->RemoveStoredRecord(b);
@@ -572,6 +608,8 @@ void TKWEBatchMove::AjouterDirectement()
         } catch (...) {
             if (derniere != NoBookmark)
                 table->GotoBookmark(derniere);
+            else if (depart != NoBookmark && table->BookmarkValid(depart))
+                table->GotoBookmark(depart);
             throw;
         }
         Progresser();

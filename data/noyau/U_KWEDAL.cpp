@@ -561,11 +561,6 @@ QString TKWEDAL::ConstruireRequeteUpdate(TKWEDataSet& DS, const QString& ChampsM
     return r;
 }
 
-namespace {
-// The bound value of a double as the literal the engine base writes for it (15 significant
-// digits): when those digits read back as the value itself, the literal stands for exactly this
-// double (a value halfway between two 15-digit decimals never reads back as itself), bound as
-// the integer its text is when it has no fraction and stays clear of the exponent form.
 // Whether d is the double nearest to a decimal of at most four decimals and fewer than 15
 // digits: that decimal is then d's 15-digit text (15-digit decimals lie several units of the
 // last place apart), which reads back as d. Found without writing the text.
@@ -582,15 +577,26 @@ bool ReelDecimalCourtDAL(double d)
     return false;
 }
 
+namespace {
+// The bound value of a double as the literal the engine base writes for it (15 significant
+// digits): when those digits read back as the value itself, the literal stands for exactly this
+// double (a value halfway between two 15-digit decimals never reads back as itself), bound as
+// the integer its text is when it has no fraction and stays clear of the exponent form.
 bool ReelLieDAL(double d, TValeurInseree& Valeur)
 {
     if (!std::isfinite(d))
         return false;
     if (!ReelDecimalCourtDAL(d)) {
+        // The 15-digit text reads back as d exactly when d's shortest text that reads back as d
+        // has at most 15 digits (d then lies nearer that text than half a unit of its 15th digit,
+        // and no text of 15 digits reads back as d otherwise): counted without reading it back.
         char texte[40];
-        const auto ecrit = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::general, 15);
-        double relu = 0;
-        if (ecrit.ec != std::errc() || std::from_chars(texte, ecrit.ptr, relu).ec != std::errc() || relu != d)
+        const auto ecrit = std::to_chars(texte, texte + sizeof texte, d, std::chars_format::scientific);
+        if (ecrit.ec != std::errc())
+            return false;
+        const char* const exposant = std::find(texte, ecrit.ptr, 'e');
+        const auto chiffres = std::count_if(static_cast<const char*>(texte), exposant, [](char c) { return c >= '0' && c <= '9'; });
+        if (chiffres > 15)
             return false;
     }
     if (d == std::trunc(d)) {

@@ -38,6 +38,10 @@ public:
 enum TTimeOut { tmCourt, tmNormal, tmLong, tmTresLong };
 int TimeOutEnMs(TTimeOut Valeur);
 
+// Whether d is the double nearest to a decimal of at most four decimals and fewer than 15
+// digits: that decimal is then d's 15-digit text, which reads back as d.
+bool ReelDecimalCourtDAL(double d);
+
 // The engine kinds. tmkDefaut stands for the process default (Jet unless changed).
 enum TTypeMoteurKWE { tmkDefaut, tmkJet, tmkSQLite, tmkMySQL, tmkWebService };
 

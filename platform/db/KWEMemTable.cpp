@@ -590,6 +590,9 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
         for (const TKeyPart& p : ix->Parts)
             key.push_back(values[size_t(p.Column)]);
         TProbeScope probe(s, key, true);
+        // A key beyond the index's last one (rows appended in key order) is held by no record.
+        if (!ix->Tree.empty() && ix->CompareProbe(*s.Rec(*std::prev(ix->Tree.end()))) > 0)
+            continue;
         for (auto it = ix->Tree.lower_bound(KProbe); it != ix->Tree.end(); ++it) {
             if (ix->CompareProbe(*s.Rec(*it)) != 0)
                 break;

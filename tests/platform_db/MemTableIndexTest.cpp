@@ -35,6 +35,50 @@ TEST(MemTableIndex, UniqueIndexRefusesADuplicate)
     EXPECT_EQ(t->IndexDefs().IndexOf("ACTIF_U"), -1);
 }
 
+// A unique index refuses a new record's key wherever it falls in the index's order: on its last
+// key (the order's end, also for a descending or case-blind index), on its first, and takes a key
+// beyond either end.
+struct UniqueKeyCase {
+    const char* Name;
+    TIndexOptions Options;
+    const char* Code;
+    bool Refused;
+};
+KWE_CAS_NOMME(UniqueKeyCase, Name)
+
+class MemTableUniqueKeyAtEnds : public ::testing::TestWithParam<UniqueKeyCase> {};
+
+TEST_P(MemTableUniqueKeyAtEnds, RefusesOnlyAKeyHeld)
+{
+    const UniqueKeyCase& c = GetParam();
+    auto t = CreerSalaries();
+    t->AddIndex("U_CODE", "SAL_CODE", c.Options);
+    t->Append();
+    t->FieldByName("SAL_CODE")->SetAsString(QString::fromUtf8(c.Code));
+    if (c.Refused) {
+        EXPECT_THROW(t->Post(), EKWEMemTableDupKey);
+        t->Cancel();
+        EXPECT_EQ(t->RecordCount(), 5);
+    } else {
+        t->Post();
+        EXPECT_EQ(t->RecordCount(), 6);
+    }
+}
+
+const UniqueKeyCase KUniqueKeyCases[] = {
+    {"AscendingLastKey", ixUnique, "S005", true},
+    {"AscendingFirstKey", ixUnique, "S001", true},
+    {"AscendingBeyondTheLast", ixUnique, "S009", false},
+    {"AscendingBeforeTheFirst", ixUnique, "S000", false},
+    {"DescendingLastKey", TIndexOptions(ixUnique | ixDescending), "S001", true},
+    {"DescendingFirstKey", TIndexOptions(ixUnique | ixDescending), "S005", true},
+    {"DescendingBeyondTheLast", TIndexOptions(ixUnique | ixDescending), "S000", false},
+    {"CaseBlindLastKeyInSmallLetters", TIndexOptions(ixUnique | ixCaseInsensitive), "s005", true},
+    {"CaseBlindBeyondTheLast", TIndexOptions(ixUnique | ixCaseInsensitive), "s006", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MemTableUniqueKeyAtEnds, ::testing::ValuesIn(KUniqueKeyCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(MemTableIndex, FindKeyAndFindNearestOnSeveralFields)
 {
     auto t = CreerSalaries();

@@ -43,11 +43,12 @@ QByteArray StructureStockage(const char* Table)
 }
 
 // A source whose columns a batch copy takes typed: texts (the longest longer than the
-// destination's), a long, a double, an amount, a text over an amount, a Boolean.
+// destination's), a long, a double, an amount, a text over an amount, a Boolean, a date, a memo.
 QByteArray StructurePlate()
 {
     return "PLATE;ID;INTEGER;4;N;O;\r\nPLATE;T;VARCHAR;50;O;N;\r\nPLATE;N;INTEGER;4;O;N;\r\nPLATE;F;FLOAT;8;O;N;\r\n"
-           "PLATE;C;DECIMAL;8;O;N;\r\nPLATE;CT;VARCHAR;20;O;N;\r\nPLATE;B;BOOLEAN;1;O;N;\r\n";
+           "PLATE;C;DECIMAL;8;O;N;\r\nPLATE;CT;VARCHAR;20;O;N;\r\nPLATE;B;BOOLEAN;1;O;N;\r\nPLATE;D;DATETIME;8;O;N;\r\n"
+           "PLATE;M;MEMO;0;O;N;\r\n";
 }
 
 class StockageLignes : public ::testing::TestWithParam<TMoteurStockage> {
@@ -66,7 +67,7 @@ protected:
             KWE_EXIGER_MARIADB(serveur);
             Schema.emplace(serveur, QStringLiteral("kwe_stockage_lignes_%1").arg(QCoreApplication::applicationPid()));
             Schema->Brut(QStringLiteral("CREATE TABLE PLATE (ID INT NOT NULL PRIMARY KEY, T VARCHAR(50), N INT, F DOUBLE, "
-                                        "C DECIMAL(19,4), CT DECIMAL(19,4), B TINYINT(1))"));
+                                        "C DECIMAL(19,4), CT DECIMAL(19,4), B TINYINT(1), D DATETIME, M TEXT)"));
             for (const char* t : {"VALEUR", "SOURCE", "COPIE"})
                 Schema->Brut(QStringLiteral("CREATE TABLE %1 (ID INT NOT NULL PRIMARY KEY, T VARCHAR(20), N INT, F DOUBLE, "
                                             "C DECIMAL(19,4), B TINYINT(1), D DATETIME, M TEXT, CT DECIMAL(19,4), "
@@ -86,7 +87,7 @@ protected:
         Base = KWEBdd::CreerConnexion(Fichier, QStringLiteral("DB_STOCK"), true, QString(), Dossier.path(), structure,
                                       QString());
         reglestest::Executer(*Base, QStringLiteral("CREATE TABLE PLATE (ID LONG, T TEXT(50), N LONG, F DOUBLE, C CURRENCY, "
-                                                   "CT CURRENCY, B YESNO, CONSTRAINT PrimaryKey PRIMARY KEY (ID))"));
+                                                   "CT CURRENCY, B YESNO, D DATETIME, M MEMO, CONSTRAINT PrimaryKey PRIMARY KEY (ID))"));
         for (const char* t : {"VALEUR", "SOURCE", "COPIE"})
             reglestest::Executer(*Base, QStringLiteral("CREATE TABLE %1 (ID LONG, T TEXT(20), N LONG, F DOUBLE, C CURRENCY, "
                                                        "B YESNO, D DATETIME, M MEMO, CT CURRENCY, BT YESNO, DT DATETIME, "
@@ -614,19 +615,25 @@ TEST_P(StockageLignes, CopieParLotDirecteCommeParPosts)
         std::optional<double> Reel;
         std::optional<Currency> Montant;
         const char* TexteMontant;
+        std::optional<TDateTime> Date;
+        const char* Memo;
     };
     const TLignePlate lignes[] = {
-        {"valeurs ordinaires", "x", 42, 1.25, Currency::FromRaw(1003333), "100,3333"},
-        {"valeurs nulles", nullptr, std::nullopt, std::nullopt, std::nullopt, nullptr},
-        {"texte null", "null", 0, 0.0, Currency(), "0"},
-        {"texte NULL suivi d'espaces", "NULL  ", -1, -0.5, Currency::FromRaw(-1), "-0,0001"},
-        {"un seul espace", " ", 2147483647, 0.1 + 0.2, Currency::FromRaw(99999999999999), "1"},
-        {"espaces finaux", "abc   ", -2147483647 - 1, -0.0, Currency::FromRaw(-99999999999999), nullptr},
+        {"valeurs ordinaires", "x", 42, 1.25, Currency::FromRaw(1003333), "100,3333", EncodeDate(2024, 3, 5), "note"},
+        {"valeurs nulles", nullptr, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, nullptr},
+        {"texte null", "null", 0, 0.0, Currency(), "0", TDateTime(0), "null"},
+        {"texte NULL suivi d'espaces", "NULL  ", -1, -0.5, Currency::FromRaw(-1), "-0,0001",
+         TDateTime(0) + EncodeTime(12, 30, 15, 0), "NULL  "},
+        {"un seul espace", " ", 2147483647, 0.1 + 0.2, Currency::FromRaw(99999999999999), "1", EncodeDate(9999, 12, 31),
+         " "},
+        {"espaces finaux", "abc   ", -2147483647 - 1, -0.0, Currency::FromRaw(-99999999999999), nullptr,
+         EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0), "abc   "},
         {"texte plus long que la destination", "abcdefghijklmnopqrstuvwxyz0123456789", 7, 1234567890123445.0,
-         Currency::FromRaw(5), "7"},
-        {"texte vide", "", 8, 1e300 / 7, Currency::FromRaw(-50000), "12,5"},
+         Currency::FromRaw(5), "7", EncodeDate(1850, 6, 1), "abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"texte vide", "", 8, 1e300 / 7, Currency::FromRaw(-50000), "12,5",
+         EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 999), ""},
         {"accents et apostrophes", "\u00e9t\u00e9 l'a \"dit\"", 9, std::numeric_limits<double>::min() * 1.37,
-         Currency::FromRaw(1), "3"},
+         Currency::FromRaw(1), "3", EncodeDate(1899, 12, 31), "\u00e9t\u00e9 l'a \"dit\"\r\nsur deux lignes"},
     };
     auto source = Table(QStringLiteral("PLATE"));
     int id = 0;
@@ -641,6 +648,9 @@ TEST_P(StockageLignes, CopieParLotDirecteCommeParPosts)
         };
         texte("T", l.Texte);
         texte("CT", l.TexteMontant);
+        texte("M", l.Memo);
+        if (l.Date)
+            source->FieldByName(QStringLiteral("D"))->SetAsDateTime(*l.Date);
         if (l.Entier)
             source->FieldByName(QStringLiteral("N"))->SetAsLargeInt(*l.Entier);
         if (l.Reel)
@@ -743,6 +753,94 @@ TEST_P(StockageLignes, LectureSansEcouteCommeAvecUneSourceQuiEcoute)
                 EXPECT_TRUE(seule[r][c] == ecoutee[r][c]) << genre << " " << r << " " << c;
             }
         }
+    }
+}
+
+// The amounts on the edges of their range (the largest being also the raw value of the empty
+// amount) go over a batch copy, straight or by posts, as a post of each of them goes: stored
+// the same way, or refused with the same error.
+TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
+{
+    struct TMontantExtreme {
+        const char* Nom;
+        Currency Montant;
+    };
+    const TMontantExtreme montants[] = {
+        {"plus grand montant", Currency::FromRaw(std::numeric_limits<int64_t>::max())},
+        {"juste sous le plus grand", Currency::FromRaw(std::numeric_limits<int64_t>::max() - 1)},
+        {"plus petit montant", Currency::FromRaw(std::numeric_limits<int64_t>::min() + 1)},
+        {"montant ordinaire", Currency::FromRaw(1003333)},
+    };
+    const auto remplirLigne = [](TKWEDataSet& D, int Id, Currency Montant) {
+        D.FieldByName(QStringLiteral("ID"))->SetAsInteger(Id);
+        D.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("x"));
+        D.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
+        D.FieldByName(QStringLiteral("C"))->SetAsCurrency(Montant);
+        // An empty memo: its statement reads the field of the row written.
+        D.FieldByName(QStringLiteral("M"))->SetAsString(QString());
+    };
+    // Each amount posted into VALEUR, and put into the source of the copies.
+    QStringList erreursDesPosts;
+    {
+        auto postes = Table(QStringLiteral("VALEUR"));
+        auto source = Table(QStringLiteral("PLATE"));
+        int id = 0;
+        for (const TMontantExtreme& m : montants) {
+            ++id;
+            for (TKWETable* t : {postes.get(), source.get()}) {
+                t->Append();
+                remplirLigne(*t, id, m.Montant);
+                QString erreur;
+                try {
+                    t->Post();
+                } catch (const std::exception& e) {
+                    erreur = QString::fromUtf8(e.what());
+                    t->Cancel();
+                }
+                if (t == postes.get())
+                    erreursDesPosts << erreur;
+                else
+                    ASSERT_TRUE(erreur.isEmpty()) << m.Nom << " : " << erreur.toStdString();
+            }
+        }
+        source->SetIndexName(QStringLiteral("PrimaryKey"));
+        // Into COPIE straight, into SOURCE by posts (a handler watches them).
+        for (const bool directe : {true, false}) {
+            auto cible = Table(directe ? QStringLiteral("COPIE") : QStringLiteral("SOURCE"));
+            if (!directe)
+                cible->BeforePost = [](TDataSet&) {};
+            id = 0;
+            for (const TMontantExtreme& m : montants) {
+                ++id;
+                ASSERT_TRUE(source->FindKey({Variant(id)}));
+                // One row at a time, so that a refused row is known by its error.
+                TKWEBatchMove copie;
+                copie.SetSource(source.get());
+                copie.SetDestination(cible.get());
+                source->SetRange({Variant(id)}, {Variant(id)});
+                QString erreur;
+                try {
+                    copie.Execute();
+                } catch (const std::exception& e) {
+                    erreur = QString::fromUtf8(e.what());
+                }
+                source->CancelRange();
+                erreur += copie.Erreurs.Text().trimmed();
+                EXPECT_EQ(erreur, erreursDesPosts[id - 1]) << m.Nom << (directe ? " (copie directe)" : " (copie par posts)");
+            }
+        }
+    }
+    const std::map<int, QString> postees = LignesStockees(QStringLiteral("VALEUR"));
+    const std::map<int, QString> directes = LignesStockees(QStringLiteral("COPIE"));
+    const std::map<int, QString> parPosts = LignesStockees(QStringLiteral("SOURCE"));
+    int id = 0;
+    for (const TMontantExtreme& m : montants) {
+        ++id;
+        ASSERT_EQ(postees.count(id), erreursDesPosts[id - 1].isEmpty() ? 1u : 0u) << m.Nom;
+        if (!postees.count(id))
+            continue;
+        EXPECT_EQ(directes.at(id), postees.at(id)) << m.Nom << " (copie directe)";
+        EXPECT_EQ(parPosts.at(id), postees.at(id)) << m.Nom << " (copie par posts)";
     }
 }
 
