@@ -1405,13 +1405,17 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<Variant> valeurs(size_t(cles.size()) * size_t(NbEnregLecture));
+    std::vector<bool> booleens;   // for each key field: a Boolean
+    for (const QString& c : cles) {
+        const TField* f = KWEDataSet.FindField(c.trimmed());
+        booleens.push_back(f && f->DataType() == ftBoolean);
+    }
     for (int n = 0; n < ValeurClesPrimaires.Count() && n < NbEnregLecture; ++n) {
         const QStringList v = ValeurClesPrimaires[n].split(QStringLiteral("£¤"));
         for (int k = 0; k < cles.size(); ++k) {
-            TField* f = KWEDataSet.FindField(cles[k].trimmed());
             const QString x = v.value(k);
             valeurs[size_t(n) * size_t(cles.size()) + size_t(k)] =
-                f && f->DataType() == ftBoolean ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
+                booleens[size_t(k)] ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
         }
     }
     // The rows given one at a time go through the reference left open, with its fields.
