@@ -2,7 +2,7 @@
 // by row and field by field, the stored values and the types that an open in full gives: nulls,
 // texts with trailing blanks or a single blank, memos, integers on their limits, amounts, dates
 // on their limits and Booleans, on a one-column key and on a two-column key, on each engine;
-// on Jet also on a key of a date and a number.
+// on Jet and SQLite also on a key of a date and a number.
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
@@ -195,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Arriere, "MOUVEMENT", "SQLite_Arriere"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "SQLite_ApresFindKey"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Avant, "ECRITURE", "SQLite_CleDeDeuxColonnes"},
+        CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Arriere, "PERIODE", "SQLite_CleAvecDate"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Avant, "MOUVEMENT", "MariaDB_Avant"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Arriere, "MOUVEMENT", "MariaDB_Arriere"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "MariaDB_ApresFindKey"},
