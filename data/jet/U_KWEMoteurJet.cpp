@@ -899,15 +899,19 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         return;
     }
     QVariantList parametres;
+    std::vector<bool> booleens;   // for each key field: a Boolean
+    for (const QString& c : ref->Cles) {
+        const TField* f = KWEDataSet.FindField(c);
+        booleens.push_back(f && f->DataType() == ftBoolean);
+    }
     for (int n = 0; n < NbEnregLecture; ++n) {
         const QStringList valeurs =
             n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
         for (int k = 0; k < ref->Cles.size(); ++k) {
             QVariant v;
             if (n < ValeurClesPrimaires.Count()) {
-                TField* f = KWEDataSet.FindField(ref->Cles[k]);
                 const QString x = valeurs.value(k);
-                v = f && f->DataType() == ftBoolean ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
+                v = booleens[size_t(k)] ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
                                                     : QVariant(x);
             }
             parametres << v;   // in the order of the statement's parameters
@@ -931,8 +935,15 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         TJetBase& base = Base();
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
-        TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, !Ligne && ref->FieldCount() == 0,
-                                  ref->Requete, Ligne ? &ligne : nullptr);
+        if (Ligne) {
+            // Each row read on the prepared statement goes into the open reference's fields.
+            TJetLecture lecture(*ref->Commande, parametres);
+            AjouterLignesJet(
+                *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
+                [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); }, &ligne);
+        } else
+            TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0,
+                                      ref->Requete);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         if (duLecteur)

@@ -46,15 +46,6 @@ QString TexteCle(const TField* F, const TFieldValue& V)
     return QString();
 }
 
-QString TexteCleChamp(TField* F)
-{
-    if (F->IsNull())
-        return QString();
-    if (F->DataType() == ftBoolean)
-        return F->AsBoolean() ? QStringLiteral("Vrai") : QStringLiteral("Faux");
-    return TrimRight(F->AsString());
-}
-
 // The completion's column types whose stored value reads back unchanged through the field's
 // value and its conversion: a value of the same column type is then taken over as it is.
 bool TypeReprisTelQuel(TFieldType Type)
@@ -766,7 +757,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const auto completer = [&] {
         cle.clear();
         for (TField* f : champsCleRef)
-            cle += TexteCleChamp(f) + KSepCle;
+            cle += TexteCle(f, f->GetData()) + KSepCle;
         auto it = liste.find(cle);
         if (it == liste.end())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));

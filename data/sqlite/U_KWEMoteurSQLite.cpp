@@ -1405,13 +1405,28 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<Variant> valeurs(size_t(cles.size()) * size_t(NbEnregLecture));
+    std::vector<TField*> champs;   // the key fields
+    for (const QString& c : cles)
+        champs.push_back(KWEDataSet.FindField(c.trimmed()));
     for (int n = 0; n < ValeurClesPrimaires.Count() && n < NbEnregLecture; ++n) {
         const QStringList v = ValeurClesPrimaires[n].split(QStringLiteral("£¤"));
         for (int k = 0; k < cles.size(); ++k) {
-            TField* f = KWEDataSet.FindField(cles[k].trimmed());
             const QString x = v.value(k);
-            valeurs[size_t(n) * size_t(cles.size()) + size_t(k)] =
-                f && f->DataType() == ftBoolean ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
+            TField* f = champs[size_t(k)];
+            Variant& valeur = valeurs[size_t(n) * size_t(cles.size()) + size_t(k)];
+            valeur = f && f->DataType() == ftBoolean ? Variant(x.toUpper() == QLatin1String("VRAI") ? 1 : 0) : Variant(x);
+            // A date's key text is its value as a number: bound as the column stores the date.
+            if (f && (f->DataType() == ftDate || f->DataType() == ftDateTime)) {
+                bool nombre = false;
+                const double d = x.toDouble(&nombre);
+                TValeurInseree liee;
+                if (nombre && LitteralEnValeurLiee(ValeurChampVariant(*f, Variant::FromDate(TDateTime(d)), true), liee)) {
+                    if (liee.Genre == TValeurInseree::vlTexte)
+                        valeur = Variant(liee.Texte);
+                    else if (liee.Genre == TValeurInseree::vlEntier)
+                        valeur = Variant(liee.Entier);
+                }
+            }
         }
     }
     // The rows given one at a time go through the reference left open, with its fields.

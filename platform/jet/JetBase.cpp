@@ -452,9 +452,34 @@ TJetLecture::TJetLecture(TJetBase& Base, const QString& Requete, const TJetParam
     FNbColonnes = int(FEntete.Colonnes.size());
 }
 
+TJetLecture::TJetLecture(TJetCommande& Commande, const QVariantList& Valeurs)
+    : FGarde(Commande.FBase->FVerrou), FBase(*Commande.FBase), FRequete(Commande.FTexte), FSt(Commande.FSt),
+      FDeLaCommande(true)
+{
+    try {
+        Commande.LierDansLOrdre(Valeurs, FTextesLies);
+        // Described once for the command (again if the statement's columns have changed).
+        if (!Commande.FEntete || Commande.FEntete->Colonnes.size() != sqlite3_column_count(FSt)) {
+            Commande.FEntete.emplace();
+            TJetBase::DecrireColonnes(FBase.FBase, FSt, *Commande.FEntete);
+        }
+        FEntete = *Commande.FEntete;
+    } catch (...) {
+        sqlite3_reset(FSt);
+        sqlite3_clear_bindings(FSt);
+        throw;
+    }
+    FNbColonnes = int(FEntete.Colonnes.size());
+}
+
 TJetLecture::~TJetLecture()
 {
-    sqlite3_finalize(FSt);
+    if (!FDeLaCommande) {
+        sqlite3_finalize(FSt);
+        return;
+    }
+    sqlite3_reset(FSt);
+    sqlite3_clear_bindings(FSt);
 }
 
 bool TJetLecture::Suivante()

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -110,6 +111,8 @@ private:
     std::recursive_mutex FVerrou;
 };
 
+class TJetCommande;
+
 // A Jet SELECT read one row at a time, for loaders that store each row as it comes: no row is
 // kept, and each value is read in its storage class (Valeur gives the value that Lire keeps).
 // The base's lock is held while the reading lives. EDatabaseError as Lire raises it.
@@ -118,6 +121,10 @@ public:
     enum TGenre { jgNul, jgEntier, jgReel, jgTexte, jgOctets };
 
     TJetLecture(TJetBase& Base, const QString& Requete, const TJetParametres& Parametres = {});
+    // The prepared SELECT of a command, run with its values given in the order of its parameters
+    // (TJetCommande::LireDansLOrdre read one row at a time); the command is ready to run again
+    // once the reading is gone.
+    TJetLecture(TJetCommande& Commande, const QVariantList& Valeurs);
     ~TJetLecture();
     TJetLecture(const TJetLecture&) = delete;
     TJetLecture& operator=(const TJetLecture&) = delete;
@@ -148,6 +155,9 @@ private:
     // The current row's values, taken once per row: no other user of the connection can step
     // the statement while the reading holds the base's lock.
     std::vector<sqlite3_value*> FValeurs;
+    // Reading a command's statement: reset and unbound at the end, not finalized.
+    bool FDeLaCommande = false;
+    std::vector<QByteArray> FTextesLies;   // texts bound, kept until the bindings are cleared
 };
 
 // ADO's prepared command: a statement prepared once on a base and run again with new values.
@@ -173,9 +183,12 @@ public:
     int NbExecutions() const;
 
 private:
+    friend class TJetLecture;
     void LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes);
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;
     QByteArray FTextesLies;   // the UTF-8 of the texts bound on the current run
+    // The columns of the statement, described at its first reading one row at a time.
+    std::optional<TJetResultat> FEntete;
 };

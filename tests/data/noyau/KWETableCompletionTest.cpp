@@ -1,7 +1,8 @@
 // A table opened in part and read to its end (forwards, backwards, from a key search) gives, row
 // by row and field by field, the stored values and the types that an open in full gives: nulls,
 // texts with trailing blanks or a single blank, memos, integers on their limits, amounts, dates
-// on their limits and Booleans, on a one-column key and on a two-column key, on each engine.
+// on their limits and Booleans, on a one-column key and on a two-column key, on each engine;
+// on Jet and SQLite also on a key of a date and a number.
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
@@ -35,6 +36,8 @@ kwebases::TDescriptionBase DescriptionCompletionComparee()
          {QStringLiteral("IdxCode=MVT_CODE")}},
         {QStringLiteral("ECRITURE"), QStringLiteral("read in part"), QStringLiteral("ECR_JNL;ECR_NUM"),
          QStringLiteral("ECR_JNL:T4 ECR_NUM:L ECR_LIB:T20 ECR_MONT:F")},
+        {QStringLiteral("PERIODE"), QStringLiteral("read in part"), QStringLiteral("PER_DEBUT;PER_NUM"),
+         QStringLiteral("PER_DEBUT:D PER_NUM:L PER_LIB:T20 PER_TAUX:F")},
     };
     const QString textes[] = {QStringLiteral("texte  "), QStringLiteral(" "), QString(), QStringLiteral("Libellé é")};
     const double montants[] = {0.1, -1234.56, 99999999999.99, 0.0, 0.0001, 922337203685477.0};
@@ -65,6 +68,16 @@ kwebases::TDescriptionBase DescriptionCompletionComparee()
             l.Valeurs.emplace_back(QStringLiteral("ECR_MONT"), n * 10.25 - 100);
             d.Lignes.push_back(l);
         }
+    // A key on a date (the first of each month) and a number.
+    for (int m = 0; m < 70; ++m) {
+        const QDate debut(2020 + m / 12, m % 12 + 1, 1);
+        kwebases::TLigneBase l{QStringLiteral("PERIODE"),
+                               {{QStringLiteral("PER_DEBUT"), debut}, {QStringLiteral("PER_NUM"), m % 3}}};
+        if (m % 4 != 0)
+            l.Valeurs.emplace_back(QStringLiteral("PER_LIB"), QStringLiteral("période %1").arg(m));
+        l.Valeurs.emplace_back(QStringLiteral("PER_TAUX"), m * 0.125);
+        d.Lignes.push_back(l);
+    }
     return d;
 }
 
@@ -177,10 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasCompletionComparee{TMoteurBase::Jet, TParcoursCompletion::Arriere, "MOUVEMENT", "Jet_Arriere"},
         CasCompletionComparee{TMoteurBase::Jet, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "Jet_ApresFindKey"},
         CasCompletionComparee{TMoteurBase::Jet, TParcoursCompletion::Avant, "ECRITURE", "Jet_CleDeDeuxColonnes"},
+        CasCompletionComparee{TMoteurBase::Jet, TParcoursCompletion::Arriere, "PERIODE", "Jet_CleAvecDate"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Avant, "MOUVEMENT", "SQLite_Avant"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Arriere, "MOUVEMENT", "SQLite_Arriere"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "SQLite_ApresFindKey"},
         CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Avant, "ECRITURE", "SQLite_CleDeDeuxColonnes"},
+        CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::Arriere, "PERIODE", "SQLite_CleAvecDate"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Avant, "MOUVEMENT", "MariaDB_Avant"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Arriere, "MOUVEMENT", "MariaDB_Arriere"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "MariaDB_ApresFindKey"},
