@@ -294,7 +294,11 @@ void TKWEMoteurMySQL::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet
                 if (type == ftBoolean)
                     litteral = x.toUpper() == QLatin1String("VRAI") ? QStringLiteral("1") : QStringLiteral("0");
                 else if (type == ftDate || type == ftDateTime) {
-                    const TDateTime d = x == QLatin1String("30/12/1899") ? TDateTime(0) : StrToDateTime(x);
+                    // The key text of a date is its number of days; a display text is still read.
+                    bool nombre = false;
+                    const double jours = x.toDouble(&nombre);
+                    const TDateTime d = nombre ? TDateTime(jours)
+                                               : x == QLatin1String("30/12/1899") ? TDateTime(0) : StrToDateTime(x);
                     int a = 0, m = 0, j = 0;
                     DecodeDate(d, a, m, j);
                     if (a == 1899 && m == 12 && j == 30)

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Avant, "MOUVEMENT", "MariaDB_Avant"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Arriere, "MOUVEMENT", "MariaDB_Arriere"},
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::ApresFindKey, "MOUVEMENT", "MariaDB_ApresFindKey"},
-        CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Avant, "ECRITURE", "MariaDB_CleDeDeuxColonnes"}),
+        CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Avant, "ECRITURE", "MariaDB_CleDeDeuxColonnes"},
+        CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Arriere, "PERIODE", "MariaDB_CleAvecDate"}),
     [](const ::testing::TestParamInfo<CasCompletionComparee>& i) { return i.param.Nom; });
 
 }   // namespace tablecompletioncomparee
