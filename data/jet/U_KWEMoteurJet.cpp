@@ -657,30 +657,34 @@ bool TKWEMoteurJet::EcrireParPlan(TPlanEcriture& Plan)
         }
         instruction = static_cast<TInstructionPlanJet*>(Plan.Instruction.get());
     }
-    ValeursJet(FValeursPlan);
     try {
-        instruction->Commande().ExecuterDansLOrdre(FValeursJet);
+        ExecuterValeurs(instruction->Commande(), FValeursPlan);
     } catch (const std::exception&) {
         return false;
     }
     return true;
 }
 
-void TKWEMoteurJet::ValeursJet(const std::vector<TValeurInseree>& Valeurs)
+void TKWEMoteurJet::ExecuterValeurs(TJetCommande& Commande, const std::vector<TValeurInseree>& Valeurs)
 {
-    // The previous row's values are given the new ones in place: a value of the same type keeps
-    // its storage.
-    FValeursJet.resize(qsizetype(Valeurs.size()));
-    for (size_t i = 0; i < Valeurs.size(); ++i) {
-        const TValeurInseree& v = Valeurs[i];
-        QVariant& jet = FValeursJet[qsizetype(i)];
-        switch (v.Genre) {
-        case TValeurInseree::vlNull: jet.clear(); break;
-        case TValeurInseree::vlEntier: jet.setValue(v.Entier); break;
-        case TValeurInseree::vlReel: jet.setValue(v.Reel); break;
-        case TValeurInseree::vlTexte: jet.setValue(v.Texte); break;
+    // Each value bound to the statement as it is held, in the order of the parameters.
+    const size_t n = std::min(Valeurs.size(), size_t(std::max(Commande.NbParametres(), 0)));
+    qsizetype place = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (Valeurs[i].Genre == TValeurInseree::vlTexte)
+            place += Valeurs[i].Texte.size();
+    Commande.ExecuterLie(place, [&] {
+        for (size_t i = 0; i < n; ++i) {
+            const TValeurInseree& v = Valeurs[i];
+            const int indice = int(i) + 1;
+            switch (v.Genre) {
+            case TValeurInseree::vlNull: Commande.LierNul(indice); break;
+            case TValeurInseree::vlEntier: Commande.LierEntier(indice, v.Entier); break;
+            case TValeurInseree::vlReel: Commande.LierReel(indice, v.Reel); break;
+            case TValeurInseree::vlTexte: Commande.LierTexte(indice, v.Texte); break;
+            }
         }
-    }
+    });
 }
 
 std::unique_ptr<TInstructionPlan> TKWEMoteurJet::PreparerLie(const QString& Texte, size_t, bool Adapter)
@@ -700,9 +704,8 @@ bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const
     auto* instruction = dynamic_cast<TInstructionPlanJet*>(&Instruction);
     if (!instruction || RequeteDejaAdaptee || instruction->Commande().Base() != &Base())
         return false;
-    ValeursJet(Valeurs);
     try {
-        instruction->Commande().ExecuterDansLOrdre(FValeursJet);
+        ExecuterValeurs(instruction->Commande(), Valeurs);
     } catch (const std::exception&) {
         return false;
     }

@@ -101,8 +101,8 @@ private:
                          const TStringList& ChampsClePrimaireModifies, const Variant& ValeurChamps);
     // Runs the plan's statement (prepared on first use) with FValeursPlan.
     bool EcrireParPlan(TPlanEcriture& Plan);
-    // Bound values as the base binds them, into FValeursJet.
-    void ValeursJet(const std::vector<TValeurInseree>& Valeurs);
+    // Runs the command with the values bound straight from their typed form.
+    static void ExecuterValeurs(TJetCommande& Commande, const std::vector<TValeurInseree>& Valeurs);
     // A statement with markers: the Jet base's prepared command of its adapted text.
     std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
     bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs, bool Adapter) override;
@@ -135,7 +135,6 @@ private:
     std::shared_ptr<TJetBase> FBase;
     std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
     std::vector<TValeurInseree> FValeursPlan;  // the values of the row being written
-    QVariantList FValeursJet;                   // the same, as the base binds them
     TStringList FListeTablesModifie;
     QString FRequete;   // the SELECT being filled
     // Jet types of the columns by upper-case table name, then upper-case column name.

@@ -681,41 +681,74 @@ int Terminer(sqlite3* base, sqlite3_stmt* st, const QString& texte)
 }
 }   // namespace
 
-void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes)
+void TJetCommande::PreparerTextes(qsizetype Place)
 {
-    const int n = int(std::min<qsizetype>(sqlite3_bind_parameter_count(FSt), Valeurs.size()));
     // The UTF-8 of the texts, end to end in the command's buffer, room made for all of them
     // (at most three bytes for each UTF-16 unit) before the first is written: bound without a
     // copy, the buffer stays as it is until the bindings are cleared.
+    if (FTextesLies.size() < Place * 3 + 1)
+        FTextesLies.resize(Place * 3 + 1);
+    FFinTextes = 0;
+}
+
+void TJetCommande::LierTexte(int Indice, const QString& Valeur)
+{
+    // A text of ASCII characters is its own UTF-8; any other goes through the encoder.
+    char* const tampon = FTextesLies.data();
+    const qsizetype debut = FFinTextes;
+    qsizetype fin = debut;
+    const QChar* c = Valeur.constData();
+    qsizetype k = 0;
+    for (; k < Valeur.size() && c[k].unicode() < 0x80; ++k)
+        tampon[fin++] = char(c[k].unicode());
+    if (k < Valeur.size()) {
+        const QByteArray u = Valeur.toUtf8();
+        std::memcpy(tampon + debut, u.constData(), size_t(u.size()));
+        fin = debut + u.size();
+    }
+    FFinTextes = fin;
+    if (sqlite3_bind_text(FSt, Indice, tampon + debut, int(fin - debut), SQLITE_STATIC) != SQLITE_OK)
+        ErreurSQLite(FBase->FBase, FTexte);
+}
+
+void TJetCommande::LierNul(int Indice)
+{
+    if (sqlite3_bind_null(FSt, Indice) != SQLITE_OK)
+        ErreurSQLite(FBase->FBase, FTexte);
+}
+
+void TJetCommande::LierEntier(int Indice, qint64 Valeur)
+{
+    if (sqlite3_bind_int64(FSt, Indice, Valeur) != SQLITE_OK)
+        ErreurSQLite(FBase->FBase, FTexte);
+}
+
+void TJetCommande::LierReel(int Indice, double Valeur)
+{
+    if (sqlite3_bind_double(FSt, Indice, Valeur) != SQLITE_OK)
+        ErreurSQLite(FBase->FBase, FTexte);
+}
+
+int TJetCommande::NbParametres() const
+{
+    return sqlite3_bind_parameter_count(FSt);
+}
+
+void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByteArray>& Textes)
+{
+    const int n = int(std::min<qsizetype>(sqlite3_bind_parameter_count(FSt), Valeurs.size()));
     const auto texteDe = [](const QVariant& v) -> const QString& { return *static_cast<const QString*>(v.constData()); };
-    qsizetype place = 1;
+    qsizetype place = 0;
     for (int i = 0; i < n; ++i)
         if (Valeurs[i].typeId() == QMetaType::QString)
-            place += texteDe(Valeurs[i]).size() * 3;
-    if (FTextesLies.size() < place)
-        FTextesLies.resize(place);
-    char* const tampon = FTextesLies.data();
-    qsizetype fin = 0;
+            place += texteDe(Valeurs[i]).size();
+    PreparerTextes(place);
     for (int i = 0; i < n; ++i) {
         const QVariant& v = Valeurs[i];
-        if (v.typeId() != QMetaType::QString || texteDe(v).isNull()) {
+        if (v.typeId() != QMetaType::QString || texteDe(v).isNull())
             Lier(FBase->FBase, FSt, i + 1, v, FTexte, &Textes);
-            continue;
-        }
-        // A text of ASCII characters is its own UTF-8; any other goes through the encoder.
-        const QString& texte = texteDe(v);
-        const qsizetype debut = fin;
-        const QChar* c = texte.constData();
-        qsizetype k = 0;
-        for (; k < texte.size() && c[k].unicode() < 0x80; ++k)
-            tampon[fin++] = char(c[k].unicode());
-        if (k < texte.size()) {
-            const QByteArray u = texte.toUtf8();
-            std::memcpy(tampon + debut, u.constData(), size_t(u.size()));
-            fin = debut + u.size();
-        }
-        if (sqlite3_bind_text(FSt, i + 1, tampon + debut, int(fin - debut), SQLITE_STATIC) != SQLITE_OK)
-            ErreurSQLite(FBase->FBase, FTexte);
+        else
+            LierTexte(i + 1, texteDe(v));
     }
 }
 
@@ -739,6 +772,15 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
         }
     }
     return Terminer(base, FSt, FTexte);
+}
+
+int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>& Lier)
+{
+    std::lock_guard garde(FBase->FVerrou);
+    TRemise remise{FSt};
+    PreparerTextes(PlaceTextes);
+    Lier();
+    return Terminer(FBase->FBase, FSt, FTexte);
 }
 
 int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -179,6 +180,18 @@ public:
     int ExecuterDansLOrdre(const QVariantList& Valeurs);
     // Runs a prepared SELECT with its values given in that order; its columns and rows.
     TJetResultat LireDansLOrdre(const QVariantList& Valeurs);
+    // Runs the action statement with its values bound by Lier, which gives each parameter (from
+    // 1, in the order of their first appearance, at most NbParametres) its value with LierNul,
+    // LierEntier, LierReel and LierTexte, bound as they are, and calls them only there.
+    // PlaceTextes: at least the total length of the texts it binds. The rows the statement
+    // changed; EDatabaseError as ExecuterDansLOrdre.
+    int ExecuterLie(qsizetype PlaceTextes, const std::function<void()>& Lier);
+    int NbParametres() const;
+    void LierNul(int Indice);
+    void LierEntier(int Indice, qint64 Valeur);
+    void LierReel(int Indice, double Valeur);
+    // As a QString value of ExecuterDansLOrdre binds it: a null text is an empty text.
+    void LierTexte(int Indice, const QString& Valeur);
     // How many times the prepared statement has run.
     int NbExecutions() const;
 
@@ -189,6 +202,9 @@ private:
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;
     QByteArray FTextesLies;   // the UTF-8 of the texts bound on the current run
+    qsizetype FFinTextes = 0;  // where the next text bound goes in FTextesLies
+    // Makes room in FTextesLies for texts of Place UTF-16 units in all, before the first is bound.
+    void PreparerTextes(qsizetype Place);
     // The columns of the statement, described at its first reading one row at a time.
     std::optional<TJetResultat> FEntete;
 };

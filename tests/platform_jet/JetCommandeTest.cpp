@@ -1,6 +1,7 @@
-// A prepared command run with its values in order stores each text as a statement run with
-// named values stores it (storage class and bytes), also when a run's texts are longer or
-// shorter than the previous run's, and whatever characters they hold.
+// A prepared command run with its values in order, or with them bound one by one in their typed
+// form, stores each text as a statement run with named values stores it (storage class and
+// bytes), also when a run's texts are longer or shorter than the previous run's, and whatever
+// characters they hold.
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -62,10 +63,28 @@ TEST_P(JetCommandeTextes, StockeCommeLesValeursNommees)
     {
         auto base = TJetBase::Ouvrir(FChemin);
         TJetCommande commande(base, insertion);
+        // The same values bound one by one in their typed form.
+        const auto lierTypes = [&commande](const QVariantList& Valeurs) {
+            qsizetype place = 0;
+            for (const QVariant& v : Valeurs)
+                place += v.typeId() == QMetaType::QString ? v.toString().size() : 0;
+            return commande.ExecuterLie(place, [&] {
+                for (int i = 0; i < int(Valeurs.size()); ++i) {
+                    const QVariant& v = Valeurs[i];
+                    if (v.typeId() == QMetaType::QString)
+                        commande.LierTexte(i + 1, v.toString());
+                    else if (v.typeId() == QMetaType::LongLong)
+                        commande.LierEntier(i + 1, v.toLongLong());
+                    else
+                        commande.LierNul(i + 1);
+                }
+            });
+        };
         int id = 0;
         for (const QVariantList* valeurs : {&longs, &valeursCas, &courts, &valeursCas}) {
             ++id;
             EXPECT_EQ(commande.ExecuterDansLOrdre(QVariantList{QVariant(qint64(id))} + *valeurs), 1);
+            EXPECT_EQ(lierTypes(QVariantList{QVariant(qint64(200 + id))} + *valeurs), 1);
             EXPECT_EQ(base->Executer(insertion, {{QStringLiteral("I"), QVariant(qint64(100 + id))},
                                                  {QStringLiteral("M"), (*valeurs)[0]},
                                                  {QStringLiteral("T"), (*valeurs)[1]},
@@ -74,9 +93,11 @@ TEST_P(JetCommandeTextes, StockeCommeLesValeursNommees)
         }
     }
     const std::map<int, QString> lignes = LignesStockees();
-    ASSERT_EQ(lignes.size(), 8u);
-    for (int id = 1; id <= 4; ++id)
+    ASSERT_EQ(lignes.size(), 12u);
+    for (int id = 1; id <= 4; ++id) {
         EXPECT_EQ(lignes.at(id), lignes.at(100 + id)) << "run " << id;
+        EXPECT_EQ(lignes.at(200 + id), lignes.at(100 + id)) << "typed run " << id;
+    }
     // The case's texts come back as they were given.
     auto base = TJetBase::Ouvrir(FChemin);
     const TJetResultat lu = base->Lire(QStringLiteral("SELECT LIG_MEMO, LIG_TEXTE FROM LIGNE WHERE LIG_ID = 4"));
