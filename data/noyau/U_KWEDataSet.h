@@ -149,12 +149,12 @@ protected:
     QString FChampsClePrimaire;
     QString FChampAutoInc;
     QElapsedTimer TempsTrace;
+    // The key field names of FChampsClePrimaire, split once for each text it takes.
+    const QStringList& NomsChampsCle();
 
 private:
     void ReplacerMemosParWideMemos();
     void Lier(TKWEDataBase* Base) const;
-    // The key field names of FChampsClePrimaire, split once for each text it takes.
-    const QStringList& NomsChampsCle();
     QString FClesDecoupees;
     QStringList FNomsChampsCle;
     QStringList FNomsTexteChampsModifies;

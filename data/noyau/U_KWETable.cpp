@@ -615,13 +615,11 @@ void TKWETable::DoAfterClose()
 
 // ---- Completion of rows read in part ----
 
-QString TKWETable::ObtenirCleEnreg(TBookmark Enreg) const
+QString TKWETable::ObtenirCleEnreg(TBookmark Enreg)
 {
     QString cle;
-    for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const TField* f = FieldByName(c.trimmed());
+    for (const TField* f : ChampsCle())
         cle += TexteCle(f, RecordValue(Enreg, f->FieldNo() - 1)) + KSepCle;
-    }
     return cle;
 }
 
@@ -632,9 +630,12 @@ TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
 
 const std::vector<const TField*>& TKWETable::ChampsCle()
 {
-    if (FChampsCle.empty())
-        for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            FChampsCle.push_back(FieldByName(c.trimmed()));
+    if (FChampsCle.empty() || FChampsCleDe != FChampsClePrimaire) {
+        FChampsCle.clear();
+        for (const QString& c : NomsChampsCle())
+            FChampsCle.push_back(FieldByName(c));
+        FChampsCleDe = FChampsClePrimaire;
+    }
     return FChampsCle;
 }
 
@@ -710,17 +711,10 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
     const int pas = Mode == gmPrior ? -1 : 1;
     int pos = ViewPositionOf(Enreg);
-    const std::vector<const TField*>& champsCle = ChampsCle();
-    const auto cleEnreg = [&](TBookmark b) {
-        QString cle;
-        for (const TField* f : champsCle)
-            cle += TexteCle(f, RecordValue(b, f->FieldNo() - 1)) + KSepCle;
-        return cle;
-    };
     std::map<QString, TBookmark> liste;
     TStringList cles;
     if (pos < 0) {
-        liste.emplace(cleEnreg(Enreg), Enreg);
+        liste.emplace(ObtenirCleEnreg(Enreg), Enreg);
         cles.Add(liste.begin()->first);
     } else {
         const int total = ViewCount();
@@ -728,7 +722,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             const TBookmark b = ViewRecordAt(pos);
             if (RecordTag(b) != 0)
                 continue;
-            QString cle = cleEnreg(b);
+            QString cle = ObtenirCleEnreg(b);
             if (auto [it, nouvelle] = liste.emplace(std::move(cle), b); nouvelle)
                 cles.Add(it->first);
         }
@@ -743,10 +737,9 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         if (!MappageActif)
             CalculerMappage();
     }
-    const QStringList nomsCles = FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     std::vector<TField*> champsCleRef;
-    for (const QString& c : nomsCles)
-        champsCleRef.push_back(ref.FieldByName(c.trimmed()));
+    for (const QString& c : NomsChampsCle())
+        champsCleRef.push_back(ref.FieldByName(c));
     std::vector<TField*> sources;
     for (const TColonneCompletee& c : FColonnesCompletees)
         sources.push_back(ref.Fields()[c.Reference]);

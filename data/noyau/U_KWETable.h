@@ -145,7 +145,7 @@ public:
     QStringList ListeChampsCharges;
     TDataSetState StatePrecedent = dsInactive;
     // The key text of a record: its primary-key values, each followed by "£¤".
-    QString ObtenirCleEnreg(TBookmark Enreg) const;
+    QString ObtenirCleEnreg(TBookmark Enreg);
     // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
     // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
     // base at its Post as usual, but the cursor does not follow each row and the data sources
@@ -224,8 +224,10 @@ private:
         TGenre Genre = gcConversion;
     };
     std::vector<TColonneCompletee> FColonnesCompletees;
-    // The primary-key fields, in the order of FChampsClePrimaire (found once per load).
+    // The primary-key fields, in the order of FChampsClePrimaire (found once per load, and again
+    // when the key's text changes).
     std::vector<const TField*> FChampsCle;
+    QString FChampsCleDe;
     const std::vector<const TField*>& ChampsCle();
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
