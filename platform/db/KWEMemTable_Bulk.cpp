@@ -251,8 +251,9 @@ bool TKeyTable::SortIntegerKeys(size_t i, std::vector<uint32_t>& order) const
         const uint64_t u = uint64_t(cases[k].Int) ^ (uint64_t(1) << 63);
         return desc ? ~u : u;
     };
-    if (!std::is_sorted(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); }))
-        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); });
+    const auto naturel = [this](uint32_t a, uint32_t b) { return NaturalLess(a, b); };
+    if (!std::is_sorted(order.begin(), order.end(), naturel))
+        std::sort(order.begin(), order.end(), naturel);
     const size_t n = order.size();
     bool trie = true;
     uint64_t bas = n ? cle(order[0]) : 0, haut = bas;
