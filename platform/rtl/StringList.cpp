@@ -3,13 +3,13 @@
 // first equal item when duplicates are accepted). Objects held with OwnsObjects are destroyed
 // once the item is out of the list, so that their destructor sees a consistent list.
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/FichierSur.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -559,13 +559,13 @@ void TStringList::LoadFromFile(const QString& fileName)
         SetText(AnsiToString(bytes));
 }
 
-// Written beside the target and renamed over it, so that a failed write keeps the old file.
+// Written beside the target and renamed over it, so that a failed write keeps the old file; a
+// link at the name is refused, never written through.
 void TStringList::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = StringToAnsi(Text());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Impossible de créer le fichier %1").arg(fileName));
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(fileName, StringToAnsi(Text()), erreur))
+        throw EFCreateError(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(fileName, TFichierSur::Cause(erreur)));
 }
 
 QStringList TStringList::ToQStringList() const

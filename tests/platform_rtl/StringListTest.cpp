@@ -383,3 +383,26 @@ TEST(StringList, FilesAreAnsiWithCrLf)
 }
 
 }  // namespace
+
+#include "tests/fixtures/DisquePlein.h"
+
+namespace {
+
+TEST(TStringListFichier, SaveToFileSurUnDisquePleinLeveEtGardeLeFichier)
+{
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString f = disque.Fichier(QStringLiteral("liste.txt"));
+    kwetest::WriteFile(f, "ancien\r\n");
+    disque.Remplir();
+    const TStringList l = TStringList::FromQStringList({QStringLiteral("un"), QStringLiteral("deux")});
+    try {
+        l.SaveToFile(f);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("ancien\r\n"));
+}
+
+}   // namespace
