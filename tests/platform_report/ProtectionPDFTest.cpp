@@ -8,8 +8,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
+#include "tests/fixtures/LecturePDF.h"
 
 namespace {
 
@@ -33,13 +32,13 @@ TEST(ProtectionPDF, ChiffrementEtMotDePasseProprietaire)
         const char* nom;
         int niveauDemande;
         int revisionAttendue;            // 4: AES-128, 6: AES-256
-        QPDF::encryption_method_e methode;
+        kwetest::TChiffrementPDF methode;
         bool impression, copie;
     };
     const std::vector<Cas> cas = {
-        {"40 bits demandes: AES-128", 40, 4, QPDF::e_aes, true, true},
-        {"128 bits: AES-128", 128, 4, QPDF::e_aes, true, false},
-        {"256 bits: AES-256", 256, 6, QPDF::e_aesv3, false, true},
+        {"40 bits demandes: AES-128", 40, 4, kwetest::TChiffrementPDF::AES, true, true},
+        {"128 bits: AES-128", 128, 4, kwetest::TChiffrementPDF::AES, true, false},
+        {"256 bits: AES-256", 256, 6, kwetest::TChiffrementPDF::AES256, false, true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -52,21 +51,19 @@ TEST(ProtectionPDF, ChiffrementEtMotDePasseProprietaire)
         const QString fichier = QDir(kwetest::OutputDir()).filePath(QStringLiteral("protege.pdf"));
         ASSERT_TRUE(Pages().EnregistrerPDF(fichier, p));
 
-        QPDF sans;
-        sans.processFile(QFile::encodeName(fichier).constData());
-        int R = 0, P = 0, V = 0;
-        QPDF::encryption_method_e flux = QPDF::e_none, chaines = QPDF::e_none, fichiers = QPDF::e_none;
-        ASSERT_TRUE(sans.isEncrypted(R, P, V, flux, chaines, fichiers));
-        EXPECT_EQ(R, c.revisionAttendue);
-        EXPECT_EQ(flux, c.methode);
-        EXPECT_EQ(chaines, c.methode);
-        EXPECT_FALSE(sans.ownerPasswordMatched());
-        EXPECT_EQ(sans.allowPrintHighRes(), c.impression);
-        EXPECT_EQ(sans.allowExtractAll(), c.copie);
+        const kwetest::TLecturePDF sans = kwetest::LirePDF(fichier);
+        ASSERT_TRUE(sans.Ouvert) << sans.Erreur;
+        ASSERT_TRUE(sans.Chiffre);
+        EXPECT_EQ(sans.R, c.revisionAttendue);
+        EXPECT_EQ(sans.Flux, c.methode);
+        EXPECT_EQ(sans.Chaines, c.methode);
+        EXPECT_FALSE(sans.MotDePasseProprietaire);
+        EXPECT_EQ(sans.ImpressionHauteResolution, c.impression);
+        EXPECT_EQ(sans.ExtractionComplete, c.copie);
 
-        QPDF avec;
-        avec.processFile(QFile::encodeName(fichier).constData(), "ZXLM");
-        EXPECT_TRUE(avec.ownerPasswordMatched());
+        const kwetest::TLecturePDF avec = kwetest::LirePDF(fichier, "ZXLM");
+        ASSERT_TRUE(avec.Ouvert) << avec.Erreur;
+        EXPECT_TRUE(avec.MotDePasseProprietaire);
 
         if (c.copie) {
             EXPECT_TRUE(outilspdf::TextePage(fichier, 1).contains(QStringLiteral("Document protégé")));
@@ -85,9 +82,9 @@ TEST(ProtectionPDF, SansChiffrementEtPDFA)
         p.PDFA = c.pdfa;
         p.MotDePasseProprietaire = QStringLiteral("ZXLM");
         ASSERT_TRUE(Pages().EnregistrerPDF(fichier, p));
-        QPDF pdf;
-        pdf.processFile(QFile::encodeName(fichier).constData());
-        EXPECT_FALSE(pdf.isEncrypted());
+        const kwetest::TLecturePDF pdf = kwetest::LirePDF(fichier);
+        ASSERT_TRUE(pdf.Ouvert) << pdf.Erreur;
+        EXPECT_FALSE(pdf.Chiffre);
         EXPECT_EQ(kwetest::ReadFile(fichier).contains("pdfaid:part"), c.pdfa);
         EXPECT_TRUE(outilspdf::TextePage(fichier, 1).contains(QStringLiteral("deuxième ligne")));
     }

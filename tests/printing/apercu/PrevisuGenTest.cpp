@@ -9,6 +9,7 @@
 #include "printing/moteur/U_Impression.h"
 #include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/LecturePDF.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -35,9 +36,6 @@
 #include <gtest/gtest.h>
 #include <functional>
 
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace {
 
@@ -404,17 +402,10 @@ TEST_F(PrevisuGen, ExportPDFProtection)
         TFormPrevisuGen f;
         f.SetQuickRepActif(r.get());
         ASSERT_TRUE(f.ExportQuickRepFichierPDF(QString::fromUtf8(c.motDePasse), fichier, false, false, false)) << c.nom;
-        QPDF pdf;
-        bool ouvert = true;
-        try {
-            pdf.processFile(QFile::encodeName(fichier).constData());
-        } catch (const std::exception&) {
-            ouvert = false;
-        }
-        EXPECT_EQ(ouvert, c.ouvertSansMotDePasse) << c.nom;
-        QPDF relu;
-        relu.processFile(QFile::encodeName(fichier).constData(), c.motDePasse);
-        EXPECT_TRUE(relu.isEncrypted()) << c.nom;
+        EXPECT_EQ(kwetest::LirePDF(fichier).Ouvert, c.ouvertSansMotDePasse) << c.nom;
+        const kwetest::TLecturePDF relu = kwetest::LirePDF(fichier, c.motDePasse);
+        EXPECT_TRUE(relu.Ouvert) << c.nom << relu.Erreur;
+        EXPECT_TRUE(relu.Chiffre) << c.nom;
     }
     const QString simple = Chemin(QStringLiteral("simple.pdf"));
     ASSERT_TRUE(ExporterQuickRepPDF(*r, simple));

@@ -8,15 +8,13 @@
 #include "printing/moteur/U_Impression.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "tests/fixtures/LecturePDF.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace {
 
@@ -27,13 +25,12 @@ struct InfosPDF {
 
 InfosPDF LirePDF(const QString& fichier)
 {
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(fichier).constData());
+    const kwetest::TLecturePDF pdf = kwetest::LirePDF(fichier);
+    EXPECT_TRUE(pdf.Ouvert) << pdf.Erreur;
     InfosPDF r;
-    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    if (info.isDictionary() && info.getKey("/Producer").isString())
-        r.producteur = info.getKey("/Producer").getUTF8Value();
-    r.pages = int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    if (pdf.Info.count("/Producer"))
+        r.producteur = pdf.Info.at("/Producer");
+    r.pages = pdf.NombrePages;
     return r;
 }
 

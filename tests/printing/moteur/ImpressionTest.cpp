@@ -2,6 +2,7 @@
 // PDF printer's pages, bookmarks and protection, unique temporary names.
 #include "core/U_KWERegistre.h"
 #include "printing/moteur/U_Impression.h"
+#include "tests/fixtures/LecturePDF.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/printing/EnvironnementRestaure.h"
 
@@ -15,10 +16,6 @@
 #include <utility>
 #include <vector>
 
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace {
 
@@ -157,29 +154,21 @@ TEST_F(Impression, PdfPortraitPuisPaysageAvecSignetsEtProtection)
     EXPECT_TRUE(texte.contains(QStringLiteral("Première page"))) << texte.toStdString();
     EXPECT_TRUE(texte.contains(QStringLiteral("Seconde page, paysage")));
 
-    QPDF lu;
-    lu.processFile(QFile::encodeName(pdf.FileName).constData());
-    EXPECT_TRUE(lu.isEncrypted());
-    int R = 0, P = 0, V = 0;
-    QPDF::encryption_method_e flux{}, chaines{}, fichiers{};
-    ASSERT_TRUE(lu.isEncrypted(R, P, V, flux, chaines, fichiers));
-    EXPECT_EQ(flux, QPDF::e_aes);   // never RC4
-    EXPECT_EQ(R, 4);
-    EXPECT_FALSE(lu.ownerPasswordMatched());
-    QPDFOutlineDocumentHelper signets(lu);
-    auto racines = signets.getTopLevelOutlines();
-    ASSERT_EQ(racines.size(), 2u);
-    EXPECT_EQ(racines[0].getTitle(), std::string("Début"));
-    EXPECT_EQ(racines[1].getTitle(), std::string("Annexe"));
-    const auto pages = QPDFPageDocumentHelper(lu).getAllPages();
-    EXPECT_EQ(racines[1].getDestPage().getObjGen(), pages[1].getObjectHandle().getObjGen());
-    EXPECT_EQ(lu.getRoot().getKey("/PageMode").getName(), std::string("/UseOutlines"));
-    EXPECT_EQ(lu.getTrailer().getKey("/Info").getKey("/Producer").getUTF8Value(), std::string("KWE-GROUPE"));
+    const kwetest::TLecturePDF lu = kwetest::LirePDF(pdf.FileName);
+    ASSERT_TRUE(lu.Ouvert) << lu.Erreur;
+    ASSERT_TRUE(lu.Chiffre);
+    EXPECT_EQ(lu.Flux, kwetest::TChiffrementPDF::AES);   // never RC4
+    EXPECT_EQ(lu.R, 4);
+    EXPECT_FALSE(lu.MotDePasseProprietaire);
+    ASSERT_EQ(lu.Signets.size(), 2u);
+    EXPECT_EQ(lu.Signets[0], std::string("Début"));
+    EXPECT_EQ(lu.Signets[1], std::string("Annexe"));
+    EXPECT_EQ(lu.PagesSignets[1], 1);
+    EXPECT_EQ(lu.ModePage, std::string("/UseOutlines"));
+    EXPECT_EQ(lu.Info.count("/Producer") ? lu.Info.at("/Producer") : std::string(), std::string("KWE-GROUPE"));
 
     // The owner password of the framework opens the file with every right.
-    QPDF proprietaire;
-    proprietaire.processFile(QFile::encodeName(pdf.FileName).constData(), "ZXLM");
-    EXPECT_TRUE(proprietaire.ownerPasswordMatched());
+    EXPECT_TRUE(kwetest::LirePDF(pdf.FileName, "ZXLM").MotDePasseProprietaire);
 }
 
 TEST_F(Impression, MotDePasseUtilisateurExigeALOuverture)
@@ -191,11 +180,10 @@ TEST_F(Impression, MotDePasseUtilisateurExigeALOuverture)
     pdf.DebutPage();
     pdf.Canvas()->drawText(50, 50, QStringLiteral("confidentiel"));
     pdf.EndDoc();
-    QPDF sansMotDePasse;
-    EXPECT_ANY_THROW(sansMotDePasse.processFile(QFile::encodeName(pdf.FileName).constData()));
-    QPDF avec;
-    avec.processFile(QFile::encodeName(pdf.FileName).constData(), "secret");
-    EXPECT_TRUE(avec.userPasswordMatched());
+    EXPECT_FALSE(kwetest::LirePDF(pdf.FileName).Ouvert);
+    const kwetest::TLecturePDF avec = kwetest::LirePDF(pdf.FileName, "secret");
+    ASSERT_TRUE(avec.Ouvert) << avec.Erreur;
+    EXPECT_TRUE(avec.MotDePasseUtilisateur);
 }
 
 TEST_F(Impression, MotDePasseProprietaireVenantDuReglage)
@@ -232,15 +220,13 @@ TEST_F(Impression, MotDePasseProprietaireVenantDuReglage)
     pdf.FileName = Chemin(QStringLiteral("reglage.pdf"));
     pdf.DebutPage();
     pdf.EndDoc();
-    QPDF lu;
-    lu.processFile(QFile::encodeName(pdf.FileName).constData(), "Reglage");
-    EXPECT_TRUE(lu.ownerPasswordMatched());
+    const kwetest::TLecturePDF lu = kwetest::LirePDF(pdf.FileName, "Reglage");
+    ASSERT_TRUE(lu.Ouvert) << lu.Erreur;
+    EXPECT_TRUE(lu.MotDePasseProprietaire);
     // The 40-bit level of the start-up is never written with RC4.
-    int R = 0, P = 0, V = 0;
-    QPDF::encryption_method_e flux = QPDF::e_none, chaines = QPDF::e_none, fichiers = QPDF::e_none;
-    ASSERT_TRUE(lu.isEncrypted(R, P, V, flux, chaines, fichiers));
-    EXPECT_EQ(flux, QPDF::e_aes);
-    EXPECT_EQ(chaines, QPDF::e_aes);
+    ASSERT_TRUE(lu.Chiffre);
+    EXPECT_EQ(lu.Flux, kwetest::TChiffrementPDF::AES);
+    EXPECT_EQ(lu.Chaines, kwetest::TChiffrementPDF::AES);
 }
 
 TEST_F(Impression, NomsTemporairesUniquesDansLeDossierPrive)

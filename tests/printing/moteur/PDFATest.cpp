@@ -5,6 +5,7 @@
 #include "platform/report/Rapport.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/moteur/U_Impression.h"
+#include "tests/fixtures/LecturePDF.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QPainter>
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
 
 namespace {
 
@@ -25,21 +24,16 @@ struct InfosEtXmp {
 
 InfosEtXmp Lire(const QString& fichier)
 {
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(fichier).constData());
+    const kwetest::TLecturePDF pdf = kwetest::LirePDF(fichier);
+    EXPECT_TRUE(pdf.Ouvert) << pdf.Erreur;
     InfosEtXmp r;
-    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
-    auto chaine = [&](const char* cle) {
-        return info.isDictionary() && info.getKey(cle).isString() ? info.getKey(cle).getUTF8Value() : std::string();
-    };
+    auto chaine = [&](const char* cle) { return pdf.Info.count(cle) ? pdf.Info.at(cle) : std::string(); };
     r.producteurInfo = chaine("/Producer");
     r.createurInfo = chaine("/Creator");
     r.titreInfo = chaine("/Title");
-    QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
-    if (meta.isStream()) {
-        r.xmpFiltre = meta.getDict().hasKey("/Filter");
-        const auto donnees = meta.getStreamData(qpdf_dl_all);
-        r.xmp = QString::fromUtf8(reinterpret_cast<const char*>(donnees->getBuffer()), qsizetype(donnees->getSize()));
+    if (pdf.AMetadonnees) {
+        r.xmpFiltre = pdf.MetadonneesFiltrees;
+        r.xmp = QString::fromUtf8(pdf.Metadonnees);
     }
     return r;
 }
