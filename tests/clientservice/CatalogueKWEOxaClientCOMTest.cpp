@@ -91,44 +91,48 @@ struct TInvocationCatalogueNET {
     const char* Classe;
     TGenreMembreNET Genre;
     const char* Nom;
-    std::function<void(TAppelCatalogueNET&)> Appeler;
+    void (*Appeler)(TAppelCatalogueNET&);
+};
+
+// One row per member of the catalogue, in its order: a constant table of plain functions (one
+// small function per member, no wrapper object each), which keeps this file quick to compile.
+const TInvocationCatalogueNET TableInvocationsCatalogueKWEOxaClientCOM[] = {
+#define KWE_CONSTRUCTEUR(C, ...)                                                               \
+    {#C, TGenreMembreNET::Constructeur, "Create", [](TAppelCatalogueNET& a) {  \
+                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([](auto... v) { C::Create(v...); });              \
+                     }},
+#define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
+    {#C, TGenreMembreNET::Methode, #Nom, [](TAppelCatalogueNET& a) {           \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([&](auto... v) { (void)proxy->Nom(v...); });      \
+                     }},
+#define KWE_LECTURE(C, Nom, Distant, T)                                                        \
+    {#C, TGenreMembreNET::LecturePropriete, #Nom, [](TAppelCatalogueNET& a) {  \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<>([&]() { (void)proxy->Nom(); });                              \
+                     }},
+#define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
+    KWE_LECTURE(C, Nom, Distant, T)                                                            \
+    {#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
+                     }},
+#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
+    {#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
+                     }},
+#define KWE_EVENEMENT(C, Nom, Distant)                                                         \
+    {#C, TGenreMembreNET::Evenement, #Nom, [](TAppelCatalogueNET& a) {         \
+                         auto proxy = a.Recu<C>();                                             \
+                         a.Avec<>([&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); });   \
+                     }},
+#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
 };
 
 std::vector<TInvocationCatalogueNET> InvocationsCatalogueKWEOxaClientCOM()
 {
-    std::vector<TInvocationCatalogueNET> liste;
-#define KWE_CONSTRUCTEUR(C, ...)                                                               \
-    liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TAppelCatalogueNET& a) {  \
-                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([](auto... v) { C::Create(v...); });              \
-                     }});
-#define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
-    liste.push_back({#C, TGenreMembreNET::Methode, #Nom, [](TAppelCatalogueNET& a) {           \
-                         auto proxy = a.Recu<C>();                                             \
-                         a.Avec<KWE_NET_TYPES(__VA_ARGS__)>([&](auto... v) { (void)proxy->Nom(v...); });      \
-                     }});
-#define KWE_LECTURE(C, Nom, Distant, T)                                                        \
-    liste.push_back({#C, TGenreMembreNET::LecturePropriete, #Nom, [](TAppelCatalogueNET& a) {  \
-                         auto proxy = a.Recu<C>();                                             \
-                         a.Avec<>([&]() { (void)proxy->Nom(); });                              \
-                     }});
-#define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
-    KWE_LECTURE(C, Nom, Distant, T)                                                            \
-    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
-                         auto proxy = a.Recu<C>();                                             \
-                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
-                     }});
-#define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
-    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TAppelCatalogueNET& a) { \
-                         auto proxy = a.Recu<C>();                                             \
-                         a.Avec<T>([&](auto v) { proxy->Nom(v); });                            \
-                     }});
-#define KWE_EVENEMENT(C, Nom, Distant)                                                         \
-    liste.push_back({#C, TGenreMembreNET::Evenement, #Nom, [](TAppelCatalogueNET& a) {         \
-                         auto proxy = a.Recu<C>();                                             \
-                         a.Avec<>([&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); });   \
-                     }});
-#include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
-    return liste;
+    return {std::begin(TableInvocationsCatalogueKWEOxaClientCOM), std::end(TableInvocationsCatalogueKWEOxaClientCOM)};
 }
 
 QString OperationDuGenreNET(TGenreMembreNET Genre)

@@ -492,56 +492,58 @@ struct TInvocationSuppleantProxies {
     const char* Classe;
     TGenreMembreNET Genre;
     const char* Nom;
-    std::function<void(TParcoursSuppleantProxies&, TControleOxaClient&)> Appeler;
+    void (*Appeler)(TParcoursSuppleantProxies&, TControleOxaClient&);
 };
 
-std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
-{
-    std::vector<TInvocationSuppleantProxies> liste;
-    using TP = TParcoursSuppleantProxies;
-    using TC = TControleOxaClient;
+// One row per member of the catalogue, in its order: a constant table of plain functions (one
+// small function per member, no wrapper object each), which keeps this file quick to compile.
+const TInvocationSuppleantProxies TableInvocationsSuppleantProxies[] = {
 #define KWE_CONSTRUCTEUR(C, ...)                                                               \
-    liste.push_back({#C, TGenreMembreNET::Constructeur, "Create", [](TP& a, TC& c) {           \
+    {#C, TGenreMembreNET::Constructeur, "Create", [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {           \
                          a.Avec<KWE_NET_TYPES(__VA_ARGS__)>(c, [](auto... v) { C::Create(v...); }); \
-                     }});
+                     }},
 #define KWE_METHODE(C, Nom, Distant, R, ...)                                                   \
-    liste.push_back({#C, TGenreMembreNET::Methode, #Nom, [](TP& a, TC& c) {                    \
+    {#C, TGenreMembreNET::Methode, #Nom, [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {                    \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
                          if (proxy)                                                            \
                              a.Avec<KWE_NET_TYPES(__VA_ARGS__)>(c, [&](auto... v) { (void)proxy->Nom(v...); }); \
-                     }});
+                     }},
 #define KWE_LECTURE(C, Nom, Distant, T)                                                        \
-    liste.push_back({#C, TGenreMembreNET::LecturePropriete, #Nom, [](TP& a, TC& c) {           \
+    {#C, TGenreMembreNET::LecturePropriete, #Nom, [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {           \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
                          if (proxy)                                                            \
                              a.Avec<>(c, [&]() { (void)proxy->Nom(); });                       \
-                     }});
+                     }},
 #define KWE_LECTURE_ECRITURE(C, Nom, Distant, T)                                               \
     KWE_LECTURE(C, Nom, Distant, T)                                                            \
-    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
+    {#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {          \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
                          if (proxy)                                                            \
                              a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
-                     }});
+                     }},
 #define KWE_ECRITURE(C, Nom, Distant, T)                                                       \
-    liste.push_back({#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TP& a, TC& c) {          \
+    {#C, TGenreMembreNET::EcriturePropriete, #Nom, [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {          \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
                          if (proxy)                                                            \
                              a.Avec<T>(c, [&](auto v) { proxy->Nom(v); });                     \
-                     }});
+                     }},
 #define KWE_EVENEMENT(C, Nom, Distant)                                                         \
-    liste.push_back({#C, TGenreMembreNET::Evenement, #Nom, [](TP& a, TC& c) {                  \
+    {#C, TGenreMembreNET::Evenement, #Nom, [](TParcoursSuppleantProxies& a, TControleOxaClient& c) {                  \
                          auto proxy = a.Obtenir<C>();                                          \
                          a.Atteint = proxy != nullptr;                                         \
                          if (proxy)                                                            \
                              a.Avec<>(c, [&]() { proxy->Nom([](TEventParam&, TEventParam&) {}); }); \
-                     }});
+                     }},
 #include "clientservice/NET_KWEOxaClientCOM_Parcours.h"
-    return liste;
+};
+
+std::vector<TInvocationSuppleantProxies> InvocationsSuppleantProxies()
+{
+    return {std::begin(TableInvocationsSuppleantProxies), std::end(TableInvocationsSuppleantProxies)};
 }
 
 TEST_P(ProxiesSuppleantKWEOxa, ChaqueMembreDuCatalogueAppeleSurLeService)
