@@ -12,7 +12,7 @@ struct TKWEEnregVersionFichier {
     uint16_t NumConstr = 0;
 };
 
-enum TKWEFormatVersionFichier {
+enum TKWEFormatVersionFichier : int {
     kwefvfMajMin,
     kwefvfMajMinSsVer,
     kwefvfMajMinSsVerConstr,

@@ -18,7 +18,7 @@
 
 class QPainter;
 
-enum TAppStyle { tasTolvane, tasCompta, tasPaie };
+enum TAppStyle : int { tasTolvane, tasCompta, tasPaie };
 
 // The connected user shown in user menus and pictures.
 struct TKWEInfosUtilisateur {

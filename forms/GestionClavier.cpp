@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <QTreeView>
 
-TGestionClavier::TGestionClavier(TForm* AOwner) : QObject(AOwner), FOwner(AOwner)
+TGestionClavier::TGestionClavier(TForm* AOwner) : QObject(AOwner), FOwner(AOwner), FGardienOwner(AOwner)
 {
     if (!FOwner)
         return;
@@ -24,10 +24,12 @@ TGestionClavier::TGestionClavier(TForm* AOwner) : QObject(AOwner), FOwner(AOwner
 
 TGestionClavier::~TGestionClavier()
 {
-    // The window keeps its own handlers when the component goes before it.
-    if (FOwner) {
-        FOwner->OnKeyDown = AncGestKeyDown;
-        FOwner->OnKeyPress = AncGestKeyPress;
+    // The window keeps its own handlers when the component goes before it. When the component goes
+    // with its window (a child destroyed by the window's destruction), the window's own part is
+    // already destroyed and nothing is given back.
+    if (auto* owner = FGardienOwner ? dynamic_cast<TForm*>(FGardienOwner.data()) : nullptr) {
+        owner->OnKeyDown = AncGestKeyDown;
+        owner->OnKeyPress = AncGestKeyPress;
     }
 }
 

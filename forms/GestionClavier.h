@@ -36,6 +36,9 @@ private:
     void DeplacerNoeud(bool suivant, bool extremite);
 
     TForm* FOwner;
+    // The owner seen as a plain object, cleared once it is gone: the handlers are given back only
+    // to a window that still is one (not to one whose own part its destruction has already run).
+    QPointer<QObject> FGardienOwner;
     std::function<void(int& key, Qt::KeyboardModifiers shift)> AncGestKeyDown;
     std::function<void(QChar& key)> AncGestKeyPress;
 };

@@ -25,8 +25,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    QGroupBox* GroupBox1;
-    QPlainTextEdit* MemoLibPiedBul;
-    QPushButton* BitBtnOk;
-    QPushButton* BitBtnAnnuler;
+    // Null until the constructor makes them: the event filter sees events sent while it does.
+    QGroupBox* GroupBox1 = nullptr;
+    QPlainTextEdit* MemoLibPiedBul = nullptr;
+    QPushButton* BitBtnOk = nullptr;
+    QPushButton* BitBtnAnnuler = nullptr;
 };

@@ -398,7 +398,7 @@ std::vector<CasLigne> LignesEcritesSQLite()
                  [](TKWEQuery& q) {
                      Champ(q, "T", QStringLiteral("Éléonore ça"));
                      Champ(q, "G", QStringLiteral("x"));
-                     Champ(q, "M", QString::fromUtf8("d\xc3\xa9but \xf0\x9f\x98\x80 fin"));
+                     Champ(q, "M", QString::fromUtf8("d\xc3\xa9" "but \xf0\x9f\x98\x80 fin"));
                  }},
         CasLigne{"TexteNullEtTexteVide",
                  [](TKWEQuery& q) {
