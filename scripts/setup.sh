@@ -2,7 +2,7 @@
 # Installs only the packages that are absent, so a machine that has them all pays nothing.
 set -euo pipefail
 KWE_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache lld
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache lld
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgtest-dev
   libsqlite3-dev libmariadb-dev mariadb-server
   libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev libxlsxwriter-dev libqpdf-dev libpoppler-qt6-dev
@@ -30,3 +30,15 @@ export CCACHE_BASEDIR="$KWE_ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 KWE_JOBS=${KWE_JOBS:-$(nproc)}
+# The project's compiler: clang compiles it about twice as fast as g++ with the sanitizers of the
+# tests, and both commands build with the same one.
+KWE_COMPILATEUR=${KWE_COMPILATEUR:-clang++}
+# A build folder configured with another compiler is configured again from scratch: CMake would
+# otherwise empty its cache itself and drop the options given on the same command line.
+kwe_preparer_dossier() {
+  local build=$1 compilateur
+  compilateur=$(command -v "$KWE_COMPILATEUR")
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$compilateur\$" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+}
