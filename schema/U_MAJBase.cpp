@@ -17,6 +17,7 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "environments/U_DroitsFonction.h"
 #include "forms/F_AProposDetailsConnexions.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
@@ -24,6 +25,7 @@
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "schema/U_MAJBase_Outils.h"
@@ -32,7 +34,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 // ---- Unit routines ----
@@ -61,13 +62,16 @@ static QString CheminAvecExtensionMAJBase(const QString& Fichier, const QString&
     return info.dir().filePath(info.completeBaseName() + Extension);
 }
 
-// The user written in the ".UTL" file (its first line); the writer may be a moment late.
+// The user written in the ".UTL" file (its first line); the writer may be a moment late. A link
+// at its name is not followed.
 static QString LireUtilisateurMAJBase(const QString& Fichier)
 {
     for (int essai = 0; essai < 20; ++essai) {
-        QFile f(Fichier);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QString ligne = AnsiToString(f.readLine()).trimmed();
+        QByteArray octets;
+        int erreur = 0;
+        if (TFichierSur::Lire(Fichier, octets, erreur)) {
+            const qsizetype fin = octets.indexOf('\n');
+            const QString ligne = AnsiToString(fin < 0 ? octets : octets.left(fin)).trimmed();
             if (!ligne.isEmpty())
                 return ligne;
         }
@@ -212,9 +216,10 @@ bool TMiseAJourBase::VerifierVersionBaseAJour(const QString& PNomBase)
 
 void TMiseAJourBase::SignalerEchec(const QString& Texte)
 {
-    const QString ligne = Format(QStringLiteral("[section %d] %s"), {VerEnCoursLecture, Texte});
-    FLignesEnEchec << ligne;
-    KWELog::Signaler(ligne);
+    FLignesEnEchec << Format(QStringLiteral("[section %d] %s"), {VerEnCoursLecture, Texte});
+    // The section in a line of its own: the failure's text is logged as it stands.
+    KWELog::Signaler(Format(QStringLiteral("Mise à jour (%s), section %d :"), {FBase.toLower(), VerEnCoursLecture}));
+    KWELog::Signaler(Texte);
 }
 
 bool TMiseAJourBase::ControlerEtPrendreVerrou()
@@ -307,11 +312,12 @@ void TMiseAJourBase::Executer()
         QString utilisateur = CodeCollaborateurEnCours();
         if (utilisateur.isEmpty())
             utilisateur = KWESysteme::ObtenirNomOrdinateur();
-        QSaveFile f(liberation.Utl);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(StringToAnsi(utilisateur) + "\r\n");
-            f.commit();
-        }
+        // Only tells who holds the lock (the ".MAJ" is the lock): a failure is logged, the
+        // update goes on; a link at the name is never written through.
+        int erreur = 0;
+        if (!TFichierSur::Enregistrer(liberation.Utl, StringToAnsi(utilisateur) + "\r\n", erreur))
+            KWELog::Signaler(Format(QStringLiteral("Mise à jour (%s) : le fichier \"%s\" n'a pas pu être écrit. %s"),
+                                    {FBase.toLower(), liberation.Utl, TFichierSur::Cause(erreur)}));
     }
     Attente->SetTexte(Format(QStringLiteral("Mise à jour (%s)..."), {FBase.toLower()}));
     Attente->Executer();
@@ -344,7 +350,7 @@ void TMiseAJourBase::ConnexionDB()
         dossier = dos;
     }
     if (!LiaisonBaseMAJ())
-        throw EGestion(QStringLiteral("Aucune liaison des bases n'est déclarée pour la mise à jour."), true);
+        LeverLiaisonMAJManquante();
     LiaisonBaseMAJ()(base.get(), CheminBase(), cabinet, dossier);
     if (!base->Connected())
         base->Open();
@@ -704,6 +710,12 @@ void TMiseAJourBase::TraitementCmdExec(const QString& NomClasse)
             FDB.reset();
             KWELog::Signaler(e.Message());
             throw EErreurMajSecuCol10(e.Message(), true);
+        } catch (const EDeclarationMAJManquante&) {
+            // Not the step's failure: what it needs was never declared. The run stops here and
+            // this section runs again once the program declares it.
+            etape.reset();
+            FDB.reset();
+            throw;
         } catch (const Exception& e) {
             SignalerEchec(e.Message());
         }
@@ -738,10 +750,16 @@ void DeclarerMiseAJourBaseSchema()
     DeclarerEtapesMAJPaie();
     DeclarerEtapesMAJCompta();
     // The bases an update opens are bound by the management layer's InitBDD, without update and
-    // without password, unless the program declared another binding.
+    // without password, and the dossier bases by InitBDDDossier (the dossier checks, then InitBDD
+    // without update), unless the program declared other bindings.
     if (!LiaisonMAJBase())
         LiaisonMAJBase() = [](TKWEDataBase* Base, const QString& Fichier, const QString& CodeCabinet,
                               const QString& CodeDossier) {
             InitBDD(Base, Fichier, false, QString(), CodeCabinet, CodeDossier);
+        };
+    if (!LiaisonDossierMAJBase())
+        LiaisonDossierMAJBase() = [](const QString& CodeCabinet, const QString& CodeDossier, TKWEDataBase* Base,
+                                     const QString& Fichier) {
+            return InitBDDDossier(CodeCabinet, CodeDossier, Base, Fichier, false);
         };
 }

@@ -8,11 +8,13 @@
 // process that finds it held tells the user who runs the update and ends the application. A
 // ".ldb" that another process holds postpones the update.
 //
-// Failures: a command the script does not know, a missing section, a failing data row or a
-// connection failure stops the run; the base then keeps the version of the last section that
-// completed, so the next open resumes at the failed section. A failing SQL= statement, DAO= work,
-// an unknown step or a step's failure is logged with its section number and the run goes on; a
-// summary line closes the run and LignesEnEchec gives the failed lines.
+// Failures: a command the script does not know, a missing section, a failing data row, a
+// connection failure or a step that needs what the program did not declare (a binding of the
+// bases, the payroll services) stops the run; the base then keeps the version of the last section
+// that completed, so the next open resumes at the failed section. A failing SQL= statement, DAO=
+// work, an unknown step or a step's failure is logged (a line naming the section, then the
+// failure's own text) and the run goes on; a summary line closes the run and LignesEnEchec gives
+// the failed lines, each with its section number.
 #pragma once
 #include "common/U_MiseAJourBaseContrat.h"
 #include "platform/jet/JetVerrou.h"
@@ -134,8 +136,9 @@ private:
     TJetVerrou FVerrouMAJ;
 };
 
-// The script updater the binding of bases calls; DeclarerMiseAJourBaseSchema registers it, and
-// InitBDD as the binding of the bases an update opens when none is declared.
+// The script updater the binding of bases calls; DeclarerMiseAJourBaseSchema registers it, with
+// InitBDD as the binding of the bases an update opens and InitBDDDossier as the binding of the
+// dossier bases, where the program declared none.
 class TMiseAJourBaseSchema : public IMiseAJourBase {
 public:
     QString FichierVersion(const QString& NomBase) override;

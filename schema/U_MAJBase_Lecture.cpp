@@ -206,6 +206,7 @@ void ParcourirSectionDonnees(const QStringList& Lignes, const QString& Table, bo
     QString derniere = Lignes.at(i++);   // the line after the header is not interpreted
     QString colonnes;
     bool colonnesLues = false;
+    bool colonnesVerifiees = false;
     while (i < Lignes.size() && !derniere.startsWith(QLatin1Char('@'))) {
         derniere = Lignes.at(i++).trimmed();
         if (derniere.isEmpty() || derniere.startsWith(QLatin1Char('@')) || derniere.startsWith(QLatin1Char(';')))
@@ -215,12 +216,17 @@ void ParcourirSectionDonnees(const QStringList& Lignes, const QString& Table, bo
             colonnes = derniere;
             if (Insertion)
                 colonnes.replace(QLatin1Char(';'), QLatin1Char(','));
+            continue;
+        }
+        // The names are checked when the first row is turned into a statement: a section whose
+        // column line has no row after it runs nothing, whatever that line holds.
+        if (!colonnesVerifiees) {
+            colonnesVerifiees = true;
             const QStringList noms = colonnes.split(QLatin1Char(','));
             for (const QString& nom : noms)
                 if (!EstIdentifiantMAJ(nom.trimmed()))
                     throw EGestion(Format(QStringLiteral("Nom de colonne incorrect \"%s\" dans la section \"%s\" !"),
                                           {nom, Table}));
-            continue;
         }
         if (Insertion) {
             QString valeurs = derniere;

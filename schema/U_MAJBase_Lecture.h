@@ -44,8 +44,9 @@ void ParcourirScript(const QStringList& Lignes, qsizetype Debut, IRecepteurScrip
 
 // The statements that load the section @Table of the data file: for MAJ= (Insertion) one INSERT
 // per row, for CHG= one UPDATE per row, each with its row's text (for the waiting window).
-// EGestion "Section "%s" non trouvée !" when the section is missing; EGestion for a table or
-// column name outside letters, digits and "_", or a MAJ= row that is not a list of literals.
+// EGestion "Section "%s" non trouvée !" when the section is missing; EGestion for a table name,
+// or a column name of a section that has rows, outside letters, digits and "_", or a MAJ= row that
+// is not a list of literals. A column line with no row after it gives no statement.
 struct TInstructionDonnees {
     QString Requete;
     QString Ligne;

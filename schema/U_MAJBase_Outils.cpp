@@ -5,13 +5,13 @@
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "platform/jet/DAO.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include "schema/U_MAJBase.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 TExecuterDB::TExecuterDB() = default;
 TExecuterDB::~TExecuterDB() = default;
@@ -163,10 +163,14 @@ bool TExecuterDB::CompacterBase()
 
 bool TExecuterDB::Sauvegarder(const QString& Fichier)
 {
-    if (QFileInfo::exists(Fichier))
+    // An earlier backup is kept; a link at its name is no backup, and the copy refuses it.
+    const QFileInfo info(Fichier);
+    if (info.exists() && !info.isSymLink())
         return true;
-    if (!QFile::copy(Param(), Fichier)) {
+    int erreur = 0;
+    if (!TFichierSur::Copier(Param(), Fichier, erreur)) {
         FDB.reset();
+        KWELog::Signaler(Format(QStringLiteral("Sauvegarde de \"%s\" en \"%s\" : %s"), {Param(), Fichier, TFichierSur::Cause(erreur)}));
         throw EExecuterDB(QStringLiteral("Sauvegarde non effectuée."));
     }
     return true;
@@ -174,15 +178,14 @@ bool TExecuterDB::Sauvegarder(const QString& Fichier)
 
 bool TExecuterDB::Restaurer(const QString& Fichier)
 {
-    if (!QFileInfo::exists(Fichier))
+    const QFileInfo info(Fichier);
+    if (!info.exists() && !info.isSymLink())
         return false;
-    // Copied beside the base, then renamed over it: a failed copy never leaves half a base.
-    const QString provisoire = Param() + QStringLiteral(".restauration");
-    QFile::remove(provisoire);
-    if (!QFile::copy(Fichier, provisoire))
-        return false;
-    if (::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(Param()).constData()) != 0) {
-        QFile::remove(provisoire);
+    // Written beside the base and renamed over it once complete: a failed copy (a full disk, a
+    // link at either name) leaves the base as it was and answers false.
+    int erreur = 0;
+    if (!TFichierSur::Copier(Fichier, Param(), erreur)) {
+        KWELog::Signaler(Format(QStringLiteral("Restauration de \"%s\" sur \"%s\" : %s"), {Fichier, Param(), TFichierSur::Cause(erreur)}));
         return false;
     }
     return true;
@@ -205,21 +208,43 @@ void TExecuterDB::SauvegarderExecuter(const std::function<void()>& Action)
             throw EExecuterDB(QStringLiteral("Sauvegarde non effectuée."));
         }
     }
+    bool sauvegardee = false;
     try {
         FDB.reset();   // the copy is taken of a closed base
         Sauvegarder(sauvegarde);
+        sauvegardee = true;
         CompacterBase();
         Action();
         SupprimerSauvegarde(sauvegarde);
     } catch (const Exception& e) {
         FDB.reset();
-        Restaurer(sauvegarde);
+        // Without this run's backup nothing was changed and nothing is copied back. A restore
+        // that fails is said: the base may then be half-updated.
+        QString restauration;
+        if (sauvegardee && !Restaurer(sauvegarde)) {
+            restauration = Format(QStringLiteral("TExecuterDB.SauvegarderExecuter: la sauvegarde \"%s\" n'a pas pu être recopiée sur \"%s\", "
+                                                 "la base n'est pas restaurée."),
+                                  {sauvegarde, Param()});
+            KWELog::Signaler(restauration);
+        }
         FDB.reset();
+        if (dynamic_cast<const EDeclarationMAJManquante*>(&e) && restauration.isEmpty())
+            throw;
         throw EExecuterDB(Format(QStringLiteral("TExecuterDB.SauvegarderExecuter: Erreur lors de l'exécution de la procédure de mise à jour sur le fichier \"%s\".\r\n"),
                                  {Param()}) +
-                          e.Message());
+                          e.Message() + (restauration.isEmpty() ? QString() : QStringLiteral("\r\n") + restauration));
     }
     FDB.reset();
+}
+
+void LeverLiaisonMAJManquante()
+{
+    throw EDeclarationMAJManquante(QStringLiteral("Liaison des bases non déclarée pour la mise à jour !"));
+}
+
+void LeverLiaisonDossierMAJManquante()
+{
+    throw EDeclarationMAJManquante(QStringLiteral("Liaison des bases de dossier non déclarée pour la mise à jour !"));
 }
 
 void ExtraireCabinetDossier(const QString& Fichier, QString& CodeCabinet, QString& CodeDossier)
@@ -253,11 +278,13 @@ void ExecuterEtapeSurBase(const QString& NomLogique, const QString& Fichier, TLi
     if (Liaison == TLiaisonEtapeMAJ::Dossier) {
         QString cabinet, dossier;
         ExtraireCabinetDossier(Fichier, cabinet, dossier);
-        if (!LiaisonBaseDossierMAJ() || !LiaisonBaseDossierMAJ()(cabinet, dossier, base.get(), Fichier))
+        if (!LiaisonBaseDossierMAJ())
+            LeverLiaisonDossierMAJManquante();
+        if (!LiaisonBaseDossierMAJ()(cabinet, dossier, base.get(), Fichier))
             throw EGestion(Format(QStringLiteral("Erreur de connexion à la base %s !"), {Fichier}));
     } else {
         if (!LiaisonBaseMAJ())
-            throw EGestion(Format(QStringLiteral("Erreur de connexion à la base %s !"), {Fichier}));
+            LeverLiaisonMAJManquante();
         LiaisonBaseMAJ()(base.get(), Fichier, QString(), QString());
     }
     if (!base->Connected())

@@ -20,11 +20,19 @@ public:
     using EGestion::EGestion;
     QString ClassName() const override { return QStringLiteral("EExecuterDB"); }
 };
-// Raised by the step that checks the security column; the only step failure that stops an update.
+// Raised by the step that checks the security column; it stops the update.
 class EErreurMajSecuCol10 : public EGestion {
 public:
     using EGestion::EGestion;
     QString ClassName() const override { return QStringLiteral("EErreurMajSecuCol10"); }
+};
+// Raised when the update needs what the program did not declare at start-up (the binding of the
+// bases, the dossier binding, the payroll services): the run stops at the section that needs it,
+// which runs again at the next open, instead of being logged and passed over for good.
+class EDeclarationMAJManquante : public EGestion {
+public:
+    using EGestion::EGestion;
+    QString ClassName() const override { return QStringLiteral("EDeclarationMAJManquante"); }
 };
 
 class TExecuterDB : public TExecuter {
@@ -65,14 +73,16 @@ public:
     void RemplacerValeursNulles(const QString& NomTable, const QString& Valeur, const QString& NomChamp);
     void ReinitialiserControleSecu();
 
-    // Files (Jet mode).
+    // Files (Jet mode), copied through the saving routine (never through a link, the target
+    // untouched when the copy fails). Restaurer answers false when the copy back fails (logged).
     bool CompacterBase();
     bool Sauvegarder(const QString& Fichier);
     bool Restaurer(const QString& Fichier);
     bool SupprimerSauvegarde(const QString& Fichier);
     // Backup (a fresh one: an earlier ".savscript" is kept under a dated name), compaction, the
     // action, removal of the backup; on failure the backup is copied back over the base and
-    // EExecuterDB raised. The database is closed at the end.
+    // EExecuterDB raised; a restore that fails is logged and said in that message. The database
+    // is closed at the end.
     void SauvegarderExecuter(const std::function<void()>& Action);
 
     static constexpr const char* PasDeValeurParDefaut = "PAS_DE_VALEUR_PAR_DEFAUT";
@@ -87,6 +97,12 @@ private:
     TKWEDataBase* FDataBaseMAJ_SQL = nullptr;
 };
 
+// Raise EDeclarationMAJManquante for the binding of the bases ("Liaison des bases non déclarée
+// pour la mise à jour !") or the dossier binding ("Liaison des bases de dossier non déclarée pour
+// la mise à jour !").
+[[noreturn]] void LeverLiaisonMAJManquante();
+[[noreturn]] void LeverLiaisonDossierMAJManquante();
+
 // The firm and dossier codes of the base named by Fichier: the folder that holds it, split at its
 // first blank, else after its first character. "\" and "/" both separate.
 void ExtraireCabinetDossier(const QString& Fichier, QString& CodeCabinet, QString& CodeDossier);
@@ -99,6 +115,7 @@ enum class TLiaisonEtapeMAJ {
 };
 // The common skeleton of a step: creates the logical database "DB_MAJ_" + NomLogique, binds it to
 // Fichier as Liaison says, runs Travail with it and frees it whatever happens. EGestion "Erreur de
-// connexion à la base %s !" when the dossier binding is refused.
+// connexion à la base %s !" when the dossier binding is refused; EDeclarationMAJManquante when the
+// binding needed was never declared.
 void ExecuterEtapeSurBase(const QString& NomLogique, const QString& Fichier, TLiaisonEtapeMAJ Liaison,
                           const std::function<void(TKWEDataBase& Base)>& Travail);

@@ -7,13 +7,13 @@
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetVerrou.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/win/Identite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -36,32 +36,27 @@ void ErreurCopie(const QString& Source, const QString& Cible)
                              .arg(Nom(Source), Nom(Cible)));
 }
 
-// The permission bits of a base: every copy of it gets the same (0600 when unreadable).
+// The permission bits of a base, read without following a link: every copy of it gets the same
+// or fewer (0600 when unreadable).
 mode_t ModeFichier(const QString& Fichier)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(Fichier).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(Fichier).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0600;
     return st.st_mode & 07777;
 }
 
-// Copies a file over another with the given mode; the target is replaced whole (written beside
-// it, then renamed), and is never readable by more people than the mode says.
+// Copies a file over another through the saving routine: written beside the target and renamed
+// over it only once complete and synced (a full disk leaves the target as it was), never through
+// a link on either side, private from its first byte and never readable by more people than
+// Mode says. The cause of a failure goes to the log, the copy message is raised.
 void Copier(const QString& Source, const QString& Cible, mode_t Mode)
 {
-    QFile src(Source);
-    QSaveFile dst(Cible);
-    if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly) || ::fchmod(dst.handle(), Mode) != 0)
+    int erreur = 0;
+    if (!TFichierSur::Copier(Source, Cible, erreur, int(Mode))) {
+        KWELog::Signaler(QStringLiteral("Copie de \"%1\" en \"%2\" : %3").arg(Source, Cible, TFichierSur::Cause(erreur)));
         ErreurCopie(Source, Cible);
-    while (!src.atEnd()) {
-        const QByteArray bloc = src.read(1 << 20);
-        if (bloc.isEmpty() && src.error() != QFileDevice::NoError)
-            ErreurCopie(Source, Cible);
-        if (dst.write(bloc) != bloc.size())
-            ErreurCopie(Source, Cible);
     }
-    if (!dst.commit())
-        ErreurCopie(Source, Cible);
 }
 
 QString Connect(const QString& MotDePasse)
@@ -115,11 +110,9 @@ void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotD
                 QStringLiteral("Erreur : compactage impossible ! (suppression fichier \"%1\" impossible)").arg(destination));
         Copier(NomFichierBase, aok, mode);
         verrou.Liberer();
-        auto compacter = [&] {
-            TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse));
-            if (::chmod(QFile::encodeName(destination).constData(), mode) != 0)
-                ErreurCopie(aok, destination);
-        };
+        // The compacted copy takes the mode of the copy it comes from (the base's) from its
+        // first byte.
+        auto compacter = [&] { TDAODBEngine::CompactDatabase(aok, destination, Connect(MotDePasse)); };
         try {
             compacter();
             KWELog::Signaler(QStringLiteral("Compactage de la base \"%1\" réussi").arg(aok));

@@ -4,8 +4,11 @@
 // A compaction works on copies: the file is copied to its ".AOK" name, the copy is compacted in
 // a new private work folder (0700) of the user's temporary folder, removed afterwards, and only a
 // compacted copy replaces the file (by an atomic rename); the ".AOK" copy stays, compacted. Every
-// copy has the base's own permission bits. A file that neither compaction nor repair accepts is
-// kept under its ".AER" name. A base that another process has open is refused.
+// copy is written through the saving routine (TFichierSur): never through a link, with the base's
+// own permission bits or fewer from its first byte, and renamed into place only once complete, so
+// a full disk leaves the base and its ".AOK" as they were and raises. A file that neither
+// compaction nor repair accepts is kept under its ".AER" name. A base that another process has
+// open is refused.
 #pragma once
 #include <QString>
 #include <functional>

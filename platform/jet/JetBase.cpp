@@ -2,6 +2,8 @@
 
 #include "platform/jet/JetFonctions.h"
 #include "platform/jet/JetSql.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -584,9 +587,10 @@ void TJetBase::ChangerMotDePasse(const QString& Ancien, const QString& Nouveau)
 
 void TJetBase::Compacter(const QString& Source, const QString& Destination, const QString& MotDePasse)
 {
-    if (!QFileInfo(Source).isFile())
+    struct stat source {};
+    if (::lstat(QFile::encodeName(Source).constData(), &source) != 0 || !S_ISREG(source.st_mode))
         throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Source));
-    if (QFileInfo::exists(Destination))
+    if (QFileInfo::exists(Destination) || QFileInfo(Destination).isSymLink())
         throw EDatabaseError(QStringLiteral("La base \"%1\" existe déjà.").arg(Destination));
     {
         std::lock_guard garde(RegistreVerrou());
@@ -598,22 +602,30 @@ void TJetBase::Compacter(const QString& Source, const QString& Destination, cons
     TJetVerrou verrou;
     if (!verrou.Prendre(TJetVerrou::FichierVerrou(Source), true))
         throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Source));
+    // The compacted copy goes into a new, empty file that the saving routine creates beside the
+    // destination, private from its first byte (so is any journal SQLite makes for it); it takes
+    // the source's mode and its name only once complete and synced. A failure (a full disk)
+    // leaves no destination.
+    std::unique_ptr<TFichierSur> copie;
+    try {
+        copie = std::make_unique<TFichierSur>(Destination, int(source.st_mode & 07777));
+    } catch (const Exception& e) {
+        throw EDatabaseError(QStringLiteral("Impossible d'écrire la base \"%1\" : %2").arg(Destination, e.Message()));
+    }
     sqlite3* base = OuvrirFichier(Source, true, false);
-    const QString temporaire = Destination + QStringLiteral(".tmp");
-    QFile::remove(temporaire);
     try {
         VerifierMotDePasse(base, MotDePasse, Source);
-        QString cible = temporaire;
+        QString cible = copie->CheminTemporaire();
         ExecuterBrut(base, QStringLiteral("VACUUM INTO '%1'").arg(cible.replace(u'\'', QStringLiteral("''"))));
     } catch (...) {
         sqlite3_close(base);
-        QFile::remove(temporaire);
         throw;
     }
     sqlite3_close(base);
-    if (::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(Destination).constData()) != 0) {
-        QFile::remove(temporaire);
-        throw EDatabaseError(QStringLiteral("Impossible d'écrire la base \"%1\".").arg(Destination));
+    try {
+        copie->Valider();
+    } catch (const Exception& e) {
+        throw EDatabaseError(QStringLiteral("Impossible d'écrire la base \"%1\" : %2").arg(Destination, e.Message()));
     }
 }
 

@@ -56,7 +56,9 @@ public:
     // Creates a new, empty base (EDatabaseError when the file exists), optionally protected.
     static void Creer(const QString& Chemin, const QString& MotDePasse = QString());
     // Compacts Source into Destination (which must not exist): refused while any process has the
-    // source open. The copy is written beside the destination and renamed into place.
+    // source open, or when either name is a link. The copy is written beside the destination,
+    // private from its first byte, and renamed into place with the source's permission bits once
+    // complete and synced; on a failure (a full disk) no destination is left.
     static void Compacter(const QString& Source, const QString& Destination, const QString& MotDePasse = QString());
     // Checks the file and rebuilds its indexes; EDatabaseError when the file cannot be repaired.
     static void Reparer(const QString& Chemin, const QString& MotDePasse = QString());

@@ -162,8 +162,9 @@ QString TraduireDelete(const QString& s)
 // ---------------------------------------------------------------------------------------------
 // UPDATE
 
-// The assignments of SET with their target names unqualified (T.A = 1 -> A = 1).
-QString AffectationsSansTable(const TSqlTokens& t, qsizetype de, qsizetype a)
+// The assignments of SET with their target names unqualified (T.A = 1 -> A = 1); the tables
+// (or aliases) that qualified them go to Qualifiees, each once, without regard to case.
+QString AffectationsSansTable(const TSqlTokens& t, qsizetype de, qsizetype a, QStringList& Qualifiees)
 {
     TSqlRewriter r(t);
     bool cible = true;
@@ -178,6 +179,9 @@ QString AffectationsSansTable(const TSqlTokens& t, qsizetype de, qsizetype a)
         else if (profondeur == 0 && t.IsSymbol(k, u"="))
             cible = false;
         else if (cible && EstNom(t, k) && t.IsSymbol(k + 1, u".") && EstNom(t, k + 2)) {
+            const QString table = NomSimple(t, k);
+            if (!Qualifiees.contains(table, Qt::CaseInsensitive))
+                Qualifiees << table;
             r[k].clear();
             r[k + 1].clear();
         }
@@ -198,7 +202,8 @@ QString TraduireUpdate(const QString& s)
         return s;
     const qsizetype where = ChercherMot(t, set + 1, fin + 1, u"WHERE");
     const qsizetype finSet = where < 0 ? fin + 1 : where;
-    const QString affectations = AffectationsSansTable(t, t.Next(set), finSet);
+    QStringList qualifiees;
+    const QString affectations = AffectationsSansTable(t, t.Next(set), finSet, qualifiees);
     const QString condition = where < 0 ? QString() : t.Slice(t.Next(where), fin + 1);
     if (ChercherMot(t, p0 + 1, set, u"JOIN", false) < 0) {
         QString r = t.Slice(0, set) + QStringLiteral("SET ") + affectations;
@@ -206,9 +211,15 @@ QString TraduireUpdate(const QString& s)
             r += QStringLiteral(" WHERE ") + condition;
         return r;
     }
-    // UPDATE (A INNER JOIN B ON c1) INNER JOIN C ON c2 SET ... WHERE w
-    //   -> UPDATE A SET ... FROM B, C WHERE (c1) AND (c2) AND (w)
-    QStringList tables, conditions;
+    // UPDATE (A INNER JOIN B ON c1) INNER JOIN C ON c2 SET B.x = ... WHERE w
+    //   -> UPDATE B SET x = ... FROM A, C WHERE (c1) AND (c2) AND (w)
+    // The table written is the one the assignments name (by its name or its alias); without a
+    // name the first one. Assignments naming two tables are refused: SQLite writes one table.
+    struct TTableUpdate {
+        QString Texte, Nom, Alias;
+    };
+    std::vector<TTableUpdate> tables;
+    QStringList conditions;
     bool attenteTable = true;
     for (qsizetype k = t.Next(p0); k < set;) {
         if (t.IsSymbol(k, u"(") || t.IsSymbol(k, u")")) {
@@ -234,15 +245,16 @@ QString TraduireUpdate(const QString& s)
             conditions << u'(' + t.Slice(debut, t.Previous(m) + 1) + u')';
             k = m;
         } else if (attenteTable && EstNom(t, k)) {
-            QString table = t.TokenText(k).toString();
+            TTableUpdate table{t.TokenText(k).toString(), NomSimple(t, k), QString()};
             qsizetype a = t.Next(k);
             if (t.IsWord(a, u"AS"))
                 a = t.Next(a);
             if (EstNom(t, a)) {
-                table += QStringLiteral(" AS ") + t.TokenText(a).toString();
+                table.Texte += QStringLiteral(" AS ") + t.TokenText(a).toString();
+                table.Alias = NomSimple(t, a);
                 k = a;
             }
-            tables << table;
+            tables.push_back(table);
             attenteTable = false;
             k = t.Next(k);
         } else {
@@ -251,9 +263,31 @@ QString TraduireUpdate(const QString& s)
     }
     if (tables.size() < 2)
         Refuser(QStringLiteral("tables d'un UPDATE"), s);
+    if (qualifiees.size() > 1)
+        Refuser(QStringLiteral("un UPDATE qui modifie plusieurs tables"), s);
+    size_t ecrite = 0;
+    if (!qualifiees.isEmpty()) {
+        const QString& q = qualifiees.constFirst();
+        const auto designe = [&q](const TTableUpdate& T) {
+            return T.Alias.isEmpty() ? T.Nom.compare(q, Qt::CaseInsensitive) == 0 : T.Alias.compare(q, Qt::CaseInsensitive) == 0;
+        };
+        ecrite = tables.size();
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (designe(tables[i])) {
+                if (ecrite != tables.size())
+                    Refuser(QStringLiteral("table modifiée ambiguë dans un UPDATE"), s);
+                ecrite = i;
+            }
+        if (ecrite == tables.size())
+            Refuser(QStringLiteral("table modifiée inconnue dans un UPDATE"), s);
+    }
+    QStringList autres;
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (i != ecrite)
+            autres << tables[i].Texte;
     if (!condition.isEmpty())
         conditions << u'(' + condition + u')';
-    QString r = QStringLiteral("UPDATE %1 SET %2 FROM %3").arg(tables[0], affectations, tables.mid(1).join(QStringLiteral(", ")));
+    QString r = QStringLiteral("UPDATE %1 SET %2 FROM %3").arg(tables[ecrite].Texte, affectations, autres.join(QStringLiteral(", ")));
     if (!conditions.isEmpty())
         r += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return r;

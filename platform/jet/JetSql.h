@@ -6,7 +6,8 @@
 // Translated: [names] and `names`; "double-quoted" texts (always texts, never names); #dates#
 // (days since 30/12/1899, the stored form of every date); TRUE (-1) and FALSE (0); "&" and "+"
 // between texts; "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW; DELETE * FROM and
-// DELETE t.* FROM ... JOIN; UPDATE over joined tables; Jet function names; column types of
+// DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names is written, one
+// table only); Jet function names; column types of
 // CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
 // YESNO...); CREATE [UNIQUE] INDEX ... WITH PRIMARY and DROP INDEX ... ON, an index being named
 // after its table ("T_IX") since SQLite names indexes per file.

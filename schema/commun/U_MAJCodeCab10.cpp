@@ -138,7 +138,7 @@ void TTransfertMDPDossierDansMDB::Executer()
     auto commun = std::make_unique<TKWEDataBase>();
     commun->SetName(QStringLiteral("COMMUN"));
     if (!LiaisonBaseMAJ())
-        throw EGestion(QStringLiteral("Erreur de connexion à la base %1 !").arg(FichierDossierCommunMAJ(QStringLiteral("C_COMMUN.MDB"))));
+        LeverLiaisonMAJManquante();
     LiaisonBaseMAJ()(commun.get(), FichierDossierCommunMAJ(QStringLiteral("C_COMMUN.MDB")), QString(), QString());
     if (!commun->Connected())
         commun->Open();

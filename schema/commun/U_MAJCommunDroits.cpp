@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/commun/U_MAJCommunOutils.h"
@@ -61,10 +62,11 @@ void TCompacterDatabase::Executer()
     const QString mdp = DossierAvecMDP(cabinet, dossier) ? MotDePasseBaseDossier() : QString();
     const QFileInfo info(Param());
     const QString copie = info.dir().filePath(info.completeBaseName() + QStringLiteral(".AOK"));
-    // A failed copy is not an error of the step: the compaction keeps its own safety copy.
-    QFile::remove(copie);
-    if (!QFile::copy(Param(), copie))
-        KWELog::Signaler(Format(QStringLiteral("Copie de \"%s\" vers \"%s\" non effectuée."), {Param(), copie}));
+    // A failed copy is not an error of the step: the compaction keeps its own safety copy. The
+    // copy replaces the earlier one only once complete, never through a link, with the base's mode.
+    int erreur = 0;
+    if (!TFichierSur::Copier(Param(), copie, erreur))
+        KWELog::Signaler(Format(QStringLiteral("Copie de \"%s\" vers \"%s\" non effectuée. %s"), {Param(), copie, TFichierSur::Cause(erreur)}));
     KWEBddJet::CompacterBase(Param(), mdp);
 }
 
@@ -77,8 +79,8 @@ void TMajCollaborateur::Executer()
             collaborateurs.append({ChampTexteMAJCommun(*q, "CAB_CODE"), ChampTexteMAJCommun(*q, "COL_CODE")});
         q.reset();
         for (const auto& c : collaborateurs)
-            Base.Executer(Format(QStringLiteral("UPDATE DOSSIER_COLLABORATEUR_SECURITE SET CAB_CODE = %s WHERE ((COL_CODE = %s) AND (CAB_CODE = NULL))"),
-                                 {LitteralMAJCommun(c.first), LitteralMAJCommun(c.second)}));
+            KWEBdd::ExecuterSQL(&Base, Format(QStringLiteral("UPDATE DOSSIER_COLLABORATEUR_SECURITE SET CAB_CODE = %s WHERE ((COL_CODE = %s) AND (CAB_CODE = NULL))"),
+                                              {LitteralMAJCommun(c.first), LitteralMAJCommun(c.second)}));
     });
 }
 
@@ -123,9 +125,9 @@ void TModifFctVadUV::Executer()
         if (!KWEBdd::ExisteValeur(&Base, QStringLiteral("FONCTION"), QStringLiteral("FONC_CODE"), QStringLiteral("EASS")))
             return;
         if (KWEBdd::ExisteValeur(&Base, QStringLiteral("FONCTION"), QStringLiteral("FONC_CODE"), QStringLiteral("CASS")))
-            Base.Executer(QStringLiteral("DELETE FROM FONCTION WHERE (FONC_CODE = \"EASS\")"));
+            KWEBdd::ExecuterSQL(&Base, QStringLiteral("DELETE FROM FONCTION WHERE (FONC_CODE = \"EASS\")"));
         else
-            Base.Executer(QStringLiteral("UPDATE FONCTION SET FONC_CODE = \"CASS\" WHERE (FONC_CODE = \"EASS\")"));
+            KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE FONCTION SET FONC_CODE = \"CASS\" WHERE (FONC_CODE = \"EASS\")"));
     });
 }
 
@@ -145,8 +147,8 @@ void TAjouterFonctionTGED::Executer()
             const int nombre = n->FieldByName(QStringLiteral("NBEnreg"))->AsInteger();
             n.reset();
             if (nombre == 0)
-                Base.Executer(Format(QStringLiteral("INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES(%s, \"TGED\")"),
-                                     {LitteralMAJCommun(profil)}));
+                KWEBdd::ExecuterSQL(&Base, Format(QStringLiteral("INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES(%s, \"TGED\")"),
+                                                  {LitteralMAJCommun(profil)}));
         }
     });
 }
@@ -160,11 +162,11 @@ void TMajCodeMasque::Executer()
             if (!KWEBdd::ExisteValeur(&Base, QStringLiteral("FONCTION"), QStringLiteral("FONC_CODE"), code))
                 continue;
             if (KWEBdd::ExisteValeur(&Base, QStringLiteral("PLAN_CLASSEMENT"), QStringLiteral("FONC_CODE"), code))
-                Base.Executer(Format(QStringLiteral("UPDATE PLAN_CLASSEMENT SET PC_MASQUE = %s WHERE FONC_CODE = %s"),
-                                     {LitteralMAJCommun(masque), LitteralMAJCommun(code)}));
+                KWEBdd::ExecuterSQL(&Base, Format(QStringLiteral("UPDATE PLAN_CLASSEMENT SET PC_MASQUE = %s WHERE FONC_CODE = %s"),
+                                                  {LitteralMAJCommun(masque), LitteralMAJCommun(code)}));
             else
-                Base.Executer(Format(QStringLiteral("INSERT INTO PLAN_CLASSEMENT (FONC_CODE, PC_MASQUE) VALUES (%s, %s)"),
-                                     {LitteralMAJCommun(code), LitteralMAJCommun(masque)}));
+                KWEBdd::ExecuterSQL(&Base, Format(QStringLiteral("INSERT INTO PLAN_CLASSEMENT (FONC_CODE, PC_MASQUE) VALUES (%s, %s)"),
+                                                  {LitteralMAJCommun(code), LitteralMAJCommun(masque)}));
         }
     });
 }

@@ -38,9 +38,9 @@ void ConvertirStatutsDroitsStatuts(TKWEDataBase& Base, const QString& Table)
 {
     DansBlocDroitsStatuts(Base, [&] {
         for (int i = 0; i < KNbConversionsStatut; ++i)
-            Base.Executer(Format(QStringLiteral("UPDATE %s SET STA_CODE = %s WHERE STA_CODE = %s"),
-                                 {Table, LitteralMAJCommun(QLatin1String(KNouveauxCodesStatut[i])),
-                                  LitteralMAJCommun(QLatin1String(KAnciensCodesStatut[i]))}));
+            KWEBdd::ExecuterSQL(&Base, Format(QStringLiteral("UPDATE %s SET STA_CODE = %s WHERE STA_CODE = %s"),
+                                              {Table, LitteralMAJCommun(QLatin1String(KNouveauxCodesStatut[i])),
+                                               LitteralMAJCommun(QLatin1String(KAnciensCodesStatut[i]))}));
     });
 }
 
@@ -91,7 +91,7 @@ void TMajSecuriteFonctionCTIM::Executer()
                                        [&](const QString& p, const QString& f) { requetes << InsertionDroitsStatuts(p, f); });
         DansBlocDroitsStatuts(Base, [&] {
             for (const QString& r : requetes)
-                Base.Executer(r);
+                KWEBdd::ExecuterSQL(&Base, r);
         });
     });
 }
@@ -101,7 +101,7 @@ void TMajSecuriteFonctionsPlaquette::Executer()
     ExecuterSurBaseCommuneMAJ(QStringLiteral("C_COMMUN"), QStringLiteral("C_COMMUN.MDB"), [](TKWEDataBase& Base) {
         AccorderFonctionsDroitsStatuts(
             Base, QStringLiteral("QGEN"), {QStringLiteral("QGTR"), QStringLiteral("QGEP"), QStringLiteral("QGAV"), QStringLiteral("QGRE")},
-            [&](const QString& p, const QString& f) { Base.Executer(InsertionDroitsStatuts(p, f)); });
+            [&](const QString& p, const QString& f) { KWEBdd::ExecuterSQL(&Base, InsertionDroitsStatuts(p, f)); });
     });
 }
 
@@ -109,7 +109,7 @@ void TMajSecuriteFonctionCIPC::Executer()
 {
     ExecuterSurBaseCommuneMAJ(QStringLiteral("C_COMMUN"), QStringLiteral("C_COMMUN.MDB"), [](TKWEDataBase& Base) {
         AccorderFonctionsDroitsStatuts(Base, QStringLiteral("CIIP"), {QStringLiteral("CIPC")},
-                                       [&](const QString& p, const QString& f) { Base.Executer(InsertionDroitsStatuts(p, f)); });
+                                       [&](const QString& p, const QString& f) { KWEBdd::ExecuterSQL(&Base, InsertionDroitsStatuts(p, f)); });
     });
 }
 
@@ -122,8 +122,8 @@ void TMajConvStatut::Executer()
 void TMajConvLibExtraStatutSocMembres::Executer()
 {
     ExecuterEtapeSurBase(QStringLiteral("D_COMPTA"), Param(), TLiaisonEtapeMAJ::Dossier, [](TKWEDataBase& Base) {
-        Base.Executer(QStringLiteral("UPDATE EXTRA_COMPTABLE SET EC_LIB = \"AUTR\" WHERE EC_LIB = \"ZZZ\""));
-        Base.Executer(QStringLiteral("UPDATE EXTRA_COMPTABLE SET EC_LIB = \"M\" WHERE EC_LIB = \"M.\""));
+        KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE EXTRA_COMPTABLE SET EC_LIB = \"AUTR\" WHERE EC_LIB = \"ZZZ\""));
+        KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE EXTRA_COMPTABLE SET EC_LIB = \"M\" WHERE EC_LIB = \"M.\""));
         ConvertirStatutsDroitsStatuts(Base, QStringLiteral("LISTE_SOCIETE_MEMBRE"));
     });
 }

@@ -3,9 +3,8 @@
 #include "core/U_EGestion.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -124,12 +123,11 @@ QByteArray EncoderFichierDetail(const TFichierDetail& Fichier)
 
 TFichierDetail LireFichierDetail(const QString& Chemin)
 {
-    QFile f(Chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Impossible de lire le fichier \"%1\" !").arg(Chemin));
-    const QByteArray octets = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Impossible de lire le fichier \"%1\" !").arg(Chemin));
+    // A link at the name is not followed: the dossier folder is shared.
+    QByteArray octets;
+    int erreur = 0;
+    if (!TFichierSur::Lire(Chemin, octets, erreur))
+        throw EInOutError(QStringLiteral("Impossible de lire le fichier \"%1\" ! %2").arg(Chemin, TFichierSur::Cause(erreur)));
     try {
         return DecoderFichierDetail(octets);
     } catch (const EInOutError&) {
@@ -139,10 +137,9 @@ TFichierDetail LireFichierDetail(const QString& Chemin)
 
 void EcrireFichierDetail(const QString& Chemin, const TFichierDetail& Fichier)
 {
-    QSaveFile f(Chemin);
-    const QByteArray octets = EncoderFichierDetail(Fichier);
-    if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Impossible d'écrire le fichier \"%1\" !").arg(Chemin));
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(Chemin, EncoderFichierDetail(Fichier), erreur))
+        throw EInOutError(QStringLiteral("Impossible d'écrire le fichier \"%1\" ! %2").arg(Chemin, TFichierSur::Cause(erreur)));
 }
 
 bool ModifierFichierDetail(const QString& Chemin, const std::function<bool(QStringList& Lignes)>& Modifier)

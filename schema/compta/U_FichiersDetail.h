@@ -6,7 +6,9 @@
 // A file keeps its text encoding: a byte-order mark decides it (UTF-8, UTF-16 little or big
 // endian) and is written back; without one the file is Windows-1252. Lines end with CR LF when
 // written (CR LF, LF or a lone CR are read); a final line end adds no line. A file is rewritten
-// beside itself and then renamed over the old one, so a failure leaves it as it was.
+// through the saving routine (TFichierSur): beside itself, then renamed over the old one, so a
+// failure (a full disk) leaves it as it was; a link at its name is neither read nor written
+// through (the dossier folder is shared).
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -25,10 +27,11 @@ struct TFichierDetail {
 TFichierDetail DecoderFichierDetail(const QByteArray& Octets);
 // The bytes of a detail file: the mark of its encoding, then each line followed by CR LF.
 QByteArray EncoderFichierDetail(const TFichierDetail& Fichier);
-// Reads a file; EInOutError when it cannot be read or decoded.
+// Reads a file; EInOutError when it cannot be read or decoded, or its name is a link.
 TFichierDetail LireFichierDetail(const QString& Chemin);
 // Writes the file beside its name and renames it over the old one (permissions kept);
-// EInOutError on failure, the old file then unchanged.
+// EInOutError with the cause on failure (a link at the name included), the old file then
+// unchanged.
 void EcrireFichierDetail(const QString& Chemin, const TFichierDetail& Fichier);
 // Reads the file, hands its lines to Modifier and, when it answers true, writes them back in the
 // file's own encoding; the result is Modifier's.

@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
@@ -65,10 +66,21 @@ void CopierMdpParametre(const QString& NomLogique, const QString& Param)
         return;
     ExecuterEtapeSurBase(NomLogique, Param, TLiaisonEtapeMAJ::Dossier, [&](TKWEDataBase& Base) {
         const QString table = NomTableParametre(&Base);
-        auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT PAR_MDP FROM ") + table);
-        if (!q->Eof() && !q->FieldByName(QStringLiteral("PAR_MDP"))->AsString().isEmpty())
-            return;
-        ExecuterMAJCompta(Base, QStringLiteral("UPDATE %1 SET PAR_MDP = %2").arg(table, LitteralMAJCompta(LireMDPDossier(cabinet, dossier))));
+        {
+            auto q = RequeteMAJCompta(Base, QStringLiteral("SELECT PAR_MDP FROM ") + table);
+            if (!q->Eof() && !q->FieldByName(QStringLiteral("PAR_MDP"))->AsString().isEmpty())
+                return;
+        }
+        // The stored password is a bound value, never part of the statement's text, which the
+        // trace and the message of a failure show.
+        TKWEDAL* moteur = Base.Moteur();
+        if (!moteur)
+            throw TKWEDALException(QStringLiteral("Aucun moteur d'assigné pour la base de données \"%1\" !").arg(Base.DatabaseName()));
+        TKWEQueryInfos infos;
+        infos.Chaine = QStringLiteral("UPDATE %1 SET PAR_MDP = :PAR_MDP").arg(table);
+        infos.ChampsValeurs.push_back({QStringLiteral("PAR_MDP"), Variant(LireMDPDossier(cabinet, dossier)), QStringLiteral("PAR_MDP")});
+        infos.Tables << table;
+        moteur->EnvoyerRequeteParametree(infos);
     });
 }
 

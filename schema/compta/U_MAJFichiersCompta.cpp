@@ -7,6 +7,8 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
+#include "platform/win/Identite.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "schema/commun/U_MAJCommunOutils.h"
 #include "schema/compta/U_FichiersDetail.h"
@@ -16,7 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -251,22 +257,38 @@ void TMajSauvegarderAOK::Executer()
 {
     const QString aok = TrouverFichierSansCasse(AutreExtensionFichiersCompta(Param(), QStringLiteral(".AOK")));
     const QString archive = AutreExtensionFichiersCompta(Param(), QStringLiteral(".SAVKWE"));
-    if (!QFileInfo(aok).isFile() || QFileInfo::exists(TrouverFichierSansCasse(archive)))
+    const QFileInfo infoAok(aok);
+    const QFileInfo infoArchive(TrouverFichierSansCasse(archive));
+    // An existing archive is never replaced, nor a link at its name written through.
+    if ((!infoAok.exists() && !infoAok.isSymLink()) || infoArchive.exists() || infoArchive.isSymLink())
         return;
-    // The archive is written beside under a passing name and takes its own name only when
-    // complete, so that a failed archive never stands for a good one.
-    const QString enCours = archive + QStringLiteral(".tmp");
-    QFile::remove(enCours);
-    try {
-        KWEZip::ArchiverFichier(enCours, aok, QString(), QString(), QString(), true);
-    } catch (...) {
-        QFile::remove(enCours);
-        throw;
-    }
-    if (!QFile::rename(enCours, archive)) {
-        QFile::remove(enCours);
-        throw EInOutError(QStringLiteral("Impossible d'écrire le fichier \"%1\" !").arg(archive));
-    }
+    struct stat etat {};
+    if (::lstat(QFile::encodeName(aok).constData(), &etat) != 0 || !S_ISREG(etat.st_mode))
+        throw EInOutError(QStringLiteral("Le fichier \"%1\" n'est pas un fichier ordinaire : il n'est pas archivé !").arg(aok));
+    // The archive holds a copy of the base: it is made in a private work folder of the user's
+    // temporary folder, then copied beside the base by the saving routine, with the mode of the
+    // ".AOK" copy (or fewer) from its first byte and under its name only once complete, so that a
+    // failed archive (a full disk) never stands for a good one.
+    const QString temporaire = Win::RepertoireTemporaireUtilisateur();
+    const auto refuser = [&temporaire] {
+        throw EInOutError(QStringLiteral("Impossible de créer le répertoire temporaire \"%1\" !").arg(temporaire + QStringLiteral("ArchiveKWE")));
+    };
+    if (temporaire.isEmpty())
+        refuser();
+    QTemporaryDir travail(temporaire + QStringLiteral("ArchiveKWE_XXXXXX"));
+    if (!travail.isValid())
+        refuser();
+    const QString enCours = QDir(travail.path()).filePath(QFileInfo(archive).fileName());
+    // Created empty and private first: the zip library writes its new archive with the mode of the
+    // file it replaces.
+    const int fd = ::open(QFile::encodeName(enCours).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        refuser();
+    ::close(fd);
+    KWEZip::ArchiverFichier(enCours, aok, QString(), QString(), QString(), true);
+    int erreur = 0;
+    if (!TFichierSur::Copier(enCours, archive, erreur, int(etat.st_mode & 07777)))
+        throw EInOutError(QStringLiteral("Impossible d'écrire le fichier \"%1\" ! %2").arg(archive, TFichierSur::Cause(erreur)));
 }
 
 void TMajChangeNomChamp2072C3_DET::Executer()

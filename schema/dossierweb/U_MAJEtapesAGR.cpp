@@ -139,21 +139,21 @@ void TMajRacineRefAGR::Executer()
                          [](TKWEDataBase& Base) {
                              DansBlocAGR(Base, [&] {
                                  for (const TLibelleAGR& l : KLibellesAGR)
-                                     Base.Executer(QStringLiteral("UPDATE RACINE_REFERENCE SET RR_LIB = %1 WHERE (RR_RAC = %2 AND "
-                                                                  "RR_LIB = %3 AND PR_CODE = \"AGR\")")
-                                                       .arg(TexteAGR(QString::fromUtf8(l.Nouveau)),
-                                                            TexteAGR(QString::fromUtf8(l.Racine)),
-                                                            TexteAGR(QString::fromUtf8(l.Ancien))));
+                                     KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE RACINE_REFERENCE SET RR_LIB = %1 WHERE (RR_RAC = %2 AND "
+                                                                               "RR_LIB = %3 AND PR_CODE = \"AGR\")")
+                                                                    .arg(TexteAGR(QString::fromUtf8(l.Nouveau)),
+                                                                         TexteAGR(QString::fromUtf8(l.Racine)),
+                                                                         TexteAGR(QString::fromUtf8(l.Ancien))));
                              });
                              if (RacineAGRExiste(Base, QStringLiteral("207")))
-                                 Base.Executer(QStringLiteral("DELETE * FROM RACINE_REFERENCE WHERE RR_RAC IN (%1) AND PR_CODE = \"AGR\"")
-                                                   .arg(QLatin1String(KRacinesSupprimeesAGR)));
+                                 KWEBdd::ExecuterSQL(&Base, QStringLiteral("DELETE * FROM RACINE_REFERENCE WHERE RR_RAC IN (%1) AND PR_CODE = \"AGR\"")
+                                                                .arg(QLatin1String(KRacinesSupprimeesAGR)));
                              if (!RacineAGRExiste(Base, QStringLiteral("2070")))
                                  for (const auto& [racine, libelle] : KRacinesAjouteesAGR)
-                                     Base.Executer(QStringLiteral("INSERT INTO RACINE_REFERENCE (RR_RAC, RR_LIB, PR_CODE) VALUES "
-                                                                  "(%1, %2, \"AGR\")")
-                                                       .arg(TexteAGR(QString::fromUtf8(racine)),
-                                                            TexteAGR(QString::fromUtf8(libelle))));
+                                     KWEBdd::ExecuterSQL(&Base, QStringLiteral("INSERT INTO RACINE_REFERENCE (RR_RAC, RR_LIB, PR_CODE) VALUES "
+                                                                               "(%1, %2, \"AGR\")")
+                                                                    .arg(TexteAGR(QString::fromUtf8(racine)),
+                                                                         TexteAGR(QString::fromUtf8(libelle))));
                          });
 }
 
@@ -194,7 +194,7 @@ void TMajMenuComplementaireNivCommun::ImporterFichierComplement(TKWEDataBase& Ba
             return;
         DansBlocAGR(Base, [&] {
             for (const QString& r : lot)
-                Base.Executer(r);
+                KWEBdd::ExecuterSQL(&Base, r);
         });
         lot.clear();
     };

@@ -116,11 +116,11 @@ void TMajRacineReferenceNPC::Executer()
                              const KWEValSQLJet& jet = KWEValSQLJet::Dialecte();
                              DansBlocNPC(Base, [&] {
                                  for (q->First(); !q->Eof(); q->Next())
-                                     Base.Executer(QStringLiteral("INSERT INTO RACINE_REFERENCE_NPC (PR_CODE, RR_RAC, RR_LIB) "
-                                                                  "VALUES (%1, %2, %3)")
-                                                       .arg(jet.Texte(q->FieldByName(QStringLiteral("PR_CODE"))->AsString()),
-                                                            jet.Texte(q->FieldByName(QStringLiteral("RR_RAC"))->AsString()),
-                                                            jet.Texte(q->FieldByName(QStringLiteral("RR_LIB"))->AsString())));
+                                     KWEBdd::ExecuterSQL(&Base, QStringLiteral("INSERT INTO RACINE_REFERENCE_NPC (PR_CODE, RR_RAC, RR_LIB) "
+                                                                               "VALUES (%1, %2, %3)")
+                                                                    .arg(jet.Texte(q->FieldByName(QStringLiteral("PR_CODE"))->AsString()),
+                                                                         jet.Texte(q->FieldByName(QStringLiteral("RR_RAC"))->AsString()),
+                                                                         jet.Texte(q->FieldByName(QStringLiteral("RR_LIB"))->AsString())));
                              });
                          });
 }
@@ -132,7 +132,7 @@ void TMajORI_NPC::Executer()
                              DansBlocNPC(Base, [&] {
                                  for (const TTableNPC& t : KTablesNPC) {
                                      const QString table = QLatin1String(t.Table), drapeau = QLatin1String(t.Drapeau);
-                                     Base.Executer(QStringLiteral("DELETE * FROM %1 WHERE (%2 = TRUE)").arg(table, drapeau));
+                                     KWEBdd::ExecuterSQL(&Base, QStringLiteral("DELETE * FROM %1 WHERE (%2 = TRUE)").arg(table, drapeau));
                                      auto courante = KWEBdd::CreerRequete(
                                          &Base, QStringLiteral("SELECT * FROM %1 WHERE (%2 = FALSE)").arg(table, drapeau), true);
                                      courante->First();
@@ -147,9 +147,9 @@ void TMajORI_NPC::Executer()
                                      }
                                      colonnes << drapeau;
                                      valeurs << QStringLiteral("TRUE");
-                                     Base.Executer(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                       .arg(table, colonnes.join(QStringLiteral(", ")),
-                                                            valeurs.join(QStringLiteral(", "))));
+                                     KWEBdd::ExecuterSQL(&Base, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                    .arg(table, colonnes.join(QStringLiteral(", ")),
+                                                                         valeurs.join(QStringLiteral(", "))));
                                  }
                              });
                          });

@@ -32,13 +32,20 @@ TBaseWebComptaCommune& BaseWebComptaCommuneCourante()
 QString TexteRef(const QString& Valeur) { return KWEValSQLJet::Dialecte().Texte(Valeur); }
 
 // The web copy of the common accounting base when the open firm works with the central client
-// service and the copy is connected; null otherwise.
-TKWEDataBase* BaseWebRef()
+// service and the copy is connected; null otherwise. A client-service firm whose program declared
+// no web base gets one line in the log naming the step whose copy is not made.
+TKWEDataBase* BaseWebRef(const QString& Etape, const QString& Table)
 {
-    if (!EstCabinetOxaClient(QString()) || !BaseWebComptaCommuneCourante())
+    if (!EstCabinetOxaClient(QString()))
         return nullptr;
-    TKWEDataBase* base = BaseWebComptaCommuneCourante()();
-    return base && base->Connected() ? base : nullptr;
+    TKWEDataBase* base = BaseWebComptaCommuneCourante() ? BaseWebComptaCommuneCourante()() : nullptr;
+    if (!base) {
+        KWELog::Signaler(QStringLiteral("%1 : copie web de la table \"%2\" non effectuée, aucune base web de la comptabilité "
+                                        "n'est déclarée.")
+                             .arg(Etape, Table));
+        return nullptr;
+    }
+    return base->Connected() ? base : nullptr;
 }
 
 // Rebuilds a web table from the rows of the DAO recordset: the table dropped and created, emptied,
@@ -91,8 +98,8 @@ void AccorderFonctionsRef(const QString& Condition, const QStringList& Fonctions
                                               true)
                              ->Eof();
                     if (!accordee)
-                        Base.Executer(QStringLiteral("INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES(%1, %2)")
-                                          .arg(TexteRef(profil), TexteRef(fonction)));
+                        KWEBdd::ExecuterSQL(&Base, QStringLiteral("INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES(%1, %2)")
+                                                       .arg(TexteRef(profil), TexteRef(fonction)));
                 }
         });
 }
@@ -170,7 +177,7 @@ void TMajCategorie::Executer()
             dao->Execute(QStringLiteral("UPDATE CATEGORIE SET CAT_RACINES = %1 WHERE CAT_LIB = %2 AND PR_CODE = %3")
                              .arg(TexteRef(texteRacines), TexteRef(l.Libelle), TexteRef(l.Plan)));
     }
-    if (TKWEDataBase* web = BaseWebRef())
+    if (TKWEDataBase* web = BaseWebRef(QStringLiteral("TMajCategorie"), QStringLiteral("categorie")))
         CopierWebRef(web, QStringLiteral("categorie"),
                      QStringLiteral("CREATE TABLE IF NOT EXISTS categorie (CAT_CODE int(11) NOT NULL AUTO_INCREMENT, CAT_LIB "
                                     "varchar(50) DEFAULT '', CAT_RACINES longtext, PR_CODE varchar(3) DEFAULT '', PRIMARY KEY "
@@ -236,7 +243,7 @@ void TMajMirf::Executer()
 
 void TMajMirfMySQL::Executer()
 {
-    TKWEDataBase* web = BaseWebRef();
+    TKWEDataBase* web = BaseWebRef(QStringLiteral("TMajMirfMySQL"), QStringLiteral("mirf"));
     if (!web)
         return;
     TDAODatabase* dao = DB();

@@ -8,8 +8,9 @@
 #include <functional>
 
 // The MySQL connection of the web copy of the common accounting base, as the accounting data module
-// gives it (connected on first use); none until the module declares it, and the web copies are
-// then skipped. The previous one is returned.
+// gives it (connected on first use); none until the module declares it, and the web copies of a
+// client-service firm are then skipped with a line in the log naming the step. The previous one
+// is returned.
 using TBaseWebComptaCommune = std::function<TKWEDataBase*()>;
 TBaseWebComptaCommune DeclarerBaseWebComptaCommune(TBaseWebComptaCommune Fournisseur);
 TBaseWebComptaCommune BaseWebComptaCommuneDeclaree();

@@ -110,7 +110,7 @@ public:
             zx->SetName(QStringLiteral("DB_C_PAIE_ZX"));
             zx->SetDatabaseName(zx->Name());
             if (!LiaisonBaseMAJ())
-                throw EGestion(Format(QStringLiteral("Erreur de connexion à la base %s !"), {reference}));
+                LeverLiaisonMAJManquante();
             LiaisonBaseMAJ()(zx.get(), reference, QString(), QString());
             if (!zx->Connected())
                 zx->Open();

@@ -8,6 +8,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 #include "schema/U_MAJBase.h"
+#include "schema/U_MAJBase_Lecture.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/paie/U_MAJPaieOutils.h"
 #include "schema/paie/U_MAJPaieServices.h"
@@ -59,11 +60,16 @@ public:
     {
         if (AnneeBasePaie(Param()) != 2019)
             return;
-        QString precedent = Param();
-        const qsizetype i = precedent.indexOf(QLatin1String("D_PAIE2019.MDB"));
-        if (i >= 0)
-            precedent.replace(i, 14, QStringLiteral("D_PAIE2018.MDB"));
-        if (i < 0 || !QFileInfo::exists(precedent))
+        // The 2018 base beside it, found whatever the case of either name (as the engine finds
+        // bases); it is only looked for, never opened.
+        QString chemin = Param();
+        chemin.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype dossier = chemin.lastIndexOf(QLatin1Char('/')) + 1;
+        const qsizetype i = chemin.indexOf(QLatin1String("D_PAIE2019.MDB"), dossier, Qt::CaseInsensitive);
+        if (i < 0)
+            return;
+        chemin.replace(i, 14, QStringLiteral("D_PAIE2018.MDB"));
+        if (!QFileInfo(TrouverFichierSansCasse(chemin)).isFile())
             return;
         ExecuterEtapePaie(QStringLiteral("D_PAIE"), Param(), TLiaisonEtapeMAJ::Dossier, [](TKWEDataBase& Base) {
             AjouterLignesCaisses(Base);

@@ -26,7 +26,7 @@ std::shared_ptr<IServicesPaieMAJ> ServicesPaieMAJDeclares() { return ServicesPai
 IServicesPaieMAJ& ServicesPaieMAJ()
 {
     if (!ServicesPaieMAJStockes())
-        throw EGestion(QStringLiteral("Services de la paie non déclarés pour la mise à jour !"));
+        throw EDeclarationMAJManquante(QStringLiteral("Services de la paie non déclarés pour la mise à jour !"));
     return *ServicesPaieMAJStockes();
 }
 

@@ -2,8 +2,8 @@
 // program declares at start-up (DefinirServicesPaieMAJ): the year of the open payroll dossier,
 // the pay period in progress of an establishment, the kind of a pay item and the window of the
 // annualised 2011 Fillon reduction. Without a declaration, a step that needs them raises
-// EGestion "Services de la paie non déclarés pour la mise à jour !" (the update engine logs it
-// and goes on).
+// EDeclarationMAJManquante "Services de la paie non déclarés pour la mise à jour !": the update
+// stops at that section, which runs again at the next open.
 #pragma once
 #include <QString>
 #include <memory>

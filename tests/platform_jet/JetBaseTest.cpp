@@ -2,17 +2,21 @@
 // refused while another process holds the base, two processes writing at once, the password.
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetVerrou.h"
+#include "tests/fixtures/DisquePlein.h"
+#include "tests/fixtures/SurveillanceCreations.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -246,6 +250,54 @@ TEST_F(JetBaseFichier, FichiersRefuses)
     EXPECT_THROW(TJetBase::Creer(FChemin), EDatabaseError);
     EXPECT_THROW(TJetBase::Compacter(FChemin, FChemin), EDatabaseError);
     EXPECT_NO_THROW(TJetBase::Reparer(FChemin));
+}
+
+// The compacted copy is made in a private file beside its destination (so is any journal of it)
+// and gets the source's mode: a copy of a 0600 base is never readable by others, even for a moment.
+TEST_F(JetBaseFichier, LaCopieCompacteeEstPriveeDesSonPremierOctetEtPrendLeModeDeLaSource)
+{
+    const auto mode = [](const QString& f) {
+        struct stat e {};
+        return ::lstat(QFile::encodeName(f).constData(), &e) == 0 ? int(e.st_mode & 07777) : -1;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(FChemin).constData(), 0600), 0);
+    QTemporaryDir destination;
+    kwetest::TSurveillanceCreations surveillance({destination.path()});
+    ASSERT_TRUE(surveillance.Disponible());
+    const QString aok = QDir(destination.path()).filePath(QStringLiteral("D_COMPTA.AOK"));
+    TJetBase::Compacter(FChemin, aok);
+    surveillance.Arreter();
+    EXPECT_EQ(surveillance.TropOuverts(), QStringList());
+    EXPECT_FALSE(surveillance.Creations().empty());
+    EXPECT_EQ(mode(aok), 0600);
+    EXPECT_EQ(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("D_COMPTA.AOK")});
+    EXPECT_EQ(TJetBase::Ouvrir(aok)->Lire(QStringLiteral("SELECT LIG_ORIGINE FROM LIGNE")).Lignes.size(), 1u);
+    // A base shared with a group gives a copy shared the same way.
+    ASSERT_EQ(::chmod(QFile::encodeName(FChemin).constData(), 0660), 0);
+    const QString autre = QDir(destination.path()).filePath(QStringLiteral("AUTRE.AOK"));
+    TJetBase::Compacter(FChemin, autre);
+    EXPECT_EQ(mode(autre), 0660);
+}
+
+// On a full disk the compaction raises and leaves no destination, complete or not; a link at
+// the destination's name is refused and its target left alone.
+TEST_F(JetBaseFichier, UneCompactionImpossibleNeLaissePasDeDestination)
+{
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    disque.Remplir();
+    const QString plein = disque.Fichier(QStringLiteral("D_COMPTA.AOK"));
+    EXPECT_THROW(TJetBase::Compacter(FChemin, plein), EDatabaseError);
+    disque.Vider();
+    EXPECT_EQ(QDir(disque.Chemin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    QTemporaryDir ailleurs;
+    const QString cible = QDir(ailleurs.path()).filePath(QStringLiteral("cible"));
+    const QString lien = Fichier(QStringLiteral("LIEN.AOK"));
+    ASSERT_TRUE(QFile::link(cible, lien));
+    EXPECT_THROW(TJetBase::Compacter(FChemin, lien), EDatabaseError);
+    EXPECT_FALSE(QFile::exists(cible));
+    EXPECT_TRUE(QFileInfo(lien).isSymLink());
 }
 
 // An exclusive opening of a base that this process already holds is refused, as Jet does: it

@@ -71,6 +71,12 @@ const CasTraduction casTraduction[] = {
     {"UpdateJointure", "UPDATE (T INNER JOIN U ON T.A = U.A) SET T.B = U.B WHERE U.C = 1",
      "UPDATE T SET B = U.B FROM U WHERE (T.A = U.A) AND (U.C = 1)"},
     {"UpdateJointureExterne", "UPDATE T LEFT JOIN U ON T.A = U.A SET T.B = 1", nullptr},
+    {"UpdateJointureTableDuSet", "UPDATE T1 INNER JOIN T2 ON T1.K = T2.K SET T2.V = T1.W",
+     "UPDATE T2 SET V = T1.W FROM T1 WHERE (T1.K = T2.K)"},
+    {"UpdateJointureAliasDuSet", "UPDATE T AS a INNER JOIN [U] AS b ON a.K = b.K SET b.V = 1 WHERE a.X = 2",
+     "UPDATE \"U\" AS b SET V = 1 FROM T AS a WHERE (a.K = b.K) AND (a.X = 2)"},
+    {"UpdateJointureDeuxTablesModifiees", "UPDATE T INNER JOIN U ON T.K = U.K SET T.A = 1, U.B = 2", nullptr},
+    {"UpdateJointureTableDuSetInconnue", "UPDATE T INNER JOIN U ON T.K = U.K SET X.A = 1", nullptr},
     {"CreateTable", "CREATE TABLE T (ID COUNTER CONSTRAINT PK PRIMARY KEY, C TEXT(10) NOT NULL, M MEMO, O YESNO)",
      "CREATE TABLE T (ID INTEGER CONSTRAINT \"PK\" PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) "
      "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL DEFAULT 0)"},
@@ -220,6 +226,22 @@ TEST_F(BaseJet, InstructionsDActionEnJet)
     EXPECT_EQ(Lignes(QStringLiteral("SELECT CLI_SOLDE FROM CLIENT WHERE CLI_CODE = 'A1'")), QStringLiteral("12.5"));
     FBase->Executer(QStringLiteral("ALTER TABLE CLIENT DROP COLUMN CLI_NOTE"));
     EXPECT_FALSE(FBase->Lire(QStringLiteral("SELECT * FROM CLIENT")).Colonnes.contains(QStringLiteral("CLI_NOTE")));
+}
+
+// The table written by an UPDATE over joined tables is the one its SET names, even when another
+// table of the join has a column of the same name.
+TEST_F(BaseJet, UnUpdateSurUneJointureEcritLaTableQueNommeSonSet)
+{
+    FBase->Executer(QStringLiteral("CREATE TABLE T1 (K LONG, V TEXT(10))"));
+    FBase->Executer(QStringLiteral("CREATE TABLE T2 (K LONG, V TEXT(10))"));
+    FBase->Executer(QStringLiteral("INSERT INTO T1 VALUES (1, 'un')"));
+    FBase->Executer(QStringLiteral("INSERT INTO T2 VALUES (1, 'avant')"));
+    FBase->Executer(QStringLiteral("INSERT INTO T2 VALUES (2, 'seul')"));
+    EXPECT_EQ(FBase->Executer(QStringLiteral("UPDATE T1 INNER JOIN T2 ON T1.K = T2.K SET T2.V = T1.V & '!'")), 1);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT K, V FROM T2 ORDER BY K")), QStringLiteral("1,un!;2,seul"));
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT K, V FROM T1")), QStringLiteral("1,un"));
+    EXPECT_THROW(FBase->Executer(QStringLiteral("UPDATE T1 INNER JOIN T2 ON T1.K = T2.K SET T1.V = 'a', T2.V = 'b'")), EDatabaseError);
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT V FROM T1")), QStringLiteral("un"));
 }
 
 TEST_F(BaseJet, ReglesDeJetTenues)

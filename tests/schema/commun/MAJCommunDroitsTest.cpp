@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "schema/commun/U_MAJCommunDroits.h"
 #include "tests/schema/BancMAJBase.h"
+#include "tests/schema/EtapeSurMariaDB.h"
 #include "tests/schema/commun/BasesMAJCommun.h"
 
 #include <QDir>
@@ -117,6 +118,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CasFonctionVadUV{"cass_seule_inchangee", {QStringLiteral("CASS")}, {QStringLiteral("CASS")}},
                       CasFonctionVadUV{"ni_l_une_ni_l_autre", {QStringLiteral("TGED")}, {QStringLiteral("TGED")}}),
     kwetest::NomDuCas());
+
+// A common base held by the MariaDB server: the statements go through the data layer, which sends
+// them in the base's schema (sent as they stand, the server answered "No database selected").
+TEST(MAJCommunDroitsMariaDB, EassBecomesCassOnACommonBaseHeldByTheServer)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TDescriptionBase d;
+    d.Nom = QStringLiteral("C_COMMUN");
+    d.Tables = {{QStringLiteral("FONCTION"), QStringLiteral("functions"), QStringLiteral("FONC_CODE"), QStringLiteral("FONC_CODE:T4 FONC_LIB:T50")}};
+    d.Lignes = {kwemajcommun::LigneMAJCommun(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("EASS")}}),
+                kwemajcommun::LigneMAJCommun(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("TGED")}})};
+    kwemaj::TEtapeSurMariaDB banc(d, serveur);
+    TModifFctVadUV etape;
+    try {
+        etape.Executer();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    EXPECT_EQ(banc.Liaisons, QStringList{QStringLiteral("DB_MAJ_VADUV|C_COMMUN.MDB")});
+    EXPECT_EQ(banc.Lire(QStringLiteral("SELECT FONC_CODE FROM FONCTION ORDER BY FONC_CODE")),
+              (QStringList{QStringLiteral("CASS"), QStringLiteral("TGED")}));
+}
 
 TEST(MAJCommunDroits, TgedIsGrantedOnceToEveryProfileButAdmiAndRien)
 {

@@ -2,9 +2,11 @@
 // marks, building codes, rows whose counter is 0, parked lettering codes and labels, and the dossier
 // password copied into the parameters.
 #include "common/D_BDDCommun.h"
+#include "core/U_KWELog.h"
 #include "platform/jet/DAO.h"
 #include "schema/compta/U_ComptaServicesMAJ.h"
 #include "schema/compta/U_MAJCorrectionsCompta.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/schema/compta/BasesMAJCompta.h"
 
@@ -289,6 +291,70 @@ INSTANTIATE_TEST_SUITE_P(Mdp, MAJCorrectionsComptaMdp,
                          ::testing::Values(CasMdpParam{"dossier_sans_mdp", QString(), QString(), QString()},
                                            CasMdpParam{"mdp_copie_tel_quel", QStringLiteral("x\"Y7#"), QString(), QStringLiteral("x\"Y7#")},
                                            CasMdpParam{"parametre_deja_rempli", QStringLiteral("x\"Y7#"), QStringLiteral("ancien"), QStringLiteral("ancien")}),
+                         kwetest::NomDuCas());
+
+// The stored dossier password reaches PAR_MDP as a bound value: with the trace on, no log line
+// holds it, neither when it is written nor in the failure line of an UPDATE the base refuses (a
+// column too short for it).
+struct CasMdpTrace {
+    std::string Nom;
+    bool Paie;            // TMajMdpParamPaie on a payroll year base, else TMajMdpParamCompta
+    int TailleColonne;    // PAR_MDP's size
+    bool Ecrit;           // PAR_MDP holds the password afterwards
+};
+KWE_CAS_NOMME(CasMdpTrace, Nom)
+
+class MAJCorrectionsComptaMdpTrace : public ::testing::TestWithParam<CasMdpTrace> {};
+
+TEST_P(MAJCorrectionsComptaMdpTrace, TheStoredPasswordReachesNoLogLine)
+{
+    const CasMdpTrace& c = GetParam();
+    const QString secret = QStringLiteral("Mdp-Secret-4821");
+    TBancMAJCompta banc;
+    kwebases::TDescriptionBase commun = kwemajcompta::DescriptionCommunDossierCompta();
+    commun.Tables[0].Colonnes += QStringLiteral(" DOS_MDP:T41");
+    commun.Lignes = {LigneMAJCompta(QStringLiteral("DOSSIER"), {{QStringLiteral("CAB_CODE"), QStringLiteral("01")}, {QStringLiteral("DOS_CODE"), QStringLiteral("D1")},
+                                                              {QStringLiteral("DOS_MDP"), secret}})};
+    banc.LierCommun(banc.ConstruireCommune(commun));
+    const QString nom = c.Paie ? QStringLiteral("D_PAIE2020") : QStringLiteral("D_COMPTA");
+    const QString table = c.Paie ? QStringLiteral("PARAMETRE_PAIE") : QStringLiteral("PARAMETRE");
+    kwebases::TDescriptionBase d;
+    d.Nom = nom;
+    d.Tables = {{table, QStringLiteral("the password"), QString(), QStringLiteral("PAR_CODE:L PAR_MDP:T%1").arg(c.TailleColonne)},
+                {QStringLiteral("VERSION"), QStringLiteral("the update engine"), QString(), QStringLiteral("VER_NUM:L")}};
+    d.Lignes = {LigneMAJCompta(table, {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_MDP"), QString()}}),
+                LigneMAJCompta(QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), 1}})};
+    const QString fichier = banc.ConstruireDossier(d);
+    ParametrageCommun().RepProgramme = banc.Rep();
+    QDir().mkpath(banc.Rep() + QStringLiteral("/Base"));
+    kwetest::WriteFile(banc.Rep() + (c.Paie ? QStringLiteral("/Base/DB_D_PAIE.ver") : QStringLiteral("/Base/DB_D_COMPTA.ver")),
+                       (c.Paie ? QByteArray("D_PAIE=2\r\n#2\r\nEXE=TMajMdpParamPaie\r\n") : QByteArray("D_COMPTA=2\r\n#2\r\nEXE=TMajMdpParamCompta\r\n")));
+    kwetest::WriteFile(banc.Rep() + QStringLiteral("/Base/donnees.ver"), QByteArray());
+    KWELog::CreerFichierLog(banc.Rep(), QStringLiteral("erreurs_mdp.rpt"));
+    const bool trace = KWELog::EstActive();
+    KWELog::DefinirSiActive(true);
+    TMiseAJourBase moteur;
+    moteur.SetBase(nom);
+    moteur.SetRepBase(banc.RepDossier());
+    moteur.SetDonnees(banc.Rep() + QStringLiteral("/Base/donnees.ver"));
+    moteur.SetCurrVer(1);
+    {
+        kwetest::RepondeurBoites boites;
+        moteur.Executer();
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('\n')).toStdString();
+    }
+    KWELog::DefinirSiActive(trace);
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(journal.contains(QStringLiteral("SELECT PAR_MDP FROM ") + table)) << "the trace was off:\n" << journal.toStdString();
+    EXPECT_FALSE(journal.contains(secret)) << journal.toStdString();
+    EXPECT_EQ(banc.Lire(fichier, QStringLiteral("SELECT PAR_MDP FROM ") + table), QStringList{c.Ecrit ? secret : QString()});
+    EXPECT_EQ(moteur.LignesEnEchec().size(), c.Ecrit ? 0 : 1) << moteur.LignesEnEchec().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(banc.Lire(fichier, QStringLiteral("SELECT VER_NUM FROM VERSION")), QStringList{QStringLiteral("2")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Mdp, MAJCorrectionsComptaMdpTrace,
+                         ::testing::Values(CasMdpTrace{"compta_ecrit", false, 41, true}, CasMdpTrace{"compta_update_refuse", false, 5, false},
+                                           CasMdpTrace{"paie_ecrit", true, 41, true}, CasMdpTrace{"paie_update_refuse", true, 5, false}),
                          kwetest::NomDuCas());
 
 }   // namespace

@@ -1,6 +1,7 @@
 // The steps of the common base C_COMMUN and of the commons folder: agricultural reference roots,
 // additional-menu files, obsolete settings files.
 #include "schema/dossierweb/U_LectureFichiersReference.h"
+#include "tests/schema/EtapeSurMariaDB.h"
 #include "tests/schema/dossierweb/BancEtapesCommunes.h"
 
 #include <QDir>
@@ -39,6 +40,35 @@ TEST_F(MAJEtapesAGR, TheAgriculturalRootsAreRelabelledPrunedAndCompletedOnce)
     // Run again: nothing changes.
     Executer("TMajRacineRefAGR");
     EXPECT_EQ(Lire(c, QStringLiteral("SELECT COUNT(*) FROM RACINE_REFERENCE WHERE PR_CODE = 'AGR'")), QStringList{QStringLiteral("37")});
+}
+
+// A common base held by the MariaDB server: the statements go through the data layer, which sends
+// them in the base's schema (sent as they stand, the server answered "No database selected").
+TEST(MAJEtapesAGRMariaDB, TheAgriculturalRootsAreRelabelledPrunedAndCompletedOnTheServer)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TDescriptionBase d;
+    d.Nom = QStringLiteral("C_COMMUN");
+    d.Tables = {{QStringLiteral("RACINE_REFERENCE"), QStringLiteral("reference roots"), QString(), QStringLiteral("PR_CODE:T10 RR_RAC:T13 RR_LIB:T50")}};
+    const auto racine = [](const char* Plan, const char* Racine, const char* Libelle) {
+        return kwebases::TLigneBase{QStringLiteral("RACINE_REFERENCE"), {{QStringLiteral("PR_CODE"), QLatin1String(Plan)},
+                                                                         {QStringLiteral("RR_RAC"), QLatin1String(Racine)},
+                                                                         {QStringLiteral("RR_LIB"), QString::fromUtf8(Libelle)}}};
+    };
+    d.Lignes = {racine("AGR", "207", "Fonds"), racine("PCG", "207", "Frais"), racine("AGR", "217", "Amélioration du fonds")};
+    kwemaj::TEtapeSurMariaDB banc(d, serveur);
+    DeclarerMiseAJourBaseSchema();
+    auto etape = TExecuter::Creer(QStringLiteral("TMajRacineRefAGR"), QStringLiteral("ignoré"));
+    ASSERT_TRUE(etape);
+    try {
+        etape->Executer();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+    }
+    EXPECT_EQ(banc.Lire(QStringLiteral("SELECT PR_CODE, RR_RAC, RR_LIB FROM RACINE_REFERENCE WHERE RR_RAC IN ('207', '217', '2070') "
+                                       "ORDER BY PR_CODE, RR_RAC")),
+              (QStringList{QStringLiteral("AGR|2070|Fonds commercial"), QStringLiteral("AGR|217|Améliorations des sols et des milieux"),
+                           QStringLiteral("PCG|207|Frais")}));
 }
 
 TEST_F(MAJEtapesAGR, NoRootIsAddedOnceRoot2070Exists)

@@ -167,6 +167,49 @@ TEST_F(MAJEtapesReferenceCommune, NewFunctionsAreGrantedToTheProfilesHoldingThei
         EXPECT_EQ(l, QStringLiteral("DB_MAJ_C_COMMUN|") + Base(QStringLiteral("C_COMMUN.MDB")));
 }
 
+// A firm working with the client service whose program declared no web base: each copying step
+// says in one line that its copy is not made; for another firm nothing is said.
+TEST_F(MAJEtapesReferenceCommune, WithoutAWebBaseDeclaredEachCopyingStepSaysItsCopyIsNotMade)
+{
+    Creer(QStringLiteral("C_COMMUN.MDB"), {KCommunReferenceTest}, {std::size(KCommunReferenceTest)});
+    Creer(QStringLiteral("C_COMPTA.MDB"), {KComptaReferenceTest}, {std::size(KComptaReferenceTest)});
+    Lier(QStringLiteral("DB_C_COMMUN"), QStringLiteral("C_COMMUN.MDB"));
+    Ecrire(QStringLiteral("donnees.ver"), QStringLiteral("@CATEGORIE\n-\nCAT_LIB;CAT_RACINES;PR_CODE\nAchats;60;PCG\n"));
+    const TBaseWebComptaCommune declaree = DeclarerBaseWebComptaCommune({});
+    const QString serveur = ParametrageCommun().OxaClientSQLServeur;
+    const auto lignes = [](const char* Etape) {
+        QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+        QStringList r;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& l : AnsiToString(f.readAll()).split(QLatin1Char('\n')))
+                if (l.contains(QLatin1String(Etape) + QStringLiteral(" : copie web")))
+                    r << l.mid(l.indexOf(QLatin1String(Etape))).trimmed();
+        return r;
+    };
+    const auto executer = [this] {
+        TMajMirfMySQL mirf;
+        ExecuterSurBase(mirf, Base(QStringLiteral("C_COMPTA.MDB")));
+        TMajCategorie categories;
+        ExecuterSurBase(categories, Base(QStringLiteral("C_COMPTA.MDB")), Base(QStringLiteral("donnees.ver")));
+    };
+    // Not a client-service firm: no copy, nothing said.
+    DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('N');
+    executer();
+    EXPECT_EQ(lignes("TMajMirfMySQL"), QStringList());
+    EXPECT_EQ(lignes("TMajCategorie"), QStringList());
+    // A client-service firm.
+    DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('O');
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral("127.0.0.1");
+    executer();
+    DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('N');
+    ParametrageCommun().OxaClientSQLServeur = serveur;
+    DeclarerBaseWebComptaCommune(declaree);
+    EXPECT_EQ(lignes("TMajMirfMySQL"),
+              QStringList{QStringLiteral("TMajMirfMySQL : copie web de la table \"mirf\" non effectuée, aucune base web de la comptabilité n'est déclarée.")});
+    EXPECT_EQ(lignes("TMajCategorie"),
+              QStringList{QStringLiteral("TMajCategorie : copie web de la table \"categorie\" non effectuée, aucune base web de la comptabilité n'est déclarée.")});
+}
+
 TEST_F(MAJEtapesReferenceCommune, TheWebCopiesOfKeywordsAndCategoriesAreRebuiltForAClientServiceFirm)
 {
     KWE_EXIGER_MARIADB(serveur);

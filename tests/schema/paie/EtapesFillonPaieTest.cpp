@@ -123,4 +123,23 @@ TEST(EtapesFillonPaie, MergedPensionLinesAndTheRateDifferenceVariable)
     EXPECT_EQ(banc.Services->Appels, QStringList{QStringLiteral("MAJVariable 2 7951 1 1 E2 F 1 A")});
 }
 
+// The 2018 base is looked for beside the 2019 one whatever the case of either file name, as the
+// update engine finds bases.
+TEST(EtapesFillonPaie, TheBaseOfThePreviousYearIsFoundWhateverTheCaseOfTheFileNames)
+{
+    TBancPaie banc;
+    banc.Executer(QStringLiteral("C_PAIEZX"), QStringLiteral("INSERT INTO LIGNE_CAISSE (TB_CODE, RUB_CODE, LD_CODE) VALUES (\"#RET_GEN\", 4400, \"CEG\")"));
+    const std::vector<TLigneBase> lignes{
+        LignePaie(QStringLiteral("LIGNE_CAISSE"), {{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("RUB_CODE"), 10},
+                                                   {QStringLiteral("BDX_CODE"), QStringLiteral("B1")}, {QStringLiteral("TB_CODE"), QStringLiteral("#RET_GEN")}}),
+        LignePaie(QStringLiteral("BORDEREAUX"), {{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("BDX_CODE"), QStringLiteral("B1")},
+                                                 {QStringLiteral("TB_CODE"), QStringLiteral("#RET_GEN")}, {QStringLiteral("BDX_TYPE"), QStringLiteral("R")}})};
+    const QString base = banc.BasePaieDans(QStringLiteral("A12345"), QStringLiteral("D_Paie2019.mdb"), lignes);
+    ASSERT_EQ(QFileInfo(base).fileName(), QStringLiteral("D_Paie2019.MDB"));
+    const QString lecture = QStringLiteral("SELECT ETA_CODE, RUB_CODE FROM LIGNE_CAISSE ORDER BY ETA_CODE, RUB_CODE");
+    banc.BasePaieDans(QStringLiteral("A12345"), QStringLiteral("d_paie2018.mdb"));
+    TBancPaie::Lancer(QStringLiteral("TMajFussionAA"), base);
+    EXPECT_EQ(banc.Lire(base, lecture), (QStringList{QStringLiteral("E1|10"), QStringLiteral("E1|4400")}));
+}
+
 }   // namespace

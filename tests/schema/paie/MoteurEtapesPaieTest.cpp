@@ -1,6 +1,7 @@
 // The payroll steps as the update engine runs them from a script of a yearly base: a queueing step
-// of an EXE= line queues its slips; a step that fails is logged and the script goes on; a base
-// the URSSAF step cannot bind raises without ending the program.
+// of an EXE= line queues its slips; a step that needs the payroll services nobody declared stops
+// the run at its section until they are; a base the URSSAF step cannot bind raises without ending
+// the program.
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
@@ -24,7 +25,7 @@ void EcrireMoteurEtapesPaie(const QString& Chemin, const QString& Texte)
     f.write(StringToAnsi(QString(Texte).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))));
 }
 
-TEST(MoteurEtapesPaie, AScriptQueuesItsSlipsAndGoesOnAfterAFailingStep)
+TEST(MoteurEtapesPaie, AScriptQueuesItsSlipsAndStopsAtAStepWhosePayrollServicesAreNotDeclared)
 {
     TBancPaie banc;
     ParametrageCommun().RepProgramme = banc.Racine();
@@ -46,20 +47,41 @@ TEST(MoteurEtapesPaie, AScriptQueuesItsSlipsAndGoesOnAfterAFailingStep)
     bool arrete = false;
     KWEProgramme::DefinirArret([&arrete](int) { arrete = true; });
     DeclarerMiseAJourBaseSchema();
-    {
+    const auto lancer = [&](QStringList& Echecs, QStringList& Boites) {
         kwetest::RepondeurBoites boites;
         TMiseAJourBase moteur;
         moteur.SetBase(QStringLiteral("D_PAIE2015"));
         moteur.SetRepBase(banc.Dossier());
         moteur.SetDonnees(banc.Racine() + QStringLiteral("/Base/donnees.ver"));
-        moteur.SetCurrVer(1);
-        moteur.Executer();
-        ASSERT_EQ(moteur.LignesEnEchec().size(), 1) << moteur.LignesEnEchec().join(QLatin1Char(',')).toStdString();
-        EXPECT_EQ(moteur.LignesEnEchec()[0], QStringLiteral("[section 2] Services de la paie non déclarés pour la mise à jour !"));
-    }
+        moteur.SetCurrVer(banc.Lire(base, QStringLiteral("SELECT MAX(VER_NUM) FROM VERSION")).value(0).toInt());
+        try {
+            moteur.Executer();
+        } catch (const EAbort&) {
+        }
+        Echecs = moteur.LignesEnEchec();
+        Boites = boites.Messages;
+    };
+    // Without the payroll services the section that needs them stops the run: it is neither
+    // logged as failed nor passed over, and the version stays at the last completed section.
+    QStringList echecs, boites;
+    lancer(echecs, boites);
+    EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(boites, QStringList{QStringLiteral("Services de la paie non déclarés pour la mise à jour !")});
     EXPECT_FALSE(arrete);
     EXPECT_EQ(banc.Lire(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT BUL_CODE, MILLESIME FROM TMP_RECALCUL")),
               QStringList{QStringLiteral("10|2015")});
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT VAR_TCPP, VAR_FORF_SOC FROM VARIABLE")), QStringList{QStringLiteral("Vrai|Faux")});
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT MAX(VER_NUM) FROM VERSION")), QStringList{QStringLiteral("1")});
+
+    // Once the program declares them, the next open runs the section again and the rest.
+    auto services = std::make_shared<TServicesPaieFactices>();
+    DefinirServicesPaieMAJ(services);
+    lancer(echecs, boites);
+    DefinirServicesPaieMAJ(nullptr);
+    EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(boites.isEmpty()) << boites.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(arrete);
+    EXPECT_TRUE(services->Appels.contains(QStringLiteral("Fillon2011 ") + base)) << services->Appels.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT VAR_TCPP, VAR_FORF_SOC FROM VARIABLE")), QStringList{QStringLiteral("Faux|Vrai")});
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT MAX(VER_NUM) FROM VERSION")), QStringList{QStringLiteral("3")});
 }
