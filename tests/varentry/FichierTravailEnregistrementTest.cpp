@@ -530,8 +530,9 @@ TEST_F(EnregistrementTravailTest, TueePendantLEcritureSurPlaceAncienOuNouveauRet
             EXPECT_TRUE(copie.startsWith(temporaire + "/v (avant enregistrement ")) << copie.toStdString();
             EXPECT_EQ(kwetest::ReadFile(copie), initial);
         }
-        if (!restantes.isEmpty())
+        if (!restantes.isEmpty()) {
             EXPECT_EQ(message, Rapporte(TFichierTravail::MessageSauvegardeRestante(fichier, restantes)));
+        }
     }
     ::chmod(QFile::encodeName(protege).constData(), 0755);
     // The points met the write in place itself.
