@@ -77,10 +77,12 @@ QString CompleterDecimales(const QString& Texte, int n)
 }
 
 // A blank every three digits of the integer part, from the right, only between two digits.
-// The blank is U+0020 whatever the format settings say, as the grids and reports expect.
+// The blank is U+0020 whatever the format settings say, as the grids and reports expect. A text
+// of more than 15 characters is left as it is; a minus sign does not count, so that an amount
+// and its opposite are grouped alike.
 QString GrouperMilliers(const QString& Texte)
 {
-    if (Texte.size() > 15)
+    if (Texte.size() - (Texte.startsWith(QLatin1Char('-')) ? 1 : 0) > 15)
         return Texte;
     qsizetype fin = Texte.indexOf(FormatSettings().DecimalSeparator);
     if (fin < 0)

@@ -2,7 +2,8 @@
 // a field kind, and holds the rounding rules of the whole framework.
 //
 // Texts are French whatever the machine's locale: they go through the process format settings
-// (platform/rtl/FormatSettings.h), and thousands are grouped with a plain blank (U+0020).
+// (platform/rtl/FormatSettings.h), and thousands are grouped with a plain blank (U+0020) in a
+// text of at most 15 characters, its minus sign not counted (an amount and its opposite alike).
 //
 // Rounding policy:
 // - Arrondi: half away from zero, a fraction within 1E-8 below one half counting as one half

@@ -37,6 +37,7 @@
 #include <QShowEvent>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -47,8 +48,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -69,6 +73,20 @@ constexpr int LargeurLibelle = 160;
 constexpr int LargeurPanelGauche = 329;
 // Smallest font (points) an amount of the grid is drawn in to fit its cell.
 constexpr double TaillePoliceMinGrille = 6;
+// The longest amount the work file holds, typed: "-922337203685477,5807".
+constexpr int LongueurMontantMax = 21;
+
+// A one-line label as typed or pasted: a ";" would cut the work file's line, and so would a line
+// break; line breaks and tabs become blanks (as the label editor's paste does).
+QString NettoyerLibelle(QString Texte)
+{
+    Texte.remove(u';');
+    Texte.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : Texte)
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            c = u' ';
+    return Texte;
+}
 
 // Rounds n / d to the nearest integer, ties to even.
 __int128 DiviserPair128(__int128 n, __int128 d)
@@ -164,12 +182,28 @@ TFormSaisieRapideVariablesAutonome::TFormSaisieRapideVariablesAutonome(QWidget* 
                 f->OnGetText = [](TField& champ, QString& texte, bool) {
                     texte = champ.IsNull() ? QString() : CurrToStr(champ.AsCurrency());
                 };
+                // A text typed in the cell (its own editor, a copy to the next row) is taken as
+                // the amount editor takes it, with its message when it is no amount.
+                f->OnSetText = [this, nom = c.NomChamp](TField& champ, const QString& texte) {
+                    if (const TColonneVariable* colonne = ColonneVariable(nom); colonne && RefuserSaisieTexte(*colonne))
+                        throw EAbort(QString());
+                    const QString t = Trim(texte).remove(u' ');
+                    if (t.isEmpty() || t == u"-") {
+                        champ.Clear();
+                        return;
+                    }
+                    Currency montant;
+                    if (!TryStrToCurr(t, montant)) {
+                        AfficherMessageDlg(QStringLiteral("Attention: montant incorrect !"), mtWarning, {mbOK});
+                        throw EAbort(QString());
+                    }
+                    champ.SetAsCurrency(montant);
+                };
                 continue;
             }
-            // A ";" would cut the work file's line: a pasted one is dropped.
-            f->OnSetText = [](TField& champ, const QString& texte) {
-                champ.SetAsString(QString(texte).remove(u';'));
-            };
+            // A ";" or a line break would cut the work file's line: a pasted one is dropped, or
+            // becomes a blank.
+            f->OnSetText = [](TField& champ, const QString& texte) { champ.SetAsString(NettoyerLibelle(texte)); };
             // Multi-line labels show on one line, their line breaks as "/".
             if (c.EstMultiLigne())
                 f->OnGetText = [](TField& champ, QString& texte, bool affichage) {
@@ -257,7 +291,8 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
     EditMonnaieSaisi->setObjectName(QStringLiteral("EditMonnaieSaisi"));
     EditMonnaieSaisi->hide();
     EditMonnaieSaisi->setFrame(false);
-    EditMonnaieSaisi->setMaxLength(12);
+    // Every amount the work file holds can be typed whole (a 12-digit amount with its decimals).
+    EditMonnaieSaisi->setMaxLength(LongueurMontantMax);
     EditMonnaieSaisi->SetVideAZero(false);
     EditMonnaieSaisi->SetGestionVide(true);
     EditMonnaieSaisi->setToolTip(QStringLiteral("Appuyez sur F12 pour activer le mode calculatrice"));
@@ -266,8 +301,8 @@ void TFormSaisieRapideVariablesAutonome::ConstruireFenetre()
         p.setColor(QPalette::Text, Qt::blue);
         EditMonnaieSaisi->setPalette(p);
     }
-    EditMonnaieSaisi->OnKeyDown = [this](int& Key, Qt::KeyboardModifiers) {
-        if (ToucheEditMonnaie(Key))
+    EditMonnaieSaisi->OnKeyDown = [this](int& Key, Qt::KeyboardModifiers Shift) {
+        if (ToucheEditMonnaie(Key, Shift))
             Key = 0;
     };
     EditMonnaieSaisi->OnKeyPress = [this](QChar& Key) {
@@ -570,6 +605,7 @@ bool TFormSaisieRapideVariablesAutonome::ChoisirFichierTravail()
     }
     QFileDialog& dialogue = DialogueImport();
     dialogue.setDirectory(RepertoireFichiers);
+    CentrerDialogueSaisie(dialogue, this);
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
         return false;
     FichierTravail = dialogue.selectedFiles().first();
@@ -601,9 +637,17 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
         }
         // The load showed why; another file may be chosen, or the program left. With a single
         // file beside the program the dialog is offered, so the same message does not repeat.
+        // A new dialog each time, placed as the first one (a dialog shown again is placed by the
+        // window manager from where it was, its frame counted twice).
+        if (OpenDialogImport) {
+            OpenDialogImport->deleteLater();
+            OpenDialogImport = nullptr;
+        }
         QFileDialog& dialogue = DialogueImport();
         dialogue.setDirectory(RepertoireFichiers);
         dialogue.selectFile(FichierTravail);
+        // Centred on the screen, wherever the window below was last placed.
+        CentrerDialogueSaisie(dialogue, this);
         choisi = dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty();
         if (choisi)
             FichierTravail = dialogue.selectedFiles().first();
@@ -645,13 +689,34 @@ QString TFormSaisieRapideVariablesAutonome::MessageFichierDetenu(const QString& 
         + QStringLiteral("Il est ouvert en lecture seule : vos saisies ne pourront pas y être enregistrées.");
 }
 
+QString TFormSaisieRapideVariablesAutonome::MessageFichierLectureSeule(const QString& Fichier, int Erreur)
+{
+    const QString fichier = QDir::toNativeSeparators(Fichier);
+    return (Erreur == EROFS ? QStringLiteral("Le fichier \"%1\" est sur un disque protégé en écriture.").arg(fichier)
+                            : QStringLiteral("Le fichier \"%1\" est en lecture seule, ou vous n'avez pas le droit de "
+                                             "le modifier.")
+                                  .arg(fichier))
+        + QStringLiteral("\r\n")
+        + QStringLiteral("Il est ouvert en lecture seule : vos saisies ne pourront pas y être enregistrées.");
+}
+
 void TFormSaisieRapideVariablesAutonome::PrendreFichierTravail()
 {
     FLectureSeule = false;
-    if (FVerrou->Prendre(FichierTravail))
+    if (!FVerrou->Prendre(FichierTravail)) {
+        FLectureSeule = true;
+        AfficherMessageDlg(MessageFichierDetenu(FichierTravail, FVerrou->Detenteur()), mtWarning, {mbOK});
         return;
-    FLectureSeule = true;
-    AfficherMessageDlg(MessageFichierDetenu(FichierTravail, FVerrou->Detenteur()), mtWarning, {mbOK});
+    }
+    // A file that "Valider" could not write (read-only, on a read-only disk) is said now, before
+    // a month's entries are typed in vain. (A folder without the right to create a file is no
+    // such case: the file is then written in place.)
+    const int erreur =
+        ::faccessat(AT_FDCWD, QFile::encodeName(FichierTravail).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (erreur == EROFS || erreur == EACCES || erreur == EPERM) {
+        FLectureSeule = true;
+        AfficherMessageDlg(MessageFichierLectureSeule(FichierTravail, erreur), mtWarning, {mbOK});
+    }
 }
 
 void TFormSaisieRapideVariablesAutonome::AppliquerLectureSeule()
@@ -760,8 +825,21 @@ void TFormSaisieRapideVariablesAutonome::ToucheBasGrilleVariables(int& Key, Qt::
         CopierVersLigneSuivante();
         return;
     }
+    if ((Shift & Qt::ControlModifier) && !(Shift & Qt::AltModifier) && (Key == Qt::Key_D || Key == Qt::Key_P)) {
+        // The menu's shortcuts reach here when the cell's own editor has the focus, whose line
+        // edit would take Ctrl+D as "delete": they do what the menu says, the text typed stored
+        // first as Enter stores it.
+        const bool dupliquer = Key == Qt::Key_D;
+        Key = 0;
+        LancerCommandeColonne(dupliquer);
+        return;
+    }
     if (!c->EstMontant() || DBGridVariables->EditorMode())
         return;
+    if ((Key == Qt::Key_Backspace || Key == Qt::Key_Delete || Key == Qt::Key_F2) && RefuserSaisieTexte(*c)) {
+        Key = 0;
+        return;
+    }
     if (Key == Qt::Key_Backspace || Key == Qt::Key_Delete) {
         Key = 0;
         PreparerEditMonnaie(*c);
@@ -794,8 +872,19 @@ void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
         Key = QChar();   // a ";" would cut the work file's line
         return;
     }
-    if (!c->EstMontant() || DBGridVariables->EditorMode())
+    if (!c->EstMontant())
         return;
+    if (DBGridVariables->EditorMode()) {
+        FiltrerToucheEditeurGrille(*c, Key);
+        return;
+    }
+    if (Key == QChar(27) || (Key.unicode() < 0x20 && Key != u'\r'))
+        return;
+    // Every key that would start an amount: the cell may hold a text, where none is typed.
+    if (RefuserSaisieTexte(*c)) {
+        Key = QChar();
+        return;
+    }
     if (Key == u'\r') {
         Key = QChar();
         PreparerEditMonnaie(*c);
@@ -805,7 +894,75 @@ void TFormSaisieRapideVariablesAutonome::ToucheGrilleVariables(QChar& Key)
         Key = QChar();
         PreparerEditMonnaie(*c);
         DemarrerSaisieMontant(debut);
+    } else {
+        // Any other character goes through the amount editor's filter: the decimal separator
+        // starts an amount "0,", the rest is refused, as the amount editor refuses it.
+        QChar touche = Key;
+        QString nouveau;
+        Key = QChar();
+        if (FiltrerToucheMonnaie(touche, QString(), 0, 0, c->Type == TTypeColonneVariable::Taux, true, false, false, nouveau)
+            == rfmRemplacer) {
+            PreparerEditMonnaie(*c);
+            DemarrerSaisieMontant(nouveau);
+        }
     }
+}
+
+void TFormSaisieRapideVariablesAutonome::FiltrerToucheEditeurGrille(const TColonneVariable& Colonne, QChar& Key)
+{
+    // The grid's own editor over an amount cell (opened by a click on the current cell): the
+    // characters typed go through the amount editor's filter; Enter, Escape, Backspace and the
+    // control keys (a paste, checked when the text is stored) are the grid's.
+    QLineEdit* editeur = DBGridVariables->InplaceEditor();
+    if (!editeur || Key.unicode() < 0x20)
+        return;
+    const int debut = editeur->hasSelectedText() ? editeur->selectionStart() : editeur->cursorPosition();
+    const int longueur = editeur->hasSelectedText() ? int(editeur->selectedText().size()) : 0;
+    QString nouveau;
+    switch (FiltrerToucheMonnaie(Key, editeur->text(), debut, longueur, Colonne.Type == TTypeColonneVariable::Taux, true,
+                                 false, false, nouveau)) {
+    case rfmRefuser:
+        Key = QChar();
+        break;
+    case rfmRemplacer:
+        Key = QChar();
+        editeur->setText(nouveau);
+        editeur->setCursorPosition(int(nouveau.size()));
+        editeur->setModified(true);
+        break;
+    case rfmAccepter:
+        break;   // the grid types it (a "." made the decimal separator included)
+    }
+}
+
+bool TFormSaisieRapideVariablesAutonome::RefuserSaisieTexte(const TColonneVariable& Colonne)
+{
+    const QString g = FTable->FieldByName(u'G' + Colonne.NomChamp)->AsString();
+    const QString texte = g.isEmpty() ? FTable->FieldByName(u'L' + Colonne.NomChamp)->AsString() : g;
+    if (texte.isEmpty())
+        return false;
+    AfficherMessageDlg(MessageCelluleTexte(texte), mtWarning, {mbOK});
+    return true;
+}
+
+QString TFormSaisieRapideVariablesAutonome::MessageCelluleTexte(const QString& Texte)
+{
+    return QStringLiteral("Cette cellule contient le texte \"%1\", transmis avec le fichier : aucun montant ne peut "
+                          "y être saisi.")
+        .arg(Texte);
+}
+
+void TFormSaisieRapideVariablesAutonome::LancerCommandeColonne(bool Dupliquer)
+{
+    if (DBGridVariables->EditorMode()) {
+        DBGridVariables->SetEditorMode(false);
+        if (DBGridVariables->EditorMode())
+            return;   // the text typed was refused, and said so
+    }
+    if (Dupliquer)
+        DupliquerValeur();
+    else
+        AppliquerVariation();
 }
 
 void TFormSaisieRapideVariablesAutonome::EditerLibelleCourant()
@@ -846,11 +1003,18 @@ void TFormSaisieRapideVariablesAutonome::DemarrerSaisieMontant(const QString& De
     if (Debut != u"-")
         EditMonnaieSaisi->setText(Debut);
     EditMonnaieSaisi->deselect();
-    EditMonnaieSaisi->setCursorPosition(1);
+    EditMonnaieSaisi->setCursorPosition(int(Debut.size()));
 }
 
-bool TFormSaisieRapideVariablesAutonome::ToucheEditMonnaie(int Touche)
+bool TFormSaisieRapideVariablesAutonome::ToucheEditMonnaie(int Touche, Qt::KeyboardModifiers Shift)
 {
+    if ((Shift & Qt::ControlModifier) && !(Shift & Qt::AltModifier) && (Touche == Qt::Key_D || Touche == Qt::Key_P)) {
+        // The menu's shortcuts: the amount stored, then the column command (never the line
+        // edit's "delete" of Ctrl+D).
+        FermerEditMonnaie(true);
+        LancerCommandeColonne(Touche == Qt::Key_D);
+        return true;
+    }
     switch (Touche) {
     case Qt::Key_Escape: {
         const TColonneVariable* c = ColonneSelectionnee();
@@ -886,11 +1050,20 @@ void TFormSaisieRapideVariablesAutonome::FermerEditMonnaie(bool RendreFocus)
     if (FFermetureEditeur || !EditMonnaieSaisi->isVisible())
         return;
     FFermetureEditeur = true;
+    // A text that is no amount (beyond the largest one) is refused with the editor's message,
+    // and the cell keeps its value rather than the first digit typed.
+    const QString texte = EditMonnaieSaisi->TexteSansFormat();
+    Currency lu;
+    const bool refuse = !EditMonnaieSaisi->ModeOp() && !texte.isEmpty() && texte != u"-" && !TryStrToCurr(texte, lu);
     EditMonnaieSaisi->Valider();
     const Currency montant = EditMonnaieSaisi->Montant();
+    // The amount in its exact plain form: the editor commits its text again when it loses the
+    // focus, and its display (through a double) may round an amount of 15 digits.
+    if (!refuse)
+        EditMonnaieSaisi->setText(montant.IsEmpty() ? QString() : CurrToStr(montant));
     const TColonneVariable* c = ColonneSelectionnee();
     EditMonnaieSaisi->hide();
-    if (c && FTable->Active() && !FTable->IsEmpty()) {
+    if (c && FTable->Active() && !FTable->IsEmpty() && !refuse) {
         FTable->Edit();
         TField* f = FTable->FieldByName(c->NomChamp);
         if (montant.IsEmpty())
@@ -914,7 +1087,12 @@ void TFormSaisieRapideVariablesAutonome::CopierVersLigneSuivante()
     FTable->CheckBrowseMode();
     FTable->Next();
     FTable->Edit();
-    f->SetText(texte);
+    try {
+        f->SetText(texte);
+    } catch (const EAbort&) {
+        FTable->Cancel();   // refused, and said so (a cell holding a text)
+        return;
+    }
     FTable->Post();
 }
 

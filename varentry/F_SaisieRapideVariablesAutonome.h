@@ -76,11 +76,17 @@ public:
     // font made smaller (down to 6 points) when needed; else its start, sign included, and "…".
     static QString TexteAffichableMontant(const QString& Texte, QFont& Police, int Largeur);
 
-    // The work file is held by another program: it is shown, printed, never written.
+    // The work file is held by another program, or may not be written (a read-only file or
+    // disk): it is shown, printed, never written.
     bool LectureSeule() const { return FLectureSeule; }
     // Said when the file chosen is held by another program (Detenteur: its user, empty when
     // unknown).
     static QString MessageFichierDetenu(const QString& Fichier, const QString& Detenteur);
+    // Said when the file chosen may not be written (Erreur: EROFS for a read-only disk, else a
+    // read-only file or no right to it).
+    static QString MessageFichierLectureSeule(const QString& Fichier, int Erreur);
+    // Said when an amount is typed in a cell that shows a text sent with the file.
+    static QString MessageCelluleTexte(const QString& Texte);
 
 protected:
     void DoShow() override;
@@ -106,7 +112,13 @@ private:
     void PreparerEditMonnaie(const TColonneVariable& Colonne);
     void PositionnerEditMonnaie();
     void DemarrerSaisieMontant(const QString& Debut);
-    bool ToucheEditMonnaie(int Touche);
+    bool ToucheEditMonnaie(int Touche, Qt::KeyboardModifiers Shift = Qt::NoModifier);
+    void FiltrerToucheEditeurGrille(const TColonneVariable& Colonne, QChar& Key);
+    // Ctrl+D and Ctrl+P where an editor has the focus: what the popup menu's entry does.
+    void LancerCommandeColonne(bool Dupliquer);
+    // A cell of an amount column showing a text sent with the file ("$G$", "$L$") takes no
+    // amount: true, and said, when the current row's cell holds one.
+    bool RefuserSaisieTexte(const TColonneVariable& Colonne);
     void FermerEditMonnaie(bool RendreFocus);
     void EditerLibelle(const TColonneVariable& Colonne);
     void CopierVersLigneSuivante();

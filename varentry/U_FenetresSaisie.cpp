@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollBar>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -64,7 +65,17 @@ void AjusterColonnesDialogueFichierMaintenant(QFileDialog& Dialogue)
                 int largeurDialogue = Dialogue.width() + (voulues[0] - tailles[0]) + (voulues[1] - tailles[1]);
                 if (const QScreen* ecran = Dialogue.screen())
                     largeurDialogue = std::min(largeurDialogue, ecran->availableGeometry().width());
+                // Widened on both sides, so that it stays centred where it was placed, on the
+                // screen (pos() is the frame's place).
+                const int ecart = largeurDialogue - Dialogue.width();
+                int gauche = Dialogue.pos().x() - ecart / 2;
+                if (const QScreen* ecran = Dialogue.screen()) {
+                    const QRect zone = ecran->availableGeometry();
+                    const int cadre = Dialogue.frameGeometry().width() - Dialogue.width();
+                    gauche = std::max(zone.left(), std::min(gauche, zone.right() + 1 - largeurDialogue - cadre));
+                }
                 Dialogue.resize(largeurDialogue, Dialogue.height());
+                Dialogue.move(gauche, Dialogue.pos().y());
                 QTimer::singleShot(0, separateur, [separateur, voulues] { separateur->setSizes(voulues); });
             }
         }
@@ -118,6 +129,25 @@ void FixerTailleDialogueSaisie(QWidget& Dialogue, int LargeurMin, int HauteurMin
     const QSize voulue = Dialogue.sizeHint().expandedTo(Dialogue.minimumSizeHint());
     Dialogue.setFixedSize(std::max({LargeurMin, voulue.width(), LargeurTitreDialogueSaisie(Dialogue)}),
                           std::max(HauteurMin, voulue.height()));
+}
+
+void CentrerDialogueSaisie(QWidget& Dialogue, const QWidget* Reference)
+{
+    const QScreen* ecran = Reference && Reference->screen() ? Reference->screen() : QGuiApplication::primaryScreen();
+    if (!ecran)
+        return;
+    const QRect zone = ecran->availableGeometry();
+    if (!Dialogue.testAttribute(Qt::WA_WState_Created) || Dialogue.size().isEmpty())
+        Dialogue.adjustSize();
+    // The title bar above the window: known once it was shown, else its usual height. The place
+    // given is the window's, the title bar above it inside the screen, whether the window
+    // manager takes it as the window's place or as its frame's.
+    int titre = Dialogue.geometry().top() - Dialogue.frameGeometry().top();
+    if (titre <= 0)
+        titre = Dialogue.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Dialogue);
+    const int x = zone.left() + std::max(0, (zone.width() - Dialogue.width()) / 2);
+    const int y = zone.top() + std::max(0, (zone.height() - Dialogue.height() - titre) / 2) + titre;
+    Dialogue.move(x, y);
 }
 
 void AjusterColonnesDialogueFichier(QFileDialog& Dialogue)

@@ -11,5 +11,9 @@ class QWidget;
 // again when the caption changes (the flags are then left as they are).
 void FixerTailleDialogueSaisie(QWidget& Dialogue, int LargeurMin, int HauteurMin = 0);
 // Each time the dialog shows: its list's columns as wide as their titles (and their usual
-// width), its side panel as wide as its places' names.
+// width), its side panel as wide as its places' names; a dialog widened for them stays centred.
 void AjusterColonnesDialogueFichier(QFileDialog& Dialogue);
+// Places a dialog about to be shown in the middle of the screen's free area (the screen of
+// Reference, else the primary one), its title bar never above the screen's top, whatever the
+// place of a window below it.
+void CentrerDialogueSaisie(QWidget& Dialogue, const QWidget* Reference = nullptr);

@@ -1,5 +1,6 @@
 #include "varentry/U_FichierTravail.h"
 
+#include "core/U_KWEChemin.h"
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
@@ -7,19 +8,21 @@
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -297,98 +300,151 @@ private:
     QString FInconnu;
 };
 
-// Whether the program (its effective user) may write to the path.
+// Why the program (its effective user) may not write to the path: 0 when it may, else the error
+// number (EACCES, EROFS...).
+int ErreurAcces(const QString& Chemin)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(Chemin).constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 bool PeutEcrire(const QString& Chemin)
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(Chemin).constData(), W_OK, AT_EACCESS) == 0;
+    return ErreurAcces(Chemin) == 0;
 }
 
-// Why a write failed, in the user's words, from the error number of the failing call and what
-// the folder and the file allow.
-QString CauseEcriture(int Erreur, const QString& Fichier)
-{
-    switch (Erreur) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return QStringLiteral("Le disque est plein.");
-    case EROFS:
-        return QStringLiteral("Le disque est protégé en écriture.");
-    case EFBIG:
-        return QStringLiteral("Le fichier dépasse la taille permise.");
-    case EACCES:
-    case EPERM: {
-        const QFileInfo info(Fichier);
-        if (info.exists() && !PeutEcrire(info.absoluteFilePath()))
-            return QStringLiteral("Le fichier est en lecture seule, ou vous n'avez pas le droit de le modifier.");
-        return QStringLiteral("Vous n'avez pas le droit d'écrire dans le répertoire \"%1\".")
-            .arg(QDir::toNativeSeparators(info.absolutePath()));
-    }
-    default:
-        return QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
-    }
-}
-
-// Writes the whole content to an open file; false with the error number on a failure.
+// Writes the whole content at the start of an open file; false with the error number.
 bool EcrireTout(int Descripteur, const QByteArray& Octets, int& Erreur)
 {
     const char* p = Octets.constData();
     qsizetype reste = Octets.size();
+    off_t position = 0;
     while (reste > 0) {
-        const ssize_t n = ::write(Descripteur, p, size_t(reste));
+        const ssize_t n = ::pwrite(Descripteur, p, size_t(reste), position);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             Erreur = errno;
             return false;
         }
+        if (n == 0) {
+            Erreur = EIO;
+            return false;
+        }
         p += n;
         reste -= n;
+        position += n;
     }
-    if (::fsync(Descripteur) != 0 && errno != EINVAL) {
+    return true;
+}
+
+// Makes an open file hold exactly Octets: written over from its start, cut to their size, synced.
+// The file is never emptied first, so that it is never found empty. False with the error number.
+bool RemplacerContenu(int Descripteur, const QByteArray& Octets, int& Erreur)
+{
+    if (!EcrireTout(Descripteur, Octets, Erreur))
+        return false;
+    if (::ftruncate(Descripteur, off_t(Octets.size())) != 0 || (::fsync(Descripteur) != 0 && errno != EINVAL)) {
         Erreur = errno;
         return false;
     }
     return true;
 }
 
-// Writes the file in place, for a folder where no file may be created beside it (no temporary
-// file to rename): the previous content is kept in memory first and written back when the new
-// one cannot be written whole. False with the error number on a failure.
-bool EcrireSurPlace(const QString& Fichier, const QByteArray& Octets, int& Erreur)
+// Where the copies of a file written in place go (see FichierSauvegarde): the folder, the name
+// before any number and the suffix. False when the user's temporary folder is unknown.
+bool LieuSauvegarde(const QString& Fichier, bool ACote, QDir& Dossier, QString& Base, QString& Suffixe)
 {
-    QByteArray ancien;
-    {
-        QFile f(Fichier);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly)) {
-                Erreur = EACCES;
-                return false;
-            }
-            ancien = f.readAll();
-        }
+    const QFileInfo info(Fichier);
+    Suffixe = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    Base = info.completeBaseName() + QStringLiteral(" (avant enregistrement");
+    if (ACote) {
+        Dossier = info.dir();
+    } else {
+        // In the user's temporary folder, the file's folder told apart by its path's digest.
+        const QString temporaire = KWEChemin::GetCheminTemp();
+        if (temporaire.isEmpty())
+            return false;
+        Dossier = QDir(temporaire);
+        Base += u' '
+            + QString::fromLatin1(
+                  QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Md5).toHex().left(8));
     }
+    Base += u')';
+    return true;
+}
+
+// Saves the previous content of a file about to be written in place: beside it when the folder
+// takes a new file, else in the user's temporary folder (private). The copy's path, empty when
+// neither place took it (Erreur: why the last one refused).
+QString SauvegarderAvantEcriture(const QString& Fichier, const QByteArray& Ancien, int Mode, int& Erreur)
+{
+    Erreur = 0;
+    const QString aCote = TFichierTravail::FichierSauvegarde(Fichier, true);
+    if (TFichierSur::Enregistrer(aCote, Ancien, Erreur, Mode))
+        return aCote;
+    const QString prive = TFichierTravail::FichierSauvegarde(Fichier, false);
+    if (!prive.isEmpty() && TFichierSur::Enregistrer(prive, Ancien, Erreur, 0600))
+        return prive;
+    if (prive.isEmpty())
+        Erreur = ENOENT;
+    return QString();
+}
+
+// Writes the file in place, for a folder where no file may be created or replaced beside it (no
+// temporary file to rename). Its previous content is read without following a link, saved first
+// (SauvegarderAvantEcriture) and kept there until the new content is complete, synced: a write
+// stopped at any moment (a full disk, the program killed) leaves the old content or the new one,
+// in the file or in the copy. On a failure the old content is put back and the copy removed; when
+// it cannot be put back the copy stays, and Conservee gives it. False with the error number; a
+// copy that could not be made leaves the file untouched (SauvegardeImpossible).
+bool EcrireSurPlace(const QString& Fichier, const QByteArray& Octets, int& Erreur, QString& Conservee,
+                    bool& SauvegardeImpossible)
+{
+    Conservee.clear();
+    SauvegardeImpossible = false;
+    QByteArray ancien;
+    if (!TFichierSur::Lire(Fichier, ancien, Erreur))
+        return false;
     const QByteArray chemin = QFile::encodeName(Fichier);
-    const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(chemin.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         Erreur = errno;
         return false;
     }
-    if (EcrireTout(fd, Octets, Erreur)) {
-        if (::close(fd) == 0)
-            return true;
-        Erreur = errno;
-    } else {
+    struct stat etat {};
+    if (::fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        Erreur = EINVAL;
         ::close(fd);
+        return false;
     }
-    // The previous content back, as far as the disk allows.
-    const int retour = ::open(chemin.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (retour >= 0) {
-        int ignore = 0;
-        EcrireTout(retour, ancien, ignore);
-        ::close(retour);
+    const QString copie = SauvegarderAvantEcriture(Fichier, ancien, int(etat.st_mode & 07777), Erreur);
+    if (copie.isEmpty()) {
+        SauvegardeImpossible = true;
+        ::close(fd);
+        return false;
     }
+    KWELog::Signaler(QStringLiteral("Fichier de travail %1 écrit sur place (répertoire sans droit de création) : "
+                                    "son contenu précédent est conservé dans %2 jusqu'à la fin de l'écriture")
+                         .arg(QDir::toNativeSeparators(Fichier), QDir::toNativeSeparators(copie)));
+    bool ecrit = RemplacerContenu(fd, Octets, Erreur);
+    if (::close(fd) != 0 && ecrit) {
+        Erreur = errno;
+        ecrit = false;
+    }
+    if (ecrit) {
+        QFile::remove(copie);
+        return true;
+    }
+    // The previous content back, as far as the disk allows; the copy stays when it could not be.
+    int erreurRetour = 0;
+    const int retour = ::open(chemin.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    bool remis = retour >= 0 && RemplacerContenu(retour, ancien, erreurRetour);
+    if (retour >= 0 && ::close(retour) != 0)
+        remis = false;
+    if (remis)
+        QFile::remove(copie);
+    else
+        Conservee = copie;
     return false;
 }
 
@@ -432,6 +488,15 @@ bool FichierTravailModifie(const QString& Fichier, const QByteArray& Contenu, bo
 bool MemeFichierTravail(const QString& a, const QString& b)
 {
     return !a.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Any line break of a one-line text as a blank.
+QString SansSauts(QString s)
+{
+    s.replace(CRLFFichierTravail, QStringLiteral(" "));
+    s.replace(u'\n', u' ');
+    s.replace(u'\r', u' ');
+    return s;
 }
 
 // Any line break of a multi-line text as the file's "£¤".
@@ -571,6 +636,85 @@ QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& M
     for (int n = 2; QFileInfo::exists(info.dir().filePath(nom)); ++n)
         nom = base + QStringLiteral(" %1").arg(n) + suffixe;
     return info.dir().filePath(nom);
+}
+
+QString TFichierTravail::FichierSauvegarde(const QString& Fichier, bool ACote)
+{
+    QDir dossier;
+    QString base, suffixe;
+    if (!LieuSauvegarde(Fichier, ACote, dossier, base, suffixe))
+        return QString();
+    QString nom = base + suffixe;
+    for (int n = 2; QFileInfo::exists(dossier.filePath(nom)); ++n)
+        nom = base + QStringLiteral(" %1").arg(n) + suffixe;
+    return dossier.filePath(nom);
+}
+
+QStringList TFichierTravail::SauvegardesRestantes(const QString& Fichier)
+{
+    // The names FichierSauvegarde gives, in order, as long as they exist (two checks of a file's
+    // existence for a file that never had any).
+    QStringList restantes;
+    for (const bool aCote : {true, false}) {
+        QDir dossier;
+        QString base, suffixe;
+        if (!LieuSauvegarde(Fichier, aCote, dossier, base, suffixe))
+            continue;
+        QString nom = base + suffixe;
+        for (int n = 2; QFileInfo(dossier.filePath(nom)).isFile(); ++n) {
+            restantes.append(dossier.filePath(nom));
+            nom = base + QStringLiteral(" %1").arg(n) + suffixe;
+        }
+    }
+    return restantes;
+}
+
+QString TFichierTravail::MessageSauvegardeRestante(const QString& Fichier, const QStringList& Sauvegardes)
+{
+    QStringList noms;
+    for (const QString& s : Sauvegardes)
+        noms.append(u'"' + QDir::toNativeSeparators(s) + u'"');
+    return QStringLiteral("Un enregistrement du fichier \"%1\" a été interrompu avant sa fin.")
+               .arg(QDir::toNativeSeparators(Fichier))
+        + CRLFFichierTravail
+        + (noms.size() == 1 ? QStringLiteral("Son contenu d'avant cet enregistrement a été conservé dans le fichier %1.")
+                            : QStringLiteral("Son contenu d'avant ces enregistrements a été conservé dans les fichiers %1."))
+              .arg(noms.join(QStringLiteral(", ")));
+}
+
+QString TFichierTravail::MessageContenuConserve(const QString& Sauvegarde)
+{
+    return QStringLiteral("Son contenu d'avant l'enregistrement a été conservé dans le fichier \"%1\".")
+        .arg(QDir::toNativeSeparators(Sauvegarde));
+}
+
+QString TFichierTravail::MessageSauvegardeImpossible(const QString& Cause)
+{
+    return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLFFichierTravail
+        + QStringLiteral("Son répertoire n'accepte pas de nouveau fichier, et son contenu actuel n'a pas pu être "
+                         "mis de côté avant d'être remplacé : ")
+        + Cause;
+}
+
+QString TFichierTravail::CauseEcriture(int Erreur, const QString& Fichier)
+{
+    switch (Erreur) {
+    case EACCES:
+    case EPERM: {
+        const QFileInfo info(Fichier);
+        if (info.exists() && !PeutEcrire(info.absoluteFilePath()))
+            return QStringLiteral("Le fichier est en lecture seule, ou vous n'avez pas le droit de le modifier.");
+        return QStringLiteral("Vous n'avez pas le droit d'écrire dans le répertoire \"%1\".")
+            .arg(QDir::toNativeSeparators(info.absolutePath()));
+    }
+    case 0:
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+        return QStringLiteral("Vérifiez qu'il ne soit pas ouvert dans un autre programme.");
+    default:
+        return TFichierSur::Cause(Erreur);
+    }
 }
 
 QString TFichierTravail::MessageEnregistrementImpossible()
@@ -740,6 +884,13 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     if (!KWEFichier::Existe(Fichier)) {
         AfficherMessageDlg(MessageFichierAbsent(), mtWarning, {mbOK});
         return false;
+    }
+    // A write in place that did not end left the previous content in a copy: the user is told
+    // where, whatever the file now holds.
+    if (const QStringList restantes = SauvegardesRestantes(Fichier); !restantes.isEmpty()) {
+        KWELog::Signaler(QStringLiteral("Fichier de travail %1 : copies d'un enregistrement interrompu : %2")
+                             .arg(QDir::toNativeSeparators(Fichier), restantes.join(QStringLiteral(", "))));
+        AfficherMessageDlg(MessageSauvegardeRestante(Fichier, restantes), mtWarning, {mbOK});
     }
     QByteArray octets;
     {
@@ -1079,8 +1230,9 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
                     corps = TexteDe(r[c.Valeur]);
                 }
                 // Line breaks of a multi-line label travel as "£¤", in every such column.
-                if (c.MultiLigne && (corps.contains(u'\r') || corps.contains(u'\n'))) {
-                    sauts = EncoderSauts(corps.toString());
+                if (corps.contains(u'\r') || corps.contains(u'\n')) {
+                    // A line break in a one-line text would cut the file's line: a blank.
+                    sauts = c.MultiLigne ? EncoderSauts(corps.toString()) : SansSauts(corps.toString());
                     corps = sauts;
                 }
                 // KWEMemo::Formater: one trailing NUL is dropped.
@@ -1108,52 +1260,56 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
         }
     }
 
-    // Written beside the target and renamed over it only once complete. A folder where no file
-    // may be created (the file itself writable) gets the file written in place instead.
     if (!sortie.Approches.isEmpty())
         KWELog::Signaler(QStringLiteral("Fichier de travail %1 : caractères écrits approchés (format Windows) : %2")
                              .arg(QDir::toNativeSeparators(Fichier), sortie.Approches.join(u' ')));
     const QByteArray octets = sortie.Fin();
-    // A file that another program wrote since it was read is left as it is: the work goes to a
-    // new file beside it.
-    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FContenu, FContenuConnu)) {
-        const QString copie = FichierCopie(Fichier, QDateTime::currentDateTime());
-        QSaveFile f(copie);
-        errno = 0;
-        if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit()) {
-            FichierEnregistre = copie;
-            FFichierLu = copie;
-            FContenu = octets;
-            FContenuConnu = true;
-            AfficherMessageDlg(MessageFichierModifie(Fichier, copie), mtWarning, {mbOK});
-            return true;
-        }
-        AfficherMessageDlg(MessageEnregistrementImpossible(CauseEcriture(errno, copie)), mtWarning, {mbOK});
+    // A failure is said, and logged with its cause; the window keeps the entries.
+    auto echec = [&](const QString& Chemin, const QString& Message) {
+        const QString cause = QString(Message).replace(CRLFFichierTravail, QStringLiteral(" "));
+        KWELog::Signaler(QStringLiteral("Fichier de travail %1 non enregistré : %2").arg(QDir::toNativeSeparators(Chemin), cause));
+        AfficherMessageDlg(Message, mtWarning, {mbOK});
         return false;
-    }
-    auto ecrit = [&] {
-        FichierEnregistre = Fichier;
-        FFichierLu = Fichier;
+    };
+    auto ecrit = [&](const QString& Chemin) {
+        FichierEnregistre = Chemin;
+        FFichierLu = Chemin;
         FContenu = octets;
         FContenuConnu = true;
         return true;
     };
-    const QFileInfo info(Fichier);
-    const bool repertoireInscriptible = PeutEcrire(info.absolutePath());
-    const bool fichierInscriptible = PeutEcrire(info.absoluteFilePath());
     int erreur = 0;
-    if (!repertoireInscriptible && fichierInscriptible && info.isFile()) {
-        if (EcrireSurPlace(Fichier, octets, erreur))
-            return ecrit();
-    } else {
-        QSaveFile f(Fichier);
-        errno = 0;
-        if (f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size() && f.commit())
-            return ecrit();
-        erreur = errno;
-        if (erreur == 0 && !repertoireInscriptible)
-            erreur = EACCES;
+    // A file that another program wrote since it was read is left as it is: the work goes to a
+    // new file beside it, written the same checked way (a copy that fails is removed).
+    if (MemeFichierTravail(FFichierLu, Fichier) && FichierTravailModifie(Fichier, FContenu, FContenuConnu)) {
+        const QString copie = FichierCopie(Fichier, QDateTime::currentDateTime());
+        if (!TFichierSur::Enregistrer(copie, octets, erreur))
+            return echec(copie, MessageEnregistrementImpossible(CauseEcriture(erreur, copie)));
+        ecrit(copie);
+        AfficherMessageDlg(MessageFichierModifie(Fichier, copie), mtWarning, {mbOK});
+        return true;
     }
-    AfficherMessageDlg(MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier)), mtWarning, {mbOK});
-    return false;
+    // A file that may not be written (read-only, on a read-only disk) is kept as it is.
+    const QFileInfo info(Fichier);
+    if (info.exists() && (erreur = ErreurAcces(info.absoluteFilePath())) != 0)
+        return echec(Fichier, MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier)));
+    // Written beside the target and renamed over it only once complete.
+    if (TFichierSur::Enregistrer(Fichier, octets, erreur))
+        return ecrit(Fichier);
+    // A folder where no file may be created, or where this one may not be replaced (a shared
+    // folder that keeps each user's files): the file, writable itself, is written in place.
+    if ((erreur == EACCES || erreur == EPERM) && info.isFile() && !info.isSymLink() && PeutEcrire(info.absoluteFilePath())) {
+        QString conservee;
+        bool sauvegardeImpossible = false;
+        if (EcrireSurPlace(Fichier, octets, erreur, conservee, sauvegardeImpossible))
+            return ecrit(Fichier);
+        if (sauvegardeImpossible)
+            return echec(Fichier, MessageSauvegardeImpossible(TFichierSur::Cause(erreur)));
+        QString message = MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier));
+        if (!conservee.isEmpty())
+            message += CRLFFichierTravail + MessageContenuConserve(conservee);
+        return echec(Fichier, message);
+    }
+    return echec(Fichier, MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier)));
 }
+

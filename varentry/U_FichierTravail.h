@@ -50,11 +50,17 @@ public:
     // program wrote it) is never replaced: the work goes to a new file beside it, named after
     // it, FichierEnregistre gives that file and a message says so; the result is then true.
     // Writes the work table, in the order of its active index, to the file; shows its own
-    // messages. The file is written beside the target and renamed over it once complete, so a
-    // failed write leaves the previous file as it was; in a folder where no file may be created,
-    // the file is written in place and its previous content put back on a failure. A label that
-    // Windows-1252 cannot hold stops the write before anything is written; elsewhere (header,
-    // identities, texts standing for amounts) such a character is written approached.
+    // messages and logs why a write failed. Every file goes through the saving routine
+    // (TFichierSur): written beside the target, checked and synced, renamed over it once
+    // complete, so a failed write (a full disk) leaves the previous file byte for byte. A file
+    // that may not be written (read-only, a read-only disk) is left as it is. In a folder where no
+    // file may be created or replaced (the file itself writable), the file is written in place:
+    // its previous content is first saved to FichierSauvegarde (beside it when the folder takes
+    // it, else in the user's temporary folder), put back on a failure, and the copy removed once
+    // the new content is complete; a copy left by a write that stopped is named at the next
+    // opening. A label that Windows-1252 cannot hold stops the write before anything is written;
+    // elsewhere (header, identities, texts standing for amounts) such a character is written
+    // approached; a line break in a one-line text is written as a blank.
     bool EnregistrerFichierTravail(const QString& Fichier);
     // The file the last successful write went to.
     QString FichierEnregistre;
@@ -109,6 +115,25 @@ public:
     // Where the work goes when its file changed on disk: "<name> (saisie du <date> <time>).<ext>"
     // beside it, with " 2", " 3"... when that name is taken.
     static QString FichierCopie(const QString& Fichier, const class QDateTime& Moment);
+
+    // The copy of the previous content kept while the file is written in place:
+    // "<name> (avant enregistrement).<ext>" beside it (ACote), or in the user's temporary folder
+    // "<name> (avant enregistrement <8 hex digits of the file's path>).<ext>"; " 2", " 3"... after
+    // the parenthesis when the name is taken.
+    static QString FichierSauvegarde(const QString& Fichier, bool ACote);
+    // The copies left beside the file or in the temporary folder by writes in place that did not
+    // end (a program stopped during "Valider").
+    static QStringList SauvegardesRestantes(const QString& Fichier);
+    // Said at the opening of a file that has such copies.
+    static QString MessageSauvegardeRestante(const QString& Fichier, const QStringList& Sauvegardes);
+    // Added to the write message when the previous content could not be put back in the file.
+    static QString MessageContenuConserve(const QString& Sauvegarde);
+    // Said when the file would be written in place but its previous content could not be saved
+    // first (Cause: why): nothing is written.
+    static QString MessageSauvegardeImpossible(const QString& Cause);
+    // Why a file may not be written, from an error number (the routine's words, or the work
+    // file's own ones for the rights and the files held by another program).
+    static QString CauseEcriture(int Erreur, const QString& Fichier);
 
 private:
     struct TChampsColonne {

@@ -70,6 +70,11 @@ const CasChaine CasChaines[] = {
     {"jamais de blanc apres le signe", "-123456,78", atcMonnetaire, "-123 456,78"},
     {"15 caracteres groupes", "123456789012,5", atcMonnetaire, "123 456 789 012,50"},
     {"16 caracteres non groupes", "1234567890123,45", atcMonnetaire, "1234567890123,45"},
+    // The minus sign does not count in the 15 characters: an amount and its opposite alike.
+    {"15 caracteres negatif groupe", "-999999999999,99", atcMonnetaire, "-999 999 999 999,99"},
+    {"16 caracteres negatif non groupe", "-1234567890123,45", atcMonnetaire, "-1234567890123,45"},
+    {"15 caracteres negatif comptable groupe", "-999999999999,99", atcMonnetaireCpt, "(999 999 999 999,99)"},
+    {"15 caracteres negatif quatre decimales", "-1234567890,1234", atc4Decimales, "-1 234 567 890,1234"},
     {"alphanumerique zero", "0", atcAlphaNum, "0"},
     {"date courte depuis un numero de serie", "45356", atcDate1, "05/03/24"},
     {"date longue depuis un numero de serie", "45356", atcDate2, "05/03/2024"},

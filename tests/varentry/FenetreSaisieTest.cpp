@@ -161,7 +161,7 @@ TEST_F(FenetreSaisieTest, EcritureImpossibleGardeLaFenetreOuverteSansMail)
     });
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
     qputenv("PATH", path);
-    EXPECT_EQ(message, TFichierTravail::MessageEnregistrementImpossible());
+    EXPECT_EQ(message, TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le nom désigne un répertoire.")));
     EXPECT_TRUE(ouverteApresEchec);
     EXPECT_TRUE(QFileInfo(Chemin("variables.csv/plein")).isDir());
     EXPECT_FALSE(QFile::exists(journal));   // no mail after a failed write

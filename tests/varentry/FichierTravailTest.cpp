@@ -287,7 +287,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasEchecEcriture{"RepertoireAbsent", "/repertoire_absent_kwe/v.csv", TFichierTravail::MessageRepertoireAbsent()},
         CasEchecEcriture{"SansNomDeFichier", "", TFichierTravail::MessageCheminAbsent()},
         // A folder stands in the way: the file cannot be created.
-        CasEchecEcriture{"CreationImpossible", "dossier.csv", TFichierTravail::MessageEnregistrementImpossible()}),
+        CasEchecEcriture{"CreationImpossible", "dossier.csv",
+                         TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le nom désigne un répertoire."))}),
     [](const ::testing::TestParamInfo<CasEchecEcriture>& i) { return std::string(i.param.nom); });
 
 }   // namespace

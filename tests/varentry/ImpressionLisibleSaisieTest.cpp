@@ -204,7 +204,7 @@ TEST(MontantGrilleTest, BulleDuMontantTropLarge)
         QHelpEvent aide(QEvent::ToolTip, cellule.center(), grille->viewport()->mapToGlobal(cellule.center()));
         QApplication::sendEvent(grille->viewport(), &aide);
         if (colonne == 0)
-            EXPECT_EQ(QToolTip::text(), QStringLiteral("-123456789012,34"));
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("-123 456 789 012,34"));   // grouped as its opposite
         else
             EXPECT_FALSE(QToolTip::isVisible());   // 12,50 shows whole
         QToolTip::hideText();

@@ -27,6 +27,9 @@ inline QString DernierMessage()
     return cr.isEmpty() ? QString() : cr.last();
 }
 
+// How many lines the macro report holds (a message shown adds one).
+inline int NombreMessages() { return int(CompteRenduMacro().size()); }
+
 inline void EcrireAnsi(const QString& chemin, const QStringList& lignes)
 {
     QByteArray octets;

@@ -250,7 +250,8 @@ TEST_F(UsageSaisieTest, EcritureEchoueeListeTrieeParCodeEtTitreEnGras)
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
     });
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
-    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageEnregistrementImpossible());
+    EXPECT_EQ(vetest::DernierMessage(),
+              TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le nom désigne un répertoire.")));
     // Codes 000010 Aubert, 000020 Cordier, 000030 Bernard; titles Nom, Prénom, Code sal.
     EXPECT_EQ(noms, (QStringList{QStringLiteral("Aubert"), QStringLiteral("Cordier"), QStringLiteral("Bernard")}));
     EXPECT_EQ(gras, (QList<bool>{false, false, true}));
