@@ -3,9 +3,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +138,25 @@ struct TServiceOxaClient::TEtat {
 
 TServiceOxaClient::TServiceOxaClient(const QString& FichierBase) : F(std::make_unique<TEtat>())
 {
+    // The store holds the accounts' secrets: it is its owner's alone from its first byte (SQLite
+    // gives its journals the mode of the base), and a store an earlier version left readable by
+    // others is made private.
+    const QByteArray nom = QFile::encodeName(FichierBase);
+    if (!FichierBase.isEmpty() && FichierBase != QLatin1String(":memory:")) {
+        const int fd = ::open(nom.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int erreur = fd < 0 ? errno : 0;
+        struct stat etat {};
+        if (erreur == 0 && ::fstat(fd, &etat) != 0)
+            erreur = errno;
+        else if (erreur == 0 && !S_ISREG(etat.st_mode))
+            erreur = EINVAL;
+        else if (erreur == 0 && (etat.st_mode & 077) != 0 && ::fchmod(fd, etat.st_mode & 0700) != 0)
+            erreur = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (erreur != 0)
+            throw std::runtime_error("Base du service client illisible : " + std::string(std::strerror(erreur)));
+    }
     if (sqlite3_open_v2(FichierBase.toUtf8().constData(), &F->Base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const std::string m = F->Base ? sqlite3_errmsg(F->Base) : "sqlite";
