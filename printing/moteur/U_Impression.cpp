@@ -4,8 +4,10 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_KweMultiEcrans.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -250,7 +252,19 @@ void TWPPDFPrinterOrientable::BeginDoc()
     if (FCanvas)
         FCanvas->end();
     FCanvas.reset();
-    FWriter = std::make_unique<QPdfWriter>(FileName);
+    FWriter.reset();
+    // The file is made beside its name now (so that a name that cannot take it fails before any
+    // page), and takes its place once the document is whole.
+    FSortie.reset();
+    try {
+        FSortie = std::make_unique<TFichierSur>(FileName);
+    } catch (const Exception& e) {
+        throw EMoteurImpression(ceEcritureImpossible, e.Message());
+    }
+    FBrut.clear();
+    FTampon = std::make_unique<QBuffer>(&FBrut);
+    FTampon->open(QIODevice::WriteOnly);
+    FWriter = std::make_unique<QPdfWriter>(FTampon.get());
     FWriter->setResolution(kPixelsParPouce);
     FWriter->setCreator(QStringLiteral("KWE-GROUPE"));
     FWriter->setTitle(Titre);
@@ -319,8 +333,11 @@ void TWPPDFPrinterOrientable::EndDoc()
         FCanvas->end();
     FCanvas.reset();
     FWriter.reset();
-    if (vide)
+    FTampon.reset();
+    if (vide) {
+        FSortie.reset();   // nothing made, the file of that name as it was
         throw EMoteurImpression(ceRienAImprimer, FileName);
+    }
     Finaliser();
 }
 

@@ -1,22 +1,22 @@
 // The finishing pass of the PDF printer, with libqpdf: the producer (in the document information
 // and in the XMP metadata, which PDF/A requires to agree), the bookmarks as an outline that the
 // reader opens with, uncompressed streams when asked, and the protection: encryption with AES
-// (128-bit for 40- and 128-bit requests, 256-bit above), never RC4.
+// (128-bit for 40- and 128-bit requests, 256-bit above), never RC4. The finished file is saved
+// through TFichierSur.
 #include "printing/moteur/U_Impression.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 // Use the library's current smart-pointer interface (no transition warnings).
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
-#include <cstdio>
 
 namespace {
 
@@ -39,10 +39,13 @@ QByteArray ProducteurXmp(const QByteArray& Xmp, const QString& Producteur)
 
 void TWPPDFPrinterOrientable::Finaliser()
 {
-    const QString provisoire = FileName + QStringLiteral(".kwe-tmp");
     try {
+        if (!FSortie)
+            throw EMoteurImpression(ceEcritureImpossible, FileName);
         QPDF pdf;
-        pdf.processFile(QFile::encodeName(FileName).constData());
+        // What Qt wrote stays in FBrut while the library reads it.
+        const QByteArray nom = QFile::encodeName(FileName);
+        pdf.processMemoryFile(nom.constData(), FBrut.constData(), size_t(FBrut.size()));
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
         if (!info.isDictionary()) {
             info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -89,9 +92,8 @@ void TWPPDFPrinterOrientable::Finaliser()
                 pdf.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
             }
         }
-        // The writer keeps the file name pointer until it writes.
-        const QByteArray nomProvisoire = QFile::encodeName(provisoire);
-        QPDFWriter w(pdf, nomProvisoire.constData());
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
         if (!Compresser)
             w.setStreamDataMode(qpdf_s_uncompress);
         const std::string utilisateur = MotDePasseUtilisateur.trimmed().toStdString();
@@ -117,13 +119,24 @@ void TWPPDFPrinterOrientable::Finaliser()
             }
         }
         w.write();
+        const std::shared_ptr<Buffer> fini = w.getBufferSharedPointer();
+        // Saved beside its name, then renamed over it: a failure (a full disk) leaves the file of
+        // that name as it was.
+        FSortie->Ecrire(QByteArrayView(reinterpret_cast<const char*>(fini->getBuffer()), qsizetype(fini->getSize())));
+        FSortie->Valider();
+    } catch (const EMoteurImpression&) {
+        FSortie.reset();
+        FBrut.clear();
+        throw;
+    } catch (const Exception& e) {
+        FSortie.reset();
+        FBrut.clear();
+        throw EMoteurImpression(ceEcritureImpossible, e.Message());
     } catch (const std::exception& e) {
-        QFile::remove(provisoire);
+        FSortie.reset();
+        FBrut.clear();
         throw EMoteurImpression(ceEcritureImpossible, FileName + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
     }
-    // rename(2) replaces the previous file in one step: a failure leaves it as it was.
-    if (::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(FileName).constData()) != 0) {
-        QFile::remove(provisoire);
-        throw EMoteurImpression(ceEcritureImpossible, FileName);
-    }
+    FSortie.reset();
+    FBrut.clear();
 }
