@@ -1,7 +1,9 @@
 #include "platform/report/PagesEnregistrees.h"
 
 #include "platform/report/ProtectionPDF.h"
+#include "platform/rtl/FichierSur.h"
 
+#include <QBuffer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -91,15 +93,23 @@ bool TPagesEnregistrees::EnregistrerPDF(const QString& fichier, const TProtectio
                                         int premiere, int derniere) const
 {
     ProtectionPDF::Verifier(protection);
-    if (!EcrirePDF(fichier, protection.PDFA, premiere, derniere))
-        return false;
-    ProtectionPDF::Appliquer(fichier, protection);
+    // The name is checked first: nothing is played for a file that cannot be made there.
+    TFichierSur sortie(fichier);
+    QByteArray pdf;
+    {
+        QBuffer tampon(&pdf);
+        tampon.open(QIODevice::WriteOnly);
+        if (!EcrirePDF(tampon, protection.PDFA, premiere, derniere))
+            return false;
+    }
+    sortie.Ecrire(ProtectionPDF::Proteger(pdf, protection, fichier));
+    sortie.Valider();
     return true;
 }
 
-bool TPagesEnregistrees::EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const
+bool TPagesEnregistrees::EcrirePDF(QIODevice& sortie, bool pdfa, int premiere, int derniere) const
 {
-    QPdfWriter w(fichier);
+    QPdfWriter w(&sortie);
     if (pdfa)
         w.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     w.setResolution(300);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
 struct TProtectionPDF;
@@ -37,15 +38,18 @@ public:
     // (printer or PDF writer), one device page each, scaled from points to the device's resolution.
     // False when the device cannot be painted on.
     bool Jouer(QPagedPaintDevice& device, int premiere = 1, int derniere = 0) const;
-    // Writes the pages to a PDF file (QPdfWriter); false on failure.
+    // Writes the pages to a PDF file (QPdfWriter); false when the pages cannot be played. The PDF
+    // is made in memory and saved through TFichierSur: the file of that name is replaced only
+    // once the new one is whole (EWriteError with the cause otherwise, the old file as it was;
+    // EFCreateError for a link at the name or a folder that cannot take it).
     bool EnregistrerPDF(const QString& fichier, int premiere = 1, int derniere = 0) const;
-    // The same with protection (PDF/A, then encryption through ProtectionPDF::Appliquer, which
-    // raises EProtectionPDF on failure); false when the PDF cannot be written.
+    // The same with protection (PDF/A, then encryption through ProtectionPDF::Proteger, which
+    // raises EProtectionPDF on failure).
     bool EnregistrerPDF(const QString& fichier, const TProtectionPDF& protection, int premiere = 1,
                         int derniere = 0) const;
 
 private:
-    bool EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const;
+    bool EcrirePDF(QIODevice& sortie, bool pdfa, int premiere, int derniere) const;
 };
 
 // One print job on a paged device (printer or PDF writer) into which several documents are
