@@ -6,13 +6,13 @@
 #include "platform/oxaclient/MaintenanceOxaClient.h"
 #include "platform/oxaclient/OutilsServicesOxaClient.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUrl>
 #include <stdexcept>
 
@@ -313,12 +313,14 @@ void ServiceCommunOxa(TServiceOxaClient& s, const QString& Classe, bool AvecNoma
     MethodeOxa(s, Classe, QStringLiteral("setLog"), "SB", QStringLiteral("B"),
                [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET& a) {
                    // The trace holds member names only: never arguments (passwords, connection strings).
-                   QFile f(TexteArgOxa(a, 0));
-                   const bool ok = !f.fileName().isEmpty() &&
-                                   f.open(QIODevice::WriteOnly | (a[1].Booleen ? QIODevice::Truncate : QIODevice::Append));
-                   if (ok)
-                       f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n");
-                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? f.fileName() : QString());
+                   // Started afresh through TFichierSur, else appended to; never through a link.
+                   const QString fichier = TexteArgOxa(a, 0);
+                   const QByteArray ligne = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n";
+                   int erreur = 0;
+                   const bool ok = !fichier.isEmpty()
+                                   && (a[1].Booleen ? TFichierSur::Enregistrer(fichier, ligne, erreur, 0600)
+                                                    : AjouterTraceOxaClient(fichier, ligne, true));
+                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? fichier : QString());
                    return BoolOxa(ok);
                });
     ProprietesOxa(s, Classe, QStringLiteral("S"), "errmsg", false,
@@ -1157,14 +1159,15 @@ void EnregistrerTulOxa(TServiceOxaClient& s)
         for (QChar& c : nom)
             if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
                 c = QLatin1Char('_');
-        QSaveFile f(QDir(Dossier).filePath(QStringLiteral("export_") + nom + QStringLiteral(".json")));
+        const QString fichier = QDir(Dossier).filePath(QStringLiteral("export_") + nom + QStringLiteral(".json"));
         const QByteArray contenu = QJsonDocument(QJsonObject{{QStringLiteral("dossier"), code},
                                                              {QStringLiteral("debut"), Debut},
                                                              {QStringLiteral("fin"), Fin},
                                                              {QStringLiteral("piecesJointes"), PiecesJointes},
                                                              {QStringLiteral("comptes"), comptes}})
                                        .toJson();
-        if (Dossier.isEmpty() || !QDir(Dossier).exists() || !f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+        int erreur = 0;
+        if (Dossier.isEmpty() || !QDir(Dossier).exists() || !TFichierSur::Enregistrer(fichier, contenu, erreur)) {
             TObjetOxaClient* t = s.Objet(tul);
             EchecOxa(*t, QStringLiteral("Export impossible."), QStringLiteral("Le fichier d'export ne peut pas être écrit dans \"%1\".").arg(Dossier));
             return TValeurNET::Entier32(-1);

@@ -175,6 +175,32 @@ TServiceOxaClient::TServiceOxaClient(const QString& FichierBase) : F(std::make_u
     }
 }
 
+bool AjouterTraceOxaClient(const QString& Fichier, const QByteArray& Ligne, bool Creer)
+{
+    if (Fichier.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(Fichier).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (Creer ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return false;
+    struct stat etat {};
+    bool ok = ::fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode);
+    qsizetype fait = 0;
+    while (ok && fait < Ligne.size()) {
+        const ssize_t n = ::write(fd, Ligne.constData() + fait, size_t(Ligne.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        fait += ok ? n : 0;
+    }
+    // A line cut short (a full disk) is taken back.
+    if (!ok && fait > 0) {
+        const int repris = ::ftruncate(fd, etat.st_size);
+        Q_UNUSED(repris);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 TServiceOxaClient::~TServiceOxaClient()
 {
     if (F->Base)
@@ -524,12 +550,11 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
     if (TObjetOxaClient* o = q.Objet ? Objet(q.Objet) : nullptr) {
         const auto trace = o->Valeurs.find(QStringLiteral(".log"));
         if (trace != o->Valeurs.end() && !trace->second.Texte.isEmpty()) {
-            QFile f(trace->second.Texte);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-                f.write((QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
-                         QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
-                         (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
-                            .toUtf8());
+            AjouterTraceOxaClient(trace->second.Texte,
+                                  (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
+                                   QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
+                                   (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
+                                      .toUtf8());
         }
     }
     F->Journal.push_back(std::move(appel));
