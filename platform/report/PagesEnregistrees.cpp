@@ -1,6 +1,7 @@
 #include "platform/report/PagesEnregistrees.h"
 
 #include "platform/report/ProtectionPDF.h"
+#include "platform/report/SortieFichierImprimante.h"
 #include "platform/rtl/FichierSur.h"
 
 #include <QBuffer>
@@ -33,7 +34,7 @@ TTravailImpression::~TTravailImpression()
 {
     if (FPeintre && FPeintre->isActive())
         FPeintre->end();
-}
+}   // a file printed into and not put in place is dropped with FSortie
 
 bool TTravailImpression::Ajouter(const TPagesEnregistrees& pages, int premiere, int derniere)
 {
@@ -52,6 +53,8 @@ bool TTravailImpression::Ajouter(const TPagesEnregistrees& pages, int premiere, 
               && FDevice.pageLayout().orientation() == pages.Mise.orientation()))
             FDevice.setPageLayout(pages.Mise);
         if (!FPeintre) {
+            if (!FSortie)
+                FSortie = std::make_unique<TSortieFichierImprimante>(FDevice);
             FPeintre = std::make_unique<QPainter>();
             if (!FPeintre->begin(&FDevice)) {
                 FPeintre.reset();
@@ -81,6 +84,9 @@ bool TTravailImpression::Terminer()
         return true;
     const bool ok = FPeintre->end();
     FPeintre.reset();
+    if (ok && FSortie)
+        FSortie->Valider();
+    FSortie.reset();
     return ok;
 }
 

@@ -11,6 +11,7 @@
 class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
+class TSortieFichierImprimante;
 struct TProtectionPDF;
 
 // One text drawn on a recorded page, for the text export: X and Y in points from the paper's
@@ -66,12 +67,15 @@ public:
     // Plays pages [premiere, derniere] (1-based, inclusive; 0 = up to the end) of a document; the
     // job opens with the first page. False when the device cannot be painted on.
     bool Ajouter(const TPagesEnregistrees& pages, int premiere = 1, int derniere = 0);
-    // Ends the job; false when the device reports a failure.
+    // Ends the job; false when the device reports a failure. A printer printing into a file
+    // writes it beside its name, put in place here (TSortieFichierImprimante: EWriteError when it
+    // is not whole, EFCreateError from the first Ajouter when it cannot be made).
     bool Terminer();
     int NombrePages() const { return FNombrePages; }
 
 private:
     QPagedPaintDevice& FDevice;
+    std::unique_ptr<TSortieFichierImprimante> FSortie;   // a printer printing into a file
     std::unique_ptr<QPainter> FPeintre;
     int FNombrePages = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_KweMultiEcrans.h"
+#include "platform/report/SortieFichierImprimante.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 
@@ -134,6 +135,12 @@ void TImprimante::BeginDoc(TPrinterOrientation OrientationImprimante, const QStr
 void TImprimante::DebuterTravail()
 {
     FAborted = false;
+    FSortie.reset();
+    try {
+        FSortie = std::make_unique<TSortieFichierImprimante>(*FPrinter);
+    } catch (const Exception& e) {
+        throw EMoteurImpression(ceEcritureImpossible, e.Message());
+    }
     auto canvas = std::make_unique<QPainter>();
     if (!canvas->begin(FPrinter.get()))
         throw EMoteurImpression(ceAutreErreur,
@@ -159,9 +166,11 @@ void TImprimante::NewPage()
 
 void TImprimante::EndDoc()
 {
-    if (FCanvas)
-        FCanvas->end();
+    const bool fin = FCanvas && FCanvas->end();
     FCanvas.reset();
+    const std::unique_ptr<TSortieFichierImprimante> sortie = std::move(FSortie);
+    if (fin && sortie)
+        sortie->Valider();
 }
 
 void TImprimante::Abort()
@@ -172,6 +181,7 @@ void TImprimante::Abort()
     if (FCanvas->isActive())
         FCanvas->end();
     FCanvas.reset();
+    FSortie.reset();   // the file of that name stays as it was
     FAborted = true;
 }
 

@@ -24,6 +24,7 @@ class QPainter;
 class QPdfWriter;
 class QPrinter;
 class TFichierSur;
+class TSortieFichierImprimante;
 
 enum TCodeErreur {
     ceOk, ceMauvaisFormat, ceOuvertureImpossible, ceLectureImpossible, ceEcritureImpossible,
@@ -79,6 +80,8 @@ public:
     // the printer wrapper does); the same error.
     void DebuterTravail();
     void NewPage();
+    // Ends the job. A printer printing into a file writes it beside its name and puts it in place
+    // here: EWriteError (the file of that name as it was) when it is not whole.
     void EndDoc();
     void Abort();
     bool Printing() const;
@@ -95,6 +98,8 @@ public:
 
 private:
     std::unique_ptr<QPrinter> FPrinter;
+    // Printing into a file: written beside its name, put in place by EndDoc.
+    std::unique_ptr<TSortieFichierImprimante> FSortie;
     std::unique_ptr<QPainter> FCanvas;
     bool FAborted = false;
 };

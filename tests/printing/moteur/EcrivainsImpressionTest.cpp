@@ -1,5 +1,5 @@
 // The files the printing code writes (page layout files, the text export, a report sheet plain or
-// zipped, a rich-text document, a copied workbook) replace the file of their name only once whole:
+// zipped, a print job into a file, a rich-text document) replace the file of their name only once whole:
 // on a full disk the old file stays byte for byte and the failure is told; a link at the name is
 // never written through.
 #include "platform/report/Rapport.h"
@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -86,6 +88,24 @@ std::vector<CasEcrivainImpression> CasEcrivainsImpression()
          }},
         {"feuille", "fond.cde", [](const QString& d) { return EnregistrerFeuilleTest(d, false); }},
         {"feuille_compressee", "fond.cde", [](const QString& d) { return EnregistrerFeuilleTest(d, true); }},
+        {"imprimante_vers_un_fichier", "impression.pdf",
+         [](const QString& d) {
+             QPrinter& p = Imprimante().Printer();
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(QDir(d).filePath(QStringLiteral("impression.pdf")));
+             Imprimante().BeginDoc(poPortrait, QStringLiteral("Bulletin"));
+             Imprimante().Canvas()->drawText(100, 100, QStringLiteral("Bulletin de paie"));
+             Imprimante().EndDoc();
+             return true;
+         }},
+        {"travail_vers_un_fichier", "travail.pdf",
+         [](const QString& d) {
+             QPrinter p(QPrinter::HighResolution);
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(QDir(d).filePath(QStringLiteral("travail.pdf")));
+             TTravailImpression travail(p);
+             return travail.Ajouter(PagesEcrivain()) && travail.Terminer();
+         }},
         {"document_riche", "lettre.rtf",
          [](const QString& d) {
              TFormEditeurRTFEtendu editeur;
