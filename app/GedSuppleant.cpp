@@ -15,6 +15,7 @@
 //   SansReponse.<ACTION>_<rank>=1        that action writes no response file
 #include "app/GedSuppleant_Demande.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QThread>
 #include <sqlite3.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace gedsuppleant;
 
@@ -48,17 +51,23 @@ void JournaliserGedSuppleant(const QString& Dossier, const QString& Ligne, const
     if (Dossier.isEmpty())
         return;
     QDir().mkpath(Dossier);
-    QFile c(QDir(Dossier).filePath(QStringLiteral("commandes.txt")));
-    if (c.open(QIODevice::Append))
-        c.write(Ligne.toUtf8() + '\n');
+    // The command lines are appended to, never through a link at the name.
+    const int c = ::open(QFile::encodeName(QDir(Dossier).filePath(QStringLiteral("commandes.txt"))).constData(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (c >= 0) {
+        const QByteArray ligne = Ligne.toUtf8() + '\n';
+        const ssize_t n = ::write(c, ligne.constData(), size_t(ligne.size()));
+        Q_UNUSED(n);
+        ::close(c);
+    }
     if (Demande.isNull())
         return;
     int n = 1;
-    while (QFile::exists(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n))))
+    while (QFileInfo(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n))).exists()
+           || QFileInfo(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n))).isSymLink())
         ++n;
-    QFile d(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n)));
-    if (d.open(QIODevice::WriteOnly))
-        d.write(Demande);
+    int erreur = 0;
+    TFichierSur::Enregistrer(QDir(Dossier).filePath(QStringLiteral("Demande_%1.xml").arg(n)), Demande, erreur);
 }
 
 QString EchapperGedSuppleant(const QString& Texte)
@@ -349,9 +358,10 @@ int main(int argc, char** argv)
         texte += QStringLiteral("</ACTION>\r\n");
         if (r.DocumentXml)
             texte.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"));
-        QFile rep(QDir(options.Reponse).filePath(nomReponse));
-        if (!options.Reponse.isEmpty() && rep.open(QIODevice::WriteOnly))
-            rep.write(StringToAnsi(texte));
+        // Written beside and renamed once whole, never through a link at its name.
+        int erreur = 0;
+        if (!options.Reponse.isEmpty())
+            TFichierSur::Enregistrer(QDir(options.Reponse).filePath(nomReponse), StringToAnsi(texte), erreur);
         if (a.Action == QLatin1String("FERME"))
             break;
     }

@@ -1,13 +1,13 @@
 // The stand-in client service over loopback. Started by the tests (and by hand for trying the
 // programs): OxaClientSuppleant --base <store.sqlite> --point-acces <KWEOxaClientCOM.kwe> [--delai <ms>]
 // It listens on 127.0.0.1 on a free port, writes the endpoint file (Adresse, Jeton, Delai; readable
-// by its owner only) once it listens, and serves until SIGTERM or SIGINT. It prints nothing of the
+// by its owner only; written beside and renamed, never through a link) once it listens, and serves
+// until SIGTERM or SIGINT. Its store is created readable by its owner only. It prints nothing of the
 // requests it serves (their arguments carry passwords and connection strings).
 #include "platform/oxaclient/ServeurOxaClient.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSaveFile>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -48,12 +48,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "OxaClientSuppleant: écoute impossible sur 127.0.0.1\n");
             return 1;
         }
-        QSaveFile f(pointAcces);
         const QByteArray contenu = "Adresse=http://127.0.0.1:" + QByteArray::number(port) + "/\r\nJeton=" +
                                    jeton.toLatin1() + "\r\nDelai=" + delai.toLatin1() + "\r\n";
-        if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            f.write(contenu) != contenu.size() || !f.commit()) {
-            std::fprintf(stderr, "OxaClientSuppleant: fichier du point d'accès impossible à écrire\n");
+        int erreur = 0;
+        if (!TFichierSur::Enregistrer(pointAcces, contenu, erreur, 0600)) {
+            std::fprintf(stderr, "OxaClientSuppleant: fichier du point d'accès impossible à écrire : %s\n",
+                         TFichierSur::Cause(erreur).toLocal8Bit().constData());
             return 1;
         }
         std::thread attente([&serveur, signaux] {

@@ -7,6 +7,7 @@
 // under valgrind's callgrind shows where the time goes. Last, the whole program run as a process
 // (load, validate, write back, quit) on the same file and on a file of 4 lines.
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #ifndef KWE_BORNE_PROCESSUS
 #include "forms/U_Test.h"
 #include "platform/db/KWEMemTable.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
@@ -145,8 +145,8 @@ int main(int argc, char** argv)
             sortie += champ, sortie += u';';
         sortie += u'\n';
     }
-    QSaveFile s(fichier + QStringLiteral(".borne"));
-    return s.open(QIODevice::WriteOnly) && s.write(StringToAnsi(sortie)) >= 0 && s.commit() ? 0 : 1;
+    int erreur = 0;
+    return TFichierSur::Enregistrer(fichier + QStringLiteral(".borne"), StringToAnsi(sortie), erreur) ? 0 : 1;
 }
 #else
 int main(int argc, char** argv)
@@ -189,10 +189,9 @@ int main(int argc, char** argv)
                     sortie += champ, sortie += u';';
                 sortie += u'\n';
             }
-            QSaveFile s(QDir(dossier.path()).filePath(QStringLiteral("borne.csv")));
-            s.open(QIODevice::WriteOnly);
-            s.write(StringToAnsi(sortie));
-            s.commit();
+            // Saved as the system saves its files (TFichierSur: checked writes, fsync, rename).
+            int erreur = 0;
+            TFichierSur::Enregistrer(QDir(dossier.path()).filePath(QStringLiteral("borne.csv")), StringToAnsi(sortie), erreur);
         }
         bornes.push_back(Ms(t));
 

@@ -2,13 +2,16 @@
 //
 // Unlike the file-open error that a failed append could raise, no operation here throws: the log
 // is called from error handlers and destructors. A line that cannot be written is reported on
-// the standard error output instead.
+// the standard error output instead, with its cause ("Le disque est plein.", ...), and leaves
+// nothing of itself in the file. The file is created through TFichierSur and appended to without
+// following a link.
 #include "core/U_KWELog.h"
 
 #include "core/U_KWESysteme.h"
 #include "core/U_KWEVersionFichier.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Identite.h"
@@ -20,8 +23,12 @@
 #include <algorithm>
 #include <atomic>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 // Provided by the AddressSanitizer runtime (GCC ships no header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -81,22 +88,57 @@ QByteArray LigneDatee(QString texte)
     return StringToAnsi(Horodatage() + QLatin1Char(' ') + texte + QStringLiteral("\r\n"));
 }
 
-bool EcrireLigne(const QString& fichier, const QString& texte, QIODevice::OpenMode mode,
-                 QString& erreur)
+// Creates or empties the file with its first line: a new file written beside it and renamed over
+// it, never through a link at its name.
+bool CreerAvecLigne(const QString& fichier, const QString& texte, QString& erreur)
 {
-    QFile f(fichier);
-    if (!f.open(mode)) {
-        erreur = f.errorString();
-        return false;
-    }
+    int numero = 0;
+    if (TFichierSur::Enregistrer(fichier, LigneDatee(texte), numero))
+        return true;
+    erreur = TFichierSur::Cause(numero);
+    return false;
+}
+
+// Appends one whole line or nothing: the file is opened without following a link (created when
+// Creer), the line goes in one write, and a line cut short (a full disk) is taken back, so that
+// the file never ends in the middle of a line. Erreur gives the cause of a failure.
+bool AjouterLigne(const QString& fichier, const QString& texte, bool Creer, QString& erreur)
+{
     const QByteArray ligne = LigneDatee(texte);
-    if (f.write(ligne) != ligne.size()) {
-        erreur = f.errorString();
+    const int fd = ::open(QFile::encodeName(fichier).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (Creer ? O_CREAT : 0), 0666);
+    if (fd < 0) {
+        erreur = TFichierSur::Cause(errno);
         return false;
     }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
-        erreur = f.errorString();
+    struct stat etat {};
+    if (::fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        ::close(fd);
+        erreur = TFichierSur::Cause(EINVAL);
+        return false;
+    }
+    qsizetype fait = 0;
+    int numero = 0;
+    while (fait < ligne.size()) {
+        const ssize_t n = ::write(fd, ligne.constData() + fait, size_t(ligne.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            numero = n < 0 ? errno : EIO;
+            break;
+        }
+        fait += n;
+    }
+    // The part written is taken back, unless another program appended after it meanwhile.
+    struct stat apres {};
+    if (numero != 0 && fait > 0 && ::fstat(fd, &apres) == 0 && apres.st_size == etat.st_size + fait) {
+        const int repris = ::ftruncate(fd, etat.st_size);
+        Q_UNUSED(repris);
+    }
+    if (::close(fd) != 0 && numero == 0)
+        numero = errno;
+    if (numero != 0) {
+        erreur = TFichierSur::Cause(numero);
         return false;
     }
     return true;
@@ -160,7 +202,7 @@ bool KWELog::CreerFichierLog(const QString& repertoire, const QString& nomFichie
                                         KWESysteme::ObtenirNomUtilisateur());
         QString erreur;
         if (repertoire.isEmpty()
-            || !EcrireLigne(fichier, entete, QIODevice::WriteOnly | QIODevice::Truncate, erreur))
+            || !CreerAvecLigne(fichier, entete, erreur))
             e.FichierErreur.clear();
         else
             e.FichierErreur = fichier;
@@ -200,16 +242,16 @@ void KWELog::Signaler(const QString& chaine)
     try {
         QString erreur;
         if (!QFileInfo::exists(e.FichierErreur)
-            && !EcrireLigne(e.FichierErreur,
-                            QStringLiteral("*** Droits insuffisants sur le répertoire (droit de "
-                                           "listage) ou fichier de log recréé suite à effacement !"),
-                            QIODevice::WriteOnly | QIODevice::Append, erreur)) {
+            && !AjouterLigne(e.FichierErreur,
+                             QStringLiteral("*** Droits insuffisants sur le répertoire (droit de "
+                                            "listage) ou fichier de log recréé suite à effacement !"),
+                             true, erreur)) {
             SignalerSurSortieErreur(
                 QStringLiteral("Ecriture dans le fichier de log impossible (\"%1\"/\"%2\"/\"%3\"/\"%4\") !")
                     .arg(Win::NomUtilisateur(), e.FichierErreur, chaine, erreur));
             return;
         }
-        if (!EcrireLigne(e.FichierErreur, chaine, QIODevice::WriteOnly | QIODevice::Append, erreur))
+        if (!AjouterLigne(e.FichierErreur, chaine, false, erreur))
             SignalerSurSortieErreur(
                 QStringLiteral("Ecriture dans le fichier de log impossible (\"%1\"/\"%2\"/\"%3\"/\"%4\") !")
                     .arg(Win::NomUtilisateur(), e.FichierErreur, chaine, erreur));

@@ -2,11 +2,11 @@
 
 #include "core/U_WebPostService_Transport.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 // ---- TWebPostItems ----
 
@@ -199,10 +199,10 @@ QString TWebPostService::PostResult() const
 
 void TWebPostService::SaveToFile(const QString& Fn) const
 {
-    QSaveFile fichier(Fn);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(StringToAnsi(FPostResult)) < 0 ||
-        !fichier.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Fn, fichier.errorString()));
+    // Written beside and renamed once whole, never through a link at its name.
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(Fn, StringToAnsi(FPostResult), erreur))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Fn, TFichierSur::Cause(erreur)));
 }
 
 void TWebPostService::Execute()

@@ -86,7 +86,8 @@ public:
     // Sends the request and fills the answer properties (see the header comment).
     void Execute();
     // Writes the answer as received (without unwrapping) to the file Fn, in the ANSI code page;
-    // EFCreateError "Cannot create file" when the file cannot be written.
+    // EFCreateError "Cannot create file" with the cause when the file cannot be written (the file of
+    // that name then as it was; a link at the name is refused).
     void SaveToFile(const QString& Fn) const;
     QString MethodeToString() const;
     static QString MethodeToString(TMethode m);

@@ -4,16 +4,19 @@
 #include "core/U_Zip_Plages.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <zip.h>
 #include <zlib.h>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +51,147 @@ struct FermerFichierZip {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 using FichierZipPtr = std::unique_ptr<zip_file_t, FermerFichierZip>;
+
+// Where libzip writes a new archive: the temporary file of a TFichierSur, at the places libzip asks
+// for (it goes back to complete each entry's header). An archive is always made anew here, so it
+// is never read back; it takes its name's place only at TFichierSur::Valider.
+struct TDestinationZip {
+    int Fd = -1;
+    zip_error_t Erreur;
+    int Numero = 0;          // the first system error
+    bool Retiree = false;    // libzip asked for the archive's removal (it holds no entry)
+    TDestinationZip() { zip_error_init(&Erreur); }
+    ~TDestinationZip()
+    {
+        zip_error_fini(&Erreur);
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TDestinationZip(const TDestinationZip&) = delete;
+    TDestinationZip& operator=(const TDestinationZip&) = delete;
+};
+
+zip_int64_t RappelDestinationZip(void* etat, void* donnees, zip_uint64_t taille, zip_source_cmd_t commande)
+{
+    auto* d = static_cast<TDestinationZip*>(etat);
+    const auto echec = [d](int code, int numero) {
+        zip_error_set(&d->Erreur, code, numero);
+        if (d->Numero == 0)
+            d->Numero = numero;
+        return zip_int64_t(-1);
+    };
+    switch (commande) {
+    case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    case ZIP_SOURCE_STAT: return echec(ZIP_ER_READ, ENOENT);   // nothing there yet: made anew
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&d->Erreur, donnees, taille);
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+        if (::ftruncate(d->Fd, 0) != 0 || ::lseek(d->Fd, 0, SEEK_SET) < 0)
+            return echec(ZIP_ER_WRITE, errno);
+        d->Retiree = false;
+        return 0;
+    case ZIP_SOURCE_WRITE: {
+        const char* p = static_cast<const char*>(donnees);
+        zip_uint64_t fait = 0;
+        while (fait < taille) {
+            const ssize_t n = ::write(d->Fd, p + fait, size_t(taille - fait));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return echec(ZIP_ER_WRITE, n < 0 ? errno : EIO);
+            fait += zip_uint64_t(n);
+        }
+        return zip_int64_t(taille);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, donnees, taille, &d->Erreur);
+        if (!args)
+            return -1;
+        if (::lseek(d->Fd, off_t(args->offset), args->whence) < 0)
+            return echec(ZIP_ER_SEEK, errno);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+        const off_t position = ::lseek(d->Fd, 0, SEEK_CUR);
+        return position < 0 ? echec(ZIP_ER_TELL, errno) : zip_int64_t(position);
+    }
+    case ZIP_SOURCE_COMMIT_WRITE: return 0;   // put in place by TFichierSur::Valider
+    case ZIP_SOURCE_ROLLBACK_WRITE: {
+        const int vide = ::ftruncate(d->Fd, 0);
+        Q_UNUSED(vide);
+        return 0;
+    }
+    case ZIP_SOURCE_REMOVE: d->Retiree = true; return 0;
+    default: return echec(ZIP_ER_OPNOTSUPP, 0);   // reading: never asked, the archive is new
+    }
+}
+
+// A new archive for a file name: libzip writes it into the temporary file of Sortie.
+struct TArchiveNeuve {
+    std::unique_ptr<TFichierSur> Sortie;
+    TDestinationZip Destination;
+    ZipPtr Zip;   // closed before the destination it writes to
+};
+
+// Opens a new archive to replace Fichier; false with the cause (a link at the name, a folder that
+// cannot take a file, ...), nothing written.
+bool OuvrirArchiveNeuve(const QString& Fichier, TArchiveNeuve& A, QString& Cause)
+{
+    try {
+        A.Sortie = std::make_unique<TFichierSur>(Fichier);
+    } catch (const Exception& e) {
+        Cause = e.Message();
+        return false;
+    }
+    A.Destination.Fd = ::open(QFile::encodeName(A.Sortie->CheminTemporaire()).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (A.Destination.Fd < 0) {
+        Cause = TFichierSur::Cause(errno);
+        return false;
+    }
+    zip_error_t erreur;
+    zip_error_init(&erreur);
+    zip_source_t* source = zip_source_function_create(RappelDestinationZip, &A.Destination, &erreur);
+    zip_t* z = source ? zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &erreur) : nullptr;
+    if (!z) {
+        if (source)
+            zip_source_free(source);
+        Cause = QString::fromUtf8(zip_error_strerror(&erreur));
+        zip_error_fini(&erreur);
+        return false;
+    }
+    zip_error_fini(&erreur);
+    A.Zip.reset(z);
+    return true;
+}
+
+// Writes the archive and puts it in its name's place; false with the cause (a full disk, ...),
+// the file of that name then as it was. An archive without entries removes the file of that name,
+// as libzip does.
+bool FermerArchiveNeuve(TArchiveNeuve& A, QString& Cause)
+{
+    if (zip_close(A.Zip.get()) < 0) {
+        Cause = A.Destination.Numero != 0 ? TFichierSur::Cause(A.Destination.Numero)
+                                          : QString::fromUtf8(zip_strerror(A.Zip.get()));
+        return false;
+    }
+    A.Zip.release();   // closed: nothing left to discard
+    if (A.Destination.Retiree) {
+        const QString chemin = A.Sortie->Chemin();
+        A.Sortie.reset();
+        if (::unlink(QFile::encodeName(chemin).constData()) != 0 && errno != ENOENT) {
+            Cause = TFichierSur::Cause(errno);
+            return false;
+        }
+        return true;
+    }
+    try {
+        A.Sortie->Valider();
+    } catch (const Exception& e) {
+        Cause = e.Message();
+        return false;
+    }
+    return true;
+}
 
 ZipPtr OuvrirLecture(const QString& fichier)
 {
@@ -221,10 +365,15 @@ bool KWEZip::ArchiverFichiers(const QString& FichierZip, const TStringList& List
                               const TSurProgressionFichier& SurProgressionFichier,
                               const TSurProgressionErreur& SurProgressionErreur)
 {
-    int erreur = 0;
-    ZipPtr z(zip_open(QFile::encodeName(Normaliser(FichierZip)).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erreur));
-    if (!z)
+    // Written beside the archive's name and put in its place once whole: a failure leaves the old
+    // archive as it was, and a link at the name is never written through.
+    TArchiveNeuve archive;
+    QString cause;
+    if (!OuvrirArchiveNeuve(Normaliser(FichierZip), archive, cause)) {
+        KWELog::Signaler(QStringLiteral("KWEZip.ArchiverFichiers : ") + FichierZip + QStringLiteral(" : ") + cause);
         throw Exception(QStringLiteral("Création de l'archive zip impossible !"));
+    }
+    ZipPtr& z = archive.Zip;
     const QByteArray mdp = StringToAnsi(MotDePasse);
     const QByteArray commentaire = StringToAnsi(Commentaire);
     if (!commentaire.isEmpty())
@@ -290,9 +439,8 @@ bool KWEZip::ArchiverFichiers(const QString& FichierZip, const TStringList& List
     TProgression progression{&SurProgressionGlobal, &SurProgressionFichier, &fichiers};
     if (SurProgressionGlobal || SurProgressionFichier)
         zip_register_progress_callback_with_state(z.get(), 0.01, SurProgressionZip, nullptr, &progression);
-    if (zip_close(z.get()) < 0)
-        echec(FichierZip, QString::fromUtf8(zip_strerror(z.get())));
-    z.release();   // closed: nothing left to discard
+    if (!FermerArchiveNeuve(archive, cause))
+        echec(FichierZip, cause);
     if (SurProgressionFichier && progression.Courant >= 0)
         SurProgressionFichier(fichiers[size_t(progression.Courant)], 100.0);
     return true;
@@ -371,7 +519,7 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         if (estDossier)
             continue;
         // A link standing where the file goes is removed: the file replaces it, and nothing is
-        // ever written where the link leads (QSaveFile would write through it).
+        // ever written where the link leads.
         if (QFileInfo(cible).isSymLink() && !QFile::remove(cible)) {
             KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : lien non remplacé"));
             toutExtrait = false;
@@ -381,26 +529,33 @@ bool KWEZip::ExtraireArchive(const QString& FichierZip, const QString& CheminDec
         zip_stat_init(&st);
         zip_stat_index(z.get(), zip_uint64_t(i), 0, &st);
         FichierZipPtr f(zip_fopen_index_encrypted(z.get(), zip_uint64_t(i), 0, mdp.isEmpty() ? nullptr : mdp.constData()));
-        QSaveFile sortie(cible);   // written beside and renamed
-        bool ok = f && sortie.open(QIODevice::WriteOnly);
-        char tampon[65536];
-        zip_int64_t n = 0;
-        qint64 ecrit = 0;
+        bool ok = bool(f);
         QString raison;
-        while (ok && (n = zip_fread(f.get(), tampon, sizeof tampon)) > 0) {
-            // An entry that gives more than it declares is not what was checked above.
-            ecrit += n;
-            totalEcrit += n;
-            if (quint64(ecrit) > st.size || totalEcrit > limites.TailleTotaleMax) {
-                raison = QStringLiteral("taille déclarée dépassée");
-                ok = false;
-                break;
+        try {
+            // Written beside and renamed once whole; a file of that name stays as it was on a failure.
+            TFichierSur sortie(cible);
+            char tampon[65536];
+            zip_int64_t n = 0;
+            qint64 ecrit = 0;
+            while (ok && (n = zip_fread(f.get(), tampon, sizeof tampon)) > 0) {
+                // An entry that gives more than it declares is not what was checked above.
+                ecrit += n;
+                totalEcrit += n;
+                if (quint64(ecrit) > st.size || totalEcrit > limites.TailleTotaleMax) {
+                    raison = QStringLiteral("taille déclarée dépassée");
+                    ok = false;
+                    break;
+                }
+                sortie.Ecrire(QByteArrayView(tampon, qsizetype(n)));
             }
-            ok = sortie.write(tampon, n) == n;
+            ok = ok && n == 0;
+            if (ok)
+                sortie.Valider();
+        } catch (const Exception& e) {
+            raison = e.Message();
+            ok = false;
         }
-        ok = ok && n == 0 && sortie.commit();
         if (!ok) {
-            sortie.cancelWriting();
             KWELog::Signaler(QStringLiteral("KWEZip.ExtraireArchive : ") + nom + QStringLiteral(" : ")
                              + (raison.isEmpty() ? QString::fromUtf8(zip_strerror(z.get())) : raison));
             toutExtrait = false;
@@ -454,15 +609,11 @@ void KWEZip::CompresserFichier(const QString& NomFichierSource, const QString& S
                                const QString& Extension)
 {
     const QString source = Normaliser(NomFichierSource);
-    int erreur = 0;
-    ZipPtr z(zip_open(QFile::encodeName(source + Extension).constData(), ZIP_CREATE | ZIP_TRUNCATE, &erreur));
-    if (!z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, erreur);
-        const QString message = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"), {source + Extension, message}));
-    }
+    TArchiveNeuve archive;
+    QString cause;
+    if (!OuvrirArchiveNeuve(source + Extension, archive, cause))
+        throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"), {source + Extension, cause}));
+    ZipPtr& z = archive.Zip;
     const QString chemin = QFileInfo(source).absoluteFilePath();
     const QString base = QDir::cleanPath(QDir(Normaliser(SourceEnregistrement)).absolutePath());
     QString stocke = EstDansDossier(base, chemin) ? QDir(base).relativeFilePath(chemin) : chemin;
@@ -475,10 +626,8 @@ void KWEZip::CompresserFichier(const QString& NomFichierSource, const QString& S
         throw EInOutError(Format(QStringLiteral("Impossible d'archiver \"%s\" : %s"),
                                  {NomFichierSource, QString::fromUtf8(zip_strerror(z.get()))}));
     }
-    if (zip_close(z.get()) < 0)
-        throw EInOutError(Format(QStringLiteral("Impossible d'archiver \"%s\" : %s"),
-                                 {NomFichierSource, QString::fromUtf8(zip_strerror(z.get()))}));
-    z.release();
+    if (!FermerArchiveNeuve(archive, cause))
+        throw EInOutError(Format(QStringLiteral("Impossible d'archiver \"%s\" : %s"), {NomFichierSource, cause}));
 }
 
 void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QString& NomFichierDest)
@@ -487,14 +636,10 @@ void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QStrin
     if (!source.open(QIODevice::ReadOnly))
         throw EFOpenError(Format(QStringLiteral("Impossible d'ouvrir le fichier \"%s\" : %s"),
                                  {NomFichierSource, source.errorString()}));
-    // Written beside the destination and renamed over it once complete: a failure leaves the old
-    // destination as it was, and a destination that is the source itself is read whole before
-    // it is replaced.
-    QSaveFile dest(Normaliser(NomFichierDest));
-    dest.setDirectWriteFallback(false);
-    if (!dest.open(QIODevice::WriteOnly))
-        throw EFCreateError(Format(QStringLiteral("Impossible de créer le fichier \"%s\" : %s"),
-                                   {NomFichierDest, dest.errorString()}));
+    // Written beside the destination and renamed over it once complete (never through a link at
+    // its name): a failure leaves the old destination as it was, and a destination that is the
+    // source itself is read whole before it is replaced.
+    TFichierSur dest(Normaliser(NomFichierDest));
     z_stream flux{};
     // windowBits 15 + 16: the gzip wrapper around the deflate stream.
     if (deflateInit2(&flux, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -515,14 +660,10 @@ void KWEZip::CompresserFichierGZIP(const QString& NomFichierSource, const QStrin
             flux.avail_out = uInt(sortie.size());
             deflate(&flux, mode);
             const qint64 produit = sortie.size() - qint64(flux.avail_out);
-            if (dest.write(sortie.constData(), produit) != produit)
-                throw EInOutError(Format(QStringLiteral("Ecriture du fichier \"%s\" impossible : %s"),
-                                         {NomFichierDest, dest.errorString()}));
+            dest.Ecrire(QByteArrayView(sortie.constData(), produit));
         } while (flux.avail_out == 0);
     } while (mode != Z_FINISH);
-    if (!dest.commit())
-        throw EInOutError(Format(QStringLiteral("Ecriture du fichier \"%s\" impossible : %s"),
-                                 {NomFichierDest, dest.errorString()}));
+    dest.Valider();
 }
 
 bool KWEZip::VerifierPresenceGZ(const QString& Fichier)

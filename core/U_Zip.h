@@ -2,7 +2,10 @@
 // is given, Zip64 when needed) and gzip files (zlib). Extraction only ever writes below its
 // destination folder: entries with an absolute name, a drive or a ".." step refuse the archive,
 // a folder of the destination that is a link leading elsewhere refuses its entries, and a link
-// standing where a file is extracted is replaced, never written through. Archives beyond the
+// standing where a file is extracted is replaced, never written through. Every file written (an
+// archive, a gzip file, an extracted entry) goes through TFichierSur: it replaces the file of its
+// name only once whole, so a full disk leaves that file as it was, and a link at an archive's name
+// or in place of its folder is refused. Archives beyond the
 // extraction limits (entries, total size, compression ratio, entries sharing their bytes) are
 // refused before anything is written.
 #pragma once

@@ -107,7 +107,8 @@ public:
     void LoadFromStream(QIODevice& device, TKWEMemTableStreamFormat format = sfBinary);
     void SaveToStream(QIODevice& device, TKWEMemTableStreamFormat format = sfBinary);
     void LoadFromFile(const QString& fileName, TKWEMemTableStreamFormat format = sfBinary);
-    // Written to a temporary file beside the target, then renamed over it.
+    // Written through TFichierSur: a temporary file beside the target, renamed over it once whole
+    // (EFCreateError or EWriteError with the cause otherwise; never through a link at the name).
     void SaveToFile(const QString& fileName, TKWEMemTableStreamFormat format = sfBinary);
 
     // ---- Auto-increment ----

@@ -3,11 +3,12 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/KWEMemTable_Store.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 using namespace kwememtable;
 
@@ -422,12 +423,18 @@ void TKWEMemTable::LoadFromFile(const QString& fileName, TKWEMemTableStreamForma
 
 void TKWEMemTable::SaveToFile(const QString& fileName, TKWEMemTableStreamFormat format)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Impossible de créer le fichier %1").arg(fileName));
-    SaveToStream(file, format);
-    if (!file.commit())
-        throw EFCreateError(QStringLiteral("Impossible d'écrire le fichier %1").arg(fileName));
+    // The table is checked before anything is created; the file replaces the old one only once
+    // whole (TFichierSur raises EFCreateError or EWriteError with the cause otherwise).
+    CheckActive();
+    CheckBrowseMode();
+    TFichierSur file(fileName);
+    // Made in memory first (the stream writes field by field), then written in one go.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(buffer, format);
+    file.Ecrire(bytes);
+    file.Valider();
 }
 
 namespace {

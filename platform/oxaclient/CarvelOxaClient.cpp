@@ -1,11 +1,12 @@
 #include "platform/oxaclient/CarvelOxaClient.h"
 
+#include "platform/rtl/FichierSur.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -124,8 +125,9 @@ QString EcrireCarvelOxa(const QString& Dossier, const QString& Nom, const QByteA
 {
     QDir().mkpath(Dossier);
     const QString chemin = QDir(Dossier).filePath(NomSurCarvelOxa(Nom));
-    QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly) || f.write(Contenu) != Contenu.size() || !f.commit())
+    // Written beside and renamed once whole, never through a link at its name.
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(chemin, Contenu, erreur))
         return QString();
     return chemin;
 }

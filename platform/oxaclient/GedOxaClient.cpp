@@ -5,6 +5,8 @@
 // reads this same store.
 #include "platform/oxaclient/OutilsServicesOxaClient.h"
 
+#include "platform/rtl/FichierSur.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -129,13 +131,14 @@ TValeurNET FichierGed(TServiceOxaClient& s, TObjetOxaClient& o, const QString& D
     }
     const QString dossier = QDir::temp().filePath(QStringLiteral("GED"));
     QDir().mkpath(dossier);
-    QFile f(QDir(dossier).filePath(QString::number(id) + QLatin1Char('-') + NomFichierSurSvc(CelluleSvc(l[0], 0))));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(l[0][1].toByteArray()) != l[0][1].toByteArray().size()) {
-        EchecSvc(o, QStringLiteral("Écriture impossible."), QStringLiteral("Le fichier \"%1\" ne peut pas être écrit.").arg(f.fileName()));
+    const QString fichier = QDir(dossier).filePath(QString::number(id) + QLatin1Char('-') + NomFichierSurSvc(CelluleSvc(l[0], 0)));
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(fichier, l[0][1].toByteArray(), erreur)) {
+        EchecSvc(o, QStringLiteral("Écriture impossible."), QStringLiteral("Le fichier \"%1\" ne peut pas être écrit.").arg(fichier));
         return TexteSvc(QString());
     }
     EchecSvc(o, QString(), QString());
-    return TexteSvc(f.fileName());
+    return TexteSvc(fichier);
 }
 
 // The documents of the dossier holding every criterion of the filter (pairs code, value).

@@ -6,13 +6,13 @@
 #include "platform/oxaclient/MaintenanceOxaClient.h"
 #include "platform/oxaclient/OutilsServicesOxaClient.h"
 #include "platform/oxaclient/ServiceOxaClient.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUrl>
 #include <stdexcept>
 
@@ -242,8 +242,9 @@ TValeurNET ConnecterSystemeOxa(TServiceOxaClient& s, TObjetOxaClient& o, const T
 {
     o.Collaborateur.clear();
     o.Systeme = false;
-    for (const auto& l : s.Lire(QStringLiteral("SELECT login, motdepasse FROM compte_systeme")))
-        if (TexteLigneOxa(l, 0) == TexteArgOxa(a, 0) && TexteLigneOxa(l, 1) == TexteArgOxa(a, 1)) {
+    for (const auto& l : s.Lire(QStringLiteral("SELECT login, sel, empreinte FROM compte_systeme_chiffre")))
+        if (TexteLigneOxa(l, 0) == TexteArgOxa(a, 0)
+            && MotDePasseOxaClientValide(TexteArgOxa(a, 1), l[1].toByteArray(), l[2].toByteArray())) {
             o.Systeme = true;
             o.Serveur = TexteArgOxa(a, 2);
             o.Base = TexteArgOxa(a, 3);
@@ -312,12 +313,14 @@ void ServiceCommunOxa(TServiceOxaClient& s, const QString& Classe, bool AvecNoma
     MethodeOxa(s, Classe, QStringLiteral("setLog"), "SB", QStringLiteral("B"),
                [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET& a) {
                    // The trace holds member names only: never arguments (passwords, connection strings).
-                   QFile f(TexteArgOxa(a, 0));
-                   const bool ok = !f.fileName().isEmpty() &&
-                                   f.open(QIODevice::WriteOnly | (a[1].Booleen ? QIODevice::Truncate : QIODevice::Append));
-                   if (ok)
-                       f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n");
-                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? f.fileName() : QString());
+                   // Started afresh through TFichierSur, else appended to; never through a link.
+                   const QString fichier = TexteArgOxa(a, 0);
+                   const QByteArray ligne = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n";
+                   int erreur = 0;
+                   const bool ok = !fichier.isEmpty()
+                                   && (a[1].Booleen ? TFichierSur::Enregistrer(fichier, ligne, erreur, 0600)
+                                                    : AjouterTraceOxaClient(fichier, ligne, true));
+                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? fichier : QString());
                    return BoolOxa(ok);
                });
     ProprietesOxa(s, Classe, QStringLiteral("S"), "errmsg", false,
@@ -653,13 +656,17 @@ void EnregistrerConnexionOxa(TServiceOxaClient& s)
     // System account (given only for the key the store was seeded with) and environments.
     MethodeOxa(s, K, QStringLiteral("getCompteKWESys"), "S", QStringLiteral("@ConnexionSysteme"),
                [](TServiceOxaClient& s, TObjetOxaClient&, const TArgumentsNET& a) {
-                   const auto l = s.Lire(QStringLiteral("SELECT login, motdepasse FROM compte_systeme WHERE empreinte_cle = ?"),
+                   const auto l = s.Lire(QStringLiteral("SELECT motdepasse_chiffre FROM compte_systeme_chiffre WHERE empreinte_cle = ?"),
                                          {EmpreinteCleOxa(TexteArgOxa(a, 0))});
                    if (TexteArgOxa(a, 0).isEmpty() || l.empty())
                        return RienOxa();
+                   // Stored enciphered under the key it is given for, as a connection string is.
+                   const std::optional<QStringList> compte = DecrypterChaineOxaClient(TexteLigneOxa(l[0], 0), TexteArgOxa(a, 0));
+                   if (!compte)
+                       return RienOxa();
                    TObjetOxaClient& c = s.NouvelObjet(QStringLiteral("ConnexionSysteme"));
-                   c.Valeurs[QStringLiteral("login")] = TexteOxa(TexteLigneOxa(l[0], 0));
-                   c.Valeurs[QStringLiteral("password")] = TexteOxa(TexteLigneOxa(l[0], 1));
+                   c.Valeurs[QStringLiteral("login")] = TexteOxa(compte->at(0));
+                   c.Valeurs[QStringLiteral("password")] = TexteOxa(compte->at(1));
                    return s.Reference(c);
                });
     MethodeOxa(s, K, QStringLiteral("RecupererEnvironnementParSociete"), "S", QStringLiteral("@KWEEnvironnement"),
@@ -961,9 +968,16 @@ void SemerConnexionOxa(TServiceOxaClient& s, const QJsonObject& d)
         const QJsonObject o = d.value(QStringLiteral("compteSysteme")).toObject();
         if (TexteJsonOxa(o, "cle").isEmpty())
             throw std::runtime_error("compte système sans clé");
-        s.Executer(QStringLiteral("DELETE FROM compte_systeme"));
-        s.Executer(QStringLiteral("INSERT INTO compte_systeme(empreinte_cle, login, motdepasse) VALUES (?, ?, ?)"),
-                   {EmpreinteCleOxa(TexteJsonOxa(o, "cle")), TexteJsonOxa(o, "login"), TexteJsonOxa(o, "motDePasse")});
+        // Its password as the other secrets are kept: a salted hash checks a login, and the copy
+        // given back to the holder of the key is enciphered under that key.
+        const QString cle = TexteJsonOxa(o, "cle");
+        const QString login = TexteJsonOxa(o, "login");
+        const QString motDePasse = TexteJsonOxa(o, "motDePasse");
+        const QByteArray sel = SelOxaClient();
+        s.Executer(QStringLiteral("DELETE FROM compte_systeme_chiffre"));
+        s.Executer(QStringLiteral("INSERT INTO compte_systeme_chiffre(empreinte_cle, login, sel, empreinte, motdepasse_chiffre) VALUES (?, ?, ?, ?, ?)"),
+                   {EmpreinteCleOxa(cle), login, sel, EmpreinteMotDePasseOxaClient(motDePasse, sel),
+                    CrypterChaineOxaClient({login, motDePasse, QString(), QString(), QString()}, cle)});
     }
 }
 
@@ -1145,14 +1159,15 @@ void EnregistrerTulOxa(TServiceOxaClient& s)
         for (QChar& c : nom)
             if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
                 c = QLatin1Char('_');
-        QSaveFile f(QDir(Dossier).filePath(QStringLiteral("export_") + nom + QStringLiteral(".json")));
+        const QString fichier = QDir(Dossier).filePath(QStringLiteral("export_") + nom + QStringLiteral(".json"));
         const QByteArray contenu = QJsonDocument(QJsonObject{{QStringLiteral("dossier"), code},
                                                              {QStringLiteral("debut"), Debut},
                                                              {QStringLiteral("fin"), Fin},
                                                              {QStringLiteral("piecesJointes"), PiecesJointes},
                                                              {QStringLiteral("comptes"), comptes}})
                                        .toJson();
-        if (Dossier.isEmpty() || !QDir(Dossier).exists() || !f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
+        int erreur = 0;
+        if (Dossier.isEmpty() || !QDir(Dossier).exists() || !TFichierSur::Enregistrer(fichier, contenu, erreur)) {
             TObjetOxaClient* t = s.Objet(tul);
             EchecOxa(*t, QStringLiteral("Export impossible."), QStringLiteral("Le fichier d'export ne peut pas être écrit dans \"%1\".").arg(Dossier));
             return TValeurNET::Entier32(-1);
@@ -1273,7 +1288,11 @@ std::vector<TModuleOxaClient> ModulesOxaClient()
                          "PRIMARY KEY(collaborateur, dossier, produit))"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS valeur(classe TEXT NOT NULL, cle TEXT NOT NULL, nom TEXT NOT NULL, valeur TEXT, "
                          "PRIMARY KEY(classe, cle, nom))"),
-          QStringLiteral("CREATE TABLE IF NOT EXISTS compte_systeme(empreinte_cle BLOB PRIMARY KEY, login TEXT, motdepasse TEXT)"),
+          // The system account (its password never in clear: the table of earlier stores that
+          // kept it so is dropped, the account is seeded again).
+          QStringLiteral("DROP TABLE IF EXISTS compte_systeme"),
+          QStringLiteral("CREATE TABLE IF NOT EXISTS compte_systeme_chiffre(empreinte_cle BLOB PRIMARY KEY, login TEXT NOT NULL, "
+                         "sel BLOB NOT NULL, empreinte BLOB NOT NULL, motdepasse_chiffre TEXT NOT NULL)"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS version_produit(produit INTEGER PRIMARY KEY, version TEXT)"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS parametre(produit INTEGER NOT NULL, entree TEXT NOT NULL, valeur TEXT, PRIMARY KEY(produit, entree))"),
           QStringLiteral("CREATE TABLE IF NOT EXISTS param_memo(section TEXT NOT NULL, cle TEXT NOT NULL, memo TEXT, PRIMARY KEY(section, cle))")},

@@ -3,9 +3,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +138,25 @@ struct TServiceOxaClient::TEtat {
 
 TServiceOxaClient::TServiceOxaClient(const QString& FichierBase) : F(std::make_unique<TEtat>())
 {
+    // The store holds the accounts' secrets: it is its owner's alone from its first byte (SQLite
+    // gives its journals the mode of the base), and a store an earlier version left readable by
+    // others is made private.
+    const QByteArray nom = QFile::encodeName(FichierBase);
+    if (!FichierBase.isEmpty() && FichierBase != QLatin1String(":memory:")) {
+        const int fd = ::open(nom.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int erreur = fd < 0 ? errno : 0;
+        struct stat etat {};
+        if (erreur == 0 && ::fstat(fd, &etat) != 0)
+            erreur = errno;
+        else if (erreur == 0 && !S_ISREG(etat.st_mode))
+            erreur = EINVAL;
+        else if (erreur == 0 && (etat.st_mode & 077) != 0 && ::fchmod(fd, etat.st_mode & 0700) != 0)
+            erreur = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (erreur != 0)
+            throw std::runtime_error("Base du service client illisible : " + std::string(std::strerror(erreur)));
+    }
     if (sqlite3_open_v2(FichierBase.toUtf8().constData(), &F->Base, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         const std::string m = F->Base ? sqlite3_errmsg(F->Base) : "sqlite";
@@ -149,6 +173,32 @@ TServiceOxaClient::TServiceOxaClient(const QString& FichierBase) : F(std::make_u
         if (m.Enregistrer)
             m.Enregistrer(*this);
     }
+}
+
+bool AjouterTraceOxaClient(const QString& Fichier, const QByteArray& Ligne, bool Creer)
+{
+    if (Fichier.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(Fichier).constData(),
+                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (Creer ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return false;
+    struct stat etat {};
+    bool ok = ::fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode);
+    qsizetype fait = 0;
+    while (ok && fait < Ligne.size()) {
+        const ssize_t n = ::write(fd, Ligne.constData() + fait, size_t(Ligne.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        fait += ok ? n : 0;
+    }
+    // A line cut short (a full disk) is taken back.
+    if (!ok && fait > 0) {
+        const int repris = ::ftruncate(fd, etat.st_size);
+        Q_UNUSED(repris);
+    }
+    return ::close(fd) == 0 && ok;
 }
 
 TServiceOxaClient::~TServiceOxaClient()
@@ -500,12 +550,11 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
     if (TObjetOxaClient* o = q.Objet ? Objet(q.Objet) : nullptr) {
         const auto trace = o->Valeurs.find(QStringLiteral(".log"));
         if (trace != o->Valeurs.end() && !trace->second.Texte.isEmpty()) {
-            QFile f(trace->second.Texte);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-                f.write((QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
-                         QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
-                         (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
-                            .toUtf8());
+            AjouterTraceOxaClient(trace->second.Texte,
+                                  (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
+                                   QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
+                                   (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
+                                      .toUtf8());
         }
     }
     F->Journal.push_back(std::move(appel));

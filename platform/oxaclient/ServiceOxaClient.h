@@ -142,6 +142,10 @@ private:
     std::recursive_mutex FVerrou;
 };
 
+// Appends a line to the service's trace file (setLog): whole or not at all, never through a link
+// at its name (created when Creer, readable by its owner only). False when it cannot be written.
+bool AjouterTraceOxaClient(const QString& Fichier, const QByteArray& Ligne, bool Creer = false);
+
 // The in-process bridge over a service core.
 class TPontNETLocal : public TPontNETMessages {
 public:

@@ -6,6 +6,8 @@
 // never in the journal's texts or the error texts.
 #include "platform/oxaclient/OutilsServicesOxaClient.h"
 
+#include "platform/rtl/FichierSur.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -128,11 +130,11 @@ void EnregistrerTelvix(TServiceOxaClient& s)
                        if (a[1].Booleen)
                            genres.prepend(QStringLiteral("ACS"));
                        for (const QString& g : genres) {
-                           QFile f(QDir(reception).filePath(NomFichierSurSvc(d + QLatin1Char('_') + g + QStringLiteral(".xml"))));
-                           if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                               throw EPontNET(EPontNET::TGenre::Distante, QStringLiteral("Le compte rendu \"%1\" ne peut pas être écrit.").arg(f.fileName()));
-                           f.write(QStringLiteral("<CR declaration=\"%1\" type=\"%2\" depot=\"%3\"/>\n").arg(d, g, ArgSvc(a, 0)).toUtf8());
-                           fichiers << f.fileName();
+                           const QString fichier = QDir(reception).filePath(NomFichierSurSvc(d + QLatin1Char('_') + g + QStringLiteral(".xml")));
+                           int erreur = 0;
+                           if (!TFichierSur::Enregistrer(fichier, QStringLiteral("<CR declaration=\"%1\" type=\"%2\" depot=\"%3\"/>\n").arg(d, g, ArgSvc(a, 0)).toUtf8(), erreur))
+                               throw EPontNET(EPontNET::TGenre::Distante, QStringLiteral("Le compte rendu \"%1\" ne peut pas être écrit.").arg(fichier));
+                           fichiers << fichier;
                        }
                    }
                    return TableauTextesSvc(s, fichiers);

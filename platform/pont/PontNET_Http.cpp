@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <QUrl>
+#include <arpa/inet.h>
 #include <cmath>
 #include <curl/curl.h>
 #include <limits>
@@ -103,6 +105,19 @@ size_t RecevoirPontHttp(char* Donnees, size_t Taille, size_t Nombre, void* Utili
     return n;
 }
 
+// The loopback interface: "localhost", 127.0.0.0/8 or ::1 (written as the URL's host gives it).
+bool EstHoteBoucleLocalePontHttp(const QString& Hote)
+{
+    if (Hote.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QByteArray h = Hote.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, h.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, h.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 class TPontNETSansPointAcces : public TPontNETMessages {
 public:
     explicit TPontNETSansPointAcces(QString Detail) : FDetail(std::move(Detail)) {}
@@ -147,6 +162,17 @@ QString NomGenrePontNET(EPontNET::TGenre Genre)
     case EPontNET::TGenre::DelaiDepasse: return QStringLiteral("DelaiDepasse");
     case EPontNET::TGenre::Version: return QStringLiteral("Version");
     }
+    return QString();
+}
+
+QString AdresseRefuseePontNET(const QString& Adresse)
+{
+    const QUrl url(Adresse, QUrl::StrictMode);
+    const QString schema = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (schema != QLatin1String("https") && schema != QLatin1String("http")))
+        return QStringLiteral("l'adresse \"%1\" n'est pas celle d'un service HTTP").arg(Adresse);
+    if (schema == QLatin1String("http") && !EstHoteBoucleLocalePontHttp(url.host()))
+        return QStringLiteral("le service client \"%1\" doit être joint en HTTPS").arg(url.host());
     return QString();
 }
 
@@ -610,6 +636,10 @@ TReponsePontNET TPontNETHttp::Transmettre(const TRequetePontNET& Requete)
     CURL* h = static_cast<CURL*>(FCurl);
     if (!h)
         throw EPontNET(EPontNET::TGenre::Liaison, MessageLiaisonPontNET(QStringLiteral("libcurl indisponible")));
+    // The token and the arguments (passwords among them) never travel in the clear off this machine.
+    const QString refus = AdresseRefuseePontNET(FPoint.Adresse);
+    if (!refus.isEmpty())
+        throw EPontNET(EPontNET::TGenre::Liaison, MessageLiaisonPontNET(refus));
 
     QString base = FPoint.Adresse;
     if (!base.endsWith(QLatin1Char('/')))

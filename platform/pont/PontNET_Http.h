@@ -85,6 +85,8 @@ struct TPointAccesOxaClient {
 // false when the file cannot be read or gives no address.
 bool LirePointAccesOxaClient(const QString& Fichier, TPointAccesOxaClient& Point);
 
+// Every call to an address that AdresseRefuseePontNET refuses raises the link failure and sends
+// nothing.
 class TPontNETHttp : public TPontNETMessages {
 public:
     explicit TPontNETHttp(const TPointAccesOxaClient& Point);
@@ -106,6 +108,11 @@ private:
 // The bridge of the declared endpoint file; when none is declared (empty name) or the file gives
 // no address, a bridge whose every operation raises the "(sandbox)" link failure.
 std::shared_ptr<IPontNET> CreerPontNETPointAcces(const QString& FichierPointAcces);
+
+// Why the bridge will not send to this address (empty when it will): plain HTTP is for the
+// loopback interface only (localhost, 127.0.0.0/8, ::1); elsewhere the service is reached over
+// HTTPS, so that neither the token nor the arguments travel in the clear.
+QString AdresseRefuseePontNET(const QString& Adresse);
 
 // The link failure's message, with the "(sandbox)" mark.
 QString MessageLiaisonPontNET(const QString& Detail);

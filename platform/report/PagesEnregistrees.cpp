@@ -1,7 +1,10 @@
 #include "platform/report/PagesEnregistrees.h"
 
 #include "platform/report/ProtectionPDF.h"
+#include "platform/report/SortieFichierImprimante.h"
+#include "platform/rtl/FichierSur.h"
 
+#include <QBuffer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -31,7 +34,7 @@ TTravailImpression::~TTravailImpression()
 {
     if (FPeintre && FPeintre->isActive())
         FPeintre->end();
-}
+}   // a file printed into and not put in place is dropped with FSortie
 
 bool TTravailImpression::Ajouter(const TPagesEnregistrees& pages, int premiere, int derniere)
 {
@@ -50,6 +53,8 @@ bool TTravailImpression::Ajouter(const TPagesEnregistrees& pages, int premiere, 
               && FDevice.pageLayout().orientation() == pages.Mise.orientation()))
             FDevice.setPageLayout(pages.Mise);
         if (!FPeintre) {
+            if (!FSortie)
+                FSortie = std::make_unique<TSortieFichierImprimante>(FDevice);
             FPeintre = std::make_unique<QPainter>();
             if (!FPeintre->begin(&FDevice)) {
                 FPeintre.reset();
@@ -79,6 +84,9 @@ bool TTravailImpression::Terminer()
         return true;
     const bool ok = FPeintre->end();
     FPeintre.reset();
+    if (ok && FSortie)
+        FSortie->Valider();
+    FSortie.reset();
     return ok;
 }
 
@@ -91,15 +99,23 @@ bool TPagesEnregistrees::EnregistrerPDF(const QString& fichier, const TProtectio
                                         int premiere, int derniere) const
 {
     ProtectionPDF::Verifier(protection);
-    if (!EcrirePDF(fichier, protection.PDFA, premiere, derniere))
-        return false;
-    ProtectionPDF::Appliquer(fichier, protection);
+    // The name is checked first: nothing is played for a file that cannot be made there.
+    TFichierSur sortie(fichier);
+    QByteArray pdf;
+    {
+        QBuffer tampon(&pdf);
+        tampon.open(QIODevice::WriteOnly);
+        if (!EcrirePDF(tampon, protection.PDFA, premiere, derniere))
+            return false;
+    }
+    sortie.Ecrire(ProtectionPDF::Proteger(pdf, protection, fichier));
+    sortie.Valider();
     return true;
 }
 
-bool TPagesEnregistrees::EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const
+bool TPagesEnregistrees::EcrirePDF(QIODevice& sortie, bool pdfa, int premiere, int derniere) const
 {
-    QPdfWriter w(fichier);
+    QPdfWriter w(&sortie);
     if (pdfa)
         w.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     w.setResolution(300);

@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
+class TSortieFichierImprimante;
 struct TProtectionPDF;
 
 // One text drawn on a recorded page, for the text export: X and Y in points from the paper's
@@ -37,15 +39,18 @@ public:
     // (printer or PDF writer), one device page each, scaled from points to the device's resolution.
     // False when the device cannot be painted on.
     bool Jouer(QPagedPaintDevice& device, int premiere = 1, int derniere = 0) const;
-    // Writes the pages to a PDF file (QPdfWriter); false on failure.
+    // Writes the pages to a PDF file (QPdfWriter); false when the pages cannot be played. The PDF
+    // is made in memory and saved through TFichierSur: the file of that name is replaced only
+    // once the new one is whole (EWriteError with the cause otherwise, the old file as it was;
+    // EFCreateError for a link at the name or a folder that cannot take it).
     bool EnregistrerPDF(const QString& fichier, int premiere = 1, int derniere = 0) const;
-    // The same with protection (PDF/A, then encryption through ProtectionPDF::Appliquer, which
-    // raises EProtectionPDF on failure); false when the PDF cannot be written.
+    // The same with protection (PDF/A, then encryption through ProtectionPDF::Proteger, which
+    // raises EProtectionPDF on failure).
     bool EnregistrerPDF(const QString& fichier, const TProtectionPDF& protection, int premiere = 1,
                         int derniere = 0) const;
 
 private:
-    bool EcrirePDF(const QString& fichier, bool pdfa, int premiere, int derniere) const;
+    bool EcrirePDF(QIODevice& sortie, bool pdfa, int premiere, int derniere) const;
 };
 
 // One print job on a paged device (printer or PDF writer) into which several documents are
@@ -62,12 +67,15 @@ public:
     // Plays pages [premiere, derniere] (1-based, inclusive; 0 = up to the end) of a document; the
     // job opens with the first page. False when the device cannot be painted on.
     bool Ajouter(const TPagesEnregistrees& pages, int premiere = 1, int derniere = 0);
-    // Ends the job; false when the device reports a failure.
+    // Ends the job; false when the device reports a failure. A printer printing into a file
+    // writes it beside its name, put in place here (TSortieFichierImprimante: EWriteError when it
+    // is not whole, EFCreateError from the first Ajouter when it cannot be made).
     bool Terminer();
     int NombrePages() const { return FNombrePages; }
 
 private:
     QPagedPaintDevice& FDevice;
+    std::unique_ptr<TSortieFichierImprimante> FSortie;   // a printer printing into a file
     std::unique_ptr<QPainter> FPeintre;
     int FNombrePages = 0;
 };

@@ -27,9 +27,13 @@ struct TProtectionPDF {
 
 namespace ProtectionPDF {
 // Encrypts the PDF file in place according to p (nothing when p.Chiffrer is false). Raises
-// EProtectionPDF with the library's message when the file cannot be read or written; the file
-// is replaced only once the protected copy is complete.
+// EProtectionPDF with the library's message, or the cause, when the file cannot be read or
+// written; the file is replaced only once the protected copy is complete (through TFichierSur:
+// a full disk leaves it as it was, a link at its name is refused).
 void Appliquer(const QString& fichier, const TProtectionPDF& p);
+// The protected form of a PDF held in memory (the same when p.Chiffrer is false); Nom names it
+// in the EProtectionPDF raised when it cannot be read.
+QByteArray Proteger(const QByteArray& Pdf, const TProtectionPDF& p, const QString& Nom);
 // Checks a protection: raises EProtectionPDF when PDF/A and encryption are both asked.
 void Verifier(const TProtectionPDF& p);
 }

@@ -1,4 +1,5 @@
 #include "platform/win/LibreOffice.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,8 @@ public:
             throw EOleSysError(QStringLiteral("Dossier temporaire de conversion impossible à créer."));
         QDir().mkpath(Profil() + QStringLiteral("/user"));
         QDir().mkpath(Sortie());
-        QFile Reglages(Profil() + QStringLiteral("/user/registrymodifications.xcu"));
-        if (!Reglages.open(QIODevice::WriteOnly) || Reglages.write(kReglagesProfil) < 0)
+        int Erreur = 0;
+        if (!TFichierSur::Enregistrer(Profil() + QStringLiteral("/user/registrymodifications.xcu"), kReglagesProfil, Erreur))
             throw EOleSysError(QStringLiteral("Profil de conversion impossible à écrire."));
     }
 
@@ -100,9 +101,11 @@ void LibreOfficeConvertirEnPdf(const QString& Programme, const QString& Source, 
     if (!QFileInfo(Produit).isFile())
         throw EOleSysError(
             QStringLiteral("%1 de \"%2\" a échoué (%3).").arg(Action, Source, Execution.SortieProgramme()));
-    QFile::remove(Cible);
-    if (!QFile::rename(Produit, Cible) && !QFile::copy(Produit, Cible))
-        throw EOleSysError(QStringLiteral("Le fichier \"%1\" ne peut pas être écrit.").arg(Cible));
+    // Copied beside the target and renamed over it (TFichierSur): a failure leaves the file of that
+    // name as it was, and a link at the name is never written through.
+    int Erreur = 0;
+    if (!TFichierSur::Copier(Produit, Cible, Erreur))
+        throw EOleSysError(QStringLiteral("Le fichier \"%1\" ne peut pas être écrit. %2").arg(Cible, TFichierSur::Cause(Erreur)));
 }
 
 void LibreOfficeImprimer(const QString& Programme, const QString& Source, const QString& Imprimante)

@@ -7,7 +7,8 @@
 #include "platform/win/Excel.h"
 
 namespace Win {
-// The document Source written as the PDF Cible (replaced).
+// The document Source written as the PDF Cible, which it replaces only once whole (TFichierSur:
+// a failure leaves the file of that name as it was, a link at the name is refused).
 void LibreOfficeConvertirEnPdf(const QString& Programme, const QString& Source, const QString& Cible);
 // The document Source printed on the printer Imprimante (empty: the default printer).
 void LibreOfficeImprimer(const QString& Programme, const QString& Source, const QString& Imprimante);

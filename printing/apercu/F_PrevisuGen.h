@@ -136,6 +136,8 @@ private:
     // The shown report written to Fichier by the text export filter, read back, each ";" made
     // a TAB: the text.
     QString ExporterTexte(const QString& Fichier);
+    // The same through a file of the user's private temporary folder.
+    QString ExporterTextePrive();
 
     TFormChoixImpression* FFormChoixImpression = nullptr;   // Qt child
     TQRPreview* FQRPreview = nullptr;

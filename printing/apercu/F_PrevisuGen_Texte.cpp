@@ -9,6 +9,7 @@
 #include "platform/report/Rapport.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 #include "printing/apercu/U_Matricielle.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -33,7 +33,7 @@ QString TFormPrevisuGen::ExporterTexte(const QString& Fichier)
     return AnsiToString(lu.readAll()).replace(QLatin1Char(';'), QLatin1Char('\t'));
 }
 
-void TFormPrevisuGen::CopierTexte()
+QString TFormPrevisuGen::ExporterTextePrive()
 {
     // Through the user's private temporary folder; without one, through a new private folder of
     // the system's temporary folder (removed afterwards), never a fixed name in a shared folder.
@@ -47,7 +47,12 @@ void TFormPrevisuGen::CopierTexte()
             throw EInOutError(QStringLiteral("Impossible de créer un dossier temporaire pour la copie de l'état"));
         dossier = prive->path() + QLatin1Char('/');
     }
-    const QString texte = ExporterTexte(dossier + QStringLiteral("export.csv"));
+    return ExporterTexte(dossier + QStringLiteral("export.csv"));
+}
+
+void TFormPrevisuGen::CopierTexte()
+{
+    const QString texte = ExporterTextePrive();
     if (FQuickRepActif)
         QApplication::clipboard()->setText(texte);
 }
@@ -68,10 +73,11 @@ void TFormPrevisuGen::ExporterFichierTexte()
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
         return;
     const QString fichier = dialogue.selectedFiles().constFirst();
-    const QString texte = ExporterTexte(fichier);
-    QSaveFile ecrit(fichier);
-    const QByteArray octets = StringToAnsi(texte);
-    if (!ecrit.open(QIODevice::WriteOnly) || ecrit.write(octets) != octets.size() || !ecrit.commit())
-        throw EInOutError(QStringLiteral("Erreur d'écriture dans le fichier \"%1\" : %2").arg(fichier, ecrit.errorString()));
+    // The text is made through a private file; the file chosen is written once, beside its name
+    // and renamed once whole, never through a link at its name.
+    const QString texte = ExporterTextePrive();
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(fichier, StringToAnsi(texte), erreur))
+        throw EInOutError(QStringLiteral("Erreur d'écriture dans le fichier \"%1\" : %2").arg(fichier, TFichierSur::Cause(erreur)));
     AfficherMessageDlg(QStringLiteral("Export terminé !"), mtInformation, TMsgDlgButtons{mbOK});
 }

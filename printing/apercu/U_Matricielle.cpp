@@ -3,6 +3,7 @@
 #include "platform/report/PagesEnregistrees.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 #include <QColor>
 
 namespace {
@@ -15,18 +16,20 @@ TTexteExportFilter::~TTexteExportFilter() = default;
 
 void TTexteExportFilter::Ecrire(const QByteArray& octets)
 {
-    if (FFichier.write(octets) != octets.size() || !FFichier.flush())
-        throw EInOutError(QStringLiteral("Erreur d'écriture dans le fichier \"%1\" : %2")
-                              .arg(FFileName, FFichier.errorString()));
+    if (!FFichier)
+        throw EInOutError(QStringLiteral("Erreur d'écriture dans le fichier \"%1\"").arg(FFileName));
+    FContenu += octets;
 }
 
 void TTexteExportFilter::Start(double, double, const QFont&)
 {
-    FFichier.close();
-    FFichier.setFileName(FFileName);
-    if (!FFichier.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Impossible de créer le fichier \"%1\" : %2")
-                              .arg(FFileName, FFichier.errorString()));
+    FFichier.reset();
+    FContenu.clear();
+    try {
+        FFichier = std::make_unique<TFichierSur>(FFileName);
+    } catch (const Exception& e) {
+        throw EInOutError(e.Message());
+    }
     FNombrePages = 0;
     FTextes.clear();
 }
@@ -74,7 +77,16 @@ void TTexteExportFilter::EndPage()
 
 void TTexteExportFilter::Finish()
 {
-    FFichier.close();
+    if (!FFichier)
+        return;
+    const std::unique_ptr<TFichierSur> fichier = std::move(FFichier);
+    try {
+        fichier->Ecrire(FContenu);
+        fichier->Valider();
+    } catch (const Exception& e) {
+        throw EInOutError(e.Message());
+    }
+    FContenu.clear();
 }
 
 void TTexteExportFilter::Exporter(const TPagesEnregistrees& Pages)

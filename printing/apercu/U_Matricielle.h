@@ -2,13 +2,16 @@
 // semicolon-separated cell; cells are gathered into lines by their vertical position (texts less
 // than 6 units apart vertically share a line, ordered left to right). The file is Windows-1252
 // text with CR LF line ends. Used by the preview window to copy a report as text or to export it
-// to a text file.
+// to a text file. The file is made in memory and saved through TFichierSur at Finish: it replaces
+// the file of its name only once whole, never through a link.
 #pragma once
-#include <QFile>
+#include <QByteArray>
 #include <QFont>
 #include <QString>
+#include <memory>
 #include <vector>
 
+class TFichierSur;
 class TPagesEnregistrees;
 
 // One printed text of the current page, in the report's export coordinates (points from the
@@ -29,7 +32,8 @@ public:
     // Vertical distance (export units) under which two texts are on the same line.
     static constexpr double ToleranceLigne = 6;
 
-    // Creates (overwrites) the file and counts no page yet. EInOutError when it cannot be created.
+    // Prepares the file (it replaces the one of that name at Finish) and counts no page yet.
+    // EInOutError, with the cause, when it cannot be made there.
     void Start(double PaperWidth, double PaperHeight, const QFont& Font);
     // Starts a page: one more page, no text yet.
     void NewPage();
@@ -38,6 +42,8 @@ public:
                  const QString& Text);
     // Writes the current page's texts as lines.
     void EndPage();
+    // Saves the file. EInOutError with the cause when it cannot (the file of that name stays as
+    // it was).
     void Finish();
 
     // Runs the filter over recorded pages: Start, then NewPage, TextOut of each text and EndPage
@@ -50,7 +56,8 @@ private:
     void Ecrire(const QByteArray& octets);
 
     QString FFileName;
-    QFile FFichier;
+    std::unique_ptr<TFichierSur> FFichier;
+    QByteArray FContenu;
     int FNombrePages = 0;
     std::vector<TTexteExport> FTextes;
 };

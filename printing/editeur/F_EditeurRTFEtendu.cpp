@@ -8,6 +8,7 @@
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/ui/WPRichText.h"
 #include "platform/win/Registre.h"
 #include "printing/editeur/F_EditeurRTFEtendu_Signets.h"
@@ -28,7 +29,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -797,12 +797,11 @@ void TFormEditeurRTFEtendu::MajCaption()
 
 bool TFormEditeurRTFEtendu::EcrireFichier(const QString& NomFic)
 {
-    // Written beside and renamed over: a failed save leaves the previous file as it was. Unbuffered,
-    // so that a short write (a full disk) is seen before the rename.
-    QSaveFile f(NomFic);
-    const QByteArray octets = StringToAnsi(TexteRTF());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(octets) != octets.size() || !f.commit()) {
-        KweMessageDlg::Afficher(QStringLiteral("Impossible d'enregistrer le fichier \"%1\" :\r\n%2").arg(NomFic, f.errorString()),
+    // Written beside and renamed over (TFichierSur): a failed save leaves the previous file as it
+    // was, and a link at the name is never written through.
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(NomFic, StringToAnsi(TexteRTF()), erreur)) {
+        KweMessageDlg::Afficher(QStringLiteral("Impossible d'enregistrer le fichier \"%1\" :\r\n%2").arg(NomFic, TFichierSur::Cause(erreur)),
                                 mtError, {mbOK}, 0, 0, this);
         return false;
     }

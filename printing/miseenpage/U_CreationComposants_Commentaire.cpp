@@ -7,6 +7,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
 #include "printing/moteur/U_ImpressionCDE.h"
 #include "printing/miseenpage/U_UtilsEditeur.h"
 
@@ -79,30 +80,41 @@ bool CreerFichierCommentaireVide(const QString& Chemin, const QString& Fichier, 
         Erreur = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const int f = ::openat(d, QFile::encodeName(nom).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0666);
-    const int erreurOuverture = errno;
-    ::close(d);
+    const QByteArray nomFichier = QFile::encodeName(nom);
+    const int f = ::openat(d, nomFichier.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (f < 0) {
-        Erreur = QString::fromLocal8Bit(std::strerror(erreurOuverture));
+        Erreur = TFichierSur::Cause(errno);
+        ::close(d);
         return false;
     }
+    // A file that cannot be written whole (a full disk) is removed: it is this call's own (made
+    // with O_EXCL), and a partial document must not be left for the next reader.
+    const auto echec = [&](int numero) {
+        Erreur = TFichierSur::Cause(numero);
+        ::unlinkat(d, nomFichier.constData(), 0);
+        ::close(d);
+        return false;
+    };
     qsizetype ecrit = 0;
     while (ecrit < kDocumentVide.size()) {
         const ssize_t n = ::write(f, kDocumentVide.constData() + ecrit, size_t(kDocumentVide.size() - ecrit));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            Erreur = QString::fromLocal8Bit(std::strerror(errno));
+            const int numero = n < 0 ? errno : EIO;
             ::close(f);
-            return false;
+            return echec(numero);
         }
         ecrit += n;
     }
-    if (::close(f) != 0) {
-        Erreur = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    if (::fsync(f) != 0 && errno != EINVAL) {
+        const int numero = errno;
+        ::close(f);
+        return echec(numero);
     }
+    if (::close(f) != 0)
+        return echec(errno);
+    ::close(d);
     return true;
 }
 

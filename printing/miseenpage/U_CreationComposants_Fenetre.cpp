@@ -4,14 +4,15 @@
 #include "core/U_KWELog.h"
 #include "core/U_Zip.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "printing/miseenpage/U_FichiersEditeur.h"
 #include "printing/miseenpage/U_UtilsEditeur.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -518,12 +519,14 @@ void TCFenetre::EnregistrerFeuille(const QString& NomFichierPhysique)
                               : NomFichierPhysique;
     const QString FichierIndex = SansExtension(NomFichierPhysique) + QStringLiteral(".idx");
     try {
-        // Both files are written beside their target and take its place only once complete.
-        QSaveFile Fichier(Cible);
-        if (!Fichier.open(QIODevice::WriteOnly))
-            throw EInOutError(Fichier.errorString());
+        // Both files are written beside their target (through TFichierSur) and take its place
+        // only once complete; the layout is made in memory first.
+        TFichierSur Fichier(Cible);
+        QByteArray Contenu;
+        QBuffer Tampon(&Contenu);
+        Tampon.open(QIODevice::WriteOnly);
         QByteArray Index;
-        TFichierCDE Flux(Fichier);
+        TFichierCDE Flux(Tampon);
         EcrireHeaderCDE(Flux, Informations);
         TListeComposants Liste;
         ClasserComposants(Liste, true);
@@ -549,14 +552,13 @@ void TCFenetre::EnregistrerFeuille(const QString& NomFichierPhysique)
             C->Ecrire(Flux);
         }
         Liste.ToutEffacer();
-        if (!Fichier.commit())
-            throw EInOutError(Fichier.errorString());
-        if (QFileInfo::exists(FichierIndex) && !QFile::remove(FichierIndex))
-            throw EInOutError(QStringLiteral("Suppression de \"%1\" impossible").arg(FichierIndex));
-        if (!Index.isEmpty()) {
-            QSaveFile FIndex(FichierIndex);
-            if (!FIndex.open(QIODevice::WriteOnly) || FIndex.write(Index) != Index.size() || !FIndex.commit())
-                throw EInOutError(FIndex.errorString());
+        Fichier.Ecrire(Contenu);
+        Fichier.Valider();
+        if (!Index.isEmpty())
+            TFichierSur::EnregistrerOuLever(FichierIndex, Index);
+        else if (QFileInfo(FichierIndex).isSymLink() || QFileInfo::exists(FichierIndex)) {
+            if (!QFile::remove(FichierIndex))
+                throw EInOutError(QStringLiteral("Suppression de \"%1\" impossible").arg(FichierIndex));
         }
     } catch (const EMoteurImpression&) {
         throw EMoteurImpression(ceEcritureImpossible, NomFichierPhysique);
@@ -566,25 +568,17 @@ void TCFenetre::EnregistrerFeuille(const QString& NomFichierPhysique)
     }
     if (!CompresserCDE)
         return;
-    // The archive is built beside the file and renamed over it: the previous file stays
-    // untouched until the new one is complete.
-    const QString Provisoire = NomFichierPhysique + QStringLiteral(".kwe-zip");
+    // The archive is built beside the file and put in its place (KWEZip writes through
+    // TFichierSur): the previous file stays untouched until the new one is complete.
     bool Reussi = false;
     try {
-        QFile::remove(Provisoire);
-        Reussi = KWEZip::ArchiverFichier(Provisoire, Cible, QString(), QString(), QString(), true);
+        Reussi = KWEZip::ArchiverFichier(NomFichierPhysique, Cible, QString(), QString(), QString(), true);
     } catch (const Exception& e) {
         KWELog::Signaler(e.Message());
     }
     QFile::remove(Cible);
-    if (Reussi) {
-        QFile::remove(NomFichierPhysique);
-        Reussi = QFile::rename(Provisoire, NomFichierPhysique);
-    }
-    if (!Reussi) {
-        QFile::remove(Provisoire);
+    if (!Reussi)
         throw EMoteurImpression(ceCompressionImpossible, NomFichierPhysique);
-    }
 }
 
 void TCFenetre::FeuilleVierge()

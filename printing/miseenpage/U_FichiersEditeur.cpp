@@ -1,13 +1,14 @@
 #include "printing/miseenpage/U_FichiersEditeur.h"
 
 #include "core/U_Zip.h"
+#include "platform/rtl/FichierSur.h"
 #include "printing/moteur/U_ImpressionCDE.h"
 #include "printing/miseenpage/U_UtilsEditeur.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -271,6 +272,7 @@ TIVFImprimante::~TIVFImprimante() = default;
 
 void TIVFImprimante::DebutDocument(const QString& Nom, const TEnregHeader& H)
 {
+    FTampon.reset();
     FB.reset();
     NomFichier = Nom;
     Header = H;
@@ -281,10 +283,16 @@ void TIVFImprimante::DebutDocument(const QString& Nom, const TEnregHeader& H)
 void TIVFImprimante::OuvrirPage()
 {
     const QString nom = NomFichier + QStringLiteral(".cde") + QString::number(NbPages);
-    auto f = std::make_unique<QSaveFile>(nom);
-    if (!f->open(QIODevice::WriteOnly))
-        throw EInOutError(QStringLiteral("Création du fichier \"%1\" impossible : %2").arg(nom, f->errorString()));
-    TFichierCDE fichier(*f);
+    std::unique_ptr<TFichierSur> f;
+    try {
+        f = std::make_unique<TFichierSur>(nom);
+    } catch (const Exception& e) {
+        throw EInOutError(e.Message());
+    }
+    FPage.clear();
+    FTampon = std::make_unique<QBuffer>(&FPage);
+    FTampon->open(QIODevice::WriteOnly);
+    TFichierCDE fichier(*FTampon);
     EcrireHeaderCDE(fichier, Header);
     FB = std::move(f);
 }
@@ -293,16 +301,21 @@ void TIVFImprimante::FermerPage()
 {
     if (!FB)
         return;
-    const std::unique_ptr<QSaveFile> f = std::move(FB);
-    if (!f->commit())
-        throw EInOutError(QStringLiteral("Ecriture du fichier \"%1\" impossible : %2").arg(f->fileName(), f->errorString()));
+    const std::unique_ptr<TFichierSur> f = std::move(FB);
+    FTampon.reset();
+    try {
+        f->Ecrire(FPage);
+        f->Valider();
+    } catch (const Exception& e) {
+        throw EInOutError(e.Message());
+    }
 }
 
 void TIVFImprimante::Imprimer(const TCComposant& Composant)
 {
-    if (!FB)
+    if (!FB || !FTampon)
         throw EInOutError(QStringLiteral("Aucune page ouverte"));
-    TFichierCDE fichier(*FB);
+    TFichierCDE fichier(*FTampon);
     Composant.Ecrire(fichier);
 }
 

@@ -7,11 +7,13 @@
 #include "printing/miseenpage/U_CreationComposants.h"
 #include "printing/miseenpage/U_CreationComposants_Fichier.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
 
-class QSaveFile;
+class QBuffer;
+class TFichierSur;
 
 class TChargerCDE {
 public:
@@ -54,7 +56,9 @@ std::optional<TPolice> PoliceZoneCommentaire(const QString& FichierStyle);
 // The name of the common logical database, set when the common data module opens.
 QString& NomBDDCommune();
 
-// Writes printed pages as layout files: NomFichier + ".cde" + page number.
+// Writes printed pages as layout files: NomFichier + ".cde" + page number. Each page is made in
+// memory and saved through TFichierSur when it closes (EInOutError with the cause when it cannot
+// be: the file of that name then as it was; a link at the name is refused when the page opens).
 class TIVFImprimante {
 public:
     TIVFImprimante();
@@ -72,7 +76,9 @@ public:
 private:
     void OuvrirPage();
     void FermerPage();
-    std::unique_ptr<QSaveFile> FB;
+    std::unique_ptr<TFichierSur> FB;   // the page's file
+    QByteArray FPage;                  // its content so far
+    std::unique_ptr<QBuffer> FTampon;
 };
 
 TIVFImprimante& IVFImprimante();

@@ -4,8 +4,11 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "forms/U_KweMultiEcrans.h"
+#include "platform/report/SortieFichierImprimante.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +135,12 @@ void TImprimante::BeginDoc(TPrinterOrientation OrientationImprimante, const QStr
 void TImprimante::DebuterTravail()
 {
     FAborted = false;
+    FSortie.reset();
+    try {
+        FSortie = std::make_unique<TSortieFichierImprimante>(*FPrinter);
+    } catch (const Exception& e) {
+        throw EMoteurImpression(ceEcritureImpossible, e.Message());
+    }
     auto canvas = std::make_unique<QPainter>();
     if (!canvas->begin(FPrinter.get()))
         throw EMoteurImpression(ceAutreErreur,
@@ -157,9 +166,11 @@ void TImprimante::NewPage()
 
 void TImprimante::EndDoc()
 {
-    if (FCanvas)
-        FCanvas->end();
+    const bool fin = FCanvas && FCanvas->end();
     FCanvas.reset();
+    const std::unique_ptr<TSortieFichierImprimante> sortie = std::move(FSortie);
+    if (fin && sortie)
+        sortie->Valider();
 }
 
 void TImprimante::Abort()
@@ -170,6 +181,7 @@ void TImprimante::Abort()
     if (FCanvas->isActive())
         FCanvas->end();
     FCanvas.reset();
+    FSortie.reset();   // the file of that name stays as it was
     FAborted = true;
 }
 
@@ -250,7 +262,19 @@ void TWPPDFPrinterOrientable::BeginDoc()
     if (FCanvas)
         FCanvas->end();
     FCanvas.reset();
-    FWriter = std::make_unique<QPdfWriter>(FileName);
+    FWriter.reset();
+    // The file is made beside its name now (so that a name that cannot take it fails before any
+    // page), and takes its place once the document is whole.
+    FSortie.reset();
+    try {
+        FSortie = std::make_unique<TFichierSur>(FileName);
+    } catch (const Exception& e) {
+        throw EMoteurImpression(ceEcritureImpossible, e.Message());
+    }
+    FBrut.clear();
+    FTampon = std::make_unique<QBuffer>(&FBrut);
+    FTampon->open(QIODevice::WriteOnly);
+    FWriter = std::make_unique<QPdfWriter>(FTampon.get());
     FWriter->setResolution(kPixelsParPouce);
     FWriter->setCreator(QStringLiteral("KWE-GROUPE"));
     FWriter->setTitle(Titre);
@@ -319,8 +343,11 @@ void TWPPDFPrinterOrientable::EndDoc()
         FCanvas->end();
     FCanvas.reset();
     FWriter.reset();
-    if (vide)
+    FTampon.reset();
+    if (vide) {
+        FSortie.reset();   // nothing made, the file of that name as it was
         throw EMoteurImpression(ceRienAImprimer, FileName);
+    }
     Finaliser();
 }
 

@@ -18,10 +18,13 @@
 #include <utility>
 #include <vector>
 
+class QBuffer;
 class QPaintDevice;
 class QPainter;
 class QPdfWriter;
 class QPrinter;
+class TFichierSur;
+class TSortieFichierImprimante;
 
 enum TCodeErreur {
     ceOk, ceMauvaisFormat, ceOuvertureImpossible, ceLectureImpossible, ceEcritureImpossible,
@@ -77,6 +80,8 @@ public:
     // the printer wrapper does); the same error.
     void DebuterTravail();
     void NewPage();
+    // Ends the job. A printer printing into a file writes it beside its name and puts it in place
+    // here: EWriteError (the file of that name as it was) when it is not whole.
     void EndDoc();
     void Abort();
     bool Printing() const;
@@ -93,6 +98,8 @@ public:
 
 private:
     std::unique_ptr<QPrinter> FPrinter;
+    // Printing into a file: written beside its name, put in place by EndDoc.
+    std::unique_ptr<TSortieFichierImprimante> FSortie;
     std::unique_ptr<QPainter> FCanvas;
     bool FAborted = false;
 };
@@ -134,6 +141,8 @@ public:
     void NewPage();
     // Joins the open job (ImpressionSeparee false), or opens one (true) with the printer's
     // current settings and title.
+    // Starts a document; EMoteurImpression (ceEcritureImpossible) when no file can be made at
+    // FileName (a folder missing, a link at the name, ...).
     void BeginDoc();
     // Ends the job only when this wrapper opened it.
     void EndDoc();
@@ -159,6 +168,9 @@ QString CheminTemporaireUnique(const QString& Nom);
 
 // The PDF printer with page orientation: pages of 748 x 1078 screen pixels plus a 6 mm margin
 // around, at 96 dpi; bookmarks; the framework's protection applied when the document ends.
+// The file named is only replaced once the document is whole: the pages are written in memory,
+// finished there, then saved through TFichierSur (a failed export never truncates nor replaces
+// it, and a link at its name is never written through).
 class TWPPDFPrinterOrientable {
 public:
     TWPPDFPrinterOrientable();
@@ -176,6 +188,8 @@ public:
     TProtectionPDF Protection;         // ProtectionPDFParDefaut() at creation
     bool Compresser = true;            // false with "/COMPRESSPDF-"
 
+    // Starts a document; EMoteurImpression (ceEcritureImpossible) when no file can be made at
+    // FileName (a folder missing, a link at the name, ...).
     void BeginDoc();
     // Starts a page of the size of the current orientation.
     void DebutPage();
@@ -184,7 +198,8 @@ public:
     void DebutPagePoints(const QSizeF& TaillePoints);
     void EndPage();
     // Ends the file, adds the bookmarks and applies the protection. EMoteurImpression
-    // (ceRienAImprimer) when no page was started: no file is written.
+    // (ceRienAImprimer) when no page was started: no file is written; (ceEcritureImpossible, with
+    // the cause) when it cannot be written whole: the file of that name stays as it was.
     void EndDoc();
     bool Printing() const { return FCanvas != nullptr; }
     bool PageEnCours() const { return FPageEnCours; }
@@ -197,6 +212,9 @@ private:
     void Commencer(const QSizeF& TaillePoints);
     void Finaliser();
 
+    QByteArray FBrut;                       // what Qt writes, finished by Finaliser
+    std::unique_ptr<QBuffer> FTampon;
+    std::unique_ptr<TFichierSur> FSortie;   // the file to replace
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FCanvas;
     std::vector<std::pair<QString, int>> FSignets;   // name, page index from 0

@@ -4,6 +4,7 @@
 #include "printing/moteur/U_ImpressionCDE.h"
 
 #include "forms/Progression.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 #include "printing/miseenpage/U_CreationComposants_IntegrationQR.h"
 #include "printing/miseenpage/U_FichiersEditeur.h"
@@ -443,9 +444,11 @@ TFormatEtat TImpressionCDE::ConvertirExcelEnPdf()
         if (QFileInfo::exists(copie) && !QFile::remove(copie))
             throw EMoteurImpression(ceGenerationImpossible,
                                     QStringLiteral("Impossible de supprimer le fichier \"%1\"").arg(copie));
-        if (!QFile::copy(NomFichier, copie))
-            throw EMoteurImpression(ceGenerationImpossible,
-                                    QStringLiteral("Impossible de copier le fichier \"%1\"").arg(NomFichier));
+        // Never through a link, on either side.
+        int erreur = 0;
+        if (!TFichierSur::Copier(NomFichier, copie, erreur))
+            throw EMoteurImpression(ceGenerationImpossible, QStringLiteral("Impossible de copier le fichier \"%1\" : %2")
+                                                                .arg(NomFichier, TFichierSur::Cause(erreur)));
     }
     {
         std::unique_ptr<TExcelApplication> excel = KWEExcel::FabriqueExcel();

@@ -8,6 +8,7 @@
 
 // Use the library's current smart-pointer interface (no transition warnings).
 #define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -31,11 +32,14 @@ QByteArray ProducteurXmp(const QByteArray& Xmp, const QString& Producteur)
 
 }  // namespace
 
-TResultatFinitionPDF FinirPDFAvecQpdf(const QString& Source, const QString& Cible, const TFinitionPDF& F)
+QByteArray FinirPDFAvecQpdf(const QString& Nom, const QByteArray& Brut, const TFinitionPDF& F,
+                           TResultatFinitionPDF& Resultat)
 {
+    Resultat = TResultatFinitionPDF::Ok;
     const char* kProducteur = F.Producteur;
     QPDF pdf;
-    pdf.processFile(QFile::encodeName(Source).constData());
+    const QByteArray nom = QFile::encodeName(Nom);
+    pdf.processMemoryFile(nom.constData(), Brut.constData(), size_t(Brut.size()));
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
     if (!info.isDictionary()) {
         info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -82,9 +86,8 @@ TResultatFinitionPDF FinirPDFAvecQpdf(const QString& Source, const QString& Cibl
             pdf.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
         }
     }
-    // The writer keeps the file name pointer until it writes.
-    const QByteArray nomProvisoire = QFile::encodeName(Cible);
-    QPDFWriter w(pdf, nomProvisoire.constData());
+    QPDFWriter w(pdf);
+    w.setOutputMemory();
     if (!F.Compresser)
         w.setStreamDataMode(qpdf_s_uncompress);
     const std::string utilisateur = F.MotDePasseUtilisateur.trimmed().toStdString();
@@ -99,8 +102,10 @@ TResultatFinitionPDF FinirPDFAvecQpdf(const QString& Source, const QString& Cibl
         else {   // 40-bit and 128-bit requests: AES-128, never RC4
             // Revision 4 passwords are in PDFDocEncoding.
             std::string u, o;
-            if (!QUtil::utf8_to_pdf_doc(utilisateur, u) || !QUtil::utf8_to_pdf_doc(proprietaire, o))
-                return TResultatFinitionPDF::MotDePasseNonRepresentable;
+            if (!QUtil::utf8_to_pdf_doc(utilisateur, u) || !QUtil::utf8_to_pdf_doc(proprietaire, o)) {
+                Resultat = TResultatFinitionPDF::MotDePasseNonRepresentable;
+                return QByteArray();
+            }
             w.setR4EncryptionParametersInsecure(u.c_str(), o.c_str(), true,
                                                 F.Protection.AutoriserCopie, false,
                                                 F.Protection.AutoriserFormulaires,
@@ -109,5 +114,6 @@ TResultatFinitionPDF FinirPDFAvecQpdf(const QString& Source, const QString& Cibl
         }
     }
     w.write();
-    return TResultatFinitionPDF::Ok;
+    const std::shared_ptr<Buffer> fini = w.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(fini->getBuffer()), qsizetype(fini->getSize()));
 }

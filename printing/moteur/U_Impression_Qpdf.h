@@ -4,6 +4,7 @@
 // (see U_Impression_Qpdf.cpp): this header includes nothing of libqpdf.
 #pragma once
 #include "platform/report/ProtectionPDF.h"
+#include <QByteArray>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ struct TFinitionPDF {
 
 enum class TResultatFinitionPDF { Ok, MotDePasseNonRepresentable };
 
-// Reads Source and writes the finished file to Cible. Raises std::exception with the library's
-// message when the file cannot be read or written.
-TResultatFinitionPDF FinirPDFAvecQpdf(const QString& Source, const QString& Cible, const TFinitionPDF& F);
+// The finished file made from the bytes Qt wrote (Brut; Nom names them in the library's
+// messages). Raises std::exception with the library's message when they cannot be read;
+// Resultat says when a password cannot be written (the result is then empty).
+QByteArray FinirPDFAvecQpdf(const QString& Nom, const QByteArray& Brut, const TFinitionPDF& F,
+                           TResultatFinitionPDF& Resultat);

@@ -4,11 +4,14 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWESysteme.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/win/Registre.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,21 +119,14 @@ bool KWEExcel::ExcelActiverMacroCompl(TExcelApplication& ExcelApplication, const
             const QString Source = CheminLocalExcel(FichierXLA);
             const QString Installe = CheminLocalExcel(AddIn.FullName());
             if (QFileInfo(Source).lastModified() != QFileInfo(Installe).lastModified()) {
-                // Written beside, then renamed over the installed copy.
-                const QString Temp = Installe + QStringLiteral(".kwe-tmp");
-                QFile::remove(Temp);
-                if (!QFile::copy(Source, Temp))
-                    throw EInOutError(QStringLiteral("Copie de \"%1\" impossible").arg(FichierXLA));
-                {
-                    QFile Copie(Temp);
-                    if (Copie.open(QIODevice::ReadWrite))
-                        Copie.setFileTime(QFileInfo(Source).lastModified(), QFileDevice::FileModificationTime);
-                }
-                QFile::remove(Installe);
-                if (!QFile::rename(Temp, Installe)) {
-                    QFile::remove(Temp);
-                    throw EInOutError(QStringLiteral("Copie de \"%1\" impossible").arg(FichierXLA));
-                }
+                // Copied beside, then renamed over the installed copy (TFichierSur: never through
+                // a link, on either side), with the source's modification time.
+                int Erreur = 0;
+                if (!TFichierSur::Copier(Source, Installe, Erreur))
+                    throw EInOutError(QStringLiteral("Copie de \"%1\" impossible : %2").arg(FichierXLA, TFichierSur::Cause(Erreur)));
+                const qint64 Date = QFileInfo(Source).lastModified().toMSecsSinceEpoch();
+                const timespec Dates[2] = {{0, UTIME_OMIT}, {time_t(Date / 1000), long(Date % 1000) * 1000000}};
+                ::utimensat(AT_FDCWD, QFile::encodeName(Installe).constData(), Dates, AT_SYMLINK_NOFOLLOW);
             }
             Recharger(AddIn);
         }

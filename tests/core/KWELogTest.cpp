@@ -2,6 +2,8 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWESysteme.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
@@ -9,7 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -186,6 +191,92 @@ TEST_F(KWELogTest, ThreadsNeverInterleaveWithinALine)
     const QRegularExpression forme(QStringLiteral(R"(^TRACE\|\(\d+\)\|T(\d) -> ([a-d])\2{39}$)"));
     for (int i = 1; i < lignes.size(); ++i)
         EXPECT_TRUE(forme.match(lignes[i]).hasMatch()) << lignes[i].toStdString();
+}
+
+// What is written on the standard error output while it lives.
+class SortieErreurCapturee {
+public:
+    SortieErreurCapturee()
+    {
+        std::fflush(stderr);
+        FAncienne = ::dup(2);
+        const int f = ::open(QFile::encodeName(FDossier.filePath(QStringLiteral("stderr.txt"))).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(f, 2);
+        ::close(f);
+    }
+    ~SortieErreurCapturee() { Rendre(); }
+    QString Texte()
+    {
+        Rendre();
+        return QString::fromLocal8Bit(kwetest::ReadFile(FDossier.filePath(QStringLiteral("stderr.txt"))));
+    }
+
+private:
+    void Rendre()
+    {
+        if (FAncienne < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(FAncienne, 2);
+        ::close(FAncienne);
+        FAncienne = -1;
+    }
+    QTemporaryDir FDossier;
+    int FAncienne = -1;
+};
+
+TEST(KWELogDisquePleinTest, UneLigneQuiNeTientPasNeLaisseRienDElleEtDitPourquoi)
+{
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    ASSERT_TRUE(KWELog::CreerFichierLog(disque.Chemin(), QStringLiteral("test.rpt")));
+    KWELog::Signaler(QStringLiteral("avant le disque plein"));
+    const QString fichier = KWELog::ObtenirNomFichierErreurEnCours();
+    const QByteArray avant = kwetest::ReadFile(fichier);
+    disque.Remplir();
+    SortieErreurCapturee sortie;
+    // Longer than what is left of the file's last block: a part of it would fit.
+    EXPECT_NO_THROW(KWELog::Signaler(QStringLiteral("ligne longue ") + QString(9000, QLatin1Char('x'))));
+    const QString message = sortie.Texte();
+    EXPECT_EQ(kwetest::ReadFile(fichier), avant);
+    // A short one still fits in that block, whole.
+    KWELog::Signaler(QStringLiteral("courte"));
+    const QByteArray apres = kwetest::ReadFile(fichier);
+    EXPECT_TRUE(apres.startsWith(avant));
+    EXPECT_TRUE(apres.endsWith(" courte\r\n"));
+    EXPECT_EQ(apres.count("\r\n"), avant.count("\r\n") + 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("Le disque est plein."))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
+    // A new log on the full disk: the old one stays as it was, the log is inactive.
+    EXPECT_FALSE(KWELog::CreerFichierLog(disque.Chemin(), QStringLiteral("test.rpt")));
+    EXPECT_EQ(kwetest::ReadFile(fichier), apres);
+    disque.Vider();
+    ASSERT_TRUE(KWELog::CreerFichierLog(disque.Chemin(), QStringLiteral("test.rpt")));
+    KWELog::Signaler(QStringLiteral("après"));
+    EXPECT_TRUE(AnsiToString(kwetest::ReadFile(fichier)).endsWith(QStringLiteral("après\r\n")));
+}
+
+TEST(KWELogLienTest, UnLienAuNomDuFichierNEstJamaisSuivi)
+{
+    QTemporaryDir dossier;
+    const QString victime = dossier.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "à garder");
+    const QString fichier = dossier.filePath(QStringLiteral("test.rpt"));
+    // At the creation: the log stays inactive.
+    ASSERT_TRUE(QFile::link(victime, fichier));
+    EXPECT_FALSE(KWELog::CreerFichierLog(dossier.path(), QStringLiteral("test.rpt")));
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+    // In place of the file while the log is active: the line is lost, and said so.
+    ASSERT_TRUE(QFile::remove(fichier));
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossier.path(), QStringLiteral("test.rpt")));
+    ASSERT_TRUE(QFile::remove(fichier));
+    ASSERT_TRUE(QFile::link(victime, fichier));
+    SortieErreurCapturee sortie;
+    EXPECT_NO_THROW(KWELog::Signaler(QStringLiteral("détournée")));
+    const QString message = sortie.Texte();
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+    EXPECT_TRUE(message.contains(TFichierSur::Cause(ELOOP))) << message.toStdString();
 }
 
 }  // namespace

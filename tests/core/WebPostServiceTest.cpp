@@ -5,10 +5,12 @@
 #include "core/U_WebPostService_Encodage.h"
 #include "platform/rtl/Exception.h"
 #include "tests/core/WebPostServeurTest.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -443,6 +445,34 @@ TEST_F(WebPostService, SaveToFile)
     } catch (const EFCreateError& e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot create file \"") + dossier.path())) << e.what();
     }
+}
+
+TEST_F(WebPostService, SaveToFileSurUnDisquePleinOuAuTraversDUnLien)
+{
+    Serveur.Repondre({200, "Réponse du serveur", "text/plain; charset=utf-8", {}, 0});
+    auto client = Client(Serveur);
+    client->Execute();
+    // A full disk: the old file stays byte for byte, the cause is told.
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString fichier = disque.Fichier(QStringLiteral("reponse.xml"));
+    kwetest::WriteFile(fichier, "ancienne réponse");
+    disque.Remplir();
+    try {
+        client->SaveToFile(fichier);
+        ADD_FAILURE() << "EFCreateError attendue";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.what();
+    }
+    EXPECT_EQ(kwetest::ReadFile(fichier), QByteArray("ancienne réponse"));
+    // A link at the name: refused, its target untouched.
+    QTemporaryDir dossier;
+    const QString victime = dossier.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "à garder");
+    const QString lien = dossier.filePath(QStringLiteral("reponse.xml"));
+    ASSERT_TRUE(QFile::link(victime, lien));
+    EXPECT_THROW(client->SaveToFile(lien), EFCreateError);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
 }
 
 TEST(WebPostServiceStatiques, StrDansArrayErreur)

@@ -1,9 +1,12 @@
 // Binary and CSV streams (round trips with nulls, accents, amounts, dates, multi-line memos)
 // and the copy of another dataset.
 #include "MemTableFixture.h"
+#include "platform/rtl/Exception.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -46,6 +49,40 @@ std::unique_ptr<TKWEMemTable> TableRiche()
 }
 
 class StreamRoundTrip : public ::testing::TestWithParam<TKWEMemTableStreamFormat> {};
+
+TEST_P(StreamRoundTrip, SaveToFileOnAFullDiskKeepsTheOldFileByteForByte)
+{
+    auto source = TableRiche();
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString file = disque.Fichier(QStringLiteral("salaries.kwe"));
+    kwetest::WriteFile(file, "ancienne table");
+    disque.Remplir();
+    try {
+        source->SaveToFile(file, GetParam());
+        ADD_FAILURE() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.what();
+    }
+    EXPECT_EQ(kwetest::ReadFile(file), QByteArray("ancienne table"));
+    disque.Vider();
+    source->SaveToFile(file, GetParam());
+    TKWEMemTable copy;
+    copy.LoadFromFile(file, GetParam());
+    EXPECT_EQ(copy.RecordCount(), source->RecordCount());
+}
+
+TEST_P(StreamRoundTrip, SaveToFileNeverWritesThroughALink)
+{
+    auto source = TableRiche();
+    QTemporaryDir dir;
+    const QString victime = dir.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "à garder");
+    const QString file = dir.filePath(QStringLiteral("salaries.kwe"));
+    ASSERT_TRUE(QFile::link(victime, file));
+    EXPECT_THROW(source->SaveToFile(file, GetParam()), EFCreateError);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+}
 
 TEST_P(StreamRoundTrip, KeepsEveryValue)
 {

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using kwetest::TTransportOxaClient;
 
@@ -589,6 +590,10 @@ TEST(ServeurOxaClientTest, PointAccesLisibleParSonSeulProprietaire)
     EXPECT_EQ(serveur.PointAcces().DelaiMs, 1234);
     EXPECT_EQ(serveur.PointAcces().Jeton.size(), 64);
     EXPECT_TRUE(serveur.PointAcces().Adresse.startsWith(QStringLiteral("http://127.0.0.1:")));
+    // Its store too: it holds the accounts' secrets.
+    struct stat etat {};
+    ASSERT_EQ(::stat(QFile::encodeName(dossier.filePath(QStringLiteral("oxaclient.sqlite"))).constData(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0600u);
     const pid_t pid = serveur.Pid();
     serveur.Arreter();
     EXPECT_NE(kill(pid, 0), 0);   // stopped by its process id
@@ -613,8 +618,55 @@ TEST(StockOxaClientTest, AucunMotDePasseEnClairDansLaBase)
     }
     const QByteArray octets = kwetest::ReadFile(fichier);
     ASSERT_FALSE(octets.isEmpty());
-    for (const QByteArray& secret : {KMotDePasseOxaTest.toUtf8(), QByteArray("Mdp-Nouveau-99"), QByteArray("cle-des-tests")})
+    // The system account's password among them (seeded with DonneesOxaTest).
+    for (const QByteArray& secret : {KMotDePasseOxaTest.toUtf8(), QByteArray("Mdp-Nouveau-99"), QByteArray("cle-des-tests"),
+                                     QByteArray("mdp-systeme")})
         EXPECT_FALSE(octets.contains(secret)) << secret.toStdString();
+    // Its owner's alone.
+    EXPECT_EQ(QFile(fichier).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+}
+
+TEST(StockOxaClientTest, LeCompteSystemeSeVerifieEtSeRendSansEtreGardeEnClair)
+{
+    QTemporaryDir dossier;
+    auto service = std::make_shared<TServiceOxaClient>(dossier.filePath(QStringLiteral("s.sqlite")));
+    TControleOxaClient::Local(service).Semer(DonneesOxaTest());
+    TPontNETLocal pont(service);
+    const THandleNET tul = pont.ObjectCreate(QStringLiteral("KWEOxaClientCOM.Tul.KWETul"), {}, 0);
+    const auto connecter = [&](const QString& Login, const QString& MotDePasse) {
+        return pont.MethodCall(tul, QStringLiteral("ConnectService"), {SOxa(Login), SOxa(MotDePasse), SOxa(QString()), SOxa(QString())}, 0);
+    };
+    EXPECT_EQ(connecter(QStringLiteral("kwesys"), QStringLiteral("mdp-systeme")), TValeurNET::Booleen_(true));
+    EXPECT_EQ(connecter(QStringLiteral("kwesys"), QStringLiteral("mdp-systemE")), TValeurNET::Booleen_(false));
+    EXPECT_EQ(connecter(QStringLiteral("autre"), QStringLiteral("mdp-systeme")), TValeurNET::Booleen_(false));
+    EXPECT_EQ(connecter(QStringLiteral("kwesys"), QString()), TValeurNET::Booleen_(false));
+    // What the store keeps: a hash and a text enciphered under the key, nothing of the password.
+    const auto lignes = service->Lire(QStringLiteral("SELECT login, sel, empreinte, motdepasse_chiffre FROM compte_systeme_chiffre"));
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0][0].toString(), QStringLiteral("kwesys"));
+    EXPECT_TRUE(MotDePasseOxaClientValide(QStringLiteral("mdp-systeme"), lignes[0][1].toByteArray(), lignes[0][2].toByteArray()));
+    EXPECT_FALSE(lignes[0][3].toString().contains(QStringLiteral("mdp-systeme")));
+    EXPECT_EQ(DecrypterChaineOxaClient(lignes[0][3].toString(), QStringLiteral("autre-cle")), std::nullopt);
+}
+
+TEST(StockOxaClientTest, UnStockLisibleParTousDevientPrive)
+{
+    QTemporaryDir dossier;
+    const QString fichier = dossier.filePath(QStringLiteral("s.sqlite"));
+    kwetest::WriteFile(fichier, QByteArray());
+    ASSERT_TRUE(QFile::setPermissions(fichier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                   | QFileDevice::ReadOther));
+    TControleOxaClient::Local(std::make_shared<TServiceOxaClient>(fichier)).Semer(DonneesOxaTest());
+    EXPECT_EQ(QFile(fichier).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // A link at the store's name is not followed.
+    const QString lien = dossier.filePath(QStringLiteral("lien.sqlite"));
+    const QString ailleurs = dossier.filePath(QStringLiteral("ailleurs.txt"));
+    kwetest::WriteFile(ailleurs, "à garder");
+    ASSERT_TRUE(QFile::link(ailleurs, lien));
+    EXPECT_THROW(TServiceOxaClient{lien}, std::runtime_error);
+    EXPECT_EQ(kwetest::ReadFile(ailleurs), QByteArray("à garder"));
 }
 
 // ---- connection strings on their own

@@ -3,10 +3,14 @@
 #include "platform/report/PagesEnregistrees.h"
 #include "platform/report/ProtectionPDF.h"
 #include "platform/report/Rapport.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/platform_report/OutilsPdf.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include "tests/fixtures/LecturePDF.h"
 
@@ -115,3 +119,72 @@ TEST(ProtectionPDF, FichierIllisibleSignale)
     }
     EXPECT_EQ(kwetest::ReadFile(fichier), QByteArray("ceci n'est pas un PDF"));
 }
+
+namespace {
+
+// The writers of PDF files: each replaces the file of its name only once whole.
+struct CasEcrivainPDF {
+    const char* Nom;
+    std::function<void(const QString& Fichier)> Ecrire;   // raises, or returns, on a failure
+};
+KWE_CAS_NOMME(CasEcrivainPDF, Nom)
+
+TProtectionPDF ChiffrementPDFTest()
+{
+    TProtectionPDF p;
+    p.Chiffrer = true;
+    p.MotDePasseProprietaire = QStringLiteral("proprio");
+    return p;
+}
+
+class EcrivainPDFTest : public testing::TestWithParam<CasEcrivainPDF> {};
+
+// Whether writing failed: an exception, or false from the writer.
+bool EchoueEcrivainPDF(const CasEcrivainPDF& c, const QString& Fichier)
+{
+    try {
+        c.Ecrire(Fichier);
+        return false;
+    } catch (const Exception&) {
+        return true;
+    }
+}
+
+TEST_P(EcrivainPDFTest, UnDisquePleinLaisseLeFichierOctetPourOctet)
+{
+    kwetest::TDisquePlein disque(1024 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString fichier = disque.Fichier(QStringLiteral("etat.pdf"));
+    ASSERT_TRUE(Pages().EnregistrerPDF(fichier));
+    const QByteArray ancien = kwetest::ReadFile(fichier);
+    for (const qint64 laisser : {qint64(0), qint64(4096)}) {
+        disque.Remplir(laisser);
+        EXPECT_TRUE(EchoueEcrivainPDF(GetParam(), fichier)) << laisser;
+        EXPECT_EQ(kwetest::ReadFile(fichier), ancien) << laisser;
+        EXPECT_EQ(QDir(disque.Chemin()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+        disque.Vider();
+    }
+    EXPECT_FALSE(EchoueEcrivainPDF(GetParam(), fichier));
+    EXPECT_TRUE(kwetest::ReadFile(fichier).startsWith("%PDF-"));
+}
+
+TEST_P(EcrivainPDFTest, UnLienAuNomNEstJamaisSuivi)
+{
+    QTemporaryDir dossier;
+    const QString victime = dossier.filePath(QStringLiteral("victime.pdf"));
+    ASSERT_TRUE(Pages().EnregistrerPDF(victime));
+    const QByteArray avant = kwetest::ReadFile(victime);
+    const QString lien = dossier.filePath(QStringLiteral("etat.pdf"));
+    ASSERT_TRUE(QFile::link(victime, lien));
+    EXPECT_TRUE(EchoueEcrivainPDF(GetParam(), lien));
+    EXPECT_EQ(kwetest::ReadFile(victime), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecrivains, EcrivainPDFTest,
+    testing::Values(CasEcrivainPDF{"pages_en_pdf", [](const QString& f) { Pages().EnregistrerPDF(f); }},
+                    CasEcrivainPDF{"pages_en_pdf_chiffre", [](const QString& f) { Pages().EnregistrerPDF(f, ChiffrementPDFTest()); }},
+                    CasEcrivainPDF{"protection_sur_place", [](const QString& f) { ProtectionPDF::Appliquer(f, ChiffrementPDFTest()); }}),
+    kwetest::NomDuCas());
+
+}  // namespace

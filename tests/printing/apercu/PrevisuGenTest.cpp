@@ -8,6 +8,7 @@
 #include "printing/apercu/F_PrevisuGen_Apercu.h"
 #include "printing/moteur/U_Impression.h"
 #include "tests/platform_report/OutilsPdf.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/LecturePDF.h"
 #include "tests/fixtures/TestSupport.h"
@@ -410,6 +411,50 @@ TEST_F(PrevisuGen, ExportPDFProtection)
     const QString simple = Chemin(QStringLiteral("simple.pdf"));
     ASSERT_TRUE(ExporterQuickRepPDF(*r, simple));
     EXPECT_TRUE(outilspdf::Texte(simple).contains(QStringLiteral("Protégé : ligne de la page 1")));
+}
+
+// The PDF export never truncates nor replaces the file named before the document is whole.
+TEST_F(PrevisuGen, ExportPDFSurUnDisquePleinGardeLAncienFichierEtLeDit)
+{
+    auto r = RapportPrevisuGen(QStringLiteral("Grand livre"), 5);
+    kwetest::TDisquePlein disque(2 * 1024 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString fichier = disque.Fichier(QStringLiteral("Grand livre.pdf"));
+    ASSERT_TRUE(ExporterQuickRepPDF(*r, fichier));
+    ASSERT_EQ(outilspdf::NombrePages(fichier), 5);
+    const QByteArray ancien = kwetest::ReadFile(fichier);
+    // A little room: the new file starts, then runs out.
+    for (const qint64 laisser : {qint64(0), qint64(8 * 1024)}) {
+        disque.Remplir(laisser);
+        try {
+            ExporterQuickRepPDF(*r, fichier);
+            ADD_FAILURE() << "aucune erreur, " << laisser;
+        } catch (const EMoteurImpression& e) {
+            EXPECT_EQ(e.CodeErreur(), ceEcritureImpossible);
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.what();
+        }
+        EXPECT_EQ(kwetest::ReadFile(fichier), ancien) << laisser;
+        EXPECT_EQ(QDir(disque.Chemin()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")), QStringList());
+        disque.Vider();
+    }
+    EXPECT_EQ(outilspdf::NombrePages(fichier), 5);
+}
+
+TEST_F(PrevisuGen, ExportPDFNeSuitNiUnLienAuNomNiUnDossierLien)
+{
+    auto r = RapportPrevisuGen(QStringLiteral("Balance"), 2);
+    const QString ailleurs = Chemin(QStringLiteral("ailleurs"));
+    ASSERT_TRUE(QDir().mkpath(ailleurs));
+    const QString victime = QDir(ailleurs).filePath(QStringLiteral("victime.pdf"));
+    kwetest::WriteFile(victime, "à garder");
+    const QString lien = Chemin(QStringLiteral("Balance.pdf"));
+    ASSERT_TRUE(QFile::link(victime, lien));
+    EXPECT_THROW(ExporterQuickRepPDF(*r, lien), EMoteurImpression);
+    const QString dossierLien = Chemin(QStringLiteral("lien"));
+    ASSERT_TRUE(QFile::link(ailleurs, dossierLien));
+    EXPECT_THROW(ExporterQuickRepPDF(*r, QDir(dossierLien).filePath(QStringLiteral("Balance.pdf"))), EMoteurImpression);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+    EXPECT_EQ(QDir(ailleurs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victime.pdf")});
 }
 
 TEST_F(PrevisuGen, BoutonsDeLAppelant)

@@ -4,6 +4,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "printing/miseenpage/U_CreationComposants.h"
 #include "printing/moteur/U_ImpressionCDE.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/FabriqueCDE.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -69,6 +70,23 @@ TEST_F(ZoneCommentaire, FichierAbsentCreeVide)
     // Read again, it holds nothing to print.
     FZone.ChargerFichierRTF();
     EXPECT_TRUE(FZone.Document().toPlainText().trimmed().isEmpty());
+}
+
+// On a full disk no empty or partial document is left in the comment folder.
+TEST(ZoneCommentaireDisquePlein, FichierAbsentNonCreeADemi)
+{
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    disque.Remplir();
+    TCCommentaire zone;
+    zone.Chemin = disque.Chemin();
+    zone.Fichier = QStringLiteral("note.rtf");
+    zone.ChargerFichierRTF();
+    EXPECT_TRUE(zone.Document().toPlainText().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(disque.Fichier(QStringLiteral("note.rtf"))));
+    disque.Vider();
+    zone.ChargerFichierRTF();
+    EXPECT_TRUE(QFileInfo(disque.Fichier(QStringLiteral("note.rtf"))).size() > 0);
 }
 
 namespace {
