@@ -473,8 +473,20 @@ TEST_P(DialogueOxaClientTest, EnvironnementDeployeEtReluAvecSonTexteDeReglages)
     EXPECT_EQ(p->TKWEProductionBase::getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Autre"));
     EXPECT_EQ(p->getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Env trois"));
 
-    // Withdrawn: kept, not deployed, its folders empty.
+    // Withdrawn: kept, not deployed, its folders empty. The settings text goes as an empty text,
+    // never as the null string (which the service keeps as it receives it).
+    Controle().ViderJournal();
     ASSERT_TRUE(p->DesactiverDeploiementEnvironnement(ecrit));
+    bool jsnSupEcrit = false;
+    for (const auto& a : Controle().Journal())
+        if (a.Operation == QLatin1String("SetPropValue") && a.Membre == QLatin1String("jsnSup")) {
+            jsnSupEcrit = true;
+            ASSERT_EQ(a.Arguments.size(), 1u);
+            EXPECT_EQ(a.Arguments[0].Type, TTypeValeurNET::String);
+            EXPECT_FALSE(a.Arguments[0].Texte.isNull()) << "an empty text, not the null string";
+            EXPECT_TRUE(a.Arguments[0].Texte.isEmpty());
+        }
+    EXPECT_TRUE(jsnSupEcrit);
     const TKWEEnvironnement retire = p->getEnvironnement(QStringLiteral("3"));
     EXPECT_EQ(retire.Numero, QStringLiteral("3"));
     EXPECT_FALSE(retire.EstDeployeDansOxaClient);
