@@ -313,12 +313,11 @@ void ServiceCommunOxa(TServiceOxaClient& s, const QString& Classe, bool AvecNoma
     MethodeOxa(s, Classe, QStringLiteral("setLog"), "SB", QStringLiteral("B"),
                [](TServiceOxaClient&, TObjetOxaClient& o, const TArgumentsNET& a) {
                    // The trace holds member names only: never arguments (passwords, connection strings).
-                   QFile f(TexteArgOxa(a, 0));
-                   const bool ok = !f.fileName().isEmpty() &&
-                                   f.open(QIODevice::WriteOnly | (a[1].Booleen ? QIODevice::Truncate : QIODevice::Append));
-                   if (ok)
-                       f.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n");
-                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? f.fileName() : QString());
+                   // It is opened without following a link, private to the user.
+                   const QString fichier = TexteArgOxa(a, 0);
+                   const bool ok = EcrireTraceOxaClient(
+                       fichier, QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " trace ouverte\n", a[1].Booleen);
+                   o.Valeurs[QStringLiteral(".log")] = TexteOxa(ok ? fichier : QString());
                    return BoolOxa(ok);
                });
     ProprietesOxa(s, Classe, QStringLiteral("S"), "errmsg", false,

@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <deque>
 #include <sqlite3.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -499,14 +503,13 @@ TTraitementOxaClient TServiceOxaClient::Traiter(const TRequetePontNET& q)
     // result (they carry passwords and connection strings).
     if (TObjetOxaClient* o = q.Objet ? Objet(q.Objet) : nullptr) {
         const auto trace = o->Valeurs.find(QStringLiteral(".log"));
-        if (trace != o->Valeurs.end() && !trace->second.Texte.isEmpty()) {
-            QFile f(trace->second.Texte);
-            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-                f.write((QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
-                         QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
-                         (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
-                            .toUtf8());
-        }
+        if (trace != o->Valeurs.end() && !trace->second.Texte.isEmpty())
+            EcrireTraceOxaClient(trace->second.Texte,
+                                 (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + appel.Operation +
+                                  QLatin1Char(' ') + o->Classe + QLatin1Char('.') + appel.Membre +
+                                  (r.Ok ? QStringLiteral(" ok\n") : QStringLiteral(" échec\n")))
+                                     .toUtf8(),
+                                 false);
     }
     F->Journal.push_back(std::move(appel));
     if (panne && panne->Genre == TPanneOxaClient::TGenre::Coupure)
@@ -715,4 +718,25 @@ void TControleOxaClient::Configurer(const QJsonObject& Reglages)
     QJsonObject c = Reglages;
     c.insert(QStringLiteral("commande"), QStringLiteral("configurer"));
     Envoyer(c);
+}
+
+bool EcrireTraceOxaClient(const QString& Fichier, const QByteArray& Ligne, bool Vider)
+{
+    if (Fichier.isEmpty())
+        return false;
+    const QByteArray nom = QFile::encodeName(Fichier);
+    const int fd = ::open(nom.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (Vider ? 0 : O_APPEND), 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+              && (!Vider || ::ftruncate(fd, 0) == 0);
+    for (qsizetype fait = 0; ok && fait < Ligne.size();) {
+        const ssize_t n = ::write(fd, Ligne.constData() + fait, size_t(Ligne.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        fait += n > 0 ? n : 0;
+    }
+    return ::close(fd) == 0 && ok;
 }

@@ -142,6 +142,11 @@ private:
     std::recursive_mutex FVerrou;
 };
 
+// Writes a line to a service's trace file (setLog): the file is opened without following a link,
+// created 0600, and must be a regular file of the user's; Vider starts it afresh. False when it
+// cannot be written.
+bool EcrireTraceOxaClient(const QString& Fichier, const QByteArray& Ligne, bool Vider);
+
 // The in-process bridge over a service core.
 class TPontNETLocal : public TPontNETMessages {
 public:
