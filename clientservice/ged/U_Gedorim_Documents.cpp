@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Identite.h"
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
@@ -202,9 +203,10 @@ void TGedorim::OuvrirDocumentPortail()
     if (dossier.isEmpty())
         dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dossier.isEmpty())
-        dossier = QDir::tempPath();
+        dossier = Win::RepertoireTemporaireUtilisateur();
     QDir().mkpath(dossier);
-    const QString chemin = carvel::TWebServiceNorvik::EnregistrerTelechargement(dossier, QString(), nom, flux.data());
+    // A file of the same name in the downloads folder is kept: the document takes another name.
+    const QString chemin = carvel::TWebServiceNorvik::EnregistrerTelechargement(dossier, QString(), nom, flux.data(), true);
     if (QFileInfo(chemin).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
     else
