@@ -13,6 +13,9 @@
 //   Choix.PLAN_CLASS=<node>              the node the user picks (PLAN_CLASS)
 //   Annuler.<ACTION>=1                   the user cancels: RETOUR "ANNULE"
 //   SansReponse.<ACTION>_<rank>=1        that action writes no response file
+//   Attente=<milliseconds>               the program ends that long after writing its responses
+// The password file (-FICHIERPASS=) must be readable by the user only; it is read without
+// following a link and removed once read.
 #include "app/GedSuppleant_Demande.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"
@@ -308,6 +311,14 @@ int main(int argc, char** argv)
         JournaliserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe lisible par d'autres"), QByteArray());
         return 2;
     }
+    // The password is read, then its file removed at once.
+    QByteArray motDePasse;
+    int erreurPass = 0;
+    if (!TFichierSur::Lire(options.FichierPass, motDePasse, erreurPass)) {
+        JournaliserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe illisible"), QByteArray());
+        return 2;
+    }
+    QFile::remove(options.FichierPass);
     QFile fd(options.Demande);
     const QByteArray demande = options.Demande.isEmpty() || !fd.open(QIODevice::ReadOnly) ? QByteArray() : fd.readAll();
     JournaliserGedSuppleant(journal, arguments.join(QLatin1Char(' ')), demande);
@@ -365,5 +376,7 @@ int main(int argc, char** argv)
         if (a.Action == QLatin1String("FERME"))
             break;
     }
+    if (const int attente = scenario.value(QStringLiteral("Attente")).toInt(); attente > 0)
+        QThread::msleep(ulong(attente));
     return scenario.value(QStringLiteral("Sortie"), QStringLiteral("0")).toInt();
 }

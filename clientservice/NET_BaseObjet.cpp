@@ -65,14 +65,6 @@ int TLienNET::NombreLiensVivants()
     return n;
 }
 
-std::shared_ptr<IPontNET> PontNETActif()
-{
-    auto pont = PontNET();
-    if (!pont)
-        throw EPontNET(EPontNET::TGenre::Liaison, QStringLiteral("Aucun pont vers le service client (sandbox)"));
-    return pont;
-}
-
 TCTBaseObject::~TCTBaseObject() = default;
 
 void TCTBaseObject::CTFireEvent(int, const TArgumentsNET&) {}

@@ -136,7 +136,9 @@ struct NETString {
     static constexpr TTypeValeurNET Tag = TTypeValeurNET::String;
     using Parametre = const QString&;
     using Resultat = QString;
-    static TValeurNET Ecrire(const QString& v) { return TValeurNET::Chaine(v); }
+    // An empty text goes as the empty string, never as the null string (which the service could
+    // keep, and a later read of it would raise).
+    static TValeurNET Ecrire(const QString& v) { return TValeurNET::Chaine(v.isNull() ? QString(QLatin1String("")) : v); }
     static QString Lire(const std::shared_ptr<IPontNET>&, const TValeurNET& v, const QString& c) { return LireChaineNET(v, c); }
 };
 struct NETBoolean {

@@ -165,20 +165,89 @@ void TKWETulEvenement::CTFireEvent(int aEventID, const TArgumentsNET& aParams)
     FOnEventStatutExport(expediteur, statut);
 }
 
+namespace {
+// The endpoint file whose service answered another version: not installed, not asked again.
+QString& FichierRefuseKWEOxaClientCOM()
+{
+    static QString fichier;
+    return fichier;
+}
+
+// Checks that the service behind a new bridge speaks the proxies' version. A refusal goes to the
+// error log (also with tracing off) and is raised again; a service that does not answer now is
+// logged and let through (each call will then say why it fails).
+void VerifierVersionKWEOxaClientCOM(IPontNET& Pont, const QString& Fichier)
+{
+    const QString service = Fichier.isEmpty() ? QStringLiteral("Service client") : QStringLiteral("Service client \"%1\"").arg(Fichier);
+    try {
+        Pont.CheckVersion(KUniteKWEOxaClientCOM, KVersionGenerateurKWEOxaClientCOM);
+    } catch (const EPontNET& e) {
+        if (e.Genre() == EPontNET::TGenre::Version) {
+            FichierRefuseKWEOxaClientCOM() = Fichier;
+            KWELog::Signaler(service + QStringLiteral(" refusé : ") + e.Message());
+            throw;
+        }
+        KWELog::Signaler(service + QStringLiteral(" injoignable au démarrage : ") + e.Message());
+    } catch (const Exception& e) {
+        KWELog::Signaler(service + QStringLiteral(" injoignable au démarrage : ") + e.Message());
+    }
+}
+
+// The bridge of a declared endpoint file, checked; none when the file gives no address.
+std::shared_ptr<IPontNET> CreerPontVerifieKWEOxaClientCOM(const QString& Fichier)
+{
+    TPointAccesOxaClient point;
+    if (Fichier.isEmpty() || !LirePointAccesOxaClient(Fichier, point))
+        return nullptr;
+    if (Fichier == FichierRefuseKWEOxaClientCOM())
+        throw EPontNET(EPontNET::TGenre::Version,
+                       QStringLiteral("Le service client \"%1\" n'est pas de la version %2").arg(Fichier, KVersionGenerateurKWEOxaClientCOM));
+    std::shared_ptr<IPontNET> pont = CreerPontNETPointAcces(Fichier);
+    VerifierVersionKWEOxaClientCOM(*pont, Fichier);
+    return pont;
+}
+} // namespace
+
+std::shared_ptr<IPontNET> PontNETActif()
+{
+    if (auto pont = PontNET())
+        return pont;
+    // Nothing was installed at start-up: the service declared since (from the environment's
+    // folder) is installed on first use.
+    const QString fichier = ModuleOxaClientCOMDeclare();
+    if (auto pont = CreerPontVerifieKWEOxaClientCOM(fichier)) {
+        DefinirPontNET(pont);
+        return pont;
+    }
+    throw EPontNET(EPontNET::TGenre::Liaison, MessageLiaisonPontNET(QStringLiteral("Aucun pont vers le service client")));
+}
+
 bool InitialiserUniteKWEOxaClientCOM()
 {
-    // Without an installed bridge, the loopback bridge of the endpoint file: the one declared, else
-    // the one the executable's folder offers (none: a bridge whose calls fail with "(sandbox)").
-    if (!PontNET()) {
-        QString fichier = ModuleOxaClientCOMDeclare();
+    std::shared_ptr<IPontNET> pont = PontNET();
+    QString fichier;
+    if (!pont) {
+        // The loopback bridge of the endpoint file: the one declared, else the one the executable's
+        // folder offers. Without one, nothing is registered and the start goes on: calls fail with
+        // the "(sandbox)" link failure until a declaration (the environment's folder) gives one.
+        fichier = ModuleOxaClientCOMDeclare();
         if (fichier.isEmpty())
             fichier = ChoisirModuleOxaClientCOM(KWEProgramme::RepertoireExecutable());
-        DefinirPontNET(CreerPontNETPointAcces(fichier));
+        TPointAccesOxaClient point;
+        if (fichier.isEmpty() || !LirePointAccesOxaClient(fichier, point)) {
+            KWELog::Ecrire(QStringLiteral("InitialiserUniteKWEOxaClientCOM"),
+                           QStringLiteral("Aucun service client sous ") + KWEProgramme::RepertoireExecutable());
+            return true;
+        }
+        pont = CreerPontNETPointAcces(fichier);
+        DefinirPontNET(pont);
     }
     try {
-        PontNETActif()->CheckVersion(KUniteKWEOxaClientCOM, KVersionGenerateurKWEOxaClientCOM);
-    } catch (const Exception& e) {
-        KWELog::Ecrire(QStringLiteral("InitialiserUniteKWEOxaClientCOM"), e.Message());
+        VerifierVersionKWEOxaClientCOM(*pont, fichier);
+    } catch (const EPontNET&) {
+        // Only a service of another version stops the start-up.
+        if (!fichier.isEmpty())
+            DefinirPontNET(nullptr);
         KWEProgramme::Arreter(1);
         return false;
     }

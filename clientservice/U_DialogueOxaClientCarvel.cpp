@@ -67,7 +67,7 @@ std::unique_ptr<TWebPostService> ServicePortailCarvel(bool AvecCnx)
 void ExecuterPortailCarvel(TWebPostService& Service)
 {
     try {
-        Service.Execute();
+        carvel::TWebServiceNorvik::ExecuterRequete(Service);
     } catch (const EWebPostService& e) {
         throw EGestion(Service.KWEError().isEmpty() ? e.Message() : Service.KWEError());
     } catch (const EWebPostConnexion& e) {
@@ -247,19 +247,44 @@ carvel::TypeInfoDocCarvel TCarvelOxaBase::RecupererInfosDocument(qint64 DocID)
 void TCarvelOxaBase::RecupererTypesDocuments(carvel::TListeTypeDocument& Liste)
 {
     Liste.Clear();
-    Liste.ChargerParRecordDLLCom(Types(tfTous));
+    carvel::TArrayOfKweTypeCarvel types = Types(tfTous);
+    // Each type gets its family from the purchase and sale lists: the baskets of purchases and of
+    // sales choose their types by it.
+    const auto identifiants = [](const QStringList& Textes) {
+        QList<int> ids;
+        for (const QString& t : Textes) {
+            bool ok = false;
+            const int id = t.trimmed().toInt(&ok);
+            if (ok)
+                ids << id;
+        }
+        return ids;
+    };
+    const QList<int> achats = identifiants(ChainesCarvel(FDepot->getIDTypesFacturesAchats()));
+    const QList<int> ventes = identifiants(ChainesCarvel(FDepot->getIDTypesFacturesVentes()));
+    for (carvel::TypeCarvel& t : types)
+        t.Famille = achats.contains(t.Id)   ? carvel::FamilleFacturesAchat
+                    : ventes.contains(t.Id) ? carvel::FamilleFacturesVente
+                                            : QString();
+    Liste.ChargerParRecordDLLCom(types);
 }
 
 void TCarvelOxaBase::RecupererTypesDocumentsAchat(carvel::TListeTypeDocument& Liste)
 {
     Liste.Clear();
-    Liste.ChargerParRecordDLLCom(Types(tfAchat));
+    carvel::TArrayOfKweTypeCarvel types = Types(tfAchat);
+    for (carvel::TypeCarvel& t : types)
+        t.Famille = carvel::FamilleFacturesAchat;
+    Liste.ChargerParRecordDLLCom(types);
 }
 
 void TCarvelOxaBase::RecupererTypesDocumentsVente(carvel::TListeTypeDocument& Liste)
 {
     Liste.Clear();
-    Liste.ChargerParRecordDLLCom(Types(tfVente));
+    carvel::TArrayOfKweTypeCarvel types = Types(tfVente);
+    for (carvel::TypeCarvel& t : types)
+        t.Famille = carvel::FamilleFacturesVente;
+    Liste.ChargerParRecordDLLCom(types);
 }
 
 void TCarvelOxaBase::RecupererDocuments(int IdId, bool DocumentReserve, carvel::TListeDocument& Liste)

@@ -11,6 +11,7 @@
 #include "core/U_UtilsDivers.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_Test.h"
+#include "platform/win/Identite.h"
 #include "platform/win/Registre.h"
 
 #include <QDir>
@@ -49,14 +50,22 @@ QString MotDePasseServiceEnClair()
 
 QString CheminFichierTraces()
 {
-    const QString temp = QFileInfo(QDir::tempPath()).canonicalFilePath();
-    return QDir(temp.isEmpty() ? QDir::tempPath() : temp).filePath(QStringLiteral("KWEOxaClientCOM.rpt"));
+    // The user's private temporary folder, as every other per-user file: never the shared /tmp.
+    const QString temp = Win::RepertoireTemporaireUtilisateur();
+    if (temp.isEmpty())
+        return QString();
+    const QString canonique = QFileInfo(temp).canonicalFilePath();
+    return QDir(canonique.isEmpty() ? temp : canonique).filePath(QStringLiteral("KWEOxaClientCOM.rpt"));
 }
 
 void AffecterTracesDialogue(const QString& NomClasse, const std::function<bool(const QString&, bool)>& Affecter)
 {
     if (!KWELog::EstActive())
         return;
+    if (CheminFichierTraces().isEmpty()) {
+        KWELog::Ecrire(NomClasse + QStringLiteral(".Create()"), QStringLiteral("Aucun dossier temporaire privé : pas de fichier de traces"));
+        return;
+    }
     if (!Affecter(CheminFichierTraces(), !GFichierTracesAffecteOxa))
         throw EKWEException(NomClasse + QStringLiteral(".Create()"),
                             QStringLiteral("Echec d'affectation du fichier de traces auprès de la librairie"), 0);

@@ -280,6 +280,8 @@ int TRecupKWEGedBase::SupprimerDocumentsAvecFiltreCritere(const KWEFiltreCritere
 {
     try {
         const QStringList ids = GetDocumentsAvecFiltreCritere(FiltreCritere, QString());
+        if (ids.isEmpty())
+            return 0;
         const std::unique_ptr<StringArray> tableau = StringArray::Create(int(ids.size()));
         for (int i = 0; i < ids.size(); ++i)
             tableau->SetMethod(i, ids[i]);

@@ -15,13 +15,36 @@ QString EncoderXML(const QString& Texte)
 
 QString DecoderXML(const QString& Texte)
 {
-    QString s = Texte;
-    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    s.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
-    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    s.replace(QStringLiteral("&#128;"), QString(QChar(0x20AC)));
+    // One pass from left to right: an entity's decoded character is never read again, so
+    // "&amp;lt;" gives back the text "&lt;" that was encoded, not "<".
+    static const struct {
+        QLatin1String Entite;
+        QChar Caractere;
+    } entites[] = {{QLatin1String("&quot;"), QLatin1Char('"')}, {QLatin1String("&amp;"), QLatin1Char('&')},
+                   {QLatin1String("&apos;"), QLatin1Char('\'')}, {QLatin1String("&lt;"), QLatin1Char('<')},
+                   {QLatin1String("&gt;"), QLatin1Char('>')},     {QLatin1String("&#128;"), QChar(0x20AC)}};
+    QString s;
+    s.reserve(Texte.size());
+    qsizetype i = 0;
+    while (i < Texte.size()) {
+        const qsizetype amp = Texte.indexOf(QLatin1Char('&'), i);
+        if (amp < 0) {
+            s += QStringView(Texte).mid(i);
+            break;
+        }
+        s += QStringView(Texte).mid(i, amp - i);
+        i = amp;
+        bool decode = false;
+        for (const auto& e : entites)
+            if (QStringView(Texte).mid(i).startsWith(e.Entite)) {
+                s += e.Caractere;
+                i += e.Entite.size();
+                decode = true;
+                break;
+            }
+        if (!decode)
+            s += Texte.at(i++);
+    }
     return s;
 }
 

@@ -1,9 +1,12 @@
 // The stand-in document-management program's strict readers: the request file (a request it
 // accepts, written again by the system's writer, reads back as the same actions) and its command
-// line (one argument per line).
+// line (one argument per line); and the system's request writer given a caller's criteria text: a
+// request it refuses writes no file, one it writes the strict reader accepts.
 #include "app/GedSuppleant_Demande.h"
 #include "clientservice/ged/U_UtilsGed.h"
 #include "fuzz/FuzzSupport.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -30,6 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray octets = kwefuzz::Octets(data + 1, size - 1);
+    if (data[0] & 2) {
+        static QTemporaryDir dossier;
+        const QString fichier = dossier.filePath(QStringLiteral("Demande.xml"));
+        QFile::remove(fichier);
+        ged::TListeAction actions;
+        ged::TAction& a = actions.Ajouter(ged::aOuvrirDossierGed);
+        a.AjouterParametre(QStringLiteral("ADR_CODE"), QStringLiteral("ABC"));
+        a.AjouterCriteres(QString::fromUtf8(octets));
+        const bool accepte = ged::VerifierDemande(actions).isEmpty();
+        QString erreur;
+        if (ged::EcrireFichierDemande(actions, fichier, &erreur) != accepte || (!accepte && QFile::exists(fichier)))
+            std::abort();
+        QList<gedsuppleant::TActionDemandeGed> lues;
+        QFile f(fichier);
+        if (accepte && (!f.open(QIODevice::ReadOnly) || !gedsuppleant::LireDemandeGed(f.readAll(), lues, erreur)))
+            std::abort();
+        return 0;
+    }
     if (data[0] & 1) {
         gedsuppleant::TOptionsGedSuppleant options;
         QString erreur;

@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LireBalise(balise, xml);
     BaliseExiste(balise, xml);
     DecoderXML(xml);
-    DecoderXML(EncoderXML(xml));
+    // Decoded once: whatever was encoded comes back as it was.
+    if (DecoderXML(EncoderXML(xml)) != xml)
+        __builtin_trap();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_XML.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/rtl/FichierSur.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QHostAddress>
@@ -31,9 +32,10 @@ QString TGedorim::VerifierParametres() const
     const QFileInfo prog(CheminProg);
     if (CheminProg.isEmpty() || prog.isRelative() || !prog.isFile())
         return QStringLiteral("Fichier introuvable ! ") + QLatin1Char('"') + CheminProg + QLatin1Char('"');
-    if (FichierDemande.isEmpty())
+    // With a folder of the exchanges, each exchange names its own files there.
+    if (FichierDemande.isEmpty() && RepertoireEchanges.isEmpty())
         return QStringLiteral("Le fichier de demande n'est pas renseigné !");
-    if (RepertoireReponse.isEmpty())
+    if (RepertoireReponse.isEmpty() && RepertoireEchanges.isEmpty())
         return QStringLiteral("Le répertoire de réponse n'est pas renseigné !");
     if (CodeCabinet.isEmpty())
         return QStringLiteral("Le code du cabinet n'est pas renseigné !");
@@ -97,7 +99,8 @@ bool TGedorim::Executer(bool ModeWin)
     // no exchange file.
     if (DataModuleBDDCommun()->ModeAccesClient())
         return OuvrirPortailGedorim();
-    // Emptied first, so that a refused or failed exchange never reads earlier answers.
+    // Until this exchange has run, nothing is read: neither its answers nor earlier ones.
+    FEchangeEchoue = true;
     ViderFichiersEchange();
     const QString refus = VerifierParametres();
     if (!refus.isEmpty()) {
@@ -105,21 +108,24 @@ bool TGedorim::Executer(bool ModeWin)
         return false;
     }
     QString erreur;
-    if (!EcrireFichierDemande(FActions, FichierDemande, &erreur)) {
-        KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
-        return false;
-    }
     QString fichierPass;
-    if (!EcrireFichierPass(QStringLiteral("Demande.pass"), fichierPass, erreur)) {
+    if (!PreparerDossierEchange(erreur) || !EcrireFichierDemande(FActions, FichierDemande, &erreur)
+        || !EcrireFichierPass(QStringLiteral("Demande.pass"), fichierPass, erreur)) {
         KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
         return false;
     }
     if (ModeWin) {
+        // The program removes its password file once read; what it leaves goes at the next
+        // exchange, or when this program ends.
         qint64 pid = 0;
         const bool ok = QProcess::startDetached(CheminProg, ArgumentsProgramme(fichierPass), QString(), &pid);
         FDernierPid = ok ? pid : 0;
-        if (!ok)
+        if (!ok) {
+            QFile::remove(fichierPass);
             KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + CheminProg, mtError, TMsgDlgButtons{mbOK});
+        } else
+            LaisserEchangeAuProgramme(fichierPass);
+        FEchangeEchoue = !ok;
         return ok;
     }
     QProcess p;
@@ -158,18 +164,18 @@ bool TGedorim::Executer(bool ModeWin)
                                 TMsgDlgButtons{mbOK});
     else if (!ok)
         KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + CheminProg, mtError, TMsgDlgButtons{mbOK});
+    FEchangeEchoue = !ok;
     return ok;
 }
 
 bool TGedorim::EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const
 {
-    // The password goes in a file only the user can read, beside the request.
+    // The password goes in a file only the user can read, beside the request; a link or anything
+    // else than a file at that name is refused.
     Chemin = QFileInfo(FichierDemande).absoluteDir().filePath(Nom);
-    QFile::remove(Chemin);
-    QFile f(Chemin);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write(Pass.toUtf8()) < 0) {
-        Erreur = f.errorString();
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(Chemin, Pass.toUtf8(), erreur, 0600)) {
+        Erreur = QStringLiteral("Impossible d'écrire le fichier \"%1\" : %2").arg(Chemin, TFichierSur::Cause(erreur));
         return false;
     }
     return true;
@@ -180,25 +186,6 @@ QString TGedorim::ObtenirCodeClient() const
     if (!AdrCodeEnCours.isEmpty())
         return AdrCodeEnCours;
     return CodeJointForce ? CodeCabinet + CodeDossier : CodeDossier;
-}
-
-void TGedorim::ViderFichiersEchange() const
-{
-    if (!FichierDemande.isEmpty())
-        QFile::remove(FichierDemande);
-    for (const QString& f : ListerFichiersReponse())
-        QFile::remove(f);
-}
-
-QStringList TGedorim::ListerFichiersReponse() const
-{
-    QStringList liste;
-    if (RepertoireReponse.isEmpty())
-        return liste;
-    const QDir d(RepertoireReponse);
-    for (const QString& n : d.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
-        liste << d.filePath(n);
-    return liste;
 }
 
 bool TGedorim::EstErreurIgnoree(const QString& NumErreur) const
@@ -251,8 +238,8 @@ void TGedorim::LireReponseDocument(TValAction Action, const QString& NomFichier,
         ReinitialiserDocument();
         return;
     }
-    const QString chemin = QDir(RepertoireReponse).filePath(NomFichier);
-    if (RepertoireReponse.isEmpty() || !QFile::exists(chemin))
+    const QString chemin = CheminReponse(NomFichier);
+    if (chemin.isEmpty())
         return;
     const QString t = LireFichierReponse(chemin);
     if (LireBalise(QStringLiteral("ACTION"), t) != TexteAction(Action) || LireBalise(QStringLiteral("RETOUR"), t) != QLatin1String("OK"))

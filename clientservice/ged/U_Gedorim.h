@@ -26,10 +26,19 @@ class TListeDocument;
 class TGedorim {
 public:
     TGedorim();
+    // The exchange folder is removed (or, for a program started without waiting, left for the
+    // next exchange of the program or its exit).
+    ~TGedorim();
+    TGedorim(const TGedorim&) = delete;
+    TGedorim& operator=(const TGedorim&) = delete;
 
     // Settings of the exchange (set by the caller from the open firm and dossier).
     QString CheminProg;          // absolute path of the program
     QString User, Pass, Serveur, Base;
+    // The user's private folder of the exchanges (0700, under the environment's temporary
+    // folder): each exchange makes a folder of its own in it and sets the two names below to its
+    // request file and response folder. Empty: the two names are used as they are given.
+    QString RepertoireEchanges;
     QString FichierDemande;      // full path of "Demande.xml"
     QString RepertoireReponse;   // response folder, with a trailing separator
     QString CodeCabinet, CodeDossier, RSDossier, AdrCodeEnCours;
@@ -49,14 +58,18 @@ public:
 
     // The first check that fails, as its warning text; empty when the exchange may take place.
     QString VerifierParametres() const;
-    // Empties the exchange files, checks, writes the request and starts the program: waiting for
-    // its end (ModeWin false) or not. A refused check shows its warning; a failure to start or a
-    // time-out shows a message. True when the program ran (or was started, ModeWin true).
+    // Empties the exchange files, checks, writes the request (in a folder of its own) and starts
+    // the program: waiting for its end (ModeWin false) or not. A refused check shows its warning;
+    // a request that cannot be written, a failure to start or a time-out shows a message. True
+    // when the program ran (or was started, ModeWin true); after false no response is read.
     bool Executer(bool ModeWin);
     // The program's arguments, in order.
     QStringList ArgumentsProgramme(const QString& FichierPass) const;
     QString ObtenirCodeClient() const;
-    void ViderFichiersEchange() const;
+    // Removes the files of the last exchange (its folder), never through a link.
+    void ViderFichiersEchange();
+    // The response files ("*.xml" regular files of the response folder, which must not be a link),
+    // none after a failed exchange.
     QStringList ListerFichiersReponse() const;
     bool EstErreurIgnoree(const QString& NumErreur) const;
     // A response (that file only, when named) reports an error whose number is not ignored.
@@ -150,8 +163,8 @@ public:
 
     // ---- Settings from the run (U_Gedorim_Initialisation.cpp) ----
     // The collaborator and the client service of the run, the program in its installation folder
-    // (found without case; none when the folder is not set), the exchange files in the temporary
-    // folder, the open firm and dossier, the ignored "000103", the data folders, and the waiting
+    // (found without case; none when the folder is not set), the folder of the exchanges
+    // ("GED-<user id>" in the environment's temporary folder), the open firm and dossier, the ignored "000103", the data folders, and the waiting
     // time-out from the setting "DelaiAttenteMinutes" of Software\MERIL-TASKA\Global\GED (user's
     // value, else the machine's; 8 hours when absent or not a positive number).
     void Initialiser();
@@ -179,6 +192,11 @@ private:
     void EnvoyerFicheClientClassement();
     // Writes Pass into the file Nom beside the request, readable by the user only; its path.
     bool EcrireFichierPass(const QString& Nom, QString& Chemin, QString& Erreur) const;
+    // The exchange's own folder in RepertoireEchanges (its request and response names set); true
+    // without one when RepertoireEchanges is empty.
+    bool PreparerDossierEchange(QString& Erreur);
+    // The response file of that name when the last exchange did not fail; empty otherwise.
+    QString CheminReponse(const QString& NomFichier) const;
 
     void ReinitialiserDocument();
     void AjouterActionsDossier(bool BqeSeules, bool ForcerCreerModif);
@@ -188,7 +206,25 @@ private:
     std::optional<bool> FDossierOuvert;
     TListeAction FActions;
     qint64 FDernierPid = 0;
+    // The folder of this driver's last exchange (empty when none, or when the names are given),
+    // whether its program runs detached, and whether that exchange failed (nothing is read then).
+    QString FEchange;
+    bool FEchangeDetache = false;
+    bool FEchangeEchoue = false;
+    // The exchange's folder (or, with the names given, its password file) is left to the program
+    // started without waiting: removed at the next exchange of this program, or at its exit.
+    void LaisserEchangeAuProgramme(const QString& FichierPass);
 };
+
+// The exchange folders (U_Gedorim_Echange.cpp). A folder private to the user: created 0700 when
+// missing, accepted only as a real folder (no link) of the user's, made 0700; empty when refused.
+QString DossierPriveGed(const QString& Chemin);
+// Removes a folder and what it holds without following a link (a link is removed, never its
+// target); true when it is gone.
+bool SupprimerDossierGed(const QString& Chemin);
+// The "*.xml" regular files directly in a folder that is not a link, by name; Supprimer removes
+// them (links of that pattern are removed, their targets left).
+QStringList FichiersReponseGed(const QString& Dossier, bool Supprimer = false);
 
 // The installation folder of the document-management program, as the environment registers it
 // (an empty function: none known).

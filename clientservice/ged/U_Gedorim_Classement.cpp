@@ -1,6 +1,7 @@
 // Filing documents into the store: the dossier's client record first, then each file through the
 // client service's document dialogue under a plan node and a fiscal year; the report of what was
 // filed and what failed; the classification plan of a function code learned from a first filing.
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "clientservice/U_DialogueOxaClientGed.h"
 #include "clientservice/ged/U_Gedorim.h"
 #include "clientservice/portail/U_WebServiceNorvik.h"
@@ -117,8 +118,14 @@ int TGedorim::ArchiverDocuments(int _ArbogedID, const QString& _ArbogedCH, const
         }
         return resultat;
     }
+    // Made through the factory: a missing client service gives its message, not a bridge error.
+    const std::unique_ptr<oxa::TRecupKWEGed> creation = oxa::CreerDialogue<oxa::TRecupKWEGed>();
+    if (!creation) {
+        DaaID = -1;
+        return -1;
+    }
+    oxa::TRecupKWEGed& dialogue = *creation;
     EnvoyerFicheClientClassement();
-    oxa::TRecupKWEGed dialogue;
     int noeud = _ArbogedID;
     const bool connecte = dialogue.Connecter() && dialogue.DefinirCodeDossier(ObtenirCodeClient());
     if (!connecte)
@@ -193,8 +200,11 @@ std::vector<int> TGedorim::ArchiverMultiDocuments(const QStringList& Documents, 
                                                   TExerciceGED ExerciceGED, const QString& Criteres, bool SupprimerPrefixe)
 {
     std::vector<int> ids(size_t(Documents.size()), 0);
+    const std::unique_ptr<oxa::TRecupKWEGed> creation = oxa::CreerDialogue<oxa::TRecupKWEGed>();
+    if (!creation)
+        return ids;
+    oxa::TRecupKWEGed& dialogue = *creation;
     EnvoyerFicheClientClassement();
-    oxa::TRecupKWEGed dialogue;
     if (!dialogue.Connecter() || !dialogue.DefinirCodeDossier(ObtenirCodeClient())) {
         KWELog::Ecrire(QStringLiteral("GED"), QStringLiteral("Erreur lors de la connexion à KWEGed : ") + dialogue.GetMessageErreurComplet());
         return ids;
@@ -236,8 +246,11 @@ void TGedorim::ArchiverListeFichiersDansPlanClasAuto(QStringList& ListeResultat,
                                                      bool AfficherMessage)
 {
     QStringList erreurs;
+    const std::unique_ptr<oxa::TRecupKWEGed> creation = oxa::CreerDialogue<oxa::TRecupKWEGed>();
+    if (!creation)
+        return;
+    oxa::TRecupKWEGed& dialogue = *creation;
     EnvoyerFicheClientClassement();
-    oxa::TRecupKWEGed dialogue;
     if (!dialogue.Connecter() || !dialogue.DefinirCodeDossier(ObtenirCodeClient()))
         SignalerLiaisonGed(dialogue.GetMessageErreur(), &erreurs);
     else

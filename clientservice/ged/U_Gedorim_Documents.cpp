@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/win/Identite.h"
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
@@ -36,10 +37,16 @@ QList<QPair<int, QString>> LireCyclesPlanBaseDocuments()
         KWELog::Ecrire(QStringLiteral("GED"), QStringLiteral("Cycles des plans de classement non lus : base DB_C_COMPTA absente"));
         return cycles;
     }
-    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
-                                  QStringLiteral("SELECT ARBOGED_ID, CYC_CODE FROM PLAN_CLASSEMENT_CYCLE ORDER BY ARBOGED_ID, CYC_CODE"));
-    for (; !q->Eof(); q->Next())
-        cycles.append({q->FieldByName(QStringLiteral("ARBOGED_ID"))->AsInteger(), q->FieldByName(QStringLiteral("CYC_CODE"))->AsString()});
+    // A base without the table (or that cannot be read) lists the documents without cycles too.
+    try {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
+                                      QStringLiteral("SELECT ARBOGED_ID, CYC_CODE FROM PLAN_CLASSEMENT_CYCLE ORDER BY ARBOGED_ID, CYC_CODE"));
+        for (; !q->Eof(); q->Next())
+            cycles.append({q->FieldByName(QStringLiteral("ARBOGED_ID"))->AsInteger(), q->FieldByName(QStringLiteral("CYC_CODE"))->AsString()});
+    } catch (const std::exception& e) {
+        cycles.clear();
+        KWELog::Ecrire(QStringLiteral("GED"), QStringLiteral("Cycles des plans de classement non lus : ") + QString::fromUtf8(e.what()));
+    }
     return cycles;
 }
 } // namespace
@@ -196,9 +203,10 @@ void TGedorim::OuvrirDocumentPortail()
     if (dossier.isEmpty())
         dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dossier.isEmpty())
-        dossier = QDir::tempPath();
+        dossier = Win::RepertoireTemporaireUtilisateur();
     QDir().mkpath(dossier);
-    const QString chemin = carvel::TWebServiceNorvik::EnregistrerTelechargement(dossier, QString(), nom, flux.data());
+    // A file of the same name in the downloads folder is kept: the document takes another name.
+    const QString chemin = carvel::TWebServiceNorvik::EnregistrerTelechargement(dossier, QString(), nom, flux.data(), true);
     if (QFileInfo(chemin).isFile())
         QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
     else
@@ -225,15 +233,23 @@ void TGedorim::OuvrirDocument()
         return avertir(QStringLiteral("Fichier introuvable ! ") + QLatin1Char('"') + lanceur + QLatin1Char('"'));
     if (DaaID <= 0)
         return avertir(QStringLiteral("Le document n'est pas renseigné !"));
+    // The launcher's password file goes in an exchange folder of its own; the launcher removes it
+    // once read, and what it leaves goes at the next exchange or when this program ends.
+    FEchangeEchoue = true;
+    ViderFichiersEchange();
     QString fichierPass, erreur;
-    if (!EcrireFichierPass(QStringLiteral("Lanceur.pass"), fichierPass, erreur))
+    if (!PreparerDossierEchange(erreur) || !EcrireFichierPass(QStringLiteral("Lanceur.pass"), fichierPass, erreur))
         return (void)KweMessageDlg::Afficher(erreur, mtError, TMsgDlgButtons{mbOK});
     const QStringList arguments{QStringLiteral("-USER=") + User, QStringLiteral("-FICHIERPASS=") + fichierPass,
                                 QStringLiteral("-SERVEUR=") + Serveur, QStringLiteral("-BASE=") + Base,
                                 QStringLiteral("-DAA_ID=") + QString::number(DaaID)};
     qint64 pid = 0;
-    if (!QProcess::startDetached(lanceur, arguments, QString(), &pid))
+    const bool lance = QProcess::startDetached(lanceur, arguments, QString(), &pid);
+    if (!lance) {
+        QFile::remove(fichierPass);
         KweMessageDlg::Afficher(QStringLiteral("Impossible de lancer ") + lanceur, mtError, TMsgDlgButtons{mbOK});
+    } else
+        LaisserEchangeAuProgramme(fichierPass);
     FDernierPid = pid;
 }
 
@@ -252,10 +268,11 @@ bool TGedorim::ChoisirPlanClassement(QString& _ArbogedCh, int& _ArbogedID, bool 
     AjouterAction(aFermer);
     // The firm's plan needs no dossier.
     CtrlCodeDossier = false;
-    Executer(false);
+    const bool execute = Executer(false);
     CtrlCodeDossier = true;
-    const QString chemin = RepertoireReponse + QStringLiteral("PLAN_CLASS_1.xml");
-    if (RepertoireReponse.isEmpty() || !QFile::exists(chemin))
+    // Nothing is read after a failed exchange.
+    const QString chemin = execute ? CheminReponse(QStringLiteral("PLAN_CLASS_1.xml")) : QString();
+    if (chemin.isEmpty())
         return false;
     const QString t = LireFichierReponse(chemin);
     if (LireBalise(QStringLiteral("RETOUR"), t) != QLatin1String("OK"))
@@ -275,7 +292,8 @@ void TGedorim::ChercherDocParPlanClas(const TListePlanClas& ListePlanClass, TLis
         a.AjouterParametre(QStringLiteral("ARBOGED_ID"), QString::number(ListePlanClass.Lire(i).ArbogedID));
     }
     AjouterAction(aFermer);
-    Executer(false);
+    if (!Executer(false))
+        return;
     if (ExisteErreurReponse(QString())) {
         AfficherBilanReponses();
         return;
@@ -338,7 +356,8 @@ bool TGedorim::RecupererDocument()
     DaaID = -1;
     DocNom.clear();
     ArbogedCH.clear();
-    Executer(false);
+    if (!Executer(false))
+        return false;
     LireReponseDocumentAffichee(aRecupDoc, QStringLiteral("RECUP_DOC_1.xml"), false, true);
     return DaaID >= 0;
 }
@@ -349,7 +368,10 @@ void TGedorim::RecupererMultiDocuments(QStringList& ListeDoc, bool AvecExtention
     a.AjouterParametre(QStringLiteral("MULTISELECT"), QStringLiteral("OUI"));
     a.AjouterParametre(QStringLiteral("RECUPERE"), QStringLiteral("NON"));
     AjouterAction(aFermer);
-    Executer(false);
+    if (!Executer(false)) {
+        ListeDoc.clear();
+        return;
+    }
     LireReponseMultiDocuments(ListeDoc, AvecExtention);
 }
 
@@ -360,12 +382,7 @@ void TGedorim::LireReponseMultiDocuments(QStringList& ListeDoc, bool AvecExtenti
         AfficherErreursReponse(QString());
         return;
     }
-    QString chemin;
-    for (const QString& f : ListerFichiersReponse())
-        if (QFileInfo(f).fileName() == QLatin1String("RECUP_DOC_1.xml")) {
-            chemin = f;
-            break;
-        }
+    const QString chemin = CheminReponse(QStringLiteral("RECUP_DOC_1.xml"));
     if (chemin.isEmpty())
         return;
     bool lisible = false;
@@ -420,8 +437,8 @@ bool TGedorim::RecupDaaIdModele(int& _DaaId)
     a.AjouterParametre(QStringLiteral("MODE"), QStringLiteral("MODELE"));
     AjouterAction(aFermer);
     DaaID = -1;
-    Executer(false);
-    LireReponseDocumentAffichee(aRecupDoc, QStringLiteral("RECUP_DOC_1.xml"), false, true);
+    if (Executer(false))
+        LireReponseDocumentAffichee(aRecupDoc, QStringLiteral("RECUP_DOC_1.xml"), false, true);
     _DaaId = DaaID;
     return _DaaId >= 0;
 }
@@ -436,7 +453,8 @@ bool TGedorim::CreerDocumentModele(int _ArbogedID, TValModele Modele, TExerciceG
     AjouterAction(aFermer);
     DaaID = -1;
     DocNom.clear();
-    Executer(false);
+    if (!Executer(false))
+        return false;
     LireReponseDocumentAffichee(aCreeDocModele, QStringLiteral("CREE_DOC_MODELE_1.xml"), false, true);
     return DaaID >= 0;
 }
@@ -459,8 +477,8 @@ bool TGedorim::CreerDocumentModeleAuto(int& _DaaId, int DaaIdModele, int Arboged
     AjouterElementsExercice(a, ExerciceGED);
     AjouterAction(aFermer);
     DaaID = -1;
-    Executer(false);
-    LireReponseDocumentAffichee(aCreeDocModele, QStringLiteral("CREE_DOC_MODELE_1.xml"), false, AfficherMessage);
+    if (Executer(false))
+        LireReponseDocumentAffichee(aCreeDocModele, QStringLiteral("CREE_DOC_MODELE_1.xml"), false, AfficherMessage);
     _DaaId = DaaID;
     return _DaaId >= 0;
 }
@@ -480,10 +498,11 @@ void TGedorim::CreerListeDocumentsModeleAuto(QStringList& ListeResultat, const Q
         AjouterElementsExercice(a, ExerciceGED);
     }
     AjouterAction(aFermer);
-    Executer(false);
+    const bool execute = Executer(false);
     for (int k = 1; k <= cles.size(); ++k) {
         DaaID = -1;
-        LireReponseDocumentAffichee(aCreeDocModele, QStringLiteral("CREE_DOC_MODELE_%1.xml").arg(k), true, AfficherMessage);
+        if (execute)
+            LireReponseDocumentAffichee(aCreeDocModele, QStringLiteral("CREE_DOC_MODELE_%1.xml").arg(k), true, AfficherMessage);
         ListeResultat << QString::number(DaaID) + QLatin1Char(';') + cles[k - 1];
     }
 }

@@ -80,12 +80,14 @@ QString MessageDossierMereGed(const QString& CodeDossier)
         .arg(CodeDossier);
 }
 
-// The client-service identifier of the head dossier of a single-VAT-payer group: its ADR_CODE,
+// The client-service identifier of the head dossier of a single-VAT-payer group (of the firm): its ADR_CODE,
 // replaced by the client file's AdrId when the client service answers; empty when unknown.
-QString IdentifiantDossierMereGed(const QString& CodeDossierMere)
+QString IdentifiantDossierMereGed(const QString& CodeCabinet, const QString& CodeDossierMere)
 {
+    // The head dossier of the same firm: another firm's dossier of that code is not it.
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"),
-                                  QStringLiteral("SELECT ADR_CODE FROM DOSSIER WHERE DOS_CODE = :DOS_CODE"), false);
+                                  QStringLiteral("SELECT ADR_CODE FROM DOSSIER WHERE (CAB_CODE = :CAB_CODE) AND (DOS_CODE = :DOS_CODE)"), false);
+    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinet);
     q->ParamByName(QStringLiteral("DOS_CODE")).SetAsString(CodeDossierMere);
     q->Open();
     const QString adrCode = TexteChampFicheGed(*q, QStringLiteral("ADR_CODE"));
@@ -242,7 +244,7 @@ void TGedorim::AjouterActionClient(bool AvecBanque, bool ForcerCreerModif)
         r("ADR_B_SORTIE_TVA_GROUPE", QStringLiteral("0"));
         r("ADR_NUM_TVA_GROUPE", QStringLiteral("FR") + t("DOS_CEE_AU") + t("DOS_SIREN_AU"));
     } else if (typeAU == QLatin1String("M")) {
-        const QString idMere = IdentifiantDossierMereGed(t("DOS_AU"));
+        const QString idMere = IdentifiantDossierMereGed(CodeCabinet, t("DOS_AU"));
         if (idMere.isEmpty()) {
             DossierOK = false;
             LstErreur << MessageDossierMereGed(CodeDossier);

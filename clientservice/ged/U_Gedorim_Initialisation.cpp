@@ -13,6 +13,7 @@
 #include "platform/win/Identite.h"
 
 #include <QDir>
+#include <unistd.h>
 
 namespace ged {
 
@@ -87,10 +88,11 @@ void TGedorim::Initialiser()
     QString temporaire = KWEChemin::ConvertirEnCheminLocal(ParametrageCommun().RepTemporaire);
     if (temporaire.isEmpty())
         temporaire = Win::RepertoireTemporaireUtilisateur();
-    const QDir dossier(temporaire);
-    FichierDemande = dossier.filePath(QStringLiteral("Demande.xml"));
-    dossier.mkpath(QStringLiteral("Reponse"));
-    RepertoireReponse = dossier.filePath(QStringLiteral("Reponse")) + QLatin1Char('/');
+    // The environment's temporary folder may be shared by several users: the exchanges go to a
+    // folder of the user's own in it (made private at each exchange), one folder per exchange.
+    RepertoireEchanges = QDir(temporaire).filePath(QStringLiteral("GED-%1").arg(::geteuid()));
+    FichierDemande.clear();
+    RepertoireReponse.clear();
     RepDonneesCompta = KWEChemin::ConvertirEnCheminLocal(ParametrageCommun().RepCompta);
     RepDonneesPaie = KWEChemin::ConvertirEnCheminLocal(ParametrageCommun().RepPaie);
 

@@ -3,7 +3,7 @@
 #include "core/U_XML.h"
 #include "platform/rtl/CodePage.h"
 #include <QFile>
-#include <QSaveFile>
+#include "platform/rtl/FichierSur.h"
 #include <QStringDecoder>
 #include <array>
 
@@ -185,12 +185,50 @@ QByteArray ContenuDemande(const TListeAction& Actions)
     return octets;
 }
 
+bool EstNomElementGed(const QString& Nom)
+{
+    if (Nom.isEmpty() || !(Nom.at(0).isLetter() || Nom.at(0) == QLatin1Char('_')))
+        return false;
+    for (const QChar c : Nom)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            return false;
+    return true;
+}
+
+QString VerifierDemande(const TListeAction& Actions)
+{
+    for (int i = 0; i < Actions.Count(); ++i) {
+        const TAction& a = Actions.Items(i);
+        for (const TListeBalise* l : {static_cast<const TListeBalise*>(&a.Parametres()), static_cast<const TListeBalise*>(&a.Rubriques()),
+                                      static_cast<const TListeBalise*>(&a.Criteres())})
+            for (int j = 0; j < l->Count(); ++j) {
+                const TBalise& b = l->Items(j);
+                if (!EstNomElementGed(b.Nom()))
+                    return QStringLiteral("Le nom d'élément \"%1\" de l'action %2 de la demande à la GED n'est pas un nom XML !")
+                        .arg(QString(b.Nom()).replace(QChar(0), QLatin1Char(' ')), TexteAction(a.Action()));
+                if (b.Valeur().contains(QChar(0)))
+                    return QStringLiteral("La valeur de l'élément \"%1\" de l'action %2 de la demande à la GED contient un caractère nul !")
+                        .arg(b.Nom(), TexteAction(a.Action()));
+            }
+    }
+    return QString();
+}
+
 bool EcrireFichierDemande(const TListeAction& Actions, const QString& Fichier, QString* Erreur)
 {
-    QSaveFile f(Fichier);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ContenuDemande(Actions)) < 0 || !f.commit()) {
+    // Refused before anything is written: the program's reader would refuse the whole request.
+    const QString refus = VerifierDemande(Actions);
+    if (!refus.isEmpty()) {
         if (Erreur)
-            *Erreur = f.errorString();
+            *Erreur = refus;
+        return false;
+    }
+    // A new file renamed over the request: never written through a link, never left half
+    // written (a full disk leaves the earlier file as it was).
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(Fichier, ContenuDemande(Actions), erreur, 0600)) {
+        if (Erreur)
+            *Erreur = QStringLiteral("Impossible d'écrire la demande à la GED \"%1\" : %2").arg(Fichier, TFichierSur::Cause(erreur));
         return false;
     }
     return true;
@@ -223,10 +261,12 @@ QString TexteReponse(const QByteArray& Octets)
 
 QString LireFichierReponse(const QString& Chemin)
 {
-    QFile f(Chemin);
-    if (!f.open(QIODevice::ReadOnly))
+    // A regular file only, never read through a link.
+    QByteArray octets;
+    int erreur = 0;
+    if (!TFichierSur::Lire(Chemin, octets, erreur))
         return QString();
-    return TexteReponse(f.readAll());
+    return TexteReponse(octets);
 }
 
 QString LireTexteErreurBanque(const QString& Reponse)

@@ -158,7 +158,15 @@ private:
 QStringList LignesDemande(const TListeAction& Actions);
 // The request file's bytes: the lines in Windows-1252, each ended by CR LF.
 QByteArray ContenuDemande(const TListeAction& Actions);
-// Writes the request file whole, replacing an earlier one; false with Erreur on failure.
+// An element name the request may hold: an XML name (a letter or "_" first, then letters, digits,
+// "_", "-" and ".").
+bool EstNomElementGed(const QString& Nom);
+// Why the request cannot be written (an element name that is no XML name, a NUL character in a
+// value), as the message shown; empty when it can.
+QString VerifierDemande(const TListeAction& Actions);
+// Writes the request file whole (a new file renamed over an earlier one, private to the user);
+// false with Erreur when the request is refused (nothing written) or cannot be written (the
+// earlier file left as it was; a link at the name is never written through).
 bool EcrireFichierDemande(const TListeAction& Actions, const QString& Fichier, QString* Erreur = nullptr);
 
 // The name of the response file of the action at Index: its text, "_", its rank among the actions

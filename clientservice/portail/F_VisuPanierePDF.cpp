@@ -2,6 +2,7 @@
 
 #include "clientservice/U_DialogueOxaClientCarvel.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "clientservice/U_DialogueOxaClientPaie.h"
 #include "clientservice/portail/F_AjouterDocCarvel.h"
 #include "clientservice/portail/U_VisionneusePdf.h"
 #include "clientservice/portail/U_WebServiceNorvik.h"
@@ -11,6 +12,7 @@
 #include "core/U_KWEMail.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/win/Identite.h"
 
 #include <QBuffer>
@@ -316,7 +318,8 @@ TWebServiceCarvel& TFormVisuPanierePDF::ObtenirWebServiceCarvel()
 oxa::TCarvelOxa* TFormVisuPanierePDF::ObtenirCarvelOxa()
 {
     if (!_CarvelOxa) {
-        const QString code = CodeDossierEnCours();
+        // The dossier's code in the client service: its trimmed ADR_CODE, else its code.
+        const QString code = oxa::AdrCodeEnCours();
         _CarvelOxa = oxa::CreerDialogue<oxa::TCarvelOxa>();
         if (!_CarvelOxa)
             return nullptr;
@@ -385,6 +388,7 @@ void TFormVisuPanierePDF::ChargerTypesDocuments()
         depot->RecupererTypesDocuments(ListeTypeDocument);
     }
     ComboBoxTypeDoc->clear();
+    // A basket lists the types of its family (purchases 1, sales 2), every type for 99 only.
     for (int i = 0; i < ListeTypeDocument.Count(); ++i) {
         const TTypeDocument* t = ListeTypeDocument.Items(i);
         const bool retenu = (IdId == 1 && t->Famille() == FamilleFacturesAchat) ||
@@ -401,6 +405,13 @@ void TFormVisuPanierePDF::ChargerDocuments()
         return;
     WPViewPDFSelectionner->DefinirNomFichier(QString());
     CacheListeDocument.SupprimerDocumentTemp();
+    // The baskets of purchases and of sales without a type of their family list nothing: never
+    // the documents of every type.
+    if (TypeDocSelectionne() < 0 && (IdId == 1 || IdId == 2)) {
+        CacheListeDocument.ListeDocument().Clear();
+        AfficherListeDocuments();
+        return;
+    }
     try {
         if (ModeAccesClient())
             ObtenirWebServiceCarvel().GetDocuments(TypeDocSelectionne(), TFiltreDocumentReserve::fdrTous,
@@ -877,7 +888,8 @@ void TFormVisuPanierePDF::Imprimer()
 
 void TFormVisuPanierePDF::EnvoyerParMail()
 {
-    TKWEMail::EnvoyerMAPI(QString(), QString(), QString(), WPViewPDFSelectionner->NomFichier());
+    if (!TKWEMail::EnvoyerMAPI(QString(), QString(), QString(), WPViewPDFSelectionner->NomFichier()))
+        KweMessageDlg::Afficher(QStringLiteral("Impossible de transmettre le document au logiciel de messagerie !"), mtError, {mbOK});
 }
 
 static TFormVisuPanierePDF::TChoixFichierEnregistrement& ChoixFichierEnregistrementVisuPaniere()
@@ -912,13 +924,15 @@ void TFormVisuPanierePDF::EnregistrerSous(const QString& Fichier)
                                                        QStringLiteral("PDF (*.pdf)"));
     if (cible.isEmpty())
         return;
-    if (QFile::exists(cible)) {
+    if (QFileInfo::exists(cible) || QFileInfo(cible).isSymLink()) {
         if (KweMessageDlg::Afficher(QFileInfo(cible).fileName() + QStringLiteral(" existe déjà. \r\nVoulez-vous le remplacer ?"),
                                     mtWarning, {mbYes, mbNo}) != mrYes)
             return;
-        QFile::remove(cible);
     }
-    if (QFile::copy(Fichier, cible))
+    // The copy replaces the file only once it is whole (a failed copy leaves it as it was); a
+    // link at that name is refused, never written through.
+    int erreur = 0;
+    if (TFichierSur::Copier(Fichier, cible, erreur))
         KweMessageDlg::Afficher(QStringLiteral("Fichier enregistré avec succès !"), mtInformation, {mbOK});
     else
         KweMessageDlg::Afficher(QStringLiteral("Erreur lors de l'enregistrement du fichier !"), mtError, {mbOK});

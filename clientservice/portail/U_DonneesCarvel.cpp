@@ -95,6 +95,7 @@ void TTypeDocument::ChargerParRecordDLLCom(const TypeCarvel& TypePaniere)
 {
     FIdId = TypePaniere.Id;
     FLibelle = TypePaniere.Libelle;
+    FFamille = TypePaniere.Famille;
 }
 
 // ---- TListeTypeDocument ----

@@ -12,10 +12,12 @@
 
 namespace carvel {
 
-// A deposit type as the client service's deposit dialogue hands it over.
+// A deposit type as the client service's deposit dialogue hands it over; its family (purchase or
+// sale invoices, else empty) from the service's lists of purchase and sale types.
 struct TypeCarvel {
     int Id = 0;
     QString Libelle;
+    QString Famille;
 };
 
 // A deposited document as the client service's deposit dialogue hands it over.

@@ -42,13 +42,18 @@ void LireMasquesNomDocument(const QString& Journal, QString& MasquePiece, QStrin
     MasquePiece.clear();
     MasqueDate.clear();
     const KWEValSQLJet& sql = KWEValSQLJet::Dialecte();
+    // The date mask is JNL_MASQ_DATE on the dossier bases, JNL_MSQ_DATE on the web copies (their
+    // baseline structure spells it so): the column the base has is read.
     auto journal = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                        QStringLiteral("SELECT JNL_MASQ_PIECE, JNL_MASQ_DATE FROM JOURNAL WHERE (JNL_CODE = %1)")
-                                            .arg(sql.Texte(Journal)));
+                                        QStringLiteral("SELECT * FROM JOURNAL WHERE (JNL_CODE = %1)").arg(sql.Texte(Journal)));
     if (journal->Eof())
         return;
     MasquePiece = journal->FieldByName(QStringLiteral("JNL_MASQ_PIECE"))->AsString();
-    MasqueDate = journal->FieldByName(QStringLiteral("JNL_MASQ_DATE"))->AsString();
+    TField* date = journal->FindField(QStringLiteral("JNL_MASQ_DATE"));
+    if (!date)
+        date = journal->FindField(QStringLiteral("JNL_MSQ_DATE"));
+    if (date)
+        MasqueDate = date->AsString();
     if (!MasquePiece.isEmpty() && !MasqueDate.isEmpty())
         return;
     auto cabinet = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),

@@ -30,7 +30,8 @@ struct TValeursNomDocument {
 QString AppliquerMasqueNomDocument(const QString& MasquePiece, const QString& MasqueDate,
                                    const TValeursNomDocument& Valeurs);
 
-// The masks of a journal: JNL_MASQ_PIECE and JNL_MASQ_DATE of its JOURNAL row (DB_D_COMPTA), each
+// The masks of a journal: JNL_MASQ_PIECE and JNL_MASQ_DATE (JNL_MSQ_DATE on a web copy, whichever
+// the base has) of its JOURNAL row (DB_D_COMPTA), each
 // one taken from the open firm's CABINET_PARAMETRE row (CAB_MASQ_PIECE, CAB_MASQ_DATE on
 // DB_C_COMPTA) when empty. A journal that is not in the table gives two empty masks.
 void LireMasquesNomDocument(const QString& Journal, QString& MasquePiece, QString& MasqueDate);

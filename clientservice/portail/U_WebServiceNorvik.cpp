@@ -4,16 +4,18 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_KWEType.h"
 #include "core/U_WebPostService_Encodage.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace carvel {
@@ -177,12 +179,22 @@ QString TWebServiceNorvik::NomFichierSur(const QString& Nom)
 }
 
 QString TWebServiceNorvik::EnregistrerTelechargement(const QString& Dossier, const QString& Prefixe,
-                                                     const QString& Nom, const QByteArray& Donnees)
+                                                     const QString& Nom, const QByteArray& Donnees, bool GarderExistant)
 {
-    const QString chemin = QDir(Dossier).filePath(NomFichierSur(Prefixe + NomFichierSur(Nom)));
-    QSaveFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(Donnees) != Donnees.size() || !fichier.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(chemin, fichier.errorString()));
+    const QString nom = NomFichierSur(Prefixe + NomFichierSur(Nom));
+    QString chemin = QDir(Dossier).filePath(nom);
+    if (GarderExistant) {
+        // A file (or anything) of that name stays: "name (2).ext", "name (3).ext"... is taken.
+        const QFileInfo f(nom);
+        const QString base = f.completeBaseName().isEmpty() ? nom : f.completeBaseName();
+        const QString extension = f.completeBaseName().isEmpty() || f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
+        for (int n = 2; QFileInfo(chemin).exists() || QFileInfo(chemin).isSymLink(); ++n)
+            chemin = QDir(Dossier).filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension));
+    }
+    // Through the saving routine: never written through a link at the name, never a partial file.
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(chemin, Donnees, erreur))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(chemin, TFichierSur::Cause(erreur)));
     return chemin;
 }
 
@@ -212,15 +224,47 @@ void TWebServiceNorvik::Preparer(TMethode Methode, const QString& Action)
     }
 }
 
+namespace {
+int& DelaiReponseNorvik()
+{
+    static int delai = TWebServiceNorvik::KDelaiReponseMaxMs;
+    return delai;
+}
+}   // namespace
+
+int TWebServiceNorvik::DelaiReponseMs() { return DelaiReponseNorvik(); }
+
+void TWebServiceNorvik::DefinirDelaiReponse(int Ms)
+{
+    DelaiReponseNorvik() = Ms <= 0 ? KDelaiReponseMaxMs : std::min(Ms, KDelaiReponseMaxMs);
+}
+
+void TWebServiceNorvik::ExecuterRequete(TWebPostService& Service)
+{
+    // A portal that accepts and never answers does not hold the caller for ever.
+    const int delai = DelaiReponseMs();
+    Service.SetTimeOut(delai);
+    Service.SetTimeOutConnect(true);
+    QElapsedTimer duree;
+    duree.start();
+    try {
+        Service.Execute();
+    } catch (const EWebPostConnexion&) {
+        if (duree.elapsed() + 50 < delai)
+            throw;
+        throw EWebPostConnexion(QStringLiteral("Le portail ne répond pas : aucune réponse en %1 secondes !").arg((delai + 999) / 1000));
+    }
+}
+
 void TWebServiceNorvik::Envoyer()
 {
-    WebPost->Execute();
+    ExecuterRequete(*WebPost);
 }
 
 void TWebServiceNorvik::EnvoyerRegle400()
 {
     try {
-        WebPost->Execute();
+        ExecuterRequete(*WebPost);
     } catch (const EWebPostService&) {
         // PostErreur tells that this request got an answer: its status, not an older one.
         if (!(WebPost->PostErreur() && WebPost->StatusCode() == QLatin1String("400")))

@@ -53,6 +53,15 @@ public:
     // The web client, for its settings (certificate authorities, time-out).
     TWebPostService& Client() { return *WebPost; }
 
+    // Every portal request waits at most this long without an answer (90 s by default, never
+    // more); a shorter time may be set (tests). The time-out raises EWebPostConnexion with
+    // "Le portail ne répond pas ...".
+    static constexpr int KDelaiReponseMaxMs = 90000;
+    static int DelaiReponseMs();
+    static void DefinirDelaiReponse(int Ms);
+    // Runs one request of a web client with the portal's time-out.
+    static void ExecuterRequete(TWebPostService& Service);
+
     // "/Date(n)/": n the signed count of milliseconds since 1970-01-01 00:00 (local time as held).
     static QString DateJSON(TDateTime Valeur);
     static qint64 MillisecondesDepuis1970(TDateTime Valeur);
@@ -66,9 +75,11 @@ public:
     // A name reduced to a base name that stays inside a folder ("../../x.pdf" -> "x.pdf").
     static QString NomFichierSur(const QString& Nom);
     // Writes a downloaded file, as bytes, into Dossier under Prefixe followed by the safe form of
-    // Nom; the path written. EFCreateError when the file cannot be written.
+    // Nom, through the saving routine (a link at the name is refused, a failed write leaves what
+    // was there); the path written. GarderExistant keeps a file of that name: the new one takes
+    // "name (2).ext", "name (3).ext"... EFCreateError when the file cannot be written.
     static QString EnregistrerTelechargement(const QString& Dossier, const QString& Prefixe, const QString& Nom,
-                                             const QByteArray& Donnees);
+                                             const QByteArray& Donnees, bool GarderExistant = false);
 
 protected:
     // The path "{cnx}/api/v1/" + Ressource.

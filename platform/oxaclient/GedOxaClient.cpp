@@ -230,6 +230,9 @@ void EnregistrerGed(TServiceOxaClient& s)
                    ExigerConnexionSvc(o);
                    const QString dossier = o.Cle;
                    const QStringList filtre = ObjetArgSvc(s, a, 0, "KWEFiltreCritere").Chaines;
+                   // A filter without criterion selects nothing (a deletion by it deletes nothing).
+                   if (filtre.size() < 2)
+                       return TableauTextesSvc(s, {});
                    return TableauTextesSvc(s, DocumentsFiltresGed(s, dossier, filtre, ArgSvc(a, 1)));
                });
     MethodeSvc(s, G, QStringLiteral("SupprimerDocuments"), "A", QStringLiteral("I"),

@@ -131,7 +131,8 @@ TValeurNET EnvironnementOxa(TServiceOxaClient& s, const QString& Code)
     TObjetOxaClient& o = s.NouvelObjet(QStringLiteral("KWEEnvironnement"));
     o.Cle = Code;
     for (size_t i = 0; i < std::size(KColonnesEnvOxa); ++i)
-        o.Valeurs[QLatin1String(KColonnesEnvOxa[i])] = TexteOxa(TexteLigneOxa(l[0], i));   // jsnSup kept as it is
+        o.Valeurs[QLatin1String(KColonnesEnvOxa[i])] =
+            l[0][i].isNull() ? TValeurNET::Chaine(QString()) : TexteOxa(TexteLigneOxa(l[0], i));   // kept as received, null included
     o.Valeurs[QStringLiteral("codeProductionCompta")] = TValeurNET::Entier32(qint32(l[0][10].toLongLong()));
     o.Valeurs[QStringLiteral("codeProductionPaie")] = TValeurNET::Entier32(qint32(l[0][11].toLongLong()));
     return s.Reference(o);
@@ -1011,9 +1012,10 @@ void EnregistrerProductionOxa(TServiceOxaClient& s)
                    TObjetOxaClient* e = s.Objet(a[0].Objet);
                    if (!e || e->Classe != QLatin1String("KWEEnvironnement"))
                        throw EPontNET(EPontNET::TGenre::TypeIncompatible, QStringLiteral("setEnvironnement attend un KWEEnvironnement"));
+                   // Each value is kept as it was received: a null string stays null.
                    auto texte = [e](const char* n) {
                        const auto it = e->Valeurs.find(QLatin1String(n));
-                       return it == e->Valeurs.end() || it->second.Texte.isNull() ? QString(QLatin1String("")) : it->second.Texte;
+                       return it == e->Valeurs.end() ? QString(QLatin1String("")) : it->second.Texte;
                    };
                    auto entier = [e](const char* n) {
                        const auto it = e->Valeurs.find(QLatin1String(n));
@@ -1025,7 +1027,7 @@ void EnregistrerProductionOxa(TServiceOxaClient& s)
                    }
                    QVariantList p;
                    for (const char* c : KColonnesEnvOxa)
-                       p << texte(c);
+                       p << (texte(c).isNull() ? QVariant() : QVariant(texte(c)));
                    p << entier("codeProductionCompta") << entier("codeProductionPaie");
                    s.Executer(QStringLiteral("INSERT OR REPLACE INTO environnement(code, libelle, srvCommun, srvData, srvCommunKWEPaie, srvDataKWEPaie, "
                                              "codeCabinetCompta, codeCabinetPaie, cheminEnvOxaPaie, jsnSup, codeProductionCompta, codeProductionPaie) "

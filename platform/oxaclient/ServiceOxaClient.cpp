@@ -765,3 +765,4 @@ void TControleOxaClient::Configurer(const QJsonObject& Reglages)
     c.insert(QStringLiteral("commande"), QStringLiteral("configurer"));
     Envoyer(c);
 }
+

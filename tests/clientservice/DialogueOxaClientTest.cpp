@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kwetest::TTransportOxaClient;
 
@@ -153,6 +155,33 @@ TEST_P(DialogueOxaClientTest, FichierDeTracesAfraisPuisALaSuiteEtRienSansTraces)
     EXPECT_TRUE(oxa::CheminFichierTraces().endsWith(QLatin1String("/KWEOxaClientCOM.rpt")));
     EXPECT_TRUE(QFile::exists(oxa::CheminFichierTraces()));
     EXPECT_TRUE(oxa::FichierTracesAffecte());
+}
+
+// Without TMPDIR the trace file is in the user's private temporary folder (0700, never the shared
+// /tmp); a link planted at its name is not followed: the service refuses it, the creation fails,
+// and the link's target stays as it was.
+TEST_P(DialogueOxaClientTest, FichierDeTracesDansLeDossierTemporairePriveSansSuivreDeLien)
+{
+    qunsetenv("TMPDIR");
+    const QString chemin = oxa::CheminFichierTraces();
+    const QString prive = QStringLiteral("/tmp/kwe-%1").arg(::geteuid());
+    ASSERT_EQ(chemin, QFileInfo(prive).canonicalFilePath() + QStringLiteral("/KWEOxaClientCOM.rpt"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(prive).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const QString victime = Temp.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "intact");
+    QFile::remove(chemin);
+    ASSERT_TRUE(QFile::link(victime, chemin));
+    KWELog::DefinirSiActive(true);
+    EXPECT_EQ(oxa::CreerDialogue<oxa::TIConnexion>(true), nullptr);
+    EXPECT_TRUE(JournalErreurs().contains(QStringLiteral("Echec d'affectation du fichier de traces")));
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_TRUE(QFileInfo(chemin).isSymLink());
+    QFile::remove(chemin);
+    KWELog::DefinirSiActive(false);
 }
 
 TEST_P(DialogueOxaClientTest, FichierDeTracesRefuseLeveLExceptionDuConstructeur)
@@ -473,8 +502,20 @@ TEST_P(DialogueOxaClientTest, EnvironnementDeployeEtReluAvecSonTexteDeReglages)
     EXPECT_EQ(p->TKWEProductionBase::getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Autre"));
     EXPECT_EQ(p->getEnvironnement(QStringLiteral("3")).Libelle, QStringLiteral("Env trois"));
 
-    // Withdrawn: kept, not deployed, its folders empty.
+    // Withdrawn: kept, not deployed, its folders empty. The settings text goes as an empty text,
+    // never as the null string (which the service keeps as it receives it).
+    Controle().ViderJournal();
     ASSERT_TRUE(p->DesactiverDeploiementEnvironnement(ecrit));
+    bool jsnSupEcrit = false;
+    for (const auto& a : Controle().Journal())
+        if (a.Operation == QLatin1String("SetPropValue") && a.Membre == QLatin1String("jsnSup")) {
+            jsnSupEcrit = true;
+            ASSERT_EQ(a.Arguments.size(), 1u);
+            EXPECT_EQ(a.Arguments[0].Type, TTypeValeurNET::String);
+            EXPECT_FALSE(a.Arguments[0].Texte.isNull()) << "an empty text, not the null string";
+            EXPECT_TRUE(a.Arguments[0].Texte.isEmpty());
+        }
+    EXPECT_TRUE(jsnSupEcrit);
     const TKWEEnvironnement retire = p->getEnvironnement(QStringLiteral("3"));
     EXPECT_EQ(retire.Numero, QStringLiteral("3"));
     EXPECT_FALSE(retire.EstDeployeDansOxaClient);

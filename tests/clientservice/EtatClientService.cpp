@@ -62,3 +62,12 @@ namespace {
     });
 });
 }
+
+// The portal's time-out, which tests shorten.
+#include "clientservice/portail/U_WebServiceNorvik.h"
+namespace {
+[[maybe_unused]] const bool KEtatDelaiPortailEnregistre = kwetest::EnregistrerEtatProcessus([] {
+    const int delai = carvel::TWebServiceNorvik::DelaiReponseMs();
+    return kwetest::TRestaurateur([delai] { carvel::TWebServiceNorvik::DefinirDelaiReponse(delai); });
+});
+}

@@ -5,6 +5,10 @@
 #include "clientservice/NET_KWEOxaClientCOM.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEParametre.h"
+#include "core/U_KWERegistre.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -12,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -716,5 +721,52 @@ INSTANTIATE_TEST_SUITE_P(Versions, DemarrageSuppleantKWEOxa,
                          testing::Values(TCasDemarrageSuppleantProxies{"version_attendue", "2.0.31", true},
                                          TCasDemarrageSuppleantProxies{"version_anterieure", "2.0.30", false}),
                          kwetest::NomDuCas());
+
+// No endpoint file under the executable's folder: the start goes on with nothing registered and
+// the first dialogue fails with the link failure; the declaration made later from the
+// environment's folder installs the bridge (checked once), and the proxies then reach the service.
+TEST(DemarrageSuppleantKWEOxaSansFichier, LaDeclarationDeLEnvironnementInstalleLePont)
+{
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    qputenv("KWE_REGISTRE", dossier.filePath(QStringLiteral("hkcu")).toLocal8Bit());
+    KWEParametre::Initialiser({});
+    oxa::ReinitialiserEtatDialogues();
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global\\Repertoires");
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("GedorimServeur"), QStringLiteral("srv-ged"));
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("GedorimBase"), QStringLiteral("GED"));
+    QDir(dossier.path()).mkpath(QStringLiteral("programme"));
+    KWEProgramme::DeclarerRepertoireExecutable(dossier.path() + QStringLiteral("/programme"));
+    std::vector<int> arrets;
+    KWEProgramme::DefinirArret([&](int Code) { arrets.push_back(Code); });
+    DefinirModuleOxaClientCOM(QString());
+    DefinirPontNET(nullptr);
+
+    EXPECT_TRUE(InitialiserUniteKWEOxaClientCOM());
+    EXPECT_TRUE(arrets.empty());
+    EXPECT_EQ(PontNET(), nullptr);
+    try {
+        oxa::CreerDialogue<oxa::TIConnexion>();
+        ADD_FAILURE() << "no link error";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("(sandbox)"))) << e.Message().toStdString();
+    }
+
+    kwetest::ProcessusOxaClientSuppleant serveur(dossier.path());
+    QDir(dossier.path()).mkpath(QStringLiteral("environnement/OxaClientCOM"));
+    const QString fichier = dossier.path() + QStringLiteral("/environnement/OxaClientCOM/") + KFichierModuleOxaClientCOM;
+    ASSERT_TRUE(QFile::copy(serveur.FichierPointAcces(), fichier));
+    DeclarerModuleOxaClientCOM(dossier.path() + QStringLiteral("/environnement"));
+    auto cnx = KWEConnexion::Create();
+    EXPECT_NE(cnx->Handle(), 0);
+    EXPECT_NE(PontNET(), nullptr);
+    const auto journal = TControleOxaClient::Http(serveur.PointAcces()).Journal();
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[0].Operation, u"CheckVersion"_qs);
+    EXPECT_EQ(journal[1].Operation, u"ObjectCreate"_qs);
+    cnx.reset();
+    DefinirPontNET(nullptr);
+    oxa::ReinitialiserEtatDialogues();
+}
 
 } // namespace

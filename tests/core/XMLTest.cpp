@@ -11,8 +11,12 @@ TEST(XML, EncodageEtDecodage)
     EXPECT_EQ(DecoderXML(QStringLiteral("A&amp;B&lt;&quot;x&quot;&gt;")), QStringLiteral("A&B<\"x\">"));
     EXPECT_EQ(EncoderXML(QStringLiteral("l'€")), QStringLiteral("l&apos;&#128;"));
     EXPECT_EQ(DecoderXML(QStringLiteral("l&apos;&#128;")), QStringLiteral("l'€"));
-    // "&amp;" is decoded before "&lt;": the text is decoded twice.
-    EXPECT_EQ(DecoderXML(QStringLiteral("&amp;lt;")), QStringLiteral("<"));
+    // Decoded once: an encoded entity comes back as the text that was encoded.
+    EXPECT_EQ(DecoderXML(QStringLiteral("&amp;lt;")), QStringLiteral("&lt;"));
+    EXPECT_EQ(DecoderXML(QStringLiteral("O&amp;apos;Neil")), QStringLiteral("O&apos;Neil"));
+    EXPECT_EQ(DecoderXML(QStringLiteral("A&amp;lt;B")), QStringLiteral("A&lt;B"));
+    EXPECT_EQ(DecoderXML(EncoderXML(QStringLiteral("&quot;&#128;&lt; & &amp"))), QStringLiteral("&quot;&#128;&lt; & &amp"));
+    EXPECT_EQ(DecoderXML(QStringLiteral("a & b &unknown; &")), QStringLiteral("a & b &unknown; &"));
 }
 
 TEST(XML, LectureDeBalise)

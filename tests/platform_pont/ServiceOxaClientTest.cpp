@@ -6,6 +6,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -264,6 +265,33 @@ TEST_P(ServiceOxaClientTest, LaTraceDuServiceNeGardeAucunSecret)
     EXPECT_TRUE(texte.contains("KWEERP.CrypterChaineConnexion")) << texte.toStdString();
     for (const QByteArray& secret : {KMotDePasseOxaTest.toUtf8(), QByteArray("Mdp-Chaine-55"), chaine.Texte.toUtf8()})
         EXPECT_FALSE(texte.contains(secret)) << secret.toStdString();
+}
+
+// The trace file is opened without following a link: a link planted at its name (to a file, or
+// dangling) is refused and its target stays as it was; a new trace file is private to the user.
+TEST_P(ServiceOxaClientTest, LaTraceNeSuitAucunLien)
+{
+    const QDir dossier(Banc->Dossier());
+    const QString victime = dossier.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "intact");
+    const QString lien = dossier.filePath(QStringLiteral("trace-lien.log"));
+    ASSERT_TRUE(QFile::link(victime, lien));
+    const QString pendant = dossier.filePath(QStringLiteral("trace-pendant.log"));
+    ASSERT_TRUE(QFile::link(dossier.filePath(QStringLiteral("cree-par-le-lien.txt")), pendant));
+    const THandleNET erp = P->ObjectCreate(QStringLiteral("KWEOxaClientCOM.ERP.KWEERP"), {}, 0);
+    for (const bool vider : {true, false}) {
+        EXPECT_EQ(P->MethodCall(erp, QStringLiteral("setLog"), {SOxa(lien), TValeurNET::Booleen_(vider)}, 0), TValeurNET::Booleen_(false));
+        EXPECT_EQ(P->MethodCall(erp, QStringLiteral("setLog"), {SOxa(pendant), TValeurNET::Booleen_(vider)}, 0), TValeurNET::Booleen_(false));
+    }
+    P->MethodCall(erp, QStringLiteral("Connect"), {SOxa(QStringLiteral("JDUPONT")), SOxa(KMotDePasseOxaTest), SOxa(QString()), SOxa(QString())}, 0);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_FALSE(QFile::exists(dossier.filePath(QStringLiteral("cree-par-le-lien.txt"))));
+
+    const QString trace = dossier.filePath(QStringLiteral("trace-neuve.log"));
+    EXPECT_EQ(P->MethodCall(erp, QStringLiteral("setLog"), {SOxa(trace), TValeurNET::Booleen_(true)}, 0), TValeurNET::Booleen_(true));
+    EXPECT_EQ(QFileInfo(trace).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ToutLiberer();
 }
 
 TEST_P(ServiceOxaClientTest, JournalDesAppelsDansLOrdre)

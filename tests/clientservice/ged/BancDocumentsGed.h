@@ -14,7 +14,8 @@ struct TDescriptionsDocumentsGed {
     kwebases::TDescriptionBase Commun = kwebases::DescriptionCommun();
     kwebases::TDescriptionBase Cabinet = kwebases::DescriptionComptaCabinet();
     kwebases::TDescriptionBase Dossier = kwebases::DescriptionComptaDossier();
-    TDescriptionsDocumentsGed()
+    // AvecCycles false: the firm's accounting base has no PLAN_CLASSEMENT_CYCLE table.
+    explicit TDescriptionsDocumentsGed(bool AvecCycles = true)
     {
         kwebases::AjouterFichesGed(Commun, Cabinet, Dossier);
         // The firm learns classification plans; the function "TBIL" exists.
@@ -27,6 +28,8 @@ struct TDescriptionsDocumentsGed {
         Commun.Lignes.push_back({QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("TBIL")},
                                                               {QStringLiteral("FONC_LIB"), QStringLiteral("Bilan")}}});
         // The review cycles of plan nodes 12 (A1 and C) and 13 (B), stored out of their order.
+        if (!AvecCycles)
+            return;
         Cabinet.Tables.push_back({QStringLiteral("PLAN_CLASSEMENT_CYCLE"), QStringLiteral("the documents' review cycles"),
                                   QStringLiteral("ARBOGED_ID;CYC_CODE"), QStringLiteral("ARBOGED_ID:L CYC_CODE:T10")});
         for (const auto& [noeud, cycle] : {std::pair{13, "B"}, std::pair{12, "C"}, std::pair{12, "A1"}})
@@ -39,8 +42,8 @@ struct TDescriptionsDocumentsGed {
 // client code is "010042".
 class BancDocumentsGed : public BancGedorimTest {
 public:
-    BancDocumentsGed()
-        : FBases(kwebases::TMoteurBase::Jet, std::nullopt, FDescriptions.Commun, FDescriptions.Dossier, FDescriptions.Cabinet)
+    explicit BancDocumentsGed(bool AvecCycles = true)
+        : FDescriptions(AvecCycles), FBases(kwebases::TMoteurBase::Jet, std::nullopt, FDescriptions.Commun, FDescriptions.Dossier, FDescriptions.Cabinet)
     {
         DefinirApplisEnCours({aCompta, aPaie});
         kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("0042"));

@@ -97,7 +97,10 @@ TEST(GedSuppleantDocuments, AnnulationEtReponseAbsente)
         a.AjouterParametre(QStringLiteral("DAA_ID_MODELE"), QString::number(modele));
     }
     banc.Ged.AjouterAction(aFermer);
-    ASSERT_TRUE(banc.Ged.Executer(false));
+    // A message box (a failed exchange) is answered and makes the test fail instead of waiting.
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(banc.Ged.Executer(false)) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(LireBalise(QStringLiteral("RETOUR"), ReponseSuppleantDocumentsTest(banc, "RECUP_DOC_1.xml")), QStringLiteral("ANNULE"));
     EXPECT_TRUE(QFile::exists(banc.Ged.RepertoireReponse + QStringLiteral("CREE_DOC_MODELE_1.xml")));
     EXPECT_FALSE(QFile::exists(banc.Ged.RepertoireReponse + QStringLiteral("CREE_DOC_MODELE_2.xml")));

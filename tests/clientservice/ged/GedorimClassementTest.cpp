@@ -1,14 +1,22 @@
 // Filing documents: the dossier's client record sent to the stand-in program, then each file
 // filed into the stand-in client service's store under a node and a fiscal year; the identifier,
 // the place, the report, the year of a document date, the plan learned for a function.
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "clientservice/U_DialogueOxaClientGed.h"
 #include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestionGeneral.h"
 #include "core/U_Cryptage.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEParametre.h"
+#include "core/U_KWERegistre.h"
+#include "platform/pont/PontNET.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
+
+#include <QTemporaryDir>
 
 using kwetest::TTransportOxaClient;
 
@@ -145,5 +153,38 @@ TEST_P(ClassementGedTest, ListeEtMultiDocumentsUnIdentifiantParFichier)
 
 INSTANTIATE_TEST_SUITE_P(Transports, ClassementGedTest, testing::Values(TTransportOxaClient::EnProcessus),
                          kwetest::NomTransportServicesOxaClient());
+
+// Without a client service the filing's dialogue is made through the dialogue factory: the
+// configured service's link error (the dialogue base's message) instead of a bridge error, or,
+// when none is configured, nothing filed and -1, and the program not started.
+TEST(ClassementGedSansServiceClient, LeDialogueVientDeLaFabrique)
+{
+    QTemporaryDir registre;
+    ASSERT_TRUE(registre.isValid());
+    qputenv("KWE_REGISTRE", registre.filePath(QStringLiteral("hkcu")).toLocal8Bit());
+    KWEParametre::Initialiser({});
+    oxa::ReinitialiserEtatDialogues();
+    DefinirPontNET(nullptr);
+    DefinirModuleOxaClientCOM(QString());
+    BancDocumentsGed banc;
+    banc.Scenario(QByteArray());
+    const QString fichier = banc.Chemin(QStringLiteral("bilan.pdf"));
+    kwetest::WriteFile(fichier, "%PDF bilan");
+    kwetest::RepondeurBoites boites;
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global\\Repertoires");
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("GedorimServeur"), QStringLiteral("srv-ged"));
+    EXPECT_EQ(banc.Ged.ArchiverDocumentsAuto(12, QStringLiteral("Factures"), {fichier}, tegNonAffecte, 0, true), -1);
+    EXPECT_TRUE(banc.Journal().isEmpty()) << "the program is not started";
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, QStringLiteral("GedorimBase"), QStringLiteral("GED"));
+    try {
+        banc.Ged.ArchiverDocumentsAuto(12, QStringLiteral("Factures"), {fichier}, tegNonAffecte, 0, true);
+        ADD_FAILURE() << "no link error";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Erreur lors de communication avec OxaClient, la liaison ne peut pas être établie !")))
+            << e.Message().toStdString();
+    }
+    EXPECT_TRUE(boites.Messages.isEmpty());
+    oxa::ReinitialiserEtatDialogues();
+}
 
 } // namespace ged

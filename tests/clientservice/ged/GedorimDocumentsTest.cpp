@@ -2,6 +2,7 @@
 // documents of nodes and opening one: the driver against the stand-in program and its store, the
 // dossier's client record built from the fixture bases.
 #include "clientservice/ged/U_Gedorim.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "tests/clientservice/ged/BancGedorim.h"
 #include "tests/clientservice/ged/BancDocumentsGed.h"
@@ -88,6 +89,7 @@ TEST(DocumentsGed, ModelesEnSerieLaReponseManquanteDonneMoinsUn)
     banc.AjouterNoeud(KClientDocumentsGed, 12, QStringLiteral("Lettres"));
     const qint64 modele = banc.AjouterDocument(QStringLiteral("CABINET"), 3, QStringLiteral("Lettre de mission"));
     banc.Scenario("SansReponse.CREE_DOC_MODELE_2=1\n");
+    kwetest::RepondeurBoites boites;
     const QString m = QString::number(modele);
     QStringList resultat{QStringLiteral("ancien")};
     banc.Ged.CreerListeDocumentsModeleAuto(resultat, {QStringLiteral("k1;") + m + QStringLiteral(";12"), QStringLiteral("k2;") + m + QStringLiteral(";-1"),
@@ -115,6 +117,7 @@ TEST(DocumentsGed, ModelesEnSerieLaReponseManquanteDonneMoinsUn)
     ASSERT_TRUE(banc.Ged.CreerDocumentModele(12, tmLettreMission, tegN));
     EXPECT_EQ(banc.Ged.DocNom, QStringLiteral("Lettre de mission"));
     EXPECT_TRUE(banc.Demande(3).contains("<ARBOGED_ID>12</ARBOGED_ID>\r\n<MODE>LETTRE_MISSION</MODE>\r\n<ORIGINE>"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(DocumentsGed, ChoixDuNoeudRechercheParNoeudsEtOuverture)
@@ -289,6 +292,29 @@ TEST(DocumentsGed, SansBaseComptableDuCabinetLesDocumentsNOntPasDeCycles)
     EXPECT_EQ(documents.Lire(0).ValeurBalise(QStringLiteral("DAA_ID")), QString::number(d1));
     EXPECT_EQ(documents.Lire(0).Cycles(), QString());
     EXPECT_TRUE(boites.Messages.isEmpty());
+}
+
+// The firm's accounting base without the table of review cycles: the documents are listed
+// without cycles and the trace says why.
+TEST(DocumentsGed, SansTableDesCyclesLesDocumentsNOntPasDeCycles)
+{
+    BancDocumentsGed banc(false);
+    banc.AjouterNoeud(KClientDocumentsGed, 12, QStringLiteral("Factures"));
+    const qint64 d1 = banc.AjouterDocument(KClientDocumentsGed, 12, QStringLiteral("Facture"));
+    banc.Scenario(QByteArray());
+    ASSERT_NE(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_COMPTA")), nullptr);
+    TListePlanClas plans;
+    plans.Ajouter({12, QString()});
+    TListeDocument documents;
+    kwetest::RepondeurBoites boites;
+    banc.Ged.ChercherDocParPlanClas(plans, documents);
+    ASSERT_EQ(documents.Count(), 1);
+    EXPECT_EQ(documents.Lire(0).ValeurBalise(QStringLiteral("DAA_ID")), QString::number(d1));
+    EXPECT_EQ(documents.Lire(0).Cycles(), QString());
+    EXPECT_TRUE(boites.Messages.isEmpty());
+    TStringList trace;
+    KWELog::RetournerFinTracer(trace, 30);
+    EXPECT_TRUE(trace.Text().contains(QStringLiteral("Cycles des plans de classement non lus"))) << trace.Text().toStdString();
 }
 
 } // namespace ged

@@ -6,6 +6,7 @@
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
 #include "tests/clientservice/ged/BancFichesGed.h"
 #include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/TestSupport.h"
@@ -239,6 +240,22 @@ INSTANTIATE_TEST_SUITE_P(
                     TCasDossierMereGed{"service_non_connecte_code_du_dossier", TConnexionFichesGed::NeSeConnectePas, false, "ADRG2"},
                     TCasDossierMereGed{"sans_service_code_du_dossier", TConnexionFichesGed::Repond, true, "ADRG2"}),
     kwetest::NomDuCas());
+
+// The head dossier is looked for in the dossier's own firm: firm 03's dossier headed by "G2",
+// which only firm 01 has, is headed by no known dossier.
+TEST(FicheClientGed, DossierMereChercheDansLeCabinetDuDossier)
+{
+    TBancFichesGed banc(QStringLiteral("H1"), {aCompta, aPaie}, QStringLiteral("2019"), QStringLiteral("03"));
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_TYPE_AU = 'M', DOS_AU = 'G2' WHERE (CAB_CODE = '03') AND (DOS_CODE = 'H1')"));
+    InstallerClientServiceFichesGed(TConnexionFichesGed::NeSeConnectePas);
+    banc.Ged.AjouterActionClient(false, false);
+    EXPECT_EQ(ValeurFicheGed(banc.Ged.Actions().Items(0).Rubriques(), QStringLiteral("ADR_ID_ASSUJETTI_TVA_GROUPE")), std::nullopt)
+        << "not firm 01's ADRG2";
+    EXPECT_FALSE(banc.Ged.DossierOK);
+    ASSERT_EQ(banc.Ged.LstErreur.size(), 1);
+    EXPECT_TRUE(banc.Ged.LstErreur[0].startsWith(QStringLiteral("Le dossier mère du groupe TVA assujetti sur le dossier H1")));
+}
 
 TEST(FicheClientGed, EchecDuServiceClientArreteAvecSonMessage)
 {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ged {
 
@@ -51,9 +52,11 @@ TEST_F(InitialisationGedorim, ReglagesDuDossierOuvertEtDuServiceClient)
     EXPECT_EQ(g.Serveur, QStringLiteral("srv-oxa"));
     EXPECT_EQ(g.Base, QStringLiteral("base-oxa"));
     EXPECT_EQ(g.CheminProg, Chemin(QStringLiteral("ged/dozir.exe"))) << "found without case";
-    EXPECT_EQ(g.FichierDemande, Chemin(QStringLiteral("tmp/Demande.xml")));
-    EXPECT_EQ(g.RepertoireReponse, Chemin(QStringLiteral("tmp/Reponse/")));
-    EXPECT_TRUE(QDir(g.RepertoireReponse).exists());
+    // The exchanges go to the user's own folder in the environment's temporary folder; each
+    // exchange names its files there.
+    EXPECT_EQ(g.RepertoireEchanges, Chemin(QStringLiteral("tmp/GED-%1").arg(::geteuid())));
+    EXPECT_TRUE(g.FichierDemande.isEmpty());
+    EXPECT_TRUE(g.RepertoireReponse.isEmpty());
     EXPECT_EQ(g.CodeCabinet, QStringLiteral("01"));
     EXPECT_EQ(g.CodeDossier, QStringLiteral("G2"));
     EXPECT_EQ(g.AdrCodeEnCours, QStringLiteral("ADRG2"));

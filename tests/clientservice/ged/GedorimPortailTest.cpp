@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -96,6 +97,27 @@ TEST_F(PortailGedTest, DocumentOuvertSeulementSiTypeAutorise)
         EXPECT_EQ(Ouverts.source(), QUrl::fromLocalFile(attendu)) << id << ": nothing else was handed to the desktop";
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(Telechargements()).filePath(QStringLiteral("lancer.sh"))));
+}
+
+// A document saved into the downloads folder keeps a file of the same name there (and a link of
+// that name, whose target is never written): it takes "name (2).ext", then "name (3).ext".
+TEST_F(PortailGedTest, DocumentTelechargeGardeLeFichierDeMemeNom)
+{
+    Portail.AjouterDocumentGED({77, 0, QStringLiteral("Bilan 2024.pdf"), QString(), false, "%PDF-1.4 bilan", {}});
+    QDir().mkpath(Telechargements());
+    const QString existant = QDir(Telechargements()).filePath(QStringLiteral("Bilan 2024.pdf"));
+    kwetest::WriteFile(existant, "le mien");
+    const QString victime = Fichier(QStringLiteral("victime.txt"), "intact");
+    ASSERT_TRUE(QFile::link(victime, QDir(Telechargements()).filePath(QStringLiteral("Bilan 2024 (2).pdf"))));
+    kwetest::RepondeurBoites boites;
+    Ged.DaaID = 77;
+    Ged.OuvrirDocument();
+    const QString attendu = QDir(Telechargements()).filePath(QStringLiteral("Bilan 2024 (3).pdf"));
+    EXPECT_EQ(kwetest::ReadFile(existant), QByteArray("le mien"));
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_EQ(kwetest::ReadFile(attendu), QByteArray("%PDF-1.4 bilan"));
+    EXPECT_EQ(Ouverts.source(), QUrl::fromLocalFile(attendu));
+    EXPECT_TRUE(boites.Messages.isEmpty());
 }
 
 TEST_F(PortailGedTest, ClassementEnvoyeAuPortailSousSonNoeud)

@@ -27,6 +27,9 @@ public:
         Ged.Pass = QStringLiteral("secret");
         Ged.Serveur = QStringLiteral("srv");
         Ged.Base = QStringLiteral("oxa");
+        // Each exchange makes its folder in the exchanges' folder; before the first one the names
+        // below are those a test writes responses into by hand.
+        Ged.RepertoireEchanges = Chemin(QStringLiteral("echanges"));
         Ged.FichierDemande = Chemin(QStringLiteral("Demande.xml"));
         Ged.RepertoireReponse = Chemin(QStringLiteral("Reponse")) + QLatin1Char('/');
     }

@@ -4,6 +4,7 @@
 // book; and, in client web-access mode, the transfer and the download through the portal stand-in
 // without any client-service object.
 #include "clientservice/U_DialogueOxaClientCarvel.h"
+#include "clientservice/portail/U_WebServiceNorvik.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_Cryptage.h"
@@ -21,6 +22,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using kwetest::TTransportOxaClient;
 
@@ -260,6 +265,27 @@ TEST_P(CarvelOxaTest, AccesClientWebParLePortail)
     portail.Planifier({"transferer", 500, "{\"Message\":\"panne\"}", 1});
     EXPECT_THROW(oxa::TCarvelOxa::TransfertDocumentEnGed(6, 4, EncodeDate(2024, 3, 5), "x"), EGestion);
     EXPECT_TRUE(Banc->Controle().Journal().empty());
+
+    // A portal that never answers: the portal's time-out, then the clear message.
+    const int muet = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(muet, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    ASSERT_EQ(::bind(muet, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    ASSERT_EQ(::listen(muet, 8), 0);
+    ASSERT_EQ(::getsockname(muet, reinterpret_cast<sockaddr*>(&adresse), &taille), 0);
+    KWEParametre::Supprimer(QStringLiteral("/URLNORVIK="));
+    KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="), QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(ntohs(adresse.sin_port)));
+    carvel::TWebServiceNorvik::DefinirDelaiReponse(1000);
+    try {
+        oxa::TCarvelOxa::TransfertDocumentEnGed(6, 4, EncodeDate(2024, 3, 5), "x");
+        ADD_FAILURE() << "no time-out";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Le portail ne répond pas"))) << e.Message().toStdString();
+    }
+    ::close(muet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CarvelOxaTest,

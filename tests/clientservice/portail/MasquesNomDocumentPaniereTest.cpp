@@ -2,10 +2,12 @@
 // firm's masks when the journal's are empty or null, a journal that is not there, the currency
 // sign and journal codes that hold quotes.
 #include "clientservice/portail/U_PaniereGED.h"
+#include "schema/dossierweb/U_MAJBaseMySQLDossier_Structure.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 using namespace carvel;
 
@@ -100,5 +102,60 @@ INSTANTIATE_TEST_SUITE_P(
         CasMasquesNomDocumentPaniere{"code_avec_apostrophe_lu_comme_texte", "X' OR JNL_CODE<>'", "[JNL]", "JJ", "[JNL]",
                                      "JJ", "E", "[NOM_DOC]"}),
     kwetest::NomDuCas());
+
+// A JOURNAL whose columns are those the web-copy step adds (the baseline structure of a web copy,
+// which spells the date mask JNL_MSQ_DATE), on the MariaDB server: the name takes the journal's
+// date mask.
+TEST(MasquesNomDocumentPaniereCopieWeb, JournalDeLaCopieWebDonneSonMasqueDeDate)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1"));
+    MYSQL* brute = mysql_init(nullptr);
+    ASSERT_NE(mysql_real_connect(brute, serveur.Hote.toUtf8().constData(), serveur.Utilisateur.toUtf8().constData(),
+                                 serveur.MotDePasse.toUtf8().constData(), bases.ComptaDossierConstruite().Schema().toUtf8().constData(),
+                                 unsigned(serveur.Port), nullptr, 0),
+              nullptr)
+        << mysql_error(brute);
+    const auto executer = [brute](const QString& Sql) {
+        EXPECT_EQ(mysql_query(brute, Sql.toUtf8().constData()), 0) << Sql.toStdString() << ": " << mysql_error(brute);
+    };
+    QString colonneDate;
+    for (const TColonnesAjouteesDossierWeb& t : KColonnesAjouteesDossierWeb)
+        if (QLatin1String(t.Table) == QLatin1String("JOURNAL"))
+            for (const char* c : t.Colonnes) {
+                executer(QStringLiteral("ALTER TABLE JOURNAL ADD ") + QString::fromUtf8(c));
+                const QString nom = QString::fromUtf8(c).section(QLatin1Char(' '), 0, 0);
+                if (nom.contains(QLatin1String("DATE")))
+                    colonneDate = nom;
+            }
+    ASSERT_FALSE(colonneDate.isEmpty()) << "the step adds a date mask to JOURNAL";
+    executer(QStringLiteral("UPDATE JOURNAL SET JNL_MASQ_PIECE = '[JNL]_[PIECE]_[DATE]', %1 = 'AAAAMMJJ' WHERE JNL_CODE = 'AC'").arg(colonneDate));
+    mysql_close(brute);
+    const QString nom = CalculerNomDocumentPaniere(QStringLiteral("AC"), QStringLiteral("125"), QString(), QStringLiteral("401DUPONT"),
+                                                   QStringLiteral("Dupont SA"), EncodeDate(2024, 3, 5), Currency::FromRaw(-12345000),
+                                                   QStringLiteral("E"), QString());
+    EXPECT_EQ(nom, QStringLiteral("AC_125_20240305"));
+}
+
+// The same spelling on a dossier base of the Jet stand-in.
+TEST(MasquesNomDocumentPaniereCopieWeb, ColonneDeLaCopieWebSurUneBaseJet)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionComptaDossier();
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == QStringLiteral("JOURNAL"))
+            t.Colonnes += QStringLiteral(" JNL_MASQ_PIECE:T128 JNL_MSQ_DATE:T20");
+    for (kwebases::TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("JOURNAL") && l.Valeurs[0].second.toString() == QStringLiteral("AC")) {
+            l.Valeurs.emplace_back(QStringLiteral("JNL_MASQ_PIECE"), QStringLiteral("[JNL]-[DATE]"));
+            l.Valeurs.emplace_back(QStringLiteral("JNL_MSQ_DATE"), QStringLiteral("JJMM"));
+        }
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::Jet, std::nullopt, kwebases::DescriptionCommun(), d);
+    kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1"));
+    QString piece, date;
+    LireMasquesNomDocument(QStringLiteral("AC"), piece, date);
+    EXPECT_EQ(piece, QStringLiteral("[JNL]-[DATE]"));
+    EXPECT_EQ(date, QStringLiteral("JJMM"));
+}
 
 }   // namespace

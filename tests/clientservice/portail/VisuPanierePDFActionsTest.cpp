@@ -126,4 +126,19 @@ TEST_F(VisuPanierePDFActionsTest, MailJointLeDocumentAffiche)
     EXPECT_EQ(kwetest::ReadFile(fichier), ContenuPortail(203));
 }
 
+// The mail program refuses the hand-off (xdg-email without any mail program answers 3): the user
+// is told.
+TEST_F(VisuPanierePDFActionsTest, MailRefuseLeDit)
+{
+    QTemporaryDir bin;
+    kwetest::WriteFile(bin.filePath(QStringLiteral("xdg-email")), "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(bin.filePath(QStringLiteral("xdg-email")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + FAncienPath);
+    kwetest::RepondeurBoites repondeur;
+    QTest::mouseClick(Fenetre->findChild<QToolButton*>(QStringLiteral("BoutonMail")), Qt::LeftButton);
+    ASSERT_TRUE(AttendreActionsVisuPaniere([&] { return !repondeur.Messages.isEmpty(); }));
+    EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8("Impossible de transmettre le document au logiciel de messagerie !")});
+    EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Critical});
+}
+
 }   // namespace

@@ -12,6 +12,7 @@
 #include "core/U_KWEParametre.h"
 #include "tests/clientservice/portail/BancVisuPaniere.h"
 #include "tests/fixtures/BouchonPortail.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
 #include "tests/fixtures/TestSupport.h"
@@ -156,6 +157,38 @@ TEST_F(VisuPanierePDFMenuTest, EnregistrerSousCopieLeDocumentAffiche)
     enregistrer->trigger();
     EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8("Erreur lors de l'enregistrement du fichier !")});
     EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Critical});
+}
+
+// A link at the chosen name is never written through (its target stays), and on a full disk the
+// file replaced stays as it was: the error box each time.
+TEST_F(VisuPanierePDFMenuTest, EnregistrerSousNiParUnLienNiSurUnDisquePlein)
+{
+    Selectionner(1);
+    QAction* enregistrer = ActionVisuPaniereMenu(*Fenetre, QStringLiteral("Enregistrer le document sous..."));
+    ASSERT_NE(enregistrer, nullptr);
+    const QString victime = Sortie.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "intact");
+    Choix = Sortie.filePath(QStringLiteral("lien.pdf"));
+    ASSERT_TRUE(QFile::link(victime, Choix));
+    {
+        kwetest::RepondeurBoites repondeur(QStringLiteral("Oui"));
+        enregistrer->trigger();
+        EXPECT_EQ(repondeur.Messages.last(), QString::fromUtf8("Erreur lors de l'enregistrement du fichier !"));
+    }
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_TRUE(QFileInfo(Choix).isSymLink());
+
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    Choix = disque.Fichier(QStringLiteral("copie.pdf"));
+    kwetest::WriteFile(Choix, "ancien");
+    disque.Remplir();
+    {
+        kwetest::RepondeurBoites repondeur(QStringLiteral("Oui"));
+        enregistrer->trigger();
+        EXPECT_EQ(repondeur.Messages.last(), QString::fromUtf8("Erreur lors de l'enregistrement du fichier !"));
+    }
+    EXPECT_EQ(kwetest::ReadFile(Choix), QByteArray("ancien"));
 }
 
 TEST_F(VisuPanierePDFMenuTest, SupprimerDuPortail)
@@ -365,6 +398,75 @@ TEST_F(VisuPanierePDFRouteOxaTest, ListeDocumentEtReservationParLeServiceClient)
     EXPECT_TRUE(lecture.RecupererInfosDocument(10).Reserve);
     Fenetre->LibererDoc(10);
     EXPECT_FALSE(lecture.RecupererInfosDocument(10).Reserve);
+}
+
+// The deposit dossier is the open dossier's trimmed ADR_CODE (CLI7), not its code (D001); basket 1
+// lists the purchase types and documents only, basket 2 the sales ones, basket 99 both.
+TEST_F(VisuPanierePDFRouteOxaTest, DossierDuServiceClientEtPanieresParFamille)
+{
+    const QString pdf = QString::fromLatin1(Pdf.toBase64());
+    Banc->Controle().Semer(QJsonDocument::fromJson(QStringLiteral(R"({
+      "dossiers": [{"code": "CLI7", "adrid": 107, "societe": "CAB1"}],
+      "autorisations": [{"collaborateur": "JDUPONT", "dossier": "CLI7", "produits": [1]}],
+      "carvel": {
+        "types": [{"id": "1", "libelle": "Achats", "famille": "achat"},
+                  {"id": "2", "libelle": "Ventes", "famille": "vente"}],
+        "documents": [{"id": "70", "dossier": "CLI7", "type": "1", "nomFichier": "achat7.pdf", "contenuBase64": "%1"},
+                      {"id": "71", "dossier": "CLI7", "type": "2", "nomFichier": "vente7.pdf", "contenuBase64": "%1"}]}
+    })").arg(pdf).toUtf8()).object());
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral(" CLI7 ");
+    Identifier();
+    struct TPaniereAttendue {
+        int IdId;
+        QStringList Types;
+        QStringList Documents;
+    };
+    for (const TPaniereAttendue& p : {TPaniereAttendue{1, {"Achats"}, {"achat7.pdf (PDF)"}},
+                                      TPaniereAttendue{2, {"Ventes"}, {"vente7.pdf (PDF)"}},
+                                      TPaniereAttendue{99, {"Achats", "Ventes"}, {"achat7.pdf (PDF)"}}}) {
+        SCOPED_TRACE(p.IdId);
+        Fenetre = std::make_unique<TFormVisuPanierePDF>();
+        Fenetre->AfficherFeuille(p.IdId, nullptr, TModeAffichage::maDefaut);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+        QStringList types;
+        for (int i = 0; i < Fenetre->ComboBoxTypeDoc->count(); ++i)
+            types << Fenetre->ComboBoxTypeDoc->itemText(i);
+        EXPECT_EQ(types, p.Types);
+        EXPECT_EQ(ElementsVisuPaniereMenu(*Fenetre), p.Documents);
+        if (p.IdId == 99) {
+            // The sales type chosen in the combo lists the sales document.
+            Fenetre->ComboBoxTypeDoc->setCurrentIndex(1);
+            Q_EMIT Fenetre->ComboBoxTypeDoc->activated(1);
+            EXPECT_EQ(ElementsVisuPaniereMenu(*Fenetre), QStringList{"vente7.pdf (PDF)"});
+        }
+        Fenetre.reset();
+    }
+    // Never D001's documents: the dossier chosen in the service is CLI7.
+    bool cli7 = false;
+    for (const auto& a : Banc->Controle().Journal())
+        if (a.Membre == QLatin1String("SetCodeDossier")) {
+            ASSERT_EQ(a.Arguments.size(), 1u);
+            EXPECT_EQ(a.Arguments[0].Texte, QStringLiteral("CLI7"));
+            cli7 = true;
+        }
+    EXPECT_TRUE(cli7);
+}
+
+// Basket 1 with a service that has no purchase type (type 1 made of no family): no type, and no
+// document of every type.
+TEST_F(VisuPanierePDFRouteOxaTest, PaniereSansTypeDeSaFamilleNeMontreAucunDocument)
+{
+    Banc->Controle().Semer(QJsonDocument::fromJson(R"({
+      "carvel": {"types": [{"id": "1", "libelle": "Divers", "famille": ""}]}
+    })").object());
+    Identifier();
+    Fenetre = std::make_unique<TFormVisuPanierePDF>();
+    Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    EXPECT_EQ(Fenetre->ComboBoxTypeDoc->count(), 0);
+    EXPECT_EQ(Fenetre->ListBoxDocuments->count(), 0);
+    EXPECT_EQ(Fenetre->LabelNbDoc->text(), QString::fromUtf8("0 document à saisir"));
+    EXPECT_EQ(Appels(QStringLiteral("getIDInfoDocuments")), 0) << "no document of every type asked for";
 }
 
 TEST_F(VisuPanierePDFRouteOxaTest, SansConnexionLeMessageEtUneListeVide)

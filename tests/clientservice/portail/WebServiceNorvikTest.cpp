@@ -6,14 +6,20 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "tests/fixtures/BouchonPortail.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace carvel;
 using kwetest::BouchonPortail;
@@ -441,6 +447,71 @@ TEST_F(PortailNorvik, TelechargementBinaireEtNomSur)
     }
     EXPECT_THROW(TWebServiceNorvik::EnregistrerTelechargement(dossier.filePath("absent/sous"), "", "a.pdf", "x"),
                  EFCreateError);
+}
+
+// The download writer goes through the saving routine: a link at the name is refused (its target
+// untouched), a full disk keeps the earlier file byte for byte and raises; asked to keep an
+// existing file, a free name is taken.
+TEST_F(PortailNorvik, TelechargementNeSuitPasDeLienNiNeVideUnFichier)
+{
+    QTemporaryDir dossier;
+    const QString victime = dossier.filePath("victime.txt");
+    kwetest::WriteFile(victime, "intact");
+    ASSERT_TRUE(QFile::link(victime, dossier.filePath("a.pdf")));
+    EXPECT_THROW(TWebServiceNorvik::EnregistrerTelechargement(dossier.path(), "", "a.pdf", "%PDF nouveau"), EFCreateError);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_EQ(TWebServiceNorvik::EnregistrerTelechargement(dossier.path(), "", "a.pdf", "%PDF nouveau", true),
+              dossier.filePath("a (2).pdf"));
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("intact"));
+    EXPECT_EQ(TWebServiceNorvik::EnregistrerTelechargement(dossier.path(), "", "sans_extension", "x", true), dossier.filePath("sans_extension"));
+    EXPECT_EQ(TWebServiceNorvik::EnregistrerTelechargement(dossier.path(), "", "sans_extension", "y", true),
+              dossier.filePath("sans_extension (2)"));
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString fichier = TWebServiceNorvik::EnregistrerTelechargement(disque.Chemin(), "1_", "b.pdf", "%PDF ancien");
+    disque.Remplir(100);
+    try {
+        TWebServiceNorvik::EnregistrerTelechargement(disque.Chemin(), "1_", "b.pdf", QByteArray(64 * 1024, 'x'));
+        ADD_FAILURE() << "no failure on a full disk";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(fichier), QByteArray("%PDF ancien"));
+}
+
+// A loopback portal that takes the connection and never answers: the request ends at the
+// portal's time-out (shortened here) with a clear message; the time-out is never above 90 s.
+TEST_F(PortailNorvik, PortailMuetDelaiBorneEtMessageClair)
+{
+    EXPECT_EQ(TWebServiceNorvik::DelaiReponseMs(), 90000);
+    TWebServiceNorvik::DefinirDelaiReponse(200000);
+    EXPECT_EQ(TWebServiceNorvik::DelaiReponseMs(), 90000) << "never above 90 s";
+    const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(ecoute, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    ASSERT_EQ(::listen(ecoute, 8), 0);   // connections are taken by the system, never answered
+    socklen_t taille = sizeof adresse;
+    ASSERT_EQ(::getsockname(ecoute, reinterpret_cast<sockaddr*>(&adresse), &taille), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(ntohs(adresse.sin_port));
+
+    TWebServiceNorvik::DefinirDelaiReponse(1500);
+    TWebServiceCarvel ws(url);
+    TListeTypeDocument types;
+    QElapsedTimer duree;
+    duree.start();
+    try {
+        ws.GetTypesDocuments(types);
+        ADD_FAILURE() << "no time-out";
+    } catch (const EWebPostConnexion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Le portail ne répond pas : aucune réponse en 2 secondes !"));
+    }
+    EXPECT_LT(duree.elapsed(), 10000);
+    EXPECT_EQ(ws.Client().TimeOut(), 1500);
+    ::close(ecoute);
 }
 
 TEST_F(PortailNorvik, HttpRefuseHorsBoucleLocale)

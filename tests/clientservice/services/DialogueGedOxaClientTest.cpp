@@ -166,6 +166,13 @@ TEST_P(DialogueGedOxaClientTest, ListeDesNoeudsEtSuppressionParCriteres)
     // Name or piece within a node and a year.
     EXPECT_EQ(ged->RecupererDaaIdGedNomOuPiece(u"12"_qs, u"Facture 2"_qs, u"F1"_qs, u"2024"_qs), (std::vector<int>{f1.toInt(), f2.toInt()}));
 
+    // A filter without criterion selects nothing: deleting by it deletes nothing.
+    const std::unique_ptr<KWEFiltreCritere> vide = KWEFiltreCritere::Create();
+    EXPECT_TRUE(ged->GetDocumentsAvecFiltreCritere(vide.get(), QString()).isEmpty());
+    EXPECT_EQ(ged->SupprimerDocumentsAvecFiltreCritere(vide.get()), 0);
+    for (const QString& id : {f1, f2, b1})
+        EXPECT_FALSE(ged->RecupererKWEDocument(id.toInt()).DocNom.isEmpty()) << "document " << id.toStdString() << " kept";
+
     // By criteria: the identifiers in order, then their deletion.
     const std::unique_ptr<KWEFiltreCritere> filtre = KWEFiltreCritere::Create();
     ASSERT_TRUE(filtre->AjouterCritere(u"TIERS"_qs, u"DUPONT"_qs));
