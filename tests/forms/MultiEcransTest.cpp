@@ -82,9 +82,10 @@ public:
 
 TEST(KWECreerFiches, OneWindowPerVariableUntilDestroyed)
 {
-    TKWECreerFiches registre;
+    // The variables outlive the registry, which empties them when it goes.
     TFicheEssai* fiche = nullptr;
     TFicheEssai* autre = nullptr;
+    TKWECreerFiches registre;
     const int crees = TFicheEssai::Crees;
     registre.CreerFiche(fiche);
     TFicheEssai* premiere = fiche;
