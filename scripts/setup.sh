@@ -28,7 +28,7 @@ kwe_install_missing
 # One compiler cache for every clone of the project on this machine.
 export CCACHE_BASEDIR="$KWE_ROOT"
 export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 KWE_JOBS=${KWE_JOBS:-$(nproc)}
 # The project's compiler: clang compiles it about twice as fast as g++ with the sanitizers of the
 # tests, and both commands build with the same one.
