@@ -231,7 +231,6 @@ void TKWEMemTable::SyncIndexes()
     if (wanted) {
         for (int i = 0; i < FIndexDefs.Count(); ++i) {
             const TIndexDef& d = FIndexDefs.Items(i);
-            const QStringList desc = SplitFieldNames(d.DescFields);
             const QStringList ci = SplitFieldNames(d.CaseInsFields);
             std::vector<TKeyPart> parts;
             for (const QString& raw : SplitFieldNames(d.Fields)) {
@@ -244,7 +243,7 @@ void TKWEMemTable::SyncIndexes()
                 TKeyPart p;
                 p.Field = f;
                 p.Column = f->FieldNo() - 1;
-                p.Desc = (d.Options & ixDescending) || suffix.contains(QLatin1Char('D')) || desc.contains(name, Qt::CaseInsensitive);
+                p.Desc = d.FieldDescending(name, suffix);
                 p.CaseIns = (d.Options & ixCaseInsensitive) || suffix.contains(QLatin1Char('C'))
                     || ci.contains(name, Qt::CaseInsensitive);
                 parts.push_back(p);
