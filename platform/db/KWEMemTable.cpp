@@ -511,7 +511,13 @@ TBookmark TKWEMemTable::ViewRecordAt(int pos) const
             return *s.CacheIt;
         }
     }
-    s.CacheIt = tree.find_by_order(size_t(pos));
+    // The first and the last are at hand; any other position is searched from the root.
+    if (pos == 0)
+        s.CacheIt = tree.begin();
+    else if (size_t(pos) + 1 == tree.size())
+        s.CacheIt = std::prev(tree.end());
+    else
+        s.CacheIt = tree.find_by_order(size_t(pos));
     s.CachePos = pos;
     s.CacheGen = s.Generation;
     return *s.CacheIt;
@@ -617,7 +623,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
             s.Pool.Reshape(old, values.size());
         old->Values.Take(values);
         for (TMemIndex* ix : moved)
-            ix->Tree.insert(existing);
+            ix->Tree.Insert(existing);
     } else {
         int64_t ordre = 0;
         // Natural order: at the end, or just before the record the insertion was made on.
@@ -642,7 +648,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
         existing = s.Base + int64_t(s.Records.size());
         s.AddRecord(values)->Ordre = ordre;
         for (TMemIndex* ix : indexes)
-            ix->Tree.insert(existing);
+            ix->Tree.Insert(existing);
     }
     if (materialized) {
         // The record goes back into the visible list when it passes the range, master and filter.

@@ -146,10 +146,16 @@ public:
     using TTree::TTree;
     // Replaces the content by the ids, which must be strictly increasing in the tree's order.
     void FillSorted(const std::vector<int64_t>& ids);
+    // Inserts an id not held. One that sorts after every id held (a record appended in the
+    // tree's order) is linked after the last node with one comparison instead of a search from
+    // the root.
+    void Insert(int64_t id);
 
 private:
     using TNodePtr = decltype(m_p_head);
     TNodePtr Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth);
+    // The red-black balance restored above a new red node (the tree's own insertion does the same).
+    void RebalanceAfterInsert(TNodePtr node);
 };
 
 struct TMemIndex {
