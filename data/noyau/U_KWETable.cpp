@@ -521,14 +521,24 @@ void TKWETable::ChargerEnregistrements()
             if (!base->TableIndexEnCache(FTableName, idx))
                 AjouterDansCache = CachePossible();
             break;
-        case mcPartiel:
-            if (base->TableIndexEnCache(FTableName, idx))
-                ChargerDepuisCache(idx);
-            else {
-                base->Moteur()->RemplirChamps(*this, ListeChampsCharges.join(QLatin1Char(',')));
-                AjouterDansCache = CachePossible();
+        case mcPartiel: {
+            // Each row sized to the columns loaded, widened when completed.
+            const bool courtes = ShortRows();
+            SetShortRows(true);
+            try {
+                if (base->TableIndexEnCache(FTableName, idx))
+                    ChargerDepuisCache(idx);
+                else {
+                    base->Moteur()->RemplirChamps(*this, ListeChampsCharges.join(QLatin1Char(',')));
+                    AjouterDansCache = CachePossible();
+                }
+            } catch (...) {
+                SetShortRows(courtes);
+                throw;
             }
+            SetShortRows(courtes);
             break;
+        }
         case mcRecherche: break;
         }
     }

@@ -153,6 +153,16 @@ void TKWEMemTable::CreateTable()
         }
 }
 
+bool TKWEMemTable::ShortRows() const
+{
+    return FStore->ShortRows;
+}
+
+void TKWEMemTable::SetShortRows(bool v)
+{
+    FStore->ShortRows = v;
+}
+
 void TKWEMemTable::SetAutoIncMinValue(int64_t v)
 {
     FAutoIncMin = v;

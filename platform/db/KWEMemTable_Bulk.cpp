@@ -17,14 +17,14 @@ using namespace kwememtable;
 
 // ---- Record blocks ----
 
-TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
+TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool shortRow)
 {
     size_t stored = width;
     if (from) {
         size_t tenus = width;
         while (tenus > 0 && (*from)[tenus - 1].index() == 0)
             --tenus;
-        if (tenus * 2 <= width)
+        if (shortRow || tenus * 2 <= width)
             stored = tenus;
     }
     return Carve(width, stored, from);
