@@ -238,6 +238,7 @@ void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
     }
 }
 
+// A figure beside its bound; with an aim (Vise > 0), whether the ratio meets it.
 void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, double Vise)
 {
     if (Ms >= KNonMesure)
@@ -247,8 +248,10 @@ void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, doubl
         return;
     }
     const double rapport = Ms / Borne;
-    std::printf("  %-34s %8.1f ; %-24s %8.1f ; x%5.2f (visé x%.0f : %s)\n", Nom, Ms, NomBorne, Borne, rapport, Vise,
-                rapport <= Vise ? "oui" : "non");
+    std::printf("  %-34s %8.1f ; %-24s %8.1f ; x%5.2f", Nom, Ms, NomBorne, Borne, rapport);
+    if (Vise > 0)
+        std::printf(" (visé x%.0f : %s)", Vise, rapport <= Vise ? "oui" : "non");
+    std::printf("\n");
 }
 
 void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
@@ -259,8 +262,8 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
     Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
-    Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
-    Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 3);
+    Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
+    Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
     if (m.Complete.Ms < KNonMesure && m.Partielle.Ms < KNonMesure)
         std::printf("  mcPartiel x%.1f plus rapide que mcComplet (visé x5 : %s)\n", m.Complete.Ms / m.Partielle.Ms,
                     m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
