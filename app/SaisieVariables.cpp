@@ -13,42 +13,12 @@
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
 #include <QApplication>
-#include <malloc.h>
 #include <memory>
-#include <sys/mman.h>
-#include <unistd.h>
-
-// The heap of the program in large pages. A work file loads as hundreds of thousands of small
-// blocks; on 4 KiB pages each new page of the heap costs a page fault, which the loading of a
-// large file spends more time on than on its reading. The heap is grown now by a reserve that a
-// large file fits in (untouched memory costs nothing) and that reserve is marked for large pages
-// where the system gives them on request; elsewhere the call changes nothing.
-static void PreparerTasSaisieVariables()
-{
-    constexpr size_t Reserve = size_t(256) << 20;
-    if (mallopt(M_TOP_PAD, int(Reserve)) != 1)
-        return;
-    char* const debut = static_cast<char*>(sbrk(0));
-    // A block just below the size that malloc maps on its own makes the heap grow by the reserve
-    // (the top of the heap may first serve one or two of them).
-    void* blocs[4] = {};
-    for (void*& b : blocs) {
-        b = malloc(100 << 10);
-        if (static_cast<char*>(sbrk(0)) - debut >= std::ptrdiff_t(Reserve))
-            break;
-    }
-    char* const fin = static_cast<char*>(sbrk(0));
-    for (void* b : blocs)
-        free(b);
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t d = (uintptr_t(debut) + page - 1) & ~(page - 1);
-    if (fin > reinterpret_cast<char*>(d))
-        madvise(reinterpret_cast<void*>(d), size_t(uintptr_t(fin) - d), MADV_HUGEPAGE);
-}
 
 int main(int argc, char** argv)
 {
-    PreparerTasSaisieVariables();
+    // The heap first: a work file loads as hundreds of thousands of small blocks.
+    InitialiserTasProcessus();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SaisieVariables"));
 

@@ -3,6 +3,7 @@
 // grouped SUM, and three columns of every row of a keyed copy changed (Edit / Post, in one block);
 // beside it the same work through the sqlite3 C library with prepared statements in one
 // transaction, as the lower bound. Prints the figures; never fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -204,6 +205,8 @@ TTemps EnSQLiteBrut(const QString& dossier)
 
 int main(int argc, char** argv)
 {
+    // The heap as a program of the family sets it at start.
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     EnregistrerMoteurJet();
     QTemporaryDir dossier;

@@ -5,6 +5,7 @@
 // prepared statements in one transaction as the lower bound. Prints the figures; never fails on
 // a time.
 #include "data/noyau/U_KWEBdd.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/DateTime.h"
@@ -204,6 +205,8 @@ TFigures Brut(const QString& Dossier)
 
 int main(int argc, char** argv)
 {
+    // The heap as a program of the family sets it at start.
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     InitialiserKWEBdd();
     QTemporaryDir dossier;

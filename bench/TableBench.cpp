@@ -2,7 +2,10 @@
 // rows of 20 columns opened in full, opened in part and then read row by row, 10,000 key searches
 // on the primary key, and a batch copy (append) of every row into an empty table. Beside them, in
 // the same run, the same reads and inserts on the raw sqlite3 library with prepared statements, as
-// the lower bound. Prints the figures (process CPU time); never fails on a time.
+// the lower bound. Prints the figures (process CPU time); never fails on a time. Then, on the
+// SQLite engine, the table is opened in full and closed ten times, and the resident size of the
+// process is printed beside the one before the first open and the bound the README states.
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBatchMove.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -10,14 +13,17 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "platform/db/KWEMemTable_Blocs.h"
 #include "platform/jet/JetBase.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +214,40 @@ TMesures Table(TKWEDataBase& Base)
     return m;
 }
 
+// Resident size of the process in MiB (/proc/self/statm).
+double ResidentMio()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> champs = f.readAll().simplified().split(' ');
+    return champs.size() > 1 ? double(champs[1].toULongLong()) * double(sysconf(_SC_PAGESIZE)) / double(1 << 20) : 0;
+}
+
+// The table opened in full and closed ten times: the resident size after each close.
+void OuverturesRepetees(TKWEDataBase& Base, double Avant)
+{
+    std::printf("Moteur SQLite, la table ouverte (mcComplet) et fermée 10 fois : taille résidente (Mio)\n");
+    std::printf("  avant la 1re ouverture du processus %7.1f ; borne du README : avant + %zu\n  après chaque fermeture :",
+                Avant, (KTasGarde + kwememtable::TReserveMorceaux::KPlafondProcessus) >> 20);
+    double maximum = 0;
+    for (int fois = 0; fois < 10; ++fois) {
+        {
+            auto t = std::make_unique<TKWETable>();
+            t->SetDataBase(&Base);
+            t->SetTableName(QStringLiteral("SRC"));
+            t->SetIndexName(QStringLiteral("PrimaryKey"));
+            t->SetModeChargement(mcComplet);
+            t->SetSauvEnCache(false);
+            t->Open();
+        }
+        const double r = ResidentMio();
+        maximum = std::max(maximum, r);
+        std::printf(" %.0f", r);
+    }
+    std::printf("\n  au plus avant + %.1f\n", maximum - Avant);
+}
+
 void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
 {
     std::printf("%s, %d lignes x 20 colonnes (ms CPU du processus ; borne sqlite3 préparé ; rapport)\n", Moteur, KLignes);
@@ -233,6 +273,7 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     TKWEEtatDAL::Instance().Demarrer();
     QTemporaryDir dossier;
@@ -260,7 +301,9 @@ int main(int argc, char** argv)
         const TBornes bornes = Brut(fichier);
         auto base = KWEBdd::CreerConnexion(fichier, QStringLiteral("DB_BENCH"), true, QString(), dossier.path(),
                                            QStringLiteral("DB_BENCH.STRUCT"), QString());
+        const double avant = ResidentMio();
         Afficher("Moteur SQLite", Table(*base), bornes);
+        OuverturesRepetees(*base, avant);
     }
     // Jet stand-in.
     {

@@ -111,6 +111,7 @@ QString NomPoliceParDefaut()
 
 void InitialiserUniteDemarrage()
 {
+    InitialiserTasProcessus();
     if (CrochetsDemarrage().InitialiserModuleRTF)
         CrochetsDemarrage().InitialiserModuleRTF();
     PoliceParDefaut() = QStringLiteral("Segoe UI");

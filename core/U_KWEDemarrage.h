@@ -10,6 +10,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 enum TModeApplicatif : uint8_t { maAucun = 0, maApplicationWin32 = 1, maServeurWeb = 2, maClientWeb = 3 };
@@ -30,8 +31,27 @@ TCrochetsDemarrage& CrochetsDemarrage();
 // Name of the font that every new font object takes ("Segoe UI" after start-up).
 QString NomPoliceParDefaut();
 
-// What the unit initialisation does: rich-text module, default font name, then, unless a
-// debugger runs the program, InitialiserApplication. Called first thing in main().
+// The C library's heap of the process, set once (a later call changes nothing); called first
+// thing in main(), before any large allocation, and again by InitialiserUniteDemarrage:
+// - memory freed at the top of the heap goes back to the system only beyond KTasGarde octets, so
+//   that the memory of a closed table serves the next tables instead of being faulted in anew;
+// - blocks below KTasBlocMappe octets (a large table's list of records, its sort keys, an
+//   engine's page cache) come from the heap and are kept with it, instead of being mapped on
+//   their own and given back at each free;
+// - the heap is grown at once by KTasGarde octets marked for huge pages where the system gives
+//   them on request (memory never touched costs nothing), so that a large table is faulted in
+//   2 MiB at a time.
+// What the process keeps for later tables is thus bounded: KTasGarde octets of free heap (a
+// large hole below live blocks excepted, as always), plus the row chunks the in-memory tables
+// keep (kwememtable::TReserveMorceaux::KPlafondProcessus). False when the C library refuses the
+// settings (a sanitizer's allocator, say): the heap is then left as it is.
+bool InitialiserTasProcessus();
+constexpr size_t KTasGarde = size_t(256) << 20;
+constexpr size_t KTasBlocMappe = size_t(32) << 20;
+
+// What the unit initialisation does: the heap (InitialiserTasProcessus), rich-text module,
+// default font name, then, unless a debugger runs the program, InitialiserApplication. Called
+// first thing in main().
 void InitialiserUniteDemarrage();
 // The start-up sequence: log file, application information, directives line, trace mode and its
 // warning, theme, macros, application mode, "/COULEUR". Raises the conversion error of a

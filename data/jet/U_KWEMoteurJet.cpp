@@ -981,21 +981,16 @@ Variant TKWEMoteurJet::ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* Dat
 // ---- Table definitions ----
 
 namespace {
-// The column list of an index definition in Jet DDL ("A,B DESC"): a column sorts descending
-// when the whole index does, when its ":" suffix holds D, or when DescFields names it.
+// The column list of an index definition in Jet DDL ("A,B DESC"), each column in its own
+// direction (TIndexDef::FieldDescending).
 QString ColonnesIndexJet(const TIndexDef& Index)
 {
-    QStringList descendantes;
-    for (const QString& c : Index.DescFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        descendantes << c.trimmed();
     QStringList colonnes;
     for (const QString& brute : Index.Fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype deuxPoints = brute.indexOf(QLatin1Char(':'));
         const QString nom = (deuxPoints < 0 ? brute : brute.left(deuxPoints)).trimmed();
-        const bool descendante = (Index.Options & ixDescending)
-                                 || (deuxPoints >= 0 && brute.mid(deuxPoints + 1).contains(QLatin1Char('D'), Qt::CaseInsensitive))
-                                 || descendantes.contains(nom, Qt::CaseInsensitive);
-        colonnes << (descendante ? nom + QStringLiteral(" DESC") : nom);
+        const QString suffixe = deuxPoints < 0 ? QString() : brute.mid(deuxPoints + 1);
+        colonnes << (Index.FieldDescending(nom, suffixe) ? nom + QStringLiteral(" DESC") : nom);
     }
     return colonnes.join(QLatin1Char(','));
 }

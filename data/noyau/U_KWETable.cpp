@@ -7,10 +7,11 @@
 #include "platform/db/DataSource.h"
 #include "platform/rtl/SysUtils.h"
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <algorithm>
+#include <charconv>
 #include <limits>
-#include <map>
 
 namespace {
 const QString KDbTemp = QStringLiteral("DB_TEMP");
@@ -30,20 +31,31 @@ std::function<bool(QObject*)>& TestFenetreAncree()
 }
 
 
-// Key text of one value: text right-trimmed, Boolean as "Vrai" or "Faux".
-QString TexteCle(const TField* F, const TFieldValue& V)
+// Key text of one value, appended to Cle: text right-trimmed, Boolean as "Vrai" or "Faux",
+// integer in decimal, amount and float as QString::number writes them.
+void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
 {
     if (IsNullValue(V))
-        return QString();
-    if (F->DataType() == ftBoolean)
-        return std::get<int64_t>(V) != 0 ? QStringLiteral("Vrai") : QStringLiteral("Faux");
-    if (const auto* t = std::get_if<QString>(&V))
-        return TrimRight(*t);
-    if (const auto* i = std::get_if<int64_t>(&V))
-        return F->DataType() == ftCurrency ? QString::number(double(*i) / 10000.0) : QString::number(*i);
-    if (const auto* d = std::get_if<double>(&V))
-        return QString::number(*d, 'g', 15);
-    return QString();
+        return;
+    if (F->DataType() == ftBoolean) {
+        Cle += std::get<int64_t>(V) != 0 ? QLatin1String("Vrai") : QLatin1String("Faux");
+    } else if (const auto* t = std::get_if<QString>(&V)) {
+        // As TrimRight: every character up to the blank.
+        qsizetype n = t->size();
+        while (n > 0 && t->at(n - 1).unicode() <= ' ')
+            --n;
+        Cle += QStringView(*t).left(n);
+    } else if (const auto* i = std::get_if<int64_t>(&V)) {
+        if (F->DataType() == ftCurrency) {
+            Cle += QString::number(double(*i) / 10000.0);
+        } else {
+            char chiffres[24];
+            const auto fin = std::to_chars(chiffres, chiffres + sizeof(chiffres), *i).ptr;
+            Cle += QLatin1String(chiffres, fin - chiffres);
+        }
+    } else if (const auto* d = std::get_if<double>(&V)) {
+        Cle += QString::number(*d, 'g', 15);
+    }
 }
 
 // The completion's column types whose stored value reads back unchanged through the field's
@@ -509,14 +521,24 @@ void TKWETable::ChargerEnregistrements()
             if (!base->TableIndexEnCache(FTableName, idx))
                 AjouterDansCache = CachePossible();
             break;
-        case mcPartiel:
-            if (base->TableIndexEnCache(FTableName, idx))
-                ChargerDepuisCache(idx);
-            else {
-                base->Moteur()->RemplirChamps(*this, ListeChampsCharges.join(QLatin1Char(',')));
-                AjouterDansCache = CachePossible();
+        case mcPartiel: {
+            // Each row sized to the columns loaded, widened when completed.
+            const bool courtes = ShortRows();
+            SetShortRows(true);
+            try {
+                if (base->TableIndexEnCache(FTableName, idx))
+                    ChargerDepuisCache(idx);
+                else {
+                    base->Moteur()->RemplirChamps(*this, ListeChampsCharges.join(QLatin1Char(',')));
+                    AjouterDansCache = CachePossible();
+                }
+            } catch (...) {
+                SetShortRows(courtes);
+                throw;
             }
+            SetShortRows(courtes);
             break;
+        }
         case mcRecherche: break;
         }
     }
@@ -618,9 +640,17 @@ void TKWETable::DoAfterClose()
 QString TKWETable::ObtenirCleEnreg(TBookmark Enreg)
 {
     QString cle;
-    for (const TField* f : ChampsCle())
-        cle += TexteCle(f, RecordValue(Enreg, f->FieldNo() - 1)) + KSepCle;
+    ObtenirCleEnreg(Enreg, cle);
     return cle;
+}
+
+void TKWETable::ObtenirCleEnreg(TBookmark Enreg, QString& Cle)
+{
+    Cle.resize(0);
+    for (const TField* f : ChampsCle()) {
+        AjouterTexteCle(Cle, f, RecordValue(Enreg, f->FieldNo() - 1));
+        Cle += KSepCle;
+    }
 }
 
 TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
@@ -711,20 +741,26 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
     const int pas = Mode == gmPrior ? -1 : 1;
     int pos = ViewPositionOf(Enreg);
-    std::map<QString, TBookmark> liste;
+    // The records asked for, by key text.
+    QHash<QString, TBookmark> liste;
+    liste.reserve(n);
     TStringList cles;
+    QString cle;
     if (pos < 0) {
-        liste.emplace(ObtenirCleEnreg(Enreg), Enreg);
-        cles.Add(liste.begin()->first);
+        ObtenirCleEnreg(Enreg, cle);
+        liste.insert(cle, Enreg);
+        cles.Add(cle);
     } else {
         const int total = ViewCount();
         for (int k = 0; k < n && pos >= 0 && pos < total; ++k, pos += pas) {
             const TBookmark b = ViewRecordAt(pos);
             if (RecordTag(b) != 0)
                 continue;
-            QString cle = ObtenirCleEnreg(b);
-            if (auto [it, nouvelle] = liste.emplace(std::move(cle), b); nouvelle)
-                cles.Add(it->first);
+            ObtenirCleEnreg(b, cle);
+            if (!liste.contains(cle)) {
+                liste.insert(cle, b);
+                cles.Add(cle);
+            }
         }
     }
     TDataSet& ref = *DataSetReference;
@@ -745,12 +781,13 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         sources.push_back(ref.Fields()[c.Reference]);
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
-    QString cle;
     // The reference's current row into the record of its key.
     const auto completer = [&] {
-        cle.clear();
-        for (TField* f : champsCleRef)
-            cle += TexteCle(f, f->GetData()) + KSepCle;
+        cle.resize(0);
+        for (TField* f : champsCleRef) {
+            AjouterTexteCle(cle, f, f->GetData());
+            cle += KSepCle;
+        }
         auto it = liste.find(cle);
         if (it == liste.end())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
@@ -774,8 +811,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             }
             colonnes.emplace_back(c.Colonne, std::move(v));
         }
-        SetStoredValues(it->second, colonnes);
-        SetRecordTag(it->second, 1);
+        SetStoredValues(it.value(), colonnes);
+        SetRecordTag(it.value(), 1);
         liste.erase(it);
     };
     try {

@@ -146,6 +146,8 @@ public:
     TDataSetState StatePrecedent = dsInactive;
     // The key text of a record: its primary-key values, each followed by "£¤".
     QString ObtenirCleEnreg(TBookmark Enreg);
+    // The same into Cle (its room kept).
+    void ObtenirCleEnreg(TBookmark Enreg, QString& Cle);
     // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
     // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
     // base at its Post as usual, but the cursor does not follow each row and the data sources

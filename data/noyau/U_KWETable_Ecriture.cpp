@@ -192,9 +192,10 @@ void TKWETable::DoOnNewRecord()
         TFieldSetTextEvent OnSetText;
     };
     std::vector<TSauve> sauves;
-    sauves.reserve(size_t(FieldCount()));
     for (int i = 0; i < FieldCount(); ++i) {
         TField* f = Fields()[i];
+        if (!f->OnChange && !f->OnValidate && !f->OnSetText)
+            continue;
         sauves.push_back({f, std::move(f->OnChange), std::move(f->OnValidate), std::move(f->OnSetText)});
         f->OnChange = nullptr;
         f->OnValidate = nullptr;
@@ -556,12 +557,16 @@ void TKWETable::DoAfterPost()
     if (MasterSource() && (modification || insertion))
         MasterChanged();
     {
-        auto evenements = DesactiverEvenements();
-        AfterPost = std::move(evenements->AfterPost);
-        OnCalcFields = std::move(evenements->OnCalcFields);
-        AfterInsert = std::move(evenements->AfterInsert);
-        AfterScroll = std::move(evenements->AfterScroll);
-        SetOnFilterRecord(evenements->OnFilterRecord);
+        // Handlers other than those the end of a post keeps are set aside, when there are any.
+        std::unique_ptr<TEvenementsKWEDataSet> evenements;
+        if (EvenementsHorsFinDePost()) {
+            evenements = DesactiverEvenements();
+            AfterPost = std::move(evenements->AfterPost);
+            OnCalcFields = std::move(evenements->OnCalcFields);
+            AfterInsert = std::move(evenements->AfterInsert);
+            AfterScroll = std::move(evenements->AfterScroll);
+            SetOnFilterRecord(evenements->OnFilterRecord);
+        }
         TDrapeau detail(DesactiverChargementDetail, true);
         try {
             TKWEDataSet::DoAfterPost();

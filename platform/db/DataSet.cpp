@@ -535,20 +535,17 @@ void TDataSet::ApplyDefaultExpressions(std::vector<TFieldValue>& buffer)
     }
     for (int i = 0; i < FFields.Count(); ++i) {
         TField* f = FFields[i];
-        if (f->FieldKind() != fkData || f->DefaultExpression().trimmed().isEmpty())
+        if (f->FieldKind() != fkData || f->FDefaultExpression.isEmpty())
+            continue;
+        // Each field's expression is read once, for every new record after it.
+        if (!f->FDefaultRead) {
+            f->FDefaultValue = f->FDefaultExpression.trimmed().isEmpty() ? Variant::Null() : DefaultLiteral(f->FDefaultExpression);
+            f->FDefaultRead = true;
+        }
+        const Variant& defaut = f->FDefaultValue;
+        if (defaut.IsNull())
             continue;
         try {
-            // A fill appends many records with the same few expressions: each is read once.
-            thread_local QHash<QString, Variant> lues;
-            auto it = lues.constFind(f->DefaultExpression());
-            if (it == lues.constEnd()) {
-                if (lues.size() >= 256)
-                    lues.clear();
-                it = lues.insert(f->DefaultExpression(), DefaultLiteral(f->DefaultExpression()));
-            }
-            const Variant& defaut = it.value();
-            if (defaut.IsNull())
-                continue;
             buffer[size_t(f->FValueIndex)] = f->ConvertVariant(defaut);
         } catch (const Exception& e) {
             DatabaseError(QStringLiteral("Valeur par défaut incorrecte pour le champ '%1' : %2")
@@ -688,12 +685,12 @@ void TDataSet::Post()
     FModified = false;
     FState = dsBrowse;   // notified below, once the cursor is on the posted record
     FCurrent = posted;
-    // The posted record is most often where the cursor stood, just after it, or last (an append
-    // in insertion order): those places are looked at before the view is searched for it.
+    // The posted record is most often last (an append in the view's order), where the cursor
+    // stood, or just after it: those places are looked at before the view is searched for it.
     int postedPos = -1;
     if (posted != NoBookmark) {
         const int count = ViewCount();
-        for (const int guess : {FCurPos, FCurPos + 1, count - 1})
+        for (const int guess : {count - 1, FCurPos, FCurPos + 1})
             if (guess >= 0 && guess < count && ViewRecordAt(guess) == posted) {
                 postedPos = guess;
                 break;

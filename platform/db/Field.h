@@ -59,7 +59,11 @@ public:
     void SetAlignment(TAlignment a);
     // A literal applied to a new record: a quoted text, a number written with ".", TRUE/FALSE.
     const QString& DefaultExpression() const { return FDefaultExpression; }
-    void SetDefaultExpression(const QString& s) { FDefaultExpression = s; }
+    void SetDefaultExpression(const QString& s)
+    {
+        FDefaultExpression = s;
+        FDefaultRead = false;
+    }
     int Tag() const { return FTag; }
     void SetTag(int t) { FTag = t; }
 
@@ -176,6 +180,9 @@ private:
     int FDisplayWidth = -1;
     TAlignment FAlignment = taLeftJustify;
     QString FDefaultExpression;
+    // The value of FDefaultExpression, read once by the first new record (null: none).
+    Variant FDefaultValue;
+    bool FDefaultRead = false;
     int FTag = 0;
     QString FKeyFields;
     TDataSet* FLookupDataSet = nullptr;

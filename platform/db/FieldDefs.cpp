@@ -62,6 +62,18 @@ void TFieldDefs::Delete(int i)
     FIndexStale = true;
 }
 
+bool TIndexDef::FieldDescending(const QString& name, const QString& suffix) const
+{
+    if (suffix.contains(QLatin1Char('D'), Qt::CaseInsensitive))
+        return true;
+    const QStringList desc = SplitFieldNames(DescFields);
+    // Each field keeps its own direction: ixDescending turns the whole index only when no field
+    // is named.
+    if (desc.isEmpty())
+        return (Options & ixDescending) != 0;
+    return desc.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
 TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options)
 {
     if (IndexOf(name) >= 0)

@@ -57,8 +57,13 @@ struct TIndexDef {
     QString Name;
     QString Fields;          // "A;B;C"
     TIndexOptions Options = 0;
-    QString DescFields;      // fields sorted descending (besides ":D" suffixes and ixDescending)
+    // Fields sorted descending: with ixDescending, those it names, or every field when it names
+    // none; a field whose ":" suffix holds D is descending in any case.
+    QString DescFields;
     QString CaseInsFields;   // fields compared ignoring case (besides ":C" and ixCaseInsensitive)
+
+    // Whether the field `name` (its ":" suffix apart, given in `suffix`) sorts descending.
+    bool FieldDescending(const QString& name, const QString& suffix = QString()) const;
 };
 
 class TIndexDefs {

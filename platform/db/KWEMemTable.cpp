@@ -153,6 +153,16 @@ void TKWEMemTable::CreateTable()
         }
 }
 
+bool TKWEMemTable::ShortRows() const
+{
+    return FStore->ShortRows;
+}
+
+void TKWEMemTable::SetShortRows(bool v)
+{
+    FStore->ShortRows = v;
+}
+
 void TKWEMemTable::SetAutoIncMinValue(int64_t v)
 {
     FAutoIncMin = v;
@@ -231,7 +241,6 @@ void TKWEMemTable::SyncIndexes()
     if (wanted) {
         for (int i = 0; i < FIndexDefs.Count(); ++i) {
             const TIndexDef& d = FIndexDefs.Items(i);
-            const QStringList desc = SplitFieldNames(d.DescFields);
             const QStringList ci = SplitFieldNames(d.CaseInsFields);
             std::vector<TKeyPart> parts;
             for (const QString& raw : SplitFieldNames(d.Fields)) {
@@ -244,7 +253,7 @@ void TKWEMemTable::SyncIndexes()
                 TKeyPart p;
                 p.Field = f;
                 p.Column = f->FieldNo() - 1;
-                p.Desc = (d.Options & ixDescending) || suffix.contains(QLatin1Char('D')) || desc.contains(name, Qt::CaseInsensitive);
+                p.Desc = d.FieldDescending(name, suffix);
                 p.CaseIns = (d.Options & ixCaseInsensitive) || suffix.contains(QLatin1Char('C'))
                     || ci.contains(name, Qt::CaseInsensitive);
                 parts.push_back(p);
@@ -512,7 +521,13 @@ TBookmark TKWEMemTable::ViewRecordAt(int pos) const
             return *s.CacheIt;
         }
     }
-    s.CacheIt = tree.find_by_order(size_t(pos));
+    // The first and the last are at hand; any other position is searched from the root.
+    if (pos == 0)
+        s.CacheIt = tree.begin();
+    else if (size_t(pos) + 1 == tree.size())
+        s.CacheIt = std::prev(tree.end());
+    else
+        s.CacheIt = tree.find_by_order(size_t(pos));
     s.CachePos = pos;
     s.CacheGen = s.Generation;
     return *s.CacheIt;
@@ -618,7 +633,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
             s.Pool.Reshape(old, values.size());
         old->Values.Take(values);
         for (TMemIndex* ix : moved)
-            ix->Tree.insert(existing);
+            ix->Tree.Insert(existing);
     } else {
         int64_t ordre = 0;
         // Natural order: at the end, or just before the record the insertion was made on.
@@ -643,7 +658,7 @@ TBookmark TKWEMemTable::StoreRecord(TBookmark existing, std::vector<TFieldValue>
         existing = s.Base + int64_t(s.Records.size());
         s.AddRecord(values)->Ordre = ordre;
         for (TMemIndex* ix : indexes)
-            ix->Tree.insert(existing);
+            ix->Tree.Insert(existing);
     }
     if (materialized) {
         // The record goes back into the visible list when it passes the range, master and filter.

@@ -147,6 +147,13 @@ public:
     void Lock();
     void Unlock();
 
+    // While true, a record appended keeps no room for the nulls after its last value (a table
+    // read in part: each row sized to the columns loaded), whatever their number; otherwise only
+    // when they are half of its values or more. Such a row is widened when completed or posted
+    // again; its values read the same either way.
+    bool ShortRows() const;
+    void SetShortRows(bool v);
+
     // ---- Bulk loading ----
     // Appends one record from its stored values, one per data column (a field's column is
     // FieldNo() - 1): integers, Booleans (0 / 1) and amounts (Currency raw count) as int64_t,

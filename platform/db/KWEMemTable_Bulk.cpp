@@ -17,14 +17,14 @@ using namespace kwememtable;
 
 // ---- Record blocks ----
 
-TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from)
+TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool shortRow)
 {
     size_t stored = width;
     if (from) {
         size_t tenus = width;
         while (tenus > 0 && (*from)[tenus - 1].index() == 0)
             --tenus;
-        if (tenus * 2 <= width)
+        if (shortRow || tenus * 2 <= width)
             stored = tenus;
     }
     return Carve(width, stored, from);
@@ -344,6 +344,54 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
     m_p_head->m_p_left = nodes.front();
     m_p_head->m_p_right = nodes.back();
     m_size = n;
+}
+
+void TMemTree::Insert(int64_t id)
+{
+    if (m_size == 0 || !get_cmp_fn()(m_p_head->m_p_right->m_value, id)) {
+        insert(id);
+        return;
+    }
+    insert_leaf_new(id, m_p_head->m_p_right, false);   // counted, linked, order statistics set
+    TNodePtr node = m_p_head->m_p_right;
+    node->m_red = true;
+    RebalanceAfterInsert(node);
+}
+
+void TMemTree::RebalanceAfterInsert(TNodePtr node)
+{
+    while (node != m_p_head->m_p_parent && node->m_p_parent->m_red) {
+        TNodePtr parent = node->m_p_parent;
+        TNodePtr grand = parent->m_p_parent;
+        const bool aGauche = parent == grand->m_p_left;
+        TNodePtr oncle = aGauche ? grand->m_p_right : grand->m_p_left;
+        if (oncle && oncle->m_red) {
+            parent->m_red = false;
+            oncle->m_red = false;
+            grand->m_red = true;
+            node = grand;
+            continue;
+        }
+        if (aGauche) {
+            if (node == parent->m_p_right) {
+                node = parent;
+                rotate_left(node);
+            }
+            node->m_p_parent->m_red = false;
+            node->m_p_parent->m_p_parent->m_red = true;
+            rotate_right(node->m_p_parent->m_p_parent);
+        } else {
+            if (node == parent->m_p_left) {
+                node = parent;
+                rotate_right(node);
+            }
+            node->m_p_parent->m_red = false;
+            node->m_p_parent->m_p_parent->m_red = true;
+            rotate_left(node->m_p_parent->m_p_parent);
+        }
+    }
+    update_to_top(node, static_cast<node_update*>(this));
+    m_p_head->m_p_parent->m_red = false;
 }
 
 TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth)

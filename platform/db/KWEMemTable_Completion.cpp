@@ -1,6 +1,7 @@
 // Direct writes into stored records, for loaders that complete records read in part.
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/KWEMemTable_Store.h"
+#include <algorithm>
 
 using namespace kwememtable;
 
@@ -14,16 +15,19 @@ void TKWEMemTable::SetStoredValues(TBookmark b, std::vector<std::pair<int, TFiel
     // full store, which moves the record in every tree and view.
     bool enPlace = !FilterActive() && !FRangeActive && !BulkLoading();
     if (enPlace) {
-        std::vector<TMemIndex*> indexes;
-        s.AllIndexes(indexes, true, FEnableIndexes);
+        // The indexes AllIndexes gives (maintained ones), looked at in place.
+        const auto indexe = [](const TMemIndex* ix, int colonne) {
+            return ix && std::any_of(ix->Parts.begin(), ix->Parts.end(), [colonne](const TKeyPart& p) { return p.Column == colonne; });
+        };
         for (const auto& [colonne, valeur] : columns) {
-            for (const TMemIndex* ix : indexes)
-                for (const TKeyPart& p : ix->Parts)
-                    if (p.Column == colonne)
-                        enPlace = false;
+            bool lue = indexe(s.RowOrder.get(), colonne) || indexe(s.Sort.get(), colonne);
+            if (FEnableIndexes)
+                for (const auto& ix : s.Named)
+                    lue = lue || (ix->Built && indexe(ix.get(), colonne));
             for (int m : s.MasterColumns)
-                if (m == colonne)
-                    enPlace = false;
+                lue = lue || m == colonne;
+            if (lue)
+                enPlace = false;
             if (colonne < 0 || size_t(colonne) >= r->Values.size())
                 DatabaseError(QStringLiteral("Enregistrement non trouvé"));
         }

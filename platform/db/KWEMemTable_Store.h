@@ -80,8 +80,8 @@ public:
     TRecordPool& operator=(const TRecordPool&) = delete;
     // A record of `width` null values, order 0 and tag 0, its row complete; with `from`, its
     // values are taken from there instead (left moved from), and when at least half of them are
-    // trailing nulls its row holds only those before them.
-    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr);
+    // trailing nulls (any trailing null with `shortRow`) its row holds only those before them.
+    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false);
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
     // Gives the record a complete row of `width` null values instead of its own.
@@ -146,10 +146,16 @@ public:
     using TTree::TTree;
     // Replaces the content by the ids, which must be strictly increasing in the tree's order.
     void FillSorted(const std::vector<int64_t>& ids);
+    // Inserts an id not held. One that sorts after every id held (a record appended in the
+    // tree's order) is linked after the last node with one comparison instead of a search from
+    // the root.
+    void Insert(int64_t id);
 
 private:
     using TNodePtr = decltype(m_p_head);
     TNodePtr Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth);
+    // The red-black balance restored above a new red node (the tree's own insertion does the same).
+    void RebalanceAfterInsert(TNodePtr node);
 };
 
 struct TMemIndex {
@@ -192,6 +198,8 @@ struct TStoreData {
     int64_t Base = 0;   // id of Records[0]; ids are never reused
     int Live = 0;
     int64_t NextOrdre = 0;
+    // Rows appended hold no room for any trailing null (TKWEMemTable::SetShortRows).
+    bool ShortRows = false;
 
     // Records appended during a bulk load and not yet in any index: every id from PendingFrom
     // on (-1: none); the auto-increment counter after each of them.
@@ -211,7 +219,7 @@ struct TStoreData {
     // A new record at the end, holding the values (left moved from).
     TMemRecord* AddRecord(std::vector<TFieldValue>& values)
     {
-        TMemRecord* r = Pool.New(values.size(), &values);
+        TMemRecord* r = Pool.New(values.size(), &values, ShortRows);
         Records.push_back(r);
         ++Live;
         return r;

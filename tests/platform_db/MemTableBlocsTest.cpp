@@ -241,3 +241,50 @@ TEST_F(PoolBlocsReserve, TableViderEtRecharger)
 }
 
 }   // namespace
+
+// The length of a record's row: room for every value, or only for those before its trailing
+// nulls when they are half of its values or more, or when rows are short (a table read in part);
+// completed, the row holds every value and keeps those it had.
+namespace {
+
+struct CasLongueurLigne {
+    const char* Nom;
+    std::vector<int> Remplies;   // the columns given a value, of 8
+    bool Courte;
+    size_t Tenues;
+};
+KWE_CAS_NOMME(CasLongueurLigne, Nom)
+
+class LongueurLigneBlocs : public ::testing::TestWithParam<CasLongueurLigne> {};
+
+TEST_P(LongueurLigneBlocs, TientSesValeursPuisSeComplete)
+{
+    const CasLongueurLigne& c = GetParam();
+    std::vector<TFieldValue> valeurs(8);
+    for (int k : c.Remplies)
+        valeurs[size_t(k)] = int64_t(100 + k);
+    const std::vector<TFieldValue> attendues = valeurs;
+    kwememtable::TRecordPool pool;
+    kwememtable::TMemRecord* r = pool.New(8, &valeurs, c.Courte);
+    EXPECT_EQ(r->Values.Stored(), c.Tenues);
+    EXPECT_EQ(r->Values.size(), 8u);
+    const kwememtable::TRecordValues& lues = r->Values;
+    for (size_t k = 0; k < 8; ++k)
+        EXPECT_TRUE(lues[k] == attendues[k]) << k;
+    pool.Complete(r);
+    EXPECT_TRUE(r->Values.Complete());
+    for (size_t k = 0; k < 8; ++k)
+        EXPECT_TRUE(r->Values.data()[k] == attendues[k]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lignes, LongueurLigneBlocs,
+    ::testing::Values(CasLongueurLigne{"DeuxSurHuit", {0, 1}, false, 2}, CasLongueurLigne{"SixSurHuit", {0, 1, 2, 3, 4, 5}, false, 8},
+                      CasLongueurLigne{"SixSurHuitCourte", {0, 1, 2, 3, 4, 5}, true, 6},
+                      CasLongueurLigne{"HuitSurHuitCourte", {0, 1, 2, 3, 4, 5, 6, 7}, true, 8},
+                      CasLongueurLigne{"AucuneCourte", {}, true, 0},
+                      CasLongueurLigne{"TrouAuMilieuCourte", {0, 6}, true, 7},
+                      CasLongueurLigne{"CleSeulementEnFinCourte", {5}, true, 6}),
+    kwetest::NomDuCas());
+
+}   // namespace

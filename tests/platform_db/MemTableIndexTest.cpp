@@ -289,6 +289,42 @@ TEST(MemTableIndex, AutoIncrementAndEmptyTable)
 }
 
 
+// Each field of an index keeps its own direction: ixDescending turns every field only when
+// DescFields names none; DescFields, or a ":D" suffix, turns the fields named. (Nulls first, then
+// false before true.)
+struct DirectionCase {
+    const char* Nom;
+    const char* Fields;
+    TIndexOptions Options;
+    const char* DescFields;
+    const char* Order;
+};
+KWE_CAS_NOMME(DirectionCase, Nom)
+
+class MemTableIndexDirections : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(MemTableIndexDirections, EachFieldInItsOwnDirection)
+{
+    const DirectionCase& c = GetParam();
+    auto t = CreerSalaries();
+    TIndexDef& d = t->IndexDefs().Add("ACTIF_AGE", QString::fromUtf8(c.Fields), c.Options);
+    d.DescFields = QString::fromUtf8(c.DescFields);
+    t->UpdateIndexes();
+    t->SetIndexName("ACTIF_AGE");
+    EXPECT_EQ(Codes(*t), QString::fromUtf8(c.Order));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemTableIndex, MemTableIndexDirections,
+    ::testing::Values(DirectionCase{"Ascending", "ACTIF;AGE", 0, "", "S005,S003,S002,S001,S004"},
+                      DirectionCase{"WholeIndexDescending", "ACTIF;AGE", ixDescending, "", "S004,S001,S002,S003,S005"},
+                      DirectionCase{"SecondNamedDescending", "ACTIF;AGE", ixDescending, "AGE", "S005,S003,S004,S001,S002"},
+                      DirectionCase{"FirstNamedDescending", "ACTIF;AGE", ixDescending, "ACTIF", "S002,S001,S004,S003,S005"},
+                      DirectionCase{"NamedWithoutTheOption", "ACTIF;AGE", 0, "AGE", "S005,S003,S004,S001,S002"},
+                      DirectionCase{"SuffixOnly", "ACTIF;AGE:D", 0, "", "S005,S003,S004,S001,S002"},
+                      DirectionCase{"SuffixAndNamedField", "ACTIF;AGE:D", ixDescending, "ACTIF", "S004,S001,S002,S003,S005"}),
+    kwetest::NomDuCas());
+
 // UpdateIndexes keeps the tree of an index whose definition did not change (it follows every
 // edit made since it was built) and rebuilds one whose definition changed in place.
 TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)

@@ -1,7 +1,9 @@
 // Records whose last columns are null (a table read in part holds only its key columns) are kept
 // without room for those nulls: every way of reading, changing, ordering, filtering, copying and
 // streaming them gives what a table of complete rows gives. Each case runs one operation on the
-// table and on a plain list of rows, then compares every stored value, by field and by pointer.
+// table and on a plain list of rows, then compares every stored value, by field and by pointer;
+// each case runs again on rows loaded as a table read in part loads them (no room for any
+// trailing null).
 #include "platform/db/KWEMemTable.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QBuffer>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -64,15 +67,19 @@ TLignesFinNulle LignesDeDepartFinNulle()
     return lignes;
 }
 
-std::unique_ptr<TKWEMemTable> TableFinNulle(const TLignesFinNulle& lignes)
+// With `courtes`, the rows are loaded as a table read in part loads them (SetShortRows): each
+// keeps no room for any of its trailing nulls.
+std::unique_ptr<TKWEMemTable> TableFinNulle(const TLignesFinNulle& lignes, bool courtes)
 {
     auto t = std::make_unique<TKWEMemTable>();
     DefinirTableFinNulle(*t);
     t->Open();
+    t->SetShortRows(courtes);
     t->BeginBulkLoad();
     for (std::vector<TFieldValue> v : lignes)
         t->AppendRecord(v);
     t->EndBulkLoad();
+    t->SetShortRows(false);
     // One more through Append and Post, with its last columns null.
     t->Append();
     t->FieldByName("ID")->SetAsInteger(99);
@@ -237,16 +244,19 @@ const CasFinNulle KCasFinNulle[] = {
      }},
 };
 
-class MemTableTrailingNulls : public ::testing::TestWithParam<CasFinNulle> {};
+class MemTableTrailingNulls : public ::testing::TestWithParam<std::tuple<CasFinNulle, bool>> {};
 
 TEST_P(MemTableTrailingNulls, GivesWhatCompleteRowsGive)
 {
-    auto table = TableFinNulle(LignesDeDepartFinNulle());
+    auto table = TableFinNulle(LignesDeDepartFinNulle(), std::get<1>(GetParam()));
     TLignesFinNulle attendu = ModeleFinNulle();
-    GetParam().Operation(table, attendu);
+    std::get<0>(GetParam()).Operation(table, attendu);
     VerifierFinNulle(*table, attendu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cas, MemTableTrailingNulls, ::testing::ValuesIn(KCasFinNulle), kwetest::NomDuCas());
+INSTANTIATE_TEST_SUITE_P(Cas, MemTableTrailingNulls, ::testing::Combine(::testing::ValuesIn(KCasFinNulle), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<CasFinNulle, bool>>& i) {
+                             return std::string(std::get<0>(i.param).Nom) + (std::get<1>(i.param) ? "_lignes_courtes" : "");
+                         });
 
 }   // namespace

@@ -108,7 +108,8 @@ TEST_F(IndexDescendantsJet, DefinitionsDAOAllerEtRetour)
     EXPECT_EQ(r.Lignes[0][0].toInt(), 2);
 }
 
-// A table created from a dataset keeps the descending columns of its index definitions.
+// A table created from a dataset keeps the descending columns of its index definitions, each
+// column in its own direction.
 TEST_F(IndexDescendantsJet, CreationDeTableAvecIndexDescendants)
 {
     auto source = std::make_unique<TKWEQuery>();
@@ -120,11 +121,15 @@ TEST_F(IndexDescendantsJet, CreationDeTableAvecIndexDescendants)
     source->IndexDefs().Add(QStringLiteral("PK_MVT"), QStringLiteral("MVT_CODE"), ixPrimary);
     source->IndexDefs().Add(QStringLiteral("IX_DATE"), QStringLiteral("MVT_CODE;MVT_DATE"), 0).DescFields = QStringLiteral("MVT_DATE");
     source->IndexDefs().Add(QStringLiteral("IX_QTE"), QStringLiteral("MVT_QTE;MVT_DATE"), ixDescending);
+    // As the structure's index rows give them: the option with the descending fields named.
+    source->IndexDefs().Add(QStringLiteral("IX_MIXTE"), QStringLiteral("MVT_QTE;MVT_DATE"), ixDescending).DescFields =
+        QStringLiteral("MVT_DATE");
     Moteur().CreerTable(true, source.get(), nullptr);
     Moteur().Rafraichir();
     EXPECT_EQ(LigneIndex(QStringLiteral("PK_MVT")), std::make_pair(QStringLiteral("C;"), QStringLiteral("MVT_CODE")));
     EXPECT_EQ(LigneIndex(QStringLiteral("IX_DATE")), std::make_pair(QStringLiteral("C;D;"), QStringLiteral("MVT_CODE;MVT_DATE")));
     EXPECT_EQ(LigneIndex(QStringLiteral("IX_QTE")), std::make_pair(QStringLiteral("D;D;"), QStringLiteral("MVT_QTE;MVT_DATE")));
+    EXPECT_EQ(LigneIndex(QStringLiteral("IX_MIXTE")), std::make_pair(QStringLiteral("C;D;"), QStringLiteral("MVT_QTE;MVT_DATE")));
 }
 
 }   // namespace

@@ -1,0 +1,344 @@
+// Benchmark of the data path on the SQLite engine and on the Jet stand-in, with a table of 100,000
+// rows of 10 columns: a table dataset filled by Append / Post in one transaction block, a table
+// opened in full and read row by row (every field), a table opened in part (the key only) alone
+// and then read row by row, a full open alone, and a grouped SUM query. Beside them, in the same
+// run, the raw sqlite3 bounds: prepared inserts in one transaction into a table of the same
+// shape, a plain SELECT of every column (each value read by its type), a SELECT of the key
+// column, and the same grouped SUM. Three rounds in one process: prints each figure's best round
+// beside the best bound, and their ratio. Process CPU time; never fails on a time.
+#include "core/U_KWEDemarrage.h"
+#include "data/jet/U_KWEBddJet.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/jet/JetBase.h"
+#include "platform/rtl/DateTime.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int KLignes = 100000;
+constexpr int KTours = 3;
+
+double Maintenant()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+const char* const KColonnes = "ID LONG NOT NULL, CODE TEXT(10), NOM TEXT(30), G LONG, M DOUBLE, N2 LONG, D DATETIME, "
+                              "T2 TEXT(20), F2 DOUBLE, B BIT";
+
+QByteArray Structure()
+{
+    QByteArray s = "#STRUCTURE VERSION: 1\r\n";
+    for (const char* t : {"T", "V", "W"})
+        s += QByteArray(t) + ";ID;INTEGER;4;N;O;\r\n" + t + ";CODE;VARCHAR;10;O;N;\r\n" + t + ";NOM;VARCHAR;30;O;N;\r\n" + t
+             + ";G;INTEGER;4;O;N;\r\n" + t + ";M;FLOAT;8;O;N;\r\n" + t + ";N2;INTEGER;4;O;N;\r\n" + t
+             + ";D;DATETIME;8;O;N;\r\n" + t + ";T2;VARCHAR;20;O;N;\r\n" + t + ";F2;FLOAT;8;O;N;\r\n" + t
+             + ";B;BOOLEAN;1;O;N;\r\n";
+    s += "#INDEX\r\nT;PrimaryKey;P;ID;A;\r\nV;PrimaryKey;P;ID;A;\r\nW;PrimaryKey;P;ID;A;\r\n#TABLES\r\nT\r\nV\r\nW\r\n";
+    return s;
+}
+
+constexpr double KNonMesure = 1e300;
+
+// Best of the rounds.
+struct TMeilleur {
+    double Ms = KNonMesure;
+    void Garder(double v) { Ms = std::min(Ms, v); }
+};
+
+struct TBornes {
+    TMeilleur Insertion, LectureComplete, LectureCle, Somme;
+};
+
+struct TMesures {
+    TMeilleur Remplissage, CompleteEtLecture, Complete, Partielle, PartielleEtLecture, Somme;
+};
+
+// Raw prepared inserts of the rows in one transaction into table W, emptied first (not timed).
+double InsererBrut(sqlite3* b)
+{
+    sqlite3_exec(b, "DELETE FROM W", nullptr, nullptr, nullptr);
+    const double t0 = Maintenant();
+    sqlite3_exec(b, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, "INSERT INTO W VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)", -1, &s, nullptr);
+    for (int i = 0; i < KLignes; ++i) {
+        const QByteArray code = QStringLiteral("C%1").arg(i).toUtf8();
+        const QByteArray nom = QStringLiteral("Nom %1").arg(i % 997).toUtf8();
+        sqlite3_bind_int(s, 1, i);
+        sqlite3_bind_text(s, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, nom.constData(), int(nom.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 4, i % 100);
+        sqlite3_bind_double(s, 5, (i % 1000) / 4.0);
+        sqlite3_bind_int(s, 6, i * 3);
+        sqlite3_bind_double(s, 7, 45292.0 + i % 365);
+        sqlite3_bind_text(s, 8, "texte", -1, SQLITE_STATIC);
+        sqlite3_bind_double(s, 9, i / 8.0);
+        sqlite3_bind_int(s, 10, i % 2 == 0);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+    return Maintenant() - t0;
+}
+
+// A plain SELECT, every value of every row read by its type.
+double LireBrut(sqlite3* b, const char* Sql)
+{
+    const double t0 = Maintenant();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, Sql, -1, &s, nullptr);
+    qint64 controle = 0;
+    const int n = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c)
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_TEXT:
+                controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                              sqlite3_column_bytes(s, c)).size();
+                break;
+            case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
+            case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
+            default: break;
+            }
+    sqlite3_finalize(s);
+    if (controle == 0)
+        std::printf("  (lecture brute vide)\n");
+    return Maintenant() - t0;
+}
+
+void Bornes(sqlite3* b, TBornes& r)
+{
+    r.Insertion.Garder(InsererBrut(b));
+    r.LectureComplete.Garder(LireBrut(b, "SELECT * FROM T"));
+    r.LectureCle.Garder(LireBrut(b, "SELECT ID FROM T"));
+    r.Somme.Garder(LireBrut(b, "SELECT G, SUM(M) FROM T GROUP BY G"));
+}
+
+std::unique_ptr<TKWETable> Ouvrir(TKWEDataBase& Base, const char* Table, TKWEModeChargement Mode)
+{
+    Base.SupprimerTableIndexEnCache(QString::fromLatin1(Table));
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(&Base);
+    t->SetTableName(QString::fromLatin1(Table));
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->SetModeChargement(Mode);
+    t->SetSauvEnCache(false);
+    t->Open();
+    return t;
+}
+
+// Append / Post of every row on a table dataset, in one transaction block.
+void Remplir(TKWEDataBase& Base, TKWETable& t)
+{
+    TField* c[10];
+    for (int i = 0; i < 10; ++i)
+        c[i] = t.Fields()[i];
+    const TDateTime jour = EncodeDate(2024, 1, 1);
+    Base.DebutBlocTransactionnel(true);
+    for (int i = 0; i < KLignes; ++i) {
+        t.Append();
+        c[0]->SetAsInteger(i);
+        c[1]->SetAsString(QStringLiteral("C%1").arg(i));
+        c[2]->SetAsString(QStringLiteral("Nom %1").arg(i % 997));
+        c[3]->SetAsInteger(i % 100);
+        c[4]->SetAsFloat((i % 1000) / 4.0);
+        c[5]->SetAsInteger(i * 3);
+        c[6]->SetAsDateTime(jour + i % 365);
+        c[7]->SetAsString(QStringLiteral("texte"));
+        c[8]->SetAsFloat(i / 8.0);
+        c[9]->SetAsBoolean(i % 2 == 0);
+        t.Post();
+    }
+    Base.FinBlocTransactionnel();
+}
+
+// Every field of every row read by its type.
+void LireTout(TDataSet& t)
+{
+    std::vector<TField*> champs;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        champs.push_back(t.Fields()[i]);
+    qint64 controle = 0;
+    int lignes = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++lignes)
+        for (TField* f : champs)
+            switch (f->DataType()) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo: controle += f->AsString().size(); break;
+            case ftFloat:
+            case ftCurrency:
+            case ftDateTime:
+            case ftDate: controle += qint64(f->AsFloat()); break;
+            case ftBoolean: controle += f->AsBoolean() ? 1 : 0; break;
+            default: controle += f->AsInteger(); break;
+            }
+    if (lignes != KLignes || controle == 0)
+        std::printf("  (lecture : %d lignes)\n", lignes);
+}
+
+// The operations measured, all of them or the one named (to profile it).
+void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
+{
+    const auto faire = [&Seule](const char* Nom) { return Seule.isEmpty() || Seule == QLatin1String(Nom); };
+    if (faire("remplissage")) {
+        KWEBdd::CreerRequete(&Base, QStringLiteral("DELETE FROM V"), false)->ExecSQL();
+        auto v = Ouvrir(Base, "V", mcComplet);
+        const double t0 = Maintenant();
+        Remplir(Base, *v);
+        m.Remplissage.Garder(Maintenant() - t0);
+    }
+    if (faire("complete")) {
+        const double t0 = Maintenant();
+        {
+            auto t = Ouvrir(Base, "T", mcComplet);
+            m.Complete.Garder(Maintenant() - t0);
+            LireTout(*t);
+        }
+        m.CompleteEtLecture.Garder(Maintenant() - t0);
+    }
+    for (const auto& [nom, mode] : {std::pair{"complete-seule", mcComplet}, std::pair{"partielle-seule", mcPartiel}})
+        if (!Seule.isEmpty() && Seule == QLatin1String(nom)) {
+            const double t0 = Maintenant();
+            Ouvrir(Base, "T", mode).reset();
+            (mode == mcComplet ? m.Complete : m.Partielle).Garder(Maintenant() - t0);
+        }
+    if (faire("partielle")) {
+        const double t0 = Maintenant();
+        {
+            auto t = Ouvrir(Base, "T", mcPartiel);
+            m.Partielle.Garder(Maintenant() - t0);
+            LireTout(*t);
+        }
+        m.PartielleEtLecture.Garder(Maintenant() - t0);
+    }
+    if (faire("somme")) {
+        const double t0 = Maintenant();
+        {
+            auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT G, SUM(M) AS S FROM T GROUP BY G"));
+            if (q->RecordCount() != 100)
+                std::printf("  (somme : %d groupes)\n", q->RecordCount());
+        }
+        m.Somme.Garder(Maintenant() - t0);
+    }
+}
+
+// A figure beside its bound; with an aim (Vise > 0), whether the ratio meets it.
+void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, double Vise)
+{
+    if (Ms >= KNonMesure)
+        return;
+    if (Borne >= KNonMesure) {
+        std::printf("  %-34s %8.1f\n", Nom, Ms);
+        return;
+    }
+    const double rapport = Ms / Borne;
+    std::printf("  %-34s %8.1f ; %-24s %8.1f ; x%5.2f", Nom, Ms, NomBorne, Borne, rapport);
+    if (Vise > 0)
+        std::printf(" (visé x%.0f : %s)", Vise, rapport <= Vise ? "oui" : "non");
+    std::printf("\n");
+}
+
+void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
+{
+    std::printf("%s, %d lignes x 10 colonnes, meilleur de %d tours (ms CPU du processus ; borne sqlite3 ; rapport)\n",
+                Moteur, KLignes, KTours);
+    Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", b.Insertion.Ms, 3);
+    Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
+    Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
+    Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
+    Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
+    if (m.Complete.Ms < KNonMesure && m.Partielle.Ms < KNonMesure)
+        std::printf("  mcPartiel x%.1f plus rapide que mcComplet (visé x5 : %s)\n", m.Complete.Ms / m.Partielle.Ms,
+                    m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
+}
+
+}   // namespace
+
+// CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule]: with an
+// operation named, only that one runs (an open alone for the last two), ten rounds, without the
+// bounds (to profile it).
+int main(int argc, char** argv)
+{
+    InitialiserTasProcessus();
+    QCoreApplication app(argc, argv);
+    const QString seule = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int tours = seule.isEmpty() ? KTours : 10;
+    TKWEEtatDAL::Instance().Demarrer();
+    QTemporaryDir dossier;
+    {
+        QFile f(dossier.path() + QStringLiteral("/DB_BENCH.STRUCT"));
+        f.open(QIODevice::WriteOnly);
+        f.write(Structure());
+    }
+    QStringList ddl;
+    for (const char* t : {"T", "V", "W"})
+        ddl << QStringLiteral("CREATE TABLE %1 (%2, CONSTRAINT PrimaryKey PRIMARY KEY (ID))").arg(QLatin1String(t), QLatin1String(KColonnes));
+    // SQLite engine.
+    {
+        const QString fichier = dossier.path() + QStringLiteral("/BENCH.DB");
+        auto base = KWEBdd::CreerConnexion(fichier, QStringLiteral("DB_BENCH"), true, QString(), dossier.path(),
+                                           QStringLiteral("DB_BENCH.STRUCT"), QString());
+        for (const QString& d : ddl)
+            KWEBdd::CreerRequete(base.get(), d, false)->ExecSQL();
+        {
+            auto t = Ouvrir(*base, "T", mcComplet);
+            Remplir(*base, *t);
+        }
+        sqlite3* brut = nullptr;
+        sqlite3_open(fichier.toUtf8().constData(), &brut);
+        TBornes bornes;
+        TMesures mesures;
+        for (int tour = 0; tour < tours; ++tour) {
+            if (seule.isEmpty())
+                Bornes(brut, bornes);
+            Mesurer(*base, mesures, seule);
+        }
+        sqlite3_close(brut);
+        Afficher("Moteur SQLite", mesures, bornes);
+    }
+    // Jet stand-in: the raw bound runs on the stand-in's own connection to the file.
+    {
+        const QString fichier = dossier.path() + QStringLiteral("/D_BENCH.MDB");
+        KWEBddJet::CreerFichierBase(fichier);
+        auto jet = TJetBase::Ouvrir(fichier);
+        for (const QString& d : ddl)
+            jet->Executer(d);
+        auto base = std::make_unique<TKWEDataBase>();
+        base->SetName(QStringLiteral("DB_BENCH"));
+        base->SetDatabaseName(QStringLiteral("DB_BENCH"));
+        base->SetRepertoireStructure(dossier.path());
+        base->CreerMoteur(tmkJet, fichier);
+        base->Open();
+        {
+            auto t = Ouvrir(*base, "T", mcComplet);
+            Remplir(*base, *t);
+        }
+        TBornes bornes;
+        TMesures mesures;
+        for (int tour = 0; tour < tours; ++tour) {
+            if (seule.isEmpty())
+                Bornes(jet->Connexion(), bornes);
+            Mesurer(*base, mesures, seule);
+        }
+        Afficher("Moteur Jet", mesures, bornes);
+    }
+    TKWEEtatDAL::Instance().Arreter();
+    return 0;
+}
