@@ -64,13 +64,16 @@ QString TDataModuleBDDCommun::PartieUtilisateurTemp(const QString& NomUtilisateu
     return partie.isEmpty() ? QStringLiteral("LOCAL") : partie;
 }
 
-void TDataModuleBDDCommun::Parametrer()
+bool TDataModuleBDDCommun::Parametrer()
 {
-    auto terminer = [this] {
-        ChargerParametrageCommun();
+    bool arret = false;
+    auto terminer = [this, &arret] {
+        if (!ChargerParametrageCommun())
+            arret = true;
         if (!FModeAccesClient
             && (ParametrageCommun().AccesEntreprise || KWEParametre::Existe(QStringLiteral("/URLNORVIK"))))
             FModeAccesClient = true;
+        return !arret;
     };
     const bool fichierConfig =
         KWEParametre::ObtenirChaineComplete().contains(QStringLiteral("/FICHIERCONFIG="))
@@ -82,15 +85,21 @@ void TDataModuleBDDCommun::Parametrer()
             if (KWEParametre::Existe(QStringLiteral("/CONFIG:")) && KWEParametre::Existe(QStringLiteral("/SERVER="))
                 && KWEParametre::Existe(QStringLiteral("/BASE="))) {
                 const int numero = StrToInt(KWEParametre::Lire(QStringLiteral("/CONFIG"), QLatin1Char(':')));
-                if (!OperationsEnvironnement().RecupererEnvironnement(QString::number(numero)).Numero.isEmpty()) {
-                    terminer();
-                    return;
+                bool existe = false;
+                try {
+                    existe = !OperationsEnvironnement().RecupererEnvironnement(QString::number(numero)).Numero.isEmpty();
+                } catch (const EGestion&) {
+                    // Not configured on this workstation: the configuration window comes first.
                 }
+                if (existe)
+                    return terminer();
             } else if (KWEProgramme::EstExecutable(QStringLiteral("kweliaisonexcel.exe"))) {
                 KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:0"));
-                terminer();
-                return;
+                // The client service shows its own login window.
+                ConnecterCollaborateurViaOXA(QString(), QString(), QString(), QString());
+                return terminer();
             }
+            OperationsEnvironnement().ExecuterConfiguration();
         } else if (KWEParametre::Existe(QStringLiteral("/CONFIG:"))) {
             try {
                 const QString valeur = KWEParametre::Lire(QStringLiteral("/CONFIG"), QLatin1Char(':'));
@@ -101,12 +110,15 @@ void TDataModuleBDDCommun::Parametrer()
                 OperationsEnvironnement().ActiverEnvironnement(numero);
             } catch (const std::exception& e) {
                 KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
-                KWEProgramme::Arreter(0);
+                // A fatal start-up error: the caller sees the failure in the exit code.
+                KWEProgramme::Arreter(1);
+                arret = true;
             }
         }
     }
     terminer();
     ChatbotRepertoire = ParametrageCommun().RepProgramme;
+    return !arret;
 }
 
 bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
@@ -125,7 +137,8 @@ bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
 void TDataModuleBDDCommun::InitialiserCommun()
 {
     AppliquerArgumentConnexion();
-    Parametrer();
+    if (!Parametrer())
+        return;
     TParametrageCommun& p = ParametrageCommun();
 
     FDatabaseC_COMMUN->CreerMoteur(TypeMoteurSelonChemin(p.AdrSrvDonnees));
@@ -236,7 +249,7 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
                                     + erreur + QStringLiteral("\r\n") + QStringLiteral("\r\n")
                                     + QStringLiteral("L'application va se fermer."),
                                 mtError, TMsgDlgButtons{mbOK});
-        KWEProgramme::Arreter(0);
+        KWEProgramme::Arreter(1);
         return;
     }
     QFile(fichier).setPermissions(QFile(fichier).permissions() | QFileDevice::WriteOwner);

@@ -391,6 +391,17 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
 
 TFormConfiguration::~TFormConfiguration() = default;
 
+int TConfiguration::Executer()
+{
+    auto fiche = std::make_unique<TFormConfiguration>();
+    fiche->PageControl->setCurrentIndex(AffichageOnglet);
+    fiche->SetBoutonsParamDefaut(BoutonsParamDefaut);
+    const int resultat = fiche->ShowModal();
+    fiche.reset();
+    AffichageOnglet = 0;
+    return resultat;
+}
+
 QWidget* TFormConfiguration::AjouterLigne(QWidget* Parent, const QString& Legende, QLineEdit*& Champ, const QString& Suffixe,
                                           bool Bouton)
 {

@@ -19,6 +19,21 @@ class QWidget;
 class TXPBitBtn;
 class TFormConfigurationConfirmation;
 
+// The non-visual entry point of the window, for the programs of the family: Executer creates the
+// window, shows tab AffichageOnglet first with the default-parameters panel as
+// BoutonsParamDefaut says (the display may hide it again), runs it modally, frees it and sets
+// AffichageOnglet back to 0. BoutonAnnuler and AutoriserConnexionSQL are kept, not used.
+class TConfiguration {
+public:
+    TConfiguration() = default;
+    bool BoutonsParamDefaut = true;
+    int AffichageOnglet = 0;
+    bool BoutonAnnuler = false;
+    bool AutoriserConnexionSQL = false;
+    // The modal result of the window.
+    int Executer();
+};
+
 // The workstation's user counts as an administrator: the effective user is root, or belongs to
 // the group named by the machine's "GroupeAdministrateurs" value of Software\MERIL-TASKA\Global.
 bool EstUtilisateurAdministrateur();

@@ -240,7 +240,7 @@ TEST_P(CommunLiaisonErreurTemp, LeMessageNommeCeQuiManqueEtLeProgrammeSeTermine)
     EXPECT_EQ(boites.Messages.front(), QStringLiteral("Erreur lors de la connexion de l'application à la base de données "
                                                       "temporaire.\r\n\r\n")
                                            + erreur + QStringLiteral("\r\n\r\nL'application va se fermer."));
-    EXPECT_EQ(FCodesArret, QList<int>{0});
+    EXPECT_EQ(FCodesArret, QList<int>{1});
     EXPECT_FALSE(m->DatabaseTEMP()->Connected());
 }
 
@@ -370,7 +370,7 @@ TEST_F(CommunLiaisonFixture, UnNumeroDeConfigurationIncorrectEstAfficheEtTermine
 
     ASSERT_EQ(boites.Messages.size(), 1);
     EXPECT_EQ(boites.Messages.front(), QStringLiteral("Le numéro de configuration indiqué est incorrect (\"abc\") !"));
-    EXPECT_EQ(FCodesArret, QList<int>{0});
+    EXPECT_EQ(FCodesArret, QList<int>{1});
     EXPECT_TRUE(environnements.Actives.isEmpty());
 
     KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:"), QStringLiteral("2"));

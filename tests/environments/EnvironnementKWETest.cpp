@@ -209,8 +209,13 @@ TEST_F(GestionnaireEnvKWETest, LesOperationsDeLaCoucheDeGestionPassentParLeGesti
     IOperationsEnvironnement& o = OperationsEnvironnement();
     EXPECT_EQ(o.ObtenirNumeroEnvParDefaut(false), 2);
     EXPECT_EQ(o.RecupererEnvironnement(QStringLiteral("2")).Libelle, QStringLiteral("Deux"));
-    // An absent environment is an empty record.
-    EXPECT_TRUE(o.RecupererEnvironnement(QStringLiteral("9")).Numero.isEmpty());
+    // An absent environment is refused with the manager's message, never an empty record.
+    try {
+        o.RecupererEnvironnement(QStringLiteral("9"));
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("L'environnement \"9\" demandé n'existe pas !"));
+    }
     EXPECT_TRUE(o.EnvironnementCommunsSQL());
     TKWEEnvironnement oxa;
     oxa.Numero = QStringLiteral("x");
