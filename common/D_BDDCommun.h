@@ -121,7 +121,8 @@ public:
     // Binds DB_TEMP to a fresh per-user copy of the model (slots 0 to 9; a slot another process
     // holds is skipped), or to BaseTemp when set; "/NONRAZTEMP" keeps slot 0.
     void ConnexionDBTemp();
-    // Closes what InitialiserCommun opened; deletes the temporary file unless "/NONRAZTEMP".
+    // Closes what InitialiserCommun and the opening opened: the client service's base, this
+    // program's UTILISATEUR row, the bases; deletes the temporary file unless "/NONRAZTEMP".
     void FermerCommun();
     // The MariaDB check of MySQL commons: false after the message and the end of the program.
     bool VerifierServeurCommunsMariaDB();

@@ -5,6 +5,7 @@
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
+#include "common/U_Utilisateur.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_Lancement.h"
@@ -259,6 +260,14 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
 void TDataModuleBDDCommun::FermerCommun()
 {
     FMySQLDataBaseDB_OXA_CLIENT->Close();
+    // This program's UTILISATEUR row goes with it; a failure there never keeps the bases open.
+    if (FDatabaseC_COMMUN->Connected()) {
+        try {
+            TConnexionCommun::DeConnecterUtilisateur();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Déconnexion de l'utilisateur impossible : ") + QString::fromUtf8(e.what()));
+        }
+    }
     if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(FDatabaseC_COMMUN->Moteur()))
         ws->FermerConnexionService();
     const QString temp = ObtenirFicBaseTemp();
