@@ -804,6 +804,36 @@ TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
     EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
 }
 
+// A dossiers server on the data service without the run's key ("/UUID=" missing): the deletion
+// stops before anything is deleted, with an error naming the server and the dossier.
+TEST_F(KWEDossierServiceWeb, SansLaCleDeSessionRienNEstSupprime)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
+    ASSERT_TRUE(DemarrerPair(serveur));
+    const QStringList schemas{SchemaPaieDossier(CodeAB(), "2024")};
+    CreerSchemas(serveur, schemas);
+    if (HasFatalFailure())
+        return;
+    const QString paie = rep.filePath(QStringLiteral("Paie/01 ") + CodeAB());
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+    KWEParametre::Supprimer(QStringLiteral("/UUID="));
+
+    try {
+        KWEDossier::Supprimer(QStringLiteral("01"), CodeAB());
+        ADD_FAILURE() << "the deletion went on without the key of the dossiers server";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().contains(FPair->Url())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(CodeAB())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("/UUID="))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(paie + QStringLiteral("/D_PAIE2024.MDB")));
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeAB()), QStringLiteral("P"));
+    EXPECT_TRUE(SchemaExiste(schemas.front()));
+    EXPECT_TRUE(FPair->Instructions().isEmpty());
+}
+
 // With the commons on the data service (over MySQL) and the dossiers server a MySQL server, the
 // accounting schema of the dossier the bases were copied from is detached on that server; a
 // dossier whose base the service does not hold is left alone.
