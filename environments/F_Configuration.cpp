@@ -438,6 +438,14 @@ QList<QLineEdit*> TFormConfiguration::ChampsSaisie() const
             EditDOSProgramme, EditDOSCommun, EditDOSCompta, EditDOSPaie, EditDOSGestCab, EditDOSTemporaire, EditDOSMorIx};
 }
 
+QList<QLineEdit*> TFormConfiguration::ChampsLigneConfiguration() const
+{
+    return {EditRepProgrammes, EditRepCommuns,   EditRepCompta,    EditRepPaie,     EditImageFond,   EditRepEtats,
+            EditRepImages,     EditRepTemporaire, EditRepTransfert, EditRepRoveRuda, EditSrvSQLCommuns, EditSrvSQLDossiers,
+            EditServeurOxa,    EditBaseOxa,      EditDOSProgramme, EditDOSCommun,   EditDOSCompta,   EditDOSPaie,
+            EditDOSGestCab,    EditDOSTemporaire, EditDOSMorIx};
+}
+
 void TFormConfiguration::SetBoutonsParamDefaut(bool Valeur)
 {
     FBoutonsParamDefaut = Valeur;

@@ -187,6 +187,8 @@ private:
     void DisposerLignes();
     QWidget* AjouterLigne(QWidget* Parent, const QString& Legende, QLineEdit*& Champ, const QString& Suffixe, bool Bouton);
     QList<QLineEdit*> ChampsSaisie() const;
+    // The fields whose text goes into the settings file's line.
+    QList<QLineEdit*> ChampsLigneConfiguration() const;
     QWidget *FLigneProgrammes = nullptr, *FLigneSpecProgrammes = nullptr, *FLigneRoveRuda = nullptr, *FLigneEtats = nullptr,
             *FLigneImages = nullptr, *FLigneDOSMorIx = nullptr;
     QWidget* FCorpsProduction = nullptr;
