@@ -70,6 +70,9 @@ public:
     void RecupererSaisie();
     // RecupererSaisie, then the environment written.
     void SauvegarderConfig();
+    // In a text field, the first "%localAppData%" (case ignored) becomes the user's local data
+    // folder (what this system gives %LOCALAPPDATA%), the caret just after that folder.
+    void RemplacerCheminLocal(QObject* Sender);
     // The data root from the commons field.
     void CalculerRacineDonnees();
     // The replacement of the old data root in the other folders, after the question.

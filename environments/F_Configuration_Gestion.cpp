@@ -70,6 +70,8 @@ bool TFormConfiguration::VerifierChemin(QLineEdit* Champ, bool Temporaire, bool&
 {
     if (Champ->text().isEmpty())
         return true;
+    if (Champ == EditRepCommuns || Champ == EditRepCompta || Champ == EditRepPaie)
+        RemplacerCheminLocal(Champ);
     const QString texte = Champ->text();
     bool valide = CheminAvecLecteur(texte);
     if (!valide && Champ == EditRepTransfert) {
