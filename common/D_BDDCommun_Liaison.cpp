@@ -20,6 +20,7 @@
 #include "forms/U_KWEChatbot.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/jet/JetVerrou.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -240,7 +241,7 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
         erreur = QStringLiteral("Répertoire \"Base\" introuvable !\r\n\"%1\"").arg(repBase);
     else if (!QFileInfo(source).isFile())
         erreur = QStringLiteral("Fichier source de base de données temporaire introuvable !\r\n\"%1\"").arg(source);
-    else if (!QFile::copy(source, fichier))
+    else if (int cause = 0; !TFichierSur::Copier(source, fichier, cause, 0600))
         erreur = QStringLiteral("Impossible de copier la base de données dans le répertoire temporaire !\r\nCopie de "
                                 "\"%1\" vers \"%2\"")
                      .arg(source, fichier);

@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"
 #include "tests/environments/BancEnvironnements.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -480,6 +481,78 @@ TEST_F(ConfigRepTest, UnEnvironnementIlisibleNEstPasExporte)
     }
     EXPECT_FALSE(QFileInfo::exists(FichierConfigurationRepertoires(commun)));
 }
+
+// The two files written here ("Configuration_repertoires.cfg" in the commons folder, the
+// information export) go through the saving routine: a link at the name, or as the folder, is
+// never written through, and a full disk keeps the old file byte for byte; each raises EGestion
+// with the cause.
+struct CasEcritureConfigRep {
+    const char* Nom;
+    const char* Ecrivain;   // "parametrage" or "export"
+    const char* Obstacle;   // "lien", "lien_dossier" or "disque_plein"
+};
+KWE_CAS_NOMME(CasEcritureConfigRep, Nom)
+
+class EcritureConfigRep : public ConfigRepTest, public ::testing::WithParamInterface<CasEcritureConfigRep> {};
+
+TEST_P(EcritureConfigRep, NeRemplaceJamaisCeQuIlNeDoitPas)
+{
+    const CasEcritureConfigRep& c = GetParam();
+    const bool parametrage = std::string(c.Ecrivain) == "parametrage";
+    const std::string obstacle = c.Obstacle;
+    kwetest::TDisquePlein disque;
+    if (obstacle == "disque_plein") {
+        KWE_SANS_DISQUE_PLEIN(disque);
+    }
+    ConfigCompleteConfigRep(0, QStringLiteral("Défaut")).Enregistrer(false, false);
+    TEnvironnementKWE::LibererInstance();
+    const QString ailleurs = Dossier() + QStringLiteral("/ailleurs");
+    QDir().mkpath(ailleurs);
+    const QString nom = parametrage ? QStringLiteral("Configuration_repertoires.cfg") : QStringLiteral("export.kwe");
+    QString commun = obstacle == "disque_plein" ? disque.Fichier(QStringLiteral("commun")) : Dossier() + QStringLiteral("/commun");
+    QDir().mkpath(commun);
+    const QByteArray ancien(2000, 'v');
+    QString victime = commun + QLatin1Char('/') + nom;
+    if (obstacle == "lien") {
+        victime = ailleurs + QStringLiteral("/victime.txt");
+        kwetest::WriteFile(victime, ancien);
+        ASSERT_TRUE(QFile::link(victime, commun + QLatin1Char('/') + nom));
+    } else if (obstacle == "lien_dossier") {
+        victime = ailleurs + QLatin1Char('/') + nom;
+        kwetest::WriteFile(victime, ancien);
+        QDir(commun).removeRecursively();
+        ASSERT_TRUE(QFile::link(ailleurs, commun));
+    } else {
+        kwetest::WriteFile(victime, ancien);
+        disque.Remplir();
+    }
+    try {
+        if (parametrage)
+            EcrireConfigurationRepertoires(commun);
+        else
+            LireConfigRep(0).Exporter(commun + QLatin1Char('/') + nom);
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Impossible de créer le fichier "))) << e.Message().toStdString();
+        if (obstacle == "disque_plein")
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(victime), ancien);
+    if (obstacle == "disque_plein") {
+        disque.Vider();
+        EXPECT_EQ(QDir(commun).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{nom});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecrivains, EcritureConfigRep,
+    ::testing::Values(CasEcritureConfigRep{"parametrage_lien", "parametrage", "lien"},
+                      CasEcritureConfigRep{"parametrage_lien_dossier", "parametrage", "lien_dossier"},
+                      CasEcritureConfigRep{"parametrage_disque_plein", "parametrage", "disque_plein"},
+                      CasEcritureConfigRep{"export_lien", "export", "lien"},
+                      CasEcritureConfigRep{"export_lien_dossier", "export", "lien_dossier"},
+                      CasEcritureConfigRep{"export_disque_plein", "export", "disque_plein"}),
+    kwetest::NomDuCas());
 
 TEST_F(ConfigRepTest, LExportDInformationsEnTreizeLignes)
 {
