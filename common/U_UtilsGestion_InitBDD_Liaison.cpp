@@ -25,6 +25,7 @@
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/jet/JetVerrou.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -159,11 +160,14 @@ QString PreparerCopieReferenceLiaison(const QString& Fichier, bool MoteurSQLite)
                 KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Suppression du fichier %1").arg(copie));
         }
         KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Début de la copie du fichier %1 vers %2").arg(Fichier, copie));
-        if (QFile::copy(Fichier, copie)) {
+        // Through the saving routine's copy: a link at either name is never followed, a failed
+        // copy (a full disk) leaves no partial base in the user's folder.
+        if (int erreur = 0; TFichierSur::Copier(Fichier, copie, erreur)) {
             QFile(copie).setPermissions(QFile(copie).permissions() | QFileDevice::WriteOwner);
             KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Copie réussi du fichier %1 vers %2").arg(Fichier, copie));
         } else
-            KWELog::Signaler(QStringLiteral("Erreur lors de la copie du fichier %1 vers %2").arg(Fichier, copie));
+            KWELog::Signaler(QStringLiteral("Erreur lors de la copie du fichier %1 vers %2 : %3")
+                                 .arg(Fichier, copie, TFichierSur::Cause(erreur)));
     }
     const QString nomMaj = NomFichierLiaison(Fichier).toUpper();
     const QString autre = TrouverFichierLiaison(AvecExtensionLiaison(
