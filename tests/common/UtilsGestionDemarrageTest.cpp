@@ -38,6 +38,39 @@ TEST(DemarrageGestion, AvertissementsDuFormatDeDateEtDeLEcran)
                                                     "pour que l'application fonctionne correctement !"));
 }
 
+// The short date formats that need no warning: the two the programs were made for, and the
+// day-first patterns the desktop gives in its own notation.
+struct CasFormatDateCourte {
+    const char* Nom;
+    const char* Format;
+    bool Accepte;
+};
+KWE_CAS_NOMME(CasFormatDateCourte, Nom)
+
+class FormatDateCourteDemarrage : public ::testing::TestWithParam<CasFormatDateCourte> {};
+
+TEST_P(FormatDateCourteDemarrage, EstAccepteOuAverti)
+{
+    const CasFormatDateCourte& c = GetParam();
+    EXPECT_EQ(EstFormatDateCourteAccepte(QString::fromLatin1(c.Format)), c.Accepte);
+    kwetest::RepondeurBoites boites;
+    ControlerFormatDateCourte(QString::fromLatin1(c.Format));
+    EXPECT_EQ(boites.Messages.size(), c.Accepte ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatDateCourteDemarrage,
+    ::testing::Values(CasFormatDateCourte{"francais_de_qt", "dd/MM/yyyy", true},
+                      CasFormatDateCourte{"francais_en_minuscules", "dd/mm/yyyy", true},
+                      CasFormatDateCourte{"americain_quatre_chiffres", "M/d/yyyy", true},
+                      CasFormatDateCourte{"allemand_a_points", "dd.MM.yy", true},
+                      CasFormatDateCourte{"locale_c_de_qt", "d MMM yyyy", true},
+                      CasFormatDateCourte{"americain_de_qt", "M/d/yy", false},
+                      CasFormatDateCourte{"iso", "yyyy-MM-dd", false},
+                      CasFormatDateCourte{"sans_annee", "dd/MM", false},
+                      CasFormatDateCourte{"vide", "", false}),
+    kwetest::NomDuCas());
+
 TEST(DemarrageGestion, SansImprimanteUneLigneDeJournalSeulement)
 {
     QTemporaryDir dossier;
