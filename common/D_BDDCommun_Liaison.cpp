@@ -19,7 +19,7 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "forms/U_KWEChatbot.h"
 #include "forms/U_KweMessageDlg.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -53,7 +53,7 @@ QString TrouverFichierBDDCommun(const QString& Chemin)
 // Deletes a temporary-base slot unless a running program holds it (a lock on its ".ldb").
 void SupprimerSlotTempSiLibre(const QString& Fichier)
 {
-    if (QFileInfo::exists(Fichier) && TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(Fichier)))
+    if (QFileInfo::exists(Fichier) && TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(Fichier)))
         QFile::remove(Fichier);
 }
 

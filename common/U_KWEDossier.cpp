@@ -21,7 +21,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Bdd.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +118,7 @@ bool CommunsJetKWEDossier()
 // The lock file is gone, or has been deleted because nobody holds it.
 bool VerrouLibereKWEDossier(const QString& Rep, const QString& Nom)
 {
-    return Rep.isEmpty() || TJetVerrou::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
+    return Rep.isEmpty() || TVerrouFichier::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
 }
 
 // Before anything is deleted: a code that would lead the deletion out of the dossier folders
@@ -412,7 +412,7 @@ bool KWEDossier::VerifierVerrousJet(const QString& CodeCab, const QString& CodeD
     case aPaie: {
         const QString paie = RepPaieKWEDossier(CodeCab, CodeDos);
         for (const QString& f : FichiersKWEDossier(paie, QStringLiteral("D_PAIE????.ldb")))
-            if (!TJetVerrou::SupprimerSiLibre(f))
+            if (!TVerrouFichier::SupprimerSiLibre(f))
                 return false;
         return VerrouLibereKWEDossier(paie, QStringLiteral("D_DSN.ldb"));
     }

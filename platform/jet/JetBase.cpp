@@ -282,7 +282,7 @@ std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString&
     base->FChemin = Chemin;
     base->FCle = cle;
     base->FExclusif = Exclusif;
-    if (!base->FLdb.Prendre(TJetVerrou::FichierVerrou(Chemin), Exclusif))
+    if (!base->FLdb.Prendre(TVerrouFichier::FichierVerrou(Chemin), Exclusif))
         throw EDatabaseError(Exclusif ? QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin)
                                       : QStringLiteral("La base \"%1\" est ouverte en mode exclusif par un autre utilisateur.")
                                             .arg(Chemin));
@@ -595,8 +595,8 @@ void TJetBase::Compacter(const QString& Source, const QString& Destination, cons
             throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte.").arg(Source));
     }
     // Nobody may open the source while it is copied.
-    TJetVerrou verrou;
-    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Source), true))
+    TVerrouFichier verrou;
+    if (!verrou.Prendre(TVerrouFichier::FichierVerrou(Source), true))
         throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Source));
     sqlite3* base = OuvrirFichier(Source, true, false);
     const QString temporaire = Destination + QStringLiteral(".tmp");
@@ -621,8 +621,8 @@ void TJetBase::Reparer(const QString& Chemin, const QString& MotDePasse)
 {
     if (!QFileInfo(Chemin).isFile())
         throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Chemin));
-    TJetVerrou verrou;
-    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Chemin), true))
+    TVerrouFichier verrou;
+    if (!verrou.Prendre(TVerrouFichier::FichierVerrou(Chemin), true))
         throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin));
     sqlite3* base = OuvrirFichier(Chemin, false, false);
     try {

@@ -16,7 +16,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/PairServiceDonnees.h"
@@ -374,7 +374,7 @@ TEST_F(KWEDossierBases, UnCodeQuiSortDesDossiersEstRefuse)
 // The second process: holds the lock file named by KWE_VERROU_DOSSIER until its input closes.
 KWE_PROCESSUS_ENFANT(KWEDossierTientVerrou)
 {
-    TJetVerrou verrou;
+    TVerrouFichier verrou;
     if (!verrou.Prendre(qEnvironmentVariable("KWE_VERROU_DOSSIER"), false))
         return 2;
     QFile sortie, entree;
