@@ -181,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, DemarrageUnite,
     ::testing::Values(CasDemarrageUnite{"Ecran640Averti", 640, 480, "fr_FR.UTF-8", {KAvertissementEcranDemarrage}},
                       CasDemarrageUnite{"Ecran1024x500SansAvertissement", 1024, 500, "fr_FR.UTF-8", {}},
-                      CasDemarrageUnite{"DateAllemandePuisEcranEtroit", 640, 480, "de_DE.UTF-8",
+                      // A day-first date ("dd.MM.yy") needs no warning; a month-first one does.
+                      CasDemarrageUnite{"DateAllemandeAccepteeEcranEtroit", 640, 480, "de_DE.UTF-8",
+                                        {KAvertissementEcranDemarrage}},
+                      CasDemarrageUnite{"DateAmericainePuisEcranEtroit", 640, 480, "en_US.UTF-8",
                                         {KAvertissementDateDemarrage, KAvertissementEcranDemarrage}},
                       CasDemarrageUnite{"SessionDistanteToucheF12", 1024, 768, "fr_FR.UTF-8", {}, true}),
     kwetest::NomDuCas());
