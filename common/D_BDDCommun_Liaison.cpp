@@ -50,9 +50,14 @@ QString TrouverFichierBDDCommun(const QString& Chemin)
     return local;
 }
 
-// Deletes a temporary-base slot unless a running program holds it (a lock on its ".ldb").
+// Deletes a temporary-base slot unless a running program holds it (a lock on its ".ldb"). A link
+// at the slot's name is no base of a running program: the link itself goes, never its target.
 void SupprimerSlotTempSiLibre(const QString& Fichier)
 {
+    if (QFileInfo(Fichier).isSymLink()) {
+        QFile::remove(Fichier);
+        return;
+    }
     if (QFileInfo::exists(Fichier) && TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(Fichier)))
         QFile::remove(Fichier);
 }

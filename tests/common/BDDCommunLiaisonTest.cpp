@@ -15,6 +15,7 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -255,6 +256,47 @@ INSTANTIATE_TEST_SUITE_P(
                              "Impossible de copier la base de données dans le répertoire temporaire !\r\nCopie de "
                              "\"%2\" vers \"%3\""}),
     kwetest::NomDuCas());
+
+// The temporary base is copied through the saving routine's copy: a link left at a slot's name
+// is removed, never written through (the slot then takes a base of its own), and a full disk
+// leaves no partial base (the program ends with its message).
+TEST_F(CommunLiaisonFixture, LaBaseTemporaireNEstJamaisEcriteAuTraversDUnLienNiPartielle)
+{
+    const QString victime = FTemp + QStringLiteral("/../victime.DB");
+    ASSERT_TRUE(QFile::link(victime, Creneau(0)));   // a link to a file that does not exist yet
+    ParametrageCommun().RepCommun = FCommun;
+    ParametrageCommun().RepTemporaire = FTemp;
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->DatabaseTEMP()->CreerMoteur(tmkSQLite);
+    {
+        kwetest::RepondeurBoites boites;
+        m->ConnexionDBTemp();
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(victime)) << "written through the link";
+    EXPECT_EQ(m->ObtenirFicBaseTemp(), Creneau(0));
+    EXPECT_FALSE(QFileInfo(Creneau(0)).isSymLink());
+    EXPECT_TRUE(m->DatabaseTEMP()->Connected());
+    m->DatabaseTEMP()->Close();
+    LibererDataModuleBDDCommun();
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    ParametrageCommun().RepTemporaire = disque.Chemin();
+    disque.Remplir();
+    FCodesArret.clear();
+    m = DataModuleBDDCommun();
+    m->DatabaseTEMP()->CreerMoteur(tmkSQLite);
+    kwetest::RepondeurBoites boites;
+    m->ConnexionDBTemp();
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_TRUE(boites.Messages.front().contains(QStringLiteral("Impossible de copier la base de données dans le répertoire "
+                                                                "temporaire !")));
+    EXPECT_EQ(FCodesArret, QList<int>{1});
+    EXPECT_FALSE(m->DatabaseTEMP()->Connected());
+    disque.Vider();
+    EXPECT_TRUE(QDir(disque.Chemin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
 
 TEST(CommunLiaisonUtilisateur, LaPartieUtilisateurPerdSesBlancsEtVautLOCALQuandIlNEnResteRien)
 {
