@@ -3,6 +3,7 @@
 // program), the replica of the commons, the MariaDB check of a MySQL commons server, and the
 // closing.
 #include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
@@ -15,6 +16,7 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
@@ -421,12 +423,38 @@ TEST_F(CommunLiaisonFixture, UnNumeroDeConfigurationIncorrectEstAfficheEtTermine
     EXPECT_EQ(boites.Messages.size(), 1);
 }
 
+// The client service's login window, the only connection the Excel link is given.
+class TConnexionLiaisonExcel : public TIConnexionFactice {
+public:
+    explicit TConnexionLiaisonExcel(QStringList& Appels) : FAppels(Appels) {}
+    bool Connecter(const QString& U, const QString&, const QString& S, const QString& B) override
+    {
+        FAppels << QStringLiteral("Connecter %1|%2|%3").arg(U, S, B);
+        return false;
+    }
+    bool ConnectAvecIHM(const QString& U, const QString& S, const QString& B, const QString& Titre) override
+    {
+        FAppels << QStringLiteral("ConnectAvecIHM %1|%2|%3|%4").arg(U, S, B, Titre);
+        return false;
+    }
+
+private:
+    QStringList& FAppels;
+};
+
 TEST_F(CommunLiaisonFixture, LaLiaisonExcelSansEnvironnementDemarreAvecLaSeuleConfigurationZero)
 {
+    QStringList appels;
+    DefinirFabriqueDialogueOxaClient([&](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+        return std::make_unique<TConnexionLiaisonExcel>(appels);
+    });
     KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/UTIL="), QStringLiteral("MARIE"));
     KWEProgramme::DeclarerNomExecutable(QStringLiteral("kweliaisonexcel.exe"));
     DataModuleBDDCommun()->Parametrer();
+    DefinirFabriqueDialogueOxaClient(nullptr);
     EXPECT_EQ(KWEParametre::ObtenirChaineComplete().trimmed(), QStringLiteral("/CONFIG:0"));
+    // No user, server or base: the client service's own login window, once.
+    EXPECT_EQ(appels, QStringList{QStringLiteral("ConnectAvecIHM |||Choix collaborateur")});
 }
 
 TEST_F(CommunLiaisonFixture, LAccesEntrepriseSeDeclareParLaConfigurationOuParURLNORVIK)
