@@ -4,8 +4,11 @@
 // table. Each figure is the median of several runs. Then a wide file (few activities, thousands
 // of columns), whose load time grows with the column count only if finding a field by its name
 // does. Arguments (optional): activities, columns, runs, columns of the wide file; a small file
-// under valgrind's callgrind shows where the time goes. Last, the whole program run as a process
-// (load, validate, write back, quit) on the same file and on a file of 4 lines.
+// under valgrind's callgrind shows where the time goes. Then the whole program run as a process
+// (load, validate, write back, quit) on the same file and on a file of 4 lines, whose processor
+// time has a budget of 120 ms (the program's start), and the processor time of the start-up steps
+// the program takes from the management layer (the workstation checks, the look-up of a client
+// service), each on its first call in this process as in the program.
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"
 #ifndef KWE_BORNE_PROCESSUS
@@ -14,6 +17,14 @@
 #include "platform/rtl/Currency.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/U_FichierTravail.h"
+#endif
+#ifdef KWE_DEMARRAGE_GESTION
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Demarrage.h"
+
+#include <QPrinterInfo>
+#include <ctime>
 #endif
 
 #include <QApplication>
@@ -53,6 +64,16 @@ QByteArray Generer(int nbActivites, int nbColonnes)
 }
 
 double Ms(QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+#ifdef KWE_DEMARRAGE_GESTION
+// Processor time of this process so far (user + system), in ms.
+double ProcesseurMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+#endif
 
 double Mediane(std::vector<double> v)
 {
@@ -172,6 +193,32 @@ int main(int argc, char** argv)
     }
     ChargerMacros(script);
 
+#ifdef KWE_DEMARRAGE_GESTION
+    // The program's start-up steps of the management layer, each once as the program runs them:
+    // the printer list first (its first call loads the print system's plug-in), then the other
+    // workstation checks (date format, screen, formats, globals), then the look-up of a client
+    // service beside the program. Their lower bound: reading the screen's width, nothing loaded.
+    {
+        double t0 = ProcesseurMs();
+        const int largeur = LargeurEcranPrincipal();
+        const double borneEcran = ProcesseurMs() - t0;
+        t0 = ProcesseurMs();
+        ControlerImprimantes([] { return QPrinterInfo::availablePrinterNames(); });
+        const double imprimantes = ProcesseurMs() - t0;
+        t0 = ProcesseurMs();
+        InitialiserUtilsGestion();
+        const double controles = ProcesseurMs() - t0;
+        t0 = ProcesseurMs();
+        const bool serviceClient = !ChoisirModuleOxaClientCOM(KWEProgramme::RepertoireExecutable()).isEmpty();
+        const double recherche = ProcesseurMs() - t0;
+        std::printf("Start-up steps of the program, first call, processor time (screen %d pixels wide)\n", largeur);
+        std::printf("lower bound (screen width read):       %8.2f ms\n", borneEcran);
+        std::printf("printer list:                          %8.2f ms\n", imprimantes);
+        std::printf("the other workstation checks:          %8.2f ms\n", controles);
+        std::printf("client service look-up (%s):     %8.2f ms\n", serviceClient ? "found" : " none", recherche);
+    }
+#endif
+
     std::vector<double> bornes, chargements, ecritures, duplications, variations, tris;
     bool charge = true, ecrit = true;
     for (int essai = 0; essai < nbEssais; ++essai) {
@@ -279,6 +326,13 @@ int main(int argc, char** argv)
         std::printf("  program:                             %8.1f ms wall, %8.1f ms CPU, CPU / bound %5.2f x\n",
                     Mediane(c.Murs), Mediane(c.Processeurs),
                     Mediane(c.Processeurs) / std::max(1e-3, Mediane(c.BornesProcesseurs)));
+        // The start of the program: a file of 4 lines costs it nearly nothing.
+        if (c.Activites == 3) {
+            constexpr double Budget = 120;
+            std::printf("  start budget:                        %8.1f ms CPU, %s (best run %.1f ms)\n", Budget,
+                        Mediane(c.Processeurs) <= Budget ? "within" : "OVER",
+                        *std::min_element(c.Processeurs.begin(), c.Processeurs.end()));
+        }
     }
 #endif
 

@@ -8,12 +8,6 @@
 
 namespace oxa {
 
-QString AdrCodeEnCours()
-{
-    const QString adr = DataModuleBDDCommun()->EnregDossier().ADR_CODE.trimmed();
-    return adr.isEmpty() ? CodeDossierEnCours() : adr;
-}
-
 namespace {
 
 QString VraiFauxPaieOxa(bool b) { return b ? QStringLiteral("Vrai") : QStringLiteral("Faux"); }
@@ -288,7 +282,7 @@ QString TOxaClientAncienHalvo::ObtenirUtilisateur() { return CodeCollaborateurEn
 QString TOxaClientAncienHalvo::ObtenirMotDePasse() { return MotDePasseServiceEnClair(); }
 QString TOxaClientAncienHalvo::ObtenirAdresse() { return IdentifiantsOxaClient().ServeurOxaClient; }
 QString TOxaClientAncienHalvo::ObtenirNomBase() { return IdentifiantsOxaClient().BaseOxaClient; }
-QString TOxaClientAncienHalvo::ObtenirCodeAdresse() { return AdrCodeEnCours(); }
+QString TOxaClientAncienHalvo::ObtenirCodeAdresse() { return ::AdrCodeEnCours(); }
 
 TOxaClientAncienHalvo* TOxaClientAncienHalvo::GetInstance()
 {
@@ -306,7 +300,7 @@ QString TOxaClientKWEPaie::ObtenirUtilisateur() { return CodeCollaborateurEnCour
 QString TOxaClientKWEPaie::ObtenirMotDePasse() { return MotDePasseServiceEnClair(); }
 QString TOxaClientKWEPaie::ObtenirAdresse() { return IdentifiantsOxaClient().ServeurOxaClient; }
 QString TOxaClientKWEPaie::ObtenirNomBase() { return IdentifiantsOxaClient().BaseOxaClient; }
-QString TOxaClientKWEPaie::ObtenirCodeAdresse() { return AdrCodeEnCours(); }
+QString TOxaClientKWEPaie::ObtenirCodeAdresse() { return ::AdrCodeEnCours(); }
 
 TOxaClientKWEPaie* TOxaClientKWEPaie::GetInstance()
 {

@@ -9,9 +9,6 @@
 
 namespace oxa {
 
-// The open dossier's code in the client service: its ADR_CODE when not blank, else its code.
-QString AdrCodeEnCours();
-
 class TOxaClientBaseAncienHalvo : public TDialogueService<::TDialogueOxaClient, KWEPaie> {
 public:
     TOxaClientBaseAncienHalvo() = default;

@@ -109,9 +109,11 @@ public:
 
     // ---- Binding of the common and temporary bases (D_BDDCommun_Liaison.cpp) ----
     // Chooses the working environment (auto-configuration file, "/CONFIG:" number or default
-    // environment) and loads the common settings; sets client-company access when the
-    // configuration or "/URLNORVIK" asks for it.
-    void Parametrer();
+    // environment; with none configured, the configuration window first) and loads the common
+    // settings; sets client-company access when the configuration or "/URLNORVIK" asks for it.
+    // False when the program was told to end (a bad "/CONFIG:", an environment that does not
+    // exist...): the message was shown and the end asked with exit code 1.
+    bool Parametrer();
     // Applies the launch block, Parametrer, then binds DB_C_COMMUN (updated) and DB_TEMP; brings
     // a local synchronisation copy of MySQL commons up to date; checks that a MySQL commons
     // server is MariaDB. The temporary base and the MariaDB check end the application.
@@ -119,7 +121,8 @@ public:
     // Binds DB_TEMP to a fresh per-user copy of the model (slots 0 to 9; a slot another process
     // holds is skipped), or to BaseTemp when set; "/NONRAZTEMP" keeps slot 0.
     void ConnexionDBTemp();
-    // Closes what InitialiserCommun opened; deletes the temporary file unless "/NONRAZTEMP".
+    // Closes what InitialiserCommun and the opening opened: the client service's base, this
+    // program's UTILISATEUR row, the bases; deletes the temporary file unless "/NONRAZTEMP".
     void FermerCommun();
     // The MariaDB check of MySQL commons: false after the message and the end of the program.
     bool VerifierServeurCommunsMariaDB();

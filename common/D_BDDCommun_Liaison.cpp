@@ -5,6 +5,7 @@
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
+#include "common/U_Utilisateur.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_Lancement.h"
@@ -18,7 +19,8 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "forms/U_KWEChatbot.h"
 #include "forms/U_KweMessageDlg.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
+#include "platform/rtl/FichierSur.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -48,10 +50,15 @@ QString TrouverFichierBDDCommun(const QString& Chemin)
     return local;
 }
 
-// Deletes a temporary-base slot unless a running program holds it (a lock on its ".ldb").
+// Deletes a temporary-base slot unless a running program holds it (a lock on its ".ldb"). A link
+// at the slot's name is no base of a running program: the link itself goes, never its target.
 void SupprimerSlotTempSiLibre(const QString& Fichier)
 {
-    if (QFileInfo::exists(Fichier) && TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(Fichier)))
+    if (QFileInfo(Fichier).isSymLink()) {
+        QFile::remove(Fichier);
+        return;
+    }
+    if (QFileInfo::exists(Fichier) && TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(Fichier)))
         QFile::remove(Fichier);
 }
 
@@ -64,13 +71,16 @@ QString TDataModuleBDDCommun::PartieUtilisateurTemp(const QString& NomUtilisateu
     return partie.isEmpty() ? QStringLiteral("LOCAL") : partie;
 }
 
-void TDataModuleBDDCommun::Parametrer()
+bool TDataModuleBDDCommun::Parametrer()
 {
-    auto terminer = [this] {
-        ChargerParametrageCommun();
+    bool arret = false;
+    auto terminer = [this, &arret] {
+        if (!ChargerParametrageCommun())
+            arret = true;
         if (!FModeAccesClient
             && (ParametrageCommun().AccesEntreprise || KWEParametre::Existe(QStringLiteral("/URLNORVIK"))))
             FModeAccesClient = true;
+        return !arret;
     };
     const bool fichierConfig =
         KWEParametre::ObtenirChaineComplete().contains(QStringLiteral("/FICHIERCONFIG="))
@@ -82,15 +92,21 @@ void TDataModuleBDDCommun::Parametrer()
             if (KWEParametre::Existe(QStringLiteral("/CONFIG:")) && KWEParametre::Existe(QStringLiteral("/SERVER="))
                 && KWEParametre::Existe(QStringLiteral("/BASE="))) {
                 const int numero = StrToInt(KWEParametre::Lire(QStringLiteral("/CONFIG"), QLatin1Char(':')));
-                if (!OperationsEnvironnement().RecupererEnvironnement(QString::number(numero)).Numero.isEmpty()) {
-                    terminer();
-                    return;
+                bool existe = false;
+                try {
+                    existe = !OperationsEnvironnement().RecupererEnvironnement(QString::number(numero)).Numero.isEmpty();
+                } catch (const EGestion&) {
+                    // Not configured on this workstation: the configuration window comes first.
                 }
+                if (existe)
+                    return terminer();
             } else if (KWEProgramme::EstExecutable(QStringLiteral("kweliaisonexcel.exe"))) {
                 KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:0"));
-                terminer();
-                return;
+                // The client service shows its own login window.
+                ConnecterCollaborateurViaOXA(QString(), QString(), QString(), QString());
+                return terminer();
             }
+            OperationsEnvironnement().ExecuterConfiguration();
         } else if (KWEParametre::Existe(QStringLiteral("/CONFIG:"))) {
             try {
                 const QString valeur = KWEParametre::Lire(QStringLiteral("/CONFIG"), QLatin1Char(':'));
@@ -101,12 +117,15 @@ void TDataModuleBDDCommun::Parametrer()
                 OperationsEnvironnement().ActiverEnvironnement(numero);
             } catch (const std::exception& e) {
                 KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
-                KWEProgramme::Arreter(0);
+                // A fatal start-up error: the caller sees the failure in the exit code.
+                KWEProgramme::Arreter(1);
+                arret = true;
             }
         }
     }
     terminer();
     ChatbotRepertoire = ParametrageCommun().RepProgramme;
+    return !arret;
 }
 
 bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
@@ -125,7 +144,8 @@ bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
 void TDataModuleBDDCommun::InitialiserCommun()
 {
     AppliquerArgumentConnexion();
-    Parametrer();
+    if (!Parametrer())
+        return;
     TParametrageCommun& p = ParametrageCommun();
 
     FDatabaseC_COMMUN->CreerMoteur(TypeMoteurSelonChemin(p.AdrSrvDonnees));
@@ -226,7 +246,7 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
         erreur = QStringLiteral("Répertoire \"Base\" introuvable !\r\n\"%1\"").arg(repBase);
     else if (!QFileInfo(source).isFile())
         erreur = QStringLiteral("Fichier source de base de données temporaire introuvable !\r\n\"%1\"").arg(source);
-    else if (!QFile::copy(source, fichier))
+    else if (int cause = 0; !TFichierSur::Copier(source, fichier, cause, 0600))
         erreur = QStringLiteral("Impossible de copier la base de données dans le répertoire temporaire !\r\nCopie de "
                                 "\"%1\" vers \"%2\"")
                      .arg(source, fichier);
@@ -236,7 +256,7 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
                                     + erreur + QStringLiteral("\r\n") + QStringLiteral("\r\n")
                                     + QStringLiteral("L'application va se fermer."),
                                 mtError, TMsgDlgButtons{mbOK});
-        KWEProgramme::Arreter(0);
+        KWEProgramme::Arreter(1);
         return;
     }
     QFile(fichier).setPermissions(QFile(fichier).permissions() | QFileDevice::WriteOwner);
@@ -246,6 +266,14 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
 void TDataModuleBDDCommun::FermerCommun()
 {
     FMySQLDataBaseDB_OXA_CLIENT->Close();
+    // This program's UTILISATEUR row goes with it; a failure there never keeps the bases open.
+    if (FDatabaseC_COMMUN->Connected()) {
+        try {
+            TConnexionCommun::DeConnecterUtilisateur();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Déconnexion de l'utilisateur impossible : ") + QString::fromUtf8(e.what()));
+        }
+    }
     if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(FDatabaseC_COMMUN->Moteur()))
         ws->FermerConnexionService();
     const QString temp = ObtenirFicBaseTemp();

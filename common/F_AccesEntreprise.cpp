@@ -276,6 +276,11 @@ bool TFormAccesEntreprise::AuthenticationLogin()
         if (KWESysteme::EstIDEEnExecution() && service.Server().contains(QStringLiteral("localhost"))
             && !service.ModeHttps()) {
             const int premierPort = service.Port();
+            // The retry goes to the default port: the server loses the port written in it.
+            const QString serveur = service.Server();
+            const QString hotePort = serveur.section(QLatin1Char('/'), 0, 0);
+            const QString reste = serveur.mid(hotePort.size());
+            service.SetServer(HoteServeurAcces(serveur) + reste);
             service.SetPort(0);
             try {
                 service.Execute();

@@ -313,7 +313,7 @@ void TFicheBDDEdition::RetirerClassementSansFicheOxa(TFormPrevisuGen& Previsu)
         auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion);
         if (!connexion || !connexion->MySqlAccessible() || !connexion->Connecter() || !connexion->BaseOxaClientNomade())
             return;
-        const TypeIDossier fiche = connexion->GetDossier(DataModuleBDDCommun()->EnregDossier().ADR_CODE.trimmed());
+        const TypeIDossier fiche = connexion->GetDossier(AdrCodeEnCours());
         if (fiche.AdrId.isEmpty())
             Previsu.SetSurGEDClick(nullptr);
     } catch (const std::exception& e) {

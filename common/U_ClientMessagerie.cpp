@@ -8,12 +8,17 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +76,7 @@ TClientMessagerieVireo::TClientMessagerieVireo()
         FServeur = i->Serveur;
         FBase = i->Base;
         FVersionSQL = i->VersionSQL;
+        FDelaiAttenteMs = i->DelaiAttenteMs;
     }
 }
 
@@ -145,45 +151,123 @@ bool TClientMessagerieVireo::Envoyer()
     if (dossier.isEmpty())
         return false;
     KWEFichier::SupprimerSelonExtension(dossier, QStringLiteral(".ini"));
+    // Each request through the saving routine: nothing written through a link, no empty request
+    // left by a full disk.
+    auto ecrire = [](const QString& Chemin, const QByteArray& Octets) {
+        int erreur = 0;
+        if (TFichierSur::Enregistrer(Chemin, Octets, erreur, 0600))
+            return true;
+        KweMessageDlg::Afficher(QStringLiteral("Impossible de créer le fichier \"%1\" : %2").arg(Chemin, TFichierSur::Cause(erreur)),
+                                mtError, TMsgDlgButtons{mbOK});
+        return false;
+    };
     const int nb = std::max(FLstDestinataire.Count(), 1);
-    for (int i = 0; i < nb; ++i) {
-        QFile f(CheminDemandeMessagerie(dossier, i));
-        if (!f.open(QIODevice::WriteOnly))
+    for (int i = 0; i < nb; ++i)
+        if (!ecrire(CheminDemandeMessagerie(dossier, i),
+                    StringToAnsi(LignesDemande(i < FLstDestinataire.Count() ? FLstDestinataire[i] : QString())
+                                     .join(QStringLiteral("\r\n"))
+                                 + QStringLiteral("\r\n"))))
             return false;
-        f.write(StringToAnsi(LignesDemande(i < FLstDestinataire.Count() ? FLstDestinataire[i] : QString())
-                                 .join(QStringLiteral("\r\n"))
-                             + QStringLiteral("\r\n")));
-    }
+    QString switchPass, motDePasse;
+    MotDePasseProgramme(switchPass, motDePasse);
+    const QString fichierPass = QDir(dossier).filePath(QStringLiteral("Demande.pass"));
+    if (!ecrire(fichierPass, StringToAnsi(motDePasse)))
+        return false;
     const bool multiple = FLstDestinataire.Count() > 1;
     const QString demande =
         multiple ? QDir(dossier).filePath(QStringLiteral("Demande*.ini")) : CheminDemandeMessagerie(dossier, 0);
+
+    // Waited for with a time-out; the windows stay responsive meanwhile.
     QProcess programme;
     programme.setProgram(FCheminProg);
-    programme.setArguments(ArgumentsProgramme(demande, multiple ? QStringLiteral("OUI") : QStringLiteral("NON")));
+    programme.setArguments(ArgumentsProgramme(demande, multiple ? QStringLiteral("OUI") : QStringLiteral("NON"), fichierPass));
     programme.setWorkingDirectory(QFileInfo(FCheminProg).absolutePath());
+    QEventLoop boucle;
+    QTimer delai;
+    delai.setSingleShot(true);
+    bool expire = false;
+    QObject::connect(&programme, &QProcess::finished, &boucle, &QEventLoop::quit);
+    QObject::connect(&programme, &QProcess::errorOccurred, &boucle, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            boucle.quit();
+    });
+    QObject::connect(&delai, &QTimer::timeout, &boucle, [&] {
+        expire = true;
+        boucle.quit();
+    });
     programme.start();
-    if (programme.waitForStarted(-1))
-        programme.waitForFinished(-1);
-    else
+    if (programme.state() != QProcess::NotRunning) {
+        delai.start(DelaiAttente());
+        boucle.exec();
+        if (expire && programme.state() != QProcess::NotRunning) {
+            programme.kill();   // this process only, by its id
+            programme.waitForFinished(5000);
+        }
+    }
+    if (programme.error() == QProcess::FailedToStart)
         KWELog::Signaler(QStringLiteral("Client de messagerie non démarré : ") + programme.errorString());
+    QFile::remove(fichierPass);
+    if (expire) {
+        KweMessageDlg::Afficher(QStringLiteral("Le client de messagerie ne répond plus : il a été arrêté."), mtError,
+                                TMsgDlgButtons{mbOK});
+        return false;
+    }
     if (!QFileInfo::exists(CheminDemandeMessagerie(dossier, 0)))
         return false;
     QSettings reponse(CheminDemandeMessagerie(dossier, 0), QSettings::IniFormat);
     return reponse.value(QStringLiteral("SRVMAIL/ETAT")).toString() == u"TRAITE";
 }
 
-QStringList TClientMessagerieVireo::ArgumentsProgramme(const QString& Demande, const QString& Multiple) const
+void TClientMessagerieVireo::MotDePasseProgramme(QString& Switch, QString& Valeur) const
 {
+    if (!FVersionSQL) {
+        Switch = QStringLiteral("/FICHIERPASSE=");
+        Valeur = FPass;
+        return;
+    }
+    // ArgumentMotDePasse gives -PASS="value" or -PASSCRYPTE="value": the file holds the value, the
+    // switch says which form it is.
+    const QString argument = ArgumentMotDePasse(FPass);
+    const qsizetype egal = argument.indexOf(u'=');
+    Valeur = argument.mid(egal + 1);
+    if (Valeur.size() >= 2 && Valeur.startsWith(u'"') && Valeur.endsWith(u'"'))
+        Valeur = Valeur.mid(1).chopped(1);
+    Switch = argument.left(egal).compare(QStringLiteral("-PASSCRYPTE"), Qt::CaseInsensitive) == 0
+                 ? QStringLiteral("-FICHIERPASSCRYPTE=")
+                 : QStringLiteral("-FICHIERPASS=");
+}
+
+QStringList TClientMessagerieVireo::ArgumentsProgramme(const QString& Demande, const QString& Multiple,
+                                                       const QString& FichierPass) const
+{
+    QString switchPass, valeur;
+    MotDePasseProgramme(switchPass, valeur);
     if (!FVersionSQL)
-        return {QStringLiteral("/UTILISATEUR=") + FUser, QStringLiteral("/PASSE=") + FPass,
-                QStringLiteral("/DEMANDE=") + Demande, QStringLiteral("/MULTIPLE=") + Multiple};
-    // ArgumentMotDePasse gives -NAME="value" for a command line; as one argument the quotes go.
-    QString motDePasse = ArgumentMotDePasse(FPass);
-    const qsizetype egal = motDePasse.indexOf(u'=');
-    if (egal > 0 && motDePasse.endsWith(u'"') && motDePasse.mid(egal + 1).startsWith(u'"'))
-        motDePasse = motDePasse.left(egal + 1) + motDePasse.mid(egal + 2).chopped(1);
-    return {QStringLiteral("-USER=") + FUser, motDePasse, QStringLiteral("-SERVEUR=") + FServeur,
-            QStringLiteral("-BASE=") + FBase, QStringLiteral("-DEMANDE=") + Demande, QStringLiteral("-MULTIPLE=") + Multiple};
+        return {QStringLiteral("/UTILISATEUR=") + FUser, switchPass + FichierPass, QStringLiteral("/DEMANDE=") + Demande,
+                QStringLiteral("/MULTIPLE=") + Multiple};
+    return {QStringLiteral("-USER=") + FUser,          switchPass + FichierPass,
+            QStringLiteral("-SERVEUR=") + FServeur,    QStringLiteral("-BASE=") + FBase,
+            QStringLiteral("-DEMANDE=") + Demande,     QStringLiteral("-MULTIPLE=") + Multiple};
+}
+
+int TClientMessagerieVireo::DelaiAttente() const
+{
+    if (FDelaiAttenteMs > 0)
+        return FDelaiAttenteMs;
+    const QString cle = QStringLiteral("Software\\MERIL-TASKA\\Global\\ClientMessagerie");
+    const QString entree = QStringLiteral("DelaiAttenteMinutes");
+    QString valeur;
+    try {
+        valeur = KWERegistre::Lire(HKEY_CURRENT_USER, cle, entree);
+        if (valeur.isEmpty())
+            valeur = KWERegistre::Lire(HKEY_LOCAL_MACHINE, cle, entree);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Lecture du délai du client de messagerie impossible : ") + QString::fromUtf8(e.what()));
+    }
+    bool ok = false;
+    const int minutes = valeur.trimmed().toInt(&ok);
+    // At most 24 hours, so that the milliseconds hold in an int.
+    return ok && minutes > 0 ? std::min(minutes, 24 * 60) * 60 * 1000 : 30 * 60 * 1000;
 }
 
 bool TClientMessagerieVireo::ClientMessagerieInstalle()

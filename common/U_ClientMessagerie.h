@@ -5,8 +5,12 @@
 // with its message: mail goes through the desktop's default mail program instead.
 //
 // The request files are written in a folder of their own under the user's temporary folder
-// (DossierDemandes), which is the only place where stale requests are deleted, and the program is
-// started with an argument list from its own folder, the process's current folder untouched.
+// (DossierDemandes, private to the user), which is the only place where stale requests are
+// deleted, through the saving routine. The program is started with an argument list from its own
+// folder, the process's current folder untouched; its password never goes on its command line but
+// in a file only the user can read beside the requests ("-FICHIERPASS=", "-FICHIERPASSCRYPTE=" or
+// "/FICHIERPASSE=" name it), removed once the program ends. The program is waited for with a
+// time-out while the windows stay responsive; one that does not end in time is stopped.
 #pragma once
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StringList.h"
@@ -17,12 +21,15 @@
 
 KWE_DECLARE_EXCEPTION(EGestionErreurClientMessagerieVireo, Exception)
 
-// Where an installed external client would be and the account it is given. Nothing on this
-// system detects one; a declared installation (tests) makes every new bridge installed with it.
+// Where an installed external client would be, the account it is given and how long it is
+// waited for (0: the setting "DelaiAttenteMinutes" of Software\MERIL-TASKA\Global\ClientMessagerie,
+// the user's then the machine's, else 30 minutes). Nothing on this system detects one; a declared
+// installation (tests) makes every new bridge installed with it.
 struct TInstallationClientMessagerie {
     QString CheminProg;
     QString User, Pass, Serveur, Base;
     bool VersionSQL = true;
+    int DelaiAttenteMs = 0;
 };
 
 class TClientMessagerieVireo {
@@ -49,8 +56,13 @@ public:
 
     // The lines of the request file for one recipient (empty: no recipient).
     QStringList LignesDemande(const QString& Destinataire) const;
-    // The program's arguments for the request argument Demande and "OUI"/"NON".
-    QStringList ArgumentsProgramme(const QString& Demande, const QString& Multiple) const;
+    // The program's arguments for the request argument Demande, "OUI"/"NON" and the password
+    // file FichierPass.
+    QStringList ArgumentsProgramme(const QString& Demande, const QString& Multiple, const QString& FichierPass) const;
+    // The password as the password file holds it, and the switch that names that file.
+    void MotDePasseProgramme(QString& Switch, QString& Valeur) const;
+    // How long the program is waited for, in milliseconds.
+    int DelaiAttente() const;
 
     static bool ClientMessagerieInstalle();
     static bool ClientMessagerieParDefaut();
@@ -71,6 +83,7 @@ private:
     bool FVersionSQL = true;
     QString FCheminProg;
     QString FUser, FPass, FServeur, FBase;
+    int FDelaiAttenteMs = 0;
     QString FSujet;
     QString FCorps;
 };

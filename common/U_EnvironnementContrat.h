@@ -12,7 +12,9 @@ public:
     virtual ~IOperationsEnvironnement() = default;
     // The number of the default environment, -1 when none.
     virtual int ObtenirNumeroEnvParDefaut(bool AfficherMessage) = 0;
-    // The environment of that number; its Numero is empty when it does not exist.
+    // The environment of that number ("-1": the default one); EGestion "L'environnement "n"
+    // demandé n'existe pas !" when the manager does not hold it (with no manager registered: an
+    // empty record, whose Numero is empty).
     virtual TKWEEnvironnement RecupererEnvironnement(const QString& Numero) = 0;
     // The current environment keeps its common bases on a SQL server.
     virtual bool EnvironnementCommunsSQL() = 0;
@@ -22,6 +24,11 @@ public:
     virtual void AffecterEnvironnementOXA(const TKWEEnvironnement& Environnement, bool AvecJson) = 0;
     // Makes environment NumConfig the current one (EGestion when it does not exist).
     virtual void ActiverEnvironnement(int NumConfig) = 0;
+    // The current environment's "forcer code cabinet" setting of the document store, read as the
+    // configuration window reads it; false without environment.
+    virtual bool ForcerCodeCabinetEnvironnement() { return false; }
+    // Shows the configuration window of the environments, modally; nothing without a manager.
+    virtual void ExecuterConfiguration() {}
 };
 
 // Registers the implementation (none removes it; the caller keeps ownership).

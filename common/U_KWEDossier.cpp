@@ -4,6 +4,7 @@
 #include "common/U_Utilisateur.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Comptes.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
@@ -20,7 +21,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_UtilsDivers_Bdd.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ bool CommunsJetKWEDossier()
 // The lock file is gone, or has been deleted because nobody holds it.
 bool VerrouLibereKWEDossier(const QString& Rep, const QString& Nom)
 {
-    return Rep.isEmpty() || TJetVerrou::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
+    return Rep.isEmpty() || TVerrouFichier::SupprimerSiLibre(FichierSansCasseKWEDossier(Rep, Nom));
 }
 
 // Before anything is deleted: a code that would lead the deletion out of the dossier folders
@@ -297,12 +298,8 @@ bool KWEDossier::EstCodeDossierCabinetComptable(const QString& CodeCab, const QS
 {
     if (!PossedeCompta(CodeCab, CodeDos))
         return false;
-    return AvecCommunComptaKWEDossier(QStringLiteral(".EstCodeDossierCabinetComptable()"), [&CodeCab, &CodeDos] {
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMPTA"),
-                                      QStringLiteral("SELECT CAB_DOS_CODE FROM CABINET_PARAMETRE WHERE (CAB_CODE = %1)")
-                                          .arg(LitteralKWEDossier(CodeCab)));
-        return !q->Eof() && q->FieldByName(QStringLiteral("CAB_DOS_CODE"))->AsString() == CodeDos;
-    });
+    return AvecCommunComptaKWEDossier(QStringLiteral(".EstCodeDossierCabinetComptable()"),
+                                      [&CodeCab, &CodeDos] { return CodeDossierCabinet(CodeCab) == CodeDos; });
 }
 
 // ---- Keeping DOS_APPLI in line ----
@@ -415,7 +412,7 @@ bool KWEDossier::VerifierVerrousJet(const QString& CodeCab, const QString& CodeD
     case aPaie: {
         const QString paie = RepPaieKWEDossier(CodeCab, CodeDos);
         for (const QString& f : FichiersKWEDossier(paie, QStringLiteral("D_PAIE????.ldb")))
-            if (!TJetVerrou::SupprimerSiLibre(f))
+            if (!TVerrouFichier::SupprimerSiLibre(f))
                 return false;
         return VerrouLibereKWEDossier(paie, QStringLiteral("D_DSN.ldb"));
     }
@@ -485,6 +482,10 @@ TKWEEtatSupprDossier KWEDossier::Supprimer(const QString& CodeCab, const QString
         VerifierRepertoireAppliKWEDossier(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
         requetes << RequetesSuppressionSchemas(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
     }
+    // The dossiers server is reached (key and host) before anything is deleted.
+    std::unique_ptr<TKWEDataBase> serveur;
+    if (!requetes.isEmpty())
+        serveur = ConnecterServeurDossiers(CodeDos);
     const QString condition = ConditionKWEDossier(CodeCab, CodeDos);
     KWEBdd::ExecuterSQL(KBaseCommunKWEDossier, QStringLiteral("DELETE * FROM BANQUE WHERE ") + condition);
     if (applis.Contient(aCompta)) {
@@ -494,7 +495,8 @@ TKWEEtatSupprDossier KWEDossier::Supprimer(const QString& CodeCab, const QString
     }
     for (QChar c : chaine)
         SupprimerFichiersAppliKWEDossier(CodeCab, CodeDos, ObtenirAppliDepuisCodeAppli(c));
-    ExecuterRequetesServeurDossiers(requetes);
+    if (serveur)
+        ExecuterRequetesServeurDossiers(*serveur, requetes);
     KWEBdd::ExecuterSQL(KBaseCommunKWEDossier, QStringLiteral("DELETE FROM DOSSIER_COLLABORATEUR_SECURITE WHERE ") + condition);
     KWEBdd::ExecuterSQL(KBaseCommunKWEDossier, QStringLiteral("DELETE FROM DOSSIER_SECU_EVOLUTION WHERE ") + condition);
     EcrireMarqueurSecuKWEDossier();
@@ -518,8 +520,12 @@ TKWEEtatSupprDossier KWEDossier::SupprimerDonneesAppli(const QString& CodeCab, c
         return Supprimer(CodeCab, CodeDos);
     VerifierRepertoireAppliKWEDossier(CodeCab, CodeDos, Appli);
     const QStringList requetes = RequetesSuppressionSchemas(CodeCab, CodeDos, Appli);
+    std::unique_ptr<TKWEDataBase> serveur;
+    if (!requetes.isEmpty())
+        serveur = ConnecterServeurDossiers(CodeDos);
     SupprimerFichiersAppliKWEDossier(CodeCab, CodeDos, Appli);
-    ExecuterRequetesServeurDossiers(requetes);
+    if (serveur)
+        ExecuterRequetesServeurDossiers(*serveur, requetes);
     return aesdOk;
 }
 
@@ -589,24 +595,49 @@ QStringList KWEDossier::RequetesSuppressionSchemas(const QString& CodeCab, const
     return r;
 }
 
+std::unique_ptr<TKWEDataBase> KWEDossier::ConnecterServeurDossiers(const QString& CodeDos)
+{
+    // The engine follows the address: a web service, else a MySQL server "host[:port]" reached
+    // with the system account.
+    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
+    auto refus = [&serveur, &CodeDos](const QString& Cause) {
+        return EGestion(QStringLiteral("Le serveur des dossiers \"%1\" n'a pas pu être joint : le dossier \"%2\" n'a pas été "
+                                       "supprimé.\r\n%3")
+                            .arg(serveur, CodeDos, Cause));
+    };
+    std::unique_ptr<TKWEDataBase> base;
+    try {
+        if (TypeMoteurSelonChemin(serveur) == tmkWebService) {
+            // The service's engine sends nothing without the run's connection key.
+            const QString cle = CleServiceDonneesSelonUUID();
+            if (cle.isEmpty())
+                throw refus(QStringLiteral("La clé de connexion de la session (\"/UUID=\") est absente."));
+            base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(),
+                                                    false);
+            if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur()))
+                ws->SetCleEncryptage(cle);
+            base->SetConnected(true);
+        } else {
+            base = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), true);
+        }
+    } catch (const EGestion&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw refus(QString::fromUtf8(e.what()));
+    }
+    return base;
+}
+
 void KWEDossier::ExecuterRequetesServeurDossiers(const QStringList& Requetes)
 {
     if (Requetes.isEmpty())
         return;
-    // The engine follows the address: a web service, else a MySQL server "host[:port]" reached
-    // with the system account.
-    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
-    std::unique_ptr<TKWEDataBase> base;
-    if (TypeMoteurSelonChemin(serveur) == tmkWebService) {
-        // The service's engine needs the run's connection key before it sends anything.
-        base = KWEBdd::CreerConnexionWebService(serveur, QStringLiteral("information_schema"), RepertoireBase(), QString(), false);
-        const QString cle = CleServiceDonneesSelonUUID();
-        if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur()); ws && !cle.isEmpty())
-            ws->SetCleEncryptage(cle);
-        base->SetConnected(true);
-    } else {
-        base = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), true);
-    }
+    const std::unique_ptr<TKWEDataBase> base = ConnecterServeurDossiers(QString());
+    ExecuterRequetesServeurDossiers(*base, Requetes);
+}
+
+void KWEDossier::ExecuterRequetesServeurDossiers(TKWEDataBase& Serveur, const QStringList& Requetes)
+{
     for (const QString& r : Requetes)
-        KWEBdd::ExecuterSQL(base.get(), r);
+        KWEBdd::ExecuterSQL(&Serveur, r);
 }

@@ -16,6 +16,9 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class TKWEDataBase;
 
 // The answer of the deletion checks and operations.
 enum TKWEEtatSupprDossier : uint8_t {
@@ -104,6 +107,12 @@ public:
     // Sends each statement, one by one, to the dossiers server with the system account; the
     // first failure raises.
     static void ExecuterRequetesServeurDossiers(const QStringList& Requetes);
+    static void ExecuterRequetesServeurDossiers(TKWEDataBase& Serveur, const QStringList& Requetes);
+    // The connection to the dossiers server (AdrSrvDossiers: the data web service with the run's
+    // key, or a MySQL server with the system account), made before anything of dossier CodeDos is
+    // deleted. EGestion naming the server and the dossier when it cannot be made (a web service
+    // without "/UUID=", a server that does not answer).
+    static std::unique_ptr<TKWEDataBase> ConnecterServeurDossiers(const QString& CodeDos);
 };
 
 // The applications the firm's function list offers (FONCTION rows CSAI, ISAI, PCBU, RGUI, RTVA).

@@ -43,7 +43,11 @@ void ViderParametrageCommun();
 // "CleAutoConfiguration", the user's value, else the machine's, else the built-in one.
 QString CleAutoConfiguration();
 
-void ChargerParametrageCommun();
+// Loads the settings of the run (auto-configuration file, else the environment of "/CONFIG:" or
+// the default one). False when the program was told to end (an environment that does not exist,
+// an incomplete MSIX environment, a live server used in development): the message was shown and
+// the end asked with exit code 1.
+bool ChargerParametrageCommun();
 // <folder of the executable>/autoconfig.kwe.
 QString FichierAutoConfig();
 // Reads the auto-configuration file into the settings (lines of a file named autoconfig.kwe are

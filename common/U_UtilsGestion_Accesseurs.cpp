@@ -3,6 +3,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Comptes.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
@@ -67,6 +68,16 @@ QChar PremierCaractere(const QString& Valeur, const QString& Colonne)
 
 QString CodeDossierEnCours() { return DossierOuvertAcc().DOS_CODE; }
 QString CodeCollaborateurEnCours() { return DataModuleBDDCommun()->Collaborateur; }
+
+QString AdrCodeEnCours()
+{
+    const QString adr = DossierOuvertAcc().ADR_CODE.trimmed();
+    if (!adr.isEmpty())
+        return adr;
+    if (ForcerCodeCabinetGed(CodeCabinetEnCours(), CodeDossierEnCours()))
+        return CodeCabDosEnCours();
+    return CodeDossierEnCours();
+}
 QString CodeCabinetEnCours() { return CabinetOuvertAcc().CAB_CODE; }
 QString NomCabinetEnCours() { return CabinetOuvertAcc().CAB_RS; }
 

@@ -40,6 +40,9 @@ QString NomDossierEnCours();
 QString NomCompletDossierEnCours();
 // Built like NomDossierEnCours from the DOSSIER row; empty when the row is missing.
 QString NomDossier(const QString& CodeCabinet, const QString& CodeDossier);
+// The open dossier's identifier in the central client service: its ADR_CODE when not blank; else
+// the joined firm and dossier code when ForcerCodeCabinetGed holds for them; else its code.
+QString AdrCodeEnCours();
 // DOS_ADR_EMAIL_PAIE when payroll runs and it is filled, else DOS_ADR_EMAIL; EGestion "Dossier
 // "X" non trouvé !" when the row is missing.
 QString EmailDossierEnCours();

@@ -18,10 +18,21 @@
 #include <QPrinterInfo>
 #include <QScreen>
 
-void ControlerFormatDateCourte(const QString& FormatUtilisateur)
+bool EstFormatDateCourteAccepte(const QString& FormatUtilisateur)
 {
     const QString format = FormatUtilisateur.toLower();
-    if (format != QStringLiteral("dd/mm/yyyy") && format != QStringLiteral("m/d/yyyy"))
+    if (format == QStringLiteral("dd/mm/yyyy") || format == QStringLiteral("m/d/yyyy"))
+        return true;
+    // The day-first patterns the desktop gives ("dd/MM/yyyy", "dd.MM.yy", "d MMM yyyy"): day, then
+    // month, then year.
+    const qsizetype jour = format.indexOf(QLatin1Char('d')), mois = format.indexOf(QLatin1Char('m')),
+                    annee = format.indexOf(QLatin1Char('y'));
+    return jour >= 0 && mois > jour && annee > mois;
+}
+
+void ControlerFormatDateCourte(const QString& FormatUtilisateur)
+{
+    if (!EstFormatDateCourteAccepte(FormatUtilisateur))
         KweMessageDlg::Afficher(QStringLiteral("ATTENTION : le format de date courte dans le panneau de "
                                                "configuration/paramètres régionaux doit être \"jj/mm/aaaa\" pour que "
                                                "l'application fonctionne correctement !"),

@@ -9,7 +9,11 @@
 #include <QStringList>
 #include <functional>
 
-// Warns (OK box) unless the user's short date format, lower-cased, is "dd/mm/yyyy" or "m/d/yyyy".
+// The user's short date format suits the programs: "dd/mm/yyyy" or "m/d/yyyy" (letter case
+// ignored), or any day-first pattern (day, then month, then year: "dd/MM/yyyy", "dd.MM.yy",
+// "d MMM yyyy" as the desktop gives them).
+bool EstFormatDateCourteAccepte(const QString& FormatUtilisateur);
+// Warns (OK box) unless the format suits the programs.
 void ControlerFormatDateCourte(const QString& FormatUtilisateur);
 // The user's short date format as the desktop gives it.
 QString FormatDateCourteUtilisateur();

@@ -24,7 +24,8 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "forms/U_KweMessageDlg.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -100,7 +101,7 @@ QByteArray Md5Liaison(const QString& Chemin)
 // (the ".ldb" beside it); true when it is gone.
 bool SupprimerCopieSiLibreLiaison(const QString& Chemin)
 {
-    if (!TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(Chemin)))
+    if (!TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(Chemin)))
         return false;
     return !QFileInfo::exists(Chemin) || QFile::remove(Chemin);
 }
@@ -108,8 +109,8 @@ bool SupprimerCopieSiLibreLiaison(const QString& Chemin)
 // Whether another process holds the base file (a lock on its ".ldb" that excludes ours).
 bool CopieTenueLiaison(const QString& Chemin)
 {
-    TJetVerrou essai;
-    return !essai.Prendre(TJetVerrou::FichierVerrou(Chemin), true);
+    TVerrouFichier essai;
+    return !essai.Prendre(TVerrouFichier::FichierVerrou(Chemin), true);
 }
 
 // host[:port]: the host, and the port when the rest reads as an integer.
@@ -145,7 +146,7 @@ QString PreparerCopieReferenceLiaison(const QString& Fichier, bool MoteurSQLite)
     QString rep;
     RepertoireAppDataAppli(true, rep);
     QString copie = TrouverFichierLiaison(JoindreLiaison(rep, NomFichierLiaison(Fichier)));
-    TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(copie));
+    TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(copie));
     if (MoteurSQLite) {
         // A copy another process has open is left to it: the next free name is taken
         // (X.db, X_0.db, X_0_0.db...).
@@ -159,11 +160,14 @@ QString PreparerCopieReferenceLiaison(const QString& Fichier, bool MoteurSQLite)
                 KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Suppression du fichier %1").arg(copie));
         }
         KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Début de la copie du fichier %1 vers %2").arg(Fichier, copie));
-        if (QFile::copy(Fichier, copie)) {
+        // Through the saving routine's copy: a link at either name is never followed, a failed
+        // copy (a full disk) leaves no partial base in the user's folder.
+        if (int erreur = 0; TFichierSur::Copier(Fichier, copie, erreur)) {
             QFile(copie).setPermissions(QFile(copie).permissions() | QFileDevice::WriteOwner);
             KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Copie réussi du fichier %1 vers %2").arg(Fichier, copie));
         } else
-            KWELog::Signaler(QStringLiteral("Erreur lors de la copie du fichier %1 vers %2").arg(Fichier, copie));
+            KWELog::Signaler(QStringLiteral("Erreur lors de la copie du fichier %1 vers %2 : %3")
+                                 .arg(Fichier, copie, TFichierSur::Cause(erreur)));
     }
     const QString nomMaj = NomFichierLiaison(Fichier).toUpper();
     const QString autre = TrouverFichierLiaison(AvecExtensionLiaison(

@@ -100,11 +100,14 @@ void ParametrerServiceNorvik(TWebPostService& Service)
         Service.SetPort(StrToInt(port));
     else if (Service.ModeHttps())
         Service.SetPort(443);
+    // The client sends its server as written, the port with it ("host:port"); Port alone never
+    // reaches the request, so a port written in the address stays in the server.
     if (UrlNorvikForcee()) {
         const int fin = url.indexOf(QStringLiteral("/norvik/"));
         Service.SetServer(fin < 0 ? url : url.left(fin));
     } else
-        Service.SetServer(deuxPoints < 0 ? hote : hote.left(deuxPoints));
+        Service.SetServer(port.isEmpty() ? (deuxPoints < 0 ? hote : hote.left(deuxPoints))
+                                         : hote.left(deuxPoints) + QLatin1Char(':') + port);
 }
 
 bool EstCabinetOxaClient(const QString& CodeCabinet)

@@ -16,7 +16,8 @@ QString ExtraireHoteUrl(const QString& Url);
 void UrlNorvik(QString& Url);
 // The same with its scheme in front ("https://host/Norvik/").
 void UrlNorvikAvecProtocole(QString& Url);
-// Sets the JSON headers, HTTPS mode, port and server of a client for the portal.
+// Sets the JSON headers, HTTPS mode, port and server of a client for the portal; a port written in
+// the address stays in the server ("host:8443"), which is what the client sends.
 void ParametrerServiceNorvik(TWebPostService& Service);
 // Whether firm CodeCabinet (the open firm when empty) works with the central client service:
 // never in client-access mode; CAB_OXA_CLIENT "O" and a client-service SQL server set.

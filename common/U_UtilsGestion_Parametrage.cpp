@@ -341,7 +341,7 @@ void AppliquerEnvironnement(const TKWEEnvironnement& Env, const QString& NumConf
     }
 }
 
-void ChargerParametrageCommun()
+bool ChargerParametrageCommun()
 {
     TParametrageCommun& p = ParametrageCommun();
     QString fichier = KWEParametre::Lire(QStringLiteral("/FICHIERCONFIG"));
@@ -354,7 +354,14 @@ void ChargerParametrageCommun()
         ChargerFichierConfiguration(fichier);
     else {
         QString numConfig;
-        TKWEEnvironnement env = EnvironnementChoisi(numConfig);
+        TKWEEnvironnement env;
+        try {
+            env = EnvironnementChoisi(numConfig);
+        } catch (const EGestion& e) {
+            // An environment that does not exist: the run never goes on with empty folders.
+            AfficherErreurEtArreter(e.Message());
+            return false;
+        }
         AppliquerEnvironnement(env, numConfig);
 
         if (KWESysteme::EstExecutionMSIX()) {
@@ -363,7 +370,7 @@ void ChargerParametrageCommun()
                     "Le lancement du programme est impossible car la configuration est incomplète !\r\n"
                     "Veuillez accéder à la gestion des environnements pour déployer l'environnement.\r\n"
                     "L'application va se terminer."));
-                return;
+                return false;
             }
             if (p.RepImages.isEmpty())
                 p.RepImages = JoindreCheminParametrage(ExtraireRepertoireParent(p.RepCompta), QStringLiteral("Etats/Bmp"));
@@ -400,7 +407,7 @@ void ChargerParametrageCommun()
                 AfficherErreurEtArreter(QStringLiteral("Attention vous utilisez le serveur \"%1\" et/ou la base \"%2\" en "
                                                        "développement !\r\nL'application va se terminer.")
                                             .arg(p.OxaClientSQLServeur, p.OxaClientSqlBase));
-                return;
+                return false;
             }
         }
 
@@ -428,6 +435,7 @@ void ChargerParametrageCommun()
     const QString contexte = TrouverFichierParametrage(p.RepProgramme, QStringLiteral("PymAide.ctx"));
     if (!contexte.isEmpty() && !AideContextuelle())
         DefinirAideContextuelle(std::make_unique<TAideContextuelle>(contexte));
+    return true;
 }
 
 QString RepertoireBase()

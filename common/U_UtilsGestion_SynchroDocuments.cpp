@@ -4,12 +4,12 @@
 #include "core/U_KWELog.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "forms/F_Attente.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -143,10 +143,12 @@ void TSynchroDocuments::OuvertureDossier(const QString& Rep)
             Attente.SetTexte(QStringLiteral("Synchronisation du fichier ") + nom);
             const QByteArray contenu = FMoteurWS->RecevoirFichierOctets(element);
             const QString chemin = FRepertoire + nom;
-            // A new file takes the name's place: a link of that name is replaced, never followed.
-            QSaveFile f(chemin);
-            if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit())
-                throw EGestion(QStringLiteral("Impossible d'écrire le fichier \"%1\" : %2").arg(chemin, f.errorString()));
+            // Written through the saving routine: a link (or anything but a regular file) at the
+            // name is refused, never written through; a failed write (a full disk) keeps the
+            // file as it was. Either stops the synchronisation with the cause.
+            int erreur = 0;
+            if (!TFichierSur::Enregistrer(chemin, contenu, erreur))
+                throw EGestion(QStringLiteral("Impossible d'écrire le fichier \"%1\" : %2").arg(chemin, TFichierSur::Cause(erreur)));
             const QString ligne = chemin + QLatin1Char('=') + EmpreinteFichier(chemin);
             const qsizetype i = IndiceCheminSynchro(SLHash, chemin);
             if (i >= 0)

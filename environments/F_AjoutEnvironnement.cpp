@@ -1,4 +1,5 @@
 #include "environments/F_AjoutEnvironnement.h"
+#include "environments/U_ConfigRep.h"
 
 #include "environments/U_ReglesConfiguration.h"
 #include "forms/U_KweMessageDlg.h"
@@ -104,6 +105,14 @@ bool TFormAjoutEnvironnement::VerifierChamp(QLineEdit* Champ, bool VerifierLecte
     const QString texte = Champ->text();
     if (texte.isEmpty()) {
         KweMessageDlg::Afficher(QStringLiteral("Tous les champs doivent être renseignés !"), mtWarning, TMsgDlgButtons{mbOK});
+        Champ->setFocus();
+        return false;
+    }
+    if (!EstTexteLigneConfiguration(texte)) {
+        if (Champ == EditNom)
+            KweMessageDlg::Afficher(KMessageNomLigneConfiguration, mtWarning, TMsgDlgButtons{mbOK});
+        else
+            KweMessageDlg::AfficherFMT(KMessageCheminLigneConfiguration, {texte}, mtWarning, TMsgDlgButtons{mbOK});
         Champ->setFocus();
         return false;
     }

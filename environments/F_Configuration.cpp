@@ -61,6 +61,8 @@ bool EstUtilisateurAdministrateur()
 }
 
 namespace {
+// How long the window's hints stay on screen, in milliseconds.
+constexpr int KDureeAideConfiguration = 10000;
 const QString KCleGlobaleConfiguration = QStringLiteral("Software\\MERIL-TASKA\\Global");
 const QString KValeurActualites = QStringLiteral("MontrerAuLancement");
 QString CleActualitesConfiguration(bool Paie)
@@ -384,12 +386,49 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     connect(BitBtnReprendreParamDefaut, &QAbstractButton::clicked, this, [this] { BitBtnReprendreParamDefautClick(); });
     ConnecterTestsServeursSQL();
 
+    // The hints set at creation; the long ones stay on screen 10 seconds.
+    PanelParamDefaut->setToolTip(
+        QStringLiteral("Les boutons \"Reprendre le paramétrage par défaut\" et \"Définir comme paramétrage par défaut\" servent à "
+                       "diffuser l’ensemble des configurations définies sur un poste de travail sur les autres postes de travail. "
+                       "Mode d’utilisation: Dans un premier temps sur un poste de travail servant de poste de référence faire le "
+                       "paramétrage des différentes configurations puis cliquer sur \"Définir comme paramétrage par défaut\". Cela "
+                       "enregistre toutes les configurations de ce poste de travail dans un fichier situé dans le répertoire des "
+                       "\"Communs\". Ensuite il faut, sur les autres postes de travail devant être configurés, renseigner le "
+                       "répertoire des communs puis cliquer sur le bouton \"Reprendre le paramétrage par défaut\". Cela copiera "
+                       "sur le poste en cours les configurations définies à partir du premier poste de travail."));
+    const QString aideServeurs = QStringLiteral("La modification n'est pas autorisée sur l'environnement actif.\n"
+                                                "Ces champs peuvent être accessibles depuis :\n"
+                                                " - La configuration des environnements de OxaClient en sélectionnant l'environnement "
+                                                "correspondant.\n"
+                                                " - Le menu de production.");
+    EditSrvSQLCommuns->setToolTip(aideServeurs);
+    EditSrvSQLDossiers->setToolTip(aideServeurs);
+    EditRepProgrammes->setToolTip(QStringLiteral("La saisie du 'Répertoire spécifique des programmes' est accessible lors de "
+                                                 "l'exécution du programme en tant qu'administrateur.\n"
+                                                 "Ce chemin sera prioritaire à celui indiqué sur l'environnement demandé.\n"
+                                                 "Par exemple, dans le cadre d'un environnement spécifique TSE, vous pouvez définir "
+                                                 "un chemin unique des exécutables pour l'ensemble des utilisateurs."));
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty())
+            w->setToolTipDuration(KDureeAideConfiguration);
+
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);
     resize(560, 560);
 }
 
 TFormConfiguration::~TFormConfiguration() = default;
+
+int TConfiguration::Executer()
+{
+    auto fiche = std::make_unique<TFormConfiguration>();
+    fiche->PageControl->setCurrentIndex(AffichageOnglet);
+    fiche->SetBoutonsParamDefaut(BoutonsParamDefaut);
+    const int resultat = fiche->ShowModal();
+    fiche.reset();
+    AffichageOnglet = 0;
+    return resultat;
+}
 
 QWidget* TFormConfiguration::AjouterLigne(QWidget* Parent, const QString& Legende, QLineEdit*& Champ, const QString& Suffixe,
                                           bool Bouton)
@@ -425,6 +464,14 @@ QList<QLineEdit*> TFormConfiguration::ChampsSaisie() const
     return {EditRepProgrammes, EditRepSpecProgrammes, EditRepRacineDonnees, EditRepCommuns, EditRepCompta, EditRepPaie,
             EditImageFond, EditRepEtats, EditRepImages, EditRepTemporaire, EditRepTransfert, EditRepRoveRuda,
             EditDOSProgramme, EditDOSCommun, EditDOSCompta, EditDOSPaie, EditDOSGestCab, EditDOSTemporaire, EditDOSMorIx};
+}
+
+QList<QLineEdit*> TFormConfiguration::ChampsLigneConfiguration() const
+{
+    return {EditRepProgrammes, EditRepCommuns,   EditRepCompta,    EditRepPaie,     EditImageFond,   EditRepEtats,
+            EditRepImages,     EditRepTemporaire, EditRepTransfert, EditRepRoveRuda, EditSrvSQLCommuns, EditSrvSQLDossiers,
+            EditServeurOxa,    EditBaseOxa,      EditDOSProgramme, EditDOSCommun,   EditDOSCompta,   EditDOSPaie,
+            EditDOSGestCab,    EditDOSTemporaire, EditDOSMorIx};
 }
 
 void TFormConfiguration::SetBoutonsParamDefaut(bool Valeur)
@@ -772,6 +819,21 @@ void TFormConfiguration::ComboBoxEnvironnementChange()
     AfficherConfig();
 }
 
+void TFormConfiguration::RemplacerCheminLocal(QObject* Sender)
+{
+    auto* champ = qobject_cast<QLineEdit*>(Sender);
+    if (!champ)
+        return;
+    static const QString KLocalAppData = QStringLiteral("%localAppData%");
+    const QString texte = champ->text();
+    const qsizetype position = texte.indexOf(KLocalAppData, 0, Qt::CaseInsensitive);
+    if (position < 0)
+        return;
+    const QString dossier = DevelopperVariablesEnvironnement(QStringLiteral("%LOCALAPPDATA%"));
+    champ->setText(QString(texte).replace(position, KLocalAppData.size(), dossier));
+    champ->setCursorPosition(int(dossier.size()));
+}
+
 void TFormConfiguration::CalculerRacineDonnees()
 {
     const QSignalBlocker bloqueur(EditRepRacineDonnees);
@@ -811,6 +873,14 @@ void TFormConfiguration::RemplacerRacineDonnees()
 
 bool TFormConfiguration::eventFilter(QObject* Objet, QEvent* Evenement)
 {
+    if (Objet == EditRepCommuns && Evenement->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(Evenement)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+            // Enter completes the field here; it presses no button of the window.
+            RemplacerCheminLocal(EditRepCommuns);
+            return true;
+        }
+    }
     if (Objet == EditRepRacineDonnees && Evenement->type() == QEvent::FocusIn)
         FAncienneValeurRepDonnees = EditRepRacineDonnees->text();
     if (Evenement->type() == QEvent::FocusOut) {

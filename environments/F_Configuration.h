@@ -19,6 +19,21 @@ class QWidget;
 class TXPBitBtn;
 class TFormConfigurationConfirmation;
 
+// The non-visual entry point of the window, for the programs of the family: Executer creates the
+// window, shows tab AffichageOnglet first with the default-parameters panel as
+// BoutonsParamDefaut says (the display may hide it again), runs it modally, frees it and sets
+// AffichageOnglet back to 0. BoutonAnnuler and AutoriserConnexionSQL are kept, not used.
+class TConfiguration {
+public:
+    TConfiguration() = default;
+    bool BoutonsParamDefaut = true;
+    int AffichageOnglet = 0;
+    bool BoutonAnnuler = false;
+    bool AutoriserConnexionSQL = false;
+    // The modal result of the window.
+    int Executer();
+};
+
 // The workstation's user counts as an administrator: the effective user is root, or belongs to
 // the group named by the machine's "GroupeAdministrateurs" value of Software\MERIL-TASKA\Global.
 bool EstUtilisateurAdministrateur();
@@ -55,6 +70,9 @@ public:
     void RecupererSaisie();
     // RecupererSaisie, then the environment written.
     void SauvegarderConfig();
+    // In a text field, the first "%localAppData%" (case ignored) becomes the user's local data
+    // folder (what this system gives %LOCALAPPDATA%), the caret just after that folder.
+    void RemplacerCheminLocal(QObject* Sender);
     // The data root from the commons field.
     void CalculerRacineDonnees();
     // The replacement of the old data root in the other folders, after the question.
@@ -172,6 +190,8 @@ private:
     void DisposerLignes();
     QWidget* AjouterLigne(QWidget* Parent, const QString& Legende, QLineEdit*& Champ, const QString& Suffixe, bool Bouton);
     QList<QLineEdit*> ChampsSaisie() const;
+    // The fields whose text goes into the settings file's line.
+    QList<QLineEdit*> ChampsLigneConfiguration() const;
     QWidget *FLigneProgrammes = nullptr, *FLigneSpecProgrammes = nullptr, *FLigneRoveRuda = nullptr, *FLigneEtats = nullptr,
             *FLigneImages = nullptr, *FLigneDOSMorIx = nullptr;
     QWidget* FCorpsProduction = nullptr;

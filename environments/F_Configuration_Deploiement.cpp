@@ -101,10 +101,14 @@ void TFormConfiguration::BitBtnReprendreParamDefautClick()
         KweMessageDlg::Afficher(QStringLiteral("Fichier introuvable ! \n") + fichier, mtWarning, TMsgDlgButtons{mbOK});
         return;
     }
-    // A file that cannot be read or holds no readable line changes nothing and is not announced
-    // as recovered.
-    if (!LireConfigurationRepertoires(repCommun))
+    // A file that cannot be read, or with a line that does not count, changes nothing and is not
+    // announced as recovered.
+    try {
+        LireConfigurationRepertoires(repCommun);
+    } catch (const EGestion& e) {
+        KweMessageDlg::Afficher(e.Message(), mtError, TMsgDlgButtons{mbOK});
         return;
+    }
     {
         const QSignalBlocker bloqueur(ComboBoxEnvironnement);
         ComboBoxEnvironnement->clear();

@@ -70,6 +70,8 @@ bool TFormConfiguration::VerifierChemin(QLineEdit* Champ, bool Temporaire, bool&
 {
     if (Champ->text().isEmpty())
         return true;
+    if (Champ == EditRepCommuns || Champ == EditRepCompta || Champ == EditRepPaie)
+        RemplacerCheminLocal(Champ);
     const QString texte = Champ->text();
     bool valide = CheminAvecLecteur(texte);
     if (!valide && Champ == EditRepTransfert) {
@@ -124,7 +126,16 @@ bool TFormConfiguration::VerifierSaisie()
     // 1. Mandatory fields.
     if (ChampsObligatoiresManquants())
         return false;
-    // 2. Folders.
+    // 2. Folders, servers and the document store's settings: each must read back from the
+    // settings file's line.
+    for (QLineEdit* champ : ChampsLigneConfiguration())
+        if (!EstTexteLigneConfiguration(champ->text())) {
+            MontrerOngletDe(champ);
+            KweMessageDlg::AfficherFMT(KMessageCheminLigneConfiguration, {champ->text()}, mtWarning, TMsgDlgButtons{mbOK});
+            PasserEnModification(true);
+            champ->setFocus();
+            return false;
+        }
     bool temporaireAccepte = false;
     const std::pair<QLineEdit*, bool> chemins[] = {
         {EditRepProgrammes, false}, {EditRepCommuns, false},  {EditRepCompta, false},    {EditRepPaie, false},
@@ -237,6 +248,10 @@ void TFormConfiguration::BitBtnValiderClick()
 
 bool TFormConfiguration::VerifierLibelle(const QString& Nom)
 {
+    if (!EstTexteLigneConfiguration(Nom)) {
+        KweMessageDlg::Afficher(KMessageNomLigneConfiguration, mtWarning, TMsgDlgButtons{mbOK});
+        return false;
+    }
     if (Nom.isEmpty() || Nom.endsWith(QLatin1Char('*'))) {
         KweMessageDlg::AfficherFMT(QStringLiteral("Vous ne pouvez pas utiliser un nom d'environnement vide ou qui se termine par le "
                                                   "caractère \"%s\"."),

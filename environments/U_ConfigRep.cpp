@@ -14,11 +14,11 @@
 #include "environments/U_TransfertParametresGed.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -57,15 +57,16 @@ int EntierConfigRep(const QString& Texte)
     return v;
 }
 
-// The lines written as Windows-1252 text with CR LF, the file replaced.
+// The lines written as Windows-1252 text with CR LF, the file replaced through the saving
+// routine: a link at the name is refused, a failed write leaves the old file as it was.
 void EcrireFichierConfigRep(const QString& Chemin, const QStringList& Lignes)
 {
     QByteArray octets;
     for (const QString& l : Lignes)
         octets += StringToAnsi(l) + QByteArrayLiteral("\r\n");
-    QSaveFile f(Chemin);
-    if (!f.open(QIODevice::WriteOnly) || f.write(octets) != octets.size() || !f.commit())
-        throw EGestion(QStringLiteral("Impossible de créer le fichier %1").arg(Chemin));
+    int erreur = 0;
+    if (!TFichierSur::Enregistrer(Chemin, octets, erreur))
+        throw EGestion(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(Chemin, TFichierSur::Cause(erreur)));
 }
 
 struct TCacheGedConfigRep {
@@ -390,6 +391,16 @@ int NumeroEnvironnementSourceMAJ()
 
 // ---- settings file
 
+const QString KMessageNomLigneConfiguration =
+    QStringLiteral("Le nom d'un environnement ne peut pas contenir le caractère \";\" ni de retour à la ligne !");
+const QString KMessageCheminLigneConfiguration =
+    QStringLiteral("Le caractère \";\" et les retours à la ligne ne sont pas autorisés (%s) !");
+
+bool EstTexteLigneConfiguration(const QString& Texte)
+{
+    return !Texte.contains(QLatin1Char(';')) && !Texte.contains(QLatin1Char('\r')) && !Texte.contains(QLatin1Char('\n'));
+}
+
 QString FichierConfigurationRepertoires(const QString& RepCommun)
 {
     return QDir(KWEChemin::ConvertirEnCheminLocal(RepCommun)).filePath(KFichierConfigRep);
@@ -407,9 +418,24 @@ void EcrireConfigurationRepertoires(const QString& RepCommun)
             continue;
         config.Lire();
         config.NumConfig = n;
+        // A line that would not read back would be lost by every workstation that imports it.
+        TConfigRep relue;
+        if (!LireLigneConfigurationRepertoires(config.Texte(), relue))
+            throw EGestion(QStringLiteral("L'environnement \"%1\" contient le caractère \";\" ou un retour à la ligne : le "
+                                          "fichier n'a pas été écrit.")
+                               .arg(config.Libelle));
         lignes << config.Texte();
     }
     EcrireFichierConfigRep(FichierConfigurationRepertoires(RepCommun), lignes);
+}
+
+bool LireLigneConfigurationRepertoires(const QString& Ligne, TConfigRep& Config)
+{
+    if (Ligne.count(QLatin1Char(';')) != 27 || !Config.LireTexte(Ligne))
+        return false;
+    if (Config.NumConfig < -1 || Config.NumConfig > 99)
+        return false;
+    return Config.NumConfig == -1 || Config.Libelle != KLibelleEnvNonDisponible;
 }
 
 QStringList LignesFichierConfiguration(const QByteArray& Octets)
@@ -430,30 +456,31 @@ QStringList LignesFichierConfiguration(const QByteArray& Octets)
     return lignes;
 }
 
-bool LireConfigurationRepertoires(const QString& RepCommun)
+void LireConfigurationRepertoires(const QString& RepCommun)
 {
     const QString chemin = FichierConfigurationRepertoires(RepCommun);
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly)) {
-        KWELog::Signaler(QStringLiteral("Lecture impossible du fichier \"%1\".").arg(chemin));
-        return false;
-    }
-    const QByteArray octets = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        KWELog::Signaler(QStringLiteral("Lecture impossible du fichier \"%1\".").arg(chemin));
-        return false;
-    }
+    QByteArray octets;
+    int erreur = 0;
+    if (!TFichierSur::Lire(chemin, octets, erreur))
+        throw EGestion(QStringLiteral("Lecture impossible du fichier \"%1\" : %2").arg(chemin, TFichierSur::Cause(erreur)));
+    // Every line must count before anything is deleted: the import is all or nothing.
     std::vector<TConfigRep> configurations;
     const QStringList lignes = LignesFichierConfiguration(octets);
     for (int i = 0; i < lignes.size(); ++i) {
+        if (lignes[i].trimmed().isEmpty())
+            continue;
         TConfigRep config;
-        if (config.LireTexte(lignes[i]))
-            configurations.push_back(config);
-        else
-            KWELog::Signaler(QStringLiteral("Ligne %1 du fichier \"%2\" ignorée.").arg(i + 1).arg(KFichierConfigRep));
+        if (!LireLigneConfigurationRepertoires(lignes[i], config))
+            throw EGestion(QStringLiteral("La ligne %1 du fichier \"%2\" ne décrit pas un environnement valide : aucun "
+                                          "environnement n'a été modifié.")
+                               .arg(i + 1)
+                               .arg(chemin));
+        configurations.push_back(config);
     }
     if (configurations.empty())
-        return false;
+        throw EGestion(QStringLiteral("Le fichier \"%1\" ne contient aucun environnement : aucun environnement n'a été "
+                                      "modifié.")
+                           .arg(chemin));
     for (int n = -1; n <= 99; ++n) {
         TConfigRep config;
         config.NumConfig = n;
@@ -462,7 +489,6 @@ bool LireConfigurationRepertoires(const QString& RepCommun)
     }
     for (TConfigRep& config : configurations)
         config.Enregistrer(true, false);
-    return true;
 }
 
 // ---- document-store program

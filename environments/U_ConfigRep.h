@@ -83,15 +83,29 @@ void AjouterParametreConfig(int Numero);
 // The first environment of the list that is the source of local updates, -1 when none.
 int NumeroEnvironnementSourceMAJ();
 
+// A text that the 28-field line can carry and read back: no ";" (the separator, never escaped)
+// and no line break. Names and folders that fail it are refused where they are typed.
+bool EstTexteLigneConfiguration(const QString& Texte);
+// The warnings of that refusal: for a name, and for a folder or server (%s: the text).
+extern const QString KMessageNomLigneConfiguration;
+extern const QString KMessageCheminLigneConfiguration;
+
 // "Configuration_repertoires.cfg": the file of that common folder.
 QString FichierConfigurationRepertoires(const QString& RepCommun);
 // Writes the line of the current section (when its key exists) and of every numbered environment
-// that exists, in number order; the file is replaced.
+// that exists, in number order; the file is replaced through the saving routine (a link at its
+// name is refused, a failed write keeps the old file). EGestion, and nothing written, when the
+// file cannot be written or an environment holds a text its line cannot carry.
 void EcrireConfigurationRepertoires(const QString& RepCommun);
-// Recreates the environments of the file: when it holds at least one line that reads back, the
-// existing environments are deleted and each such line is written (others are skipped). False
-// when the file is missing, unreadable or holds no line that reads back (nothing changed then).
-bool LireConfigurationRepertoires(const QString& RepCommun);
+// A line of the file that counts: exactly 28 fields, read without error, a number from -1 to 99,
+// and no placeholder label for a numbered environment (what Enregistrer would refuse). Config
+// receives what was read.
+bool LireLigneConfigurationRepertoires(const QString& Ligne, TConfigRep& Config);
+// Recreates the environments of the file, all or nothing: every line that is not blank must
+// count; then the existing environments are deleted and each line is written, in file order.
+// Otherwise nothing is changed and EGestion names the first line that does not count; EGestion
+// also when the file cannot be read (a link at its name is not followed) or holds no line.
+void LireConfigurationRepertoires(const QString& RepCommun);
 // The lines of a settings text file: Windows-1252 unless a byte-order mark (UTF-8, UTF-16) says
 // otherwise; CR LF, LF or CR line ends.
 QStringList LignesFichierConfiguration(const QByteArray& Octets);

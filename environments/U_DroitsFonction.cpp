@@ -267,7 +267,7 @@ bool InitBDDDossier(const QString& CodeCabinet, const QString& CodeDossier, TKWE
         if (!deverrouille) {
             const QString exe = KWEProgramme::NomExecutable().toLower();
             const bool sansSaisie = exe == QStringLiteral("pymexport.exe") || exe == QStringLiteral("pyminterrogl.exe") ||
-                                    exe == QStringLiteral("pymserveurtrf.exe") || m->ModeAccesClient() ||
+                                    exe == QStringLiteral("pymserveurtrf.exe") || m->AccesClientDalvis() ||
                                     KWEParametre::Existe(QStringLiteral("/INTERRO_GL"));
             acces = sansSaisie || SaisirMotDePasseDossier(CodeCabinet, CodeDossier);
         }

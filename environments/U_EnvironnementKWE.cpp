@@ -13,6 +13,7 @@
 #include "core/U_KWESysteme.h"
 #include "core/U_UtilsDivers.h"
 #include "environments/U_ConfigRep.h"
+#include "environments/F_Configuration.h"
 #include "environments/U_MagasinGed.h"
 #include "environments/U_RaccordsGed.h"
 #include "forms/U_KweMessageDlg.h"
@@ -101,13 +102,11 @@ public:
     {
         return GestionnaireEnvironnements().ObtenirNumeroEnvParDefaut(AfficherMessage);
     }
+    // A number the manager does not hold raises its EGestion: the caller tells the user, never
+    // runs on with an empty environment.
     TKWEEnvironnement RecupererEnvironnement(const QString& Numero) override
     {
-        try {
-            return GestionnaireEnvironnements().RecupererEnvironnement(Numero);
-        } catch (const EGestion&) {
-            return TKWEEnvironnement();
-        }
+        return GestionnaireEnvironnements().RecupererEnvironnement(Numero);
     }
     bool EnvironnementCommunsSQL() override { return GestionnaireEnvironnements().EnvironnementCommunsSQL(); }
     bool EstExisteDansOxa(const QString& Numero, TKWEEnvironnement& EnvironnementOxa) override
@@ -119,6 +118,18 @@ public:
         GestionnaireEnvironnements().AffecterEnvironnementOXA(Environnement, true, AvecJson);
     }
     void ActiverEnvironnement(int NumConfig) override { DefinirEnvironnementParDefaut(NumConfig); }
+    bool ForcerCodeCabinetEnvironnement() override
+    {
+        TConfigRep config;
+        config.NumConfig = -1;
+        config.Lire();
+        return config.GedorimForcerCodeCabinet;
+    }
+    void ExecuterConfiguration() override
+    {
+        TConfiguration configuration;
+        configuration.Executer();
+    }
 };
 
 TOperationsEnvironnementKWE& OperationsEnvKWE()

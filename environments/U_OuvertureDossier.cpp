@@ -16,10 +16,12 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace {
 
@@ -37,13 +39,17 @@ QString TrouverFichierOuvertureDossier(const QString& Chemin)
     return Chemin;
 }
 
-// Copies the same-named file of the base directory to Cible (which must not exist).
+// Copies the same-named file of the base directory to Cible (which must not exist, not even as a
+// link) through the saving routine's copy: nothing is written through a link, a full disk leaves
+// no partial base.
 void CopierBaseReferenceOuvertureDossier(const QString& Source, const QString& Cible)
 {
     const QString source =
         TrouverFichierOuvertureDossier(QDir(CheminLocalOuvertureDossier(RepertoireBase())).filePath(Source));
-    if (!QFile::copy(source, Cible))
-        throw EGestion(QStringLiteral("Impossible de copier la base de données \"%1\" vers \"%2\" !").arg(source, Cible));
+    int erreur = QFileInfo(Cible).exists() || QFileInfo(Cible).isSymLink() ? EEXIST : 0;
+    if (erreur != 0 || !TFichierSur::Copier(source, Cible, erreur))
+        throw EGestion(QStringLiteral("Impossible de copier la base de données \"%1\" vers \"%2\" !").arg(source, Cible)
+                       + QStringLiteral("\r\n") + TFichierSur::Cause(erreur));
     QFile(Cible).setPermissions(QFile(Cible).permissions() | QFileDevice::WriteOwner);
 }
 

@@ -1,12 +1,16 @@
 #include "environments/U_PreparationEnvironnement.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,14 +32,106 @@ QString CheminLocalPreparation(const QString& Chemin)
     return c;
 }
 
-QStringList FichiersDirectsPreparation(const QString& Dossier)
+// What stands at a path, the last component not followed.
+enum class TNaturePreparation { Absent, Fichier, Repertoire, Lien, Autre };
+TNaturePreparation NaturePreparation(const QString& Chemin)
 {
-    return QDir(Dossier).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    struct stat e {};
+    if (::lstat(QFile::encodeName(Chemin).constData(), &e) != 0)
+        return TNaturePreparation::Absent;
+    if (S_ISLNK(e.st_mode))
+        return TNaturePreparation::Lien;
+    if (S_ISREG(e.st_mode))
+        return TNaturePreparation::Fichier;
+    if (S_ISDIR(e.st_mode))
+        return TNaturePreparation::Repertoire;
+    return TNaturePreparation::Autre;
 }
 
+// The names of a folder's entries of one nature (links are never taken for what they point to).
+QStringList EntreesPreparation(const QString& Dossier, TNaturePreparation Nature)
+{
+    QStringList resultat;
+    for (const QString& n :
+         QDir(Dossier).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+        if (NaturePreparation(Dossier + QLatin1Char('/') + n) == Nature)
+            resultat << n;
+    return resultat;
+}
+
+// The regular files directly in a folder (links excluded).
+QStringList FichiersDirectsPreparation(const QString& Dossier) { return EntreesPreparation(Dossier, TNaturePreparation::Fichier); }
+
+// The real subfolders of a folder (links excluded).
 QStringList SousRepertoiresPreparation(const QString& Dossier)
 {
-    return QDir(Dossier).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    return EntreesPreparation(Dossier, TNaturePreparation::Repertoire);
+}
+
+// The links of the reference are not followed: each one is reported, nothing is copied from it.
+void SignalerLiensPreparation(const QString& Dossier, TResultatCopie& Resultat)
+{
+    for (const QString& n : EntreesPreparation(Dossier, TNaturePreparation::Lien))
+        Resultat.Erreurs << QStringLiteral("%1 : lien symbolique ignoré").arg(Dossier + QLatin1Char('/') + n);
+}
+
+// Whether Racine + Relatif goes through a link below Racine (Racine itself is the configured
+// folder and is taken as it is).
+bool PasseParUnLienPreparation(const QString& Racine, const QString& Relatif)
+{
+    QString chemin = Racine;
+    for (const QString& composant : Relatif.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        chemin += QLatin1Char('/') + composant;
+        if (NaturePreparation(chemin) == TNaturePreparation::Lien)
+            return true;
+    }
+    return false;
+}
+
+// Creates Racine + Relatif folder by folder (Racine with its parents), never through a link: a
+// component that is a link, or anything but a folder, stops it with the reason.
+bool CreerRepertoiresPreparation(const QString& Racine, const QString& Relatif, QString& Erreur)
+{
+    if (!QDir().mkpath(Racine)) {
+        Erreur = QStringLiteral("%1 : impossible de créer le répertoire").arg(Racine);
+        return false;
+    }
+    QString chemin = Racine;
+    for (const QString& composant : Relatif.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        chemin += QLatin1Char('/') + composant;
+        switch (NaturePreparation(chemin)) {
+        case TNaturePreparation::Repertoire:
+            break;
+        case TNaturePreparation::Absent:
+            if (!QDir().mkdir(chemin) && NaturePreparation(chemin) != TNaturePreparation::Repertoire) {
+                Erreur = QStringLiteral("%1 : impossible de créer le répertoire").arg(chemin);
+                return false;
+            }
+            break;
+        case TNaturePreparation::Lien:
+            Erreur = QStringLiteral("%1 : lien symbolique, rien n'est écrit au travers").arg(chemin);
+            return false;
+        default:
+            Erreur = QStringLiteral("%1 : n'est pas un répertoire").arg(chemin);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies one file of the reference: a link there is reported and skipped, the destination is
+// written by the saving routine's copy (never through a link).
+void CopierFichierPreparation(const QString& Source, const QString& Destination, TResultatCopie& Resultat)
+{
+    if (NaturePreparation(Source) == TNaturePreparation::Lien) {
+        Resultat.Erreurs << QStringLiteral("%1 : lien symbolique ignoré").arg(Source);
+        return;
+    }
+    QString erreur;
+    if (CopierFichierRemplacer(Source, Destination, &erreur))
+        ++Resultat.Fichiers;
+    else
+        Resultat.Erreurs << erreur;
 }
 
 // The files of a folder whose name matches Masque without case ("C_Plaq*.mdb").
@@ -119,31 +215,21 @@ QString TrouverCheminSansCasse(const QString& Base, const QString& Relatif)
 
 bool CopierFichierRemplacer(const QString& Source, const QString& Destination, QString* Erreur)
 {
+    const QString source = CheminLocalPreparation(Source);
     const QString cible = CheminLocalPreparation(Destination);
-    const QString temporaire = cible + QStringLiteral(".copie-en-cours");
-    QFile::remove(temporaire);
-    QFile source(CheminLocalPreparation(Source));
-    if (!QDir().mkpath(QFileInfo(cible).absolutePath())) {
+    const QString dossier = QFileInfo(cible).absolutePath();
+    if (NaturePreparation(dossier) != TNaturePreparation::Repertoire && !QDir().mkpath(dossier)) {
         if (Erreur)
-            *Erreur = QStringLiteral("%1 : impossible de créer le répertoire").arg(QFileInfo(cible).absolutePath());
+            *Erreur = QStringLiteral("%1 : impossible de créer le répertoire").arg(dossier);
         return false;
     }
-    if (!source.copy(temporaire)) {
-        if (Erreur)
-            *Erreur = QStringLiteral("%1 : %2").arg(source.fileName(), source.errorString());
-        QFile::remove(temporaire);
-        return false;
-    }
-    if (QFileInfo::exists(cible) && !QFile::remove(cible)) {
-        if (Erreur)
-            *Erreur = QStringLiteral("%1 : impossible de remplacer le fichier").arg(cible);
-        QFile::remove(temporaire);
-        return false;
-    }
-    if (!QFile::rename(temporaire, cible)) {
-        if (Erreur)
-            *Erreur = QStringLiteral("%1 : impossible d'écrire le fichier").arg(cible);
-        QFile::remove(temporaire);
+    int erreur = 0;
+    if (!TFichierSur::Copier(source, cible, erreur)) {
+        if (Erreur) {
+            // A link on either side is never followed; the message tells which side refused.
+            const bool sourceLien = NaturePreparation(source) == TNaturePreparation::Lien;
+            *Erreur = QStringLiteral("%1 : %2").arg(sourceLien ? source : cible, TFichierSur::Cause(erreur));
+        }
         return false;
     }
     return true;
@@ -153,21 +239,23 @@ void CopierArborescence(const QString& Source, const QString& Destination, TResu
 {
     const QString source = CheminLocalPreparation(Source);
     const QString destination = CheminLocalPreparation(Destination);
+    if (NaturePreparation(source) == TNaturePreparation::Lien) {
+        Resultat.Erreurs << QStringLiteral("%1 : lien symbolique ignoré").arg(source);
+        return;
+    }
     if (!QFileInfo(source).isDir()) {
         Resultat.Erreurs << QStringLiteral("%1 : répertoire introuvable").arg(source);
         return;
     }
-    if (!QDir().mkpath(destination)) {
-        Resultat.Erreurs << QStringLiteral("%1 : impossible de créer le répertoire").arg(destination);
+    QString erreur;
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!CreerRepertoiresPreparation(parent, QFileInfo(destination).fileName(), erreur)) {
+        Resultat.Erreurs << erreur;
         return;
     }
-    for (const QString& f : FichiersDirectsPreparation(source)) {
-        QString erreur;
-        if (CopierFichierRemplacer(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, &erreur))
-            ++Resultat.Fichiers;
-        else
-            Resultat.Erreurs << erreur;
-    }
+    SignalerLiensPreparation(source, Resultat);
+    for (const QString& f : FichiersDirectsPreparation(source))
+        CopierFichierPreparation(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, Resultat);
     for (const QString& d : SousRepertoiresPreparation(source))
         CopierArborescence(source + QLatin1Char('/') + d, destination + QLatin1Char('/') + d, Resultat);
 }
@@ -178,39 +266,44 @@ void CopierSelonLivraison(const QString& Source, const QString& Destination, int
     const QString source = CheminLocalPreparation(Source);
     const QString destination = CheminLocalPreparation(Destination);
     const QString liste = TrouverCheminSansCasse(source, KFichierLivraison);
-    QFile fichier(liste);
-    if (!fichier.exists())
+    if (NaturePreparation(liste) == TNaturePreparation::Absent)
         return;
-    if (!fichier.open(QIODevice::ReadOnly)) {
-        Resultat.Erreurs << QStringLiteral("%1 : %2").arg(liste, fichier.errorString());
+    QByteArray octets;
+    int cause = 0;
+    if (!TFichierSur::Lire(liste, octets, cause)) {
+        Resultat.Erreurs << QStringLiteral("%1 : %2").arg(liste, TFichierSur::Cause(cause));
         return;
     }
     QStringList refusees;
-    const QList<TEntreeLivraison> entrees = LireLivraison(fichier.readAll(), &refusees);
-    fichier.close();
+    const QList<TEntreeLivraison> entrees = LireLivraison(octets, &refusees);
     for (const QString& r : refusees)
         Resultat.Erreurs << QStringLiteral("%1 : entrée refusée (%2)").arg(liste, r);
     for (const TEntreeLivraison& e : entrees) {
         int pas = 1;
         if (e.TousLesFichiers) {
-            for (const QString& f : FichiersDirectsPreparation(source)) {
-                QString erreur;
-                if (CopierFichierRemplacer(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, &erreur))
-                    ++Resultat.Fichiers;
-                else
-                    Resultat.Erreurs << erreur;
-            }
+            SignalerLiensPreparation(source, Resultat);
+            for (const QString& f : FichiersDirectsPreparation(source))
+                CopierFichierPreparation(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, Resultat);
         } else {
             const QString origine = TrouverCheminSansCasse(source, e.Relatif);
             const QString cible = TrouverCheminSansCasse(destination, e.Relatif);
-            const QFileInfo info(origine);
-            if (info.isDir()) {
-                CopierArborescence(origine, cible, Resultat);
+            const QString relatifOrigine = origine.mid(source.size() + 1);
+            const QString relatifCible = cible.mid(destination.size() + 1);
+            QString erreur;
+            if (PasseParUnLienPreparation(source, relatifOrigine)) {
+                Resultat.Erreurs << QStringLiteral("%1 : lien symbolique ignoré").arg(origine);
+            } else if (NaturePreparation(origine) == TNaturePreparation::Repertoire) {
+                if (CreerRepertoiresPreparation(destination, relatifCible, erreur))
+                    CopierArborescence(origine, cible, Resultat);
+                else
+                    Resultat.Erreurs << erreur;
                 pas = A;
-            } else if (info.isFile()) {
-                QString erreur;
-                if (CopierFichierRemplacer(origine, cible, &erreur))
-                    ++Resultat.Fichiers;
+            } else if (NaturePreparation(origine) == TNaturePreparation::Fichier) {
+                if (CreerRepertoiresPreparation(destination, QFileInfo(relatifCible).path() == QLatin1String(".")
+                                                                 ? QString()
+                                                                 : QFileInfo(relatifCible).path(),
+                                                erreur))
+                    CopierFichierPreparation(origine, cible, Resultat);
                 else
                     Resultat.Erreurs << erreur;
             } else {
@@ -232,17 +325,14 @@ void CopierRepertoireEntier(const QString& Source, const QString& Destination, i
     const QString destination = CheminLocalPreparation(Destination);
     if (!QFileInfo(source).isDir())
         return;
+    SignalerLiensPreparation(source, Resultat);
     for (const QString& d : SousRepertoiresPreparation(source)) {
         CopierArborescence(source + QLatin1Char('/') + d, destination + QLatin1Char('/') + d, Resultat);
         if (Avancer)
             Avancer(A);
     }
     for (const QString& f : FichiersDirectsPreparation(source)) {
-        QString erreur;
-        if (CopierFichierRemplacer(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, &erreur))
-            ++Resultat.Fichiers;
-        else
-            Resultat.Erreurs << erreur;
+        CopierFichierPreparation(source + QLatin1Char('/') + f, destination + QLatin1Char('/') + f, Resultat);
         if (Avancer)
             Avancer(1);
     }
@@ -250,12 +340,8 @@ void CopierRepertoireEntier(const QString& Source, const QString& Destination, i
         return;
     const QString communs = CheminLocalPreparation(RepCommunsSource);
     for (const QString& f : FichiersMasquePreparation(communs, QStringLiteral("C_Plaq*.mdb"))) {
-        QString erreur;
-        if (CopierFichierRemplacer(communs + QLatin1Char('/') + f, CheminLocalPreparation(RepCommunsDest) + QLatin1Char('/') + f,
-                                   &erreur))
-            ++Resultat.Fichiers;
-        else
-            Resultat.Erreurs << erreur;
+        CopierFichierPreparation(communs + QLatin1Char('/') + f, CheminLocalPreparation(RepCommunsDest) + QLatin1Char('/') + f,
+                                 Resultat);
         if (Avancer)
             Avancer(1);
     }
@@ -289,23 +375,15 @@ void PreparerRepertoireCommuns(const QString& RepProgrammesReference, const QStr
     if (!BasesFichiers)
         return;
     for (const QString& nom : KBasesCommunesPreparation) {
-        if (!QFileInfo(TrouverCheminSansCasse(communsReference, nom)).isFile())
+        if (NaturePreparation(TrouverCheminSansCasse(communsReference, nom)) == TNaturePreparation::Absent)
             continue;
-        QString erreur;
-        if (CopierFichierRemplacer(TrouverCheminSansCasse(base, nom), destination + QLatin1Char('/') + nom, &erreur))
-            ++Resultat.Fichiers;
-        else
-            Resultat.Erreurs << erreur;
+        CopierFichierPreparation(TrouverCheminSansCasse(base, nom), destination + QLatin1Char('/') + nom, Resultat);
     }
     for (const QString& nom : KFichiersPaiePreparation) {
         const QString origine = TrouverCheminSansCasse(communsReference, nom);
-        if (!QFileInfo(origine).isFile())
+        if (NaturePreparation(origine) == TNaturePreparation::Absent)
             continue;
-        QString erreur;
-        if (CopierFichierRemplacer(origine, destination + QLatin1Char('/') + nom, &erreur))
-            ++Resultat.Fichiers;
-        else
-            Resultat.Erreurs << erreur;
+        CopierFichierPreparation(origine, destination + QLatin1Char('/') + nom, Resultat);
     }
 }
 
@@ -314,10 +392,11 @@ namespace {
 // entries counted in Autres.
 void CompterLivraisonPreparation(const QString& Source, int& F, int& N, int& Autres)
 {
-    QFile fichier(TrouverCheminSansCasse(Source, KFichierLivraison));
-    if (!fichier.open(QIODevice::ReadOnly))
+    QByteArray octets;
+    int cause = 0;
+    if (!TFichierSur::Lire(TrouverCheminSansCasse(Source, KFichierLivraison), octets, cause))
         return;
-    for (const TEntreeLivraison& e : LireLivraison(fichier.readAll())) {
+    for (const TEntreeLivraison& e : LireLivraison(octets)) {
         const QString dossier = e.TousLesFichiers ? CheminLocalPreparation(Source) : TrouverCheminSansCasse(Source, e.Relatif);
         if (!e.TousLesFichiers && QFileInfo(dossier).isDir()) {
             F += int(FichiersDirectsPreparation(dossier).size());

@@ -1,7 +1,9 @@
 // Filling the folders of a new or changed environment from a reference environment of the same
 // workstation: the commons folder from the reference "Base" folder and common files, and the
 // programs or reports folder from the entries of the reference's delivery list "livraison.kwe"
-// or as a whole folder. Every copy reports its failures; names are found without case.
+// or as a whole folder. Every copy reports its failures; names are found without case. Links are
+// never followed: those of the reference are reported and skipped, those met in the environment
+// being prepared are never written through.
 #pragma once
 #include <QByteArray>
 #include <QString>
@@ -36,10 +38,13 @@ struct TResultatCopie {
     bool Reussie() const { return Erreurs.isEmpty(); }
 };
 
-// Copies a file onto Destination (replaced; written beside it and renamed over it).
+// Copies a file onto Destination through the saving routine's copy (replaced; written beside it
+// and renamed over it): a link at either name, or as Destination's folder, is refused, never
+// followed or written through.
 bool CopierFichierRemplacer(const QString& Source, const QString& Destination, QString* Erreur);
 // Copies a folder with all its content into Destination (created with its parents; existing
-// files replaced). Links to folders are not followed.
+// files replaced). Links of the source are never followed: each is reported and skipped; a link
+// met in the destination is never written through (reported).
 void CopierArborescence(const QString& Source, const QString& Destination, TResultatCopie& Resultat);
 
 // Delivery-list mode: each entry of Source's "livraison.kwe" is copied to the same place under

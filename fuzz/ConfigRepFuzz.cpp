@@ -1,6 +1,7 @@
 // The settings file of the working environments ("Configuration_repertoires.cfg"): its bytes cut
 // into lines (byte-order marks honoured), each line read as the 28-field line of one environment;
-// a line that reads is written again and must read back as the same line.
+// a line that reads is written again and must read back as the same line, and a line the import
+// takes must be taken again once written.
 #include "environments/U_ConfigRep.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         TConfigRep relue;
         if (!relue.LireTexte(texte) || relue.Texte() != texte)
+            std::abort();
+        // A line the import takes must give, written again, a line the import takes as the same
+        // environment.
+        TConfigRep recevable;
+        if (!LireLigneConfigurationRepertoires(ligne, recevable))
+            continue;
+        TConfigRep reprise;
+        if (!LireLigneConfigurationRepertoires(recevable.Texte(), reprise) || reprise.Texte() != recevable.Texte())
             std::abort();
     }
     return 0;

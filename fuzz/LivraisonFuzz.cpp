@@ -1,12 +1,13 @@
 // Delivery lists ("livraison.kwe"): the list read into entries, then copied from a small source
-// folder; no accepted entry leaves the folder, and the copy writes nothing outside its
-// destination.
+// folder holding links to outside it; no accepted entry leaves the folder, the copy writes nothing
+// outside its destination and copies nothing the links point to.
 #include "environments/U_PreparationEnvironnement.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdlib>
 
 namespace {
@@ -33,8 +34,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         QFile fichier(racine.filePath(QString::fromLatin1(f)));
         if (!fichier.open(QIODevice::WriteOnly))
             std::abort();
-        fichier.write("x");
+        fichier.write(QByteArray(f).startsWith("dehors") ? "secret" : "x");
     }
+    // Links of the reference to outside it, which a copy never follows.
+    if (!QFile::link(racine.filePath(QStringLiteral("dehors")), racine.filePath(QStringLiteral("src/Lien")))
+        || !QFile::link(racine.filePath(QStringLiteral("dehors/secret.txt")), racine.filePath(QStringLiteral("src/lien.txt")))
+        || !QFile::link(racine.filePath(QStringLiteral("dehors")), racine.filePath(QStringLiteral("src/Sous/Lien"))))
+        std::abort();
     return 0;
 }
 
@@ -66,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      {}, resultat);
     if (ContenuLivraisonFuzz(racine.filePath(QStringLiteral("dehors"))) != avantDehors)
         std::abort();
+    // Nothing of what the links point to was copied.
+    for (const QString& f : ContenuLivraisonFuzz(racine.filePath(QStringLiteral("dst")))) {
+        QFile copie(f);
+        if (QFileInfo(f).isSymLink() || (copie.open(QIODevice::ReadOnly) && copie.readAll() == "secret"))
+            std::abort();
+    }
     if (racine.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) !=
         QStringList({QStringLiteral("dehors"), QStringLiteral("dst"), QStringLiteral("src")}) &&
         racine.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) !=

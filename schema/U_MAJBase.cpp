@@ -93,7 +93,7 @@ static void SignalerMajEnCoursMAJBase(const QString& FichierMAJ)
 bool ControlerMajEnCours(const QString& Fichier)
 {
     const QString maj = CheminAvecExtensionMAJBase(TrouverFichierSansCasse(Fichier), QStringLiteral(".MAJ"));
-    if (TJetVerrou::SupprimerSiLibre(maj))
+    if (TVerrouFichier::SupprimerSiLibre(maj))
         return true;
     SignalerMajEnCoursMAJBase(maj);
     return false;
@@ -271,7 +271,7 @@ void TMiseAJourBase::Executer()
     if (!ControlerEtPrendreVerrou())
         return;
     struct TLiberation {
-        TJetVerrou& Verrou;
+        TVerrouFichier& Verrou;
         QString Utl;
         ~TLiberation()
         {
@@ -287,8 +287,8 @@ void TMiseAJourBase::Executer()
     if (FCurrVer >= DerVer)
         return;
     if (!FUtilisationBaseSQL) {
-        const QString ldb = TJetVerrou::FichierVerrou(CheminBase());
-        if (!TJetVerrou::SupprimerSiLibre(ldb)) {
+        const QString ldb = TVerrouFichier::FichierVerrou(CheminBase());
+        if (!TVerrouFichier::SupprimerSiLibre(ldb)) {
             if (FBase.startsWith(QLatin1String("D_")))
                 KWELog::Signaler(Format(QStringLiteral("Mise à jour de la base (%s) impossible, présence du fichier (%s)..."),
                                         {FBase.toLower(), ldb.toLower()}));

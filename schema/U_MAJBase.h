@@ -17,7 +17,7 @@
 // the failed lines, each with its section number.
 #pragma once
 #include "common/U_MiseAJourBaseContrat.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +27,7 @@
 class TAttente;
 class TDAODatabase;
 class TKWEDataBase;
-class TJetVerrou;
+class TVerrouFichier;
 
 // The section of a base in the scripts: C_PLAQ for the C_PLAQ... bases but C_PLAQZX, D_PAIE for
 // every base whose name begins with D_PAIE, else the base name; upper-cased.
@@ -133,7 +133,7 @@ private:
     QStringList FLignesScript;
     QStringList FLignesDonnees;
     bool FDonneesLues = false;
-    TJetVerrou FVerrouMAJ;
+    TVerrouFichier FVerrouMAJ;
 };
 
 // The script updater the binding of bases calls; DeclarerMiseAJourBaseSchema registers it, with

@@ -319,7 +319,7 @@ oxa::TCarvelOxa* TFormVisuPanierePDF::ObtenirCarvelOxa()
 {
     if (!_CarvelOxa) {
         // The dossier's code in the client service: its trimmed ADR_CODE, else its code.
-        const QString code = oxa::AdrCodeEnCours();
+        const QString code = ::AdrCodeEnCours();
         _CarvelOxa = oxa::CreerDialogue<oxa::TCarvelOxa>();
         if (!_CarvelOxa)
             return nullptr;

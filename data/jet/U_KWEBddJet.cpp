@@ -6,8 +6,8 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
-#include "platform/jet/JetVerrou.h"
 #include "platform/rtl/FichierSur.h"
+#include "platform/win/VerrouFichier.h"
 #include "platform/win/Identite.h"
 
 #include <QDateTime>
@@ -78,9 +78,9 @@ void KWEBddJet::CompacterBase(const QString& NomFichierBase, const QString& MotD
     // The base is held exclusively while it is copied and while the compacted copy replaces
     // it, so nobody writes to it then; the lock file goes when it is released. The ".AOK" copy
     // shares the base's lock file name, so the lock is let go while the copy is compacted.
-    TJetVerrou verrou;
+    TVerrouFichier verrou;
     auto prendre = [&] {
-        if (!verrou.Prendre(TJetVerrou::FichierVerrou(NomFichierBase), true))
+        if (!verrou.Prendre(TVerrouFichier::FichierVerrou(NomFichierBase), true))
             throw EDatabaseError(
                 QStringLiteral("Erreur : compactage impossible : la base %1 est verrouillée !").arg(NomFichierBase));
     };

@@ -440,7 +440,7 @@ void TKWEMoteurSQLite::OuvrirConnexion()
     FBase = b;
     // Best effort: an exclusive holder (a compaction) does not keep the file from being read.
     if (chemin != QLatin1String(":memory:") && QFileInfo(chemin).isFile())
-        FVerrouFichier.Prendre(TJetVerrou::FichierVerrou(chemin), false);
+        FVerrouFichier.Prendre(TVerrouFichier::FichierVerrou(chemin), false);
 }
 
 void TKWEMoteurSQLite::FermerConnexion()

@@ -9,7 +9,7 @@
 // stand-in holds its bases (a shared lock on "<file>.ldb").
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <functional>
@@ -167,7 +167,7 @@ private:
     QString FSource;
     // A shared lock on the file's ".ldb" while the connection is open: another process sees the
     // file as held (the lock protocol of the Jet stand-in) and does not delete or replace it.
-    TJetVerrou FVerrouFichier;
+    TVerrouFichier FVerrouFichier;
     bool FTransactionOuverte = false;
     QString FRequeteSelect;   // the SELECT that AlimenterDataSet opens
     TStringList FListeTablesModifie;

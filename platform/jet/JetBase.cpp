@@ -285,7 +285,7 @@ std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString&
     base->FChemin = Chemin;
     base->FCle = cle;
     base->FExclusif = Exclusif;
-    if (!base->FLdb.Prendre(TJetVerrou::FichierVerrou(Chemin), Exclusif))
+    if (!base->FLdb.Prendre(TVerrouFichier::FichierVerrou(Chemin), Exclusif))
         throw EDatabaseError(Exclusif ? QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin)
                                       : QStringLiteral("La base \"%1\" est ouverte en mode exclusif par un autre utilisateur.")
                                             .arg(Chemin));
@@ -599,8 +599,8 @@ void TJetBase::Compacter(const QString& Source, const QString& Destination, cons
             throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte.").arg(Source));
     }
     // Nobody may open the source while it is copied.
-    TJetVerrou verrou;
-    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Source), true))
+    TVerrouFichier verrou;
+    if (!verrou.Prendre(TVerrouFichier::FichierVerrou(Source), true))
         throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Source));
     // The compacted copy goes into a new, empty file that the saving routine creates beside the
     // destination, private from its first byte (so is any journal SQLite makes for it); it takes
@@ -633,8 +633,8 @@ void TJetBase::Reparer(const QString& Chemin, const QString& MotDePasse)
 {
     if (!QFileInfo(Chemin).isFile())
         throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Chemin));
-    TJetVerrou verrou;
-    if (!verrou.Prendre(TJetVerrou::FichierVerrou(Chemin), true))
+    TVerrouFichier verrou;
+    if (!verrou.Prendre(TVerrouFichier::FichierVerrou(Chemin), true))
         throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin));
     sqlite3* base = OuvrirFichier(Chemin, false, false);
     try {

@@ -4,14 +4,14 @@
 // functions, LIKE and text order are registered (JetFonctions.h).
 //
 // Jet's rules kept: one shared connection per file in a process; the ".ldb" lock file held while
-// the base is open (JetVerrou.h), an exclusive opening refused while another process has the
+// the base is open (platform/win/VerrouFichier.h), an exclusive opening refused while another process has the
 // base, and the other way round; a base password checked at opening, kept in the file as a
 // salted PBKDF2 hash (the file itself is not encrypted, unlike Jet's); dates stored as days since
 // 30/12/1899; declared text sizes enforced; writers of two processes wait for each other.
 // Failures raise EDatabaseError with SQLite's message and the statement.
 #pragma once
 #include "platform/db/DB.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 
 #include <QString>
 #include <QStringList>
@@ -110,7 +110,7 @@ private:
     QString FCle;
     bool FExclusif = false;
     sqlite3* FBase = nullptr;
-    TJetVerrou FLdb;
+    TVerrouFichier FLdb;
     std::recursive_mutex FVerrou;
 };
 

@@ -9,6 +9,8 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_WebPostService.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -72,6 +74,7 @@ public:
     // Set before the requests it applies to.
     std::atomic<bool> FAvecKWEError{true};
     QString UrlNorvik() const { return QStringLiteral("http://127.0.0.1:%1/comptabilite/Norvik/").arg(FPort); }
+    int Port() const { return FPort; }
     std::vector<std::string> Corps() const
     {
         std::lock_guard<std::mutex> verrou(FVerrou);
@@ -224,6 +227,26 @@ TEST_F(AccesEntreprisePortail, LoginEtMotDePasseEnParametreSansFenetre)
     EXPECT_TRUE(Journal().contains(QStringLiteral("refus de {\"Identifiant\":\"JDUPONT\",\"MotDePasse\":\"****\"}")))
         << Journal().toStdString();
     EXPECT_FALSE(Journal().contains(QStringLiteral("Secret")));
+}
+
+// Without "/URLNORVIK", the portal is on the host of the data service: a data service at
+// host:port is reached on that port, not on 80.
+TEST_F(AccesEntreprisePortail, LePortDuServiceDeDonneesAtteintLePortail)
+{
+    EnregistrerMoteurWebService();
+    TKWEDataBase* base = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    base->CreerMoteur(tmkWebService);
+    dynamic_cast<TKWEMoteurWebService&>(*base->Moteur())
+        .SetUrl(QStringLiteral("http://127.0.0.1:%1/comptabilite/svc").arg(FPortail.Port()));
+    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CNX=cab01"), true);
+    KWEParametre::Ajouter(QStringLiteral("/LOGIN="), QStringLiteral("JDUPONT"));
+    KWEParametre::Ajouter(QStringLiteral("/MDPC="), FMotDePasse);
+    kwetest::RepondeurBoites boites;
+    EXPECT_TRUE(ConnecterAccesEntreprise());
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(FPortail.Corps().size(), 1u);
+    EXPECT_EQ(FPortail.Chemins().front(), "/cab01/api/v1/authentification");
+    LibererDataModuleBDDCommun();
 }
 
 struct CasReponseAcces {

@@ -3,6 +3,7 @@
 // program), the replica of the commons, the MariaDB check of a MySQL commons server, and the
 // closing.
 #include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_Programme.h"
@@ -15,6 +16,8 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/ConnexionFactice.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -240,7 +243,7 @@ TEST_P(CommunLiaisonErreurTemp, LeMessageNommeCeQuiManqueEtLeProgrammeSeTermine)
     EXPECT_EQ(boites.Messages.front(), QStringLiteral("Erreur lors de la connexion de l'application à la base de données "
                                                       "temporaire.\r\n\r\n")
                                            + erreur + QStringLiteral("\r\n\r\nL'application va se fermer."));
-    EXPECT_EQ(FCodesArret, QList<int>{0});
+    EXPECT_EQ(FCodesArret, QList<int>{1});
     EXPECT_FALSE(m->DatabaseTEMP()->Connected());
 }
 
@@ -255,6 +258,47 @@ INSTANTIATE_TEST_SUITE_P(
                              "Impossible de copier la base de données dans le répertoire temporaire !\r\nCopie de "
                              "\"%2\" vers \"%3\""}),
     kwetest::NomDuCas());
+
+// The temporary base is copied through the saving routine's copy: a link left at a slot's name
+// is removed, never written through (the slot then takes a base of its own), and a full disk
+// leaves no partial base (the program ends with its message).
+TEST_F(CommunLiaisonFixture, LaBaseTemporaireNEstJamaisEcriteAuTraversDUnLienNiPartielle)
+{
+    const QString victime = FTemp + QStringLiteral("/../victime.DB");
+    ASSERT_TRUE(QFile::link(victime, Creneau(0)));   // a link to a file that does not exist yet
+    ParametrageCommun().RepCommun = FCommun;
+    ParametrageCommun().RepTemporaire = FTemp;
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->DatabaseTEMP()->CreerMoteur(tmkSQLite);
+    {
+        kwetest::RepondeurBoites boites;
+        m->ConnexionDBTemp();
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(victime)) << "written through the link";
+    EXPECT_EQ(m->ObtenirFicBaseTemp(), Creneau(0));
+    EXPECT_FALSE(QFileInfo(Creneau(0)).isSymLink());
+    EXPECT_TRUE(m->DatabaseTEMP()->Connected());
+    m->DatabaseTEMP()->Close();
+    LibererDataModuleBDDCommun();
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    ParametrageCommun().RepTemporaire = disque.Chemin();
+    disque.Remplir();
+    FCodesArret.clear();
+    m = DataModuleBDDCommun();
+    m->DatabaseTEMP()->CreerMoteur(tmkSQLite);
+    kwetest::RepondeurBoites boites;
+    m->ConnexionDBTemp();
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_TRUE(boites.Messages.front().contains(QStringLiteral("Impossible de copier la base de données dans le répertoire "
+                                                                "temporaire !")));
+    EXPECT_EQ(FCodesArret, QList<int>{1});
+    EXPECT_FALSE(m->DatabaseTEMP()->Connected());
+    disque.Vider();
+    EXPECT_TRUE(QDir(disque.Chemin()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
 
 TEST(CommunLiaisonUtilisateur, LaPartieUtilisateurPerdSesBlancsEtVautLOCALQuandIlNEnResteRien)
 {
@@ -370,7 +414,7 @@ TEST_F(CommunLiaisonFixture, UnNumeroDeConfigurationIncorrectEstAfficheEtTermine
 
     ASSERT_EQ(boites.Messages.size(), 1);
     EXPECT_EQ(boites.Messages.front(), QStringLiteral("Le numéro de configuration indiqué est incorrect (\"abc\") !"));
-    EXPECT_EQ(FCodesArret, QList<int>{0});
+    EXPECT_EQ(FCodesArret, QList<int>{1});
     EXPECT_TRUE(environnements.Actives.isEmpty());
 
     KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:"), QStringLiteral("2"));
@@ -379,12 +423,38 @@ TEST_F(CommunLiaisonFixture, UnNumeroDeConfigurationIncorrectEstAfficheEtTermine
     EXPECT_EQ(boites.Messages.size(), 1);
 }
 
+// The client service's login window, the only connection the Excel link is given.
+class TConnexionLiaisonExcel : public TIConnexionFactice {
+public:
+    explicit TConnexionLiaisonExcel(QStringList& Appels) : FAppels(Appels) {}
+    bool Connecter(const QString& U, const QString&, const QString& S, const QString& B) override
+    {
+        FAppels << QStringLiteral("Connecter %1|%2|%3").arg(U, S, B);
+        return false;
+    }
+    bool ConnectAvecIHM(const QString& U, const QString& S, const QString& B, const QString& Titre) override
+    {
+        FAppels << QStringLiteral("ConnectAvecIHM %1|%2|%3|%4").arg(U, S, B, Titre);
+        return false;
+    }
+
+private:
+    QStringList& FAppels;
+};
+
 TEST_F(CommunLiaisonFixture, LaLiaisonExcelSansEnvironnementDemarreAvecLaSeuleConfigurationZero)
 {
+    QStringList appels;
+    DefinirFabriqueDialogueOxaClient([&](TClasseDialogueOxaClient, bool) -> std::unique_ptr<TDialogueOxaClient> {
+        return std::make_unique<TConnexionLiaisonExcel>(appels);
+    });
     KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/UTIL="), QStringLiteral("MARIE"));
     KWEProgramme::DeclarerNomExecutable(QStringLiteral("kweliaisonexcel.exe"));
     DataModuleBDDCommun()->Parametrer();
+    DefinirFabriqueDialogueOxaClient(nullptr);
     EXPECT_EQ(KWEParametre::ObtenirChaineComplete().trimmed(), QStringLiteral("/CONFIG:0"));
+    // No user, server or base: the client service's own login window, once.
+    EXPECT_EQ(appels, QStringList{QStringLiteral("ConnectAvecIHM |||Choix collaborateur")});
 }
 
 TEST_F(CommunLiaisonFixture, LAccesEntrepriseSeDeclareParLaConfigurationOuParURLNORVIK)

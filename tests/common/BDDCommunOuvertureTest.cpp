@@ -538,4 +538,55 @@ TEST_F(BaseOxaClientOuverture, SeConnecteAvecLeCompteSystemeOuExpliqueLEchec)
     EXPECT_FALSE(base->Connected());
 }
 
+
+
+// ---- Closing: the program's UTILISATEUR row goes ----
+
+struct CasFermetureCommun {
+    const char* Nom;
+    kwebases::TMoteurBase Moteur;
+};
+KWE_CAS_NOMME(CasFermetureCommun, Nom)
+
+class FermetureCommun : public ::testing::TestWithParam<CasFermetureCommun> {
+protected:
+    void SetUp() override { KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe")); }
+    void TearDown() override
+    {
+        DefinirApplisEnCours(TAppli());
+        KWEProgramme::DeclarerNomExecutable(QString());
+    }
+    static int LignesUtilisateur()
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                                      QStringLiteral("SELECT COUNT(*) AS NB FROM UTILISATEUR WHERE UTI_CODE = '%1'")
+                                          .arg(TConnexionUtilisateur::NomConnexion()));
+        return q->FieldByName(QStringLiteral("NB"))->AsInteger();
+    }
+};
+
+TEST_P(FermetureCommun, NeLaissePasLaLigneDuProgrammeDansUtilisateur)
+{
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (GetParam().Moteur == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(s);
+        serveur = s;
+    }
+    kwebases::TBasesCommunesOuvertes bases(GetParam().Moteur, serveur, DescriptionCommunOuverture());
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    DefinirApplisEnCours(TAppli{aCompta});
+    TConnexionCommun::ConnecterUtilisateur();
+    ASSERT_EQ(LignesUtilisateur(), 1);
+    m->FermerCommun();
+    EXPECT_FALSE(m->DatabaseC_COMMUN()->Connected());
+    EXPECT_TRUE(ApplisEnCours() == TAppli());
+    m->DatabaseC_COMMUN()->Open();
+    EXPECT_EQ(LignesUtilisateur(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, FermetureCommun,
+                         ::testing::Values(CasFermetureCommun{"Jet", kwebases::TMoteurBase::Jet},
+                                           CasFermetureCommun{"MariaDB", kwebases::TMoteurBase::MariaDB}),
+                         kwetest::NomDuCas());
+
 }   // namespace

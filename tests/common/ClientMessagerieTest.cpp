@@ -5,12 +5,17 @@
 #include "common/U_ClientMessagerie.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_KWEDemarrage.h"
+#include "platform/rtl/FichierSur.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/ProgrammeEnregistreur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +27,7 @@ const QByteArray KLignesClientMessagerieFactice =
     "demande=''\nfor a in \"$@\"; do case \"$a\" in -DEMANDE=*) demande=\"${a#-DEMANDE=}\";; "
     "/DEMANDE=*) demande=\"${a#/DEMANDE=}\";; esac; done\n"
     "r=\"$(dirname \"$demande\")\"\nmkdir -p \"$d/recu\"\ncp \"$r\"/Demande*.ini \"$d/recu/\"\n"
+    "cp \"$r/Demande.pass\" \"$d/recu/\"\nstat -c %a \"$r/Demande.pass\" > \"$d/recu/mode\"\n"
     "printf 'ETAT=TRAITE\\r\\n' >> \"$r/Demande.ini\"\n";
 
 class ClientMessagerieTest : public ::testing::Test {
@@ -65,8 +71,12 @@ TEST_F(ClientMessagerieTest, UnDestinataireDonneLaDemandeDeReference)
     const QString dossier = TClientMessagerieVireo::DossierDemandes();
     EXPECT_EQ(dossier, QDir(ObtenirRepertoireTemp()).filePath(QStringLiteral("ClientMessagerie")));
     EXPECT_EQ(QFileInfo(dossier).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-    EXPECT_EQ(programme.Arguments(),
-              (QStringList{"/UTILISATEUR=u", "/PASSE=Secret", "/DEMANDE=" + dossier + "/Demande.ini", "/MULTIPLE=NON"}));
+    // The password is in a file only the user can read, removed once the program ended.
+    EXPECT_EQ(programme.Arguments(), (QStringList{"/UTILISATEUR=u", "/FICHIERPASSE=" + dossier + "/Demande.pass",
+                                                  "/DEMANDE=" + dossier + "/Demande.ini", "/MULTIPLE=NON"}));
+    EXPECT_EQ(kwetest::ReadFile(programme.Dossier() + QStringLiteral("/recu/Demande.pass")), QByteArray("Secret"));
+    EXPECT_EQ(kwetest::ReadFile(programme.Dossier() + QStringLiteral("/recu/mode")).trimmed(), QByteArray("600"));
+    EXPECT_FALSE(QFileInfo::exists(dossier + QStringLiteral("/Demande.pass")));
     EXPECT_EQ(programme.DossierDeTravail(), QFileInfo(programme.Dossier()).canonicalFilePath());
     EXPECT_EQ(QDir::currentPath(), courant);
 }
@@ -81,12 +91,15 @@ TEST_F(ClientMessagerieTest, DeuxDestinatairesUnLancementSurLeMasque)
     EXPECT_TRUE(TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr;b@y.fr"), QStringLiteral("S"),
                                                                    QString(), QString()));
     EXPECT_EQ(programme.NbLancements(), 1);
-    EXPECT_EQ(QDir(programme.Dossier() + QStringLiteral("/recu")).entryList(QDir::Files),
+    EXPECT_EQ(QDir(programme.Dossier() + QStringLiteral("/recu")).entryList({QStringLiteral("*.ini")}, QDir::Files),
               (QStringList{"Demande.ini", "Demande1.ini"}));
     EXPECT_TRUE(kwetest::ReadFile(programme.Dossier() + QStringLiteral("/recu/Demande1.ini"))
                     .contains("DEST=?<TAB>b@y.fr<TAB>b@y.fr<TAB>b@y.fr<RC>\r\n"));
-    EXPECT_EQ(programme.Arguments(), (QStringList{"-USER=u", "-PASS=secret", "-SERVEUR=srv", "-BASE=b",
-                                                  "-DEMANDE=" + dossier + "/Demande*.ini", "-MULTIPLE=OUI"}));
+    EXPECT_EQ(programme.Arguments(), (QStringList{"-USER=u", "-FICHIERPASS=" + dossier + "/Demande.pass", "-SERVEUR=srv",
+                                                  "-BASE=b", "-DEMANDE=" + dossier + "/Demande*.ini", "-MULTIPLE=OUI"}));
+    EXPECT_EQ(kwetest::ReadFile(programme.Dossier() + QStringLiteral("/recu/Demande.pass")), QByteArray("secret"));
+    for (const QString& a : programme.Arguments())
+        EXPECT_FALSE(a.contains(QStringLiteral("secret"), Qt::CaseInsensitive)) << a.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QDir(ObtenirRepertoireTemp()).filePath(QStringLiteral("x.ini"))));
 }
 
@@ -114,6 +127,73 @@ TEST_F(ClientMessagerieTest, NonInstalleLeDitEtRepondFaux)
                                                                     QString(), QString()));
     EXPECT_EQ(boites.Messages, QStringList{"Le client de messagerie n'est pas installé !"});
     EXPECT_FALSE(QFileInfo::exists(QDir(ObtenirRepertoireTemp()).filePath(QStringLiteral("ClientMessagerie/Demande.ini"))));
+}
+
+// A mail program that never ends is stopped after the bridge's time-out, with a message; the
+// windows kept being served meanwhile.
+TEST_F(ClientMessagerieTest, UnProgrammeQuiNeFinitPasEstArreteApresLeDelai)
+{
+    kwetest::TProgrammeEnregistreur programme(QStringLiteral("vireo"), 0, "echo $$ > \"$d/pid\"\nexec sleep 60\n");
+    TClientMessagerieVireo::DefinirInstallation(TInstallationClientMessagerie{
+        programme.Chemin(), QStringLiteral("u"), QStringLiteral("Secret"), QStringLiteral("srv"), QStringLiteral("b"), true, 500});
+    int tours = 0;
+    QTimer battement;
+    QObject::connect(&battement, &QTimer::timeout, [&] { ++tours; });
+    battement.start(20);
+    kwetest::RepondeurBoites boites;
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_FALSE(TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr"), QStringLiteral("S"),
+                                                                    QString(), QString()));
+    EXPECT_LT(chrono.elapsed(), 20000);
+    EXPECT_GE(tours, 5) << "the event loop ran while the program was waited for";
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le client de messagerie ne répond plus : il a été arrêté.")});
+    const QByteArray pid = kwetest::ReadFile(programme.Dossier() + QStringLiteral("/pid")).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/cmdline"))
+                 && !kwetest::ReadFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/cmdline")).isEmpty())
+        << "the program was stopped";
+    EXPECT_FALSE(QFileInfo::exists(TClientMessagerieVireo::DossierDemandes() + QStringLiteral("/Demande.pass")));
+}
+
+// The request and password files go through the saving routine: on a full disk nothing is
+// started and no empty request is left; a link at the password file's name is never written
+// through.
+TEST_F(ClientMessagerieTest, UnDisquePleinOuUnLienNeLancentRien)
+{
+    kwetest::TProgrammeEnregistreur programme(QStringLiteral("vireo"), 0, KLignesClientMessagerieFactice);
+    Installer(programme, true);
+    const QString victime = FTemp.filePath(QStringLiteral("victime.txt"));
+    kwetest::WriteFile(victime, "à garder");
+    const QString dossier = TClientMessagerieVireo::DossierDemandes();
+    ASSERT_TRUE(QFile::link(victime, dossier + QStringLiteral("/Demande.pass")));
+    {
+        kwetest::RepondeurBoites boites;
+        EXPECT_FALSE(TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr"), QStringLiteral("S"),
+                                                                        QString(), QString()));
+        ASSERT_EQ(boites.Messages.size(), 1);
+        EXPECT_TRUE(boites.Messages.front().endsWith(TFichierSur::Cause(ELOOP))) << boites.Messages.front().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+    EXPECT_EQ(programme.NbLancements(), 0);
+    QFile::remove(dossier + QStringLiteral("/Demande.pass"));
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    qputenv("TMPDIR", QFile::encodeName(disque.Chemin()));
+    const QString plein = TClientMessagerieVireo::DossierDemandes();
+    ASSERT_FALSE(plein.isEmpty());
+    disque.Remplir();
+    {
+        kwetest::RepondeurBoites boites;
+        EXPECT_FALSE(TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr"), QStringLiteral("S"),
+                                                                        QString(), QString()));
+        ASSERT_EQ(boites.Messages.size(), 1);
+        EXPECT_TRUE(boites.Messages.front().endsWith(QStringLiteral("Le disque est plein."))) << boites.Messages.front().toStdString();
+    }
+    EXPECT_EQ(programme.NbLancements(), 0);
+    disque.Vider();
+    EXPECT_TRUE(QDir(plein).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // ---- EnvoyerMail: the desktop's mail program ----

@@ -16,7 +16,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/PairServiceDonnees.h"
@@ -374,7 +374,7 @@ TEST_F(KWEDossierBases, UnCodeQuiSortDesDossiersEstRefuse)
 // The second process: holds the lock file named by KWE_VERROU_DOSSIER until its input closes.
 KWE_PROCESSUS_ENFANT(KWEDossierTientVerrou)
 {
-    TJetVerrou verrou;
+    TVerrouFichier verrou;
     if (!verrou.Prendre(qEnvironmentVariable("KWE_VERROU_DOSSIER"), false))
         return 2;
     QFile sortie, entree;
@@ -802,6 +802,36 @@ TEST_F(KWEDossierServiceWeb, SupprimerABEnvoieAuServiceLesSeulsSchemasDeAB)
     for (const QString& s : gardes)
         EXPECT_TRUE(SchemaExiste(s)) << s.toStdString();
     EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QLatin1Char('\n')).toStdString();
+}
+
+// A dossiers server on the data service without the run's key ("/UUID=" missing): the deletion
+// stops before anything is deleted, with an error naming the server and the dossier.
+TEST_F(KWEDossierServiceWeb, SansLaCleDeSessionRienNEstSupprime)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep);
+    ASSERT_TRUE(DemarrerPair(serveur));
+    const QStringList schemas{SchemaPaieDossier(CodeAB(), "2024")};
+    CreerSchemas(serveur, schemas);
+    if (HasFatalFailure())
+        return;
+    const QString paie = rep.filePath(QStringLiteral("Paie/01 ") + CodeAB());
+    kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
+    KWEParametre::Supprimer(QStringLiteral("/UUID="));
+
+    try {
+        KWEDossier::Supprimer(QStringLiteral("01"), CodeAB());
+        ADD_FAILURE() << "the deletion went on without the key of the dossiers server";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().contains(FPair->Url())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(CodeAB())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("/UUID="))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(paie + QStringLiteral("/D_PAIE2024.MDB")));
+    EXPECT_EQ(KWEDossier::ObtenirChaineApplisDepuisCodeDos(QStringLiteral("01"), CodeAB()), QStringLiteral("P"));
+    EXPECT_TRUE(SchemaExiste(schemas.front()));
+    EXPECT_TRUE(FPair->Instructions().isEmpty());
 }
 
 // With the commons on the data service (over MySQL) and the dossiers server a MySQL server, the

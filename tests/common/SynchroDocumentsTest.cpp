@@ -6,11 +6,16 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FichierSur.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/PairServiceDonnees.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,6 +167,47 @@ TEST_F(SynchroDocumentsTest, OuvertureRecupereSupprimeEtGardeLesAutresFichiers)
                                TSynchroDocuments::EmpreinteFichier(Local(QStringLiteral("garde.cmt"))),
                            Local(QStringLiteral("bilan.det")) + "=" + md5Binaire}));
     EXPECT_TRUE(FAvertissements.isEmpty()) << FAvertissements.join(QLatin1Char('\n')).toStdString();
+}
+
+// A link planted in the dossier folder under a name the server sends is never written through:
+// its target keeps its content, the link stays, and the synchronisation stops with the cause.
+TEST_F(SynchroDocumentsTest, UnLienAuNomDUnFichierNEstJamaisEcritAuTravers)
+{
+    FPair->DeposerFichier(QStringLiteral("bilan.det"), QStringLiteral("contenu du serveur"));
+    const QString victime = FRacine.filePath(QStringLiteral("ailleurs/victime.txt"));
+    kwetest::WriteFile(victime, "à garder");
+    ASSERT_TRUE(QFile::link(victime, Local(QStringLiteral("bilan.det"))));
+    TSynchroDocuments s(KExtensionsSynchroTest, FMoteur);
+    kwetest::RepondeurBoites boites;
+    EXPECT_THROW(s.OuvertureDossier(FRacine.filePath(QStringLiteral("D1"))), EAbort);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("à garder"));
+    EXPECT_EQ(QFileInfo(Local(QStringLiteral("bilan.det"))).symLinkTarget(), victime);
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Impossible d'écrire le fichier \"%1\" : %2")
+                                               .arg(Local(QStringLiteral("bilan.det")), TFichierSur::Cause(ELOOP))});
+    EXPECT_EQ(QDir(FRacine.filePath(QStringLiteral("D1"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("bilan.det")});
+}
+
+// On a full disk the file the server sends does not replace the one in the folder: the old one
+// stays byte for byte, and the synchronisation stops with "Le disque est plein.".
+TEST_F(SynchroDocumentsTest, UnDisquePleinGardeLAncienFichier)
+{
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString dossier = disque.Fichier(QStringLiteral("D1"));
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QByteArray ancien(3000, 'a');
+    kwetest::WriteFile(dossier + QStringLiteral("/bilan.det"), ancien);
+    FPair->DeposerFichier(QStringLiteral("bilan.det"), QString(200, QLatin1Char('n')));
+    disque.Remplir();
+    TSynchroDocuments s(KExtensionsSynchroTest, FMoteur);
+    kwetest::RepondeurBoites boites;
+    EXPECT_THROW(s.OuvertureDossier(dossier), EAbort);
+    EXPECT_EQ(kwetest::ReadFile(dossier + QStringLiteral("/bilan.det")), ancien);
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_TRUE(boites.Messages.front().endsWith(QStringLiteral("Le disque est plein."))) << boites.Messages.front().toStdString();
+    disque.Vider();
+    EXPECT_EQ(QDir(dossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("bilan.det")});
 }
 
 TEST_F(SynchroDocumentsTest, FermetureEnvoieLesNouveauxEtLesSuppressionsAvecLePremier)

@@ -4,7 +4,11 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_DialogueOxaClientContrat.h"
+#include "common/U_EnvironnementContrat.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Comptes.h"
+#include "data/noyau/U_KWEBdd.h"
 #include "core/U_EGestion.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
@@ -101,6 +105,77 @@ TEST_F(AccesseursDossier, LeDossierSousAppDataVaDansLeDossierDeDonneesDeLUtilisa
     EXPECT_EQ(RepertoireDossierEnCours(), QStringLiteral("/tmp/kwe-config-utilisateur\\Compta\\01 D1"));
     ParametrageCommun().RepCompta = QStringLiteral("/srv/compta");
     EXPECT_EQ(RepertoireDossierEnCours(), QStringLiteral("/srv/compta\\01 D1"));
+}
+
+// The dossier's identifier in the client service and the document store: ADR_CODE when set,
+// else the joined firm and dossier code as DOS_FORCER_CAB_CODE says ("C": the environment's own
+// "forcer code cabinet" flag), else the dossier code.
+struct CasAdrCodeEnCours {
+    const char* Nom;
+    const char* AdrCode;
+    const char* Forcer;        // DOS_FORCER_CAB_CODE
+    bool ForcerEnvironnement;  // the environment's flag
+    const char* Attendu;
+};
+KWE_CAS_NOMME(CasAdrCodeEnCours, Nom)
+
+class TEnvironnementForcerCodeCabinet : public IOperationsEnvironnement {
+public:
+    explicit TEnvironnementForcerCodeCabinet(bool Forcer) : FForcer(Forcer) {}
+    int ObtenirNumeroEnvParDefaut(bool) override { return -1; }
+    TKWEEnvironnement RecupererEnvironnement(const QString&) override { return TKWEEnvironnement(); }
+    bool EnvironnementCommunsSQL() override { return false; }
+    bool EstExisteDansOxa(const QString&, TKWEEnvironnement& E) override
+    {
+        E = TKWEEnvironnement();
+        return false;
+    }
+    void AffecterEnvironnementOXA(const TKWEEnvironnement&, bool) override {}
+    void ActiverEnvironnement(int) override {}
+    bool ForcerCodeCabinetEnvironnement() override { return FForcer; }
+
+private:
+    bool FForcer;
+};
+
+class AdrCodeEnCoursDossier : public AccesseursDossier, public ::testing::WithParamInterface<CasAdrCodeEnCours> {
+protected:
+    void TearDown() override { DefinirOperationsEnvironnement(nullptr); }
+};
+
+TEST_P(AdrCodeEnCoursDossier, SuitLeCodeAdresseEtLeForcageDuCodeCabinet)
+{
+    const CasAdrCodeEnCours& c = GetParam();
+    TEnvironnementForcerCodeCabinet environnement(c.ForcerEnvironnement);
+    DefinirOperationsEnvironnement(&environnement);
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_FORCER_CAB_CODE = '%1' WHERE CAB_CODE = '01' AND DOS_CODE = 'D1'")
+                            .arg(QString::fromLatin1(c.Forcer)));
+    // The open dossier's record holds its address code as loaded.
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QString::fromLatin1(c.AdrCode);
+    EXPECT_EQ(AdrCodeEnCours(), QString::fromLatin1(c.Attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dossier, AdrCodeEnCoursDossier,
+    ::testing::Values(CasAdrCodeEnCours{"force_oui", "", "O", false, "01 D1"},
+                      CasAdrCodeEnCours{"selon_environnement_qui_force", "", "C", true, "01 D1"},
+                      CasAdrCodeEnCours{"selon_environnement_qui_ne_force_pas", "", "C", false, "D1"},
+                      CasAdrCodeEnCours{"non", "", "N", true, "D1"},
+                      CasAdrCodeEnCours{"vide", "", "", true, "D1"},
+                      CasAdrCodeEnCours{"code_adresse_d_abord", " ADR9 ", "O", true, "ADR9"}),
+    kwetest::NomDuCas());
+
+TEST_F(AccesseursDossier, ForcerCodeCabinetGedRefuseUnDossierInconnu)
+{
+    EXPECT_FALSE(ForcerCodeCabinetGed(QString(), QStringLiteral("D1")));
+    EXPECT_FALSE(ForcerCodeCabinetGed(QStringLiteral("01"), QString()));
+    try {
+        ForcerCodeCabinetGed(QStringLiteral("01"), QStringLiteral("ZZ"));
+        ADD_FAILURE() << "no error";
+    } catch (const EGestionErreur& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Code cabinet ou code dossier incorrect(s) !"));
+    }
 }
 
 // An empty one-character parameter is refused naming its column.

@@ -3,12 +3,15 @@
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Comptes.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -121,3 +124,99 @@ TEST_F(InitBDDOuQuitterFixture, SansBaseRienNeSePasse)
     EXPECT_TRUE(boites.Messages.isEmpty());
     EXPECT_TRUE(FCodesArretQuitter.isEmpty());
 }
+
+// ---- The firm's own dossier and the replica of the commons ----
+
+class CommunsOrigineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FOrigine.isValid());
+        KWEParametre::ToutSupprimer();
+        ViderParametrageCommun();
+        FBases = std::make_unique<kwebases::TBasesCommunesOuvertes>(
+            kwebases::TMoteurBase::Jet, std::nullopt, kwebases::DescriptionCommun(), kwebases::DescriptionComptaDossier(),
+            ComptaCabinetAvecDossierCabinet());
+        FBaseOrigine = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet,
+                                                                   FOrigine.path());
+        KWEParametre::Ajouter(QStringLiteral("/REPBASE="), FOrigine.path());
+    }
+    void TearDown() override
+    {
+        FBaseOrigine.reset();
+        FBases.reset();
+        KWEParametre::ToutSupprimer();
+        ViderParametrageCommun();
+    }
+    static kwebases::TDescriptionBase ComptaCabinetAvecDossierCabinet()
+    {
+        kwebases::TDescriptionBase c = kwebases::DescriptionCommun(), cc = kwebases::DescriptionComptaCabinet();
+        kwebases::AjouterSuppressionDossiers(c, cc);
+        return cc;
+    }
+    // The firm name of 01 in the replica (the module's DB_C_COMMUN) and in the origin base.
+    static QString NomCabinet(TKWEDataBase* Base)
+    {
+        auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT CAB_RS FROM CABINET WHERE CAB_CODE = '01'"));
+        return q->FieldByName(QStringLiteral("CAB_RS"))->AsString();
+    }
+    QString NomCabinetOrigine() const
+    {
+        auto base = FBaseOrigine->Ouvrir();
+        return NomCabinet(base.get());
+    }
+
+    QTemporaryDir FOrigine;
+    std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
+    std::unique_ptr<kwebases::TBaseConstruite> FBaseOrigine;
+};
+
+TEST_F(CommunsOrigineFixture, LeDossierDuCabinetSeLitSansModuleDeComptabilite)
+{
+    EXPECT_EQ(CodeDossierCabinet(QStringLiteral("01")), QStringLiteral("D2"));
+    EXPECT_EQ(CodeDossierCabinet(QStringLiteral("ZZ")), QString());
+    kwebases::TBasesCommunesOuvertes::OuvrirDossier(QStringLiteral("01"), QStringLiteral("D1"));
+    QString code = QStringLiteral("avant");
+    CodeDossierCabinet(code);
+    EXPECT_EQ(code, QStringLiteral("D2"));
+}
+
+struct CasModeReplica {
+    const char* Nom;
+    const char* SousDossier;   // under the origin folder ("" : the origin itself)
+    const char* Serveur;       // AdrSrvDonnees
+    bool Replica;
+};
+KWE_CAS_NOMME(CasModeReplica, Nom)
+
+class ModeReplicaCommuns : public CommunsOrigineFixture, public ::testing::WithParamInterface<CasModeReplica> {};
+
+TEST_P(ModeReplicaCommuns, LaRequeteVaAussiALaBaseDOrigineDeLaReplique)
+{
+    const CasModeReplica& c = GetParam();
+    ParametrageCommun().RepCommun = FOrigine.path() + QString::fromLatin1(c.SousDossier);
+    ParametrageCommun().AdrSrvDonnees = QString::fromLatin1(c.Serveur);
+    EXPECT_EQ(EstModeReplica(), c.Replica);
+    TKWEDataBase* replique = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    const QString origineAvant = NomCabinetOrigine();
+
+    ExecuterSQLCommunOrigine(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE CABINET SET CAB_RS = 'Un' WHERE CAB_CODE = '01'"),
+                             false);
+    EXPECT_EQ(NomCabinet(replique), QStringLiteral("Un"));
+    EXPECT_EQ(NomCabinetOrigine(), c.Replica ? QStringLiteral("Un") : origineAvant);
+
+    // Already run on the replica: the origin only.
+    ExecuterSQLCommunOrigine(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE CABINET SET CAB_RS = 'Deux' WHERE CAB_CODE = '01'"),
+                             true);
+    EXPECT_EQ(NomCabinet(replique), QStringLiteral("Un"));
+    EXPECT_EQ(NomCabinetOrigine(), c.Replica ? QStringLiteral("Deux") : origineAvant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Communs, ModeReplicaCommuns,
+    ::testing::Values(CasModeReplica{"replique", "/Replicas/RCommun", "", true},
+                      CasModeReplica{"replique_separateurs_windows", "\\Replicas\\RCommun", "", true},
+                      CasModeReplica{"communs_ordinaires", "", "", false},
+                      CasModeReplica{"communs_sur_serveur", "/Replicas/RCommun", "srv:3306", false}),
+    kwetest::NomDuCas());
+

@@ -38,6 +38,39 @@ TEST(DemarrageGestion, AvertissementsDuFormatDeDateEtDeLEcran)
                                                     "pour que l'application fonctionne correctement !"));
 }
 
+// The short date formats that need no warning: the two the programs were made for, and the
+// day-first patterns the desktop gives in its own notation.
+struct CasFormatDateCourte {
+    const char* Nom;
+    const char* Format;
+    bool Accepte;
+};
+KWE_CAS_NOMME(CasFormatDateCourte, Nom)
+
+class FormatDateCourteDemarrage : public ::testing::TestWithParam<CasFormatDateCourte> {};
+
+TEST_P(FormatDateCourteDemarrage, EstAccepteOuAverti)
+{
+    const CasFormatDateCourte& c = GetParam();
+    EXPECT_EQ(EstFormatDateCourteAccepte(QString::fromLatin1(c.Format)), c.Accepte);
+    kwetest::RepondeurBoites boites;
+    ControlerFormatDateCourte(QString::fromLatin1(c.Format));
+    EXPECT_EQ(boites.Messages.size(), c.Accepte ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatDateCourteDemarrage,
+    ::testing::Values(CasFormatDateCourte{"francais_de_qt", "dd/MM/yyyy", true},
+                      CasFormatDateCourte{"francais_en_minuscules", "dd/mm/yyyy", true},
+                      CasFormatDateCourte{"americain_quatre_chiffres", "M/d/yyyy", true},
+                      CasFormatDateCourte{"allemand_a_points", "dd.MM.yy", true},
+                      CasFormatDateCourte{"locale_c_de_qt", "d MMM yyyy", true},
+                      CasFormatDateCourte{"americain_de_qt", "M/d/yy", false},
+                      CasFormatDateCourte{"iso", "yyyy-MM-dd", false},
+                      CasFormatDateCourte{"sans_annee", "dd/MM", false},
+                      CasFormatDateCourte{"vide", "", false}),
+    kwetest::NomDuCas());
+
 TEST(DemarrageGestion, SansImprimanteUneLigneDeJournalSeulement)
 {
     QTemporaryDir dossier;
@@ -148,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cas, DemarrageUnite,
     ::testing::Values(CasDemarrageUnite{"Ecran640Averti", 640, 480, "fr_FR.UTF-8", {KAvertissementEcranDemarrage}},
                       CasDemarrageUnite{"Ecran1024x500SansAvertissement", 1024, 500, "fr_FR.UTF-8", {}},
-                      CasDemarrageUnite{"DateAllemandePuisEcranEtroit", 640, 480, "de_DE.UTF-8",
+                      // A day-first date ("dd.MM.yy") needs no warning; a month-first one does.
+                      CasDemarrageUnite{"DateAllemandeAccepteeEcranEtroit", 640, 480, "de_DE.UTF-8",
+                                        {KAvertissementEcranDemarrage}},
+                      CasDemarrageUnite{"DateAmericainePuisEcranEtroit", 640, 480, "en_US.UTF-8",
                                         {KAvertissementDateDemarrage, KAvertissementEcranDemarrage}},
                       CasDemarrageUnite{"SessionDistanteToucheF12", 1024, 768, "fr_FR.UTF-8", {}, true}),
     kwetest::NomDuCas());

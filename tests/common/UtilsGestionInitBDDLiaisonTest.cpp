@@ -18,8 +18,10 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
+#include "platform/rtl/FichierSur.h"
 #include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
@@ -27,6 +29,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -258,6 +261,48 @@ TEST_F(LiaisonBaseFixture, LaBaseDeReferenceEstCopieeUneFoisPuisRemplaceeQuandEl
         EXPECT_EQ(copiesFaites(), 2);
         EXPECT_EQ(Md5FichierLiaisonTest(copie), Md5FichierLiaisonTest(source));
     }
+}
+
+// The per-user copy never takes a link's target for the delivered base, and a full disk leaves
+// no partial copy in the user's folder; both are logged with their cause.
+TEST_F(LiaisonBaseFixture, LaCopieDeReferenceNeSuitAucunLienEtNeLaissePasDeCopiePartielle)
+{
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("C_GRZX");
+    Construire(d, kwebases::TMoteurBase::SQLite, FRacine.path() + QStringLiteral("/ailleurs"));
+    const QString source = FCommun + QStringLiteral("/C_GRZX.DB");
+    ASSERT_TRUE(QFile::link(FRacine.path() + QStringLiteral("/ailleurs/C_GRZX.DB"), source));
+    const QString copie = DossierCopies() + QStringLiteral("/C_GRZX.DB");
+    try {
+        InitBDD(NouvelleBase(QStringLiteral("DB_C_GRZX")), source, false);
+    } catch (const std::exception&) {
+        // Binding what could not be copied may fail: the copy is what is looked at.
+    }
+    FBasesLiees.clear();
+    EXPECT_FALSE(QFileInfo::exists(copie)) << "a link's target was copied";
+    EXPECT_TRUE(Journal().contains(QStringLiteral("Erreur lors de la copie du fichier %1 vers %2 : %3")
+                                       .arg(source, copie, TFichierSur::Cause(ELOOP))))
+        << Journal().toStdString();
+
+    // A full disk in the user's folder.
+    QFile::remove(source);
+    Construire(d, kwebases::TMoteurBase::SQLite, FCommun);
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    qputenv("XDG_DATA_HOME", disque.Chemin().toLocal8Bit());
+    const QString copies = disque.Chemin() + QStringLiteral("/TOLVANE/Dravel");
+    ASSERT_TRUE(QDir().mkpath(copies));
+    disque.Remplir();
+    try {
+        InitBDD(NouvelleBase(QStringLiteral("DB_C_GRZX")), source, false);
+    } catch (const std::exception&) {
+    }
+    FBasesLiees.clear();
+    EXPECT_FALSE(QFileInfo::exists(copies + QStringLiteral("/C_GRZX.DB")));
+    EXPECT_TRUE(Journal().contains(TFichierSur::Cause(ENOSPC))) << Journal().toStdString();
+    disque.Vider();
+    EXPECT_TRUE(QDir(copies).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    qputenv("XDG_DATA_HOME", (FRacine.path() + QStringLiteral("/donnees")).toLocal8Bit());
 }
 
 // The second process below: it opens each file named in KWE_LIAISON_COPIES ("|"-separated)

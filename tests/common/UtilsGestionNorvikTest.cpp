@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                          80},
         CasAdresseNorvik{"MoteurPortEcrit", QStringLiteral("https://hote:8443/comptabilite/svc/"), QString(),
                          QStringLiteral("hote:8443/Norvik/"), QStringLiteral("https://hote:8443/Norvik/"),
-                         QStringLiteral("hote"), true, 8443},
+                         QStringLiteral("hote:8443"), true, 8443},
         CasAdresseNorvik{"ParametreAvecBarre", QString(), QStringLiteral("https://Hote.fr/comptabilite/Norvik/"),
                          QStringLiteral("https://hote.fr/comptabilite/norvik/"),
                          QStringLiteral("https://hote.fr/comptabilite/norvik/"), QStringLiteral("hote.fr/comptabilite"),

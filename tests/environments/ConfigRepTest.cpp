@@ -8,11 +8,17 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEParametre.h"
 #include "environments/U_EnvironnementKWE.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "tests/environments/BancEnvironnements.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 static const QString KLigneDoreeConfigRep = QStringLiteral(
@@ -377,32 +383,176 @@ TEST_F(ConfigRepTest, LeFichierDeConfigurationDesRepertoiresRecreeLesEnvironneme
 
     // Read back on an empty store: the same environments.
     ViderRegistreConfigRep();
-    ASSERT_TRUE(LireConfigurationRepertoires(commun));
+    ASSERT_NO_THROW(LireConfigurationRepertoires(commun));
     QStringList relues;
     for (int n : {-1, 0, 1, 2, 4})
         relues << LireConfigRep(n).Texte();
     EXPECT_EQ(relues, attendues);
     EXPECT_FALSE(ExisteConfigRep(3));
 
-    // An empty file, a missing one or one without any line that reads deletes nothing.
-    for (const QByteArray& contenu : {QByteArray(), QByteArray("x;y\r\n\r\n")}) {
-        kwetest::WriteFile(fichier, contenu);
-        EXPECT_FALSE(LireConfigurationRepertoires(commun));
-        EXPECT_TRUE(ExisteConfigRep(4));
-    }
-    QFile::remove(fichier);
-    EXPECT_FALSE(LireConfigurationRepertoires(commun));
-    EXPECT_TRUE(ExisteConfigRep(4));
-
-    // A line that does not read is skipped, the others recreate their environments; a UTF-8 file
-    // with its byte-order mark is read as such.
+    // A UTF-8 file with its byte-order mark is read as such; blank lines do not count.
     const QString ligne = ConfigCompleteConfigRep(3, QStringLiteral("Trois été")).Texte();
-    kwetest::WriteFile(fichier, QByteArray("\xEF\xBB\xBF") + "pas une ligne\r\n" + ligne.toUtf8() + "\n");
-    EXPECT_TRUE(LireConfigurationRepertoires(commun));
+    kwetest::WriteFile(fichier, QByteArray("\xEF\xBB\xBF") + "\r\n" + ligne.toUtf8() + "\n\n");
+    EXPECT_NO_THROW(LireConfigurationRepertoires(commun));
     EXPECT_EQ(LireConfigRep(3).Texte(), ligne);
     EXPECT_FALSE(ExisteConfigRep(4));
     EXPECT_FALSE(ExisteConfigRep(0));
 }
+
+// A file that cannot be read back whole changes nothing: no environment is deleted, none is
+// written, and the error names the line.
+struct CasFichierConfigurationRefuse {
+    const char* Nom;
+    QByteArray Contenu;       // "%L" stands for a valid line of environment 3
+    QString Message;          // %1: the file's path
+};
+KWE_CAS_NOMME(CasFichierConfigurationRefuse, Nom)
+
+class FichierConfigurationRefuse : public ConfigRepTest, public ::testing::WithParamInterface<CasFichierConfigurationRefuse> {};
+
+TEST_P(FichierConfigurationRefuse, NeChangeAucunEnvironnement)
+{
+    const CasFichierConfigurationRefuse& c = GetParam();
+    const QString commun = Dossier() + QStringLiteral("/commun");
+    QDir().mkpath(commun);
+    const QString fichier = FichierConfigurationRepertoires(commun);
+    ConfigCompleteConfigRep(0, QStringLiteral("Défaut")).Enregistrer(false, false);
+    ConfigCompleteConfigRep(4, QStringLiteral("Quatre")).Enregistrer(false, false);
+    TEnvironnementKWE::LibererInstance();
+    const QString avant0 = LireConfigRep(0).Texte(), avant4 = LireConfigRep(4).Texte();
+    QByteArray contenu = c.Contenu;
+    contenu.replace("%L", StringToAnsi(ConfigCompleteConfigRep(3, QStringLiteral("Trois")).Texte()));
+    if (c.Nom != std::string("absent"))
+        kwetest::WriteFile(fichier, contenu);
+    try {
+        LireConfigurationRepertoires(commun);
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), c.Message.arg(fichier));
+    }
+    EXPECT_EQ(LireConfigRep(0).Texte(), avant0);
+    EXPECT_EQ(LireConfigRep(4).Texte(), avant4);
+    EXPECT_FALSE(ExisteConfigRep(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lignes, FichierConfigurationRefuse,
+    ::testing::Values(
+        CasFichierConfigurationRefuse{"vide", QByteArray(),
+                                      QStringLiteral("Le fichier \"%1\" ne contient aucun environnement : aucun environnement "
+                                                     "n'a été modifié.")},
+        CasFichierConfigurationRefuse{"absent", QByteArray(),
+                                      QStringLiteral("Lecture impossible du fichier \"%1\" : ") + TFichierSur::Cause(ENOENT)},
+        CasFichierConfigurationRefuse{"deux_champs", "%L\r\nx;y\r\n",
+                                      QStringLiteral("La ligne 2 du fichier \"%1\" ne décrit pas un environnement valide : aucun "
+                                                     "environnement n'a été modifié.")},
+        // "Prod;2024" as a label: 29 fields.
+        CasFichierConfigurationRefuse{"point_virgule_dans_le_libelle",
+                                      "3;/e;;/c;/d;/p;;/e;/i;/t;;/r;FALSE;;;;;;;;Prod;2024;;;FALSE;0;;FALSE;FALSE\r\n%L\r\n",
+                                      QStringLiteral("La ligne 1 du fichier \"%1\" ne décrit pas un environnement valide : aucun "
+                                                     "environnement n'a été modifié.")},
+        CasFichierConfigurationRefuse{"numero_150", "150;/e;;/c;/d;/p;;/e;/i;/t;;/r;FALSE;;;;;;;;Cent;;;FALSE;0;;FALSE;FALSE\r\n",
+                                      QStringLiteral("La ligne 1 du fichier \"%1\" ne décrit pas un environnement valide : aucun "
+                                                     "environnement n'a été modifié.")},
+        CasFichierConfigurationRefuse{"numero_non_entier", "%L\r\ntrois;/e;;/c;/d;/p;;/e;/i;/t;;/r;FALSE;;;;;;;;T;;;FALSE;0;;FALSE;FALSE\r\n",
+                                      QStringLiteral("La ligne 2 du fichier \"%1\" ne décrit pas un environnement valide : aucun "
+                                                     "environnement n'a été modifié.")},
+        CasFichierConfigurationRefuse{"environnement_indisponible",
+                                      "%L\r\n5;/e;;/c;/d;/p;;/e;/i;/t;;/r;FALSE;;;;;;;;ENVIRONNEMENT NON DISPONIBLE;;;FALSE;0;;FALSE;FALSE\r\n",
+                                      QStringLiteral("La ligne 2 du fichier \"%1\" ne décrit pas un environnement valide : aucun "
+                                                     "environnement n'a été modifié.")}),
+    kwetest::NomDuCas());
+
+// An environment whose label holds ";" (written before the names were checked) is never exported
+// on a line that cannot be read back: the file is not written.
+TEST_F(ConfigRepTest, UnEnvironnementIlisibleNEstPasExporte)
+{
+    const QString commun = Dossier() + QStringLiteral("/commun");
+    QDir().mkpath(commun);
+    ConfigCompleteConfigRep(0, QStringLiteral("Défaut")).Enregistrer(false, false);
+    ConfigCompleteConfigRep(1, QStringLiteral("Prod;2024")).Enregistrer(false, false);
+    TEnvironnementKWE::LibererInstance();
+    try {
+        EcrireConfigurationRepertoires(commun);
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("L'environnement \"Prod;2024\" contient le caractère \";\" ou un retour à la ligne : "
+                                              "le fichier n'a pas été écrit."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(FichierConfigurationRepertoires(commun)));
+}
+
+// The two files written here ("Configuration_repertoires.cfg" in the commons folder, the
+// information export) go through the saving routine: a link at the name, or as the folder, is
+// never written through, and a full disk keeps the old file byte for byte; each raises EGestion
+// with the cause.
+struct CasEcritureConfigRep {
+    const char* Nom;
+    const char* Ecrivain;   // "parametrage" or "export"
+    const char* Obstacle;   // "lien", "lien_dossier" or "disque_plein"
+};
+KWE_CAS_NOMME(CasEcritureConfigRep, Nom)
+
+class EcritureConfigRep : public ConfigRepTest, public ::testing::WithParamInterface<CasEcritureConfigRep> {};
+
+TEST_P(EcritureConfigRep, NeRemplaceJamaisCeQuIlNeDoitPas)
+{
+    const CasEcritureConfigRep& c = GetParam();
+    const bool parametrage = std::string(c.Ecrivain) == "parametrage";
+    const std::string obstacle = c.Obstacle;
+    kwetest::TDisquePlein disque;
+    if (obstacle == "disque_plein") {
+        KWE_SANS_DISQUE_PLEIN(disque);
+    }
+    ConfigCompleteConfigRep(0, QStringLiteral("Défaut")).Enregistrer(false, false);
+    TEnvironnementKWE::LibererInstance();
+    const QString ailleurs = Dossier() + QStringLiteral("/ailleurs");
+    QDir().mkpath(ailleurs);
+    const QString nom = parametrage ? QStringLiteral("Configuration_repertoires.cfg") : QStringLiteral("export.kwe");
+    QString commun = obstacle == "disque_plein" ? disque.Fichier(QStringLiteral("commun")) : Dossier() + QStringLiteral("/commun");
+    QDir().mkpath(commun);
+    const QByteArray ancien(2000, 'v');
+    QString victime = commun + QLatin1Char('/') + nom;
+    if (obstacle == "lien") {
+        victime = ailleurs + QStringLiteral("/victime.txt");
+        kwetest::WriteFile(victime, ancien);
+        ASSERT_TRUE(QFile::link(victime, commun + QLatin1Char('/') + nom));
+    } else if (obstacle == "lien_dossier") {
+        victime = ailleurs + QLatin1Char('/') + nom;
+        kwetest::WriteFile(victime, ancien);
+        QDir(commun).removeRecursively();
+        ASSERT_TRUE(QFile::link(ailleurs, commun));
+    } else {
+        kwetest::WriteFile(victime, ancien);
+        disque.Remplir();
+    }
+    try {
+        if (parametrage)
+            EcrireConfigurationRepertoires(commun);
+        else
+            LireConfigRep(0).Exporter(commun + QLatin1Char('/') + nom);
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Impossible de créer le fichier "))) << e.Message().toStdString();
+        if (obstacle == "disque_plein")
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(victime), ancien);
+    if (obstacle == "disque_plein") {
+        disque.Vider();
+        EXPECT_EQ(QDir(commun).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{nom});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecrivains, EcritureConfigRep,
+    ::testing::Values(CasEcritureConfigRep{"parametrage_lien", "parametrage", "lien"},
+                      CasEcritureConfigRep{"parametrage_lien_dossier", "parametrage", "lien_dossier"},
+                      CasEcritureConfigRep{"parametrage_disque_plein", "parametrage", "disque_plein"},
+                      CasEcritureConfigRep{"export_lien", "export", "lien"},
+                      CasEcritureConfigRep{"export_lien_dossier", "export", "lien_dossier"},
+                      CasEcritureConfigRep{"export_disque_plein", "export", "disque_plein"}),
+    kwetest::NomDuCas());
 
 TEST_F(ConfigRepTest, LExportDInformationsEnTreizeLignes)
 {

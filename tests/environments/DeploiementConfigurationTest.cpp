@@ -169,6 +169,48 @@ TEST_F(DeploiementConfiguration, ReprendreSansFichierLeSignale)
     EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("Libelle")), QStringLiteral("Env 0"));
 }
 
+// A file edited by hand with one line that cannot be written back ("Prod;2024" as a label gives
+// 29 fields): the workstation keeps every environment it had and the error names the line;
+// nothing is announced as recovered.
+TEST_F(DeploiementConfiguration, ReprendreUnFichierAvecUneLigneIlisibleNeChangeRien)
+{
+    EcrireEnvironnementDeploiement(0, QStringLiteral("Env 0"));
+    EcrireEnvironnementDeploiement(1, QStringLiteral("Env 1"));
+    DefinirEnvironnementParDefaut(0);
+    TFormConfiguration fiche;
+    MontrerFenetreDeploiement(fiche);
+    fiche.PageControl->setCurrentWidget(fiche.TabSheetPreferences);
+    {
+        kwetest::RepondeurBoites repondeur;
+        QTest::mouseClick(fiche.BitBtnDefinirParamDefaut, Qt::LeftButton);
+    }
+    const QString fichier = RepCommunDeploiement() + QStringLiteral("/Configuration_repertoires.cfg");
+    QByteArray contenu = kwetest::ReadFile(fichier);
+    ASSERT_FALSE(contenu.isEmpty());
+    contenu += "5;/e;;/c;/d;/p;;/e;/i;/t;;/r;FALSE;;;;;;;;Prod;2024;;;FALSE;0;;FALSE;FALSE\r\n";
+    kwetest::WriteFile(fichier, contenu);
+    const int lignes = int(contenu.count('\n'));
+
+    // This workstation's own environments, which the file does not hold.
+    EcrireSection(QStringLiteral("Repertoires2"), {{"Libelle", QStringLiteral("Autre poste")}});
+    EcrireEnvironnementDeploiement(3, QStringLiteral("En trop"));
+    {
+        kwetest::RepondeurBoites repondeur(QStringLiteral("Oui"));
+        QTest::mouseClick(fiche.BitBtnReprendreParamDefaut, Qt::LeftButton);
+        ASSERT_EQ(repondeur.Messages.size(), 2);
+        EXPECT_EQ(repondeur.Messages[1], QStringLiteral("La ligne %1 du fichier \"%2\" ne décrit pas un environnement valide : "
+                                                        "aucun environnement n'a été modifié.")
+                                             .arg(lignes)
+                                             .arg(fichier));
+        EXPECT_EQ(repondeur.Icones.value(1), QMessageBox::Critical);
+    }
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("Libelle")), QStringLiteral("Env 0"));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires1"), QStringLiteral("Libelle")), QStringLiteral("Env 1"));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires2"), QStringLiteral("Libelle")), QStringLiteral("Autre poste"));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires3"), QStringLiteral("Libelle")), QStringLiteral("En trop"));
+    EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires5")));
+}
+
 TEST_F(DeploiementConfiguration, DefinirDansUnDossierImpossibleNAnnoncePasLaFin)
 {
     EcrireEnvironnementDeploiement(0, QStringLiteral("Env 0"));

@@ -381,6 +381,37 @@ TEST_F(OuvertureBaseDossier, LesProgrammesSansSaisieOuvrentUnDossierProtegeSansD
     }
 }
 
+// A collaborator reaching the client company's web accounting is in client-access mode too, but
+// is no client: a protected dossier asks for its password, once; Cancel binds nothing.
+TEST_F(OuvertureBaseDossier, LAccesWebDUnCollaborateurDemandeLeMotDePasseDuDossier)
+{
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D5"));
+    DataModuleBDDCommun()->AccesCollabDalvis = true;
+    {
+        TSaisiesMotDePasseDossierTest saisies({QStringLiteral("<echap>")});
+        EXPECT_FALSE(InitBDDDossier(QStringLiteral("01"), QStringLiteral("D5"), &FBase, Fichier("D5"), false));
+        EXPECT_EQ(saisies.Boites, 1);
+        EXPECT_FALSE(FBase.Connected());
+        EXPECT_EQ(FBase.Moteur(), nullptr);
+    }
+    {
+        TSaisiesMotDePasseDossierTest saisies({QStringLiteral("secret")});
+        EXPECT_TRUE(InitBDDDossier(QStringLiteral("01"), QStringLiteral("D5"), &FBase, Fichier("D5"), false));
+        EXPECT_EQ(saisies.Boites, 1);
+        EXPECT_TRUE(FBase.Connected());
+        FBase.Close();
+    }
+    {
+        TSaisiesMotDePasseDossierTest saisies({});
+        EXPECT_TRUE(InitBDDDossier(QStringLiteral("01"), QStringLiteral("D5"), &FBase, Fichier("D5"), false));
+        EXPECT_EQ(saisies.Boites, 0);
+        FBase.Close();
+    }
+    DataModuleBDDCommun()->AccesCollabDalvis = false;
+    DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+    DossiersDeverrouilles().clear();
+}
+
 TEST_F(OuvertureBaseDossier, LesCodesVidesEtUnDossierInconnuSontRefuses)
 {
     const struct {

@@ -6,10 +6,14 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "platform/rtl/Exception.h"
 #include "tests/environments/BancEnvironnements.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 class GestionnaireEnvKWETest : public BancEnvironnementsTest {
@@ -201,6 +205,37 @@ TEST_F(GestionnaireEnvKWETest, LeFichierEnvironnementSQLRecoitLesServeurs)
               QByteArray("Autre=1\r\nWinAdrSrvDonnees=communs:3306\r\n"));
 }
 
+// The commons folder's "EnvironnementSQL.kwe" is rewritten through the saving routine: a link at
+// its name is never written through, a full disk keeps it byte for byte; both raise.
+TEST_F(GestionnaireEnvKWETest, LeFichierEnvironnementSQLNEstJamaisEcritAuTraversNiVide)
+{
+    const QString commun = Dossier() + QStringLiteral("/commun");
+    const QString victime = Dossier() + QStringLiteral("/ailleurs/victime.kwe");
+    kwetest::WriteFile(victime, "WinAdrSrvDonnees=victime:3306\r\n");
+    QDir().mkpath(commun);
+    ASSERT_TRUE(QFile::link(victime, commun + QStringLiteral("/EnvironnementSQL.kwe")));
+    EcrireSection(QStringLiteral("Repertoires2"), {{"Libelle", QStringLiteral("Deux")}, {"WinCommun", commun}});
+    EXPECT_THROW(GestionnaireEnvironnements().AffecterEnvironnementKWE(2, QStringLiteral("communs:3306"), QString()),
+                 EFCreateError);
+    EXPECT_EQ(kwetest::ReadFile(victime), QByteArray("WinAdrSrvDonnees=victime:3306\r\n"));
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString plein = disque.Fichier(QStringLiteral("commun"));
+    const QByteArray ancien = "Autre=1\r\nWinAdrSrvDossiers=ancien:3306\r\n" + QByteArray(3000, '#') + "\r\n";
+    kwetest::WriteFile(plein + QStringLiteral("/EnvironnementSQL.kwe"), ancien);
+    EcrireSection(QStringLiteral("Repertoires3"), {{"Libelle", QStringLiteral("Trois")}, {"WinCommun", plein}});
+    TEnvironnementKWE::LibererInstance();
+    disque.Remplir();
+    try {
+        GestionnaireEnvironnements().AffecterEnvironnementKWE(3, QStringLiteral("communs:3306"), QString());
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(plein + QStringLiteral("/EnvironnementSQL.kwe")), ancien);
+}
+
 TEST_F(GestionnaireEnvKWETest, LesOperationsDeLaCoucheDeGestionPassentParLeGestionnaire)
 {
     EcrireSection(QStringLiteral("Repertoires"), {{"Libelle", QStringLiteral("Deux")}});
@@ -209,8 +244,13 @@ TEST_F(GestionnaireEnvKWETest, LesOperationsDeLaCoucheDeGestionPassentParLeGesti
     IOperationsEnvironnement& o = OperationsEnvironnement();
     EXPECT_EQ(o.ObtenirNumeroEnvParDefaut(false), 2);
     EXPECT_EQ(o.RecupererEnvironnement(QStringLiteral("2")).Libelle, QStringLiteral("Deux"));
-    // An absent environment is an empty record.
-    EXPECT_TRUE(o.RecupererEnvironnement(QStringLiteral("9")).Numero.isEmpty());
+    // An absent environment is refused with the manager's message, never an empty record.
+    try {
+        o.RecupererEnvironnement(QStringLiteral("9"));
+        ADD_FAILURE() << "no error";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("L'environnement \"9\" demandé n'existe pas !"));
+    }
     EXPECT_TRUE(o.EnvironnementCommunsSQL());
     TKWEEnvironnement oxa;
     oxa.Numero = QStringLiteral("x");

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -164,4 +165,65 @@ TEST_F(FenetreConfiguration, ChoisirUnAutreEnvironnementLAfficheEtCtrlF2MontreLe
     QTest::keyClick(fiche.ComboBoxEnvironnement, Qt::Key_F2, Qt::ControlModifier);
     EXPECT_TRUE(fiche.PageControl->isTabVisible(dos));
     EXPECT_FALSE(fiche.BitBtnValider->isEnabled());
+}
+
+// "%localAppData%" typed in the commons field becomes the user's local data folder on Enter, the
+// caret just after that folder; the commons, accounting and payroll fields also get it when the
+// window checks them before saving.
+TEST_F(FenetreConfiguration, LeDossierLocalDeLUtilisateurRemplaceLocalAppData)
+{
+    const QString local = Dossier() + QStringLiteral("/local");
+    qputenv("XDG_DATA_HOME", local.toLocal8Bit());
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("/srv/Commun"), QString());
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
+    QTest::mouseClick(fiche.ImageVoirPlus, Qt::LeftButton);
+    ASSERT_TRUE(fiche.EditRepCommuns->isVisible());
+    ASSERT_TRUE(fiche.EditRepCommuns->isEnabled());
+    kwetest::RepondeurBoites repondeur;
+    fiche.EditRepCommuns->clear();
+    fiche.EditRepCommuns->setFocus();
+    QTest::keyClicks(fiche.EditRepCommuns, QStringLiteral("%LocalAppData%/Suite/Commun"));
+    QTest::keyClick(fiche.EditRepCommuns, Qt::Key_Return);
+    EXPECT_EQ(fiche.EditRepCommuns->text(), local + QStringLiteral("/Suite/Commun"));
+    EXPECT_EQ(fiche.EditRepCommuns->cursorPosition(), local.size());
+    // Only the first one, and a field without it is left as it is.
+    fiche.EditRepPaie->setText(QStringLiteral("%localappdata%/a/%localAppData%"));
+    fiche.EditRepCompta->setText(QStringLiteral("/srv/Donnees"));
+    EXPECT_TRUE(repondeur.Messages.isEmpty()) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(fiche.VerifierSaisie()) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fiche.EditRepPaie->text(), local + QStringLiteral("/a/%localAppData%"));
+    EXPECT_EQ(fiche.EditRepCompta->text(), QStringLiteral("/srv/Donnees"));
+    // Not in the other fields.
+    fiche.EditRepTemporaire->setText(QStringLiteral("%localAppData%"));
+    EXPECT_FALSE(fiche.VerifierSaisie());
+    EXPECT_EQ(fiche.EditRepTemporaire->text(), QStringLiteral("%localAppData%"));
+    qunsetenv("XDG_DATA_HOME");
+    KWEProgramme::DeclarerNomExecutable(QString());
+}
+
+// The long hints of the window, shown 10 seconds.
+TEST_F(FenetreConfiguration, LesBullesDAideLonguesRestentDixSecondes)
+{
+    TFormConfiguration fiche;
+    EXPECT_TRUE(fiche.PanelParamDefaut->toolTip().startsWith(
+        QStringLiteral("Les boutons \"Reprendre le paramétrage par défaut\" et \"Définir comme paramétrage par défaut\" servent")));
+    EXPECT_TRUE(fiche.PanelParamDefaut->toolTip().endsWith(
+        QStringLiteral("Cela copiera sur le poste en cours les configurations définies à partir du premier poste de travail.")));
+    const QString serveurs = QStringLiteral("La modification n'est pas autorisée sur l'environnement actif.\n"
+                                            "Ces champs peuvent être accessibles depuis :\n"
+                                            " - La configuration des environnements de OxaClient en sélectionnant l'environnement "
+                                            "correspondant.\n"
+                                            " - Le menu de production.");
+    EXPECT_EQ(fiche.EditSrvSQLCommuns->toolTip(), serveurs);
+    EXPECT_EQ(fiche.EditSrvSQLDossiers->toolTip(), serveurs);
+    EXPECT_TRUE(fiche.EditRepProgrammes->toolTip().startsWith(
+        QStringLiteral("La saisie du 'Répertoire spécifique des programmes' est accessible lors de l'exécution du programme en "
+                       "tant qu'administrateur.\nCe chemin sera prioritaire")));
+    for (QWidget* w : {static_cast<QWidget*>(fiche.PanelParamDefaut), static_cast<QWidget*>(fiche.EditSrvSQLCommuns),
+                       static_cast<QWidget*>(fiche.EditRepProgrammes), static_cast<QWidget*>(fiche.EditRepTemporaire),
+                       static_cast<QWidget*>(fiche.BitBtnAjouter)})
+        EXPECT_EQ(w->toolTipDuration(), 10000) << w->objectName().toStdString();
 }

@@ -174,6 +174,64 @@ TEST_F(GestionConfiguration, UnNomDe45CaracteresEstCoupeA40DansLaListe)
     EXPECT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 1"));
 }
 
+// ";" separates the fields of the settings file's line: a name or a folder holding it (or a line
+// break) is refused where it is typed, in the new-environment dialog and in the window.
+TEST_F(GestionConfiguration, UnPointVirguleEstRefuseDansLeNomEtLesChemins)
+{
+    EcrireEnvironnementGestion(0, QStringLiteral("Production"));
+    TFormConfiguration fiche;
+    MontrerFenetreGestion(fiche);
+    int clics = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* dialogue = qobject_cast<TFormAjoutEnvironnement*>(QApplication::activeModalWidget());
+        if (!dialogue)
+            return;
+        if (clics == 0) {
+            QTest::keyClicks(dialogue->EditNom, QStringLiteral("X;Y"));
+            QTest::keyClicks(dialogue->EditRepProgrammes, QStringLiteral("/opt/kwe"));
+            QTest::keyClicks(dialogue->EditRepRacineDonnees, QStringLiteral("/srv/x"));
+        } else if (clics == 1) {
+            dialogue->EditNom->clear();
+            QTest::keyClicks(dialogue->EditNom, QStringLiteral("XY"));
+            dialogue->EditRepRacineDonnees->clear();
+            QTest::keyClicks(dialogue->EditRepRacineDonnees, QStringLiteral("/srv/x;y"));
+        } else {
+            QTest::mouseClick(dialogue->BitBtnAnnuler, Qt::LeftButton);
+            return;
+        }
+        ++clics;
+        QTest::mouseClick(dialogue->BitBtnOk, Qt::LeftButton);
+    });
+    minuterie.start(20);
+    kwetest::RepondeurBoites repondeur;
+    QTest::mouseClick(fiche.BitBtnAjouter, Qt::LeftButton);
+    minuterie.stop();
+    EXPECT_EQ(repondeur.Messages,
+              (QStringList{QStringLiteral("Le nom d'un environnement ne peut pas contenir le caractère \";\" ni de retour à la ligne !"),
+                           QStringLiteral("Le caractère \";\" et les retours à la ligne ne sont pas autorisés (/srv/x;y) !")}));
+    EXPECT_EQ(fiche.ComboBoxEnvironnement->count(), 1);
+    EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires1")));
+
+    // Renaming in the list, and a folder or server of the window.
+    repondeur.Messages.clear();
+    EXPECT_FALSE(fiche.VerifierLibelle(QStringLiteral("Prod;2024")));
+    EXPECT_FALSE(fiche.VerifierLibelle(QStringLiteral("Prod\n2024")));
+    QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
+    fiche.EditBaseOxa->setText(QStringLiteral("base;2"));
+    EXPECT_FALSE(fiche.VerifierSaisie());
+    fiche.EditBaseOxa->clear();
+    fiche.EditRepPaie->setText(QStringLiteral("/srv/paie\r"));
+    EXPECT_FALSE(fiche.VerifierSaisie());
+    EXPECT_EQ(fiche.focusWidget(), fiche.EditRepPaie);
+    EXPECT_EQ(repondeur.Messages,
+              (QStringList{QStringLiteral("Le nom d'un environnement ne peut pas contenir le caractère \";\" ni de retour à la ligne !"),
+                           QStringLiteral("Le nom d'un environnement ne peut pas contenir le caractère \";\" ni de retour à la ligne !"),
+                           QStringLiteral("Le caractère \";\" et les retours à la ligne ne sont pas autorisés (base;2) !"),
+                           QStringLiteral("Le caractère \";\" et les retours à la ligne ne sont pas autorisés (/srv/paie\r) !")}));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("Libelle")), QStringLiteral("Production"));
+}
+
 TEST_F(GestionConfiguration, Un101eEnvironnementEstRefuseApresLeDialogue)
 {
     EcrireEnvironnementGestion(0, QStringLiteral("Env 0"));

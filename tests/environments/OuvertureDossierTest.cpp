@@ -26,11 +26,13 @@
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -265,6 +267,33 @@ TEST_F(OuvertureDossierApplis, UnNouveauDossierProtegeRecoitSonMotDePasse)
     CreerBasesDossierLocales(QStringLiteral("01"), QStringLiteral("D1"));
     EXPECT_NO_THROW(TDAODBEngine::OpenDatabase(DossierCompta(QStringLiteral("D1")) + QStringLiteral("/D_COMPTA.MDB"), false,
                                                true, QStringLiteral("MS ACCESS;PWD=")));
+}
+
+// A new dossier's bases are copied from the reference through the saving routine's copy: a link
+// planted at a base's name is never written through, and a full disk leaves no partial base.
+TEST_F(OuvertureDossierApplis, LesBasesDUnNouveauDossierNeSontJamaisEcritesAuTraversDUnLien)
+{
+    const QString dossier = DossierCompta(QStringLiteral("D1"));
+    const QString victime = FRacine.path() + QStringLiteral("/ailleurs/victime.MDB");
+    QDir().mkpath(FRacine.path() + QStringLiteral("/ailleurs"));
+    QDir().mkpath(dossier);
+    ASSERT_TRUE(QFile::link(victime, dossier + QStringLiteral("/D_COMPTA.MDB")));
+    const QString message = MessageOuvertureDossierApplis([] { CreerBasesDossierLocales(QStringLiteral("01"), QStringLiteral("D1")); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Impossible de copier la base de données"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(victime));
+    EXPECT_EQ(QFileInfo(dossier + QStringLiteral("/D_COMPTA.MDB")).symLinkTarget(), victime);
+
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    ParametrageCommun().RepCompta = disque.Chemin();
+    const QString plein = DossierCompta(QStringLiteral("D1"));
+    ASSERT_TRUE(QDir().mkpath(plein));
+    disque.Remplir();
+    const QString messagePlein =
+        MessageOuvertureDossierApplis([] { CreerBasesDossierLocales(QStringLiteral("01"), QStringLiteral("D1")); });
+    EXPECT_TRUE(messagePlein.endsWith(QStringLiteral("Le disque est plein."))) << messagePlein.toStdString();
+    disque.Vider();
+    EXPECT_TRUE(QDir(plein).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // ---- Creation on the dossier server through the stand-in client service ----

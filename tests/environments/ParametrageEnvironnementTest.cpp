@@ -1,16 +1,21 @@
 // The management layer's loading of the common settings with the real environment manager
 // registered: the environment of "/CONFIG:" or the default one applied, and "/CONFIG:" making an
 // environment the current one.
+#include "environments/F_Configuration.h"
 #include "environments/U_EnvironnementKWE.h"
 
 #include "common/D_BDDCommun.h"
 #include "common/U_EnvironnementContrat.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_KWEParametre.h"
+#include "forms/mdBUTTONS.h"
 #include "tests/environments/BancEnvironnements.h"
 #include "tests/fixtures/RepondeurBoites.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 class ParametrageEnvironnementTest : public BancEnvironnementsTest {
@@ -20,6 +25,12 @@ protected:
         BancEnvironnementsTest::SetUp();
         ViderParametrageCommun();
         InitialiserEnvironnements();
+    }
+    void TearDown() override
+    {
+        ReinitialiserEnvironnements();
+        LibererDataModuleBDDCommun();
+        BancEnvironnementsTest::TearDown();
     }
 };
 
@@ -71,5 +82,66 @@ TEST_F(ParametrageEnvironnementTest, ConfigRendLEnvironnementCourantOuArreteLePr
     DataModuleBDDCommun()->Parametrer();
     ASSERT_EQ(boites.Messages.size(), 1);
     EXPECT_EQ(boites.Messages[0], QStringLiteral("L'environnement n°7 n'existe pas !"));
-    EXPECT_EQ(CodesArret, QList<int>{0});
+    EXPECT_EQ(CodesArret, QList<int>{1});
+}
+
+// Closes the configuration window when it shows, noting what the settings held then.
+class TFermetureConfiguration {
+public:
+    TFermetureConfiguration()
+    {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            auto* fiche = qobject_cast<TFormConfiguration*>(QApplication::activeModalWidget());
+            if (!fiche || !fiche->isVisible())
+                return;
+            ++Ouvertures;
+            LibelleALOuverture = ParametrageCommun().LibelleEnvironnement;
+            QTest::mouseClick(fiche->BitBtnFermer, Qt::LeftButton);
+        });
+        FMinuterie.start(20);
+    }
+    int Ouvertures = 0;
+    QString LibelleALOuverture = QStringLiteral("<jamais ouverte>");
+
+private:
+    QTimer FMinuterie;
+};
+
+// With no environment at all the configuration window comes first (it creates environment 0),
+// then the settings are loaded from it.
+TEST_F(ParametrageEnvironnementTest, SansEnvironnementLaConfigurationSOuvreAvantLeChargement)
+{
+    kwetest::RepondeurBoites boites;
+    TFermetureConfiguration fermeture;
+    EXPECT_TRUE(DataModuleBDDCommun()->Parametrer());
+    EXPECT_EQ(fermeture.Ouvertures, 1);
+    EXPECT_EQ(fermeture.LibelleALOuverture, QString());
+    EXPECT_EQ(ParametrageCommun().LibelleEnvironnement, QStringLiteral("Défaut"));
+    EXPECT_EQ(ParametrageCommun().RepCommun, RepertoireSuite() + QStringLiteral("/Commun"));
+    EXPECT_TRUE(CodesArret.isEmpty());
+}
+
+// "/CONFIG:" naming an environment that does not exist never runs on with empty folders: the
+// message is shown and the program ends with code 1.
+TEST_F(ParametrageEnvironnementTest, UnEnvironnementInexistantArreteLeProgrammeAvecLeCode1)
+{
+    kwetest::RepondeurBoites boites;
+    TFermetureConfiguration fermeture;
+    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/CONFIG:7"));
+    EXPECT_FALSE(DataModuleBDDCommun()->Parametrer());
+    EXPECT_EQ(fermeture.Ouvertures, 1);
+    // (The window's own messages first: the new environment's folders could not be filled.)
+    ASSERT_FALSE(boites.Messages.isEmpty());
+    EXPECT_EQ(boites.Messages.last(), QStringLiteral("L'environnement \"7\" demandé n'existe pas !"));
+    EXPECT_EQ(boites.Messages.count(QStringLiteral("L'environnement \"7\" demandé n'existe pas !")), 1);
+    EXPECT_EQ(CodesArret, QList<int>{1});
+    EXPECT_TRUE(ParametrageCommun().RepCommun.isEmpty());
+
+    // The same through the settings loading alone.
+    ViderParametrageCommun();
+    CodesArret.clear();
+    boites.Messages.clear();
+    EXPECT_FALSE(ChargerParametrageCommun());
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("L'environnement \"7\" demandé n'existe pas !")});
+    EXPECT_EQ(CodesArret, QList<int>{1});
 }

@@ -165,6 +165,103 @@ TEST_F(PreparationEnvironnement, UnFichierManquantDeLaListeEstSignale)
     EXPECT_EQ(Arborescence(QStringLiteral("dst")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("livraison.kwe")}));
 }
 
+// Links are never followed: those of the reference are reported and skipped (their targets,
+// outside the reference, are not copied), those already in the environment being prepared are
+// not written through (the folders they point to are left as they were).
+class LiensPreparation : public PreparationEnvironnement {
+protected:
+    void SetUp() override
+    {
+        PreparationEnvironnement::SetUp();
+        Fichier(QStringLiteral("dehors/secret.txt"), "secret");
+        Fichier(QStringLiteral("dehors/dossier/interne.txt"), "interne");
+        Fichier(QStringLiteral("victimes/victime.txt"), "victime");
+        QDir().mkpath(Chemin(QStringLiteral("victimes/dossier")));
+        FAvantDehors = Arborescence(QStringLiteral("dehors"));
+        FAvantVictimes = Arborescence(QStringLiteral("victimes"));
+    }
+    void Lien(const QString& Cible, const QString& Nom) const
+    {
+        QDir().mkpath(QFileInfo(Chemin(Nom)).absolutePath());
+        ASSERT_TRUE(QFile::link(Chemin(Cible), Chemin(Nom))) << Nom.toStdString();
+    }
+    // Nothing outside the new environment changed, nothing of the links' targets was copied.
+    void VerifierRienAuDehors(const QString& Nouveau) const
+    {
+        EXPECT_EQ(Arborescence(QStringLiteral("dehors")), FAvantDehors);
+        EXPECT_EQ(Arborescence(QStringLiteral("victimes")), FAvantVictimes);
+        EXPECT_EQ(kwetest::ReadFile(Chemin(QStringLiteral("victimes/victime.txt"))), QByteArray("victime"));
+        QDirIterator it(Chemin(Nouveau), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QByteArray contenu = kwetest::ReadFile(f);
+            EXPECT_NE(contenu, QByteArray("secret")) << f.toStdString();
+            EXPECT_NE(contenu, QByteArray("interne")) << f.toStdString();
+        }
+    }
+    static int Liens(const TResultatCopie& r)
+    {
+        return int(r.Erreurs.filter(QStringLiteral("lien symbolique")).size());
+    }
+    QStringList FAvantDehors, FAvantVictimes;
+};
+
+TEST_F(LiensPreparation, LaListeDeLivraisonNeSuitAucunLien)
+{
+    Fichier(QStringLiteral("src/livraison.kwe"), "Lien\\*\r\nlienfichier.txt\r\n*\r\nSous\\*\r\nVers\\Fichier.dat\r\n");
+    Lien(QStringLiteral("dehors/dossier"), QStringLiteral("src/Lien"));
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("src/lienfichier.txt"));
+    Fichier(QStringLiteral("src/racine.exe"), "exe");
+    Fichier(QStringLiteral("src/Sous/a.txt"), "a");
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("src/Sous/b.txt"));
+    Lien(QStringLiteral("dehors/dossier"), QStringLiteral("src/Sous/interne"));
+    Lien(QStringLiteral("dehors"), QStringLiteral("src/Vers"));
+    // The environment being prepared already holds links: to a file and to a folder elsewhere.
+    Lien(QStringLiteral("victimes/victime.txt"), QStringLiteral("dst/racine.exe"));
+    Lien(QStringLiteral("victimes/dossier"), QStringLiteral("dst/Sous"));
+    TResultatCopie r;
+    CopierRepertoire(Chemin(QStringLiteral("src")), Chemin(QStringLiteral("dst")), 1, false, QString(), QString(), {}, r);
+    VerifierRienAuDehors(QStringLiteral("dst"));
+    EXPECT_FALSE(r.Reussie());
+    // Lien, lienfichier.txt (as an entry and in "*"), Vers; Sous refused as a link in dst.
+    EXPECT_GE(Liens(r), 5) << r.Erreurs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QFileInfo(Chemin(QStringLiteral("dst/racine.exe"))).symLinkTarget(), Chemin(QStringLiteral("victimes/victime.txt")));
+    EXPECT_TRUE(QFileInfo(Chemin(QStringLiteral("dst/livraison.kwe"))).isFile());
+}
+
+TEST_F(LiensPreparation, LeRepertoireEntierEtLesCommunsNeSuiventAucunLien)
+{
+    Fichier(QStringLiteral("ref/Etats/e.cde"), "e");
+    Fichier(QStringLiteral("ref/Etats/perso/p.cde"), "p");
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("ref/Etats/lien.cde"));
+    Lien(QStringLiteral("dehors/dossier"), QStringLiteral("ref/Etats/lienperso"));
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("ref/Etats/perso/q.cde"));
+    Fichier(QStringLiteral("ref/Commun/C_PlaqA.mdb"), "plaq");
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("ref/Commun/C_PlaqLien.mdb"));
+    Lien(QStringLiteral("victimes/dossier"), QStringLiteral("new/Etats/perso"));
+    TResultatCopie r;
+    CopierRepertoire(Chemin(QStringLiteral("ref/Etats")), Chemin(QStringLiteral("new/Etats")), 1, true,
+                     Chemin(QStringLiteral("ref/Commun")), Chemin(QStringLiteral("new/Commun")), {}, r);
+    VerifierRienAuDehors(QStringLiteral("new"));
+    EXPECT_EQ(kwetest::ReadFile(Chemin(QStringLiteral("new/Etats/e.cde"))), QByteArray("e"));
+    EXPECT_EQ(kwetest::ReadFile(Chemin(QStringLiteral("new/Commun/C_PlaqA.mdb"))), QByteArray("plaq"));
+    EXPECT_GE(Liens(r), 3) << r.Erreurs.join(QLatin1Char('\n')).toStdString();
+
+    // The commons: a link in the reference Base folder, a link at a common base's name.
+    Fichier(QStringLiteral("refc/Commun/C_COMMUN.MDB"), "plein");
+    Fichier(QStringLiteral("refc/Commun/Base/C_COMMUN.MDB"), "vide");
+    Lien(QStringLiteral("dehors/secret.txt"), QStringLiteral("refc/Commun/Base/lien.ini"));
+    Lien(QStringLiteral("dehors/dossier"), QStringLiteral("refc/Commun/Base/Sous"));
+    Lien(QStringLiteral("victimes/victime.txt"), QStringLiteral("newc/Commun/C_COMMUN.MDB"));
+    TResultatCopie c;
+    PreparerRepertoireCommuns(Chemin(QStringLiteral("refc/Exe")), Chemin(QStringLiteral("refc/Commun")),
+                              Chemin(QStringLiteral("newc/Commun")), true, c);
+    VerifierRienAuDehors(QStringLiteral("newc"));
+    EXPECT_EQ(kwetest::ReadFile(Chemin(QStringLiteral("newc/Commun/Base/C_COMMUN.MDB"))), QByteArray("vide"));
+    EXPECT_EQ(Liens(c), 2) << c.Erreurs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.Erreurs.size(), 3) << "and the base not written through the link at its name";
+}
+
 TEST_F(PreparationEnvironnement, LeRepertoireEntierPrendLesBasesDePlaquetteEtLeMemeRepertoireNeCopieRien)
 {
     Fichier(QStringLiteral("ref/Etats/perso/p.cde"));

@@ -1,9 +1,9 @@
 // A Jet base file between processes: the ".ldb" lock protocol, exclusive openings, compaction
 // refused while another process holds the base, two processes writing at once, the password.
 #include "platform/jet/JetBase.h"
-#include "platform/jet/JetVerrou.h"
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/SurveillanceCreations.h"
+#include "platform/win/VerrouFichier.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
@@ -121,7 +121,7 @@ protected:
 
 TEST_F(JetBaseFichier, LdbPresentTantQueLaBaseEstOuverte)
 {
-    const QString ldb = TJetVerrou::FichierVerrou(FChemin);
+    const QString ldb = TVerrouFichier::FichierVerrou(FChemin);
     EXPECT_EQ(ldb, Fichier(QStringLiteral("D_COMPTA.ldb")));
     {
         auto a = TJetBase::Ouvrir(FChemin);
@@ -132,18 +132,18 @@ TEST_F(JetBaseFichier, LdbPresentTantQueLaBaseEstOuverte)
     EXPECT_FALSE(QFile::exists(ldb));
     // A lock file left by a crash is free: it can be deleted.
     kwetest::WriteFile(ldb, QByteArray());
-    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(ldb));
+    EXPECT_TRUE(TVerrouFichier::SupprimerSiLibre(ldb));
     EXPECT_FALSE(QFile::exists(ldb));
-    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(ldb));
+    EXPECT_TRUE(TVerrouFichier::SupprimerSiLibre(ldb));
 }
 
 TEST_F(JetBaseFichier, BaseTenueParUnAutreProcessus)
 {
     QObject parent;
     QProcess* p = Detenir(&parent);
-    const QString ldb = TJetVerrou::FichierVerrou(FChemin);
+    const QString ldb = TVerrouFichier::FichierVerrou(FChemin);
     // Its lock file cannot be deleted, the base cannot be compacted nor opened exclusively...
-    EXPECT_FALSE(TJetVerrou::SupprimerSiLibre(ldb));
+    EXPECT_FALSE(TVerrouFichier::SupprimerSiLibre(ldb));
     EXPECT_TRUE(QFile::exists(ldb));
     EXPECT_THROW(TJetBase::Compacter(FChemin, Fichier(QStringLiteral("D_COMPTA.AOK"))), EDatabaseError);
     EXPECT_FALSE(QFile::exists(Fichier(QStringLiteral("D_COMPTA.AOK"))));
@@ -213,7 +213,7 @@ TEST_F(JetBaseFichier, OuverturesEtFermeturesCroiseesSansRefus)
         EXPECT_EQ(p->exitCode(), 0);
     }
     EXPECT_EQ(TJetBase::Ouvrir(FChemin)->Lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE")).Lignes.at(0).at(0).toInt(), 2 * nombre + 1);
-    EXPECT_TRUE(TJetVerrou::SupprimerSiLibre(TJetVerrou::FichierVerrou(FChemin)));
+    EXPECT_TRUE(TVerrouFichier::SupprimerSiLibre(TVerrouFichier::FichierVerrou(FChemin)));
 }
 
 TEST_F(JetBaseFichier, MotDePasse)

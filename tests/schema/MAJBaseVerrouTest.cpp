@@ -165,7 +165,7 @@ TEST(MAJBaseVerrou, AHeldLockIsNeverDeletedToTestIt)
     kwemaj::TBancMAJBase banc;
     banc.CreerBase(KComptaMAJVerrou, 1);
     banc.Ecrire(QStringLiteral("D_COMPTA.UTL"), QStringLiteral("%1\r\n").arg(UtilisateurAttenduMAJVerrou()));
-    TJetVerrou autre;
+    TVerrouFichier autre;
     ASSERT_TRUE(autre.Prendre(banc.Chemin(QStringLiteral("D_COMPTA.MAJ")), true));
     int arret = -1;
     KWEProgramme::DefinirArret([&arret](int Code) { arret = Code; });
@@ -198,7 +198,7 @@ TEST_P(MAJBaseVerrouLdb, KeepsTheVersion)
     QStringList fenetres;
     DefinirAfficherConnexionsMAJ([&fenetres](const QString& Nom) { fenetres << Nom; });
     {
-        TJetVerrou autre;
+        TVerrouFichier autre;
         ASSERT_TRUE(autre.Prendre(banc.Chemin(base + QStringLiteral(".ldb")), false));
         TMiseAJourBase moteur;
         banc.Executer(moteur, base, 1);

@@ -6,7 +6,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "platform/jet/JetBase.h"
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -71,7 +71,7 @@ TEST_F(Compactage, BaseTenueParUnAutreProcessus)
 {
     int tube[2];
     ASSERT_EQ(::pipe(tube), 0);
-    const QByteArray ldb = QFile::encodeName(TJetVerrou::FichierVerrou(Fichier));
+    const QByteArray ldb = QFile::encodeName(TVerrouFichier::FichierVerrou(Fichier));
     const pid_t fils = ::fork();
     ASSERT_GE(fils, 0);
     if (fils == 0) {

@@ -1,4 +1,4 @@
-#include "platform/jet/JetVerrou.h"
+#include "platform/win/VerrouFichier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,12 +45,12 @@ int OuvrirVerrouille(const QByteArray& chemin, int operation, bool creer)
 
 } // namespace
 
-TJetVerrou::~TJetVerrou()
+TVerrouFichier::~TVerrouFichier()
 {
     Liberer();
 }
 
-bool TJetVerrou::Prendre(const QString& Fichier, bool Exclusif)
+bool TVerrouFichier::Prendre(const QString& Fichier, bool Exclusif)
 {
     Liberer();
     const int fd = OuvrirVerrouille(QFile::encodeName(Fichier), Exclusif ? LOCK_EX : LOCK_SH, true);
@@ -61,7 +61,7 @@ bool TJetVerrou::Prendre(const QString& Fichier, bool Exclusif)
     return true;
 }
 
-void TJetVerrou::Liberer()
+void TVerrouFichier::Liberer()
 {
     if (FDescripteur < 0)
         return;
@@ -72,13 +72,13 @@ void TJetVerrou::Liberer()
     FDescripteur = -1;
 }
 
-QString TJetVerrou::FichierVerrou(const QString& Base)
+QString TVerrouFichier::FichierVerrou(const QString& Base)
 {
     const QFileInfo info(Base);
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
 }
 
-bool TJetVerrou::SupprimerSiLibre(const QString& Fichier)
+bool TVerrouFichier::SupprimerSiLibre(const QString& Fichier)
 {
     const QByteArray chemin = QFile::encodeName(Fichier);
     const int fd = OuvrirVerrouille(chemin, LOCK_EX, false);
