@@ -12,7 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <initializer_list>
 #include <optional>
 #include <sys/file.h>
@@ -132,22 +136,72 @@ bool DepuisJson(const QJsonObject& o, Noeud& n)
     return true;
 }
 
-// Reads a hive; a missing file is an empty hive. False when the file cannot be read or is not a
-// hive (it is then never overwritten).
-bool LireRuche(HKEY racine, Noeud& ruche)
+// The last hive read from each file, with the identity of the file it was read from: a hive is
+// read far more often than it changes (a settings window reads hundreds of values, each through
+// its own key), and every change replaces the file by a new one (EcrireRuche), so an unchanged
+// identity means unchanged content.
+struct RucheLue {
+    dev_t Peripherique = 0;
+    ino_t Inode = 0;
+    off_t Taille = -1;
+    timespec Modification{};
+    std::shared_ptr<const Noeud> Racine;
+};
+
+bool MemeFichier(const RucheLue& l, const struct stat& st)
 {
-    ruche = Noeud();
-    QFile f(Win::FichierRuche(racine));
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
+    return l.Racine && l.Peripherique == st.st_dev && l.Inode == st.st_ino && l.Taille == st.st_size
+           && l.Modification.tv_sec == st.st_mtim.tv_sec && l.Modification.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Reads a hive; a missing file is an empty hive. Null when the file cannot be read or is not a
+// hive (it is then never overwritten).
+std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
+{
+    static std::mutex verrou;
+    static std::map<QString, RucheLue> lues;
+    const QString fichier = Win::FichierRuche(racine);
+    const int fd = ::open(QFile::encodeName(fichier).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return nullptr;
+        std::lock_guard<std::mutex> v(verrou);
+        lues.erase(fichier);
+        return std::make_shared<const Noeud>();
+    }
+    QFile f;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> v(verrou);
+        const auto it = lues.find(fichier);
+        if (it != lues.end() && MemeFichier(it->second, st))
+            return it->second.Racine;
+    }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()
         || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
+        return nullptr;
+    auto ruche = std::make_shared<Noeud>();
+    if (!DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), *ruche))
+        return nullptr;
+    std::lock_guard<std::mutex> v(verrou);
+    lues[fichier] = RucheLue{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ruche};
+    return ruche;
+}
+
+// A copy of the hive, to change it; false as LireRuchePartagee.
+bool LireRuche(HKEY racine, Noeud& ruche)
+{
+    const auto lue = LireRuchePartagee(racine);
+    if (!lue)
         return false;
-    return DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), ruche);
+    ruche = *lue;
+    return true;
 }
 
 // Writes the hive to a temporary file beside it, then renames it over the old one.
@@ -248,6 +302,18 @@ Noeud* Trouver(Noeud& racine, const QStringList& chemin, bool creer)
     return n;
 }
 
+const Noeud* TrouverLecture(const Noeud& racine, const QStringList& chemin)
+{
+    const Noeud* n = &racine;
+    for (const QString& nom : chemin) {
+        const auto c = std::find_if(n->Cles.begin(), n->Cles.end(), [&](const Noeud& x) { return MemeNom(x.Nom, nom); });
+        if (c == n->Cles.end())
+            return nullptr;
+        n = &*c;
+    }
+    return n;
+}
+
 const Valeur* TrouverValeur(const Noeud& n, const QString& nom)
 {
     for (const Valeur& v : n.Valeurs)
@@ -274,10 +340,10 @@ bool Modifier(HKEY racine, const std::function<bool(Noeud&)>& changement)
 // A copy of the key read from the hive now; false when it does not exist.
 bool LireCle(HKEY racine, const QString& chemin, Noeud& cle)
 {
-    Noeud ruche;
-    if (!LireRuche(racine, ruche))
+    const auto ruche = LireRuchePartagee(racine);
+    if (!ruche)
         return false;
-    const Noeud* n = Trouver(ruche, Composants(chemin), false);
+    const Noeud* n = TrouverLecture(*ruche, Composants(chemin));
     if (!n)
         return false;
     cle = *n;

@@ -165,3 +165,44 @@ TEST_F(RegistreTest, TwoProcessesWritingAtOnceLoseNoValue)
 }
 
 }  // namespace
+
+namespace {
+
+// A hive changed outside this process, in place (same file, as an editor saving over it would) or
+// removed, is read anew: what was read before never hides it.
+TEST_F(RegistreTest, AHiveChangedOrRemovedOutsideIsReadAnew)
+{
+    const auto lire = [] {
+        TRegistry reg;
+        return reg.OpenKeyReadOnly(QStringLiteral("Software\\K")) ? reg.ReadString(QStringLiteral("V")) : QStringLiteral("<absente>");
+    };
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\K"), true));
+        reg.WriteString(QStringLiteral("V"), QStringLiteral("un"));
+    }
+    EXPECT_EQ(lire(), QStringLiteral("un"));
+    const QString fichier = Win::FichierRuche(HKEY_CURRENT_USER);
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray texte = f.readAll();
+    f.close();
+    ASSERT_TRUE(texte.contains("\"un\""));
+    // Same size, same file: only the content and the modification time change.
+    texte.replace("\"un\"", "\"ux\"");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(texte), texte.size());
+    f.close();
+    EXPECT_EQ(lire(), QStringLiteral("ux"));
+    // A change made by this process is read back at once.
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\K"), false));
+        reg.WriteString(QStringLiteral("V"), QStringLiteral("deux"));
+    }
+    EXPECT_EQ(lire(), QStringLiteral("deux"));
+    ASSERT_TRUE(QFile::remove(fichier));
+    EXPECT_EQ(lire(), QStringLiteral("<absente>"));
+}
+
+}  // namespace
