@@ -214,9 +214,9 @@ TServeurOxaClient::TServeurOxaClient(std::shared_ptr<TServiceOxaClient> Service,
 TServeurOxaClient::~TServeurOxaClient()
 {
     Arreter();
-    for (TOuvrier& o : FOuvriers)
-        if (o.Fil.joinable())
-            o.Fil.join();
+    for (std::thread& o : FOuvriers)
+        if (o.joinable())
+            o.join();
     for (const TEnAttente& c : FEnAttente)
         ::close(c.Fd);
     for (const TEnAttente& c : FRendues)
@@ -260,6 +260,7 @@ void TServeurOxaClient::Arreter()
         FArret = true;
     }
     FFin.notify_all();
+    FTravail.notify_all();
     Reveiller();
 }
 
@@ -345,14 +346,6 @@ void TServeurOxaClient::Servir()
             for (TEnAttente& c : FRendues)
                 rendues.push_back(std::move(c));
             FRendues.clear();
-            for (auto it = FOuvriers.begin(); it != FOuvriers.end();) {
-                if (*it->Fini) {
-                    it->Fil.join();
-                    it = FOuvriers.erase(it);
-                } else {
-                    ++it;
-                }
-            }
         }
         while (!rendues.empty()) {
             FEnAttente.splice(FEnAttente.end(), rendues, rendues.begin());
@@ -419,7 +412,7 @@ void TServeurOxaClient::Servir()
     for (const TEnAttente& c : FEnAttente)
         ::close(c.Fd);
     FEnAttente.clear();
-    std::list<TOuvrier> ouvriers;
+    std::vector<std::thread> ouvriers;
     {
         std::lock_guard<std::mutex> v(FVerrou);
         FArret = true;
@@ -428,8 +421,9 @@ void TServeurOxaClient::Servir()
         ouvriers.swap(FOuvriers);
     }
     FFin.notify_all();
-    for (TOuvrier& o : ouvriers)
-        o.Fil.join();
+    FTravail.notify_all();
+    for (std::thread& o : ouvriers)
+        o.join();
     std::lock_guard<std::mutex> v(FVerrou);
     for (const TEnAttente& c : FRendues)
         ::close(c.Fd);
@@ -465,16 +459,42 @@ void TServeurOxaClient::Examiner(TEnAttente&& Connexion, qsizetype FinEnTetes)
         return refuser(413, "Corps trop grand");
     QByteArray deja = Connexion.Tampon.mid(FinEnTetes + 4);
     std::lock_guard<std::mutex> v(FVerrou);
-    const auto enCours = std::count_if(FOuvriers.begin(), FOuvriers.end(), [](const TOuvrier& o) { return !*o.Fini; });
-    if (FArret || enCours >= FLimites.AppelsSimultanesMax)
+    // Calls answered now and calls waiting for a thread.
+    const size_t enCours = FOuvriers.size() - FLibres + FTaches.size();
+    if (FArret || enCours >= size_t(std::max(0, FLimites.AppelsSimultanesMax)))
         return refuser(503, "Service occupé");
     FActives.insert(fd);
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    FOuvriers.push_back({std::thread([this, fd, q = std::move(q), deja = std::move(deja), fini]() mutable {
-                             Traiter(fd, std::move(q), std::move(deja));
-                             *fini = true;
-                         }),
-                         fini});
+    FTaches.push_back({fd, std::move(q), std::move(deja)});
+    // Each waiting thread takes one call: a new thread only when they are all taken.
+    if (FLibres < FTaches.size()) {
+        ++FLibres;   // free until it takes a call, even before it runs
+        FOuvriers.emplace_back([this] { Ouvrier(); });
+    }
+    FTravail.notify_one();
+}
+
+void TServeurOxaClient::Ouvrier()
+{
+    std::unique_lock<std::mutex> v(FVerrou);
+    for (;;) {
+        FTravail.wait(v, [this] { return FArret.load() || !FTaches.empty(); });
+        --FLibres;
+        if (FArret) {
+            // Stopping: the calls not begun are closed unanswered.
+            for (const TTache& t : FTaches) {
+                FActives.erase(t.Fd);
+                ::close(t.Fd);
+            }
+            FTaches.clear();
+            return;
+        }
+        TTache t = std::move(FTaches.front());
+        FTaches.pop_front();
+        v.unlock();
+        Traiter(t.Fd, std::move(t.Requete), std::move(t.Deja));
+        v.lock();
+        ++FLibres;
+    }
 }
 
 void TServeurOxaClient::Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja)

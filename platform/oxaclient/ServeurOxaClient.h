@@ -17,6 +17,7 @@
 #include <QByteArrayView>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -69,13 +70,17 @@ private:
         QByteArray Tampon;           // what has come so far
         qint64 LimiteMs = 0;         // when its headers must be in (steady clock)
     };
-    struct TOuvrier {
-        std::thread Fil;
-        std::shared_ptr<std::atomic<bool>> Fini;
+    // A call whose headers are in, waiting for a thread of the pool.
+    struct TTache {
+        int Fd = -1;
+        TRequeteHttpOxaClient Requete;
+        QByteArray Deja;
     };
     void Accepter();
     // A waiting connection whose headers are in: refused, or handed to a thread.
     void Examiner(TEnAttente&& Connexion, qsizetype FinEnTetes);
+    // A thread of the pool: takes the calls one after the other until the server stops.
+    void Ouvrier();
     void Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja);
     void Rendre(int Fd, QByteArray Reste);
     void Fermer(int Fd);
@@ -94,7 +99,13 @@ private:
     std::condition_variable FFin;
     std::vector<TEnAttente> FRendues;     // connections given back by the threads
     std::set<int> FActives;               // sockets a thread works on
-    std::list<TOuvrier> FOuvriers;
+    // The threads that answer the calls, started as the calls need them (never more than
+    // AppelsSimultanesMax) and kept until the server stops: a thread per call cost more than
+    // most calls.
+    std::condition_variable FTravail;
+    std::deque<TTache> FTaches;
+    std::vector<std::thread> FOuvriers;
+    size_t FLibres = 0;                   // threads of the pool waiting for a call
 };
 
 // A new random token (64 hexadecimal digits).

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <arpa/inet.h>
 #include <cstring>
@@ -372,3 +373,46 @@ TEST(SuppleantHttpOxaClientTest, SeizeConnexionsOisivesNeRetardentPasLeDetenteur
 }
 
 }   // namespace
+
+namespace {
+
+// Calls waiting for their body keep their thread: beyond the number of calls allowed at once the
+// next one is refused with 503; once a call is answered, its thread serves the next calls.
+TEST_F(ServeurHttpOxaClientTest, AuDelaDesAppelsPermisLeSuivantEstRefuseEtLesFilsServentEnsuite)
+{
+    TLimitesServeurOxaClient limites;
+    limites.AppelsSimultanesMax = 2;
+    Demarrer(limites);
+    const QByteArray complete = RequeteHttpTest("/appel", KCheckVersionHttpTest, KJetonHttpTest);
+    const QByteArray debut = complete.first(complete.size() - 10);
+    int lents[2];
+    for (int& fd : lents) {
+        fd = ConnecterHttpTest(Port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(EnvoyerHttpTest(fd, debut));
+    }
+    // Both calls are taken by their threads before the third arrives.
+    QThread::msleep(300);
+    int fd = ConnecterHttpTest(Port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(EnvoyerHttpTest(fd, complete));
+    const QByteArray troisieme = LireHttpTest(fd, 2000);
+    EXPECT_TRUE(troisieme.startsWith("HTTP/1.1 503 ")) << "a third call at once: " << troisieme.toStdString();
+    close(fd);
+    for (const int l : lents) {
+        ASSERT_TRUE(EnvoyerHttpTest(l, complete.last(10)));
+        const QByteArray r = LireHttpTest(l, 2000, nullptr, 15);
+        EXPECT_TRUE(r.startsWith("HTTP/1.1 200 OK")) << r.toStdString();
+    }
+    for (int i = 0; i < 5; ++i) {
+        fd = ConnecterHttpTest(Port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(EnvoyerHttpTest(fd, complete));
+        EXPECT_TRUE(LireHttpTest(fd, 2000, nullptr, 15).startsWith("HTTP/1.1 200 OK")) << "call " << i;
+        close(fd);
+    }
+    for (const int l : lents)
+        close(l);
+}
+
+}  // namespace
