@@ -90,9 +90,6 @@ public:
     void SetMasterFields(const QString& Champs) override;
     void SetDetailFields(const QString& Champs) override;
     void SetIndexName(const QString& Nom) override;
-    // The index named last: the current one, or, before the opening, the one the opening will
-    // take from the structure description.
-    QString IndexDemande() const { return FIndexAOuvrir.isEmpty() ? IndexName() : FIndexAOuvrir; }
     void SetFiltered(bool Valeur) override;
 
     // ---- Opening ----

@@ -79,7 +79,7 @@ TEST(DataModuleBDDPaieCreation, BasesTablesRequeteEtAttente)
                                      "DB_D_PAIE_NM1", "DB_D_PAIE", "DB_D_PAIE_NP1"}));
         EXPECT_EQ(m->DatabaseC_PAIEZX()->TablesChargeesEnComplet().ToQStringList(), QStringList{"VERSION_CAISSE"});
         EXPECT_EQ(m->DatabaseC_PAIE()->TablesChargeesEnComplet().ToQStringList(), (QStringList{"VERSION_CAISSE", "VERSION_SOCIALE"}));
-        // Tables: component name, base, table, index.
+        // Tables: component name, base, table (the index is taken at the opening, see below).
         struct TTableAttendue {
             TKWETable* Table;
             const char *Nom, *Base, *NomTable, *Index;
@@ -108,7 +108,6 @@ TEST(DataModuleBDDPaieCreation, BasesTablesRequeteEtAttente)
             EXPECT_EQ(t.Table->Name(), QString::fromLatin1(t.Nom));
             EXPECT_EQ(t.Table->DataBase()->DatabaseName(), QString::fromLatin1(t.Base)) << t.Nom;
             EXPECT_EQ(t.Table->TableName(), QString::fromLatin1(t.NomTable)) << t.Nom;
-            EXPECT_EQ(t.Table->IndexDemande(), QString::fromLatin1(t.Index)) << t.Nom;
         }
         EXPECT_EQ(m->TableVARIABLECommun()->ModeChargement(), mcComplet);
         // The parameter table's fields: the definitions, in their order.
@@ -209,6 +208,19 @@ TEST_F(ModulePaie, LesAnneesVoisinesNeSontLieesQueSiLeurFichierExiste)
     FBanc->BaseAnnee(2022, {}, 7);
     ASSERT_TRUE(OuvrirD1(2024)) << FBanc->Journal.join(QLatin1Char(' ')).toStdString();
     TDataModuleBDDPaie* m = Module();
+    // The tables opened on their index: the grid lines by date, the others by primary key.
+    for (TKWETable* t : {m->TablePARAMETRE(), m->TableVARIABLEDossier(), m->TableLIGNE_CAISSEDossier(), m->TableCONV_COLZX(),
+                         m->TableCONV_COLPers(), m->TableLIBELLEDossier(), m->TableVARIABLECommun(), m->TableLIBELLECommun(),
+                         m->TableRUBRIQUEZX(), m->TableRUBRIQUEPers(), m->TablePLAN_PAIEZX(), m->TablePLAN_PAIEPers(),
+                         m->TableGRILLEPerso(), m->TableGRILLEZX(), m->TableLIGNE_CAISSECommun(), m->TableVAR_CAISSE()}) {
+        EXPECT_TRUE(t->Active()) << t->Name().toStdString();
+        EXPECT_EQ(t->IndexName(), QStringLiteral("PrimaryKey")) << t->Name().toStdString();
+    }
+    for (TKWETable* t : {m->TableLIGNE_GRILLEPerso(), m->TableLIGNE_GRILLEZX()}) {
+        EXPECT_TRUE(t->Active()) << t->Name().toStdString();
+        EXPECT_EQ(t->IndexName(), QStringLiteral("LIGNES_DATE")) << t->Name().toStdString();
+    }
+    EXPECT_EQ(m->TableLIGNE_GRILLEPerso()->ModeChargement(), mcPartiel);
     EXPECT_TRUE(m->DatabaseD_PAIE()->Connected());
     EXPECT_TRUE(m->DatabaseD_PAIE_NM2()->Connected());
     for (TKWEDataBase* b : {m->DatabaseD_PAIE_NM1(), m->DatabaseD_PAIE_NM3(), m->DatabaseD_PAIE_NM4(), m->DatabaseD_PAIE_NP1()})
@@ -637,6 +649,32 @@ TEST_F(ModulePaie, SansGestionnaireDeJoursFeriesLeDossierNeSOuvreNiNeSeFerme)
     EXPECT_EQ(MessageModulePaie([m] { m->FermerDossier(); }),
               QStringLiteral("EGestJourFerie: La classe des jours fériés n'est pas instanciée pour décharger les jours fériés au niveau "
                              "dossier alors qu'ils ont été ouverts !"));
+}
+
+// The dossier's passwords of its parameter row never reach the log, with tracing on, through
+// the opening, the removal of the extra parameter rows and the funds version update.
+TEST_F(ModulePaie, LesMotsDePasseDesParametresNAtteignentPasLeJournal)
+{
+    FBanc->Raccords.VersionCaisse = 3;
+    FBanc->DefinirRaccords();
+    const auto ligne = [](int Code) {
+        return LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), Code},
+                                                             {QStringLiteral("PAR_JDC_MDP"), QStringLiteral("SecretJdc%1").arg(Code)},
+                                                             {QStringLiteral("PAR_NE_MDP"), QStringLiteral("SecretNe%1").arg(Code)},
+                                                             {QStringLiteral("PAR_EXPORT_MDP"), QStringLiteral("SecretExp%1").arg(Code)}});
+    };
+    FBanc->BaseAnnee(2024, {ligne(1), ligne(2)});
+    const QString log = FBanc->Racine() + QStringLiteral("/log");
+    QDir().mkpath(log);
+    KWELog::CreerFichierLog(log, QStringLiteral("erreurs_paie.rpt"), true);
+    KWELog::Activer();
+    const bool ouvert = OuvrirD1(2024);
+    KWELog::Desactiver();
+    ASSERT_TRUE(ouvert);
+    EXPECT_EQ(Module()->TablePARAMETRE()->FieldByName(QStringLiteral("PAR_NE_MDP"))->AsString(), QStringLiteral("SecretNe1"));
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_FALSE(journal.isEmpty());
+    EXPECT_FALSE(journal.contains(QStringLiteral("Secret"))) << journal.toStdString();
 }
 
 // Without the payroll parts that are not built, the dossier opens and each missing part is logged.
