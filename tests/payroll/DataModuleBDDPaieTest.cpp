@@ -651,6 +651,16 @@ TEST_F(ModulePaie, SansGestionnaireDeJoursFeriesLeDossierNeSOuvreNiNeSeFerme)
                              "dossier alors qu'ils ont été ouverts !"));
 }
 
+// The open dossier's record missing from the common base when its identity is copied into the
+// establishments (here the open dossier is ABC while the base of D1 opens).
+TEST_F(ModulePaie, UnDossierOuvertAbsentDesCommunsEstSignale)
+{
+    FBanc->BaseAnnee(2024, {LigneEtablissementPaie(QStringLiteral("#DOS"))});
+    DataModuleBDDCommun()->InitialiserDossier(QStringLiteral("D1"), false);
+    DataModuleBDDCommun()->EnregDossier().DOS_CODE = QStringLiteral("ABC");
+    EXPECT_EQ(MessageModulePaie([this] { OuvrirD1(2024); }), QStringLiteral("EGestion: Dossier \"01 ABC\" non trouvé !"));
+}
+
 // The dossier's passwords of its parameter row never reach the log, with tracing on, through
 // the opening, the removal of the extra parameter rows and the funds version update.
 TEST_F(ModulePaie, LesMotsDePasseDesParametresNAtteignentPasLeJournal)
