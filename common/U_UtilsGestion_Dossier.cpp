@@ -8,6 +8,8 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWEChemin.h"
+#include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -15,12 +17,14 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/win/Identite.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -75,6 +79,22 @@ void FermerDossierApplis(TAppli Applis, bool GererAvancement)
     if (applis.Contient(aPaie) && m.Paie)
         m.Paie->FermerDossier();
     DataModuleBDDCommun()->ReinitialiserDossier();
+}
+
+int DernierMillesimeDossier(const QString& CodeCabDos)
+{
+    const QString donnees = KWEChemin::ConvertirEnCheminLocal(ParametrageCommun().RepPaie);
+    if (donnees.isEmpty())
+        return 0;
+    TStringList fichiers;
+    KWEFichier::Chercher(QDir(donnees).filePath(CodeCabDos), QStringLiteral("D_PAIE*.MDB"), fichiers);
+    int dernier = 0;
+    for (int i = 0; i < fichiers.Count(); ++i) {
+        // Characters 7 to 10 of the file name hold the year.
+        const QString nom = QFileInfo(fichiers[i]).fileName();
+        dernier = std::max(dernier, StrToInt(nom.mid(6, 4)));
+    }
+    return dernier;
 }
 
 // ---- Creation of the dossier on the dossier server ----

@@ -3,7 +3,7 @@
 // that is no integer raises EConvertError and nothing else escapes.
 #include "common/U_UtilsGestion.h"
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_Paie.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -1,10 +1,44 @@
-// Payroll services that the other subsystems ask about a dossier's payroll data: for now, the
-// last pay year held in a dossier's folder.
+// Payroll routines that the other subsystems ask about the open payroll dossier: its pay year and
+// the base of a year, the calendar month of a pay period with the dossier's shifted pay, the bounds
+// of a period, the last month closed and the period in progress of an establishment; and the last
+// pay year a dossier's folder holds (DernierMillesimeDossier, common/U_UtilsGestion_Dossier.h).
 #pragma once
+#include "common/U_UtilsGestion_Dossier.h"
+#include "core/U_KWEDateHeure.h"
+
 #include <QString>
 
-// The highest pay year among the files "D_PAIE<year>.MDB" (names matched without case) of the
-// dossier folder <payroll data folder>/CodeCabDos; 0 when the folder holds none or does not exist,
-// and when no payroll data folder is set (the current folder is never searched instead).
-// A matching name whose characters 7 to 10 do not read as an integer raises EConvertError.
-int DernierMillesimeDossier(const QString& CodeCabDos);
+class TKWEDataBase;
+
+// The payroll data module's Millesime.
+int MillesimeDossierPaie();
+// The base of year Millesime: DB_D_PAIE for the open year, DB_D_PAIE_NP1 for the next one when
+// AutoriserSuivant, DB_D_PAIE_NM<n> for the year n before (n = 1 to 4), connected or not; EGestion
+// "Millésime "<year>" non géré !" for any other year.
+TKWEDataBase* BaseMillesime(int Millesime, bool AutoriserSuivant);
+
+// The calendar month and year of period Periode (1 to 12) of year Millesime, with the shifted
+// pay (PAR_PAIE_DECAL) of the open dossier's parameter row whatever the year: period 1 is then
+// December of the year before and period n month n - 1.
+void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Annee, int& Mois);
+// The first and last day of that month.
+TPeriode BornesPeriodeMillesime(int Periode, int Millesime);
+// The same in the open dossier's year.
+TPeriode BornesPeriode(int Periode);
+
+// The last period (1 to 12) closed or validated of an establishment of the open dossier, scanning
+// its ETA_AVANC down from the twelfth month; 0 when none. EGestion "Etablissement "X" non trouvé !"
+// for an establishment absent from ETABLISSEMENT. The code is bound, never pasted in the SQL.
+int DernierMoisClotureEtablissement(const QString& EtaCode);
+// The period to work on for an establishment: the last closed or validated one + 1, or 0 when
+// all twelve are.
+int PeriodeEnCoursEtablissement(const QString& EtaCode);
+
+// ---- Progress strings (ETA_AVANC: one character per period, 'F' closed, 'V' validated) ----
+// Whether period Periode (from 1) is closed or validated; a position past the end of the string
+// reads as a blank (neither).
+bool EstMoisClotureAvancement(const QString& Avancement, int Periode);
+// One after the periods closed or validated in a row from the first, at most Borne.
+int PeriodeEnCoursAvancement(const QString& Avancement, int Borne);
+// The last period (12 down to 1) closed or validated; 0 when none.
+int DernierMoisClotureAvancement(const QString& Avancement);

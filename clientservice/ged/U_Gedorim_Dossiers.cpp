@@ -16,7 +16,6 @@
 #include "core/U_XML.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
-#include "payroll/U_Paie.h"
 
 #include <QDir>
 #include <QListWidget>

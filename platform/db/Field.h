@@ -136,6 +136,10 @@ public:
     void SetDisplayFormat(const QString& f);
     const QString& EditFormat() const { return FEditFormat; }
     void SetEditFormat(const QString& f) { FEditFormat = f; }
+    // The edit mask of the runtime's form ("!99/99/0000;1; "), kept for the data-aware edits;
+    // empty: none.
+    const QString& EditMask() const { return FEditMask; }
+    void SetEditMask(const QString& m) { FEditMask = m; }
 
     TFieldNotifyEvent OnChange;
     TFieldNotifyEvent OnValidate;
@@ -155,6 +159,7 @@ protected:
 
     QString FDisplayFormat;
     QString FEditFormat;
+    QString FEditMask;
     // Boolean fields: true and false texts; float fields: amount display and precision.
     QString FTrueText = QStringLiteral("Vrai");
     QString FFalseText = QStringLiteral("Faux");

@@ -36,7 +36,7 @@ TLigneBase JourFerieCorrectionsPaie(int Annee, int Mois, int Jour, bool Actif = 
 }
 TLigneBase ParametreCorrectionsPaie(bool Decale)
 {
-    return LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_ID"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), Decale}});
+    return LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), Decale}});
 }
 
 TEST(EtapesCorrectionsPaie, DatedHolidaysOfMovableFeastsAreDeleted)

@@ -60,7 +60,7 @@ TLigneBase ActiviteEmploisPaie(int Act, const QString& Sal, const QDate& Entree,
 TLigneBase ParametreEmploisPaie(bool Decale, QVariant Effectif = QVariant())
 {
     // A head count not given stays null.
-    TLigneBase l = LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_ID"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), Decale}});
+    TLigneBase l = LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), Decale}});
     if (Effectif.isValid())
         l.Valeurs.emplace_back(QStringLiteral("PAR_EFF_3112_URSSAF"), Effectif);
     return l;

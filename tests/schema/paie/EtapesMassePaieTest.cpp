@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Cas, AvancementMassePaie, ::testing::ValuesIn(KCasAvanc
 
 TLigneBase ParametreMassePaie(int Effectif)
 {
-    return LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_ID"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), false},
+    return LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), false},
                                                         {QStringLiteral("PAR_EFF_3112_URSSAF"), Effectif}});
 }
 TLigneBase ActiviteMassePaie(int Act, const char* Contrat, const char* Intitule, const QDate& Sortie = QDate(1899, 12, 30))

@@ -1,0 +1,65 @@
+#include "payroll/U_DemarragePaie.h"
+
+#include "common/U_UtilsGestion_Dossier.h"
+#include "common/U_UtilsGestion_MasqueDocument.h"
+#include "payroll/D_BDDPaie.h"
+#include "payroll/U_Paie.h"
+#include "schema/U_MAJBase_Outils.h"
+#include "schema/paie/U_MAJPaieServices.h"
+
+#include <memory>
+
+namespace {
+
+[[noreturn]] void ServicePaieNonDisponible()
+{
+    throw EDeclarationMAJManquante(QStringLiteral("Services de la paie non déclarés pour la mise à jour !"));
+}
+
+// What the update steps of the payroll bases ask of the payroll data module.
+class TServicesPaieMAJModule : public IServicesPaieMAJ {
+public:
+    int MillesimeDossierPaie() override { return ::MillesimeDossierPaie(); }
+    int PeriodeEnCoursEtablissement(const QString& CodeEtablissement) override
+    {
+        return ::PeriodeEnCoursEtablissement(CodeEtablissement);
+    }
+    QString TypeRubrique(int) override { ServicePaieNonDisponible(); }
+    bool TypeRubrique(int, const QString&) override { ServicePaieNonDisponible(); }
+    void AfficherFillon2011(const QString&) override { ServicePaieNonDisponible(); }
+    void MAJVariable(int, int, int, int, const QString&, const QString&, const QString&, const QString&) override
+    {
+        ServicePaieNonDisponible();
+    }
+};
+
+// The payroll member of the dossier data modules: the module of the process, reached at each call
+// (it may be freed and made again meanwhile).
+class TModulePaieDossierDeclare : public TModuleDonneesPaieDossier {
+public:
+    bool OuvrirDossier(const QString& CodeDossier, bool Script, bool LeverErreurSiPasOuvert,
+                       bool VerifierReparerCompacterSiBesoin) override
+    {
+        return DataModuleBDDPaie()->OuvrirDossier(CodeDossier, Script, LeverErreurSiPasOuvert, VerifierReparerCompacterSiBesoin);
+    }
+    void FermerDossier() override { DataModuleBDDPaie()->FermerDossier(); }
+    int Millesime() const override { return DataModuleBDDPaie()->Millesime(); }
+    void DefinirMillesime(int Millesime) override { DataModuleBDDPaie()->DefinirMillesime(Millesime); }
+};
+
+}   // namespace
+
+void InitialiserPaie()
+{
+    DefinirServicesPaieMAJ(std::make_shared<TServicesPaieMAJModule>());
+
+    static TModulePaieDossierDeclare module;
+    TModulesDonneesDossier modules = ModulesDonneesDossier();
+    modules.Paie = &module;
+    DefinirModulesDonneesDossier(modules);
+
+    TServicesMasqueDocument masques = ServicesMasqueDocument();
+    masques.MillesimeDossierPaie = [] { return ::MillesimeDossierPaie(); };
+    masques.BornesPeriode = [](int Periode) { return ::BornesPeriode(Periode); };
+    DefinirServicesMasqueDocument(std::move(masques));
+}

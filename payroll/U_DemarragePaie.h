@@ -1,0 +1,12 @@
+// The payroll's start-up: the payroll data module registered in every seam of the lower layers that
+// it fills. A family program calls InitialiserPaie() after InitialiserEnvironnements() and
+// DeclarerMiseAJourBaseSchema().
+#pragma once
+
+// Declares, each registration keeping what the other subsystems set there:
+// - the payroll services of the schema update (IServicesPaieMAJ): the year of the open payroll
+//   dossier and the period in progress of an establishment; the others raise
+//   EDeclarationMAJManquante until the payroll parts that give them are built;
+// - the payroll member of the dossier data modules (DefinirModulesDonneesDossier);
+// - the pay year and the period bounds of the document masks (TServicesMasqueDocument).
+void InitialiserPaie();
