@@ -20,7 +20,7 @@ namespace {
 const char* const UsageOxaClientSuppleant =
     "usage : OxaClientSuppleant --base <fichier> --point-acces <fichier> [--delai <ms>]\n"
     "Service client de remplacement, à l'écoute sur 127.0.0.1 (port libre) jusqu'à SIGTERM ou SIGINT.\n"
-    "  --base <fichier>         fichier SQLite du magasin du service (créé s'il n'existe pas)\n"
+    "  --base <fichier>         fichier SQLite du magasin du service\n"
     "  --point-acces <fichier>  fichier du point d'accès écrit une fois à l'écoute (adresse, jeton,\n"
     "                           délai ; lisible par son seul propriétaire)\n"
     "  --delai <ms>             délai d'attente d'un appel annoncé aux clients, en millisecondes,\n"

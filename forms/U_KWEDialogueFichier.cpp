@@ -1,16 +1,19 @@
 #include "forms/U_KWEDialogueFichier.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +61,15 @@ public:
                     const int largeur = mesure.horizontalAdvance(titre) + 2 * entete->style()->pixelMetric(QStyle::PM_HeaderMargin) + 24;
                     if (entete->sectionSize(i) < largeur)
                         entete->resizeSection(i, largeur);
+                }
+                // The dialog widens to show every column whole, within the screen.
+                const int manque = entete->length() - vue->viewport()->width();
+                auto* dialogue = static_cast<QWidget*>(Objet);
+                if (manque > 0) {
+                    int largeur = dialogue->width() + manque + 2 * vue->frameWidth();
+                    if (QScreen* ecran = dialogue->screen())
+                        largeur = std::min(largeur, ecran->availableGeometry().width() - 40);
+                    dialogue->resize(largeur, dialogue->height());
                 }
             }
         return QObject::eventFilter(Objet, Evenement);

@@ -46,4 +46,7 @@ TEST(DialogueFichierFrancais, TypesDatesEtColonnesEnFrancais)
         const QString titre = entete->model()->headerData(i, Qt::Horizontal).toString();
         EXPECT_GE(entete->sectionSize(i), entete->fontMetrics().horizontalAdvance(titre)) << titre.toStdString();
     }
+    // The dialog is wide enough for every column (the screen allowing it).
+    if (dialogue.screen()->availableGeometry().width() - 40 > dialogue.width())
+        EXPECT_LE(entete->length(), vue->viewport()->width());
 }
