@@ -37,7 +37,10 @@ namespace {
 QHash<QString, QString> LireScenarioGedSuppleant()
 {
     QHash<QString, QString> valeurs;
-    QFile f(qEnvironmentVariable("KWE_GEDSUPPLEANT_SCENARIO"));
+    const QString fichier = qEnvironmentVariable("KWE_GEDSUPPLEANT_SCENARIO");
+    if (fichier.isEmpty())
+        return valeurs;   // no scenario: nothing to open (Qt would warn of an empty name)
+    QFile f(fichier);
     if (!f.open(QIODevice::ReadOnly))
         return valeurs;
     for (const QByteArray& l : f.readAll().split('\n')) {
@@ -293,34 +296,75 @@ bool EstActionDocumentsGedSuppleant(const QString& Action)
 
 } // namespace
 
+const char* const UsageGedSuppleant =
+    "usage : GedSuppleant -USER=<code> -FICHIERPASS=<fichier> -SERVEUR=<serveur> -BASE=<base>\n"
+    "                     [-DEMANDE=<fichier.xml> -REPONSE=<répertoire>]\n"
+    "        GedSuppleant -USER=<code> -FICHIERPASS=<fichier> -SERVEUR=<serveur> -BASE=<base> -DAA_ID=<numéro>\n"
+    "Programme de gestion électronique des documents de remplacement ; les options viennent dans cet ordre,\n"
+    "chacune une fois.\n"
+    "  -USER=<code>            collaborateur\n"
+    "  -FICHIERPASS=<fichier>  fichier du mot de passe, lisible par son seul propriétaire\n"
+    "  -SERVEUR=<serveur>      serveur du service client\n"
+    "  -BASE=<base>            base du service client\n"
+    "  -DEMANDE=<fichier.xml>  fichier de demande (Windows-1252, CR LF)\n"
+    "  -REPONSE=<répertoire>   répertoire des réponses, une par action : <ACTION>_<rang>.xml\n"
+    "  -DAA_ID=<numéro>        comme le lanceur : ouvre ce document\n"
+    "  --help                  ce texte\n"
+    "Le fichier nommé par KWE_GEDSUPPLEANT_SCENARIO joue l'utilisateur (voir l'en-tête du source).\n";
+
+// A refusal: noted in the journal, said on the error output; status 2.
+int RefuserGedSuppleant(const QString& Journal, const QString& Note, const QString& Message)
+{
+    JournaliserGedSuppleant(Journal, Note, QByteArray());
+    std::fprintf(stderr, "GedSuppleant : %s\n", qPrintable(Message));
+    return 2;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("--help")} || arguments == QStringList{QStringLiteral("-h")}) {
+        std::fputs(UsageGedSuppleant, stdout);
+        return 0;
+    }
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "GedSuppleant : aucune option.\n%s", UsageGedSuppleant);
+        return 2;
+    }
     const QHash<QString, QString> scenario = LireScenarioGedSuppleant();
     const QString journal = scenario.value(QStringLiteral("Journal"));
-    const QStringList arguments = app.arguments().mid(1);
     TOptionsGedSuppleant options;
     QString erreur;
     if (!LireOptionsGedSuppleant(arguments, options, erreur)) {
         JournaliserGedSuppleant(journal, QStringLiteral("REFUS options: ") + erreur + QStringLiteral(" | ") + arguments.join(QLatin1Char(' ')), QByteArray());
-        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        std::fprintf(stderr, "GedSuppleant : options refusées (%s).\n%s", qPrintable(erreur), UsageGedSuppleant);
         return 2;
     }
     const QFileInfo pass(options.FichierPass);
-    if (!pass.isFile() || (pass.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))) {
-        JournaliserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe lisible par d'autres"), QByteArray());
-        return 2;
-    }
+    if (!pass.exists())
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe absent"),
+                                   QStringLiteral("fichier du mot de passe introuvable : %1").arg(options.FichierPass));
+    if (!pass.isFile())
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe qui n'est pas un fichier"),
+                                   QStringLiteral("le fichier du mot de passe n'est pas un fichier ordinaire : %1").arg(options.FichierPass));
+    if (pass.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe lisible par d'autres"),
+                                   QStringLiteral("fichier du mot de passe refusé, lisible par d'autres que son propriétaire : %1")
+                                       .arg(options.FichierPass));
     // The password is read, then its file removed at once.
     QByteArray motDePasse;
     int erreurPass = 0;
-    if (!TFichierSur::Lire(options.FichierPass, motDePasse, erreurPass)) {
-        JournaliserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe illisible"), QByteArray());
-        return 2;
-    }
+    if (!TFichierSur::Lire(options.FichierPass, motDePasse, erreurPass))
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS fichier du mot de passe illisible"),
+                                   QStringLiteral("fichier du mot de passe illisible : %1 (%2)")
+                                       .arg(options.FichierPass, TFichierSur::Cause(erreurPass)));
     QFile::remove(options.FichierPass);
     QFile fd(options.Demande);
-    const QByteArray demande = options.Demande.isEmpty() || !fd.open(QIODevice::ReadOnly) ? QByteArray() : fd.readAll();
+    if (!options.Demande.isEmpty() && !fd.open(QIODevice::ReadOnly))
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS demande illisible"),
+                                   QStringLiteral("fichier de demande illisible : %1").arg(options.Demande));
+    const QByteArray demande = options.Demande.isEmpty() ? QByteArray() : fd.readAll();
     JournaliserGedSuppleant(journal, arguments.join(QLatin1Char(' ')), demande);
     // As the launcher: the document opened is noted, nothing else is done.
     if (!options.DaaId.isEmpty()) {
@@ -331,11 +375,9 @@ int main(int argc, char** argv)
         for (;;)
             QThread::sleep(1);
     QList<TActionDemandeGed> actions;
-    if (!options.Demande.isEmpty() && !LireDemandeGed(demande, actions, erreur)) {
-        JournaliserGedSuppleant(journal, QStringLiteral("REFUS demande: ") + erreur, QByteArray());
-        std::fprintf(stderr, "%s\n", qPrintable(erreur));
-        return 2;
-    }
+    if (!options.Demande.isEmpty() && !LireDemandeGed(demande, actions, erreur))
+        return RefuserGedSuppleant(journal, QStringLiteral("REFUS demande: ") + erreur,
+                                   QStringLiteral("demande refusée (%1) : %2").arg(erreur, options.Demande));
     TMagasinGedSuppleant magasin(scenario.value(QStringLiteral("Magasin")));
     QHash<QString, int> rangs;
     for (const TActionDemandeGed& a : actions) {

@@ -1,5 +1,6 @@
 // The stand-in client service over loopback. Started by the tests (and by hand for trying the
 // programs): OxaClientSuppleant --base <store.sqlite> --point-acces <KWEOxaClientCOM.kwe> [--delai <ms>]
+// (--help gives the usage text; a refused option or value is named, status 2).
 // It listens on 127.0.0.1 on a free port, writes the endpoint file (Adresse, Jeton, Delai; readable
 // by its owner only; written beside and renamed, never through a link) once it listens, and serves
 // until SIGTERM or SIGINT. Its store is created readable by its owner only. It prints nothing of the
@@ -8,29 +9,65 @@
 #include "platform/rtl/FichierSur.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+const char* const UsageOxaClientSuppleant =
+    "usage : OxaClientSuppleant --base <fichier> --point-acces <fichier> [--delai <ms>]\n"
+    "Service client de remplacement, à l'écoute sur 127.0.0.1 (port libre) jusqu'à SIGTERM ou SIGINT.\n"
+    "  --base <fichier>         fichier SQLite du magasin du service\n"
+    "  --point-acces <fichier>  fichier du point d'accès écrit une fois à l'écoute (adresse, jeton,\n"
+    "                           délai ; lisible par son seul propriétaire)\n"
+    "  --delai <ms>             délai d'attente d'un appel annoncé aux clients, en millisecondes,\n"
+    "                           de 1 à 3600000 (30000 par défaut)\n"
+    "  --help                   ce texte\n";
+
+// A refused command line: the reason, then the usage; status 2.
+int RefuserOxaClientSuppleant(const QString& Raison)
+{
+    std::fprintf(stderr, "OxaClientSuppleant : %s\n%s", qPrintable(Raison), UsageOxaClientSuppleant);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString base, pointAcces, delai = QStringLiteral("30000");
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--base"))
-            base = args[i + 1];
-        else if (args[i] == QLatin1String("--point-acces"))
-            pointAcces = args[i + 1];
-        else if (args[i] == QLatin1String("--delai"))
-            delai = args[i + 1];
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& option = args[i];
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+            std::fputs(UsageOxaClientSuppleant, stdout);
+            return 0;
+        }
+        QString* cible = option == QLatin1String("--base")          ? &base
+                         : option == QLatin1String("--point-acces") ? &pointAcces
+                         : option == QLatin1String("--delai")       ? &delai
+                                                                    : nullptr;
+        if (!cible)
+            return RefuserOxaClientSuppleant(QStringLiteral("option inconnue « %1 »").arg(option));
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return RefuserOxaClientSuppleant(QStringLiteral("valeur manquante après %1").arg(option));
+        *cible = args[++i];
     }
-    if (base.isEmpty() || pointAcces.isEmpty()) {
-        std::fprintf(stderr, "usage: OxaClientSuppleant --base <fichier> --point-acces <fichier> [--delai <ms>]\n");
-        return 2;
-    }
+    bool nombre = false;
+    const qlonglong ms = delai.toLongLong(&nombre);
+    if (!nombre || ms < 1 || ms > 3600000)
+        return RefuserOxaClientSuppleant(
+            QStringLiteral("valeur refusée pour --delai : « %1 » (un nombre de millisecondes de 1 à 3600000)").arg(delai));
+    delai = QString::number(ms);
+    if (base.isEmpty())
+        return RefuserOxaClientSuppleant(QStringLiteral("--base manque"));
+    if (pointAcces.isEmpty())
+        return RefuserOxaClientSuppleant(QStringLiteral("--point-acces manque"));
 
     // SIGTERM and SIGINT are taken by a thread of their own, which stops the server.
     sigset_t signaux;
@@ -45,15 +82,15 @@ int main(int argc, char** argv)
         TServeurOxaClient serveur(service, jeton);
         const int port = serveur.Lier();
         if (port <= 0) {
-            std::fprintf(stderr, "OxaClientSuppleant: écoute impossible sur 127.0.0.1\n");
+            std::fprintf(stderr, "OxaClientSuppleant : écoute impossible sur 127.0.0.1\n");
             return 1;
         }
         const QByteArray contenu = "Adresse=http://127.0.0.1:" + QByteArray::number(port) + "/\r\nJeton=" +
                                    jeton.toLatin1() + "\r\nDelai=" + delai.toLatin1() + "\r\n";
         int erreur = 0;
         if (!TFichierSur::Enregistrer(pointAcces, contenu, erreur, 0600)) {
-            std::fprintf(stderr, "OxaClientSuppleant: fichier du point d'accès impossible à écrire : %s\n",
-                         TFichierSur::Cause(erreur).toLocal8Bit().constData());
+            std::fprintf(stderr, "OxaClientSuppleant : fichier du point d'accès impossible à écrire (%s)\n",
+                         qPrintable(TFichierSur::Cause(erreur)));
             return 1;
         }
         std::thread attente([&serveur, signaux] {
@@ -61,12 +98,12 @@ int main(int argc, char** argv)
             sigwait(&signaux, &recu);
             serveur.Arreter();
         });
-        std::fprintf(stderr, "OxaClientSuppleant: à l'écoute sur 127.0.0.1:%d\n", port);
+        std::fprintf(stderr, "OxaClientSuppleant : à l'écoute sur 127.0.0.1:%d\n", port);
         serveur.Servir();
         kill(getpid(), SIGTERM);   // wakes the waiting thread when serving ended by itself
         attente.join();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "OxaClientSuppleant: %s\n", e.what());
+        std::fprintf(stderr, "OxaClientSuppleant : %s\n", e.what());
         return 1;
     }
     return 0;

@@ -197,6 +197,7 @@ TFormAccesEntreprise::TFormAccesEntreprise(QWidget* parent) : TForm(parent)
     BitBtnAnnuler->SetCaption(QStringLiteral("A&nnuler"));
     BitBtnAnnuler->setAutoDefault(false);
     SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    SetButtonCancel(BitBtnAnnuler);
     // The OK button's own result is Cancel: an attempt that raises closes the window with it; the
     // attempt itself sets None (the window stays), Cancel or OK.
     connect(BitBtnOk, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });

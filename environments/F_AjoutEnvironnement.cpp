@@ -56,6 +56,7 @@ TFormAjoutEnvironnement::TFormAjoutEnvironnement(QWidget* parent) : TForm(parent
     BitBtnAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
     BitBtnAnnuler->SetCaption(QStringLiteral("&Annuler"));
     SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    SetButtonCancel(BitBtnAnnuler);
 
     auto* grille = new QGridLayout;
     grille->addWidget(new QLabel(QStringLiteral("Nom"), this), 0, 0);

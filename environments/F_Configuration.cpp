@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -354,6 +355,7 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     BitBtnValider->setEnabled(false);
     BitBtnFermer = bouton(QStringLiteral("BitBtnFermer"), QStringLiteral("&Fermer"));
     SetButtonModalResult(BitBtnFermer, mrOk);
+    SetButtonCancel(BitBtnFermer);
     auto* bas = new QHBoxLayout(PanelBas);
     bas->setContentsMargins(0, 0, 0, 0);
     bas->addWidget(BitBtnSupprimer);
@@ -411,6 +413,14 @@ TFormConfiguration::TFormConfiguration(QWidget* parent) : TKWEForm(parent)
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty())
             w->setToolTipDuration(KDureeAideConfiguration);
+
+    // No button of the window is a default button: Enter in a field presses nothing (the dialog
+    // would otherwise make its first push button, "&Ajouter", the default one).
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->window() == this) {
+            b->setAutoDefault(false);
+            b->setDefault(false);
+        }
 
     AppliEnvEnCours = EnvironnementKWEUtils::ObtenirAppliEnvEnCours();
     FormConfirmation = new TFormConfigurationConfirmation(this);

@@ -6,6 +6,7 @@
 #include "environments/U_EnvironnementKWE.h"
 #include "forms/U_KWEForm.h"
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -181,6 +182,8 @@ private:
     void MontrerOngletDe(QWidget* Champ);
     class TFormAjoutEnvironnement* FFormAjout = nullptr;
     class TFormConfirmationCopieRepConfig* FFormCopie = nullptr;
+    // The copy failures already shown: the same cause is shown once, then only logged.
+    QSet<QString> FEchecsCopieSignales;
     void ComboBoxEnvironnementChange();
     void BitBtnModifierClick();
     void ChoisirRepertoire(TXPBitBtn* Bouton);

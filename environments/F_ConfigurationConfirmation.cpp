@@ -44,6 +44,7 @@ TFormConfigurationConfirmation::TFormConfigurationConfirmation(QWidget* parent) 
     BitBtnAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
     BitBtnAnnuler->SetCaption(QStringLiteral("Annuler"));
     SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    SetButtonCancel(BitBtnAnnuler);
 
     auto* champ = new QHBoxLayout;
     champ->addStretch();

@@ -5,6 +5,7 @@
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_KWELog.h"
 #include "core/U_KWESysteme.h"
 #include "core/U_KWEType.h"
 #include "environments/F_AjoutEnvironnement.h"
@@ -353,8 +354,10 @@ void TFormConfiguration::BitBtnAjouterClick()
     }
     if (!msix) {
         nouvelle.WinEtats = r + QStringLiteral("Etats");
-        nouvelle.WinImages = nouvelle.WinEtats + QStringLiteral("\\Bmp");
-        nouvelle.ImageFond = nouvelle.WinImages + QStringLiteral("\\tolvane.jpg");
+        // The separator of the data root ("/" for a root of this system, "\\" for a Windows one).
+        const QChar separateur = r.at(r.size() - 1);
+        nouvelle.WinImages = nouvelle.WinEtats + separateur + QStringLiteral("Bmp");
+        nouvelle.ImageFond = nouvelle.WinImages + separateur + QStringLiteral("tolvane.jpg");
     }
     nouvelle.Enregistrer(true, true);
     ConfigRep = nouvelle;
@@ -457,10 +460,16 @@ void TFormConfiguration::PreparerRepertoires(bool DepuisTestSQL)
     if (!EditRepCommuns->text().isEmpty() && aRemplir(EditRepCommuns->text())) {
         TResultatCopie resultat;
         PreparerRepertoireCommuns(reference.WinProgramme, reference.WinCommun, EditRepCommuns->text(), basesFichiers, resultat);
-        if (!resultat.Reussie())
-            KweMessageDlg::Afficher(QStringLiteral("La copie n'a pas pu être effectuée entièrement :\n") +
-                                        resultat.Erreurs.join(QLatin1Char('\n')),
-                                    mtError, TMsgDlgButtons{mbOK});
+        if (!resultat.Reussie()) {
+            const QString message =
+                QStringLiteral("La copie n'a pas pu être effectuée entièrement :\n") + resultat.Erreurs.join(QLatin1Char('\n'));
+            if (FEchecsCopieSignales.contains(message))
+                KWELog::Signaler(message);   // shown already: each switch or closing would show it again
+            else {
+                FEchecsCopieSignales.insert(message);
+                KweMessageDlg::Afficher(message, mtError, TMsgDlgButtons{mbOK});
+            }
+        }
     }
     if (DepuisTestSQL || KWESysteme::EstExecutionMSIX() || (!x && !e))
         return;

@@ -66,6 +66,7 @@ TFormConfirmationCopieRepConfig::TFormConfirmationCopieRepConfig(QWidget* parent
     BitBtnNon->setObjectName(QStringLiteral("BitBtnNon"));
     BitBtnNon->SetCaption(QStringLiteral("&Non"));
     SetButtonModalResult(BitBtnNon, mrCancel);
+    SetButtonCancel(BitBtnNon);
 
     auto* disposition = new QVBoxLayout(this);
     auto* enCours = new QHBoxLayout;

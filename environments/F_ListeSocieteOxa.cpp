@@ -6,7 +6,10 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -33,14 +36,24 @@ TFormListeSocieteOXA::TFormListeSocieteOXA(QWidget* parent) : TFicheBDD(parent)
     ListViewSociete->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewSociete->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewSociete->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListViewSociete->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                                                  "border-bottom: 1px solid palette(mid); }"));
-    // The selection stays visible when the list loses the focus.
-    QPalette palette = ListViewSociete->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    ListViewSociete->setPalette(palette);
+    // Grid lines drawn by the item rule; a rule that draws the item box also draws its selection
+    // (the style would otherwise paint the selected text without its background), the same with
+    // and without the focus.
+    const QPalette palette = ListViewSociete->palette();
+    ListViewSociete->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }"
+                       "QTreeView::item:selected { background: %1; color: %2; }")
+            .arg(palette.color(QPalette::Active, QPalette::Highlight).name(),
+                 palette.color(QPalette::Active, QPalette::HighlightedText).name()));
+    // Both columns fit in the list: a click in "Nom" has nothing to bring into view sideways.
+    ListViewSociete->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListViewSociete->header()->setStretchLastSection(true);
+
+    LabelAucuneSociete = new QLabel(
+        QStringLiteral("Aucune société : OxaClient n'a pas pu être joint ou ne donne accès à aucune société."), this);
+    LabelAucuneSociete->setObjectName(QStringLiteral("LabelAucuneSociete"));
+    LabelAucuneSociete->setWordWrap(true);
+    LabelAucuneSociete->hide();
 
     BitBtnOK = new TXPBitBtn(this);
     BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
@@ -54,8 +67,11 @@ TFormListeSocieteOXA::TFormListeSocieteOXA(QWidget* parent) : TFicheBDD(parent)
     boutons->addWidget(BitBtnOK);
     auto* disposition = new QVBoxLayout(this);
     disposition->addWidget(ListViewSociete);
+    disposition->addWidget(LabelAucuneSociete);
     disposition->addLayout(boutons);
-    resize(310, 260);
+    resize(84 + 197 + 2 * ListViewSociete->frameWidth() + disposition->contentsMargins().left() +
+               disposition->contentsMargins().right() + ListViewSociete->verticalScrollBar()->sizeHint().width(),
+           260);
 }
 
 TFormListeSocieteOXA::~TFormListeSocieteOXA() = default;
@@ -72,9 +88,20 @@ bool TFormListeSocieteOXA::AfficherFeuille()
     }
     if (ListViewSociete->topLevelItemCount() > 0)
         ListViewSociete->setCurrentItem(ListViewSociete->topLevelItem(0));
+    LabelAucuneSociete->setVisible(ListViewSociete->topLevelItemCount() == 0);
     if (QWidget* principale = TFicheBDD::FenetrePrincipale())
         move(principale->geometry().center() - rect().center());
     return ShowModal() == mrOk;
+}
+
+void TFormListeSocieteOXA::keyPressEvent(QKeyEvent* Event)
+{
+    // The window has no cancel button: Escape closes it as its close box does (nothing stored).
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    TFicheBDD::keyPressEvent(Event);
 }
 
 void TFormListeSocieteOXA::BitBtnOKClick()

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QLabel;
 class QTreeWidget;
 class TXPBitBtn;
 
@@ -25,4 +26,9 @@ public:
 
     QTreeWidget* ListViewSociete = nullptr;
     TXPBitBtn* BitBtnOK = nullptr;
+    // Says why the list is empty.
+    QLabel* LabelAucuneSociete = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
 };

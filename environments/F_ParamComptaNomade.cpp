@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFormParamComptaNomade::TFormParamComptaNomade(QWidget* parent) : TForm(parent)
 {
     setObjectName(QStringLiteral("FormParamComptaNomade"));
@@ -56,6 +58,7 @@ TFormParamComptaNomade::TFormParamComptaNomade(QWidget* parent) : TForm(parent)
     BitBtnFermer->setObjectName(QStringLiteral("BitBtnFermer"));
     BitBtnFermer->SetCaption(QStringLiteral("&Fermer"));
     SetButtonModalResult(BitBtnFermer, mrOk);
+    SetButtonCancel(BitBtnFermer);
     auto* bas = new QHBoxLayout;
     bas->addStretch();
     bas->addWidget(BitBtnFermer);
@@ -68,26 +71,45 @@ TFormParamComptaNomade::TFormParamComptaNomade(QWidget* parent) : TForm(parent)
 
 TFormParamComptaNomade::~TFormParamComptaNomade() = default;
 
+void TFormParamComptaNomade::AfficherTexte(QLineEdit* Edit, const QString& Valeur)
+{
+    // A long path shows from its start (the server's name), whole in the tooltip.
+    Edit->setText(Valeur);
+    Edit->setCursorPosition(0);
+    Edit->setToolTip(Valeur);
+}
+
 void TFormParamComptaNomade::DoShow()
 {
-    if (QScreen* ecran = QGuiApplication::primaryScreen())
+    // The window grows to show the longest text whole, within the screen.
+    int texte = 0;
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        texte = std::max(texte, e->fontMetrics().horizontalAdvance(e->text()) + 12);
+    const int besoin = width() - EditProgramme->width() + texte;
+    QScreen* ecran = QGuiApplication::primaryScreen();
+    const int maximum = ecran ? ecran->availableGeometry().width() - 40 : besoin;
+    if (besoin > width())
+        resize(std::min(besoin, maximum), height());
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->setCursorPosition(0);
+    if (ecran)
         move(ecran->availableGeometry().center() - rect().center());
     BitBtnFermer->setFocus();
     TForm::DoShow();
 }
 
-void TFormParamComptaNomade::SetProgramme(const QString& Valeur) { EditProgramme->setText(Valeur); }
-void TFormParamComptaNomade::SetCommun(const QString& Valeur) { EditCommun->setText(Valeur); }
-void TFormParamComptaNomade::SetComptaImmo(const QString& Valeur) { EditComptaImmo->setText(Valeur); }
-void TFormParamComptaNomade::SetPaie(const QString& Valeur) { EditPaie->setText(Valeur); }
-void TFormParamComptaNomade::SetTemporaire(const QString& Valeur) { EditTemporaire->setText(Valeur); }
-void TFormParamComptaNomade::SetEtat(const QString& Valeur) { EditEtat->setText(Valeur); }
-void TFormParamComptaNomade::SetImages(const QString& Valeur) { EditImages->setText(Valeur); }
-void TFormParamComptaNomade::SetCheminTransfert(const QString& Valeur) { EditCheminTransfert->setText(Valeur); }
-void TFormParamComptaNomade::SetServeurOxa(const QString& Valeur) { EditServeurOxa->setText(Valeur); }
-void TFormParamComptaNomade::SetBaseOxa(const QString& Valeur) { EditBaseOxa->setText(Valeur); }
-void TFormParamComptaNomade::SetImageFond(const QString& Valeur) { EditImageFond->setText(Valeur); }
-void TFormParamComptaNomade::SetFichierConnexion(const QString& Valeur) { EditFichier->setText(Valeur); }
+void TFormParamComptaNomade::SetProgramme(const QString& Valeur) { AfficherTexte(EditProgramme, Valeur); }
+void TFormParamComptaNomade::SetCommun(const QString& Valeur) { AfficherTexte(EditCommun, Valeur); }
+void TFormParamComptaNomade::SetComptaImmo(const QString& Valeur) { AfficherTexte(EditComptaImmo, Valeur); }
+void TFormParamComptaNomade::SetPaie(const QString& Valeur) { AfficherTexte(EditPaie, Valeur); }
+void TFormParamComptaNomade::SetTemporaire(const QString& Valeur) { AfficherTexte(EditTemporaire, Valeur); }
+void TFormParamComptaNomade::SetEtat(const QString& Valeur) { AfficherTexte(EditEtat, Valeur); }
+void TFormParamComptaNomade::SetImages(const QString& Valeur) { AfficherTexte(EditImages, Valeur); }
+void TFormParamComptaNomade::SetCheminTransfert(const QString& Valeur) { AfficherTexte(EditCheminTransfert, Valeur); }
+void TFormParamComptaNomade::SetServeurOxa(const QString& Valeur) { AfficherTexte(EditServeurOxa, Valeur); }
+void TFormParamComptaNomade::SetBaseOxa(const QString& Valeur) { AfficherTexte(EditBaseOxa, Valeur); }
+void TFormParamComptaNomade::SetImageFond(const QString& Valeur) { AfficherTexte(EditImageFond, Valeur); }
+void TFormParamComptaNomade::SetFichierConnexion(const QString& Valeur) { AfficherTexte(EditFichier, Valeur); }
 void TFormParamComptaNomade::SetTitreFichier(const QString& Valeur) { LabelFichier->setText(Valeur); }
 
 void TFormParamComptaNomade::SetProgrammeGed(const QString& Valeur)

@@ -44,4 +44,7 @@ public:
 
 protected:
     void DoShow() override;
+
+private:
+    void AfficherTexte(QLineEdit* Edit, const QString& Valeur);
 };

@@ -19,7 +19,10 @@
 #include "platform/jet/DAO.h"
 
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -206,6 +209,13 @@ bool SaisirMotDePasseDossier(const QString& CodeCabinet, const QString& CodeDoss
         saisie.setWindowTitle(titre);
         saisie.setLabelText(QStringLiteral("Veuillez saisir le mot de passe du dossier"));
         saisie.setTextEchoMode(QLineEdit::Password);
+        // Wide enough for the whole dossier caption in the title bar (bold in most window
+        // managers), beside the bar's icon and buttons.
+        QFont gras = saisie.font();
+        gras.setBold(true);
+        // (The dialog takes its width from its layout: the label carries it.)
+        if (auto* texte = saisie.findChild<QLabel*>())
+            texte->setMinimumWidth(QFontMetrics(gras).horizontalAdvance(titre) + 160);
         if (saisie.exec() != QDialog::Accepted)
             return false;
         const QString tape = saisie.textValue().toUpper();

@@ -49,6 +49,7 @@ TFormErreurs::TFormErreurs(QWidget* AOwner) : TKWEForm(AOwner)
     FBitBtnContinuer->setDefault(true);
     SetButtonModalResult(FBitBtnContinuer, mrOk);
     SetButtonModalResult(FBitBtnFermer, mrCancel);
+    SetButtonCancel(FBitBtnFermer);
     connect(FBitBtnImprimer, &QPushButton::clicked, this, [this] { Imprimer(); });
     connect(FListBoxErreurs, &QListWidget::itemDoubleClicked, this, &TFormErreurs::SurDoubleClic);
 

@@ -1,11 +1,19 @@
 #include "forms/U_KWEDialogueFichier.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,17 +24,55 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        constexpr int ColonneTaille = 1, ColonneDate = 3;
+        constexpr int ColonneTaille = 1, ColonneType = 2, ColonneDate = 3;
         auto* fichiers = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !fichiers || (index.column() != ColonneTaille && index.column() != ColonneDate))
+        if (role != Qt::DisplayRole || !fichiers || index.column() < ColonneTaille || index.column() > ColonneDate)
             return QIdentityProxyModel::data(index, role);
         const QFileInfo info = fichiers->fileInfo(mapToSource(index.siblingAtColumn(0)));
         const QLocale francais(QLocale::French, QLocale::France);
+        if (index.column() == ColonneType) {
+            // Qt's type names ("Folder", "pdf File") have no French translation.
+            if (info.isDir())
+                return info.isRoot() ? QStringLiteral("Lecteur") : QStringLiteral("Dossier");
+            return info.suffix().isEmpty() ? QStringLiteral("Fichier") : QStringLiteral("Fichier ") + info.suffix();
+        }
         if (index.column() == ColonneDate)
             return francais.toString(info.lastModified(), QLocale::ShortFormat);
         if (info.isDir())
             return QIdentityProxyModel::data(index, role);
         return francais.formattedDataSize(info.size(), 1, QLocale::DataSizeTraditionalFormat);
+    }
+};
+
+// When the dialog shows: each column of the detail view at least as wide as its caption.
+class TLargeurColonnesFichiers : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* Objet, QEvent* Evenement) override
+    {
+        if (Evenement->type() == QEvent::Show)
+            if (auto* vue = Objet->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                QHeaderView* entete = vue->header();
+                const QFontMetrics mesure(entete->font());
+                for (int i = 0; i < entete->count(); ++i) {
+                    const QString titre = entete->model()->headerData(i, Qt::Horizontal).toString();
+                    // Caption, margins and the sort mark.
+                    const int largeur = mesure.horizontalAdvance(titre) + 2 * entete->style()->pixelMetric(QStyle::PM_HeaderMargin) + 24;
+                    if (entete->sectionSize(i) < largeur)
+                        entete->resizeSection(i, largeur);
+                }
+                // The dialog widens to show every column whole, within the screen.
+                const int manque = entete->length() - vue->viewport()->width();
+                auto* dialogue = static_cast<QWidget*>(Objet);
+                if (manque > 0) {
+                    int largeur = dialogue->width() + manque + 2 * vue->frameWidth();
+                    if (QScreen* ecran = dialogue->screen())
+                        largeur = std::min(largeur, ecran->availableGeometry().width() - 40);
+                    dialogue->resize(largeur, dialogue->height());
+                }
+            }
+        return QObject::eventFilter(Objet, Evenement);
     }
 };
 
@@ -36,4 +82,5 @@ void FranciserDialogueFichier(QFileDialog& Dialogue)
 {
     Dialogue.setOption(QFileDialog::DontUseNativeDialog, true);
     Dialogue.setProxyModel(new TModeleFichiersFrancais(&Dialogue));
+    Dialogue.installEventFilter(new TLargeurColonnesFichiers(&Dialogue));
 }

@@ -6,5 +6,6 @@
 
 class QFileDialog;
 
-// Gives the dialog the French dates and sizes; call before the dialog is shown.
+// Gives the dialog the French dates, sizes and types, and columns as wide as their captions;
+// call before the dialog is shown.
 void FranciserDialogueFichier(QFileDialog& Dialogue);

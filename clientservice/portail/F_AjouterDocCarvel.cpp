@@ -3,6 +3,7 @@
 #include "clientservice/portail/U_WebServiceNorvik.h"
 #include "common/U_UtilsGestion_Norvik.h"
 #include "forms/F_Attente.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/Exception.h"
 
@@ -125,14 +126,21 @@ int TFormAjouterDocCarvel::TypeSelectionne() const
 
 void TFormAjouterDocCarvel::Parcourir()
 {
-    const QStringList fichiers = QFileDialog::getOpenFileNames(this, QString(), QString(),
-                                                               QStringLiteral("Fichier pdf (*.pdf)"));
-    if (!fichiers.isEmpty())
-        DefinirFichiers(fichiers);
+    QFileDialog dialogue(this, QString(), QString(), QStringLiteral("Fichier pdf (*.pdf)"));
+    dialogue.setObjectName(QStringLiteral("OpenDialogDocument"));
+    dialogue.setFileMode(QFileDialog::ExistingFiles);
+    FranciserDialogueFichier(dialogue);
+    if (dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty())
+        DefinirFichiers(dialogue.selectedFiles());
 }
 
 void TFormAjouterDocCarvel::Valider()
 {
+    // Nothing to send: the message alone, before any waiting window.
+    if (FFichiers.isEmpty()) {
+        KweMessageDlg::Afficher(QStringLiteral("Aucun document à déposer"), mtInformation, {mbOK});
+        return;
+    }
     try {
         Attente->Executer();
     } catch (const EAbort&) {

@@ -11,6 +11,7 @@
 #include "common/U_UtilsGestion_Norvik.h"
 #include "core/U_KWEMail.h"
 #include "forms/F_Attente.h"
+#include "forms/U_KWEDialogueFichier.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/win/Identite.h"
@@ -253,8 +254,13 @@ void TFormVisuPanierePDF::Construire()
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu->popup(mapToGlobal(p)); });
     ListBoxDocuments->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListBoxDocuments, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu->popup(ListBoxDocuments->viewport()->mapToGlobal(p)); });
+    connect(ListBoxDocuments, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // The right click has selected the row under it: the viewer shows that document before
+        // the menu saves or deletes it, so that both act on the document seen selected.
+        if (ListBoxDocuments->itemAt(p) && DocIdSelectionne() != FDocIdAffiche)
+            AfficherDocument(DocIdSelectionne());
+        PopupMenu->popup(ListBoxDocuments->viewport()->mapToGlobal(p));
+    });
     ListBoxDocuments->installEventFilter(this);
 
     AttenteChargerDocuments = new TAttente(this);
@@ -479,6 +485,7 @@ qint64 TFormVisuPanierePDF::DocIdSelectionne() const
 
 void TFormVisuPanierePDF::AfficherDocument(qint64 DocID)
 {
+    FDocIdAffiche = DocID;
     if (DocID < 0) {
         WPViewPDFSelectionner->DefinirNomFichier(QString());
         LabelNbrPage->setText(QStringLiteral("0"));
@@ -564,8 +571,10 @@ void TFormVisuPanierePDF::ChargerUnDocument()
     WPViewPDFSelectionner->show();
     if (ModeAccesClient())
         AfficherDocument(DocIdSelectionne());
-    else
+    else {
+        FDocIdAffiche = DocIdSelectionne();
         AfficherFichier(document->CheminFic(), document->Nom());
+    }
 }
 
 int TFormVisuPanierePDF::Archiver(int ArbogedID, TDateTime DateDoc, const QString& Nom, bool ReChargerListeDoc)
@@ -911,6 +920,7 @@ TFormVisuPanierePDF::TChoixFichierEnregistrement TFormVisuPanierePDF::ChoixFichi
         QFileDialog dialogue(Parent, Titre, QString(), Filtre);
         dialogue.setAcceptMode(QFileDialog::AcceptSave);
         dialogue.setDefaultSuffix(QStringLiteral("pdf"));
+        FranciserDialogueFichier(dialogue);
         dialogue.selectFile(Propose);
         if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
             return QString();

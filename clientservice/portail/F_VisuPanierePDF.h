@@ -136,6 +136,8 @@ private:
     void SelectionnerEtAfficher(int Index);
 
     qint64 FDocIDAVisu = -1;
+    // The document last given to AfficherDocument (-1: none).
+    qint64 FDocIdAffiche = -1;
     TListeTypeDocument ListeTypeDocument;
     TCacheListeDocumentPaniere CacheListeDocument;
     std::unique_ptr<TWebServiceCarvel> _WebServiceCarvel;

@@ -11,6 +11,7 @@
 namespace {
 const char* const kTagProperty = "kweTag";
 const char* const kModalResultProperty = "kweModalResult";
+const char* const kCancelProperty = "kweCancel";
 
 TForm* FormOf(QObject* o)
 {
@@ -190,6 +191,12 @@ void TForm::keyPressEvent(QKeyEvent* e)
     if (!FKeyPreview && PreviewKey(e))
         return;
     if (e->key() == Qt::Key_Escape) {
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)
+            for (QAbstractButton* b : findChildren<QAbstractButton*>())
+                if (ButtonCancel(b) && FormOf(b) == this && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    return;
+                }
         e->ignore();
         return;
     }
@@ -302,6 +309,16 @@ void SetButtonModalResult(QAbstractButton* button, int modalResult)
 int ButtonModalResult(const QAbstractButton* button)
 {
     return button->property(kModalResultProperty).toInt();
+}
+
+void SetButtonCancel(QAbstractButton* button, bool cancel)
+{
+    button->setProperty(kCancelProperty, cancel);
+}
+
+bool ButtonCancel(const QAbstractButton* button)
+{
+    return button->property(kCancelProperty).toBool();
 }
 
 int ComponentTag(const QObject* o)

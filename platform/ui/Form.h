@@ -92,6 +92,9 @@ private:
 // Gives a button the VCL's ModalResult: clicking it sets that result on its form.
 void SetButtonModalResult(QAbstractButton* button, int modalResult);
 int ButtonModalResult(const QAbstractButton* button);
+// Gives a button the VCL's Cancel: Escape in its form clicks it while it is visible and enabled.
+void SetButtonCancel(QAbstractButton* button, bool cancel = true);
+bool ButtonCancel(const QAbstractButton* button);
 
 // The component Tag (an integer property of every component; 0 when never set).
 int ComponentTag(const QObject* o);

@@ -36,6 +36,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QSet>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -644,6 +645,53 @@ void TFormEditeurRTFEtendu::AppliquerMode()
     MenuItemOutil->menuAction()->setVisible(!MenuItemOutil->actions().isEmpty());
 }
 
+namespace {
+
+// The entries that leave the document as it is: files, printing, copying, selecting, display.
+bool EstSansModification(const QString& Nom)
+{
+    static const QSet<QString> noms{
+        QStringLiteral("ActionNouveau"), QStringLiteral("ActionOuvrir"), QStringLiteral("ActionEnregistrer"),
+        QStringLiteral("ActionEnregistrerSous"), QStringLiteral("ActionMiseEnPage"), QStringLiteral("ActionApercu"),
+        QStringLiteral("ActionImprimer"), QStringLiteral("ActionQuitter"), QStringLiteral("ActionSelectionnerTableau"),
+        QStringLiteral("ActionSelectionnerColonne"), QStringLiteral("ActionSelectionnerLigne"),
+        QStringLiteral("ActionAfficherSignets"), QStringLiteral("ActionAfficherRetours"),
+        QStringLiteral("ActionAfficherTabulations"), QStringLiteral("ActionUniteGlobale"), QStringLiteral("ActionUniteEnTete"),
+        QStringLiteral("ActionOptionsSauvegarde"), QStringLiteral("ActionRubriqueAide"), QStringLiteral("ActionAPropos"),
+        QStringLiteral("PopupCopier")};
+    // Tool-bar entries are named after their bar and code: "WPToolbar1_F2".
+    static const QSet<QString> codes{QStringLiteral("D2"), QStringLiteral("D3"), QStringLiteral("D4"), QStringLiteral("F2"),
+                                     QStringLiteral("F4"), QStringLiteral("Fa"), QStringLiteral("E9"), QStringLiteral("C1"),
+                                     QStringLiteral("C2"), QStringLiteral("C4"), QStringLiteral("J1"), QStringLiteral("J2")};
+    if (Nom.startsWith(QLatin1String("WPToolbar")) && Nom.contains(QLatin1Char('_')))
+        return codes.contains(Nom.section(QLatin1Char('_'), -1));
+    return noms.contains(Nom);
+}
+
+} // namespace
+
+void TFormEditeurRTFEtendu::MajLectureSeule()
+{
+    const bool modifiable = !WPRichText->isReadOnly();
+    const QSet<QAction*> table(FActionsTable.cbegin(), FActionsTable.cend());
+    for (QAction* a : findChildren<QAction*>()) {
+        const QString nom = a->objectName();
+        if (nom.isEmpty() || a->menu() || EstSansModification(nom))
+            continue;
+        if (nom == QLatin1String("PopupCouper") || nom == QLatin1String("PopupColler") || nom == QLatin1String("ActionCreerSignet")
+            || table.contains(a)) {
+            if (!modifiable)
+                a->setEnabled(false);   // otherwise as MajEtatMenus set it
+        } else {
+            a->setEnabled(modifiable);
+        }
+    }
+    for (QToolBar* barre : {WPToolbar1, WPToolbar2})
+        for (QWidget* w : barre->findChildren<QComboBox*>())
+            if (w != ComboZoom)
+                w->setEnabled(modifiable);
+}
+
 void TFormEditeurRTFEtendu::MajEtatMenus()
 {
     const bool table = WPRichText->EstDansTable();
@@ -684,6 +732,7 @@ void TFormEditeurRTFEtendu::MajEtatMenus()
     Action(QStringLiteral("ActionCreerSignet"))->setEnabled(signet);
     if (FModeUtilisation != tmuVisuSeul)
         Action(QStringLiteral("PopupCreerSignet"))->setVisible(signet);
+    MajLectureSeule();
 }
 
 void TFormEditeurRTFEtendu::SurZoomEditeur(TWPRichText* RichText)
@@ -852,7 +901,8 @@ bool TFormEditeurRTFEtendu::InviteEnregistrement()
         if (r == mrYes)
             return Enregistrer();
         FDocModifie = false;
-    } else if (AfficherNoteCycle) {
+    } else if (AfficherNoteCycle && (ExerciceAfficher == ExerciceN || ExerciceAfficher == ExerciceNP1)) {
+        // A past year's note is read only: there is nothing to save, so nothing to ask.
         const int r = KweMessageDlg::Afficher(QStringLiteral("Voulez-vous enregistrer les modifications ?"), mtWarning,
                                               mbYesNo, 0, 0, this);
         if (r == mrYes)

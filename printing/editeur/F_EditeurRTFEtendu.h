@@ -177,6 +177,9 @@ private:
     // Modes and menus.
     void AppliquerMode();
     void MajEtatMenus();
+    // A read-only document takes no change from a menu, the pop-up menu or a tool bar: every
+    // entry that would change it is disabled (printing, copying, selecting, zoom stay).
+    void MajLectureSeule();
     void MajZoom();
     void SurZoomEditeur(TWPRichText* RichText);
 

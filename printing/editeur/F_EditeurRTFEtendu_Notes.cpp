@@ -198,6 +198,7 @@ void TFormEditeurRTFEtendu::PreparerNotesAffichage()
         if (ExerciceAfficher >= 1 && ExerciceAfficher <= 9)
             WPRichText->setReadOnly(true);
         PapierGris(WPRichText, !EstExerciceNoteModifiable(ExerciceAfficher));
+        MajEtatMenus();
     }
     PanelExercice->setVisible(AfficherNoteCycle);
     if (AfficherNoteCycle)
@@ -212,8 +213,13 @@ void TFormEditeurRTFEtendu::SurChangementExercice(int Index)
             QStringLiteral("Votre note est en cours de modification. En changeant d'exercice vous enregistrerez ces "
                            "modifications.\r\nÊtes-vous sur de vouloir continuer ?"),
             mtInformation, mbYesNo, 0, 0, this);
-        if (r != mrYes)
-            return;   // the list keeps its new entry, the note stays as typed
+        if (r != mrYes) {
+            // The note stays as typed; the list shows again the year of the note shown.
+            ComboBoxExercices->setCurrentIndex(ExerciceAfficher == ExerciceN     ? 0
+                                               : ExerciceAfficher == ExerciceNP1 ? 1
+                                                                                 : ExerciceAfficher + 1);
+            return;
+        }
         EnregistrerNoteCycle();
     }
     QString suffixe;
@@ -243,6 +249,7 @@ void TFormEditeurRTFEtendu::SurChangementExercice(int Index)
         KWERichText::ChargerRichEdit(note, WPRichText);
     }
     FTexteOrigine = TexteRTF();
+    MajEtatMenus();
 }
 
 // ---------------------------------------------------------------------------------------------

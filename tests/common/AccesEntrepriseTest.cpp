@@ -147,6 +147,21 @@ TEST_F(AccesEntreprisePortail, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
     EXPECT_EQ(ParametrageCommun().AdrSrvDonnees, QStringLiteral("https://srv.exemple.fr/comptabilite/svc?cnx=cab01"));
 }
 
+// Escape, from the login field, presses "A&nnuler": nothing is sent to the portal.
+TEST_F(AccesEntreprisePortail, EchapAnnule)
+{
+    TFormAccesEntreprise f;
+    QTimer::singleShot(0, &f, [&] {
+        auto* login = f.findChild<QLineEdit*>(QStringLiteral("EditLogin"));
+        QTest::keyClicks(login, QStringLiteral("jdupont"));
+        QTest::keyClick(login, Qt::Key_Escape);
+        if (f.isVisible())
+            f.SetModalResult(mrAbort);   // Escape did nothing
+    });
+    EXPECT_EQ(f.ShowModal(), int(mrCancel));
+    EXPECT_TRUE(FPortail.Corps().empty());
+}
+
 TEST_F(AccesEntreprisePortail, UnSuccesDonneLaSessionEtLIdentifiantDeConnexion)
 {
     TFormAccesEntreprise f;

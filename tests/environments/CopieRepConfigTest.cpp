@@ -148,3 +148,29 @@ TEST_F(CopieRepConfig, UneCopieQuiEchoueEstSignaleeEtLaFenetreResteUtilisable)
     EXPECT_TRUE(repondeur.Messages.first().startsWith(QStringLiteral("La copie n'a pas pu être effectuée entièrement :")));
     EXPECT_FALSE(fiche.ErreursCopie.isEmpty());
 }
+
+// Escape presses "&Non", the cancel button: nothing is copied.
+TEST_F(CopieRepConfig, EchapPresseNon)
+{
+    PreparerReference(true);
+    TFormConfirmationCopieRepConfig fiche;
+    Configurer(fiche, Rep(QStringLiteral("nouveau/Exe")));
+    int clics = 0;
+    QObject::connect(fiche.BitBtnNon, &QPushButton::clicked, [&] { ++clics; });
+    bool ouvert = false;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (ouvert || QApplication::activeModalWidget() != &fiche)
+            return;
+        ouvert = true;
+        QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : &fiche;
+        QTest::keyClick(cible, Qt::Key_Escape);
+        if (fiche.isVisible())
+            fiche.SetModalResult(mrAbort);   // Escape did nothing
+    });
+    minuterie.start(20);
+    EXPECT_EQ(fiche.ShowModal(), int(mrCancel));
+    EXPECT_TRUE(ouvert);
+    EXPECT_EQ(clics, 1);
+    EXPECT_FALSE(QFileInfo::exists(Rep(QStringLiteral("nouveau/Exe/prog.exe"))));
+}

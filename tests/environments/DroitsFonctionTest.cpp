@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -187,6 +189,8 @@ public:
     }
     int Boites = 0;
     QStringList Titres;
+    // Per box: its width leaves room for the whole title in bold and the title bar's buttons.
+    QList<bool> TitresEntiers;
 
 private:
     void Repondre()
@@ -196,6 +200,9 @@ private:
             return;
         ++Boites;
         Titres << boite->windowTitle();
+        QFont gras = boite->font();
+        gras.setBold(true);
+        TitresEntiers << (boite->width() >= QFontMetrics(gras).horizontalAdvance(boite->windowTitle()) + 100);
         auto* champ = boite->findChild<QLineEdit*>();
         const QString texte = FTextes.isEmpty() ? QStringLiteral("<echap>") : FTextes.takeFirst();
         if (texte == QStringLiteral("<echap>")) {
@@ -217,6 +224,7 @@ TEST(SaisieMotDePasseDossier, UneSaisieEnMinusculesOuvreLeDossier)
     EXPECT_TRUE(SaisirMotDePasseDossier(QStringLiteral("01"), QStringLiteral("D5")));
     EXPECT_EQ(saisies.Boites, 1);
     EXPECT_EQ(saisies.Titres.value(0), QStringLiteral("Dossier : \"D5\" ") + NomDossier(QStringLiteral("01"), QStringLiteral("D5")));
+    EXPECT_EQ(saisies.TitresEntiers, QList<bool>{true});
     EXPECT_TRUE(DossiersDeverrouilles().contains(QStringLiteral("01¤D5¤SECRET")));
 }
 

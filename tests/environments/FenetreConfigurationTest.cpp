@@ -16,13 +16,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 class FenetreConfiguration : public BancEnvironnementsTest {
 protected:
@@ -226,4 +230,85 @@ TEST_F(FenetreConfiguration, LesBullesDAideLonguesRestentDixSecondes)
                        static_cast<QWidget*>(fiche.EditRepProgrammes), static_cast<QWidget*>(fiche.EditRepTemporaire),
                        static_cast<QWidget*>(fiche.BitBtnAjouter)})
         EXPECT_EQ(w->toolTipDuration(), 10000) << w->objectName().toStdString();
+}
+
+// Enter in a field presses no button: no environment is added, nothing is saved, no window
+// opens; the edit stays pending. Escape presses "&Fermer", the cancel button.
+TEST_F(FenetreConfiguration, EntreeDansUnChampNAjouteRienEtEchapFerme)
+{
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("/srv/data/Commun"), QStringLiteral("/srv/data/Paie"));
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    const QString paieStockee = LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie"));
+    const QString paieAffichee = fiche.EditRepPaie->text();
+    QStringList ouvertes;
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        if (auto* modale = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ouvertes << modale->objectName() + QLatin1Char(':') + modale->windowTitle();
+            modale->reject();
+        }
+    });
+    guet.start(20);
+    ASSERT_TRUE(fiche.BitBtnModifier->isEnabled());
+    QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
+    ASSERT_TRUE(fiche.EditRepPaie->isEnabled());
+    fiche.EditRepPaie->setFocus();
+    QTest::keyClick(fiche.EditRepPaie, Qt::Key_End);
+    QTest::keyClicks(fiche.EditRepPaie, "2");
+    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Return);
+    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Enter);
+    QTest::qWait(100);
+    EXPECT_TRUE(ouvertes.isEmpty()) << ouvertes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fiche.ComboBoxEnvironnement->count(), 1);
+    EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires1")));
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie")), paieStockee);
+    EXPECT_EQ(fiche.EditRepPaie->text(), paieAffichee + QStringLiteral("2"));
+    EXPECT_TRUE(fiche.BitBtnValider->isEnabled());
+    EXPECT_TRUE(fiche.isVisible());
+    for (QPushButton* b : fiche.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    guet.stop();
+
+    // Escape: "&Fermer", whose question about the pending edit is answered "Non".
+    int fermetures = 0;
+    QObject::connect(fiche.BitBtnFermer, &QPushButton::clicked, [&] { ++fermetures; });
+    kwetest::RepondeurBoites repondeur(QStringLiteral("Non"));
+    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Escape);
+    EXPECT_EQ(fermetures, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!fiche.isVisible(), 3000);
+}
+
+// A commons folder that cannot be made (its parent is a file) fails the same way at each switch
+// and at closing: the failure box comes once for that cause.
+TEST_F(FenetreConfiguration, UnEchecDeCopieDesCommunsNEstMontreQuUneFois)
+{
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
+    const QDir d(Dossier());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("ref/Commun/Base")));
+    kwetest::WriteFile(d.filePath(QStringLiteral("ref/Commun/Base/prod_commun.ini")), "x");
+    kwetest::WriteFile(d.filePath(QStringLiteral("ref/Commun/C_COMMUN.MDB")), "x");
+    kwetest::WriteFile(d.filePath(QStringLiteral("prog/prog.exe")), "x");
+    kwetest::WriteFile(d.filePath(QStringLiteral("fichier")), "pas un dossier");
+    for (const auto& [numero, libelle, commun] :
+         {std::tuple{0, "Reference", d.filePath(QStringLiteral("ref/Commun"))},
+          std::tuple{1, "Nouveau", d.filePath(QStringLiteral("fichier/Commun"))}}) {
+        TConfigRep c;
+        c.NumConfig = numero;
+        c.Libelle = QString::fromLatin1(libelle);
+        c.WinProgramme = d.filePath(QStringLiteral("prog"));
+        c.WinCommun = commun;
+        c.Enregistrer(true, true);
+    }
+    TFormConfiguration fiche;
+    MontrerFenetre(fiche);
+    kwetest::RepondeurBoites repondeur;
+    fiche.ComboBoxEnvironnement->setFocus();
+    QTest::keyClick(fiche.ComboBoxEnvironnement, Qt::Key_Down);
+    ASSERT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 1"));
+    fiche.PreparerRepertoires(false);
+    fiche.PreparerRepertoires(false);
+    const QStringList echecs = repondeur.Messages.filter(QStringLiteral("La copie n'a pas pu être effectuée entièrement"));
+    EXPECT_EQ(echecs.size(), 1) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
 }

@@ -172,6 +172,9 @@ TEST_F(GestionConfiguration, UnNomDe45CaracteresEstCoupeA40DansLaListe)
     EXPECT_EQ(LireValeur(QStringLiteral("Repertoires1"), QStringLiteral("Libelle")), nom);
     EXPECT_EQ(fiche.EditRepCommuns->text(), QStringLiteral("/srv/nouveau/Commun"));
     EXPECT_EQ(fiche.LabelNumero->text(), QStringLiteral("N°: 1"));
+    // The default folders use the root's separator only.
+    EXPECT_EQ(fiche.EditRepImages->text(), QStringLiteral("/srv/nouveau/Etats/Bmp"));
+    EXPECT_EQ(fiche.EditImageFond->text(), QStringLiteral("/srv/nouveau/Etats/Bmp/tolvane.jpg"));
 }
 
 // ";" separates the fields of the settings file's line: a name or a folder holding it (or a line

@@ -7,6 +7,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -139,6 +141,81 @@ TEST_F(ListeSocieteOxa, SeulesLesSocietesAvecCodeDeProductionSontListeesEtLaPrem
     EXPECT_EQ(CodeSocieteOxa(), QStringLiteral("S2"));
     EXPECT_EQ(FCreations, 1);
     EXPECT_EQ(*FConnexion.AppelsListe, 1);
+}
+
+// The colour drawn in a row of the list, right of its text (inside the "Nom" cell).
+QColor CouleurLigneListeSociete(TFormListeSocieteOXA& Fiche, int Ligne)
+{
+    QTreeWidget* liste = Fiche.ListViewSociete;
+    const QRect r = liste->visualItemRect(liste->topLevelItem(Ligne));
+    const QImage image = liste->viewport()->grab().toImage();
+    return image.pixelColor(r.right() - 12, r.center().y());
+}
+
+bool CouleursProchesListeSociete(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+}
+
+// The selected company is drawn highlighted with and without the focus, a click in "Nom" selects
+// the row without scrolling the list sideways, and OK stores the company seen selected.
+TEST_F(ListeSocieteOxa, LaSelectionResteVisibleEtUnClicDansNomNeDefilePas)
+{
+    FConnexion.Societes = {SocieteListeTest(QStringLiteral("S1"), QStringLiteral("Alpha"), QStringLiteral("CP1")),
+                           SocieteListeTest(QStringLiteral("S2"), QStringLiteral("Beta et compagnie réunis"), QStringLiteral("CP2")),
+                           SocieteListeTest(QStringLiteral("S3"), QStringLiteral("Gamma"), QStringLiteral("CP3"))};
+    DeclarerServiceListeSociete();
+    TFormListeSocieteOXA fiche;
+    QColor surligne, fond, avecFocus, sansFocus, autreLigne;
+    int defilement = -1;
+    bool vu = false;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &fiche || vu)
+            return;
+        vu = true;
+        QTreeWidget* liste = fiche.ListViewSociete;
+        surligne = liste->palette().color(QPalette::Active, QPalette::Highlight);
+        fond = liste->palette().color(QPalette::Active, QPalette::Base);
+        const QRect r = liste->visualItemRect(liste->topLevelItem(1));
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, QPoint(liste->columnWidth(0) + 20, r.center().y()));
+        defilement = liste->horizontalScrollBar()->value();
+        avecFocus = CouleurLigneListeSociete(fiche, 1);
+        autreLigne = CouleurLigneListeSociete(fiche, 2);
+        fiche.BitBtnOK->setFocus();
+        QApplication::processEvents();
+        sansFocus = CouleurLigneListeSociete(fiche, 1);
+        QTest::mouseClick(fiche.BitBtnOK, Qt::LeftButton);
+    });
+    minuterie.start(20);
+    EXPECT_TRUE(fiche.AfficherFeuille());
+    ASSERT_TRUE(vu);
+    EXPECT_FALSE(fiche.LabelAucuneSociete->isVisible());
+    EXPECT_EQ(defilement, 0);
+    EXPECT_TRUE(CouleursProchesListeSociete(avecFocus, surligne)) << avecFocus.name().toStdString();
+    EXPECT_TRUE(CouleursProchesListeSociete(sansFocus, surligne)) << sansFocus.name().toStdString();
+    EXPECT_TRUE(CouleursProchesListeSociete(autreLigne, fond)) << autreLigne.name().toStdString();
+    EXPECT_EQ(CodeSocieteOxa(), QStringLiteral("S2"));
+}
+
+// An empty list says why; Escape closes the window as its close box does: nothing is stored.
+TEST_F(ListeSocieteOxa, ListeVideExpliqueeEtEchapFermeSansRienStocker)
+{
+    TFormListeSocieteOXA fiche;
+    bool vu = false, explication = false;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &fiche || vu)
+            return;
+        vu = true;
+        explication = fiche.LabelAucuneSociete->isVisible() && !fiche.LabelAucuneSociete->text().isEmpty();
+        QTest::keyClick(fiche.ListViewSociete, Qt::Key_Escape);
+    });
+    minuterie.start(20);
+    EXPECT_FALSE(fiche.AfficherFeuille());
+    EXPECT_TRUE(vu);
+    EXPECT_TRUE(explication);
+    EXPECT_EQ(CodeSocieteOxa(), QString());
 }
 
 }   // namespace

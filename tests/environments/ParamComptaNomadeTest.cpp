@@ -74,3 +74,32 @@ INSTANTIATE_TEST_SUITE_P(Configurations, ParamComptaNomade,
                          kwetest::NomDuCas());
 
 }   // namespace
+
+// A long path shows whole (the window grows to it), from its start with the server's name, and
+// whole in its tooltip.
+TEST(ParamComptaNomadeChemins, UnLongCheminSeMontreEntierDepuisLeServeur)
+{
+    const QString chemin = QStringLiteral("\\\\SRVFICHIERS-CABINET\\Partages\\Production\\Comptabilite\\Donnees\\Communs\\2026");
+    TConfigRep config;
+    config.WinCommun = chemin;
+    config.WinProgramme = QStringLiteral("/opt/kwe");
+    TFormParamComptaNomade fiche;
+    config.RemplirInfoConfig(fiche, QString());
+    bool ouvert = false;
+    int position = -1, largeur = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (ouvert || QApplication::activeModalWidget() != &fiche)
+            return;
+        ouvert = true;
+        position = fiche.EditCommun->cursorPosition();
+        largeur = fiche.EditCommun->width();
+        QTest::mouseClick(fiche.BitBtnFermer, Qt::LeftButton);
+    });
+    minuterie.start(20);
+    fiche.ShowModal();
+    ASSERT_TRUE(ouvert);
+    EXPECT_EQ(position, 0);
+    EXPECT_GE(largeur, fiche.EditCommun->fontMetrics().horizontalAdvance(chemin));
+    EXPECT_EQ(fiche.EditCommun->toolTip(), chemin);
+}

@@ -100,6 +100,26 @@ TEST_F(ErreursTest, BoutonContinuerEtReponse)
     }
 }
 
+// Escape in the list presses the cancel button ("&Fermer", or "A&nnuler" beside "&Continuer").
+TEST_F(ErreursTest, EchapPresseFermer)
+{
+    TFormErreurs f;
+    for (bool continuer : {false, true}) {
+        f.SetBoutonContinuer(continuer);
+        f.ListBoxErreurs()->addItem(QStringLiteral("Compte 411 inconnu"));
+        bool vu = false;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &f; }, 3000);
+            vu = true;
+            QTest::keyClick(f.ListBoxErreurs(), Qt::Key_Escape);
+            if (f.isVisible())
+                f.SetModalResult(mrOk);   // Escape did nothing
+        });
+        EXPECT_FALSE(f.AfficherFeuille()) << continuer;
+        EXPECT_TRUE(vu);
+    }
+}
+
 TEST_F(ErreursTest, SousMacroRepondSansUtilisateur)
 {
     const QString script = FTemp.filePath(QStringLiteral("script.mac"));

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Fenetre : QWidget {
+struct FenetreFocus : QWidget {
     QLineEdit* a = new QLineEdit(this);
     QLabel* etiquette = new QLabel(QStringLiteral("pas de focus"), this);
     QLineEdit* inactif = new QLineEdit(this);
     QPushButton* b = new QPushButton(QStringLiteral("B"), this);
     QLineEdit* c = new QLineEdit(this);
-    Fenetre()
+    FenetreFocus()
     {
         auto* l = new QVBoxLayout(this);
         for (QWidget* w : std::initializer_list<QWidget*>{a, etiquette, inactif, b, c})
@@ -32,7 +32,7 @@ struct Fenetre : QWidget {
 
 TEST(FocusFenetre, SuivantEtPrecedentEnBoucle)
 {
-    Fenetre f;
+    FenetreFocus f;
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
@@ -64,7 +64,7 @@ TEST(FocusFenetre, SansControleRienEtActivation)
     QWidget vide;
     EXPECT_EQ(KWEInfosFenetre::FocaliserSuivant(&vide, true), nullptr);
 
-    Fenetre f1, f2;
+    FenetreFocus f1, f2;
     f1.show();
     f2.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f2));

@@ -57,6 +57,46 @@ TEST(Form, EscapeOrCloseGivesCancel)
     EXPECT_EQ(f.form.ShowModal(), mrCancel);
 }
 
+// Escape clicks the form's Cancel button, from a field too, only while it is visible and enabled;
+// without one Escape leaves the form open.
+TEST(Form, EscapeClicksTheCancelButtonOnly)
+{
+    FormWithButton f;
+    auto* annuler = new QPushButton(QStringLiteral("Annuler"), &f.form);
+    f.form.layout()->addWidget(annuler);
+    SetButtonModalResult(annuler, mrCancel);
+    int clics = 0;
+    QObject::connect(annuler, &QPushButton::clicked, [&] { ++clics; });
+
+    f.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.form));
+    f.edit->setFocus();
+    QTest::keyClick(f.edit, Qt::Key_Escape);
+    EXPECT_EQ(clics, 0);   // not a Cancel button yet
+    EXPECT_TRUE(f.form.isVisible());
+
+    SetButtonCancel(annuler);
+    EXPECT_TRUE(ButtonCancel(annuler));
+    EXPECT_FALSE(ButtonCancel(f.ok));
+    annuler->setEnabled(false);
+    QTest::keyClick(f.edit, Qt::Key_Escape);
+    EXPECT_EQ(clics, 0);
+    annuler->setEnabled(true);
+    annuler->hide();
+    QTest::keyClick(f.edit, Qt::Key_Escape);
+    EXPECT_EQ(clics, 0);
+    annuler->show();
+    EXPECT_TRUE(f.form.isVisible());
+    f.form.hide();
+
+    QTimer::singleShot(0, [&] {
+        f.edit->setFocus();
+        QTest::keyClick(f.edit, Qt::Key_Escape);
+    });
+    EXPECT_EQ(f.form.ShowModal(), mrCancel);
+    EXPECT_EQ(clics, 1);
+}
+
 TEST(Form, KeyPreviewSeesControlKeysFirstAndCanConsumeThem)
 {
     FormWithButton f;

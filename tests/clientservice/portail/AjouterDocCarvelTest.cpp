@@ -3,16 +3,20 @@
 // missing, and one comment for every file of a batch.
 #include "clientservice/portail/F_AjouterDocCarvel.h"
 #include "core/U_KWEParametre.h"
+#include "forms/F_Attente.h"
 #include "tests/fixtures/BouchonPortail.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using kwetest::BouchonPortail;
@@ -65,9 +69,19 @@ TEST_F(AjouterDocCarvelTest, AffichageTypesEtCompte)
 
 TEST_F(AjouterDocCarvelTest, SansFichierRienNEstEnvoye)
 {
+    // The message comes alone: no empty waiting window behind it.
+    bool attenteVisible = false;
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && Fenetre->Attente->Fenetre()
+            && Fenetre->Attente->Fenetre()->isVisible())
+            attenteVisible = true;
+    });
+    guet.start(5);
     kwetest::RepondeurBoites repondeur;
     QTest::mouseClick(Fenetre->BitBtnValider, Qt::LeftButton);
     EXPECT_EQ(repondeur.Messages, QStringList{"Aucun document à déposer"});
+    EXPECT_FALSE(attenteVisible);
     EXPECT_EQ(Televersements(), 0);
     EXPECT_TRUE(Fenetre->isVisible());
 }

@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
@@ -189,6 +191,55 @@ TEST_F(VisuPanierePDFMenuTest, EnregistrerSousNiParUnLienNiSurUnDisquePlein)
         EXPECT_EQ(repondeur.Messages.last(), QString::fromUtf8("Erreur lors de l'enregistrement du fichier !"));
     }
     EXPECT_EQ(kwetest::ReadFile(Choix), QByteArray("ancien"));
+}
+
+// A right click selects the row under it: the viewer shows that document, and the menu saves and
+// deletes that one, the document the person sees selected.
+TEST_F(VisuPanierePDFMenuTest, ClicDroitEnregistrerEtSupprimerVisentLeDocumentVuSelectionne)
+{
+    Selectionner(0);
+    ASSERT_EQ(Fenetre->DocIdSelectionne(), 301);
+    QListWidget* liste = Fenetre->ListBoxDocuments;
+    const QPoint point = liste->visualItemRect(liste->item(2)).center();
+    QTest::mousePress(liste->viewport(), Qt::RightButton, {}, point);
+    QContextMenuEvent demande(QContextMenuEvent::Mouse, point, liste->viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(liste->viewport(), &demande);
+    QTest::mouseRelease(liste->viewport(), Qt::RightButton, {}, point);
+    EXPECT_TRUE(Fenetre->PopupMenu->isVisible());
+    Fenetre->PopupMenu->hide();
+    EXPECT_EQ(Fenetre->DocIdSelectionne(), 303);
+    EXPECT_EQ(Fenetre->LabelNomFichierSelectionne->text(), QStringLiteral("Piece 3.pdf"));
+
+    Choix = Sortie.filePath(QStringLiteral("copie.pdf"));
+    {
+        kwetest::RepondeurBoites repondeur;
+        ActionVisuPaniereMenu(*Fenetre, QStringLiteral("Enregistrer le document sous..."))->trigger();
+        EXPECT_EQ(repondeur.Messages, QStringList{QString::fromUtf8("Fichier enregistré avec succès !")});
+    }
+    ASSERT_EQ(Propositions.size(), 1);
+    EXPECT_TRUE(Propositions[0][1].endsWith(QStringLiteral("Piece 3.pdf"))) << Propositions[0][1].toStdString();
+    EXPECT_EQ(kwetest::ReadFile(Choix), ContenuPortail(303));
+    {
+        kwetest::RepondeurBoites repondeur(QStringLiteral("Non"));
+        ActionVisuPaniereMenu(*Fenetre, QStringLiteral("Supprimer le document d'Carvel"))->trigger();
+        EXPECT_EQ(repondeur.Messages,
+                  QStringList{QString::fromUtf8("Êtes-vous sûr de vouloir supprimer définitivement le document « Piece 3.pdf » d'Carvel ?")});
+    }
+}
+
+// A copy that fails (a full disk) keeps the file the person chose to replace.
+TEST_F(VisuPanierePDFMenuTest, EnregistrerSousSurUnDisquePleinGardeLAncienFichier)
+{
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    Selectionner(1);
+    Choix = disque.Fichier(QStringLiteral("copie.pdf"));
+    kwetest::WriteFile(Choix, "ancien");
+    disque.Remplir();
+    kwetest::RepondeurBoites repondeur(QStringLiteral("Oui"));
+    ActionVisuPaniereMenu(*Fenetre, QStringLiteral("Enregistrer le document sous..."))->trigger();
+    EXPECT_EQ(repondeur.Messages.value(1), QString::fromUtf8("Erreur lors de l'enregistrement du fichier !"));
+    EXPECT_EQ(kwetest::ReadFile(Choix), "ancien");
 }
 
 TEST_F(VisuPanierePDFMenuTest, SupprimerDuPortail)

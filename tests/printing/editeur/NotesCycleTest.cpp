@@ -23,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 #include <functional>
@@ -390,7 +393,7 @@ TEST_P(NotesCycle, ChangementDExercice)
         ChoisirExercice(e, 2);
         EXPECT_EQ(non.Messages, QStringList{question});
     }
-    EXPECT_EQ(e.ComboBoxExercices->currentIndex(), 2);
+    EXPECT_EQ(e.ComboBoxExercices->currentIndex(), 0);   // the year of the note shown
     EXPECT_EQ(e.WPRichText->toPlainText(), QStringLiteral("Note N revue"));
     EXPECT_EQ(e.ExerciceAfficher, 0);
     EXPECT_EQ(NoteStockee(QStringLiteral("NOTE_CYCLE_N"), QStringLiteral("A")), QStringLiteral("Note N"));
@@ -434,6 +437,79 @@ TEST_P(NotesCycle, ChangementDExercice)
     EXPECT_FALSE(e.WPRichText->isReadOnly());
     EXPECT_FALSE(PapierGris(e.WPRichText));
     EXPECT_TRUE(e.MenuItemOutil->menuAction()->isVisible());
+    RepondeurBoites fin(QStringLiteral("&Non"));
+    e.close();
+}
+
+// A past year's note takes no change from the menus or the tool bars (their entries that would
+// change it are disabled, a click on them does nothing), and closing asks nothing; back to year N
+// they work again.
+TEST_P(NotesCycle, ExercicePasseSansModificationParLesOutils)
+{
+    Dossier(QStringLiteral("INSERT INTO NOTES_CYCLE (CYC_CODE, NOTE_CYCLE_N, NOTE_CYCLE_N1) VALUES (\"A\", %1, %2)")
+                .arg(KWEValSQLJet::Dialecte().Texte(RtfNotes("Note N")), KWEValSQLJet::Dialecte().Texte(RtfNotes("Note N-1"))));
+    TFormEditeurRTFEtendu e;
+    PreparerCycle(e, 0, 0, false);
+    Montrer(e);
+    ChoisirExercice(e, 2);
+    ASSERT_EQ(e.ExerciceAfficher, 1);
+    ASSERT_TRUE(e.WPRichText->isReadOnly());
+    const QString avant = e.WPRichText->toHtml();
+
+    // A window that an entry would open is answered (the table dialog with OK), so that a change
+    // shows in the document instead of a wait.
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->objectName() == QLatin1String("DialogueTableau") ? d->accept() : d->reject();
+    });
+    guet.start(20);
+    QStringList cliques;
+    for (QToolBar* barre : {e.WPToolbar1, e.WPToolbar2})
+        for (QAction* a : barre->actions()) {
+            const QString code = a->objectName().section(QLatin1Char('_'), -1);
+            if (a->isSeparator() || !a->isVisible() || code == QLatin1String("F2") || code == QLatin1String("F4")
+                || code == QLatin1String("Ea") || code == QLatin1String("J1") || code == QLatin1String("J2"))
+                continue;   // printing and the colour chooser open windows; J1, J2 change the display only
+            auto* bouton = qobject_cast<QToolButton*>(barre->widgetForAction(a));
+            if (!bouton)
+                continue;
+            QTest::mouseClick(bouton, Qt::LeftButton);
+            cliques << code;
+        }
+    EXPECT_TRUE(cliques.contains(QStringLiteral("Ca"))) << cliques.join(QLatin1Char(',')).toStdString();
+    for (const char* nom : {"ActionInsererTableau", "ActionDate", "ActionSautPage", "ActionPuces", "PopupInsererTableau",
+                            "PopupColler"}) {
+        QAction* a = nullptr;
+        for (QAction* x : e.findChildren<QAction*>())
+            if (x->objectName() == QLatin1String(nom))
+                a = x;
+        ASSERT_NE(a, nullptr) << nom;
+        EXPECT_FALSE(a->isEnabled()) << nom;
+        a->trigger();
+    }
+    guet.stop();
+    EXPECT_EQ(e.WPRichText->toHtml(), avant);
+    EXPECT_EQ(e.WPRichText->toPlainText(), QStringLiteral("Note N-1"));
+    {
+        RepondeurBoites aucun;
+        e.close();
+        EXPECT_TRUE(aucun.Messages.isEmpty()) << aucun.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(NoteStockee(QStringLiteral("NOTE_CYCLE_N1"), QStringLiteral("A")), QStringLiteral("Note N-1"));
+
+    // Year N: the entries change the document again.
+    Montrer(e);
+    ChoisirExercice(e, 0);
+    ASSERT_FALSE(e.WPRichText->isReadOnly());
+    QAction* date = nullptr;
+    for (QAction* x : e.findChildren<QAction*>())
+        if (x->objectName() == QLatin1String("ActionDate"))
+            date = x;
+    ASSERT_NE(date, nullptr);
+    EXPECT_TRUE(date->isEnabled());
+    date->trigger();
+    EXPECT_NE(e.WPRichText->toPlainText(), QStringLiteral("Note N"));
     RepondeurBoites fin(QStringLiteral("&Non"));
     e.close();
 }
