@@ -1,0 +1,163 @@
+// The management readers that read the accounting bases by logical name: account tests, the
+// dossier's settings with the firm's when it defers to them, the review helpers, the web
+// operations waiting on the web copy and the grouping codes missing from REGROUPEMENT; with the
+// accounting data module holding the bases.
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "data/integrite/U_RelationsDravel.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
+#include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kwecompta::TBancCompta;
+
+class ParametresDossierFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FBanc = std::make_unique<TBancCompta>();
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        FBanc->OuvrirDossierCompta();
+        InitialiserComptabilite();
+    }
+    void TearDown() override { FBanc.reset(); }
+    std::unique_ptr<TBancCompta> FBanc;
+};
+
+TEST_F(ParametresDossierFixture, LesReglagesDuDossierEtCeuxDuCabinetQuandIlSyRenvoie)
+{
+    // PAR_ECH "C": the firm's CAB_ECH (true).
+    EXPECT_TRUE(GestionEcheances());
+    EXPECT_TRUE(GestionQuantites());
+    EXPECT_FALSE(GestionMultiHT());
+    EXPECT_EQ(ModeRapprochementBancaireDossier(), 2);
+    EXPECT_EQ(ModePublicationSelvo(), 1);
+    EXPECT_EQ(DateValeurSelvo(), EncodeDate(2024, 3, 15));
+    // "C" and the firm's "O"; "C" and the firm's "N".
+    EXPECT_TRUE(SaisieSupervisee());
+    EXPECT_FALSE(NotesSyntheseAuto());
+    EXPECT_FALSE(UtiliseServiceTelvix());
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                        QStringLiteral("UPDATE PARAMETRE SET PAR_SAISIE_SUPERV = \"N\", PAR_NOTES_SYNTHESE_AUTO = \"O\", "
+                                       "PAR_WS_TELVIX_UTIL = \"depot\", PAR_ECH = \"N\""));
+    EXPECT_FALSE(SaisieSupervisee());
+    EXPECT_TRUE(NotesSyntheseAuto());
+    EXPECT_TRUE(UtiliseServiceTelvix());
+    EXPECT_FALSE(GestionEcheances());
+    // Without a dossier open: the firm's own setting.
+    DataModuleBDDCommun()->EnregDossier().DOS_CODE.clear();
+    EXPECT_TRUE(SaisieSupervisee());
+    EXPECT_FALSE(UtiliseServiceTelvix());
+}
+
+TEST_F(ParametresDossierFixture, LesTestsDeComptesEtDeJournaux)
+{
+    EXPECT_TRUE(EstCompteQuantite(QStringLiteral("401000")));
+    EXPECT_FALSE(EstCompteQuantite(QStringLiteral("512000")));
+    EXPECT_FALSE(EstCompteQuantite(QStringLiteral("999999")));
+    // A code holding a quote reaches the statement bound.
+    EXPECT_FALSE(EstCompteQuantite(QStringLiteral("4\" OR \"1\"=\"1")));
+    QString type = QStringLiteral("?");
+    TypeJournal(QStringLiteral("AC"), type);
+    EXPECT_EQ(type, QStringLiteral("A"));
+    TypeJournal(QStringLiteral("ZZ"), type);
+    EXPECT_TRUE(type.isEmpty());
+    EXPECT_FALSE(ExisteBudget());
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("INSERT INTO BUDGET (BUD_CODE) VALUES (1)"));
+    EXPECT_TRUE(ExisteBudget());
+}
+
+struct CasPlanReference {
+    const char* Nom;
+    const char* Compte;
+    bool AvecAssimile;
+    bool NouveauPlan;
+    bool Attendu;
+};
+KWE_CAS_NOMME(CasPlanReference, Nom)
+
+class PlanReferenceCompta : public ParametresDossierFixture, public ::testing::WithParamInterface<CasPlanReference> {};
+
+TEST_P(PlanReferenceCompta, LesRacinesDuPlanDuDossier)
+{
+    const CasPlanReference& c = GetParam();
+    // Plan P1: roots 40, 41, 60 (former chart), 1 and 2 (new chart).
+    if (c.NouveauPlan)
+        DefinirTestNouveauPlanComptable([] { return true; });
+    EXPECT_EQ(EstComptePlanReference(QString::fromLatin1(c.Compte), c.AvecAssimile), c.Attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Racines, PlanReferenceCompta,
+    ::testing::Values(CasPlanReference{"fournisseur_toujours", "F0001", false, false, true},
+                      CasPlanReference{"client_toujours", "C0001", false, true, true},
+                      CasPlanReference{"racine_precedente_40", "401000", false, false, true},
+                      CasPlanReference{"racine_suivante_60", "601000", false, false, true},
+                      CasPlanReference{"hors_racines", "512000", false, false, false},
+                      CasPlanReference{"assimile_601000", "471000", true, false, true},
+                      CasPlanReference{"sans_assimile", "471000", false, false, false},
+                      CasPlanReference{"nouveau_plan_racine_1", "121000", false, true, true},
+                      CasPlanReference{"nouveau_plan_sans_la_racine_40", "401000", false, true, false}),
+    kwetest::NomDuCas());
+
+TEST_F(ParametresDossierFixture, LesAidesDeRevision)
+{
+    // Reviewed up to 31/12/2023 within N (01/07/2023 - 30/06/2024).
+    EXPECT_TRUE(EstRevisionEnCours());
+    EXPECT_FALSE(EstRevisionApresExercice());
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1")
+                                                         .arg(KWEValSQLJet::Dialecte().LaDate(EncodeDate(2024, 9, 30))));
+    EXPECT_TRUE(EstRevisionEnCours());
+    EXPECT_TRUE(EstRevisionApresExercice());
+}
+
+TEST_F(ParametresDossierFixture, LesOperationsWebEnAttenteSurLaCopieDuDossier)
+{
+    EXPECT_EQ(NbSynchroEnreg(QStringLiteral("CCOR")), 0);
+    kwebases::TDescriptionBase copie;
+    copie.Nom = QStringLiteral("D_COMPTA_WEB");
+    copie.Tables = {{QStringLiteral("synchro_enreg"), QStringLiteral("the web operations"), QStringLiteral("se_code"),
+                     QStringLiteral("se_code:L se_fonc_code:T4 se_commentaire:T50")}};
+    for (const auto& [code, fonc] : std::vector<std::pair<int, const char*>>{{1, "CCOR"}, {2, "CCOR"}, {3, "CSAI"}})
+        copie.Lignes.push_back(kwecompta::Ligne(QStringLiteral("synchro_enreg"),
+                                                {{QStringLiteral("se_code"), code}, {QStringLiteral("se_fonc_code"), QString::fromLatin1(fonc)}}));
+    kwebases::TBaseConstruite web(copie, kwebases::TMoteurBase::SQLite, FBanc->Racine());
+    web.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_WEB"));
+    EXPECT_EQ(NbSynchroEnreg(QStringLiteral("CCOR")), 2);
+    EXPECT_EQ(NbSynchroEnreg(QStringLiteral("CSAI")), 1);
+    EXPECT_EQ(NbSynchroEnreg(QStringLiteral("C\" OR \"1\"=\"1")), 0);
+    DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+TEST(RegroupementsCompta, LesCodesManquantsSontCreesUneFois)
+{
+    kwebases::TDescriptionBase dossier = kwecompta::DescriptionComptaDossierCycles();
+    kwecompta::AjouterColonnes(dossier, QStringLiteral("COMPTE"), QStringLiteral("CPT_REGROUP_EC:T10"));
+    dossier.Tables.push_back({QStringLiteral("REGROUPEMENT"), QStringLiteral("the grouping codes"), QStringLiteral("REG_CODE"),
+                              QStringLiteral("REG_CODE:T10 REG_LIBELLE:T50")});
+    dossier.Lignes.push_back(kwecompta::Ligne(QStringLiteral("REGROUPEMENT"), {{QStringLiteral("REG_CODE"), QStringLiteral("R1")},
+                                                                               {QStringLiteral("REG_LIBELLE"), QStringLiteral("Existant")}}));
+    int i = 0;
+    for (kwebases::TLigneBase& l : dossier.Lignes)
+        if (l.Table == QStringLiteral("COMPTE"))
+            l.Valeurs.push_back({QStringLiteral("CPT_REGROUP_EC"), QStringList{"R1", "R2", "R2", "  ", "R3"}.value(i++)});
+    TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier);
+    banc.OuvrirDossierCompta();
+    CreerRegroupementsManquants(QStringLiteral("DB_D_COMPTA"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM REGROUPEMENT")), QStringLiteral("3"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT REG_LIBELLE FROM REGROUPEMENT WHERE REG_CODE = \"R2\"")),
+              QStringLiteral("Regroupement R2"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT REG_LIBELLE FROM REGROUPEMENT WHERE REG_CODE = \"R1\"")),
+              QStringLiteral("Existant"));
+    CreerRegroupementsManquants(QStringLiteral("DB_D_COMPTA"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM REGROUPEMENT")), QStringLiteral("3"));
+}
+
+}   // namespace
