@@ -316,7 +316,9 @@ TWebServiceCarvel& TFormVisuPanierePDF::ObtenirWebServiceCarvel()
 oxa::TCarvelOxa* TFormVisuPanierePDF::ObtenirCarvelOxa()
 {
     if (!_CarvelOxa) {
-        const QString code = CodeDossierEnCours();
+        // The dossier's address code at the client service (the joined code when the document
+        // store asks for it).
+        const QString code = AdrCodeEnCours();
         _CarvelOxa = oxa::CreerDialogue<oxa::TCarvelOxa>();
         if (!_CarvelOxa)
             return nullptr;

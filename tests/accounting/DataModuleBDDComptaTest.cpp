@@ -13,6 +13,7 @@
 #include "forms/F_Attente.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -83,8 +84,9 @@ TEST_P(TablesCompta, ChaqueTableSurSaBaseEtSonIndex)
     EXPECT_EQ(t->TableName(), QString::fromLatin1(c.Table));
     EXPECT_EQ(t->DatabaseName(), QString::fromLatin1(c.Base));
     const QString index = QString::fromLatin1(c.Index);
-    if (index.startsWith(QLatin1Char('=')))
+    if (index.startsWith(QLatin1Char('='))) {
         EXPECT_EQ(t->IndexFieldNames(), index.mid(1));
+    }
 }
 
 using M = TDataModuleBDDCompta;
@@ -322,6 +324,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CasNouveauPlan{"autre_plan_jamais_meme_sur_demande", "BNC", 1, 1, 2026, true, false},
                       CasNouveauPlan{"autre_plan_2025", "P1", 1, 1, 2025, false, false}),
     kwetest::NomDuCas());
+
+TEST(NouveauPlanCompta2, LaDateDe2025NeDependPasDuFormatDesDates)
+{
+    TBancCompta banc;
+    banc.OuvrirDossierCompta();
+    TEnregDossier& d = DataModuleBDDCommun()->EnregDossier();
+    d.PR_CODE = QStringLiteral("BIC");
+    d.DOS_DEB_EX0 = EncodeDate(2024, 12, 31);
+    // A short date format in which "01/01/2025" is no date at all.
+    ScopedFormatSettings garde(TFormatSettings::French());
+    FormatSettings().ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    EXPECT_FALSE(NouveauPlanComptableApplicable());
+    d.DOS_DEB_EX0 = EncodeDate(2025, 1, 1);
+    EXPECT_TRUE(NouveauPlanComptableApplicable());
+}
 
 TEST(NouveauPlanCompta2, SansDossierOuvertJamais)
 {

@@ -5,13 +5,16 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "data/integrite/U_RelationsDravel.h"
+#include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +137,70 @@ TEST_F(ParametresDossierFixture, LesOperationsWebEnAttenteSurLaCopieDuDossier)
     EXPECT_EQ(NbSynchroEnreg(QStringLiteral("CSAI")), 1);
     EXPECT_EQ(NbSynchroEnreg(QStringLiteral("C\" OR \"1\"=\"1")), 0);
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+// A review setting: the dossier's value wins, else the firm's (from the bases or from datasets).
+TEST(ValeurRevisionCompta, LeDossierPuisLeCabinet)
+{
+    TKWEEtatDAL::Instance().Demarrer();
+    InitialiserKWEBdd();
+    QTemporaryDir dossier;
+    auto description = [](const QString& Nom, std::vector<std::pair<const char*, const char*>> Lignes) {
+        kwebases::TDescriptionBase d;
+        d.Nom = Nom;
+        d.Tables = {{QStringLiteral("REV_PARAM"), QStringLiteral("the review settings"), QStringLiteral("RP_TYPE"),
+                     QStringLiteral("RP_TYPE:T10 RP_VAL:M")}};
+        for (const auto& [type, val] : Lignes)
+            d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("REV_PARAM"), {{QStringLiteral("RP_TYPE"), QString::fromLatin1(type)},
+                                                                             {QStringLiteral("RP_VAL"), QString::fromUtf8(val)}}));
+        return d;
+    };
+    kwebases::TBaseConstruite revD(description(QStringLiteral("D_REVISION"), {{"A", "  "}}), kwebases::TMoteurBase::Jet, dossier.path());
+    kwebases::TBaseConstruite revC(description(QStringLiteral("C_REVISION"), {{"A", "cabinet A"}, {"B", " cabinet B "}}),
+                                   kwebases::TMoteurBase::Jet, dossier.path());
+    {
+        auto baseD = revD.Ouvrir();
+        auto baseC = revC.Ouvrir();
+        QString valeur;
+        // The dossier's value is blank: the firm's row of type B.
+        LireValeurRevision(QStringLiteral("REV_PARAM"), QStringLiteral("RP_VAL"), nullptr, nullptr, true, QStringLiteral("B"),
+                           QStringLiteral("RP_TYPE"), valeur);
+        EXPECT_EQ(valeur, QStringLiteral("cabinet B"));
+        // A filter value holding quotes is bound, never pasted.
+        LireValeurRevision(QStringLiteral("REV_PARAM"), QStringLiteral("RP_VAL"), nullptr, nullptr, true,
+                           QStringLiteral("B\" OR \"1\"=\"1"), QStringLiteral("RP_TYPE"), valeur);
+        EXPECT_TRUE(valeur.isEmpty());
+        KWEBdd::ExecuterSQL(baseD.get(), QStringLiteral("UPDATE REV_PARAM SET RP_VAL = \" du dossier \""));
+        LireValeurRevision(QStringLiteral("REV_PARAM"), QStringLiteral("RP_VAL"), nullptr, nullptr, true, QStringLiteral("B"),
+                           QStringLiteral("RP_TYPE"), valeur);
+        EXPECT_EQ(valeur, QStringLiteral("du dossier"));
+        // Names are checked before they reach a statement.
+        EXPECT_THROW(LireValeurRevision(QStringLiteral("REV_PARAM; DROP TABLE REV_PARAM"), QStringLiteral("RP_VAL"), nullptr,
+                                        nullptr, false, QString(), QString(), valeur),
+                     EGestion);
+        // Datasets: the firm's dataset filtered on a Boolean, the filter removed afterwards.
+        TKWEMemTable dossierDs, cabinetDs;
+        for (TKWEMemTable* t : {&dossierDs, &cabinetDs}) {
+            t->FieldDefs().Add(QStringLiteral("RP_VAL"), ftString, 30);
+            t->FieldDefs().Add(QStringLiteral("RP_ACTIF"), ftBoolean);
+            t->Open();
+        }
+        dossierDs.Append();
+        dossierDs.FieldByName(QStringLiteral("RP_VAL"))->SetAsString(QString());
+        dossierDs.Post();
+        for (const auto& [val, actif] : std::vector<std::pair<const char*, bool>>{{"inactif", false}, {"actif", true}}) {
+            cabinetDs.Append();
+            cabinetDs.FieldByName(QStringLiteral("RP_VAL"))->SetAsString(QString::fromLatin1(val));
+            cabinetDs.FieldByName(QStringLiteral("RP_ACTIF"))->SetAsBoolean(actif);
+            cabinetDs.Post();
+        }
+        LireValeurRevision(QString(), QStringLiteral("RP_VAL"), &dossierDs, &cabinetDs, true, QStringLiteral("True"),
+                           QStringLiteral("RP_ACTIF"), valeur);
+        EXPECT_EQ(valeur, QStringLiteral("actif"));
+        EXPECT_FALSE(cabinetDs.Filtered());
+        EXPECT_EQ(cabinetDs.RecordCount(), 2);
+    }
+    TKWEEtatDAL::Instance().Arreter();
 }
 
 TEST(RegroupementsCompta, LesCodesManquantsSontCreesUneFois)
