@@ -82,6 +82,7 @@ void InitialiserComptabilite()
     // The review test of the result of the year and the chart of accounts of the account tests.
     DefinirTestRevisionEnCours([] { return EstRevisionEnCours(); });
     DefinirTestNouveauPlanComptable([] { return NouveauPlanComptableApplicable(); });
+    DefinirTableSectionAnaRev([] { return DataModuleBDDCompta()->TableSECTION_ANA_REV(); });
 }
 
 void TerminerComptabilite()
@@ -94,4 +95,5 @@ void TerminerComptabilite()
     DefinirTestTravailRevision(nullptr);
     DefinirTestRevisionEnCours(nullptr);
     DefinirTestNouveauPlanComptable(nullptr);
+    DefinirTableSectionAnaRev(nullptr);
 }

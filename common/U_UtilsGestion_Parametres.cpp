@@ -268,6 +268,39 @@ void LireValeurRevision(const QString& NomTable, const QString& NomChamp, TDataS
     DataSetCabinet->SetFilterText(QString());
 }
 
+namespace {
+TTableSectionAnaRev& TableSectionAnaRevDeclaree()
+{
+    static TTableSectionAnaRev table;
+    return table;
+}
+}   // namespace
+
+TTableSectionAnaRev DefinirTableSectionAnaRev(TTableSectionAnaRev Table)
+{
+    TTableSectionAnaRev ancienne = std::move(TableSectionAnaRevDeclaree());
+    TableSectionAnaRevDeclaree() = std::move(Table);
+    return ancienne;
+}
+
+void SupprimerSectionAnaRev(const QString& N1, const QString& N2, const QString& N3)
+{
+    TKWETable* table = TableSectionAnaRevDeclaree() ? TableSectionAnaRevDeclaree()() : nullptr;
+    if (table && table->Active()) {
+        while (table->FindKey({Variant(N1), Variant(N2), Variant(N3)}))
+            table->Delete();
+        return;
+    }
+    auto q = KWEBdd::CreerRequete(KBaseDossier,
+                                  QStringLiteral("DELETE * FROM SECTION_ANA_REV WHERE SECR_N1 = :N1 AND SECR_N2 = :N2 AND "
+                                                 "SECR_N3 = :N3"),
+                                  false);
+    q->ParamByName(QStringLiteral("N1")).SetAsString(N1);
+    q->ParamByName(QStringLiteral("N2")).SetAsString(N2);
+    q->ParamByName(QStringLiteral("N3")).SetAsString(N3);
+    q->ExecSQL();
+}
+
 // ---- Groupings ----
 
 void CreerRegroupementsManquants(const QString& Alias)

@@ -66,6 +66,16 @@ void LireValeurRevision(const QString& NomTable, const QString& NomChamp, TDataS
                         TDataSet* DataSetCabinet, bool Filtrer, const QString& ValeurFiltre, const QString& ChampFiltre,
                         QString& Valeur);
 
+// Deletes the review marks of an analytic section (SECTION_ANA_REV rows whose SECR_N1, SECR_N2,
+// SECR_N3 equal the codes): through the accounting data module's table when it is open (each row
+// found by its key deleted until none is left), else with a DELETE on "DB_D_COMPTA".
+void SupprimerSectionAnaRev(const QString& N1, const QString& N2, const QString& N3);
+// The accounting data module's SECTION_ANA_REV table object, registered at start-up (an empty
+// function removes it; the previous one is returned).
+class TKWETable;
+using TTableSectionAnaRev = std::function<TKWETable*()>;
+TTableSectionAnaRev DefinirTableSectionAnaRev(TTableSectionAnaRev Table);
+
 // ---- Groupings ----
 // Adds to REGROUPEMENT of the base named Alias ("Regroupement <code>") every grouping code of the
 // accounts (CPT_REGROUP_EC, trimmed, not empty) that it does not hold yet.

@@ -15,6 +15,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +138,36 @@ TEST_F(ParametresDossierFixture, LesOperationsWebEnAttenteSurLaCopieDuDossier)
     EXPECT_EQ(NbSynchroEnreg(QStringLiteral("CSAI")), 1);
     EXPECT_EQ(NbSynchroEnreg(QStringLiteral("C\" OR \"1\"=\"1")), 0);
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+// The review marks of a section: every row of the three codes, through the module's table when
+// it is open, else by a statement whose codes are bound.
+TEST(SectionsRevueesCompta, LesMarquesDUneSectionSontSupprimees)
+{
+    kwebases::TDescriptionBase dossier = kwecompta::DescriptionComptaDossierCycles();
+    dossier.Tables.push_back({QStringLiteral("SECTION_ANA_REV"), QStringLiteral("the review marks of the sections"),
+                              QStringLiteral("SECR_CODE"), QStringLiteral("SECR_CODE:L SECR_N1:T10 SECR_N2:T10 SECR_N3:T10"),
+                              {QStringLiteral("N1_N2_N3=SECR_N1;SECR_N2;SECR_N3")}});
+    for (const auto& [code, n1, n2] : std::vector<std::tuple<int, const char*, const char*>>{
+             {1, "A", "B"}, {2, "A", "B"}, {3, "A", "C"}, {4, "X\"Y", "B"}, {5, "D", "B"}, {6, "D", "B"}})
+        dossier.Lignes.push_back(kwecompta::Ligne(QStringLiteral("SECTION_ANA_REV"),
+                                                  {{QStringLiteral("SECR_CODE"), code}, {QStringLiteral("SECR_N1"), QString::fromLatin1(n1)},
+                                                   {QStringLiteral("SECR_N2"), QString::fromLatin1(n2)}, {QStringLiteral("SECR_N3"), QString()}}));
+    TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier);
+    banc.OuvrirDossierCompta();
+    InitialiserComptabilite();
+    auto compter = [&] { return TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM SECTION_ANA_REV")); };
+    // The module's table closed: the statement, its codes bound.
+    SupprimerSectionAnaRev(QStringLiteral("A"), QStringLiteral("B"), QString());
+    EXPECT_EQ(compter(), QStringLiteral("4"));
+    SupprimerSectionAnaRev(QStringLiteral("X\"Y"), QStringLiteral("B"), QString());
+    EXPECT_EQ(compter(), QStringLiteral("3"));
+    // Open: through it, and it no longer shows them.
+    TKWETable* t = DataModuleBDDCompta()->TableSECTION_ANA_REV();
+    t->Open();
+    SupprimerSectionAnaRev(QStringLiteral("D"), QStringLiteral("B"), QString());
+    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(compter(), QStringLiteral("1"));
 }
 
 // A review setting: the dossier's value wins, else the firm's (from the bases or from datasets).
