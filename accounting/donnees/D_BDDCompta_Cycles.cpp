@@ -84,12 +84,8 @@ QString TDataModuleBDDCompta::TrouverCycle(const QString& CptCode)
         if (racines.Bof())
             break;
         const QString precedente = racines.FieldByName(QStringLiteral("RC_RACINE"))->AsString();
-        if (precedente.isEmpty() || precedente.at(0) != premier) {
-            // An empty root matches every code: it is the last chance.
-            if (precedente.isEmpty() && CompteCorrespondRacine(precedente, CptCode))
-                return racines.FieldByName(QStringLiteral("CYC_CODE"))->AsString();
+        if (precedente.isEmpty() || precedente.at(0) != premier)
             break;
-        }
     }
     return FCycleAutres;
 }

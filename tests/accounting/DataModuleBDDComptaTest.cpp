@@ -253,16 +253,27 @@ TEST(CommunEnLigneCompta, UnServeurInjoignableLeveSansMontrerLeMotDePasse)
     EXPECT_EQ(DataModuleBDDCompta()->MySQLDatabaseDB_C_COMPTA()->DatabaseName(), QStringLiteral("C_COMPTA"));
 }
 
-TEST(CommunEnLigneCompta, UnServeurSansLeSchemaLaLaisseDeconnectee)
+TEST(CommunEnLigneCompta, SansLeSchemaDeconnecteeAvecLuiConnectee)
 {
     const std::optional<kwetest::TServeurMariaDB> serveur = kwetest::ServeurMariaDB();
     if (!serveur)
         GTEST_SKIP() << "pas de serveur MariaDB privé";
     TBancCompta banc;
-    // The private server holds no C_COMPTA schema (no test creates it).
     ParametrageCommun().OxaClientSQLServeur = serveur->Hote + QStringLiteral(":") + QString::number(serveur->Port);
     DataModuleBDDCommun()->CompteSysteme = {serveur->Utilisateur, serveur->MotDePasse};
+    // The private server holds no C_COMPTA schema yet (this test alone makes one).
+    EXPECT_FALSE(DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA()->Connected());
+    // The online copy: schema C_COMPTA with its structure file in the reference folder.
+    kwebases::TDescriptionBase web;
+    web.Nom = QStringLiteral("C_BRIVOLA");
+    web.Schema = QStringLiteral("C_COMPTA");
+    web.Tables = {{QStringLiteral("mirf"), QStringLiteral("the online copy"), QStringLiteral("mirf_code"),
+                   QStringLiteral("mirf_code:T10 mirf_lib:T50")}};
+    kwebases::TBaseConstruite schema(web, kwebases::TMoteurBase::MariaDB, banc.Commun() + QStringLiteral("/Base"), serveur);
     TKWEDataBase* base = DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA();
+    EXPECT_TRUE(base->Connected());
+    EXPECT_EQ(base->DatabaseName(), QStringLiteral("C_COMPTA"));
+    DataModuleBDDCompta()->FermerCommun();
     EXPECT_FALSE(base->Connected());
 }
 
