@@ -131,6 +131,11 @@ bool AccesFonctionAutorise(const QString& CodeCollaborateur, const QString& Code
         inst->Open();
     if (!ChercherLigneDroits(inst, {QStringLiteral("FONC_CODE")}, {CodeFonction}))
         return false;
+    if (m->AccesCollabDalvis && CodeFonction != QStringLiteral("RCRQ") && EstFonctionTravailRevision(CodeFonction)) {
+        if (KWEParametre::Existe(QStringLiteral("/ACCES_COLLAB_DALVIS")))
+            return true;
+        return AutorisationProfilCollaborateur(CodeCollaborateur, CodeFonction, CodeDossier, CodeCabinet);
+    }
     if (!inst->FieldByName(QStringLiteral("FONC_ACCESCLIENT"))->AsBoolean())
         return false;
     if ((CodeFonction == QStringLiteral("TRST") || CodeFonction == QStringLiteral("TSVG")) &&
@@ -139,6 +144,27 @@ bool AccesFonctionAutorise(const QString& CodeCollaborateur, const QString& Code
     if (m->AccesCollabDalvis && !KWEParametre::Existe(QStringLiteral("/ACCES_COLLAB_DALVIS")))
         return AutorisationProfilCollaborateur(CodeCollaborateur, CodeFonction, CodeDossier, CodeCabinet);
     return true;
+}
+
+namespace {
+TTestTravailRevision& TestTravailRevisionCourant()
+{
+    static TTestTravailRevision test;
+    return test;
+}
+}   // namespace
+
+TTestTravailRevision DefinirTestTravailRevision(TTestTravailRevision Test)
+{
+    TTestTravailRevision ancien = std::move(TestTravailRevisionCourant());
+    TestTravailRevisionCourant() = std::move(Test);
+    return ancien;
+}
+
+bool EstFonctionTravailRevision(const QString& CodeFonction)
+{
+    const TTestTravailRevision& test = TestTravailRevisionCourant();
+    return test && !CodeFonction.isEmpty() && test(CodeFonction);
 }
 
 bool AccesFonction(const QString& CodeCollaborateur, const QString& CodeFonction, const QString& CodeDossier)

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TKWEDataBase;
 
@@ -26,6 +27,16 @@ bool AccesFonctionAutorise(const QString& CodeCollaborateur, const QString& Code
 bool ProfilAutorise(const QString& CodeProfil, const QString& CodeFonction);
 // FONC_LIB of the function; empty for an empty or unknown code.
 QString LibelleFonction(const QString& CodeFonction);
+
+// Whether a function code is the function of one of the works of the review tool's work
+// programme. The accounting data module, which holds the programme, registers the test at
+// start-up (an empty function removes it; the previous one is returned); without one no function
+// is a review work. In client-access mode, a collaborator's web access to the client company's
+// accounting asking for a review work other than "RCRQ" is granted with "/ACCES_COLLAB_DALVIS",
+// else decided by the collaborator's profile.
+using TTestTravailRevision = std::function<bool(const QString& CodeFonction)>;
+TTestTravailRevision DefinirTestTravailRevision(TTestTravailRevision Test);
+bool EstFonctionTravailRevision(const QString& CodeFonction);
 
 // The credential of client-service connections, as stored (scrambled): the client-access password
 // in client-access mode, else COL_MDP of the connected collaborator (empty when not found).

@@ -324,7 +324,8 @@ TWebServiceCarvel& TFormVisuPanierePDF::ObtenirWebServiceCarvel()
 oxa::TCarvelOxa* TFormVisuPanierePDF::ObtenirCarvelOxa()
 {
     if (!_CarvelOxa) {
-        // The dossier's code in the client service: its trimmed ADR_CODE, else its code.
+        // The dossier's address code at the client service (the joined code when the document
+        // store asks for it).
         const QString code = ::AdrCodeEnCours();
         _CarvelOxa = oxa::CreerDialogue<oxa::TCarvelOxa>();
         if (!_CarvelOxa)

@@ -159,6 +159,8 @@ struct TServicesRelationsCompta {
     std::function<bool()> ExisteBaseDossierMySQL;
 };
 void DefinirServicesRelationsCompta(TServicesRelationsCompta Services);
+// The routines registered (empty ones where none was).
+const TServicesRelationsCompta& ServicesRelationsComptaDefinis();
 
 // One column outside COMPTE that holds an account code.
 struct TChampCompte {

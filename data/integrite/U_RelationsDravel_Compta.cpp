@@ -97,6 +97,8 @@ void DefinirServicesRelationsCompta(TServicesRelationsCompta S)
     Services() = std::move(S);
 }
 
+const TServicesRelationsCompta& ServicesRelationsComptaDefinis() { return Services(); }
+
 const std::vector<TChampCompte>& KWERelationsCompta::ChampsCompte()
 {
     static const std::vector<TChampCompte> champs = {

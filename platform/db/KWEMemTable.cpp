@@ -905,6 +905,9 @@ void TKWEMemTable::MoveTo(int pos)
 {
     DoBeforeScroll();
     SetCursor(pos);
+    // A search leaves the cursor on a record: neither at the beginning nor at the end, whatever
+    // the navigation before it (a Prior after FindNearest moves back).
+    Resync();
     DataEvent(deDataSetChange);
     DoAfterScroll();
 }

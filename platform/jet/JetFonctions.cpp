@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <sqlite3.h>
 
 namespace {
@@ -108,43 +109,60 @@ bool Vrai(sqlite3_value* v)
 
 // ---- LIKE ----
 
-bool Correspond(QStringView motif, QStringView texte)
+// The characters of a pattern and a text: Unicode texts, or plain ASCII bytes read without any
+// conversion (the common case of codes and labels), compared alike.
+struct TCaracteresUnicode {
+    using Vue = std::u16string_view;
+    static char16_t Plier(char16_t c) { return QChar(c).toCaseFolded().unicode(); }
+    static bool Chiffre(char16_t c) { return QChar(c).isDigit(); }
+};
+struct TCaracteresAscii {
+    using Vue = std::string_view;
+    static char Plier(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+    static bool Chiffre(char c) { return c >= '0' && c <= '9'; }
+};
+
+template <class C>
+bool CorrespondDe(typename C::Vue motif, typename C::Vue texte)
 {
-    qsizetype p = 0, t = 0, etoileP = -1, etoileT = 0;
+    using Taille = typename C::Vue::size_type;
+    const auto npos = C::Vue::npos;
+    Taille p = 0, t = 0, etoileT = 0;
+    Taille etoileP = npos;
     while (t < texte.size()) {
         bool avance = false;
         if (p < motif.size()) {
-            const QChar m = motif[p];
-            if (m == u'*' || m == u'%') {
+            const auto m = motif[p];
+            if (m == '*' || m == '%') {
                 etoileP = p++;
                 etoileT = t;
                 continue;
             }
-            if (m == u'?' || m == u'_') {
+            if (m == '?' || m == '_') {
                 avance = true;
                 ++p;
-            } else if (m == u'#') {
-                if (texte[t].isDigit()) {
+            } else if (m == '#') {
+                if (C::Chiffre(texte[t])) {
                     avance = true;
                     ++p;
                 }
-            } else if (m == u'[') {
-                const qsizetype fin = motif.indexOf(u']', p + 1);
-                if (fin > p) {
-                    QStringView classe = motif.mid(p + 1, fin - p - 1);
+            } else if (m == '[') {
+                const Taille fin = motif.find(decltype(m)(']'), p + 1);
+                if (fin != npos && fin > p) {
+                    auto classe = motif.substr(p + 1, fin - p - 1);
                     bool negation = false;
-                    if (classe.startsWith(u'!')) {
+                    if (!classe.empty() && classe[0] == '!') {
                         negation = true;
-                        classe = classe.mid(1);
+                        classe = classe.substr(1);
                     }
-                    bool dedans = classe.isEmpty() && !negation;
-                    const QChar c = texte[t].toCaseFolded();
-                    for (qsizetype k = 0; k < classe.size(); ++k) {
-                        if (k + 2 < classe.size() && classe[k + 1] == u'-') {
-                            if (c >= classe[k].toCaseFolded() && c <= classe[k + 2].toCaseFolded())
+                    bool dedans = classe.empty() && !negation;
+                    const auto c = C::Plier(texte[t]);
+                    for (Taille k = 0; k < classe.size(); ++k) {
+                        if (k + 2 < classe.size() && classe[k + 1] == '-') {
+                            if (c >= C::Plier(classe[k]) && c <= C::Plier(classe[k + 2]))
                                 dedans = true;
                             k += 2;
-                        } else if (c == classe[k].toCaseFolded()) {
+                        } else if (c == C::Plier(classe[k])) {
                             dedans = true;
                         }
                     }
@@ -152,33 +170,58 @@ bool Correspond(QStringView motif, QStringView texte)
                         avance = true;
                         p = fin + 1;
                     }
-                } else if (texte[t] == u'[') {
+                } else if (texte[t] == '[') {
                     avance = true;
                     ++p;
                 }
-            } else if (m.toCaseFolded() == texte[t].toCaseFolded()) {
+            } else if (C::Plier(m) == C::Plier(texte[t])) {
                 avance = true;
                 ++p;
             }
         }
         if (avance) {
             ++t;
-        } else if (etoileP >= 0) {
+        } else if (etoileP != npos) {
             p = etoileP + 1;
             t = ++etoileT;
         } else {
             return false;
         }
     }
-    while (p < motif.size() && (motif[p] == u'*' || motif[p] == u'%'))
+    while (p < motif.size() && (motif[p] == '*' || motif[p] == '%'))
         ++p;
     return p == motif.size();
+}
+
+bool Correspond(QStringView motif, QStringView texte)
+{
+    return CorrespondDe<TCaracteresUnicode>(std::u16string_view(motif.utf16(), std::size_t(motif.size())),
+                                            std::u16string_view(texte.utf16(), std::size_t(texte.size())));
+}
+
+// The UTF-8 text of a value when it is plain ASCII (no conversion needed).
+bool TexteAscii(sqlite3_value* v, std::string_view& Texte)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    if (!p)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    Texte = std::string_view(p, std::size_t(n));
+    return true;
 }
 
 void Like(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
+    std::string_view motif, texte;
+    if (TexteAscii(a[0], motif) && TexteAscii(a[1], texte))
+        return sqlite3_result_int(c, CorrespondDe<TCaracteresAscii>(motif, texte) ? 1 : 0);
     sqlite3_result_int(c, Correspond(Texte(a[0]), TexteDe(a[1])) ? 1 : 0);
 }
 

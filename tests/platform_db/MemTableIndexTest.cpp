@@ -97,6 +97,29 @@ TEST(MemTableIndex, FindKeyAndFindNearestOnSeveralFields)
     EXPECT_THROW(t->FindKey({Variant("a"), Variant("b"), Variant("c")}), EDatabaseError);
 }
 
+// A search after First or Last leaves the cursor within the records: Prior and Next move from
+// the record found, as the walk back of a nearest-key search expects.
+TEST(MemTableIndex, UneRechercheRemetLeCurseurEntreLeDebutEtLaFin)
+{
+    auto t = CreerSalaries();
+    t->AddIndex("NOM_PRE", "SAL_NOM;SAL_PRE", ixCaseInsensitive);
+    t->SetIndexName("NOM_PRE");
+    t->First();
+    ASSERT_TRUE(t->Bof());
+    t->FindNearest({Variant("Zola")});
+    EXPECT_FALSE(t->Bof());
+    EXPECT_FALSE(t->Eof());
+    t->Prior();
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S002"));
+    t->Last();
+    t->Next();
+    ASSERT_TRUE(t->Eof());
+    ASSERT_TRUE(t->FindKey({Variant("DUPUIS")}));
+    EXPECT_FALSE(t->Eof());
+    t->Next();
+    EXPECT_FALSE(t->Eof());
+}
+
 struct LocateCase {
     const char* Name;
     const char* Fields;

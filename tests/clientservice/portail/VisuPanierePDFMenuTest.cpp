@@ -520,6 +520,19 @@ TEST_F(VisuPanierePDFRouteOxaTest, PaniereSansTypeDeSaFamilleNeMontreAucunDocume
     EXPECT_EQ(Appels(QStringLiteral("getIDInfoDocuments")), 0) << "no document of every type asked for";
 }
 
+// The client service knows the dossier by its address code, not by its code in the firm.
+TEST_F(VisuPanierePDFRouteOxaTest, LeDossierEstDesigneParSonCodeAdresse)
+{
+    Identifier();
+    DataModuleBDDCommun()->EnregDossier().DOS_CODE = QStringLiteral("DX");
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral("D001");
+    Fenetre = std::make_unique<TFormVisuPanierePDF>();
+    Fenetre->AfficherFeuille(99, nullptr, TModeAffichage::maDefaut);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    EXPECT_EQ(Fenetre->ComboBoxTypeDoc->count(), 2);
+    EXPECT_EQ(ElementsVisuPaniereMenu(*Fenetre), QStringList{"achat.pdf (PDF)"});
+}
+
 TEST_F(VisuPanierePDFRouteOxaTest, SansConnexionLeMessageEtUneListeVide)
 {
     // No credentials: the service refuses the connection.

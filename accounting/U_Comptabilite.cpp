@@ -1,0 +1,99 @@
+#include "accounting/U_Comptabilite.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_MasqueDocument.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "data/integrite/U_RelationsDravel.h"
+#include "environments/U_DroitsFonction.h"
+#include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
+
+namespace {
+
+template <class T>
+std::shared_ptr<T>& Enregistre()
+{
+    static std::shared_ptr<T> p;
+    return p;
+}
+
+template <class T>
+std::shared_ptr<T> Remplacer(std::shared_ptr<T> Nouveau)
+{
+    std::shared_ptr<T> ancien = std::move(Enregistre<T>());
+    Enregistre<T>() = std::move(Nouveau);
+    return ancien;
+}
+
+// Whether a function code opens one of the works of the module's review programme.
+bool EstFonctionDuProgramme(const QString& FctCode)
+{
+    for (const TEnregORI& e : DataModuleBDDCompta()->TravauxORI())
+        if (e.FoncCode == FctCode)
+            return true;
+    return false;
+}
+
+}   // namespace
+
+std::shared_ptr<IConstructeurBalancePeriodes> DefinirConstructeurBalancePeriodes(
+    std::shared_ptr<IConstructeurBalancePeriodes> Constructeur)
+{
+    return Remplacer(std::move(Constructeur));
+}
+std::shared_ptr<IConstructeurBalancePeriodes> ConstructeurBalancePeriodes()
+{
+    return Enregistre<IConstructeurBalancePeriodes>();
+}
+
+std::shared_ptr<IAlimentationTableauAvancement> DefinirAlimentationTableauAvancement(
+    std::shared_ptr<IAlimentationTableauAvancement> Alimentation)
+{
+    return Remplacer(std::move(Alimentation));
+}
+std::shared_ptr<IAlimentationTableauAvancement> AlimentationTableauAvancement()
+{
+    return Enregistre<IAlimentationTableauAvancement>();
+}
+
+std::shared_ptr<IIntegrationDonneesWeb> DefinirIntegrationDonneesWeb(std::shared_ptr<IIntegrationDonneesWeb> Integration)
+{
+    return Remplacer(std::move(Integration));
+}
+std::shared_ptr<IIntegrationDonneesWeb> IntegrationDonneesWeb() { return Enregistre<IIntegrationDonneesWeb>(); }
+
+void InitialiserComptabilite()
+{
+    // The web copy of the common accounting base, connected on first use.
+    DeclarerBaseWebComptaCommune([] { return DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA(); });
+    // The dossier bases of the bulk operations (the review and fixed-asset bases keep their names).
+    TServicesRelationsCompta relations;
+    relations.BaseCompta = [] { return DataModuleBDDCompta()->DatabaseD_COMPTA(); };
+    relations.BaseSelvo = [] { return DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(); };
+    relations.DateDebutExerciceEnCours = [] { return DateDebutExerciceEnCours(); };
+    relations.DateFinExerciceEnCours = [] { return DateFinExerciceEnCours(); };
+    relations.ExisteBaseDossierMySQL = [] { return ExisteBaseDossierMySQL(QString()); };
+    DefinirServicesRelationsCompta(std::move(relations));
+    // The review works, for the document masks (the payroll services there are kept) and the rights.
+    TServicesMasqueDocument masques = ServicesMasqueDocument();
+    masques.EstFonctionProgrammeRevision = EstFonctionDuProgramme;
+    DefinirServicesMasqueDocument(std::move(masques));
+    DefinirTestTravailRevision(EstFonctionDuProgramme);
+    // The review test of the result of the year and the chart of accounts of the account tests.
+    DefinirTestRevisionEnCours([] { return EstRevisionEnCours(); });
+    DefinirTestNouveauPlanComptable([] { return NouveauPlanComptableApplicable(); });
+    DefinirTableSectionAnaRev([] { return DataModuleBDDCompta()->TableSECTION_ANA_REV(); });
+}
+
+void TerminerComptabilite()
+{
+    DeclarerBaseWebComptaCommune(nullptr);
+    DefinirServicesRelationsCompta({});
+    TServicesMasqueDocument masques = ServicesMasqueDocument();
+    masques.EstFonctionProgrammeRevision = nullptr;
+    DefinirServicesMasqueDocument(std::move(masques));
+    DefinirTestTravailRevision(nullptr);
+    DefinirTestRevisionEnCours(nullptr);
+    DefinirTestNouveauPlanComptable(nullptr);
+    DefinirTableSectionAnaRev(nullptr);
+}

@@ -1,0 +1,200 @@
+// The accounting data module: the bases of the open accounting dossier (DB_D_COMPTA) and of the
+// firm's common accounting settings (DB_C_COMPTA), their online copies on the firm's server, the
+// 25 table objects every accounting routine reads and writes, the review cycles and the
+// dossier-level state. One module per process, reached through DataModuleBDDCompta(), which
+// creates it on first call (opening nothing); LibererDataModuleBDDCompta() frees it, else an exit
+// handler does before the data layer's own state goes. Six table objects are replaced when a
+// dossier opens: callers read the property again after each opening. Main thread only.
+#pragma once
+#include "common/U_ProgrammeRevision.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/StringList.h"
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class TAttente;
+
+struct TMoisAnneeJour {
+    uint16_t Mois = 0;
+    uint16_t Annee = 0;
+    uint16_t Jour = 0;
+};
+// Indexed 1 to 9 through LNMoins / LNMoinsRev (element 0 unused).
+using TNMoins = std::array<TMoisAnneeJour, 10>;
+
+class TDataModuleBDDCompta {
+public:
+    TDataModuleBDDCompta();
+    ~TDataModuleBDDCompta();
+    TDataModuleBDDCompta(const TDataModuleBDDCompta&) = delete;
+    TDataModuleBDDCompta& operator=(const TDataModuleBDDCompta&) = delete;
+
+    // ---- Bases ----
+    TKWEDataBase* DatabaseD_COMPTA() const { return FDatabaseD_COMPTA.get(); }
+    TKWEDataBase* DatabaseC_COMPTA() const { return FDatabaseC_COMPTA.get(); }
+    // The online copy of the dossier base: named, bound and connected by the routine that
+    // prepares the dossier's online copy.
+    TKWEDataBase* MySQLDataBaseDB_D_COMPTA() const { return FMySQLDataBaseDB_D_COMPTA.get(); }
+    // The online copy of the common base as it stands (not connected by this read).
+    TKWEDataBase* MySQLDatabaseDB_C_COMPTA() const { return FMySQLDatabaseDB_C_COMPTA.get(); }
+    // The online copy of the common base, connected first when it is not: schema "C_COMPTA" on
+    // the host (and port) of the document-store server setting, with the system account; left
+    // disconnected when the server has no such schema. A failure raises EGestion "Erreur lors de
+    // la connexion à la base de données de OxaClient !..." with the cause, the account masked.
+    TKWEDataBase* _MySQLDatabaseDB_C_COMPTA();
+
+    // ---- Table objects (read again after each dossier opening) ----
+    TKWETable* TableCOMPTE() const { return FTableCOMPTE.get(); }
+    TKWETable* TableCOLLECTIF() const { return FTableCOLLECTIF.get(); }
+    TKWETable* TableBALANCE() const { return FTableBALANCE.get(); }
+    TKWETable* TableBALANCEBrute() const { return FTableBALANCEBrute.get(); }
+    TKWETable* TableARCHIVAGE() const { return FTableARCHIVAGE.get(); }
+    TKWETable* TablePARAMETRE() const { return FTablePARAMETRE.get(); }
+    TKWETable* TablePARAMETRE_SAISIE() const { return FTablePARAMETRE_SAISIE.get(); }
+    TKWETable* TableTVA() const { return FTableTVA.get(); }
+    TKWETable* TableJOURNAL() const { return FTableJOURNAL.get(); }
+    TKWETable* TableEXTRA_COMPTABLE() const { return FTableEXTRA_COMPTABLE.get(); }
+    TKWETable* TablePARAMETRAGE() const { return FTablePARAMETRAGE.get(); }
+    TKWETable* TableCABINET_PARAMETRE() const { return FTableCABINET_PARAMETRE.get(); }
+    TKWETable* TableLETTRE() const { return FTableLETTRE.get(); }
+    TKWETable* TableECRITURE() const { return FTableECRITURE.get(); }
+    TKWETable* TableLIGNE_ECRITURE() const { return FTableLIGNE_ECRITURE.get(); }
+    TKWETable* TableCYCLE() const { return FTableCYCLE.get(); }
+    TKWETable* TableRACINE_CYCLE() const { return FTableRACINE_CYCLE.get(); }
+    TKWETable* TableCYCLE_VAL_SURV() const { return FTableCYCLE_VAL_SURV.get(); }
+    TKWETable* TableSECTION_ANA() const { return FTableSECTION_ANA.get(); }
+    TKWETable* TableSECTION_ANA_REV() const { return FTableSECTION_ANA_REV.get(); }
+    TKWETable* TableARCHIVAGE_NOTES() const { return FTableARCHIVAGE_NOTES.get(); }
+    TKWETable* TableNOTES_CYCLE() const { return FTableNOTES_CYCLE.get(); }
+    TKWETable* TableCOMPTE_DEREVISE() const { return FTableCOMPTE_DEREVISE.get(); }
+    TKWETable* TableNOTES_TIERS() const { return FTableNOTES_TIERS.get(); }
+    TKWETable* TablePARAM_COMPTE_IMMO() const { return FTablePARAM_COMPTE_IMMO.get(); }
+
+    TDataSource* DataSourceECRITURE() const { return FDataSourceECRITURE.get(); }
+    TDataSource* DataSourceCYCLE() const { return FDataSourceCYCLE.get(); }
+    TDataSource* DataSourceRACINE_CYCLE() const { return FDataSourceRACINE_CYCLE.get(); }
+    TKWEMemTable* kbmMemTableFonctionAccesClient() const { return FkbmMemTableFonctionAccesClient.get(); }
+    TKWEMemTable* kbmMemTableCATEGORIE_NOTE() const { return FkbmMemTableCATEGORIE_NOTE.get(); }
+
+    // ---- Waiting components ----
+    TAttente* AttenteOuvrirDossier() const { return FAttenteOuvrirDossier.get(); }
+    TAttente* AttenteOuvrirCommun() const { return FAttenteOuvrirCommun.get(); }
+    TAttente* AttenteCreerBalance() const { return FAttenteCreerBalance.get(); }
+    TAttente* AttenteMAJCycle() const { return FAttenteMAJCycle.get(); }
+    TAttente* AttenteRecadrerCompteActDesact() const { return FAttenteRecadrerCompteActDesact.get(); }
+
+    // ---- Common accounting base ----
+    // Binds DB_C_COMPTA (engine of the commons server's kind sharing DB_C_COMMUN's connection,
+    // file "C_COMPTA.MDB" of the commons folder, schema update), attaches its integrity rules,
+    // opens the cycles (and assigns them to the review works), their roots and PARAMETRAGE, then
+    // CABINET_PARAMETRE, creating the open firm's row when missing and filtering it on that firm.
+    // With GestionAttente the work runs in the waiting window "Ouverture des communs (Dravel)...",
+    // whose failure ends in a silent abort after its message; without, failures propagate.
+    void OuvrirCommun(bool GestionAttente);
+    void AttenteOuvrirCommunSurTraitement(QObject* Sender);
+    // Closes DB_C_COMPTA, then the online copy of the common base.
+    void FermerCommun();
+
+    // ---- Previous years ----
+    // Element Index (1 to 9) of NMoins / NMoinsRev; another index raises ERangeError.
+    TMoisAnneeJour LNMoins(int Index) const;
+    TMoisAnneeJour LNMoinsRev(int Index) const;
+    TNMoins& NMoins() { return FNMoins; }
+    TNMoins& NMoinsRev() { return FNMoinsRev; }
+
+    // ---- Review cycles and de-revision (D_BDDCompta_Cycles.cpp) ----
+    // The account's review cycle: the cycle of the longest root (walking back from the nearest
+    // root at or after the code) that begins it, else CycleAutres. The roots table's index and
+    // master link are restored whatever happens.
+    QString TrouverCycle(const QString& CptCode);
+    // Re-classifies every BALANCE row by cycle in one transactional block (the classification
+    // runs in the waiting window "Mise à jour des cycles..."), then copies the firm's
+    // PAR_VER_CYCLE into the dossier's when they differ.
+    void MAJCycleBalance();
+    void AttenteMAJCycleSurTraitement(QObject* Sender);
+    // Empties the validation and supervision of a cycle for N (or N+1); nothing without its row
+    // or when both are already empty.
+    void DevaliderDesurvaliderCycle(const QString& Cycle, bool EstNp1);
+    // Records in COMPTE_DEREVISE the de-revisions a movement causes (see the review rules).
+    void GererDerevision(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
+                         bool IgnorerRazVisasNp1);
+    // The cycle of the accounts 12 (first character of the first root "12*"), read once per
+    // process; CycleAutres while no root begins with "12".
+    QString RecupererCycleCompte12();
+    // Fills the working programme's cycles from the firm's cycles and CYCLE_ORI; sets CycleAutres.
+    void AffectationORICycles();
+    // The working copy of the review work programme.
+    const TTableORI& TravauxORI() const { return FTravauxORI; }
+
+    // ---- State ----
+    int NbAnneesAnterieures = 0;
+    int NbCompteSansCol() const { return FNbCompteSansCol; }
+    const QString& CycleAutres() const { return FCycleAutres; }
+    const QString& CycleCompte12() const { return FCycleCompte12; }
+    bool OuvertureEIC = false;
+    bool RazParCabDos = false;
+    bool NePasUtiliserBalanceArchiveeN = false;
+    bool DemanderArchivage = true;
+    Currency DernierResultat;
+    bool ResultatRevision = false;
+    bool ResultatAJour = false;
+    bool ModeMasque = false;
+    bool DossierValide() const { return FDossierValide; }
+    bool RafraichirTableauAccueil = false;
+    TStringList* ListeNoteCopier() const { return FListeNoteCopier.get(); }
+    QChar ModeReglBqDossier;
+    bool ParBrivola = false;
+    QString CodeSocieteOxa;
+
+private:
+    void Loaded();
+    void DataModuleBDDComptaCreate();
+    std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index);
+    void CreerChampsJOURNAL();
+    void ExecuterOuvertureCommun();
+    void ConnecterCommunEnLigne();
+
+    std::unique_ptr<TKWEDataBase> FDatabaseD_COMPTA, FDatabaseC_COMPTA, FMySQLDataBaseDB_D_COMPTA,
+        FMySQLDatabaseDB_C_COMPTA;
+    std::unique_ptr<TKWETable> FTableCOMPTE, FTableCOLLECTIF, FTableBALANCE, FTableBALANCEBrute, FTableARCHIVAGE,
+        FTablePARAMETRE, FTablePARAMETRE_SAISIE, FTableTVA, FTableJOURNAL, FTableEXTRA_COMPTABLE, FTablePARAMETRAGE,
+        FTableCABINET_PARAMETRE, FTableLETTRE, FTableECRITURE, FTableLIGNE_ECRITURE, FTableCYCLE, FTableRACINE_CYCLE,
+        FTableCYCLE_VAL_SURV, FTableSECTION_ANA, FTableSECTION_ANA_REV, FTableARCHIVAGE_NOTES, FTableNOTES_CYCLE,
+        FTableCOMPTE_DEREVISE, FTableNOTES_TIERS, FTablePARAM_COMPTE_IMMO;
+    std::unique_ptr<TDataSource> FDataSourceECRITURE, FDataSourceCYCLE, FDataSourceRACINE_CYCLE;
+    std::unique_ptr<TKWEMemTable> FkbmMemTableFonctionAccesClient, FkbmMemTableCATEGORIE_NOTE;
+    std::unique_ptr<TAttente> FAttenteOuvrirDossier, FAttenteOuvrirCommun, FAttenteCreerBalance, FAttenteMAJCycle,
+        FAttenteRecadrerCompteActDesact;
+    std::unique_ptr<TStringList> FListeNoteCopier;
+
+    TNMoins FNMoins{}, FNMoinsRev{};
+    int FNbCompteSansCol = 0;
+    QString FCycleAutres, FCycleCompte12;
+    bool FCycleCompte12Lu = false;
+    bool FDossierValide = false;
+    TTableORI FTravauxORI{};
+};
+
+// The module, created (opening nothing) on first call; never null.
+TDataModuleBDDCompta* DataModuleBDDCompta();
+// Frees the module when it exists (the next DataModuleBDDCompta creates a new one).
+void LibererDataModuleBDDCompta();
+bool DataModuleBDDComptaExiste();
+
+// Whether a change to the open dossier must also be written to its online copy now: never while
+// the copy is not connected; with Forcer always; else when the dossier publishes in real time
+// (PAR_MODE_PUBLICATION_SELVO 0).
+bool DossierPublieWeb(bool Forcer);
+// Whether the new chart of accounts applies to the open dossier: only for the reference chart
+// "BIC", when PAR_UTIL_NPC is set or fiscal year N starts on or after 1 January 2025.
+bool NouveauPlanComptableApplicable();

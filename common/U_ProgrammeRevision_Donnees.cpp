@@ -1,0 +1,78 @@
+// The review tool's work programme as delivered. Only six function codes of the delivered
+// programme are known ("CXLS", "RCRQ", "RABO", "ISAI", "RFAR" and "RSUB"): every other function
+// code ("RTnn", nn the work's code) was written by us and its row carries Reconstituee true; the
+// default cycle lists of all 64 rows (one cycle of the standard set each) were written by us too.
+// Replace a row here when the delivered value is known.
+#include "common/U_ProgrammeRevision.h"
+
+const TTableORI& TableORIParDefaut()
+{
+    // Code, function code, default cycles, row written by us.
+    static const TTableORI table = {{
+    {1, QStringLiteral("CXLS"), QStringLiteral("1"), false},
+    {2, QStringLiteral("RCRQ"), QStringLiteral("2"), false},
+    {3, QStringLiteral("RABO"), QStringLiteral("3"), false},
+    {4, QStringLiteral("ISAI"), QStringLiteral("A"), false},
+    {5, QStringLiteral("RFAR"), QStringLiteral("B"), false},
+    {6, QStringLiteral("RT06"), QStringLiteral("C"), true},
+    {7, QStringLiteral("RT07"), QStringLiteral("D"), true},
+    {8, QStringLiteral("RT08"), QStringLiteral("E"), true},
+    {9, QStringLiteral("RT09"), QStringLiteral("F"), true},
+    {10, QStringLiteral("RT10"), QStringLiteral("G"), true},
+    {11, QStringLiteral("RT11"), QStringLiteral("H"), true},
+    {12, QStringLiteral("RT12"), QStringLiteral("I"), true},
+    {13, QStringLiteral("RT13"), QStringLiteral("J"), true},
+    {14, QStringLiteral("RT14"), QStringLiteral("K"), true},
+    {15, QStringLiteral("RT15"), QStringLiteral("L"), true},
+    {16, QStringLiteral("RT16"), QStringLiteral("M"), true},
+    {17, QStringLiteral("RT17"), QStringLiteral("N"), true},
+    {18, QStringLiteral("RT18"), QStringLiteral("1"), true},
+    {19, QStringLiteral("RT19"), QStringLiteral("2"), true},
+    {20, QStringLiteral("RT20"), QStringLiteral("3"), true},
+    {21, QStringLiteral("RT21"), QStringLiteral("A"), true},
+    {22, QStringLiteral("RT22"), QStringLiteral("B"), true},
+    {23, QStringLiteral("RT23"), QStringLiteral("C"), true},
+    {24, QStringLiteral("RT24"), QStringLiteral("D"), true},
+    {25, QStringLiteral("RT25"), QStringLiteral("E"), true},
+    {26, QStringLiteral("RT26"), QStringLiteral("F"), true},
+    {27, QStringLiteral("RT27"), QStringLiteral("G"), true},
+    {28, QStringLiteral("RT28"), QStringLiteral("H"), true},
+    {29, QStringLiteral("RT29"), QStringLiteral("I"), true},
+    {30, QStringLiteral("RT30"), QStringLiteral("J"), true},
+    {31, QStringLiteral("RT31"), QStringLiteral("K"), true},
+    {32, QStringLiteral("RT32"), QStringLiteral("L"), true},
+    {33, QStringLiteral("RT33"), QStringLiteral("M"), true},
+    {34, QStringLiteral("RT34"), QStringLiteral("N"), true},
+    {35, QStringLiteral("RT35"), QStringLiteral("1"), true},
+    {36, QStringLiteral("RT36"), QStringLiteral("2"), true},
+    {37, QStringLiteral("RT37"), QStringLiteral("3"), true},
+    {38, QStringLiteral("RT38"), QStringLiteral("A"), true},
+    {39, QStringLiteral("RT39"), QStringLiteral("B"), true},
+    {40, QStringLiteral("RT40"), QStringLiteral("C"), true},
+    {41, QStringLiteral("RT41"), QStringLiteral("D"), true},
+    {42, QStringLiteral("RT42"), QStringLiteral("E"), true},
+    {43, QStringLiteral("RT43"), QStringLiteral("F"), true},
+    {44, QStringLiteral("RT44"), QStringLiteral("G"), true},
+    {45, QStringLiteral("RT45"), QStringLiteral("H"), true},
+    {46, QStringLiteral("RT46"), QStringLiteral("I"), true},
+    {47, QStringLiteral("RT47"), QStringLiteral("J"), true},
+    {48, QStringLiteral("RT48"), QStringLiteral("K"), true},
+    {49, QStringLiteral("RT49"), QStringLiteral("L"), true},
+    {50, QStringLiteral("RT50"), QStringLiteral("M"), true},
+    {51, QStringLiteral("RT51"), QStringLiteral("N"), true},
+    {52, QStringLiteral("RT52"), QStringLiteral("1"), true},
+    {53, QStringLiteral("RT53"), QStringLiteral("2"), true},
+    {54, QStringLiteral("RT54"), QStringLiteral("3"), true},
+    {55, QStringLiteral("RT55"), QStringLiteral("A"), true},
+    {56, QStringLiteral("RT56"), QStringLiteral("B"), true},
+    {57, QStringLiteral("RT57"), QStringLiteral("C"), true},
+    {58, QStringLiteral("RT58"), QStringLiteral("D"), true},
+    {59, QStringLiteral("RT59"), QStringLiteral("E"), true},
+    {60, QStringLiteral("RT60"), QStringLiteral("F"), true},
+    {61, QStringLiteral("RT61"), QStringLiteral("G"), true},
+    {62, QStringLiteral("RT62"), QStringLiteral("H"), true},
+    {63, QStringLiteral("RT63"), QStringLiteral("I"), true},
+    {64, QStringLiteral("RSUB"), QStringLiteral("J"), false},
+    }};
+    return table;
+}

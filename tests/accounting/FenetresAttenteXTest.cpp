@@ -1,0 +1,67 @@
+// The module's waiting windows under a real X server with a window manager (QT_QPA_PLATFORM=xcb,
+// e.g. Xvfb and openbox): while the common accounting base opens and while the balance is
+// re-classified by cycle, the window is on the screen with its title and text; a screenshot of
+// the screen is taken each time (import) into the test's output folder.
+#include "accounting/donnees/D_BDDCompta.h"
+#include "forms/F_Attente.h"
+#include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFenetreVue {
+    QString Titre, Texte;
+    bool Visible = false;
+    int CodeCapture = -1;
+};
+
+// Wraps a waiting component's work: first notes the waiting window on the screen and takes a
+// screenshot of the whole screen, then does the work.
+void Observer(TAttente& Attente, TFenetreVue& Vue, const QString& Capture)
+{
+    TSurTraitementAttente travail = Attente.SurTraitement;
+    Attente.SurTraitement = [&Vue, travail, Capture](QObject* Sender) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible()) {
+                Vue.Visible = true;
+                Vue.Titre = f->windowTitle();
+                Vue.Texte = f->LabelAttente->text();
+            }
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Capture});
+        if (import.waitForFinished(15000))
+            Vue.CodeCapture = import.exitCode();
+        travail(Sender);
+    };
+}
+
+TEST(FenetresAttenteCompta, OuvertureDesCommunsEtMiseAJourDesCyclesALEcran)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and import";
+    kwecompta::TBancCompta banc;
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    TFenetreVue communs, cycles;
+    const QString dossier = kwetest::OutputDir();
+    Observer(*m->AttenteOuvrirCommun(), communs, dossier + QStringLiteral("/attente-ouverture-communs.png"));
+    Observer(*m->AttenteMAJCycle(), cycles, dossier + QStringLiteral("/attente-mise-a-jour-cycles.png"));
+    m->OuvrirCommun(true);
+    banc.OuvrirDossierCompta();
+    m->MAJCycleBalance();
+    EXPECT_TRUE(communs.Visible);
+    EXPECT_EQ(communs.Titre, QStringLiteral("Patientez..."));
+    EXPECT_EQ(communs.Texte, QStringLiteral("Ouverture des communs (Dravel)..."));
+    EXPECT_EQ(communs.CodeCapture, 0);
+    EXPECT_TRUE(cycles.Visible);
+    EXPECT_EQ(cycles.Titre, QStringLiteral("Mise à jour des cycles..."));
+    EXPECT_EQ(cycles.Texte, QStringLiteral("Traitement en cours..."));
+    EXPECT_EQ(cycles.CodeCapture, 0);
+}
+
+}   // namespace
