@@ -62,14 +62,24 @@ public:
                     if (entete->sectionSize(i) < largeur)
                         entete->resizeSection(i, largeur);
                 }
-                // The dialog widens to show every column whole, within the screen.
+                // The dialog widens to show every column whole, within the screen, on both sides so
+                // that it stays centred where it was placed (pos() is the frame's place).
                 const int manque = entete->length() - vue->viewport()->width();
                 auto* dialogue = static_cast<QWidget*>(Objet);
                 if (manque > 0) {
                     int largeur = dialogue->width() + manque + 2 * vue->frameWidth();
-                    if (QScreen* ecran = dialogue->screen())
-                        largeur = std::min(largeur, ecran->availableGeometry().width() - 40);
-                    dialogue->resize(largeur, dialogue->height());
+                    int gauche = dialogue->pos().x();
+                    if (QScreen* ecran = dialogue->screen()) {
+                        const QRect zone = ecran->availableGeometry();
+                        largeur = std::min(largeur, zone.width() - 40);
+                        const int cadre = dialogue->frameGeometry().width() - dialogue->width();
+                        gauche -= (largeur - dialogue->width()) / 2;
+                        gauche = std::max(zone.left(), std::min(gauche, zone.right() + 1 - largeur - cadre));
+                    }
+                    if (largeur > dialogue->width()) {
+                        dialogue->resize(largeur, dialogue->height());
+                        dialogue->move(gauche, dialogue->pos().y());
+                    }
                 }
             }
         return QObject::eventFilter(Objet, Evenement);
