@@ -307,3 +307,12 @@ int64_t KWEDateHeure::CompterNbMillisecondesDepuis1Janvier1970()
 {
     return CompterNbMillisecondesDepuis1Janvier1970(Now());
 }
+
+TDateTime KWEDateHeure::ObtenirDatePaques(int Annee)
+{
+    const int a = Annee % 19, b = Annee / 100, c = Annee % 100, d = b / 4, e = b % 4, f = (b + 8) / 25;
+    const int g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4;
+    const int l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
+    const int mois = (h + l - 7 * m + 114) / 31, jour = (h + l - 7 * m + 114) % 31 + 1;
+    return EncodeDate(Annee, mois, jour);
+}

@@ -111,6 +111,11 @@ public:
     // Raises ERangeError for a month outside 1-12.
     static int NbJoursMois(int Mois, int Annee);
 
+    // ---- Movable feasts ----
+    // Easter Sunday of a year of the Gregorian calendar (the anonymous Gregorian computus, in
+    // integer arithmetic); the payroll's movable holidays and the update steps count from it.
+    static TDateTime ObtenirDatePaques(int Annee);
+
     // ---- Epoch ----
     // Whole milliseconds since 01/01/1970 00:00 (local wall time); 0 before it.
     static int64_t CompterNbMillisecondesDepuis1Janvier1970(TDateTime DateFin);

@@ -2,8 +2,13 @@
 
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
+#include "forms/U_KWECreerFiches.h"
 #include "payroll/D_BDDPaie.h"
+#include "payroll/F_MajFillon2011.h"
+#include "payroll/U_GestJourFerie.h"
+#include "payroll/U_GestionDsn.h"
 #include "payroll/U_Paie.h"
+#include "payroll/U_RaccordsPaie.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/paie/U_MAJPaieServices.h"
 
@@ -26,7 +31,16 @@ public:
     }
     QString TypeRubrique(int) override { ServicePaieNonDisponible(); }
     bool TypeRubrique(int, const QString&) override { ServicePaieNonDisponible(); }
-    void AfficherFillon2011(const QString&) override { ServicePaieNonDisponible(); }
+    // The window made once through the form factory, kept for the rest of the run.
+    void AfficherFillon2011(const QString& CheminBase) override
+    {
+        static TFormMajFillon2011* fiche = nullptr;
+        KWECreerFiches().CreerFiche(fiche);
+        if (!fiche)
+            throw EGestion(QStringLiteral("Fenêtre de la réduction Fillon 2012 non disponible !"));
+        fiche->FCheminBase = CheminBase;
+        fiche->AfficherFeuille();
+    }
     void MAJVariable(int, int, int, int, const QString&, const QString&, const QString&, const QString&) override
     {
         ServicePaieNonDisponible();
@@ -62,4 +76,10 @@ void InitialiserPaie()
     masques.MillesimeDossierPaie = [] { return ::MillesimeDossierPaie(); };
     masques.BornesPeriode = [](int Periode) { return ::BornesPeriode(Periode); };
     DefinirServicesMasqueDocument(std::move(masques));
+
+    // The payroll parts built here: the public-holiday manager and the DSN component.
+    TRaccordsPaie raccords = RaccordsPaie();
+    raccords.CreerGestJourFerie = []() -> std::unique_ptr<IGestJourFerie> { return std::make_unique<TGestJourFerie>(); };
+    raccords.LibererObjetComDsn = [] { TGestionDsn::LibererObjetComDsn(); };
+    DefinirRaccordsPaie(std::move(raccords));
 }

@@ -16,9 +16,9 @@ std::unique_ptr<TCacheVariablesPaie>& CacheVariablesPaieGlobal()
     return *cache;
 }
 
-std::unique_ptr<TGestJourFerie>& GestJourFerieGlobal()
+std::unique_ptr<IGestJourFerie>& GestJourFerieGlobal()
 {
-    static auto* gestion = new std::unique_ptr<TGestJourFerie>();
+    static auto* gestion = new std::unique_ptr<IGestJourFerie>();
     return *gestion;
 }
 
@@ -54,7 +54,7 @@ TCacheVariablesPaie& CreerCacheVariablesPaie()
 
 void LibererCacheVariablesPaie() { LibererGlobal(CacheVariablesPaieGlobal()); }
 
-TGestJourFerie* GestJourFerie() { return GestJourFerieGlobal().get(); }
+IGestJourFerie* GestJourFerie() { return GestJourFerieGlobal().get(); }
 
 void RecreerGestJourFerie()
 {

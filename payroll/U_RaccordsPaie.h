@@ -31,10 +31,11 @@ public:
     virtual void ParamConvEnCache(bool Forcer) = 0;
 };
 
-// The public-holiday manager: the part the data module drives.
-class TGestJourFerie {
+// The public-holiday manager (TGestJourFerie, payroll/U_GestJourFerie.h): the part the data module
+// drives.
+class IGestJourFerie {
 public:
-    virtual ~TGestJourFerie() = default;
+    virtual ~IGestJourFerie() = default;
     // Loads the holidays of the open dossier (DB_D_PAIE), beside the standard and personal ones.
     virtual void ChargerListeDossier() = 0;
     // Forgets the dossier's holidays.
@@ -55,7 +56,7 @@ struct TRaccordsPaie {
     // ---- Public holidays ----
     // Makes the manager when the commons open (empty: no manager is made, and opening or closing a
     // dossier raises EGestJourFerie as without one).
-    std::function<std::unique_ptr<TGestJourFerie>()> CreerGestJourFerie;
+    std::function<std::unique_ptr<IGestJourFerie>()> CreerGestJourFerie;
     // ---- Funds ----
     // Refreshes the common fund data from the reference base, under the update guard of C_PAIE.
     std::function<void()> MAJDonneesCaisses;
@@ -89,7 +90,7 @@ TCacheVariablesPaie& CreerCacheVariablesPaie();
 void LibererCacheVariablesPaie();
 
 // The public-holiday manager, or null when none exists.
-TGestJourFerie* GestJourFerie();
+IGestJourFerie* GestJourFerie();
 // Frees the manager and makes a new one through its hook (none without a hook).
 void RecreerGestJourFerie();
 // Frees the manager (the global is reset before the object goes).

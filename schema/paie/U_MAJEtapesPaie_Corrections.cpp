@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
 #include "core/U_Executer.h"
+#include "core/U_KWEDateHeure.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_UtilsDivers_Bdd.h"
@@ -16,15 +17,6 @@
 
 #include <QFileInfo>
 #include <vector>
-
-QDate DatePaquesPaie(int Annee)
-{
-    const int a = Annee % 19, b = Annee / 100, c = Annee % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
-    const int h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
-    const int m = (a + 11 * h + 22 * l) / 451;
-    const int mois = (h + l - 7 * m + 114) / 31, jour = (h + l - 7 * m + 114) % 31 + 1;
-    return QDate(Annee, mois, jour);
-}
 
 namespace {
 
@@ -142,7 +134,7 @@ public:
                 if (!d.isValid())
                     throw EConvertError(QStringLiteral("Date de jour férié incorrecte : %1/%2/%3")
                                             .arg(q->Fields()[2]->AsInteger()).arg(q->Fields()[1]->AsInteger()).arg(annee));
-                const QDate paques = DatePaquesPaie(annee);
+                const QDate paques = DateTimeToQDate(KWEDateHeure::ObtenirDatePaques(annee));
                 if (d == paques.addDays(1) || d == paques.addDays(39) || d == paques.addDays(50))
                     supprimes.push_back(d);
             }

@@ -4,9 +4,5 @@
 // tax-credit detail, the web-payroll periods, the average head count flag and the Fillon line of
 // the payroll plans.
 #pragma once
-#include <QDate>
-
-// Easter Sunday of a year of the Gregorian calendar.
-QDate DatePaquesPaie(int Annee);
 
 void DeclarerEtapesCorrectionsPaie();

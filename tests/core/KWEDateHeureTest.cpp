@@ -434,3 +434,30 @@ TEST(KWEDateHeureTest, PeriodeGardeDebutEtFin)
 }
 
 } // namespace
+
+namespace {
+
+struct CasPaquesKWEDateHeure {
+    const char* Nom;
+    int Annee;
+    QDate Paques;
+};
+KWE_CAS_NOMME(CasPaquesKWEDateHeure, Nom)
+
+// Easter Sundays of the ecclesiastical tables: the earliest (22 March is never reached in this
+// range, 23 March 2008 is), a late one (25 April 2038), a century year (2000).
+const CasPaquesKWEDateHeure KCasPaquesKWEDateHeure[] = {
+    {"Y2008", 2008, QDate(2008, 3, 23)}, {"Y2019", 2019, QDate(2019, 4, 21)}, {"Y2000", 2000, QDate(2000, 4, 23)},
+    {"Y2024", 2024, QDate(2024, 3, 31)}, {"Y2025", 2025, QDate(2025, 4, 20)}, {"Y2026", 2026, QDate(2026, 4, 5)},
+    {"Y2038", 2038, QDate(2038, 4, 25)}};
+
+class PaquesKWEDateHeure : public ::testing::TestWithParam<CasPaquesKWEDateHeure> {};
+
+TEST_P(PaquesKWEDateHeure, EasterSundayOfTheYear)
+{
+    EXPECT_EQ(DateTimeToQDate(KWEDateHeure::ObtenirDatePaques(GetParam().Annee)), GetParam().Paques);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, PaquesKWEDateHeure, ::testing::ValuesIn(KCasPaquesKWEDateHeure), kwetest::NomDuCas());
+
+}   // namespace

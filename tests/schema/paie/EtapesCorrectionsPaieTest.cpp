@@ -12,23 +12,6 @@ namespace {
 
 using namespace kwepaie;
 
-struct CasPaquesCorrectionsPaie {
-    const char* Nom;
-    int Annee;
-    QDate Paques;
-};
-KWE_CAS_NOMME(CasPaquesCorrectionsPaie, Nom)
-
-const CasPaquesCorrectionsPaie KCasPaquesCorrectionsPaie[] = {
-    {"Y2019", 2019, QDate(2019, 4, 21)}, {"Y2024", 2024, QDate(2024, 3, 31)}, {"Y2000", 2000, QDate(2000, 4, 23)},
-    {"Y2038", 2038, QDate(2038, 4, 25)}, {"Y2008", 2008, QDate(2008, 3, 23)}};
-
-class PaquesCorrectionsPaie : public ::testing::TestWithParam<CasPaquesCorrectionsPaie> {};
-
-TEST_P(PaquesCorrectionsPaie, EasterSundayOfTheYear) { EXPECT_EQ(DatePaquesPaie(GetParam().Annee), GetParam().Paques); }
-
-INSTANTIATE_TEST_SUITE_P(Cas, PaquesCorrectionsPaie, ::testing::ValuesIn(KCasPaquesCorrectionsPaie), kwetest::NomDuCas());
-
 TLigneBase JourFerieCorrectionsPaie(int Annee, int Mois, int Jour, bool Actif = true)
 {
     return LignePaie(QStringLiteral("JOUR_FERIE"), {{QStringLiteral("JF_ANNEE"), Annee}, {QStringLiteral("JF_MOIS"), Mois},
