@@ -3,7 +3,10 @@
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
 #include "payroll/D_BDDPaie.h"
+#include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
+#include "payroll/U_ParamPaie.h"
+#include "payroll/U_RaccordsPaie.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/paie/U_MAJPaieServices.h"
 
@@ -24,8 +27,10 @@ public:
     {
         return ::PeriodeEnCoursEtablissement(CodeEtablissement);
     }
-    QString TypeRubrique(int) override { ServicePaieNonDisponible(); }
-    bool TypeRubrique(int, const QString&) override { ServicePaieNonDisponible(); }
+    bool TypeRubrique(int CodeRubrique, const QString& Familles) override
+    {
+        return TParamPaie::TypeRubrique(CodeRubrique, Familles);
+    }
     void AfficherFillon2011(const QString&) override { ServicePaieNonDisponible(); }
     void MAJVariable(int, int, int, int, const QString&, const QString&, const QString&, const QString&) override
     {
@@ -52,6 +57,13 @@ public:
 void InitialiserPaie()
 {
     DefinirServicesPaieMAJ(std::make_shared<TServicesPaieMAJModule>());
+
+    TRaccordsPaie raccords = RaccordsPaie();
+    raccords.CreerCacheVariables = []() -> std::unique_ptr<TCacheVariablesPaie> { return std::make_unique<TModuleInfosVariables>(); };
+    raccords.ConvertirMontantsRubrique = [](int RubCode, std::array<Currency, 10>& Montants, QChar Monnaie) {
+        ::ConvertirMontantsRubrique(RubCode, Montants, Monnaie);
+    };
+    DefinirRaccordsPaie(std::move(raccords));
 
     static TModulePaieDossierDeclare module;
     TModulesDonneesDossier modules = ModulesDonneesDossier();

@@ -5,6 +5,12 @@
 #pragma once
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_KWEDateHeure.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QChar>
+#include <QStringList>
+#include <array>
 
 #include <QString>
 
@@ -42,3 +48,43 @@ bool EstMoisClotureAvancement(const QString& Avancement, int Periode);
 int PeriodeEnCoursAvancement(const QString& Avancement, int Borne);
 // The last period (12 down to 1) closed or validated; 0 when none.
 int DernierMoisClotureAvancement(const QString& Avancement);
+
+// ---- Labels, payslip amounts, grids ----
+
+// The label of variable CodeVar (TypeLib 'B') or of another labelled item for establishment
+// EtaCode: the dossier's label of the establishment, else of every establishment (unless
+// SansDossier or no dossier is open); for 'B' then the common label of the fund the dossier
+// attaches the variable to, the firm's common label, else the rubrique's label. As stored.
+void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString& Libelle, bool SansDossier);
+// Converts the amounts of a payslip line that the CFE line of its rubrique flags (9951 read as
+// 9950) to Monnaie ('E' euros, 'F' francs) at today's rate; nothing without a CFE line.
+void ConvertirMontantsRubrique(int RubCode, std::array<Currency, 10>& Montants, QChar Monnaie);
+// The running program is the payroll-parameter program ("pymparampaie.exe") without "/HISTO".
+bool EstParamPaieSansHisto();
+
+// One line of a grid import file, read.
+enum class TGenreLigneGrille { Autre, Entete, Ligne };
+struct TEnteteGrilleImport {
+    QString Code, Libelle, RefValE1, RefValE2, LibValE1, LibValE2, TypValE1, TypValE2;
+    // GRI_SORTIE_BASE_SAL ... GRI_SORTIE_MTT_PAT.
+    std::array<bool, 6> Sorties{};
+};
+struct TLigneGrilleImport {
+    QString Code;
+    bool DateVide = true;
+    TDateTime Date = 0;
+    QString ValE1, ValE2;   // "." already the user's decimal separator
+    Currency Sortie;
+};
+// Reads a line of a grid file: its kind (G header, LG line, anything else Autre) and, for the
+// code given with ParamPaieSansHisto false, the code without its leading "#". A line without a
+// code is Autre. A header whose output is neither a selector "0" to "5" nor six flags gives
+// Entete with Erreur set. A line's date (dd/mm/yyyy) or output that does not read raises
+// EConvertError.
+TGenreLigneGrille AnalyserLigneGrille(const QString& Ligne, bool ParamPaieSansHisto, TEnteteGrilleImport& Entete,
+                                      TLigneGrilleImport& LigneGrille, QString& Erreur);
+// Imports the grid file Fichier (Windows-1252 text) into the reference base when
+// EstParamPaieSansHisto, else into the firm's base; an existing grid is replaced (after a Yes to
+// the question when Confirmer; a No skips the grid and its lines). False with a message when the
+// file is missing. Codes, labels, dates and values are bound.
+bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirmer);
