@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
 #include "payroll/D_BDDPaie.h"
+#include "payroll/U_GestionVariable.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
 #include "payroll/U_ParamPaie.h"
@@ -32,9 +33,12 @@ public:
         return TParamPaie::TypeRubrique(CodeRubrique, Familles);
     }
     void AfficherFillon2011(const QString&) override { ServicePaieNonDisponible(); }
-    void MAJVariable(int, int, int, int, const QString&, const QString&, const QString&, const QString&) override
+    void MAJVariable(int CodeActivite, int CodeRubrique, int Periode, int Element, const QString& CodeEtablissement,
+                     const QString& Nature, const QString& Valeur, const QString& Origine) override
     {
-        ServicePaieNonDisponible();
+        TGestionVariable gestion;
+        gestion.MAJVariable(CodeActivite, CodeRubrique, Periode, Element, CodeEtablissement, Nature, QString(), Valeur, false,
+                            Origine.isEmpty() ? QLatin1Char(' ') : Origine.at(0), QString());
     }
 };
 

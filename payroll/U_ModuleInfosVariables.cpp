@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_CacheRubriques.h"
+#include "payroll/U_ChampsPaie.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Format.h"
@@ -49,11 +50,6 @@ std::unique_ptr<TKWETable> OuvrirTable(const QString& Base, const QString& Table
     return KWEBdd::CreerTable(Base, Table, QStringLiteral("PrimaryKey"), true, mcComplet, false);
 }
 
-bool DossierPaieOuvert()
-{
-    return EstDossierOuvert() && DataModuleBDDPaie()->DatabaseD_PAIE()->Connected();
-}
-
 }   // namespace
 
 TModuleInfosVariables::TModuleInfosVariables()
@@ -70,10 +66,17 @@ TModuleInfosVariables::TModuleInfosVariables()
     ParamConvEnCache(true);
 }
 
-TModuleInfosVariables::~TModuleInfosVariables() = default;
+TModuleInfosVariables::~TModuleInfosVariables() { LibererDataModules(); }
+
+void TModuleInfosVariables::LibererDataModules()
+{
+    FDataModuleEC = nullptr;
+    FDataModules.clear();
+}
 
 void TModuleInfosVariables::Init()
 {
+    LibererDataModules();
     KWEBdd::RafraichirTables({FTablePARAM_CONV_PERSO.get(), FTablePARAM_CONV_COMMUN.get(), FTableTYPE_BORDEREAU.get()});
 }
 
@@ -185,7 +188,7 @@ void TModuleInfosVariables::ParamConvEnCache(bool B)
 {
     FListeInfosEta.clear();
     FListeInfosAct.clear();
-    FParamConvEnCache = B && DossierPaieOuvert();
+    FParamConvEnCache = B && DossierPaieConnecte();
     if (!FParamConvEnCache)
         return;
     for (auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_PAIE"),
@@ -200,7 +203,12 @@ void TModuleInfosVariables::ParamConvEnCache(bool B)
                                   q->FieldByName(QStringLiteral("PC_CODE"))->AsString());
 }
 
-void TModuleInfosVariables::InfosActEnCache(bool B) { FVarDossierEnCache = B && DossierPaieOuvert(); }
+void TModuleInfosVariables::InfosActEnCache(bool B)
+{
+    FVarDossierEnCache = B && DossierPaieConnecte();
+    for (auto& [cle, module] : FDataModules)
+        module->InfosActEnCache(FVarDossierEnCache);
+}
 
 void TModuleInfosVariables::FermerDossier()
 {
@@ -389,6 +397,8 @@ QString TModuleInfosVariables::RetournerFormuleBaseMinCot(const QString& EtaCode
         CalculerFormules(EtaCode);
     return FFormuleBaseMinCot;
 }
+
+bool DossierPaieConnecte() { return EstDossierOuvert() && DataModuleBDDPaie()->DatabaseD_PAIE()->Connected(); }
 
 TModuleInfosVariables& ModuleInfosVariables()
 {

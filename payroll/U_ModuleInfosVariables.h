@@ -7,12 +7,18 @@
 #pragma once
 #include "payroll/U_RaccordsPaie.h"
 
+#include "payroll/D_InfosVariables.h"
+
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <memory>
 
+class TDataSet;
+class TKWEDataBase;
 class TKWEMemTable;
 class TKWETable;
 
@@ -61,6 +67,34 @@ public:
     // The rubrique's label (trimmed RUB_LIB); empty when absent.
     QString LibelleRubrique(int RubCode);
 
+    // ---- Variable information through its levels ----
+    // The rubrique alone.
+    TInfosVariable InfosRubrique(int CodeVar);
+    TInfosVariable InfosVariableGenerale(int CodeVar, int Millesime, int Periode);
+    // EGestion "La caisse "X" n'existe pas !" for a fund absent from TYPE_BORDEREAU.
+    TInfosVariable InfosVariableCaisse(int CodeVar, int Millesime, int Periode, const QString& TbCode);
+    // EGestion "Le paramètre conventionnel "X" n'existe pas !" for an unknown agreement.
+    TInfosVariable InfosVariableConventionnelle(int CodeVar, int Millesime, int Periode, const QString& ParamConv,
+                                                const QString& TbCode);
+    // The establishment's level (its fund from the dossier's fund lines; TbCode has no effect).
+    // VariablesNivEtab: when given, the establishment's own row applies only to those codes.
+    // NiveauSuperieur: what the level inherits (its own row and label left out).
+    TInfosVariable InfosVariableEtablissement(int CodeVar, int Millesime, int Periode, const QString& EtabCode,
+                                              const QString& ParamConv, const QString& TbCode,
+                                              const QStringList* VariablesNivEtab, bool NiveauSuperieur);
+    TInfosVariable InfosVariableActivite(int CodeVar, int Millesime, int Periode, int Activite,
+                                         const QStringList* VariablesNivEtab, const QStringList* VariablesNivAct,
+                                         bool NiveauSuperieur);
+    TInfosVariable InfosVariableActivite(int CodeVar, int Millesime, int Periode, int Activite, bool NiveauSuperieur)
+    {
+        return InfosVariableActivite(CodeVar, Millesime, Periode, Activite, nullptr, nullptr, NiveauSuperieur);
+    }
+    // The period module of (Periode, Millesime), made when absent, now in use.
+    TDataModuleInfosVariables& SelectionnerDataModule(int Millesime, int Periode);
+    int NbDataModules() const { return int(FDataModules.size()); }
+    // Applies a dossier variable row over Infos.
+    static void AppliquerVariableDossier(const TDataSet& Ligne, TInfosVariable& Infos);
+
     // ---- Tables and lists ----
     TKWEMemTable* kbmMemTableRUBRIQUE() const { return FkbmMemTableRUBRIQUE.get(); }
     TKWEMemTable* KbmMemTableLigneRUBRIQUE() const { return FkbmMemTableLigneRUBRIQUE.get(); }
@@ -82,9 +116,19 @@ public:
 
 private:
     void CalculerFormules(const QString& EtaCode);
+    void LibererDataModules();
+    // Steps 5 to 7 of the establishment level on the year's base.
+    void AppliquerEtablissement(TInfosVariable& Infos, TDataModuleInfosVariables& Module, TKWEDataBase* Base, int CodeVar,
+                                int Periode, const QString& EtabCode, const QString& ParamConv,
+                                const QStringList* VariablesNivEtab, bool NiveauSuperieur);
+    // The dossier row (EtabCode, ActCode, code) of the period, from the cached table or the base.
+    bool AppliquerLigneDossier(TInfosVariable& Infos, TDataModuleInfosVariables& Module, TKWEDataBase* Base, int CodeVar,
+                               int Periode, const QString& EtabCode, int ActCode);
     void ChargerMemoires();
     void ChargerPlansPaie();
 
+    std::map<QString, std::unique_ptr<TDataModuleInfosVariables>> FDataModules;
+    TDataModuleInfosVariables* FDataModuleEC = nullptr;
     QString FEtabCodeEnCours;
     QString FFormuleSalaireRetablit = QStringLiteral("0"), FFormuleEltNonAffAbs = QStringLiteral("0"),
             FFormuleBaseMinCot = QStringLiteral("0");

@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/U_KweMessageDlg.h"
 #include "payroll/D_BDDPaie.h"
+#include "payroll/U_ChampsPaie.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/FichierSur.h"
@@ -28,20 +29,15 @@ namespace {
 
 // The first row's column of a statement whose parameters are bound in order; Trouve tells
 // whether there was a row.
-QString LireChamp(TKWEDataBase* Base, const QString& Requete, std::initializer_list<std::pair<const char*, Variant>> Params,
+QString LireChampRoutine(TKWEDataBase* Base, const QString& Requete, std::initializer_list<std::pair<const char*, kwechampspaie::TValeurLiee>> Params,
                   const QString& Champ, bool& Trouve)
 {
     auto q = KWEBdd::CreerRequete(Base, Requete, false);
     for (const auto& [nom, valeur] : Params)
-        q->ParamByName(QString::fromLatin1(nom)).SetValue(valeur);
+        valeur.Lier(q->ParamByName(QString::fromLatin1(nom)));
     q->Open();
     Trouve = !q->Eof();
     return Trouve ? q->FieldByName(Champ)->AsString() : QString();
-}
-
-bool DossierPaieConnecte()
-{
-    return EstDossierOuvert() && DataModuleBDDPaie()->DatabaseD_PAIE()->Connected();
 }
 
 }   // namespace
@@ -56,8 +52,8 @@ void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString
         const QString requete = QStringLiteral(
             "SELECT LIB_LIB FROM LIBELLE WHERE (ETA_CODE = :ETA_CODE) AND (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)");
         for (const QString& eta : {EtaCode, QString()}) {
-            Libelle = LireChamp(paie->DatabaseD_PAIE(), requete,
-                                {{"ETA_CODE", Variant(eta)}, {"LIB_TYPE", Variant(QString(TypeLib))}, {"LIB_CODE", Variant(CodeVar)}},
+            Libelle = LireChampRoutine(paie->DatabaseD_PAIE(), requete,
+                                {{"ETA_CODE", eta}, {"LIB_TYPE", QString(TypeLib)}, {"LIB_CODE", CodeVar}},
                                 QStringLiteral("LIB_LIB"), trouve);
             if (trouve)
                 break;
@@ -67,21 +63,21 @@ void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString
                 return;
             QString caisse;
             for (const QString& eta : {EtaCode, QString()}) {
-                caisse = LireChamp(paie->DatabaseD_PAIE(),
+                caisse = LireChampRoutine(paie->DatabaseD_PAIE(),
                                    QStringLiteral("SELECT TB_CODE FROM LIGNE_CAISSE WHERE (ETA_CODE = :ETA_CODE) AND (RUB_CODE = :RUB_CODE)"),
-                                   {{"ETA_CODE", Variant(eta)}, {"RUB_CODE", Variant(CodeVar)}}, QStringLiteral("TB_CODE"), trouve);
+                                   {{"ETA_CODE", eta}, {"RUB_CODE", CodeVar}}, QStringLiteral("TB_CODE"), trouve);
                 if (trouve)
                     break;
             }
-            Libelle = LireChamp(paie->DatabaseC_PAIE(),
+            Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
                                 QStringLiteral("SELECT PODC_LIB FROM LIGNE_CAISSE WHERE (TB_CODE = :TB_CODE) AND (RUB_CODE = :RUB_CODE)"),
-                                {{"TB_CODE", Variant(caisse)}, {"RUB_CODE", Variant(CodeVar)}}, QStringLiteral("PODC_LIB"), trouve);
+                                {{"TB_CODE", caisse}, {"RUB_CODE", CodeVar}}, QStringLiteral("PODC_LIB"), trouve);
         }
     }
     if (variable && Libelle.isEmpty()) {
-        Libelle = LireChamp(paie->DatabaseC_PAIE(),
+        Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
                             QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)"),
-                            {{"LIB_TYPE", Variant(QStringLiteral("B"))}, {"LIB_CODE", Variant(CodeVar)}}, QStringLiteral("LIB_LIB"), trouve);
+                            {{"LIB_TYPE", QStringLiteral("B")}, {"LIB_CODE", CodeVar}}, QStringLiteral("LIB_LIB"), trouve);
         if (!trouve)
             Libelle = ModuleInfosVariables().LibelleRubrique(CodeVar);
     }
