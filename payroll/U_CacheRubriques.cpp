@@ -19,17 +19,7 @@
 
 namespace {
 
-constexpr char KMagie[8] = {'K', 'W', 'E', 'R', 'U', 'B', 'C', '\x1A'};
-
-// Closed, no field, no definition, no index: the next load takes the stream's structure.
-void ViderStructure(TKWEMemTable& Table)
-{
-    Table.Close();
-    Table.Fields().Clear();
-    Table.FieldDefs().Clear();
-    Table.IndexDefs().Clear();
-    Table.SetIndexName(QString());
-}
+void ViderStructure(TKWEMemTable& Table) { KWECacheRubriques::ViderStructure(Table); }
 
 // The table a statement of the reference base gives, with one index, as the bytes of a cache file.
 QByteArray ConstruireFichier(TKWEDataBase* Reference, const QString& Requete, const QString& Index,
@@ -55,36 +45,6 @@ void EnregistrerFichier(const QString& Chemin, const QByteArray& Octets)
 
 }   // namespace
 
-QByteArray EcrireEnteteCacheRubriques(TGenreCacheRubriques Genre, const TTamponCacheRubriques& Tampon)
-{
-    QByteArray octets;
-    QDataStream flux(&octets, QIODevice::WriteOnly);
-    flux.setByteOrder(QDataStream::BigEndian);
-    flux.writeRawData(KMagie, sizeof KMagie);
-    flux << quint32(KVersionCacheRubriques) << quint32(Genre) << qint64(Tampon.Taille) << qint64(Tampon.DateModification)
-         << qint64(Tampon.NbRubriques) << qint64(Tampon.NbLignes);
-    return octets;
-}
-
-bool LireEnteteCacheRubriques(QByteArrayView Octets, TGenreCacheRubriques Genre, TTamponCacheRubriques& Tampon)
-{
-    if (Octets.size() < KTailleEnteteCacheRubriques)
-        return false;
-    if (QByteArrayView(Octets.data(), sizeof KMagie) != QByteArrayView(KMagie, sizeof KMagie))
-        return false;
-    const QByteArray entete = Octets.first(KTailleEnteteCacheRubriques).toByteArray();
-    QDataStream flux(entete);
-    flux.setByteOrder(QDataStream::BigEndian);
-    flux.skipRawData(sizeof KMagie);
-    quint32 version = 0, genre = 0;
-    qint64 taille = 0, date = 0, rubriques = 0, lignes = 0;
-    flux >> version >> genre >> taille >> date >> rubriques >> lignes;
-    if (flux.status() != QDataStream::Ok || version != quint32(KVersionCacheRubriques) || genre != quint32(Genre))
-        return false;
-    Tampon = {taille, date, rubriques, lignes};
-    return true;
-}
-
 TTamponCacheRubriques KWECacheRubriques::Tampon(TKWEDataBase* Reference, const QString& FichierReference, bool& Existe)
 {
     TTamponCacheRubriques t;
@@ -97,25 +57,6 @@ TTamponCacheRubriques KWECacheRubriques::Tampon(TKWEDataBase* Reference, const Q
                      ? KWEBdd::CompterNbEnregTable(Reference, QStringLiteral("LIGNE_RUBRIQUE"))
                      : -1;
     return t;
-}
-
-bool KWECacheRubriques::ChargerOctets(TKWEMemTable& Table, const QByteArray& Octets, TGenreCacheRubriques Genre,
-                                      TTamponCacheRubriques& Tampon)
-{
-    ViderStructure(Table);
-    if (!LireEnteteCacheRubriques(Octets, Genre, Tampon))
-        return false;
-    QByteArray flux = Octets.mid(KTailleEnteteCacheRubriques);
-    QBuffer tampon(&flux);
-    tampon.open(QIODevice::ReadOnly);
-    try {
-        Table.LoadFromStream(tampon, sfBinary);
-    } catch (const EDatabaseError& e) {
-        KWELog::Ecrire(QStringLiteral("KWECacheRubriques.ChargerOctets"), e.Message());
-        ViderStructure(Table);
-        return false;
-    }
-    return true;
 }
 
 void KWECacheRubriques::Charger(TKWEMemTable& Rubriques, TKWEMemTable& Lignes, const QString& Repertoire,
@@ -133,8 +74,12 @@ void KWECacheRubriques::Charger(TKWEMemTable& Rubriques, TKWEMemTable& Lignes, c
         TTamponCacheRubriques lu;
         if (!TFichierSur::Lire(Chemin, octets, erreur))
             return false;
-        if (!ChargerOctets(Table, octets, Genre, lu))
+        QString erreurFlux;
+        if (!ChargerOctets(Table, octets, Genre, lu, &erreurFlux)) {
+            if (!erreurFlux.isEmpty())
+                KWELog::Ecrire(QStringLiteral("KWECacheRubriques.Charger"), Chemin + QStringLiteral(" : ") + erreurFlux);
             return false;
+        }
         if (source && !(lu == actuel)) {
             ViderStructure(Table);
             return false;

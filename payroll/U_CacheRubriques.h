@@ -63,7 +63,10 @@ public:
     static void Charger(TKWEMemTable& Rubriques, TKWEMemTable& Lignes, const QString& Repertoire,
                         TKWEDataBase* Reference, const QString& FichierReference, bool* Reconstruit = nullptr);
     // Loads a table from the bytes of a file of that kind (header, then the stream); false when
-    // the header is not ours or the stream does not read (the table is then closed and empty).
+    // the header is not ours or the stream does not read (the table is then closed and without
+    // fields; Erreur, when given, receives the stream's error).
     static bool ChargerOctets(TKWEMemTable& Table, const QByteArray& Octets, TGenreCacheRubriques Genre,
-                              TTamponCacheRubriques& Tampon);
+                              TTamponCacheRubriques& Tampon, QString* Erreur = nullptr);
+    // Closed, no field, no definition, no index: the next load takes the stream's structure.
+    static void ViderStructure(TKWEMemTable& Table);
 };

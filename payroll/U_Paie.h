@@ -7,6 +7,7 @@
 #include "core/U_KWEDateHeure.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
+#include "payroll/U_LectureGrilles.h"
 
 #include <QChar>
 #include <QStringList>
@@ -62,27 +63,6 @@ void ConvertirMontantsRubrique(int RubCode, std::array<Currency, 10>& Montants, 
 // The running program is the payroll-parameter program ("pymparampaie.exe") without "/HISTO".
 bool EstParamPaieSansHisto();
 
-// One line of a grid import file, read.
-enum class TGenreLigneGrille { Autre, Entete, Ligne };
-struct TEnteteGrilleImport {
-    QString Code, Libelle, RefValE1, RefValE2, LibValE1, LibValE2, TypValE1, TypValE2;
-    // GRI_SORTIE_BASE_SAL ... GRI_SORTIE_MTT_PAT.
-    std::array<bool, 6> Sorties{};
-};
-struct TLigneGrilleImport {
-    QString Code;
-    bool DateVide = true;
-    TDateTime Date = 0;
-    QString ValE1, ValE2;   // "." already the user's decimal separator
-    Currency Sortie;
-};
-// Reads a line of a grid file: its kind (G header, LG line, anything else Autre) and, for the
-// code given with ParamPaieSansHisto false, the code without its leading "#". A line without a
-// code is Autre. A header whose output is neither a selector "0" to "5" nor six flags gives
-// Entete with Erreur set. A line's date (dd/mm/yyyy) or output that does not read raises
-// EConvertError.
-TGenreLigneGrille AnalyserLigneGrille(const QString& Ligne, bool ParamPaieSansHisto, TEnteteGrilleImport& Entete,
-                                      TLigneGrilleImport& LigneGrille, QString& Erreur);
 // Imports the grid file Fichier (Windows-1252 text) into the reference base when
 // EstParamPaieSansHisto, else into the firm's base; an existing grid is replaced (after a Yes to
 // the question when Confirmer; a No skips the grid and its lines). False with a message when the

@@ -14,7 +14,10 @@
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -321,6 +324,64 @@ TEST_F(CacheRubriques, SansTableRubriqueSeulLeFichierSert)
     EXPECT_FALSE(reconstruit);
     EXPECT_EQ(rubriques.RecordCount(), 3);
     EXPECT_EQ(lignes.RecordCount(), 4);
+}
+
+// ---- Several programs rebuilding at once ----
+
+// A program of its own: a reference base of 3 + N rubriques (N from the environment, so that each
+// finds the others' files stale) rebuilds the cache of the shared folder ten times.
+void ReconstruireDansUnProgramme(const QString& Repertoire, int N)
+{
+    TKWEEtatDAL::Instance().Demarrer();
+    {
+        QTemporaryDir propre;
+        kwebases::TDescriptionBase d = kwepaie::DescriptionPaieReference();
+        for (int i = 0; i < 3 + N; ++i)
+            d.Lignes.push_back({QStringLiteral("RUBRIQUE"), {{QStringLiteral("RUB_CODE"), 100 + i}, {QStringLiteral("RUB_LIB"), QStringLiteral("R%1").arg(i)}}});
+        kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::Jet, propre.path());
+        auto base = construite.Ouvrir(QStringLiteral("DB_ESSAI_ZX_%1").arg(N));
+        for (int i = 0; i < 10; ++i) {
+            TKWEMemTable rubriques, lignes;
+            KWECacheRubriques::Charger(rubriques, lignes, Repertoire, base.get(), QDir(Repertoire).filePath(QStringLiteral("C_PAIEZX.MDB")));
+            ASSERT_EQ(rubriques.RecordCount(), 3 + N);
+        }
+    }
+    TKWEEtatDAL::Instance().Arreter();
+}
+
+TEST(CacheRubriquesProgrammes, PlusieursProgrammesQuiReconstruisentLaissentUnFichierEntier)
+{
+    if (qEnvironmentVariableIsSet("KWE_CACHE_RUBRIQUES_ENFANT")) {
+        ReconstruireDansUnProgramme(qEnvironmentVariable("KWE_CACHE_RUBRIQUES_ENFANT"), qEnvironmentVariableIntValue("KWE_CACHE_RUBRIQUES_N"));
+        return;
+    }
+    QTemporaryDir partage;
+    std::vector<std::unique_ptr<QProcess>> programmes;
+    for (int n = 0; n < 4; ++n) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_CACHE_RUBRIQUES_ENFANT"), partage.path());
+        env.insert(QStringLiteral("KWE_CACHE_RUBRIQUES_N"), QString::number(n));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=CacheRubriquesProgrammes.PlusieursProgrammesQuiReconstruisentLaissentUnFichierEntier")});
+        programmes.push_back(std::move(p));
+    }
+    for (auto& p : programmes) {
+        ASSERT_TRUE(p->waitForFinished(120000)) << "a program did not end";
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    // One whole file of one of them, and nothing left beside.
+    const QStringList fichiers = QDir(partage.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(fichiers, (QStringList{QStringLiteral("CacheLIGNE_RUBRIQUE.KWE"), QStringLiteral("CacheRUBRIQUE.KWE")}));
+    TKWEMemTable table;
+    TTamponCacheRubriques t;
+    ASSERT_TRUE(KWECacheRubriques::ChargerOctets(table, kwetest::ReadFile(QDir(partage.path()).filePath(QStringLiteral("CacheRUBRIQUE.KWE"))),
+                                                 TGenreCacheRubriques::Rubriques, t));
+    EXPECT_EQ(table.RecordCount(), t.NbRubriques);
+    EXPECT_GE(table.RecordCount(), 3);
+    EXPECT_LE(table.RecordCount(), 6);
 }
 
 }   // namespace
