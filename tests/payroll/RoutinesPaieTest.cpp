@@ -17,7 +17,16 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QTest>
+#include <functional>
+
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +216,41 @@ TEST_F(RoutinesPaie, UneGrilleExistanteRefuseeGardeSesLignes)
     ASSERT_TRUE(ImporterGrilles(f, messages, false));
     EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, GRI_LIB FROM GRILLE ORDER BY GRI_CODE")),
               (QStringList{QStringLiteral("G1|Nouvelle"), QStringLiteral("G2|Deux")}));
+}
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
+// question is answered from outside as a user's keyboard would: Alt+N on "Non" keeps the grid, a
+// screenshot of the question is taken with import.
+TEST_F(RoutinesPaie, LaQuestionDeRemplacementAuClavierSousX)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and xdotool";
+    Perso(QStringLiteral("INSERT INTO GRILLE (GRI_CODE, GRI_LIB) VALUES (\"G1\", \"Ancienne\")"));
+    OuvrirCommun();
+    const QString f = Grilles(QStringLiteral("g.txt"), QStringLiteral("G;G1;Nouvelle;0\r\nLG;G1;;n;;1\r\n"));
+    const QString ecran = kwetest::OutputDir() + QStringLiteral("/grille_question_xvfb.png");
+    bool repondu = false;
+    // Once the question is shown: a screenshot, then Alt+N typed on it.
+    std::function<void()> repondre = [&] {
+        QWidget* boite = QApplication::activeModalWidget();
+        if (!boite || !boite->isVisible()) {
+            QTimer::singleShot(100, repondre);
+            return;
+        }
+        QTest::qWait(300);
+        QProcess::execute(QStringLiteral("import"), {"-window", "root", ecran});
+        QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(boite->winId())});
+        QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "alt+n"});
+        repondu = true;
+    };
+    QTimer::singleShot(100, repondre);
+    QStringList messages;
+    ASSERT_TRUE(ImporterGrilles(f, messages, true));
+    EXPECT_TRUE(repondu);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_LIB FROM GRILLE")), QStringList{QStringLiteral("Ancienne")});
+    EXPECT_TRUE(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE")).isEmpty());
+    EXPECT_GT(QFileInfo(ecran).size(), 0);
 }
 
 TEST_F(RoutinesPaie, FichierDeGrillesAbsentOuValeurIllisible)
