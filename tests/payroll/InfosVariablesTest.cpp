@@ -10,6 +10,9 @@
 #include "forms/F_Attente.h"
 #include "payroll/U_DemarragePaie.h"
 #include "platform/db/Field.h"
+#include "core/U_Executer.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "schema/U_MAJBase.h"
 #include "schema/paie/U_MAJPaieServices.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
@@ -58,7 +61,7 @@ protected:
         Lignes.push_back(kwepaie::LigneEtablissementPaie(QStringLiteral("E1"), {{"ETA_AVANC", Avancement}}));
         Lignes.push_back(kwepaie::LigneEtablissementPaie(QStringLiteral("E2")));
         Lignes.push_back(kwepaie::LigneActivitePaie(7, QStringLiteral("E1")));
-        FBanc->BaseAnnee(2024, std::move(Lignes));
+        FFichierAnnee = FBanc->BaseAnnee(2024, std::move(Lignes));
         DataModuleBDDPaie()->OuvrirCommun(&FAttente);
         DataModuleBDDPaie()->SetMillesime(2024);
         ASSERT_TRUE(DataModuleBDDPaie()->OuvrirDossier(QStringLiteral("D1"), false, false, false));
@@ -90,6 +93,7 @@ protected:
 
     std::unique_ptr<kwepaie::TBancModulePaie> FBanc;
     TAttente FAttente;
+    QString FFichierAnnee;
 };
 
 // ---- Information through the levels ----
@@ -278,6 +282,31 @@ TEST_F(VariablesPaie, LesEtapesDeMiseAJourEcriventParLesServices)
     ServicesPaieMAJ().MAJVariable(7, 200, 1, 1, QStringLiteral("E1"), QStringLiteral("F"), QStringLiteral("1"), QStringLiteral("A"));
     EXPECT_EQ(Lignes(200, QStringLiteral("VAR_BASE_SAL")).size(), 12);
     EXPECT_TRUE(ServicesPaieMAJ().TypeRubrique(200, QString()));
+}
+
+// The update step that marks the CRDS of the supplementary-cover variables asks the rubrique
+// families of the real services (the step's own tests use a stand-in).
+TEST_F(VariablesPaie, LEtapeCRDS2012InterrogeLesVraisServices)
+{
+    ZX(QStringLiteral("INSERT INTO FAMILLE_RUBRIQUE (FR_ID, RUB_CODE, FAM_CODE, FR_VALEUR) VALUES (1, 200, \"TYPCAISSE\", \"MUTUELLE\")"));
+    ZX(QStringLiteral("INSERT INTO FAMILLE_RUBRIQUE (FR_ID, RUB_CODE, FAM_CODE, FR_VALEUR) VALUES (2, 110, \"TYPCAISSE\", \"URSSAF\")"));
+    OuvrirDossier({Variable(QStringLiteral("E1"), 0, 200, 5, {{"VAR_CRDS", false}}), Variable(QStringLiteral("E1"), 0, 110, 5, {{"VAR_CRDS", false}})});
+    auto lier = [this](TKWEDataBase* Base, const QString& Fichier) {
+        Base->SetRepertoireStructure(FBanc->RepBase());
+        Base->SetNomFichierStruct(QStringLiteral("DB_D_PAIE.STRUCT"));
+        Base->CreerMoteur(tmkJet, Fichier);
+    };
+    DeclarerMiseAJourBaseSchema();
+    DefinirLiaisonsBasesMAJ([&](TKWEDataBase* Base, const QString& Fichier, const QString&, const QString&) { lier(Base, Fichier); },
+                            [&](const QString&, const QString&, TKWEDataBase* Base, const QString& Fichier) {
+                                lier(Base, Fichier);
+                                return true;
+                            });
+    auto etape = TExecuter::Creer(QStringLiteral("TMajD_PAIE_CRDS2012"), FFichierAnnee);
+    ASSERT_TRUE(etape);
+    etape->Executer();
+    EXPECT_EQ(FBanc->Lire(FFichierAnnee, QStringLiteral("SELECT VAR_CODE, VAR_CRDS FROM VARIABLE ORDER BY VAR_CODE")),
+              (QStringList{QStringLiteral("110|Faux"), QStringLiteral("200|Vrai")}));
 }
 
 }   // namespace
