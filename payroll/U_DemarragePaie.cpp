@@ -7,7 +7,10 @@
 #include "payroll/F_MajFillon2011.h"
 #include "payroll/U_GestJourFerie.h"
 #include "payroll/U_GestionDsn.h"
+#include "payroll/U_GestionVariable.h"
+#include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
+#include "payroll/U_ParamPaie.h"
 #include "payroll/U_RaccordsPaie.h"
 #include "schema/U_MAJBase_Outils.h"
 #include "schema/paie/U_MAJPaieServices.h"
@@ -29,8 +32,10 @@ public:
     {
         return ::PeriodeEnCoursEtablissement(CodeEtablissement);
     }
-    QString TypeRubrique(int) override { ServicePaieNonDisponible(); }
-    bool TypeRubrique(int, const QString&) override { ServicePaieNonDisponible(); }
+    bool TypeRubrique(int CodeRubrique, const QString& Familles) override
+    {
+        return TParamPaie::TypeRubrique(CodeRubrique, Familles);
+    }
     // The window made once through the form factory, kept for the rest of the run.
     void AfficherFillon2011(const QString& CheminBase) override
     {
@@ -41,9 +46,12 @@ public:
         fiche->FCheminBase = CheminBase;
         fiche->AfficherFeuille();
     }
-    void MAJVariable(int, int, int, int, const QString&, const QString&, const QString&, const QString&) override
+    void MAJVariable(int CodeActivite, int CodeRubrique, int Periode, int Element, const QString& CodeEtablissement,
+                     const QString& Nature, const QString& Valeur, const QString& Origine) override
     {
-        ServicePaieNonDisponible();
+        TGestionVariable gestion;
+        gestion.MAJVariable(CodeActivite, CodeRubrique, Periode, Element, CodeEtablissement, Nature, QString(), Valeur, false,
+                            Origine.isEmpty() ? QLatin1Char(' ') : Origine.at(0), QString());
     }
 };
 
@@ -67,6 +75,13 @@ void InitialiserPaie()
 {
     DefinirServicesPaieMAJ(std::make_shared<TServicesPaieMAJModule>());
 
+    TRaccordsPaie raccords = RaccordsPaie();
+    raccords.CreerCacheVariables = []() -> std::unique_ptr<TCacheVariablesPaie> { return std::make_unique<TModuleInfosVariables>(); };
+    raccords.ConvertirMontantsRubrique = [](int RubCode, std::array<Currency, 10>& Montants, QChar Monnaie) {
+        ::ConvertirMontantsRubrique(RubCode, Montants, Monnaie);
+    };
+    DefinirRaccordsPaie(std::move(raccords));
+
     static TModulePaieDossierDeclare module;
     TModulesDonneesDossier modules = ModulesDonneesDossier();
     modules.Paie = &module;
@@ -78,7 +93,7 @@ void InitialiserPaie()
     DefinirServicesMasqueDocument(std::move(masques));
 
     // The payroll parts built here: the public-holiday manager and the DSN component.
-    TRaccordsPaie raccords = RaccordsPaie();
+    raccords = RaccordsPaie();
     raccords.CreerGestJourFerie = []() -> std::unique_ptr<IGestJourFerie> { return std::make_unique<TGestJourFerie>(); };
     raccords.LibererObjetComDsn = [] { TGestionDsn::LibererObjetComDsn(); };
     DefinirRaccordsPaie(std::move(raccords));

@@ -11,6 +11,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/Form.h"
 
 #include <cmath>
 #include <vector>

@@ -5,6 +5,13 @@
 #pragma once
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_KWEDateHeure.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "payroll/U_LectureGrilles.h"
+
+#include <QChar>
+#include <QStringList>
+#include <array>
 
 #include <QString>
 
@@ -42,3 +49,22 @@ bool EstMoisClotureAvancement(const QString& Avancement, int Periode);
 int PeriodeEnCoursAvancement(const QString& Avancement, int Borne);
 // The last period (12 down to 1) closed or validated; 0 when none.
 int DernierMoisClotureAvancement(const QString& Avancement);
+
+// ---- Labels, payslip amounts, grids ----
+
+// The label of variable CodeVar (TypeLib 'B') or of another labelled item for establishment
+// EtaCode: the dossier's label of the establishment, else of every establishment (unless
+// SansDossier or no dossier is open); for 'B' then the common label of the fund the dossier
+// attaches the variable to, the firm's common label, else the rubrique's label. As stored.
+void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString& Libelle, bool SansDossier);
+// Converts the amounts of a payslip line that the CFE line of its rubrique flags (9951 read as
+// 9950) to Monnaie ('E' euros, 'F' francs) at today's rate; nothing without a CFE line.
+void ConvertirMontantsRubrique(int RubCode, std::array<Currency, 10>& Montants, QChar Monnaie);
+// The running program is the payroll-parameter program ("pymparampaie.exe") without "/HISTO".
+bool EstParamPaieSansHisto();
+
+// Imports the grid file Fichier (Windows-1252 text) into the reference base when
+// EstParamPaieSansHisto, else into the firm's base; an existing grid is replaced (after a Yes to
+// the question when Confirmer; a No skips the grid and its lines). False with a message when the
+// file is missing. Codes, labels, dates and values are bound.
+bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirmer);

@@ -16,8 +16,6 @@ public:
     // The pay period in progress of an establishment of the open dossier: one after the last month
     // closed or validated, 0 when all twelve are.
     virtual int PeriodeEnCoursEtablissement(const QString& CodeEtablissement) = 0;
-    // The kind of a pay item of the open dossier.
-    virtual QString TypeRubrique(int CodeRubrique) = 0;
     // Whether a pay item belongs to the families given as "FAMILLE=VALEUR" (e.g.
     // "TYPCAISSE=MUTUELLE").
     virtual bool TypeRubrique(int CodeRubrique, const QString& Familles) = 0;

@@ -85,7 +85,6 @@ TEST(DemarragePaie, UnProgrammeDeLaFamilleOuvreUnDossierDePaie)
     IServicesPaieMAJ& services = ServicesPaieMAJ();
     EXPECT_EQ(services.MillesimeDossierPaie(), 2024);
     EXPECT_EQ(services.PeriodeEnCoursEtablissement(QStringLiteral("E1")), 4);
-    EXPECT_THROW(services.TypeRubrique(100), EDeclarationMAJManquante) << "built by a later part of the payroll";
     // The document masks: the pay year and the bounds of a period with the dossier's shift.
     EXPECT_EQ(ServicesMasqueDocument().MillesimeDossierPaie(), 2024);
     const TPeriode p1 = ServicesMasqueDocument().BornesPeriode(1);

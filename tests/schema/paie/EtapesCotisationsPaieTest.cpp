@@ -123,7 +123,7 @@ TEST(EtapesCotisationsPaie, TransferAccountsDefaultToTheDefaultAccountOncePerRub
 TEST(EtapesCotisationsPaie, CollectiveAgreementOperandsAndFormulasMoveToVariable33)
 {
     TBancPaie banc;
-    banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO LIGNE_RUBRIQUE (LR_ID, RUB_CODE, LR_F1, LR_R1, LR_E1, LR_F2, LR_R2, "
+    banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO LIGNE_RUBRIQUE (LR_ORDRE, RUB_CODE, LR_F1, LR_R1, LR_E1, LR_F2, LR_R2, "
                                                            "LR_E2, LR_F3, LR_R3, LR_E3) VALUES (1, 100, \"R\", 2551, 4, \"V\", 2551, 4, "
                                                            "\"V\", 2551, 5)"));
     banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO RUBRIQUE (RUB_CODE, RUB_FORMULE) VALUES (100, \"V4[2551]+V5[2551]*2\")"));

@@ -1,0 +1,189 @@
+// Labels of variables, payslip amounts between francs and euros, the program test and the grid
+// import (payroll/U_Paie.h).
+#include "payroll/U_Paie.h"
+
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "forms/U_KweMessageDlg.h"
+#include "payroll/D_BDDPaie.h"
+#include "payroll/U_ChampsPaie.h"
+#include "payroll/U_ModuleInfosVariables.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/FichierSur.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Form.h"
+#include "schema/U_MAJBase_Lecture.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// The first row's column of a statement whose parameters are bound in order; Trouve tells
+// whether there was a row.
+QString LireChampRoutine(TKWEDataBase* Base, const QString& Requete, std::initializer_list<std::pair<const char*, kwechampspaie::TValeurLiee>> Params,
+                  const QString& Champ, bool& Trouve)
+{
+    auto q = KWEBdd::CreerRequete(Base, Requete, false);
+    for (const auto& [nom, valeur] : Params)
+        valeur.Lier(q->ParamByName(QString::fromLatin1(nom)));
+    q->Open();
+    Trouve = !q->Eof();
+    return Trouve ? q->FieldByName(Champ)->AsString() : QString();
+}
+
+}   // namespace
+
+void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString& Libelle, bool SansDossier)
+{
+    Libelle.clear();
+    TDataModuleBDDPaie* paie = DataModuleBDDPaie();
+    const bool variable = TypeLib == QLatin1Char('B');
+    bool trouve = false;
+    if (!SansDossier && DossierPaieConnecte()) {
+        const QString requete = QStringLiteral(
+            "SELECT LIB_LIB FROM LIBELLE WHERE (ETA_CODE = :ETA_CODE) AND (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)");
+        for (const QString& eta : {EtaCode, QString()}) {
+            Libelle = LireChampRoutine(paie->DatabaseD_PAIE(), requete,
+                                {{"ETA_CODE", eta}, {"LIB_TYPE", QString(TypeLib)}, {"LIB_CODE", CodeVar}},
+                                QStringLiteral("LIB_LIB"), trouve);
+            if (trouve)
+                break;
+        }
+        if (!trouve) {
+            if (!variable)
+                return;
+            QString caisse;
+            for (const QString& eta : {EtaCode, QString()}) {
+                caisse = LireChampRoutine(paie->DatabaseD_PAIE(),
+                                   QStringLiteral("SELECT TB_CODE FROM LIGNE_CAISSE WHERE (ETA_CODE = :ETA_CODE) AND (RUB_CODE = :RUB_CODE)"),
+                                   {{"ETA_CODE", eta}, {"RUB_CODE", CodeVar}}, QStringLiteral("TB_CODE"), trouve);
+                if (trouve)
+                    break;
+            }
+            Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
+                                QStringLiteral("SELECT PODC_LIB FROM LIGNE_CAISSE WHERE (TB_CODE = :TB_CODE) AND (RUB_CODE = :RUB_CODE)"),
+                                {{"TB_CODE", caisse}, {"RUB_CODE", CodeVar}}, QStringLiteral("PODC_LIB"), trouve);
+        }
+    }
+    if (variable && Libelle.isEmpty()) {
+        Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
+                            QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)"),
+                            {{"LIB_TYPE", QStringLiteral("B")}, {"LIB_CODE", CodeVar}}, QStringLiteral("LIB_LIB"), trouve);
+        if (!trouve)
+            Libelle = ModuleInfosVariables().LibelleRubrique(CodeVar);
+    }
+}
+
+void ConvertirMontantsRubrique(int RubCode, std::array<Currency, 10>& Montants, QChar Monnaie)
+{
+    const int code = RubCode == 9951 ? 9950 : RubCode;
+    TKWEDataBase* base = KWEBdd::ObtenirDataBase(ModuleInfosVariables().TrouverBDDRubrique(code));
+    auto q = KWEBdd::CreerRequete(
+        base, QStringLiteral("SELECT LR_R1, LR_R2, LR_R3 FROM LIGNE_RUBRIQUE WHERE (RUB_CODE = :RUB_CODE) AND (LR_OPE = \"CFE\")"), false);
+    q->ParamByName(QStringLiteral("RUB_CODE")).SetAsInteger(code);
+    q->Open();
+    if (q->Eof())
+        return;
+    const QString indicateurs = Format(QStringLiteral("%.3d"), {q->FieldByName(QStringLiteral("LR_R1"))->AsInteger()}).left(3) +
+                                Format(QStringLiteral("%.3d"), {q->FieldByName(QStringLiteral("LR_R2"))->AsInteger()}).left(3) +
+                                Format(QStringLiteral("%.4d"), {q->FieldByName(QStringLiteral("LR_R3"))->AsInteger()}).left(4);
+    const TDateTime aujourdhui = Date();
+    for (int i = 0; i < 10 && i < indicateurs.size(); ++i)
+        if (indicateurs.at(i) == QLatin1Char('1'))
+            Montants[size_t(i)] = ConvertirMonnaieALaDate(Monnaie, aujourdhui, Montants[size_t(i)]);
+}
+
+bool EstParamPaieSansHisto()
+{
+    return KWEProgramme::NomExecutable() == QLatin1String("pymparampaie.exe") && !KWEParametre::Existe(QStringLiteral("/HISTO"));
+}
+
+// ---- Grid import ----
+
+bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirmer)
+{
+    const bool reference = EstParamPaieSansHisto();
+    TKWEDataBase* base = KWEBdd::ObtenirDataBase(reference ? QStringLiteral("DB_C_PAIEZX") : QStringLiteral("DB_C_PAIE"));
+    QByteArray octets;
+    int erreur = 0;
+    if (!TFichierSur::Lire(Fichier, octets, erreur)) {
+        Messages << Format(QStringLiteral("Le fichier %s est introuvable !"), {Fichier});
+        return false;
+    }
+    TKWERequeteRepetee entete(
+        *base, QStringLiteral("INSERT INTO GRILLE (GRI_CODE, GRI_LIB, GRI_REF_VAL_E1, GRI_REF_VAL_E2, GRI_LIB_VAL_E1, "
+                              "GRI_LIB_VAL_E2, GRI_SORTIE_BASE_SAL, GRI_SORTIE_TAUX_SAL, GRI_SORTIE_MTT_SAL, GRI_SORTIE_BASE_PAT, "
+                              "GRI_SORTIE_TAUX_PAT, GRI_SORTIE_MTT_PAT, GRI_TYP_VAL_E1, GRI_TYP_VAL_E2) VALUES (:GRI_CODE, :GRI_LIB, "
+                              ":GRI_REF_VAL_E1, :GRI_REF_VAL_E2, :GRI_LIB_VAL_E1, :GRI_LIB_VAL_E2, :S0, :S1, :S2, :S3, :S4, :S5, "
+                              ":GRI_TYP_VAL_E1, :GRI_TYP_VAL_E2)"));
+    TKWERequeteRepetee ligne(*base, QStringLiteral("INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, "
+                                                   "LGR_VAL_SORTIE) VALUES (:GRI_CODE, :LGR_DATE, :LGR_VAL_E1, :LGR_VAL_E2, "
+                                                   ":LGR_VAL_SORTIE)"));
+    TKWERequeteRepetee suppression(*base, QStringLiteral("DELETE * FROM GRILLE WHERE (GRI_CODE = :GRI_CODE)"));
+    bool accepte = false;
+    int numero = 0;
+    for (const QString& texte : DecouperLignesAnsi(octets)) {
+        ++numero;
+        TEnteteGrilleImport g;
+        TLigneGrilleImport lg;
+        QString probleme;
+        switch (AnalyserLigneGrille(texte, reference, g, lg, probleme)) {
+        case TGenreLigneGrille::Autre:
+            if (!texte.trimmed().isEmpty())
+                KWELog::Ecrire(QStringLiteral("ImporterGrilles"), QStringLiteral("Ligne %1 ignorée : %2").arg(numero).arg(texte.left(40)));
+            break;
+        case TGenreLigneGrille::Entete:
+            accepte = false;
+            if (!probleme.isEmpty()) {
+                Messages << probleme;
+                break;
+            }
+            if (KWEBdd::ExisteValeur(base, QStringLiteral("GRILLE"), QStringLiteral("GRI_CODE"), g.Code)) {
+                if (Confirmer &&
+                    KweMessageDlg::AfficherFMT(QStringLiteral("La grille \"%s\" existe déjà ! Etes-vous sûr de vouloir la supprimer ?"),
+                                               {g.Code}, mtConfirmation, mbYesNo) != mrYes)
+                    break;
+                suppression.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
+                suppression.Executer();
+            }
+            entete.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
+            entete.ParamByName(QStringLiteral("GRI_LIB")).SetAsString(g.Libelle);
+            entete.ParamByName(QStringLiteral("GRI_REF_VAL_E1")).SetAsString(g.RefValE1);
+            entete.ParamByName(QStringLiteral("GRI_REF_VAL_E2")).SetAsString(g.RefValE2);
+            entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E1")).SetAsString(g.LibValE1);
+            entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E2")).SetAsString(g.LibValE2);
+            for (int i = 0; i < 6; ++i)
+                entete.ParamByName(QStringLiteral("S%1").arg(i)).SetAsBoolean(g.Sorties[size_t(i)]);
+            entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E1")).SetAsString(g.TypValE1);
+            entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E2")).SetAsString(g.TypValE2);
+            entete.Executer();
+            Messages << QStringLiteral("Importation de la grille - ") + g.Code + QLatin1Char(' ') + g.Libelle;
+            accepte = true;
+            break;
+        case TGenreLigneGrille::Ligne:
+            if (!accepte)
+                break;
+            ligne.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(lg.Code);
+            if (lg.DateVide) {
+                ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(0);
+                ligne.ParamByName(QStringLiteral("LGR_DATE")).Clear();
+            } else
+                ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(lg.Date);
+            ligne.ParamByName(QStringLiteral("LGR_VAL_E1")).SetAsString(lg.ValE1);
+            ligne.ParamByName(QStringLiteral("LGR_VAL_E2")).SetAsString(lg.ValE2);
+            ligne.ParamByName(QStringLiteral("LGR_VAL_SORTIE")).SetAsCurrency(lg.Sortie);
+            ligne.Executer();
+            break;
+        }
+    }
+    return true;
+}
