@@ -1,0 +1,130 @@
+#include "accounting/ecritures/U_UtilsTVA.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+
+#include <initializer_list>
+
+namespace {
+
+bool CommencePar(const QString& CptCode, std::initializer_list<const char*> Racines)
+{
+    for (const char* r : Racines)
+        if (CptCode.startsWith(QLatin1String(r)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+uint8_t TypeCompteChargeProduit(const QString& CptCode, bool AvecImmobilisations)
+{
+    if (CompteCorrespondRacine(QStringLiteral("7"), CptCode) && !CptCode.isEmpty())
+        return 1;
+    if (CompteCorrespondRacine(QStringLiteral("6"), CptCode) && !CptCode.isEmpty())
+        return 2;
+    if (AvecImmobilisations && EstCompteImmobilisation(CptCode))
+        return 2;
+    return 0;
+}
+
+bool EstCompteAcompteClient(const QString& CptCode)
+{
+    return !CptCode.isEmpty() && CompteCorrespondRacine(QStringLiteral("4191"), CptCode);
+}
+
+bool EstCompteAcompteFournisseur(const QString& CptCode)
+{
+    return !CptCode.isEmpty() && CompteCorrespondRacine(QStringLiteral("4091"), CptCode);
+}
+
+bool EstComptePrestationVente(const QString& CptCode)
+{
+    return CommencePar(CptCode, {"704", "706", "7094", "7096", "44589"});
+}
+
+bool EstComptePrestationAchat(const QString& CptCode)
+{
+    return CommencePar(CptCode, {"604", "61", "62"});
+}
+
+// ---- Dossier tables ----
+
+namespace {
+
+bool CompterComptes(const QString& Sql)
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql);
+    return !q->Eof() && q->FieldByName(QStringLiteral("NB"))->AsInteger() > 0;
+}
+
+bool ParametreBooleen(const QString& Champ)
+{
+    TKWETable& t = *DataModuleBDDCompta()->TablePARAMETRE();
+    if (!t.Active())
+        t.Open();
+    return t.FieldByName(Champ)->AsBoolean();
+}
+
+}  // namespace
+
+bool ExisteCompteVenteTVAEncaissements()
+{
+    return CompterComptes(QStringLiteral(
+        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"C*\") "
+        "OR (CPT_CODE LIKE \"704*\") OR (CPT_CODE LIKE \"706*\") OR (CPT_CODE LIKE \"7094*\") OR (CPT_CODE LIKE \"7096*\") "
+        "OR (CPT_CODE LIKE \"44589*\")))"));
+}
+
+bool ExisteCompteAchatTVAEncaissements()
+{
+    return CompterComptes(QStringLiteral(
+        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"F*\") "
+        "OR (CPT_CODE LIKE \"604*\") OR (CPT_CODE LIKE \"61*\") OR (CPT_CODE LIKE \"62*\")))"));
+}
+
+bool ParSaisieEncClient() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_CLIENT")); }
+bool ParSaisieEncFourn() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_FOURN")); }
+
+TInfosTVA RechercherTVA(const QString& NomChamp, const QString& Valeur, TDateTime LaDate)
+{
+    if (LaDate == 0)
+        throw EGestion(QStringLiteral("Erreur Informations TVA : date non renseignée !"));
+    KWEBdd::VerifierIdentifiant(NomChamp);
+    // The rows in the order of the index "TVA_DATE_VALIDITE" (ascending: the undated rows first).
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                  QStringLiteral("SELECT * FROM TVA WHERE (%1 = :VALEUR) ORDER BY TVA_DATE_VALIDITE")
+                                      .arg(NomChamp),
+                                  false);
+    q->ParamByName(QStringLiteral("VALEUR")).SetAsString(Valeur);
+    q->Open();
+    TInfosTVA r;
+    for (; !q->Eof(); q->Next()) {
+        const TDateTime validite = q->FieldByName(QStringLiteral("TVA_DATE_VALIDITE"))->AsDateTime();
+        if (validite != 0 && LaDate > validite)
+            continue;
+        auto texte = [&](const char* Champ) { return q->FieldByName(QLatin1String(Champ))->AsString(); };
+        r.TvaCode = texte("TVA_CODE");
+        r.CptDeductible = texte("TVA_CPT_DEDUCTIBLE");
+        r.CptCollectee = texte("TVA_CPT_COLLECTEE");
+        r.CA3Ded = texte("TVA_CA3_DED");
+        r.CA12Ded = texte("TVA_CA12_DED");
+        r.CA3Col = texte("TVA_CA3_COL");
+        r.CA12Col = texte("TVA_CA12_COL");
+        r.Taux = q->FieldByName(QStringLiteral("TVA_TAUX"))->AsCurrency();
+    }
+    return r;
+}
+
+void RecupererComptesTVA(const QString& TvaCode, TDateTime LaDate, QString& CptDeductible, QString& CptCollectee,
+                         Currency& Taux)
+{
+    const TInfosTVA r = RechercherTVA(QStringLiteral("TVA_CODE"), TvaCode, LaDate);
+    CptDeductible = r.CptDeductible;
+    CptCollectee = r.CptCollectee;
+    Taux = r.Taux;
+}
