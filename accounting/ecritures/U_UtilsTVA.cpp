@@ -1,7 +1,12 @@
 #include "accounting/ecritures/U_UtilsTVA.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "core/U_UtilsDivers.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/db/DataSet.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -127,4 +132,95 @@ void RecupererComptesTVA(const QString& TvaCode, TDateTime LaDate, QString& CptD
     CptDeductible = r.CptDeductible;
     CptCollectee = r.CptCollectee;
     Taux = r.Taux;
+}
+
+// ---- Roots of the review's VAT settings ----
+
+namespace {
+
+bool RevisionEnCours() { return ApplisEnCours().Contient(aORI); }
+
+// CR LF pairs become ";"; with Racine6 only the roots beginning with "6" are kept.
+QString ListeRacines(QString Texte, bool Racine6)
+{
+    Texte.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+    if (!Racine6)
+        return Texte;
+    QStringList gardees;
+    for (const QString& r : Texte.split(QLatin1Char(';')))
+        if (r.startsWith(QLatin1Char('6')))
+            gardees << r;
+    return gardees.join(QLatin1Char(';'));
+}
+
+QString ObtenirRacines(const QString& Valeur, const char* Champ, bool Racine6, TDataSet* DataSetDossier,
+                       TDataSet* DataSetCabinet)
+{
+    if (!RevisionEnCours())
+        return QString();
+    QString texte = Valeur;
+    if (texte.isEmpty())
+        LireValeurRevision(QStringLiteral("PARAM_TVA"), QLatin1String(Champ), DataSetDossier, DataSetCabinet, false,
+                           QString(), QString(), texte);
+    return ListeRacines(texte, Racine6);
+}
+
+bool BaseConnectee(const QString& Nom)
+{
+    try {
+        TKWEDataBase* b = KWEBdd::ObtenirDataBase(Nom);
+        return b && b->Connected();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// The three settings from the dataset, else from the first row of PARAM_TVA of the base.
+void LireParamTVA(TDataSet* DataSet, const QString& Base, QString (&Valeurs)[3])
+{
+    static const char* const KChamps[] = {"TP_RAC_TTC", "TP_RAC_INV6", "TP_RAC_ACH_FRAN"};
+    std::unique_ptr<TKWEQuery> q;
+    if (!DataSet) {
+        q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT TP_RAC_TTC, TP_RAC_INV6, TP_RAC_ACH_FRAN FROM PARAM_TVA"));
+        if (q->Eof())
+            return;
+        DataSet = q.get();
+    }
+    for (int i = 0; i < 3; ++i)
+        if (Valeurs[i].isEmpty())
+            Valeurs[i] = FormaterMemo(DataSet->FieldByName(QLatin1String(KChamps[i]))->AsString()).trimmed();
+}
+
+}  // namespace
+
+QString ObtenirRacinesTTC(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_TTC", false, DataSetDossier, DataSetCabinet);
+}
+
+QString ObtenirRacinesInv6(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_INV6", true, DataSetDossier, DataSetCabinet);
+}
+
+QString ObtenirRacinesAchatsFranchise(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_ACH_FRAN", false, DataSetDossier, DataSetCabinet);
+}
+
+void ChargerRacinesTVA(QString& RacinesTTC, QString& RacinesInv6, QString& RacinesAchatsFranchise,
+                       TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    RacinesTTC.clear();
+    RacinesInv6.clear();
+    RacinesAchatsFranchise.clear();
+    if (!RevisionEnCours() || !BaseConnectee(QStringLiteral("DB_D_REVISION")))
+        return;
+    QString valeurs[3];
+    LireParamTVA(DataSetDossier, QStringLiteral("DB_D_REVISION"), valeurs);
+    if (valeurs[0].isEmpty() || valeurs[1].isEmpty() || valeurs[2].isEmpty())
+        LireParamTVA(DataSetCabinet, QStringLiteral("DB_C_REVISION"), valeurs);
+    RacinesTTC = ListeRacines(valeurs[0], false);
+    RacinesInv6 = ListeRacines(valeurs[1], true);
+    RacinesAchatsFranchise = ListeRacines(valeurs[2], false);
 }

@@ -38,3 +38,17 @@ struct TInfosTVA {
 TInfosTVA RechercherTVA(const QString& NomChamp, const QString& Valeur, TDateTime LaDate);
 void RecupererComptesTVA(const QString& TvaCode, TDateTime LaDate, QString& CptDeductible, QString& CptCollectee,
                          Currency& Taux);
+
+class TDataSet;
+
+// The account roots of the review's VAT settings (PARAM_TVA): amounts including VAT (TP_RAC_TTC),
+// purchase side (TP_RAC_INV6, only the roots beginning with "6") and VAT-exempt purchases
+// (TP_RAC_ACH_FRAN), separated by ";". Empty without the review module. Valeur, when not empty,
+// is taken instead of the settings; the datasets, when given, instead of the bases.
+QString ObtenirRacinesTTC(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet);
+QString ObtenirRacinesInv6(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet);
+QString ObtenirRacinesAchatsFranchise(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet);
+// The three lists at once; the firm's value fills each one the dossier leaves empty. Nothing
+// without the review module or while the dossier's review base is not connected.
+void ChargerRacinesTVA(QString& RacinesTTC, QString& RacinesInv6, QString& RacinesAchatsFranchise,
+                       TDataSet* DataSetDossier, TDataSet* DataSetCabinet);
