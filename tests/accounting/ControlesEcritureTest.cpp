@@ -251,4 +251,39 @@ TEST_F(ControlesDossier, CompteSupervise)
                                                      "été supervisé !")});
 }
 
+TEST_F(ControlesDossier, SuppressionSuivieParLaCopieEnLigne)
+{
+    // The online copy not connected: the dossier is not published.
+    EXPECT_TRUE(IgnorerSynchroSuppression(5));
+    EXPECT_FALSE(EcritureExisteEnLigne(5));
+    kwebases::TDescriptionBase copie;
+    copie.Nom = QStringLiteral("D_COMPTA_WEB");
+    copie.Tables = {{QStringLiteral("synchro_enreg"), QStringLiteral("the web operations"), QStringLiteral("se_code"),
+                     QStringLiteral("se_code:L se_fonc_code:T4 se_commentaire:T50")},
+                    {QStringLiteral("ECRITURE"), QStringLiteral("the online entries"), QStringLiteral("ECR_CODE"),
+                     QStringLiteral("ECR_CODE:L ECR_CODE_MDB:L")}};
+    copie.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_CODE_MDB"), 5}}));
+    copie.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 2}, {QStringLiteral("ECR_CODE_MDB"), 7}}));
+    copie.Lignes.push_back(Ligne(QStringLiteral("synchro_enreg"), {{QStringLiteral("se_code"), 1},
+                                                                   {QStringLiteral("se_fonc_code"), QStringLiteral("CCOR")},
+                                                                   {QStringLiteral("se_commentaire"), QStringLiteral("7")}}));
+    copie.Lignes.push_back(Ligne(QStringLiteral("synchro_enreg"), {{QStringLiteral("se_code"), 2},
+                                                                   {QStringLiteral("se_fonc_code"), QStringLiteral("CSAI")},
+                                                                   {QStringLiteral("se_commentaire"), QStringLiteral("5")}}));
+    kwebases::TBaseConstruite web(copie, kwebases::TMoteurBase::SQLite, FBanc.Racine());
+    web.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_WEB"));
+    // Connected but published in batches: the deletion is not followed now.
+    EXPECT_TRUE(IgnorerSynchroSuppression(5));
+    EXPECT_TRUE(EcritureExisteEnLigne(5));
+    Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    DataModuleBDDCompta()->TablePARAMETRE()->Close();
+    DataModuleBDDCompta()->TablePARAMETRE()->Open();
+    EXPECT_FALSE(IgnorerSynchroSuppression(5));   // online, no correction waits
+    EXPECT_TRUE(IgnorerSynchroSuppression(6));    // not online
+    EXPECT_TRUE(IgnorerSynchroSuppression(7));    // a correction of it waits
+    EXPECT_TRUE(CorrectionWebEnAttente(7));
+    EXPECT_FALSE(CorrectionWebEnAttente(5));
+    DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
 }  // namespace
