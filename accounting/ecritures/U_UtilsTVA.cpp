@@ -1,0 +1,226 @@
+#include "accounting/ecritures/U_UtilsTVA.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "core/U_UtilsDivers.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/db/DataSet.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+
+#include <initializer_list>
+
+namespace {
+
+bool CommencePar(const QString& CptCode, std::initializer_list<const char*> Racines)
+{
+    for (const char* r : Racines)
+        if (CptCode.startsWith(QLatin1String(r)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+uint8_t TypeCompteChargeProduit(const QString& CptCode, bool AvecImmobilisations)
+{
+    if (CompteCorrespondRacine(QStringLiteral("7"), CptCode) && !CptCode.isEmpty())
+        return 1;
+    if (CompteCorrespondRacine(QStringLiteral("6"), CptCode) && !CptCode.isEmpty())
+        return 2;
+    if (AvecImmobilisations && EstCompteImmobilisation(CptCode))
+        return 2;
+    return 0;
+}
+
+bool EstCompteAcompteClient(const QString& CptCode)
+{
+    return !CptCode.isEmpty() && CompteCorrespondRacine(QStringLiteral("4191"), CptCode);
+}
+
+bool EstCompteAcompteFournisseur(const QString& CptCode)
+{
+    return !CptCode.isEmpty() && CompteCorrespondRacine(QStringLiteral("4091"), CptCode);
+}
+
+bool EstComptePrestationVente(const QString& CptCode)
+{
+    return CommencePar(CptCode, {"704", "706", "7094", "7096", "44589"});
+}
+
+bool EstComptePrestationAchat(const QString& CptCode)
+{
+    return CommencePar(CptCode, {"604", "61", "62"});
+}
+
+// ---- Dossier tables ----
+
+namespace {
+
+bool CompterComptes(const QString& Sql)
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql);
+    return !q->Eof() && q->FieldByName(QStringLiteral("NB"))->AsInteger() > 0;
+}
+
+bool ParametreBooleen(const QString& Champ)
+{
+    TKWETable& t = *DataModuleBDDCompta()->TablePARAMETRE();
+    if (!t.Active())
+        t.Open();
+    return t.FieldByName(Champ)->AsBoolean();
+}
+
+}  // namespace
+
+bool ExisteCompteVenteTVAEncaissements()
+{
+    return CompterComptes(QStringLiteral(
+        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"C*\") "
+        "OR (CPT_CODE LIKE \"704*\") OR (CPT_CODE LIKE \"706*\") OR (CPT_CODE LIKE \"7094*\") OR (CPT_CODE LIKE \"7096*\") "
+        "OR (CPT_CODE LIKE \"44589*\")))"));
+}
+
+bool ExisteCompteAchatTVAEncaissements()
+{
+    return CompterComptes(QStringLiteral(
+        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"F*\") "
+        "OR (CPT_CODE LIKE \"604*\") OR (CPT_CODE LIKE \"61*\") OR (CPT_CODE LIKE \"62*\")))"));
+}
+
+bool ParSaisieEncClient() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_CLIENT")); }
+bool ParSaisieEncFourn() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_FOURN")); }
+
+TInfosTVA RechercherTVA(const QString& NomChamp, const QString& Valeur, TDateTime LaDate)
+{
+    if (LaDate == 0)
+        throw EGestion(QStringLiteral("Erreur Informations TVA : date non renseignée !"));
+    KWEBdd::VerifierIdentifiant(NomChamp);
+    // The rows in the order of the index "TVA_DATE_VALIDITE" (ascending: the undated rows first).
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                  QStringLiteral("SELECT * FROM TVA WHERE (%1 = :VALEUR) ORDER BY TVA_DATE_VALIDITE")
+                                      .arg(NomChamp),
+                                  false);
+    q->ParamByName(QStringLiteral("VALEUR")).SetAsString(Valeur);
+    q->Open();
+    TInfosTVA r;
+    for (; !q->Eof(); q->Next()) {
+        const TDateTime validite = q->FieldByName(QStringLiteral("TVA_DATE_VALIDITE"))->AsDateTime();
+        if (validite != 0 && LaDate > validite)
+            continue;
+        auto texte = [&](const char* Champ) { return q->FieldByName(QLatin1String(Champ))->AsString(); };
+        r.TvaCode = texte("TVA_CODE");
+        r.CptDeductible = texte("TVA_CPT_DEDUCTIBLE");
+        r.CptCollectee = texte("TVA_CPT_COLLECTEE");
+        r.CA3Ded = texte("TVA_CA3_DED");
+        r.CA12Ded = texte("TVA_CA12_DED");
+        r.CA3Col = texte("TVA_CA3_COL");
+        r.CA12Col = texte("TVA_CA12_COL");
+        r.Taux = q->FieldByName(QStringLiteral("TVA_TAUX"))->AsCurrency();
+    }
+    return r;
+}
+
+void RecupererComptesTVA(const QString& TvaCode, TDateTime LaDate, QString& CptDeductible, QString& CptCollectee,
+                         Currency& Taux)
+{
+    const TInfosTVA r = RechercherTVA(QStringLiteral("TVA_CODE"), TvaCode, LaDate);
+    CptDeductible = r.CptDeductible;
+    CptCollectee = r.CptCollectee;
+    Taux = r.Taux;
+}
+
+// ---- Roots of the review's VAT settings ----
+
+namespace {
+
+bool RevisionEnCours() { return ApplisEnCours().Contient(aORI); }
+
+// CR LF pairs become ";"; with Racine6 only the roots beginning with "6" are kept.
+QString ListeRacines(QString Texte, bool Racine6)
+{
+    Texte.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
+    if (!Racine6)
+        return Texte;
+    QStringList gardees;
+    for (const QString& r : Texte.split(QLatin1Char(';')))
+        if (r.startsWith(QLatin1Char('6')))
+            gardees << r;
+    return gardees.join(QLatin1Char(';'));
+}
+
+QString ObtenirRacines(const QString& Valeur, const char* Champ, bool Racine6, TDataSet* DataSetDossier,
+                       TDataSet* DataSetCabinet)
+{
+    if (!RevisionEnCours())
+        return QString();
+    QString texte = Valeur;
+    if (texte.isEmpty())
+        LireValeurRevision(QStringLiteral("PARAM_TVA"), QLatin1String(Champ), DataSetDossier, DataSetCabinet, false,
+                           QString(), QString(), texte);
+    return ListeRacines(texte, Racine6);
+}
+
+bool BaseConnectee(const QString& Nom)
+{
+    try {
+        TKWEDataBase* b = KWEBdd::ObtenirDataBase(Nom);
+        return b && b->Connected();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// The three settings from the dataset, else from the first row of PARAM_TVA of the base.
+void LireParamTVA(TDataSet* DataSet, const QString& Base, QString (&Valeurs)[3])
+{
+    static const char* const KChamps[] = {"TP_RAC_TTC", "TP_RAC_INV6", "TP_RAC_ACH_FRAN"};
+    std::unique_ptr<TKWEQuery> q;
+    if (!DataSet) {
+        q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT TP_RAC_TTC, TP_RAC_INV6, TP_RAC_ACH_FRAN FROM PARAM_TVA"));
+        if (q->Eof())
+            return;
+        DataSet = q.get();
+    }
+    for (int i = 0; i < 3; ++i)
+        if (Valeurs[i].isEmpty())
+            Valeurs[i] = FormaterMemo(DataSet->FieldByName(QLatin1String(KChamps[i]))->AsString()).trimmed();
+}
+
+}  // namespace
+
+QString ObtenirRacinesTTC(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_TTC", false, DataSetDossier, DataSetCabinet);
+}
+
+QString ObtenirRacinesInv6(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_INV6", true, DataSetDossier, DataSetCabinet);
+}
+
+QString ObtenirRacinesAchatsFranchise(const QString& Valeur, TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    return ObtenirRacines(Valeur, "TP_RAC_ACH_FRAN", false, DataSetDossier, DataSetCabinet);
+}
+
+void ChargerRacinesTVA(QString& RacinesTTC, QString& RacinesInv6, QString& RacinesAchatsFranchise,
+                       TDataSet* DataSetDossier, TDataSet* DataSetCabinet)
+{
+    RacinesTTC.clear();
+    RacinesInv6.clear();
+    RacinesAchatsFranchise.clear();
+    if (!RevisionEnCours() || !BaseConnectee(QStringLiteral("DB_D_REVISION")))
+        return;
+    QString valeurs[3];
+    LireParamTVA(DataSetDossier, QStringLiteral("DB_D_REVISION"), valeurs);
+    if (valeurs[0].isEmpty() || valeurs[1].isEmpty() || valeurs[2].isEmpty())
+        LireParamTVA(DataSetCabinet, QStringLiteral("DB_C_REVISION"), valeurs);
+    RacinesTTC = ListeRacines(valeurs[0], false);
+    RacinesInv6 = ListeRacines(valeurs[1], true);
+    RacinesAchatsFranchise = ListeRacines(valeurs[2], false);
+}

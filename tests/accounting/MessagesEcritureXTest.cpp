@@ -1,0 +1,85 @@
+// The entry messages under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb
+// and openbox), answered from the keyboard through the X server (xdotool): Return on a question
+// takes its default button, Yes; Alt+N answers No; Return closes a journal-lock warning. A
+// screenshot of each box is taken into the test's output folder.
+#include "accounting/ecritures/U_ControlesEcriture.h"
+#include "tests/accounting/BancEcritures.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TBoiteVue {
+    QString Texte;
+    int CodeCapture = -1;
+};
+
+// Once a message box is on the screen: notes its text, takes a screenshot, then presses Touches
+// through the X server.
+void RepondreAuClavier(TBoiteVue& Vue, const QString& Capture, const QString& Touches)
+{
+    auto* minuterie = new QTimer(qApp);
+    minuterie->setInterval(100);
+    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Vue, Capture, Touches] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || !boite->isVisible() || !boite->isActiveWindow())
+            return;
+        minuterie->stop();
+        Vue.Texte = boite->text();
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Capture});
+        if (import.waitForFinished(15000))
+            Vue.CodeCapture = import.exitCode();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), Touches});
+        minuterie->deleteLater();
+    });
+    minuterie->start();
+}
+
+bool ServeurX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("import").isEmpty()
+           && !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+TEST(MessagesEcritureX, QuestionOuiParDefautNonParAltN)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    const QString dossier = kwetest::OutputDir();
+    TBoiteVue oui, non;
+    TErreurEcriture e = eeSupN;
+    RepondreAuClavier(oui, dossier + QStringLiteral("/question-entree.png"), QStringLiteral("Return"));
+    AfficherErreurEcriture(e);
+    EXPECT_EQ(e, eeOk);
+    EXPECT_EQ(oui.Texte, QStringLiteral("Passage d'écriture en N+1 ! Etes-vous sûr ?"));
+    EXPECT_EQ(oui.CodeCapture, 0);
+    e = eeTVASupHT;
+    RepondreAuClavier(non, dossier + QStringLiteral("/question-non.png"), QStringLiteral("alt+n"));
+    AfficherErreurEcriture(e);
+    EXPECT_EQ(e, eeTVASupHT);
+    EXPECT_EQ(non.Texte, QStringLiteral("TVA supérieure au hors taxe ! Etes-vous sûr ?"));
+}
+
+TEST(MessagesEcritureX, AvertissementDeJournalBloque)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierEcritures());
+    banc.OuvrirDossierCompta();
+    kwecompta::TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE JOURNAL SET JNL_DATE_BLOQ = "
+                                                                        "DATESERIAL(2023, 12, 31) WHERE JNL_CODE = \"AC\""));
+    TBoiteVue vue;
+    RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/journal-bloque.png"), QStringLiteral("Return"));
+    EXPECT_TRUE(ControlerJournalBloque(QStringLiteral("AC"), 2, true, EncodeDate(2023, 12, 31)));
+    EXPECT_TRUE(vue.Texte.startsWith(QStringLiteral("Suppression impossible !")));
+    EXPECT_EQ(vue.CodeCapture, 0);
+}
+
+}  // namespace
