@@ -397,7 +397,7 @@ QStringList TImportationSeqRubLignes::RapportPreexamen(const QString& NomFichier
             QString()};
 }
 
-QStringList TImportationSeqRubLignes::ConvertirLignesMRL(QStringList Lignes)
+QStringList TImportationSeqRubLignes::ConvertirLignesMRL(QStringList Lignes, const std::function<void()>& SurLigne)
 {
     RubCodeComplette = 0;
     QStringList sortie;
@@ -409,6 +409,8 @@ QStringList TImportationSeqRubLignes::ConvertirLignesMRL(QStringList Lignes)
         CompterTypeMRL(*this, type);
         if (EstLigneReprise(type, commande, options, ligne, true) && TypeMRL(type))
             sortie << ConvertirLigneMRL(ligne, type);
+        if (SurLigne)
+            SurLigne();
     }
     return sortie;
 }

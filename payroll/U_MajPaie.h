@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -91,7 +92,8 @@ public:
     // ANSI characters): the update lines to write.
     QStringList RapportPreexamen(const QString& NomFichier) const;
     void PreexaminerMRL(const QStringList& Lignes);
-    QStringList ConvertirLignesMRL(QStringList Lignes);
+    // SurLigne (when given) is called after each line.
+    QStringList ConvertirLignesMRL(QStringList Lignes, const std::function<void()>& SurLigne = {});
 
     int VersionMAJ() const { return FVersionMAJ; }
     void SetVersionMAJ(int Valeur) { FVersionMAJ = Valeur; }

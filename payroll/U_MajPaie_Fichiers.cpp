@@ -232,8 +232,7 @@ void TImportationSeqRub::ConvertirMRLtoMJP()
     FAttente->SurTraitement = [this, &lignes](QObject*) {
         if (FFichierMJP.isEmpty())
             FFichierMJP = FichierMJPParDefaut();
-        const QStringList sortie = ConvertirLignesMRL(lignes);
-        FAttente->SetPosition(int(lignes.size()));
+        const QStringList sortie = ConvertirLignesMRL(lignes, [this] { FAttente->SetPosition(FAttente->Position() + 1); });
         EcrireLignes(FFichierMJP, sortie);
     };
     FAttente->Executer();

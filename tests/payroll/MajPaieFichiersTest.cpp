@@ -215,6 +215,7 @@ TEST_F(FichiersMajPaie, LaConversionMontreLeContenuPuisEcritLeFichier)
     i.SetVersionMAJ(3);
     i.SetLibelleMaj(QStringLiteral("Libellé"));
     i.ConvertirMRLtoMJP();
+    EXPECT_EQ(i.Attente()->Position(), 2);
     ASSERT_EQ(rapports.Legendes, QStringList{QStringLiteral("Contenue du fichier MAJ.MRL.")});
     EXPECT_EQ(rapports.Lignes.at(0).value(1), QStringLiteral("  - Rubriques: 1 éléments dont 0 seront repris."));
     EXPECT_EQ(kwetest::ReadFile(Fichier()), StringToAnsi(QStringLiteral("LIB;AJOU;0100;;Prime d'été!;Libellé;3\r\n")));
