@@ -82,13 +82,12 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
     TGardeSemaphoreBalance garde(collaborateur);
     TKWETable& balance = *FTableBALANCEBrute;
     try {
-        // 3. The row as the base holds it now (another workstation may have added to it).
+        // 3. The row as the base holds it now: a row another workstation made is looked for again
+        // after a refresh, and putting the row in edit reads its stored totals again.
         if (!balance.Active())
             balance.Open();
-        else
-            balance.Refresh();
         bool creee = false;
-        if (!balance.FindKey({Variant(CptCode)})) {
+        if (!balance.FindKey({Variant(CptCode)}, true)) {
             KWEBdd::AjouterEnreg(balance, -1);
             balance.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
             balance.ForcerOrdreSynchrone = true;
