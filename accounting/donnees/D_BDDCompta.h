@@ -32,6 +32,28 @@ struct TMoisAnneeJour {
 // Indexed 1 to 9 through LNMoins / LNMoinsRev (element 0 unused).
 using TNMoins = std::array<TMoisAnneeJour, 10>;
 
+// The totals of one previous year of an account, from the archived period balances.
+struct TAnneeAnterieure {
+    Currency BAL_DEB, BAL_CRE, BAL_SOLDE, BAL_DEB_REV, BAL_CRE_REV, BAL_SOLDE_REV;
+};
+// Indexed 1 to 4 (year N-i); element 0 unused.
+using TAnteriorite = std::array<TAnneeAnterieure, 5>;
+
+// The previous years' totals of the accounts shown, loaded from ARCHIVAGE on first use of each
+// account and kept until emptied (when the dossier's parameters are read again): a sorted list of
+// account codes owning their records. Movements of year N never change it.
+class TBalanceAnterieure : public TStringList {
+public:
+    TBalanceAnterieure();
+    ~TBalanceAnterieure() override;
+    void ToutSupprimer();
+    // A copy of the account's record, loaded by Charger on first use.
+    TAnteriorite AnterioriteCompte(const QString& CptCode);
+    // Builds the account's record from the archive (years without archive row stay zero, amounts
+    // of a year kept in francs converted into the current year's currency) and adds it; its index.
+    int Charger(const QString& CptCode);
+};
+
 class TDataModuleBDDCompta {
 public:
     TDataModuleBDDCompta();
@@ -136,6 +158,26 @@ public:
     // The working copy of the review work programme.
     const TTableORI& TravauxORI() const { return FTravauxORI; }
 
+    // ---- Balance upkeep (D_BDDCompta_Balance.cpp) ----
+    // Adds one movement of one account to its BALANCE row (a movement is removed by passing it
+    // negated), under the dossier semaphore "MAJBALANCE" (20 attempts 100 ms apart; the row is
+    // read again from the base once it is held, so that two workstations add to the same totals).
+    // ActiverCompte marks the account used first ("Compte \"%s\" non trouvé !" when it is not in
+    // COMPTE); RazVisasRevCompte resets the review visas the movement invalidates, keeping the N+1
+    // ones with IgnorerRazVisasNp1; the online copy follows unless IgnorerSynchroMySQL. The
+    // semaphore not obtained raises EGestion naming the account, nothing written.
+    void MAJBalance(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
+                    bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool ActiverCompte, bool RazVisasRevCompte);
+    // Adds one movement to the online copy's BALANCE: an INSERT with the N or N+1 pair for a new
+    // row, else one statement adding the movement to that pair; the account marked active.
+    // Review columns are never sent.
+    void MAJBalanceMySQL(const QString& CptCode, const QString& CycCode, QChar CptCateg, Currency Debit,
+                         Currency Credit, TDateTime DateEcr);
+    // Refreshes TableBALANCE.
+    void ActualiserBalance();
+    // The previous-year cache of the balance shown.
+    TBalanceAnterieure* BalanceAnterieure() const { return FBalanceAnterieure.get(); }
+
     // ---- State ----
     int NbAnneesAnterieures = 0;
     int NbCompteSansCol() const { return FNbCompteSansCol; }
@@ -176,6 +218,7 @@ private:
     std::unique_ptr<TAttente> FAttenteOuvrirDossier, FAttenteOuvrirCommun, FAttenteCreerBalance, FAttenteMAJCycle,
         FAttenteRecadrerCompteActDesact;
     std::unique_ptr<TStringList> FListeNoteCopier;
+    std::unique_ptr<TBalanceAnterieure> FBalanceAnterieure = std::make_unique<TBalanceAnterieure>();
 
     TNMoins FNMoins{}, FNMoinsRev{};
     int FNbCompteSansCol = 0;
