@@ -2,6 +2,7 @@
 // opening of the management layer: which bases show it, the employees it lists with and without
 // shifted pay, the listing, "Recalculer les bulletins" and "&Annuler" driven by real events, and the
 // update step reaching it through the payroll's start-up.
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_Executer.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "forms/mdBUTTONS.h"
