@@ -21,6 +21,7 @@ struct TCasMessage {
     QMessageBox::Icon Icone;
     bool Question;
 };
+KWE_CAS_NOMME(TCasMessage, Nom)
 
 class MessageEcriture : public ::testing::TestWithParam<TCasMessage> {};
 
@@ -141,6 +142,7 @@ struct TCasDate {
     bool EditionDefinitive;
     TErreurEcriture Attendu;
 };
+KWE_CAS_NOMME(TCasDate, Nom)
 
 class DateEcriture : public ControlesDossier, public ::testing::WithParamInterface<TCasDate> {};
 
