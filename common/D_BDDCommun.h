@@ -203,6 +203,9 @@ public:
     TKWEDataBase* _MySQLDataBaseDB_OXA_CLIENT();
     // Closes that base.
     void FermerCommunMySQL();
+    // The error of a failed connection to a client-service MySQL base with the system account
+    // Compte: the server's text Message, with the account's login and password masked.
+    [[noreturn]] static void LeverErreurConnexionOxaClient(QString Message, const TKWEConnexionSysteme& Compte);
     // COLLABORATEUR holds the collaborator "ADMIN".
     bool AdminExiste() const;
     // The firm's PDF protection (CAB_PROTEGER_PDF, CAB_MDP_PDF) applied to the PDF output's settings.

@@ -336,19 +336,23 @@ TKWEDataBase* TDataModuleBDDCommun::_MySQLDataBaseDB_OXA_CLIENT()
         base.SetNomFichierStruct(QStringLiteral("DB_OXA_CLIENT.STRUCT"));
         base.Open();
     } catch (const std::exception& e) {
-        // The server's text may name the system account: it is masked.
-        QString message = MessageOuvertureCommun(e);
-        for (const QString& secret : {compte.Password, compte.Login})
-            if (!secret.isEmpty())
-                message.replace(secret, QStringLiteral("****"));
-        throw EGestion(
-            QStringLiteral("Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à "
-                           "vérifier les noms du serveur et de la base MySQL dans le menu Configuration des applications "
-                           "/ Onglet OxaClient ainsi que les mots de passe des administrateurs de OxaClient et de Tolvane "
-                           "qui doivent être identiques.\r\n\r\n(%1)")
-                .arg(message));
+        LeverErreurConnexionOxaClient(MessageOuvertureCommun(e), compte);
     }
     return FMySQLDataBaseDB_OXA_CLIENT.get();
+}
+
+void TDataModuleBDDCommun::LeverErreurConnexionOxaClient(QString Message, const TKWEConnexionSysteme& Compte)
+{
+    // The server's text may name the system account: it is masked.
+    for (const QString& secret : {Compte.Password, Compte.Login})
+        if (!secret.isEmpty())
+            Message.replace(secret, QStringLiteral("****"));
+    throw EGestion(
+        QStringLiteral("Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à "
+                       "vérifier les noms du serveur et de la base MySQL dans le menu Configuration des applications "
+                       "/ Onglet OxaClient ainsi que les mots de passe des administrateurs de OxaClient et de Tolvane "
+                       "qui doivent être identiques.\r\n\r\n(%1)")
+            .arg(Message));
 }
 
 void TDataModuleBDDCommun::FermerCommunMySQL() { FMySQLDataBaseDB_OXA_CLIENT->Close(); }

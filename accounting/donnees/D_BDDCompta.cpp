@@ -409,17 +409,7 @@ void TDataModuleBDDCompta::ConnecterCommunEnLigne()
         else
             base.Open();
     } catch (const std::exception& e) {
-        // The server's text may name the system account: it is masked.
-        QString message = MessageCompta(e);
-        for (const QString& secret : {compte.Password, compte.Login})
-            if (!secret.isEmpty())
-                message.replace(secret, QStringLiteral("****"));
-        throw EGestion(
-            QStringLiteral("Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à "
-                           "vérifier les noms du serveur et de la base MySQL dans le menu Configuration des applications "
-                           "/ Onglet OxaClient ainsi que les mots de passe des administrateurs de OxaClient et de Tolvane "
-                           "qui doivent être identiques.\r\n\r\n(%1)")
-                .arg(message));
+        TDataModuleBDDCommun::LeverErreurConnexionOxaClient(MessageCompta(e), compte);
     }
 }
 
