@@ -852,8 +852,8 @@ void TKWEMoteurJet::ObtenirListeTables(TStringList& Liste)
 {
     Liste.Clear();
     TDAODatabase dao(FBase ? FBase : (OuvrirConnexion(), FBase));
-    for (const TDAOTableDef& t : dao.TableDefs())
-        Liste.Add(t.Name);
+    for (const QString& t : dao.TableNames())
+        Liste.Add(t);
 }
 
 namespace {

@@ -235,124 +235,136 @@ TDAORecordset TDAODatabase::OpenRecordset(const QString& Source)
     return r;
 }
 
+QStringList TDAODatabase::TableNames() const
+{
+    QStringList noms;
+    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
+        if (!EstSysteme(l[0]))
+            noms.append(l[0]);
+    return noms;
+}
+
 std::vector<TDAOTableDef> TDAODatabase::TableDefs() const
 {
     std::vector<TDAOTableDef> tables;
-    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid"))) {
-        if (EstSysteme(l[0]))
-            continue;
-        TDAOTableDef def;
-        def.Name = l[0];
-        const auto elements = ElementsTable(l[1]);
-        const bool compteur = l[1].contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
-        for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA table_info(%1)").arg(Nom(def.Name)))) {
-            TDAOField f;
-            f.Name = c[1];
-            const QString type = c[2].toUpper();
-            static const QRegularExpression texte(QStringLiteral("^TEXT\\((\\d+)\\)"));
-            const auto m = texte.match(type);
-            f.Size = 0;
-            if (m.hasMatch()) {
-                f.Type = dbText;
-                f.Size = m.captured(1).toInt();
-            } else if (type == u"TEXT") {
-                f.Type = dbText;
-                f.Size = 255;
-            } else if (type.startsWith(u"LONGTEXT")) {
-                f.Type = dbMemo;
-            } else if (type.startsWith(u"YESNO")) {
-                f.Type = dbBoolean;
-            } else if (type == u"BYTE") {
-                f.Type = dbByte;
-            } else if (type == u"SHORT") {
-                f.Type = dbInteger;
-            } else if (type == u"LONG" || type == u"INTEGER") {
-                f.Type = dbLong;
-                if (type == u"INTEGER" && c[5] == u"1" && compteur)
-                    f.Attributes |= dbAutoIncrField;
-            } else if (type == u"CURRENCY") {
-                f.Type = dbCurrency;
-            } else if (type == u"DOUBLE") {
-                f.Type = dbDouble;
-            } else if (type == u"DATETIME") {
-                f.Type = dbDate;
-            } else if (type == u"LONGBINARY") {
-                f.Type = dbLongBinary;
-            } else if (type == u"GUID") {
-                f.Type = dbGUID;
-            } else {
-                f.Type = dbText;
-            }
-            f.Required = c[3] == u"1" && f.Type != dbBoolean;
-            f.DefaultValue = f.Type == dbBoolean && c[4] == u"0" ? QString() : DefautJet(c[4]);
-            for (const auto& [colonne, definition] : elements)
-                if (colonne.compare(f.Name, Qt::CaseInsensitive) == 0)
-                    f.AllowZeroLength = !InterditVide(definition);
-            def.Fields.push_back(f);
-        }
-        static const QRegularExpression contrainte(QStringLiteral("CONSTRAINT\\s+\"?([^\"\\s]+)\"?\\s+PRIMARY\\s+KEY\\s*\\("),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        const auto nomCle = contrainte.match(l[1]);
-        for (const QStringList& i : Requete(*FBase, QStringLiteral("PRAGMA index_list(%1)").arg(Nom(def.Name)))) {
-            TDAOIndex index;
-            index.Unique = i[2] == u"1";
-            const QString origine = i[3];
-            if (origine == u"pk") {
-                index.Name = nomCle.hasMatch() ? nomCle.captured(1) : QStringLiteral("PrimaryKey");
-                index.Primary = true;
-            } else {
-                index.Name = i[1];
-                const QString prefixe = def.Name + u'_';
-                if (index.Name.startsWith(prefixe, Qt::CaseInsensitive))
-                    index.Name = index.Name.mid(prefixe.size());
-                const auto sql = Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = %1").arg(Texte(i[1])));
-                index.Primary = !sql.empty() && sql.front().at(0).contains(QStringLiteral("/*PRIMARY*/"));
-            }
-            // index_xinfo: seqno, cid, name, desc, coll, key (key 0: the row id the file adds).
-            for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_xinfo(%1)").arg(Nom(i[1])))) {
-                if (c[5] != u"1")
-                    continue;
-                index.Fields << c[2];
-                index.Descending << (c[3] == u"1");
-            }
-            def.Indexes.push_back(index);
-        }
-        // A primary key on the counter alone is the row id's own key: no index of the file
-        // holds it, the counter's definition names it.
-        static const QRegularExpression cleCompteur(
-            QStringLiteral("CONSTRAINT\\s+\"((?:[^\"]|\"\")*)\"\\s+PRIMARY\\s+KEY\\s+AUTOINCREMENT"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto cle = cleCompteur.match(l[1]);
-        const bool avecPrimaire = std::any_of(def.Indexes.begin(), def.Indexes.end(), [](const TDAOIndex& i) { return i.Primary; });
-        if (cle.hasMatch() && !avecPrimaire)
-            for (const TDAOField& f : def.Fields)
-                if (f.Attributes & dbAutoIncrField) {
-                    TDAOIndex index;
-                    index.Name = cle.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-                    index.Primary = index.Unique = true;
-                    index.Fields << f.Name;
-                    def.Indexes.insert(def.Indexes.begin(), index);
-                    break;
-                }
-        tables.push_back(std::move(def));
-    }
+    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
+        if (!EstSysteme(l[0]))
+            tables.push_back(DefinitionTable(l[0], l[1]));
     return tables;
+}
+
+TDAOTableDef TDAODatabase::DefinitionTable(const QString& NomTable, const QString& Sql) const
+{
+    TDAOTableDef def;
+    def.Name = NomTable;
+    const auto elements = ElementsTable(Sql);
+    const bool compteur = Sql.contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+    for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA table_info(%1)").arg(Nom(def.Name)))) {
+        TDAOField f;
+        f.Name = c[1];
+        const QString type = c[2].toUpper();
+        static const QRegularExpression texte(QStringLiteral("^TEXT\\((\\d+)\\)"));
+        const auto m = texte.match(type);
+        f.Size = 0;
+        if (m.hasMatch()) {
+            f.Type = dbText;
+            f.Size = m.captured(1).toInt();
+        } else if (type == u"TEXT") {
+            f.Type = dbText;
+            f.Size = 255;
+        } else if (type.startsWith(u"LONGTEXT")) {
+            f.Type = dbMemo;
+        } else if (type.startsWith(u"YESNO")) {
+            f.Type = dbBoolean;
+        } else if (type == u"BYTE") {
+            f.Type = dbByte;
+        } else if (type == u"SHORT") {
+            f.Type = dbInteger;
+        } else if (type == u"LONG" || type == u"INTEGER") {
+            f.Type = dbLong;
+            if (type == u"INTEGER" && c[5] == u"1" && compteur)
+                f.Attributes |= dbAutoIncrField;
+        } else if (type == u"CURRENCY") {
+            f.Type = dbCurrency;
+        } else if (type == u"DOUBLE") {
+            f.Type = dbDouble;
+        } else if (type == u"DATETIME") {
+            f.Type = dbDate;
+        } else if (type == u"LONGBINARY") {
+            f.Type = dbLongBinary;
+        } else if (type == u"GUID") {
+            f.Type = dbGUID;
+        } else {
+            f.Type = dbText;
+        }
+        f.Required = c[3] == u"1" && f.Type != dbBoolean;
+        f.DefaultValue = f.Type == dbBoolean && c[4] == u"0" ? QString() : DefautJet(c[4]);
+        for (const auto& [colonne, definition] : elements)
+            if (colonne.compare(f.Name, Qt::CaseInsensitive) == 0)
+                f.AllowZeroLength = !InterditVide(definition);
+        def.Fields.push_back(f);
+    }
+    static const QRegularExpression contrainte(QStringLiteral("CONSTRAINT\\s+\"?([^\"\\s]+)\"?\\s+PRIMARY\\s+KEY\\s*\\("),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto nomCle = contrainte.match(Sql);
+    for (const QStringList& i : Requete(*FBase, QStringLiteral("PRAGMA index_list(%1)").arg(Nom(def.Name)))) {
+        TDAOIndex index;
+        index.Unique = i[2] == u"1";
+        const QString origine = i[3];
+        if (origine == u"pk") {
+            index.Name = nomCle.hasMatch() ? nomCle.captured(1) : QStringLiteral("PrimaryKey");
+            index.Primary = true;
+        } else {
+            index.Name = i[1];
+            const QString prefixe = def.Name + u'_';
+            if (index.Name.startsWith(prefixe, Qt::CaseInsensitive))
+                index.Name = index.Name.mid(prefixe.size());
+            const auto sql = Requete(*FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = %1").arg(Texte(i[1])));
+            index.Primary = !sql.empty() && sql.front().at(0).contains(QStringLiteral("/*PRIMARY*/"));
+        }
+        // index_xinfo: seqno, cid, name, desc, coll, key (key 0: the row id the file adds).
+        for (const QStringList& c : Requete(*FBase, QStringLiteral("PRAGMA index_xinfo(%1)").arg(Nom(i[1])))) {
+            if (c[5] != u"1")
+                continue;
+            index.Fields << c[2];
+            index.Descending << (c[3] == u"1");
+        }
+        def.Indexes.push_back(index);
+    }
+    // A primary key on the counter alone is the row id's own key: no index of the file
+    // holds it, the counter's definition names it.
+    static const QRegularExpression cleCompteur(
+        QStringLiteral("CONSTRAINT\\s+\"((?:[^\"]|\"\")*)\"\\s+PRIMARY\\s+KEY\\s+AUTOINCREMENT"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto cle = cleCompteur.match(Sql);
+    const bool avecPrimaire = std::any_of(def.Indexes.begin(), def.Indexes.end(), [](const TDAOIndex& i) { return i.Primary; });
+    if (cle.hasMatch() && !avecPrimaire)
+        for (const TDAOField& f : def.Fields)
+            if (f.Attributes & dbAutoIncrField) {
+                TDAOIndex index;
+                index.Name = cle.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                index.Primary = index.Unique = true;
+                index.Fields << f.Name;
+                def.Indexes.insert(def.Indexes.begin(), index);
+                break;
+            }
+    return def;
 }
 
 int TDAODatabase::IndiceTable(const QString& NomTable) const
 {
-    const auto tables = TableDefs();
-    for (size_t i = 0; i < tables.size(); ++i)
-        if (tables[i].Name.compare(NomTable, Qt::CaseInsensitive) == 0)
+    const QStringList noms = TableNames();
+    for (qsizetype i = 0; i < noms.size(); ++i)
+        if (noms[i].compare(NomTable, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
 TDAOTableDef TDAODatabase::TableDef(const QString& NomTable) const
 {
-    for (TDAOTableDef& t : TableDefs())
-        if (t.Name.compare(NomTable, Qt::CaseInsensitive) == 0)
-            return t;
+    for (const QStringList& l : Requete(*FBase, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid")))
+        if (!EstSysteme(l[0]) && l[0].compare(NomTable, Qt::CaseInsensitive) == 0)
+            return DefinitionTable(l[0], l[1]);
     throw EDatabaseError(QStringLiteral("Élément non trouvé dans cette collection : %1").arg(NomTable));
 }
 

@@ -106,6 +106,7 @@ public:
 
     // ---- Table definitions (user tables; system tables MSys... are left out) ----
     std::vector<TDAOTableDef> TableDefs() const;
+    QStringList TableNames() const;   // the names of TableDefs, in their order, without reading the fields
     int IndiceTable(const QString& Nom) const;   // -1 when absent
     TDAOTableDef TableDef(const QString& Nom) const;   // EDatabaseError when absent
     void AppendTableDef(const TDAOTableDef& Table);
@@ -130,6 +131,7 @@ public:
     void NewPassword(const QString& Ancien, const QString& Nouveau) { FBase->ChangerMotDePasse(Ancien, Nouveau); }
 
 private:
+    TDAOTableDef DefinitionTable(const QString& NomTable, const QString& Sql) const;
     void EcrireDefinitionTable(const QString& Table, const QString& Sql);
     // DeleteIndex of the primary key declared with the table; false when Index is not that key.
     bool SupprimerCleDeclaree(const QString& Table, const QString& Index);

@@ -35,6 +35,7 @@ TEST_F(DAOBase, DefinitionsDesTables)
 {
     const auto tables = FDB->TableDefs();
     ASSERT_EQ(tables.size(), 2u);   // MSysProprietes is a system table
+    EXPECT_EQ(FDB->TableNames(), (QStringList{tables[0].Name, tables[1].Name}));
     EXPECT_EQ(FDB->IndiceTable(QStringLiteral("salarie")), 1);
     EXPECT_EQ(FDB->IndiceTable(QStringLiteral("ABSENTE")), -1);
     const TDAOTableDef s = FDB->TableDef(QStringLiteral("SALARIE"));
