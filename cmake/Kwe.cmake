@@ -19,14 +19,18 @@ function(kwe_library name)
   endif()
 endfunction()
 
-# kwe_tests(NAME [SHARDS n] [TIMEOUT s] [DEPS ...]): one GoogleTest executable made of every .cpp
-# of the calling tests/ folder and its sub-folders, registered with CTest as one test per shard
-# (NAME, or NAME_1of<n> ... when sharded): every case of a shard runs in one process, through
+# kwe_tests(NAME [SHARDS n] [TIMEOUT s] [COUT s] [DEPS ...]): one GoogleTest executable made of
+# every .cpp of the calling tests/ folder and its sub-folders, registered with CTest as one test per
+# shard (NAME, or NAME_1of<n> ... when sharded): every case of a shard runs in one process, through
 # scripts/executer-tests.sh, which runs the failed cases again one by one so that the report names
 # each of them. The test environment (offscreen platform, output folder for screenshots and PDFs)
 # is set by tests/main.cpp.
+# The CTest names are left in <NAME>_TESTS, for properties added by the folder (APPEND them).
+# COUT is the whole executable's running time in seconds on an idle machine: a fresh build folder
+# has no timings of earlier runs, and CTest starts the costliest shards first only when it knows
+# them, instead of leaving a long one for the end of the run with the other cores idle.
 function(kwe_tests name)
-  cmake_parse_arguments(K "" "SHARDS;TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "SHARDS;TIMEOUT;COUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
@@ -37,6 +41,10 @@ function(kwe_tests name)
   if(NOT K_TIMEOUT)
     set(K_TIMEOUT 1500)
   endif()
+  if(NOT K_COUT)
+    set(K_COUT 10)
+  endif()
+  math(EXPR _cout "${K_COUT} / ${K_SHARDS}")
   add_executable(${name} ${_src} ${CMAKE_SOURCE_DIR}/tests/main.cpp)
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -48,15 +56,19 @@ function(kwe_tests name)
   set(_runner ${CMAKE_SOURCE_DIR}/scripts/executer-tests.sh)
   if(K_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${_runner} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${K_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout})
+    set(${name}_TESTS ${name} PARENT_SCOPE)
   else()
+    set(_tests)
     math(EXPR _last "${K_SHARDS} - 1")
     foreach(_i RANGE ${_last})
       math(EXPR _n "${_i} + 1")
       set(_t ${name}_${_n}of${K_SHARDS})
       add_test(NAME ${_t} COMMAND ${_runner} $<TARGET_FILE:${name}>)
-      set_tests_properties(${_t} PROPERTIES TIMEOUT ${K_TIMEOUT}
+      set_tests_properties(${_t} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${K_SHARDS};GTEST_SHARD_INDEX=${_i}")
+      list(APPEND _tests ${_t})
     endforeach()
+    set(${name}_TESTS ${_tests} PARENT_SCOPE)
   endif()
 endfunction()

@@ -42,7 +42,9 @@ kwe_mariadb_start() {
   KWE_MARIADB_SOCKDIR="$(mktemp -d /tmp/kwe-mariadb.XXXXXX)"
   local common=(--datadir="$dir/data" --user="$user" --lower-case-table-names=1
                 --character-set-server=latin1 --collation-server=latin1_swedish_ci
-                --innodb-buffer-pool-size=64M --innodb-log-file-size=16M)
+                --innodb-buffer-pool-size=64M --innodb-log-file-size=16M
+                # A throwaway server: commits are not synced to disk one by one.
+                --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0)
   if ! mariadb-install-db --no-defaults --skip-test-db --auth-root-authentication-method=socket \
        "${common[@]}" >"$dir/install.log" 2>&1; then
     echo "mariadb-install-db failed:" >&2
