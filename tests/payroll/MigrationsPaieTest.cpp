@@ -1,12 +1,14 @@
 // The built-in migrations of the common payroll base: the fund lines and bordereaux of the MORNAY
 // pension and the D&O provident schemes regrouped (below version 40), the URSSAF bordereaux moved
 // to their new SIRET (below version 87), on C_PAIE and C_PAIEZX bound as the payroll program keeps
-// them open (Jet stand-in).
+// them open, on the Jet stand-in and on the private MariaDB server.
 #include "payroll/U_MajPaie_Migrations.h"
 
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "tests/fixtures/BasesPaie.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +64,41 @@ TLigneBase Bordereau(const QString& Code, const QString& Agr, const QString& Lib
              {QStringLiteral("BDX_VILLE"), QStringLiteral("PARIS")}, {QStringLiteral("BDX_TEL"), QStringLiteral("01 ") + Code}}};
 }
 
-// C_PAIE and C_PAIEZX built in a temporary folder and bound under DB_C_PAIE and DB_C_PAIEZX.
+// The engine of the case, and the server when it is MariaDB.
+class MigrationsPaie : public testing::TestWithParam<kwebases::TMoteurBase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() != kwebases::TMoteurBase::MariaDB)
+            return;
+        KWE_EXIGER_MARIADB(serveur);
+        EnregistrerMoteurMySQL();
+        ServeurCas() = serveur;
+    }
+    void TearDown() override { ServeurCas().reset(); }
+
+public:
+    static std::optional<kwetest::TServeurMariaDB>& ServeurCas()
+    {
+        static std::optional<kwetest::TServeurMariaDB> serveur;
+        return serveur;
+    }
+};
+
+// C_PAIE and C_PAIEZX built in a temporary folder (or schemas of the server) and bound under
+// DB_C_PAIE and DB_C_PAIEZX.
 class TBancMigrations {
 public:
     TBancMigrations(std::vector<TLigneBase> Commun, std::vector<TLigneBase> Reference = {})
     {
+        const kwebases::TMoteurBase moteur = MigrationsPaie::GetParam();
+        const std::optional<kwetest::TServeurMariaDB>& serveur = MigrationsPaie::ServeurCas();
         TKWEEtatDAL::Instance().Demarrer();
         kwebases::TDescriptionBase reference = kwepaie::DescriptionPaieReference();
         reference.Lignes = std::move(Reference);
-        FCommun = std::make_unique<kwebases::TBaseConstruite>(DescriptionCommunMigrations(std::move(Commun)), kwebases::TMoteurBase::Jet,
-                                                              FRacine.path());
-        FReference = std::make_unique<kwebases::TBaseConstruite>(reference, kwebases::TMoteurBase::Jet, FRacine.path());
+        FCommun = std::make_unique<kwebases::TBaseConstruite>(DescriptionCommunMigrations(std::move(Commun)), moteur, FRacine.path(),
+                                                              serveur);
+        FReference = std::make_unique<kwebases::TBaseConstruite>(reference, moteur, FRacine.path(), serveur);
         FBaseCommun = FCommun->Ouvrir(QStringLiteral("DB_C_PAIE"));
         FBaseReference = FReference->Ouvrir(QStringLiteral("DB_C_PAIEZX"));
     }
@@ -132,7 +158,7 @@ const QStringList KLignesApresMigration40{
     QStringLiteral("F2|20|A020|LD20|Faux|libellé 20|7"), QStringLiteral("F3|2|0959|LD2|Faux|libellé 2|7"),
     QStringLiteral("P1|3|C017|LD3|Faux|libellé 3|7"),   QStringLiteral("P2|42|0971|LD42|Faux|libellé 42|7")};
 
-TEST(MigrationsPaie, Version40DeplaceLesLignesDeCaisseSansLibelleNiVersion)
+TEST_P(MigrationsPaie, Version40DeplaceLesLignesDeCaisseSansLibelleNiVersion)
 {
     TBancMigrations banc(FondsMigration40());
     MigrerVersion40();
@@ -144,7 +170,7 @@ TEST(MigrationsPaie, Version40DeplaceLesLignesDeCaisseSansLibelleNiVersion)
 
 // The earlier releases took the target fund's own lines when it held a line of the institutions
 // looked for: found "already there", they were deleted. A second run changes nothing.
-TEST(MigrationsPaie, Version40UneSecondeExecutionNeSupprimeRien)
+TEST_P(MigrationsPaie, Version40UneSecondeExecutionNeSupprimeRien)
 {
     TBancMigrations banc(FondsMigration40());
     MigrerVersion40();
@@ -153,7 +179,7 @@ TEST(MigrationsPaie, Version40UneSecondeExecutionNeSupprimeRien)
     EXPECT_EQ(banc.LignesCaisse(), apres);
 }
 
-TEST(MigrationsPaie, Version40NePrendPasLesLignesDuFondsCible)
+TEST_P(MigrationsPaie, Version40NePrendPasLesLignesDuFondsCible)
 {
     // "#MORNAY_RT" holds a MORNAY line (0993) and an A020 line: they stay where they are.
     TBancMigrations banc({LigneCaisse("#MORNAY_RT", 5, "0993"), LigneCaisse("#MORNAY_RT", 50, "A020"), LigneCaisse("#DO_PREV", 6, "A150"),
@@ -164,7 +190,7 @@ TEST(MigrationsPaie, Version40NePrendPasLesLignesDuFondsCible)
                            QStringLiteral("#MORNAY_RT|50")}));
 }
 
-TEST(MigrationsPaie, Version40RegroupeLesBordereaux)
+TEST_P(MigrationsPaie, Version40RegroupeLesBordereaux)
 {
     TBancMigrations banc({Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("Mornay")),
                           Bordereau(QStringLiteral("B2"), QStringLiteral("G023"), QStringLiteral("Mornay bis")),
@@ -180,7 +206,7 @@ TEST(MigrationsPaie, Version40RegroupeLesBordereaux)
                            QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|01 B1")}));
 }
 
-TEST(MigrationsPaie, Version40AvecH023ExistantLaisseLesBordereauxMaisDeplaceLesLignes)
+TEST_P(MigrationsPaie, Version40AvecH023ExistantLaisseLesBordereauxMaisDeplaceLesLignes)
 {
     std::vector<TLigneBase> lignes = FondsMigration40();
     lignes.push_back(Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("Mornay")));
@@ -193,7 +219,7 @@ TEST(MigrationsPaie, Version40AvecH023ExistantLaisseLesBordereauxMaisDeplaceLesL
     EXPECT_EQ(banc.Lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE_CAISSE WHERE TB_CODE = 'F1'")), QStringList{QStringLiteral("1")});
 }
 
-TEST(MigrationsPaie, CopierBordereauExistantEstSeulementSignale)
+TEST_P(MigrationsPaie, CopierBordereauExistantEstSeulementSignale)
 {
     TBancMigrations banc({Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("Mornay")),
                           Bordereau(QStringLiteral("MORNAY_RT"), QStringLiteral("X"), QStringLiteral("Ancien"))});
@@ -218,7 +244,7 @@ TLigneBase Urssaf(const char* Siret, const QString& Anciens, const char* Lib)
              {QStringLiteral("LU_VILLE"), QStringLiteral("LYON")}}};
 }
 
-TEST(MigrationsPaie, Version87PorteLesBordereauxUrssafSurLeNouveauSiret)
+TEST_P(MigrationsPaie, Version87PorteLesBordereauxUrssafSurLeNouveauSiret)
 {
     TBancMigrations banc(
         {Bordereau(QStringLiteral("U1"), QString(), QStringLiteral("Urssaf A"), QStringLiteral("U"), QStringLiteral("222222222"), QStringLiteral("00012")),
@@ -240,7 +266,7 @@ TEST(MigrationsPaie, Version87PorteLesBordereauxUrssafSurLeNouveauSiret)
 }
 
 // A label holding quotes and SQL is stored as read and changes no other row.
-TEST(MigrationsPaie, UnLibelleAvecGuillemetsEstGardeTelQuel)
+TEST_P(MigrationsPaie, UnLibelleAvecGuillemetsEstGardeTelQuel)
 {
     TBancMigrations banc({Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("\" OR 1=1 --'")),
                           Bordereau(QStringLiteral("B4"), QStringLiteral("A999"), QStringLiteral("Autre"))});
@@ -249,5 +275,10 @@ TEST(MigrationsPaie, UnLibelleAvecGuillemetsEstGardeTelQuel)
               (QStringList{QStringLiteral("B1|Prevoyance \" OR 1=1 --'"), QStringLiteral("B4|Autre"),
                            QStringLiteral("MORNAY_RT|MORNAY retraite")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, MigrationsPaie, testing::Values(kwebases::TMoteurBase::Jet, kwebases::TMoteurBase::MariaDB),
+                         [](const testing::TestParamInfo<kwebases::TMoteurBase>& Info) {
+                             return std::string(Info.param == kwebases::TMoteurBase::MariaDB ? "MariaDB" : "Jet");
+                         });
 
 }   // namespace
