@@ -4,8 +4,10 @@
 // them open, on the Jet stand-in and on the private MariaDB server.
 #include "payroll/U_MajPaie_Migrations.h"
 
+#include "core/U_KWELog.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEEtatDAL.h"
+#include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "tests/fixtures/BasesPaie.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -224,8 +226,14 @@ TEST_P(MigrationsPaie, CopierBordereauExistantEstSeulementSignale)
     TBancMigrations banc({Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("Mornay")),
                           Bordereau(QStringLiteral("MORNAY_RT"), QStringLiteral("X"), QStringLiteral("Ancien"))});
     const QStringList avant = banc.Bordereaux();
+    QTemporaryDir log;
+    KWELog::CreerFichierLog(log.path(), QStringLiteral("erreurs_paie.rpt"), true);
+    KWELog::Activer();
     CopierBordereau(QStringLiteral("MORNAY_RT"), QStringLiteral("G023"), QStringLiteral("#MORNAY_RT"), QStringLiteral("MORNAY retraite"),
                     QStringLiteral("B1"));
+    KWELog::Desactiver();
+    EXPECT_TRUE(AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()))
+                    .contains(QStringLiteral("Le bordereau \"B1\" existe déjà dans le  C_Paie")));
     CopierBordereau(QStringLiteral("NOUVEAU"), QStringLiteral("G023"), QStringLiteral("#X"), QStringLiteral("x"), QStringLiteral("ABSENT"));
     EXPECT_EQ(banc.Bordereaux(), avant);
     // The values are trimmed.
