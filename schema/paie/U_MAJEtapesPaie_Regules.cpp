@@ -80,13 +80,15 @@ void EcrireVariablesManquantesPlafondOC(TKWEDataBase& Base)
                                                 {mois, rubrique, actCode})))
                 continue;
             // Amounts and rates are written as numbers (a null one as NULL), the label as a text literal.
+            // The variable is the activity's own: its establishment code is empty, as the dossier's
+            // variables are keyed (establishment, activity, variable, period).
             ExecuterSQLPaie(
                 Base,
                 QStringLiteral(
-                    "INSERT INTO VARIABLE (ACT_CODE, VAR_CODE, VAR_PERIODE, VAR_NAT, VAR_CRDS, VAR_FORF_SOC, VAR_BASE_SAL, "
+                    "INSERT INTO VARIABLE (ETA_CODE, ACT_CODE, VAR_CODE, VAR_PERIODE, VAR_NAT, VAR_CRDS, VAR_FORF_SOC, VAR_BASE_SAL, "
                     "VAR_TX_SAL, VAR_MT_SAL, VAR_BASE_PAT, VAR_TX_PAT, VAR_MT_PAT, VAR_ORIGINE, VAR_ELT_7, VAR_ELT_8, "
                     "VAR_ELT_9, VAR_ELT_10, VAR_EXCEDENT_RETPREV, VAR_TYPE_BASE, VAR_LIB, VAR_BASE_COTIS) VALUES (")
-                    + QStringList{QString::number(actCode), QString::number(rubrique), QString::number(mois),
+                    + QStringList{LitTexte(QString()), QString::number(actCode), QString::number(rubrique), QString::number(mois),
                                   LitTexte(QStringLiteral("F")), LitBooleen(champ("FPR_CRDS").AsBoolean()),
                                   LitBooleen(champ("FPR_FORF_SOC").AsBoolean()), QStringLiteral("NULL"),
                                   LitNombreOuNull(champ("LB_MT_2")), QStringLiteral("NULL"), QStringLiteral("NULL"),

@@ -263,13 +263,14 @@ TEST(EtapesRecalculPaie, TMajRegulePlafondOCWritesTheMissingVariablesOfTheMonths
                                                       {QStringLiteral("VAR_NAT"), QStringLiteral("X")}})});
     TBancPaie::Lancer(QStringLiteral("TMajRegulePlafondOC"), base);
 
-    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ACT_CODE, VAR_CODE, VAR_PERIODE, VAR_NAT, VAR_CRDS, VAR_FORF_SOC, "
+    // The written variables are the activity's own: an empty establishment code.
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_CODE, ACT_CODE, VAR_CODE, VAR_PERIODE, VAR_NAT, VAR_CRDS, VAR_FORF_SOC, "
                                              "VAR_BASE_SAL, VAR_TX_SAL, VAR_TX_PAT, VAR_ORIGINE, VAR_ELT_9, "
                                              "VAR_EXCEDENT_RETPREV, VAR_TYPE_BASE, VAR_LIB, VAR_BASE_COTIS FROM VARIABLE "
                                              "ORDER BY VAR_PERIODE, VAR_CODE, VAR_NAT")),
-              (QStringList{QStringLiteral("1|7010|1|F|Vrai|Faux|NULL|12.5|1.25|P|8|1|1|Prévoyance \"cadres\"|2"),
-                           QStringLiteral("1|7012|1|F|Vrai|Faux|NULL|3|0|P|NULL|0|1|Prévoyance \"cadres\"|2"),
-                           QStringLiteral("1|7010|2|X|Faux|Faux|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL")}));
+              (QStringList{QStringLiteral("|1|7010|1|F|Vrai|Faux|NULL|12.5|1.25|P|8|1|1|Prévoyance \"cadres\"|2"),
+                           QStringLiteral("|1|7012|1|F|Vrai|Faux|NULL|3|0|P|NULL|0|1|Prévoyance \"cadres\"|2"),
+                           QStringLiteral("NULL|1|7010|2|X|Faux|Faux|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL")}));
     EXPECT_EQ(banc.Services->Appels, (QStringList{QStringLiteral("PeriodeEnCours E1"), QStringLiteral("PeriodeEnCours E2")}));
     // No slip carries rubric 5030: nothing is queued.
     EXPECT_FALSE(banc.TableTempExiste(QStringLiteral("TMP_RECALCUL")));
