@@ -3,6 +3,7 @@
 // batches of 50 line codes, account ranges and lists, the queue, the VAT-on-receipts links, the
 // counter-entry date, and the online copy on the private MariaDB with a failure in the middle.
 #include "BancLettrage.h"
+#include "GenererEcritureScripte.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
@@ -747,6 +748,140 @@ TEST_P(LettrageFixture, UnePanneDuDossierAuSecondLotAnnuleAussiLaCopie)
     auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
                                   QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"411000\""));
     EXPECT_EQ(q->Fields()[0]->AsString(), QStringLiteral("Z"));
+}
+
+// ---- The counter-entry ----
+
+// The scripted builder, which on validation stores its lines in the dossier (codes from 900),
+// as the builder writing to the dossier base does.
+class TGenerateurContrepartie : public TGenererEcritureScripte {
+public:
+    int ProchainLeCode = 900;
+    TErreurEcriture Valider(bool MajAutoCollaborateur) override
+    {
+        const TErreurEcriture r = TGenererEcritureScripte::Valider(MajAutoCollaborateur);
+        if (r != eeOk)
+            return r;
+        for (TLigneEcriture& l : FLignes) {
+            l.LE_CODE = ProchainLeCode++;
+            kwecompta::AjouterLigne(l.LE_CODE, l.CPT_CODE, l.LE_JOUR, FEcriture.ECR_MOIS, l.LE_DEB_ORG.ToDouble(),
+                         l.LE_CRE_ORG.ToDouble());
+        }
+        return r;
+    }
+};
+
+class ContrepartieFixture : public LettrageFixture {
+protected:
+    void SetUp() override
+    {
+        LettrageFixture::SetUp();
+        DefinirCreateurGenerateurContrepartie([this] {
+            FGenerateurs.push_back(std::make_shared<TGenerateurContrepartie>());
+            return FGenerateurs.back();
+        });
+        AjouterLigne(1, QStringLiteral("411000"), 10, 1, 100, 0);
+        AjouterLigne(2, QStringLiteral("411000"), 15, 2, 0, 87.5);
+    }
+    void TearDown() override
+    {
+        DefinirCreateurGenerateurContrepartie(nullptr);
+        LettrageFixture::TearDown();
+    }
+    std::vector<std::shared_ptr<TGenerateurContrepartie>> FGenerateurs;
+};
+
+INSTANTIATE_TEST_SUITE_P(Lettrage, ContrepartieFixture, ::testing::Values(kwebases::TMoteurBase::Jet),
+                         [](const ::testing::TestParamInfo<kwebases::TMoteurBase>&) { return std::string("Jet"); });
+
+TEST_P(ContrepartieFixture, UnResteCrediteLeCompteLettreEtDebiteLEcartDebiteurDansLeJournalDeContrepartie)
+{
+    TLettrage l(QStringLiteral("411000"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{1, EncodeDate(2024, 1, 10)}, {2, EncodeDate(2024, 2, 15)}};
+    l.LettrerLignes(g, Currency::FromDouble(12.5));
+    ASSERT_EQ(FGenerateurs.size(), 1u);
+    const TGenerateurContrepartie& e = *FGenerateurs[0];
+    EXPECT_EQ(e.Operations(), QStringList({QStringLiteral("InitEcriture"), QStringLiteral("AjouterLigne"),
+                                           QStringLiteral("AjouterLigne"), QStringLiteral("Valider")}));
+    // Dated with the latest line of the group (15/02/2024: today is past N+1), currency E,
+    // journal OD, invoice type -1.
+    EXPECT_EQ(e.Appel(QStringLiteral("InitEcriture")).Arguments,
+              QStringList({"2024", "2", "E", "OD", "false", "", "", "0", "-1", "0"}));
+    const QString montant = CurrToStr(Currency::FromDouble(12.5)), zero = CurrToStr(Currency());
+    EXPECT_EQ(e.Appels[1].Arguments, QStringList({"15", "", "", "Contrepartie lettrage automatique", "411000", zero, montant}));
+    EXPECT_EQ(e.Appels[2].Arguments, QStringList({"15", "", "", "Contrepartie lettrage automatique", "658000", montant, zero}));
+    EXPECT_EQ(e.Appel(QStringLiteral("Valider")).Arguments, QStringList({"true"}));
+    EXPECT_EQ(e.FLignes[0].LE_REGL, QLatin1Char('R'));
+    EXPECT_EQ(e.FLignes[0].LE_TAUX, 1.0);
+    // The stored counter line joins the group; the gap account's line does not.
+    EXPECT_EQ(l.CodeContrepartie(), 900);
+    ASSERT_EQ(g.count(900), 1u);
+    EXPECT_EQ(g[900], EncodeDate(2024, 2, 15));
+    for (int c : {1, 2, 900})
+        EXPECT_EQ(EtatLigne(c), QStringLiteral("AA 0 0 15/02/2024")) << c;
+    EXPECT_EQ(EtatLigne(901), QStringLiteral("- 0 0 -"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT SUM(LE_DEB_PIV - LE_CRE_PIV) FROM LIGNE_ECRITURE WHERE LE_LET = \"AA\"")),
+              QStringLiteral("0"));
+}
+
+TEST_P(ContrepartieFixture, UnResteNegatifDebiteLeCompteEtCrediteLEcartCrediteur)
+{
+    TLettrage l(QStringLiteral("411000"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{1, 0}};
+    l.LettrerLignes(g, Currency::FromDouble(-12.5));
+    ASSERT_EQ(FGenerateurs.size(), 1u);
+    const TGenerateurContrepartie& e = *FGenerateurs[0];
+    const QString montant = CurrToStr(Currency::FromDouble(12.5)), zero = CurrToStr(Currency());
+    EXPECT_EQ(e.Appel(QStringLiteral("InitEcriture")).Arguments[1], QStringLiteral("1"));
+    EXPECT_EQ(e.Appels[1].Arguments, QStringList({"10", "", "", "Contrepartie lettrage automatique", "411000", montant, zero}));
+    EXPECT_EQ(e.Appels[2].Arguments, QStringList({"10", "", "", "Contrepartie lettrage automatique", "758000", zero, montant}));
+    EXPECT_EQ(EtatLigne(900), QStringLiteral("AA 0 0 10/01/2024"));
+}
+
+TEST_P(ContrepartieFixture, UnResteNulNePassePasDeContrepartie)
+{
+    TLettrage l(QStringLiteral("411000"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{1, EncodeDate(2024, 1, 10)}, {2, EncodeDate(2024, 2, 15)}};
+    l.LettrerLignes(g, Currency());
+    EXPECT_TRUE(FGenerateurs.empty());
+    EXPECT_EQ(l.CodeContrepartie(), -1);
+    EXPECT_EQ(g.size(), 2u);
+}
+
+TEST_P(ContrepartieFixture, UneContrepartieRefuseeParLeGenerateurNEntrePasDansLeGroupe)
+{
+    DefinirCreateurGenerateurContrepartie([this] {
+        auto e = std::make_shared<TGenerateurContrepartie>();
+        e->Reponses[QStringLiteral("Valider")] = {eeDebDifCre};
+        FGenerateurs.push_back(e);
+        return e;
+    });
+    TLettrage l(QStringLiteral("411000"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{1, 0}, {2, 0}};
+    l.LettrerLignes(g, Currency::FromDouble(12.5));
+    EXPECT_EQ(l.CodeContrepartie(), -1);
+    EXPECT_EQ(g.size(), 2u);
+    EXPECT_EQ(EtatLigne(1), QStringLiteral("AA 0 0 -"));
+}
+
+TEST_P(ContrepartieFixture, UnBlocTransactionnelOuvertEstFermePuisRouvert)
+{
+    TKWEDataBase& dossier = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    dossier.DebutBlocTransactionnel(false);
+    bool blocPendantLaValidation = true;
+    DefinirCreateurGenerateurContrepartie([&] {
+        auto e = std::make_shared<TGenerateurContrepartie>();
+        FGenerateurs.push_back(e);
+        blocPendantLaValidation = dossier.Moteur()->BlocTransactionnelActif();
+        return e;
+    });
+    TLettrage l(QStringLiteral("411000"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{1, 0}, {2, 0}};
+    l.Contrepartie(g, Currency::FromDouble(12.5));
+    EXPECT_FALSE(blocPendantLaValidation);
+    EXPECT_TRUE(dossier.Moteur()->BlocTransactionnelActif());
+    dossier.FinBlocTransactionnel();
+    EXPECT_EQ(g.count(900), 1u);
 }
 
 }   // namespace
