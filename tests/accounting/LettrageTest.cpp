@@ -95,8 +95,13 @@ class LettrageFixture : public ::testing::TestWithParam<kwebases::TMoteurBase> {
 protected:
     void SetUp() override
     {
+        std::optional<kwetest::TServeurMariaDB> serveurDossier;
+        if (GetParam() == kwebases::TMoteurBase::MariaDB) {
+            KWE_EXIGER_MARIADB(serveur);
+            serveurDossier = serveur;
+        }
         FBanc = std::make_unique<TBancCompta>(DescriptionComptaCabinetLettrage(), DescriptionComptaDossierLettrage(),
-                                              GetParam());
+                                              GetParam(), serveurDossier);
         DataModuleBDDCompta()->OuvrirCommun(false);
         FBanc->OuvrirDossierCompta();
     }
@@ -130,8 +135,10 @@ protected:
     std::unique_ptr<kwebases::TBaseConstruite> FCopie;
 };
 
+// The dossier base on the Jet stand-in, and on the MariaDB server (its transaction then is the
+// server's, with the readings of the call inside it).
 INSTANTIATE_TEST_SUITE_P(Lettrage, LettrageFixture,
-                         ::testing::Values(kwebases::TMoteurBase::Jet),
+                         ::testing::Values(kwebases::TMoteurBase::Jet, kwebases::TMoteurBase::MariaDB),
                          [](const ::testing::TestParamInfo<kwebases::TMoteurBase>& i) {
                              return std::string(i.param == kwebases::TMoteurBase::Jet ? "Jet" : "MariaDB");
                          });
@@ -724,15 +731,23 @@ TEST_P(LettrageFixture, UnePanneDuDossierAuSecondLotAnnuleAussiLaCopie)
     LierCopie(serveur);
     for (int i = 1; i <= 60; ++i)
         AjouterLigne(i, QStringLiteral("411000"), 1 + i % 28, 1 + i % 6, i, 0);
-    sqlite3* brute = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(FBanc->BaseDossier().Fichier().toUtf8().constData(), &brute, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(brute,
-                           "CREATE TRIGGER panne_lettrage BEFORE UPDATE ON LIGNE_ECRITURE WHEN NEW.LE_CODE = 55 AND "
-                           "NEW.LE_LET <> '' BEGIN SELECT RAISE(ABORT, 'panne injectee'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(brute);
+    if (GetParam() == kwebases::TMoteurBase::MariaDB) {
+        const_cast<kwebases::TBaseConstruite&>(FBanc->BaseDossier())
+            .Brut(QStringLiteral("CREATE TRIGGER panne_lettrage BEFORE UPDATE ON LIGNE_ECRITURE FOR EACH ROW BEGIN "
+                                 "IF NEW.LE_CODE = 55 AND NEW.LE_LET <> '' THEN SIGNAL SQLSTATE '45000' SET "
+                                 "MESSAGE_TEXT = 'panne injectee'; END IF; END"));
+    } else {
+        sqlite3* brute = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(FBanc->BaseDossier().Fichier().toUtf8().constData(), &brute, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(brute,
+                               "CREATE TRIGGER panne_lettrage BEFORE UPDATE ON LIGNE_ECRITURE WHEN NEW.LE_CODE = 55 AND "
+                               "NEW.LE_LET <> '' BEGIN SELECT RAISE(ABORT, 'panne injectee'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(brute);
+    }
     TDictionnaireLeCodeDate g;
     for (int i = 1; i <= 60; ++i)
         g[i] = EncodeDate(2024, 2, 1);
