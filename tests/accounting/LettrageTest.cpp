@@ -625,6 +625,15 @@ TEST_P(LettrageFixture, LaDateDeContrepartieEstLaDerniereDateDesLignesEnBase)
     // "J": today only up to the day after the end of N+1 (30/06/2025), long past.
     FixerParametre(QStringLiteral("PAR_CONTR_DATE"), QStringLiteral("J"));
     EXPECT_EQ(DateLettrageGroupe(g), EncodeDate(2024, 5, 20));
+    // N+1 ending yesterday: today is the day after, still allowed; ending the day before, not.
+    TDateTime& finN = DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0;
+    finN = DecalerAnnee(IncDay(Date(), -1), -1);
+    EXPECT_EQ(DateLettrageGroupe(g), Date());
+    finN = DecalerAnnee(IncDay(Date(), -2), -1);
+    EXPECT_EQ(DateLettrageGroupe(g), EncodeDate(2024, 5, 20));
+    FixerParametre(QStringLiteral("PAR_CONTR_DATE"), QStringLiteral("N"));
+    finN = DecalerAnnee(IncDay(Date(), -1), -1);
+    EXPECT_EQ(DateLettrageGroupe(g), EncodeDate(2024, 5, 20));
 }
 
 // ---- The online copy ----
