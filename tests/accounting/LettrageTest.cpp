@@ -411,10 +411,15 @@ TEST_P(LettrageFixture, UnCodeOuUnCompteAvecGuillemetsNeChangePasLaRequete)
     autre.LettrerLignes(g2, Currency());
     // A code list that would close the literal and widen the condition clears nothing.
     l.DelettrerGroupe(QStringLiteral("X\") OR (1=1) OR (LE_LET = \""), true);
+    l.DelettrerGroupe(QStringLiteral("X\\\") OR (1=1) OR (LE_LET = \\\""), true);
+    l.DelettrerGroupe(QStringLiteral("X\\';Y') OR (1=1) OR (LE_LET = '"), true);
     EXPECT_EQ(EtatLigne(1), QStringLiteral("AA 0 0 10/01/2024"));
     EXPECT_EQ(EtatLigne(2), QStringLiteral("A 0 0 10/01/2024"));
-    TLettrage piege(QStringLiteral("4\") OR (\"1\" = \"1"), Currency(), -1, 0);
-    piege.DelettrerGroupe(QStringLiteral("AA;A"), true);
+    for (const QString& compte : {QStringLiteral("4\") OR (\"1\" = \"1"), QStringLiteral("4\\\") OR (\"1\" = \"1"),
+                                  QStringLiteral("4\\') OR ('1' = '1")}) {
+        TLettrage piege(compte, Currency(), -1, 0);
+        piege.DelettrerGroupe(QStringLiteral("AA;A"), true);
+    }
     EXPECT_EQ(EtatLigne(1), QStringLiteral("AA 0 0 10/01/2024"));
     EXPECT_EQ(EtatLigne(2), QStringLiteral("A 0 0 10/01/2024"));
 }
