@@ -186,7 +186,9 @@ inline TDescriptionBase DescriptionComptaDossierCycles()
 class TBancCompta {
 public:
     explicit TBancCompta(TDescriptionBase Cabinet = DescriptionComptaCabinetCycles(),
-                         TDescriptionBase Dossier = DescriptionComptaDossierCycles())
+                         TDescriptionBase Dossier = DescriptionComptaDossierCycles(),
+                         kwebases::TMoteurBase MoteurDossier = kwebases::TMoteurBase::Jet,
+                         std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
     {
         TKWEEtatDAL::Instance().Demarrer();
         InitialiserKWEBdd();
@@ -203,7 +205,7 @@ public:
         FBaseCommun->Lier(*DataModuleBDDCommun()->DatabaseC_COMMUN());
         FBaseCabinet = std::make_unique<kwebases::TBaseConstruite>(Cabinet, kwebases::TMoteurBase::Jet, FCommun);
         kwetest::WriteFile(FBase + QLatin1Char('/') + Cabinet.FichierStructure(), kwebases::StructureBase(Cabinet));
-        FBaseDossier = std::make_unique<kwebases::TBaseConstruite>(Dossier, kwebases::TMoteurBase::Jet, FDossierCompta);
+        FBaseDossier = std::make_unique<kwebases::TBaseConstruite>(Dossier, MoteurDossier, FDossierCompta, Serveur);
         DataModuleBDDCommun()->InitialiserCabinet(QStringLiteral("01"));
         DataModuleBDDCommun()->InitialiserDossier(QStringLiteral("D1"), false);
     }

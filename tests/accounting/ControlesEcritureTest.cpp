@@ -2,6 +2,11 @@
 // account queries, on the accounting data module bound to a real dossier base.
 #include "BancEcritures.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "environments/U_DroitsFonction.h"
 #include "core/U_EGestion.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -251,6 +256,30 @@ TEST_F(ControlesDossier, CompteSupervise)
     EXPECT_FALSE(ControlerCompteSupervise(4, true));
     EXPECT_EQ(r.Messages, QStringList{QStringLiteral("Vous ne pouvez pas modifier ou supprimer cette écriture car un compte a "
                                                      "été supervisé !")});
+}
+
+TEST_F(ControlesDossier, LeDroitDeSuperviserLaisseToutPasserSansLireLaBalance)
+{
+    // Entry 1 touches 120000, supervised in N; supervised entry is off for the dossier.
+    Sql(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE) VALUES (1, 2022, 5, \"AC\")"));
+    Sql(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_ORDRE, CPT_CODE) VALUES (1, 1, 1, \"120000\")"));
+    Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_SAISIE_SUPERV = \"N\""));
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    ASSERT_TRUE(ControlerCompteSupervise(1, false));
+    // The function "RSUP" known to the firm, which keeps no collaborators: everybody holds it.
+    TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    KWEBdd::CreerRequete(commun, QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"RSUP\", \"Superviser\")"),
+                         false)->ExecSQL();
+    KWEBdd::CreerRequete(commun, QStringLiteral("DELETE * FROM COLLABORATEUR"), false)->ExecSQL();
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    ASSERT_TRUE(AccesFonction(CodeCollaborateurEnCours(), QStringLiteral("RSUP"), CodeDossierEnCours()));
+    kwetest::RepondeurBoites r;
+    EXPECT_FALSE(ControlerCompteSupervise(1, true));
+    // Nothing is read: neither the entry (an unknown one raises otherwise) nor the balance.
+    DataModuleBDDCompta()->TableBALANCEBrute()->Close();
+    EXPECT_FALSE(ControlerCompteSupervise(99, true));
+    EXPECT_FALSE(DataModuleBDDCompta()->TableBALANCEBrute()->Active());
+    EXPECT_TRUE(r.Messages.isEmpty());
 }
 
 TEST_F(ControlesDossier, SuppressionSuivieParLaCopieEnLigne)
