@@ -7,6 +7,7 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_SynchroDocuments.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/integrite/U_RelationsCommuns.h"
@@ -67,6 +68,7 @@ TDataModuleBDDCompta::TDataModuleBDDCompta()
 
 TDataModuleBDDCompta::~TDataModuleBDDCompta()
 {
+    FSynchroDocuments.reset();
     // Details before their masters, datasets before their bases.
     FTableLIGNE_ECRITURE.reset();
     FTableRACINE_CYCLE.reset();
@@ -199,6 +201,7 @@ void TDataModuleBDDCompta::Loaded()
     FAttenteOuvrirDossier =
         CreerAttente(QStringLiteral("AttenteOuvrirDossier"), patientez, QStringLiteral("Ouverture du dossier..."));
     FAttenteOuvrirDossier->SetValeurMax(11);
+    FAttenteOuvrirDossier->SurTraitement = [this](QObject* Sender) { AttenteOuvrirDossierSurTraitement(Sender); };
     FAttenteOuvrirCommun =
         CreerAttente(QStringLiteral("AttenteOuvrirCommun"), patientez, QStringLiteral("Ouverture des communs (Dravel)..."));
     FAttenteOuvrirCommun->SetValeurMax(0);
@@ -210,6 +213,9 @@ void TDataModuleBDDCompta::Loaded()
     FAttenteMAJCycle->SurTraitement = [this](QObject* Sender) { AttenteMAJCycleSurTraitement(Sender); };
     FAttenteRecadrerCompteActDesact = CreerAttente(QStringLiteral("AttenteRecadrerCompteActDesact"), patientez,
                                                    QStringLiteral("Vérification de l'activation des comptes..."));
+    FAttenteRecadrerCompteActDesact->SurTraitement = [this](QObject* Sender) {
+        AttenteRecadrerCompteActDesactSurTraitement(Sender);
+    };
 }
 
 void TDataModuleBDDCompta::CreerChampsJOURNAL()
