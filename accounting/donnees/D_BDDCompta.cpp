@@ -148,6 +148,7 @@ void TDataModuleBDDCompta::Loaded()
     FTableCOLLECTIF->SetFiltered(true);
     FTableCOLLECTIF->SetModeChargement(mcComplet);
     FTableBALANCE = CreerTable(d, QStringLiteral("BALANCE"), pk);
+    CreerChampsBALANCE();
     FTableBALANCEBrute = CreerTable(d, QStringLiteral("BALANCE"), pk);
     FTableBALANCEBrute->SetName(QStringLiteral("TableBALANCEBrute"));
     FTableARCHIVAGE = CreerTable(d, QStringLiteral("ARCHIVAGE"), QStringLiteral("MOIS_ANNEE_CPT"));
@@ -208,6 +209,7 @@ void TDataModuleBDDCompta::Loaded()
     FAttenteOuvrirCommun->SurTraitement = [this](QObject* Sender) { AttenteOuvrirCommunSurTraitement(Sender); };
     FAttenteCreerBalance =
         CreerAttente(QStringLiteral("AttenteCreerBalance"), patientez, QStringLiteral("Traitement en cours..."));
+    FAttenteCreerBalance->SurTraitement = [this](QObject* Sender) { AttenteCreerBalanceSurTraitement(Sender); };
     FAttenteMAJCycle = CreerAttente(QStringLiteral("AttenteMAJCycle"), QStringLiteral("Mise à jour des cycles..."),
                                     QStringLiteral("Traitement en cours..."));
     FAttenteMAJCycle->SurTraitement = [this](QObject* Sender) { AttenteMAJCycleSurTraitement(Sender); };

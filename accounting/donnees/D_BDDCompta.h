@@ -24,6 +24,7 @@
 
 class TAttente;
 class TSynchroDocuments;
+class TTableMemBalArc;
 
 struct TMoisAnneeJour {
     uint16_t Mois = 0;
@@ -231,8 +232,21 @@ public:
     // Review columns are never sent.
     void MAJBalanceMySQL(const QString& CptCode, const QString& CycCode, QChar CptCateg, Currency Debit,
                          Currency Credit, TDateTime DateEcr);
+    // Rebuilds the whole BALANCE table from the entries in the waiting window "Patientez...": the
+    // period balances of N, N+1 and the review (period-balance builder), written under the
+    // semaphore in one transactional block with the pending de-revisions applied; the accounts
+    // of ARCHIVAGE and HISTO_LIGNE_ECRITURE kept with a row, the rows not confirmed deleted, the
+    // used accounts marked active, the rows classified by cycle. A failure raises EGestion
+    // "Erreur lors de la création de la balance !..." with its cause (shown by the window, which
+    // then unwinds with EAbort), the semaphore released first.
+    void CreerBalance();
+    void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Refreshes TableBALANCE.
     void ActualiserBalance();
+    // The calculated fields of TableBALANCE's current row: the balances (debit - credit) of N,
+    // N+1 and their review twins, and the totals of the four previous years from the
+    // previous-year cache.
+    void TableBALANCECalcFields(TDataSet& DataSet);
     // The previous-year cache of the balance shown.
     TBalanceAnterieure* BalanceAnterieure() const { return FBalanceAnterieure.get(); }
 
@@ -264,6 +278,7 @@ private:
     void DataModuleBDDComptaCreate();
     std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index);
     void CreerChampsJOURNAL();
+    void CreerChampsBALANCE();
     void ExecuterOuvertureCommun();
     void ConnecterCommunEnLigne();
     void OuvrirTableDossier(TKWETable& Table, const QString& Texte = QString());
@@ -276,6 +291,7 @@ private:
     // The caption's currency mention and the themed title (D_BDDCompta_Services.cpp, apart from
     // the user connections, whose header names a type the theme's also names).
     void AppliquerTitreDossier();
+    void ExecuterCreationBalance(TAttente* Attente, std::unique_ptr<TTableMemBalArc>& Periodes);
 
     std::unique_ptr<TKWEDataBase> FDatabaseD_COMPTA, FDatabaseC_COMPTA, FMySQLDataBaseDB_D_COMPTA,
         FMySQLDatabaseDB_C_COMPTA;

@@ -220,7 +220,7 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
                 const int nb = q->Eof() ? 0 : q->FieldByName(QStringLiteral("NB"))->AsInteger();
                 q.reset();
                 if (nb > 0)
-                    { /*REBUILD CreerBalance();*/ }
+                    CreerBalance();
             }
             TraiterCopieEnLigne(OuvrirDossierBrivola, ok, arret);
         }
@@ -252,7 +252,7 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
     if (ok) {
         TKWETable& p = *FTablePARAMETRE;
         if (TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE")); f && f->AsString() == QStringLiteral("O")) {
-            { /*REBUILD CreerBalance();*/ }
+            CreerBalance();
             p.Edit();
             p.FieldByName(QStringLiteral("PAR_RECALCULER_BALANCE"))->SetAsString(QStringLiteral("N"));
             p.Post();

@@ -35,7 +35,7 @@ using kwecompta::Ligne;
 // (411000 only there), the account activity and the tables the opening loads.
 TDescriptionBase DescriptionDossierOuverture()
 {
-    TDescriptionBase d = kwecompta::DescriptionComptaDossierCycles();
+    TDescriptionBase d = kwecompta::DescriptionComptaDossierBalance();
     AjouterColonnes(d, QStringLiteral("PARAMETRE"),
                     QStringLiteral("PAR_CODE:L PAR_CABDOS:T50 PAR_MDP:T41 PAR_GROUPE_TVA:B PAR_REL_DOSSIER:B PAR_RETIRER_CTS:B "
                                    "PAR_NIV_ANA:L PAR_LET_PARTIEL:T1 PAR_RECALCULER_BALANCE:T1"));
@@ -51,15 +51,12 @@ TDescriptionBase DescriptionDossierOuverture()
                 else
                     l.Valeurs.push_back(v);
             }
-    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ACT:T1"));
     for (kwebases::TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("COMPTE"))
             l.Valeurs.push_back({QStringLiteral("CPT_ACT"), QStringLiteral("O")});
     d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("411000")},
                                                         {QStringLiteral("CPT_COL"), false},
                                                         {QStringLiteral("CPT_ACT"), QStringLiteral("N")}}));
-    AjouterColonnes(d, QStringLiteral("BALANCE"), QStringLiteral("CPT_CATEG:T1 COL_CODE_REV:T10 COL_CODE_REV_NP1:T10 "
-                                                                 "BAL_DEB_NP1:F BAL_CRE_NP1:F BAL_DEB_NP1_REV:F BAL_CRE_NP1_REV:F"));
     d.Lignes.push_back(Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QStringLiteral("BQ")},
                                                          {QStringLiteral("JNL_LIB"), QStringLiteral("Banque")},
                                                          {QStringLiteral("JNL_NATURE"), 3},
@@ -68,9 +65,10 @@ TDescriptionBase DescriptionDossierOuverture()
                                                          {QStringLiteral("JNL_DATE_BLOQ"), J(31, 1, 2024)}}));
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
                                   QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_REF:T20")});
-    d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
-                        QStringLiteral("LE_CODE:L ECR_CODE:L LE_ORDRE:L CPT_CODE:T13 LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:B"),
-                        {QStringLiteral("ECR_CODE=ECR_CODE;LE_ORDRE")}});
+    kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
+                                  QStringLiteral("LE_CODE:L ECR_CODE:L LE_ORDRE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F "
+                                                 "LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:B"),
+                                  {QStringLiteral("ECR_CODE=ECR_CODE;LE_ORDRE"), QStringLiteral("CPT_CODE=CPT_CODE")}});
     d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_NUM"), 1}}));
     d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
                              {{QStringLiteral("LE_CODE"), 1}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 1},
@@ -80,13 +78,8 @@ TDescriptionBase DescriptionDossierOuverture()
                              {{QStringLiteral("LE_CODE"), 2}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 2},
                               {QStringLiteral("CPT_CODE"), QStringLiteral("512000")}, {QStringLiteral("LE_LET"), QStringLiteral("AC")},
                               {QStringLiteral("LE_LET_PARTIEL"), false}, {QStringLiteral("LE_LETP1"), false}}));
-    d.Tables.push_back({QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the history of lines"), QStringLiteral("LE_CODE"),
-                        QStringLiteral("LE_CODE:L CPT_CODE:T13")});
     d.Lignes.push_back(Ligne(QStringLiteral("HISTO_LIGNE_ECRITURE"),
                              {{QStringLiteral("LE_CODE"), 9}, {QStringLiteral("CPT_CODE"), QStringLiteral("411000")}}));
-    d.Tables.push_back({QStringLiteral("ARCHIVAGE"), QStringLiteral("the archived balances"), QStringLiteral("ARC_MOIS;ARC_ANNEE;CPT_CODE"),
-                        QStringLiteral("ARC_MOIS:L ARC_ANNEE:L CPT_CODE:T13 ARC_DEB_CUM:F ARC_CRE_CUM:F"),
-                        {QStringLiteral("MOIS_ANNEE_CPT=ARC_MOIS;ARC_ANNEE;CPT_CODE")}});
     d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the entry settings"), QStringLiteral("PS_CODE"),
                         QStringLiteral("PS_CODE:L")});
     d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_SAISIE"), {{QStringLiteral("PS_CODE"), 1}}));
@@ -121,6 +114,9 @@ protected:
         FBanc = std::make_unique<kwecompta::TBancCompta>(DescriptionCabinetOuverture(), Dossier);
         kwetest::WriteFile(FBanc->Commun() + QStringLiteral("/Base/") + Dossier.FichierStructure(), kwebases::StructureBase(Dossier));
         ParametrageCommun().RepTemporaire = FBanc->Racine();
+        // Every review total known: the opening asks no rebuild unless a test says so.
+        Executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N_REV = 0 WHERE BAL_DEB_N_REV IS NULL"));
+        Executer(QStringLiteral("UPDATE BALANCE SET BAL_CRE_N_REV = 0 WHERE BAL_CRE_N_REV IS NULL"));
         // The banks of the common base, none for the dossier's bank 7 yet.
         KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
                             QStringLiteral("CREATE TABLE BANQUE (CAB_CODE TEXT(10), BQE_CODE LONG, BQE_REGL TEXT(1))"));
@@ -535,4 +531,55 @@ TEST_F(FonctionsAccesClient, LeDrapeauWebEstEcritSurLaCopie)
     EXPECT_EQ(kwecompta::TBancCompta::Valeur(*FCopie, QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("1"));
     DataModuleBDDCompta()->SetParBrivola(false);
     EXPECT_EQ(kwecompta::TBancCompta::Valeur(*FCopie, QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("0"));
+}
+
+// ---- Balance rebuilds asked by the dossier ----
+
+// A period builder that finds no movement and counts its calls.
+class TConstructeurCompte : public IConstructeurBalancePeriodes {
+public:
+    std::unique_ptr<TTableMemBalArc> Construire(const TParametresBalancePeriodes&) override
+    {
+        ++Appels;
+        return std::make_unique<TTableMemBalArc>();
+    }
+    int Appels = 0;
+};
+
+class ReconstructionsOuverture : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        OuvertureDossierCompta::SetUp();
+        DefinirConstructeurBalancePeriodes(FConstructeur);
+    }
+    void TearDown() override
+    {
+        OuvertureDossierCompta::TearDown();
+        DefinirConstructeurBalancePeriodes(nullptr);
+    }
+    std::shared_ptr<TConstructeurCompte> FConstructeur = std::make_shared<TConstructeurCompte>();
+};
+
+TEST_F(ReconstructionsOuverture, LaDemandeDuDossierReconstruitUneFoisPuisPasseANon)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(FConstructeur->Appels, 1);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    DataModuleBDDCompta()->FermerDossier(false);
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(FConstructeur->Appels, 1);
+}
+
+TEST_F(ReconstructionsOuverture, UnTotalRevuInconnuAvecUneDateDeRevisionReconstruit)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(FConstructeur->Appels, 0);
+    DataModuleBDDCompta()->FermerDossier(false);
+    Executer(QStringLiteral("UPDATE BALANCE SET BAL_CRE_N_REV = NULL WHERE CPT_CODE = \"512000\""));
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(FConstructeur->Appels, 1);
 }
