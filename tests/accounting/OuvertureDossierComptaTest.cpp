@@ -18,8 +18,15 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "core/U_Cryptage.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -340,6 +347,47 @@ TEST_F(OuvertureDossierCompta, UnRapportDeMigrationPasseDansLeDossierMemeQuandLa
     ASSERT_EQ(boites.Messages.size(), 1);
     EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\n")))
         << boites.Messages[0].toStdString();
+}
+
+// Refuses the dossier password prompts that open while it lives (Escape).
+class TRefusMotDePasse {
+public:
+    TRefusMotDePasse()
+    {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            auto* boite = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!boite || !boite->isVisible())
+                return;
+            ++Boites;
+            QTest::keyClick(boite->findChild<QLineEdit*>(), Qt::Key_Escape);
+        });
+        FMinuterie.start(20);
+    }
+    int Boites = 0;
+
+private:
+    QTimer FMinuterie;
+};
+
+TEST_F(OuvertureDossierCompta, UneBaseQuiNeSOuvrePasEstSignaleeQuandOnLeDemande)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_MDP = \"%1\" WHERE DOS_CODE = \"D1\"")
+                            .arg(CrypterMotDePasse(QStringLiteral("SECRET"), 0xA7, false)));
+    {
+        // Without asking for the error, the refused prompt says nothing more.
+        TRefusMotDePasse refus;
+        kwetest::RepondeurBoites boites;
+        EXPECT_FALSE(Ouvrir(false));
+        EXPECT_GE(refus.Boites, 1);
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    }
+    TRefusMotDePasse refus;
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir(true));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0],
+              QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\nEGestion : Impossible d'ouvrir le dossier !"));
 }
 
 // ---- Services ----
