@@ -19,12 +19,16 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include "core/U_Cryptage.h"
+#include "forms/F_Attente.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -630,4 +634,61 @@ TEST_F(ReconstructionsOuverture, UnTotalRevuInconnuAvecUneDateDeRevisionReconstr
     Executer(QStringLiteral("UPDATE BALANCE SET BAL_CRE_N_REV = NULL WHERE CPT_CODE = \"512000\""));
     ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(FConstructeur->Appels, 1);
+}
+
+// ---- Under a real X server (QT_QPA_PLATFORM=xcb with a window manager, e.g. Xvfb and openbox) ----
+
+// The opening of a dossier kept in francs: the waiting window of the table step is on the screen
+// with its title and text, then the information box, answered by the Return key that xdotool
+// sends through the X server; a screenshot of each is taken into the test's output folder.
+TEST_F(OuvertureDossierCompta, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty()
+        || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    auto executer = [](const QString& Programme, const QStringList& Arguments) {
+        QProcess p;
+        p.start(Programme, Arguments);
+        return p.waitForFinished(15000) ? p.exitCode() : -1;
+    };
+    const QString sortie = kwetest::OutputDir();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    QString titreAttente, texteAttente;
+    int captureAttente = -1;
+    TSurTraitementAttente travail = m->AttenteOuvrirDossier()->SurTraitement;
+    m->AttenteOuvrirDossier()->SurTraitement = [&, travail](QObject* Sender) {
+        if (TFormAttente* f = m->AttenteOuvrirDossier()->Fenetre(); f && f->isVisible()) {
+            titreAttente = f->windowTitle();
+            texteAttente = f->LabelAttente->text();
+        }
+        captureAttente = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                            sortie + QStringLiteral("/ouverture-dossier-attente.png")});
+        travail(Sender);
+    };
+    QString texteBoite;
+    int captureBoite = -1, touche = -1, tours = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || !boite->isVisible() || touche != -1)
+            return;
+        // The box painted by the window manager's frame first: a few ticks before the capture.
+        if (++tours < 4)
+            return;
+        texteBoite = boite->text();
+        boite->activateWindow();
+        captureBoite = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                          sortie + QStringLiteral("/ouverture-dossier-francs.png")});
+        touche = executer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    });
+    minuterie.start(100);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('F');
+    EXPECT_TRUE(Ouvrir());
+    minuterie.stop();
+    EXPECT_EQ(titreAttente, QStringLiteral("Patientez..."));
+    EXPECT_FALSE(texteAttente.isEmpty());
+    EXPECT_EQ(captureAttente, 0);
+    EXPECT_EQ(texteBoite, QStringLiteral("ATTENTION : ce dossier est paramétré en Francs. "));
+    EXPECT_EQ(captureBoite, 0);
+    EXPECT_EQ(touche, 0);
 }
