@@ -10,9 +10,11 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
+#include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
+#include "environments/U_OuvertureDossier.h"
 #include "platform/db/Field.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -691,4 +693,29 @@ TEST_F(OuvertureDossierCompta, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
     EXPECT_EQ(texteBoite, QStringLiteral("ATTENTION : ce dossier est paramétré en Francs. "));
     EXPECT_EQ(captureBoite, 0);
     EXPECT_EQ(touche, 0);
+}
+
+// ---- Through the management layer, with the module InitialiserComptabilite registers ----
+
+TEST_F(OuvertureDossierCompta, LaGestionDesDossiersOuvreEtFermeParLeModuleEnregistre)
+{
+    for (const char* nom : {"D_IMMO.MDB", "D_REVISION.MDB"})
+        KWEBddJet::CreerFichierBase(FBanc->Commun() + QStringLiteral("/Base/") + QString::fromLatin1(nom));
+    DataModuleBDDCommun()->ReinitialiserDossier();
+    kwetest::RepondeurBoites boites;
+    OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta}, false, true, true, false, false);
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->DatabaseD_COMPTA()->Connected());
+    EXPECT_TRUE(EstDossierOuvert());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("1"));
+    EXPECT_TRUE(KWEFormater::SansCentimes);
+    FermerDossierApplis(TAppli{aCompta}, false);
+    EXPECT_FALSE(m->DatabaseD_COMPTA()->Connected());
+    EXPECT_FALSE(EstDossierOuvert());
+    EXPECT_FALSE(KWEFormater::SansCentimes);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    // TerminerComptabilite takes the module back out of the dossier data modules.
+    TerminerComptabilite();
+    EXPECT_EQ(ModulesDonneesDossier().Compta, nullptr);
 }
