@@ -5,11 +5,13 @@
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
+#include "core/U_KWEParametre.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -18,6 +20,7 @@
 #include "platform/db/Field.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "core/U_Cryptage.h"
@@ -718,4 +721,118 @@ TEST_F(OuvertureDossierCompta, LaGestionDesDossiersOuvreEtFermeParLeModuleEnregi
     // TerminerComptabilite takes the module back out of the dossier data modules.
     TerminerComptabilite();
     EXPECT_EQ(ModulesDonneesDossier().Compta, nullptr);
+}
+
+// ---- A dossier published on the web: its online copy on the private MariaDB server ----
+
+// The web-data integration, recorded.
+class TIntegrationEnregistree : public IIntegrationDonneesWeb {
+public:
+    bool Executer(bool Forcer) override
+    {
+        Appels << Forcer;
+        return true;
+    }
+    QList<bool> Appels;
+};
+
+class CopieEnLigneOuverture : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        FServeur = kwetest::ServeurMariaDB();
+        if (!FServeur) {
+            if (qEnvironmentVariableIsSet("KWE_SERVEURS_REQUIS"))
+                FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
+            GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
+        }
+        OuvertureDossierCompta::SetUp();
+        // The copy "d_d1": the web flag set, a partial lettering, the functions and web rights.
+        TDescriptionBase copie;
+        copie.Nom = QStringLiteral("D_BRIVOLA");
+        copie.Schema = QStringLiteral("d_d1");
+        copie.Tables = {
+            {QStringLiteral("PARAMETRE"), QStringLiteral("the web flag"), QStringLiteral("PAR_CODE"),
+             QStringLiteral("PAR_CODE:L PAR_BRIVOLA:L PAR_MODE_PUBLICATION_SELVO:L")},
+            {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the lettering of the copy"), QStringLiteral("LE_CODE_MDB"),
+             QStringLiteral("LE_CODE_MDB:L LE_LET:T5 LE_LET_PARTIEL:L LE_LETP1:L")},
+            {QStringLiteral("FONCTION"), QStringLiteral("the functions of the copy"), QStringLiteral("FONC_CODE"),
+             QStringLiteral("FONC_CODE:T4")},
+            {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
+             QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
+        };
+        copie.Lignes = {Ligne(QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_BRIVOLA"), 1},
+                                                            {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}),
+                        Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE_MDB"), 1}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
+                                                                 {QStringLiteral("LE_LET_PARTIEL"), 1}, {QStringLiteral("LE_LETP1"), 1}}),
+                        Ligne(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("CCCC")}})};
+        FCopie = std::make_unique<kwebases::TBaseConstruite>(copie, kwebases::TMoteurBase::MariaDB, FBanc->Commun() + QStringLiteral("/Base"),
+                                                             *FServeur);
+        TDataModuleBDDCommun* m = DataModuleBDDCommun();
+        m->DefinirServeurOxaAccessible(true);
+        m->CompteSysteme = TKWEConnexionSysteme{FServeur->Utilisateur, FServeur->MotDePasse};
+        ParametrageCommun().OxaClientSQLServeur = QStringLiteral("%1:%2").arg(FServeur->Hote).arg(FServeur->Port);
+        KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+        DefinirIntegrationDonneesWeb(FIntegration);
+    }
+    void TearDown() override
+    {
+        OuvertureDossierCompta::TearDown();
+        DefinirIntegrationDonneesWeb(nullptr);
+        KWEProgramme::DeclarerNomExecutable(QString());
+        KWEParametre::Supprimer(QStringLiteral("/SAISIEPANIERE"));
+        DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+        FCopie.reset();
+    }
+    QString ValeurCopie(const QString& Sql) const { return kwecompta::TBancCompta::Valeur(*FCopie, Sql); }
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    std::unique_ptr<kwebases::TBaseConstruite> FCopie;
+    std::shared_ptr<TIntegrationEnregistree> FIntegration = std::make_shared<TIntegrationEnregistree>();
+};
+
+TEST_F(CopieEnLigneOuverture, LaCopieSeConnecteLeDrapeauEstLuEtLesDonneesWebSontIntegrees)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
+    EXPECT_TRUE(m->ParBrivola());
+    EXPECT_EQ(FIntegration->Appels, QList<bool>{false});
+    // Partial lettering, refused by the dossier, is cleared on the copy too.
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CONCAT(LE_LET, '|', LE_LET_PARTIEL, '|', LE_LETP1) FROM LIGNE_ECRITURE")),
+              QStringLiteral("|0|0"));
+    m->FermerDossier(false);
+    EXPECT_FALSE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
+}
+
+TEST_F(CopieEnLigneOuverture, LaSaisiePaniereOuvreLaCopieSansLireNiIntegrer)
+{
+    KWEParametre::Ajouter(QStringLiteral("/SAISIEPANIERE"));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected());
+    EXPECT_FALSE(DataModuleBDDCompta()->ParBrivola());
+    EXPECT_TRUE(FIntegration->Appels.isEmpty());
+}
+
+TEST_F(CopieEnLigneOuverture, EnAccesClientUnDossierPublieEnSaisieEnLigneEstRefuse)
+{
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0], QStringLiteral("Ce dossier a été publié pour la saisie en ligne : demandez à votre cabinet "
+                                                 "l'accès à l'offre comptable en ligne. L'application va se fermer."));
+    EXPECT_TRUE(FIntegration->Appels.isEmpty());
+    // The client's functions were loaded from the copy first.
+    EXPECT_EQ(DataModuleBDDCompta()->kbmMemTableFonctionAccesClient()->RecordCount(), 1);
+}
+
+TEST_F(CopieEnLigneOuverture, SansCollaborateurAdminLaCopieNEstPasOuverte)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("DELETE * FROM COLLABORATEUR WHERE COL_CODE = \"ADMIN\""));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0], QStringLiteral("Vous devez créer le code collaborateur \"ADMIN\" pour vous connecter à la base OxaClient !"));
 }
