@@ -801,6 +801,9 @@ TEST_F(CopieEnLigneOuverture, LaCopieSeConnecteLeDrapeauEstLuEtLesDonneesWebSont
     // Partial lettering, refused by the dossier, is cleared on the copy too.
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CONCAT(LE_LET, '|', LE_LET_PARTIEL, '|', LE_LETP1) FROM LIGNE_ECRITURE")),
               QStringLiteral("|0|0"));
+    // Writing the flag writes the copy's.
+    m->SetParBrivola(false);
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("0"));
     m->FermerDossier(false);
     EXPECT_FALSE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
 }
