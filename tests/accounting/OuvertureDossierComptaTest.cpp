@@ -9,6 +9,7 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
 #include "core/U_KWEParametre.h"
@@ -838,4 +839,42 @@ TEST_F(CopieEnLigneOuverture, SansCollaborateurAdminLaCopieNEstPasOuverte)
     EXPECT_FALSE(Ouvrir());
     ASSERT_EQ(boites.Messages.size(), 1);
     EXPECT_EQ(boites.Messages[0], QStringLiteral("Vous devez créer le code collaborateur \"ADMIN\" pour vous connecter à la base OxaClient !"));
+}
+
+// ---- Commons kept on a replica ----
+
+// The replica "<root>/Replicas/RCommun" and its source "<root>/C_COMMUN.MDB": a memo changed
+// during the session reaches the source at closing, quotes and all (the value is bound).
+TEST_F(OuvertureDossierCompta, SurUneRepliqueLaNoteChangeeRejointLaBaseDOrigine)
+{
+    const QString racine = FBanc->Racine();
+    const QString replique = racine + QStringLiteral("/Replicas/RCommun");
+    QDir().mkpath(replique + QStringLiteral("/Base"));
+    const kwebases::TDescriptionBase commun = kwebases::DescriptionCommun();
+    ASSERT_TRUE(QFile::copy(FBanc->Commun() + QStringLiteral("/C_COMMUN.MDB"), racine + QStringLiteral("/C_COMMUN.MDB")));
+    kwetest::WriteFile(replique + QStringLiteral("/Base/") + commun.FichierStructure(), kwebases::StructureBase(commun));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    const QString note = QStringLiteral("Note \"modifiée\" \" OR \"1\"=\"1");
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                                      QStringLiteral("UPDATE DOSSIER SET DOS_OBS = :DOS_OBS WHERE DOS_CODE = \"D1\""), false);
+        q->ParamByName(QStringLiteral("DOS_OBS")).SetAsString(note);
+        q->ExecSQL();
+    }
+    ParametrageCommun().RepCommun = replique;
+    DataModuleBDDCompta()->FermerDossier(false);
+    ParametrageCommun().RepCommun = FBanc->Commun();
+    auto origine = std::make_unique<TKWEDataBase>();
+    origine->SetDatabaseName(QStringLiteral("DB_ORIGINE_TEST"));
+    InitBDD(origine.get(), racine + QStringLiteral("/C_COMMUN.MDB"), false);
+    {
+        auto q = KWEBdd::CreerRequete(origine.get(), QStringLiteral("SELECT DOS_OBS FROM DOSSIER WHERE DOS_CODE = \"D1\""));
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->Fields()[0]->AsString(), note);
+        auto autres = KWEBdd::CreerRequete(origine.get(), QStringLiteral("SELECT COUNT(*) FROM DOSSIER WHERE DOS_OBS IS NOT NULL"));
+        EXPECT_EQ(autres->Fields()[0]->AsInteger(), 1);
+    }
+    origine->Close();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
 }
