@@ -878,3 +878,42 @@ TEST_F(OuvertureDossierCompta, SurUneRepliqueLaNoteChangeeRejointLaBaseDOrigine)
     origine->Close();
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
 }
+
+// ---- A table that does not open ----
+
+class TableAbsente : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        std::erase_if(d.Tables, [](const kwebases::TTableBase& t) { return t.Nom == QStringLiteral("NOTES_TIERS"); });
+        Construire(d);
+    }
+    void TearDown() override
+    {
+        if (DataModuleBDDComptaExiste())
+            DataModuleBDDCompta()->ModeMasque = false;
+        OuvertureDossierCompta::TearDown();
+    }
+};
+
+TEST_F(TableAbsente, LOuvertureSArreteSurLeMessageDeLaTable)
+{
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    EXPECT_FALSE(DataModuleBDDCompta()->DossierValide());
+    // The waiting window shows the table's message, then the guard its box for the abort.
+    ASSERT_EQ(boites.Messages.size(), 2) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("Un problème est survenu lors de l'ouverture de la table NOTES_TIERS \r\n ")))
+        << boites.Messages[0].toStdString();
+    EXPECT_EQ(boites.Messages[1], QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\nEAbort : "));
+}
+
+TEST_F(TableAbsente, EnModeMasqueLeDossierSOuvreNonValide)
+{
+    DataModuleBDDCompta()->ModeMasque = true;
+    kwetest::RepondeurBoites boites;
+    EXPECT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(DataModuleBDDCompta()->DossierValide());
+    EXPECT_TRUE(DataModuleBDDCompta()->TablePARAM_COMPTE_IMMO()->Active());
+}
