@@ -1,6 +1,7 @@
 #include "accounting/U_Comptabilite.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
 #include "common/U_UtilsGestion_Parametres.h"
@@ -32,6 +33,38 @@ bool EstFonctionDuProgramme(const QString& FctCode)
         if (e.FoncCode == FctCode)
             return true;
     return false;
+}
+
+// The accounting member of the dossier data modules: the module of the process, reached at each
+// call (it may be freed and made again meanwhile).
+class TModuleComptaDossierDeclare : public TModuleDonneesComptaDossier {
+public:
+    bool OuvrirDossier(const QString& CodeDossier, bool Script, bool OuvrirDossierBrivola, bool LeverErreurSiPasOuvert,
+                       bool VerifierReparerCompacterSiBesoin) override
+    {
+        return DataModuleBDDCompta()->OuvrirDossier(CodeDossier, Script, OuvrirDossierBrivola, LeverErreurSiPasOuvert,
+                                                    VerifierReparerCompacterSiBesoin);
+    }
+    void FermerDossier(bool AvecAvancement) override { DataModuleBDDCompta()->FermerDossier(AvecAvancement); }
+    void OuvrirCommun(bool GestionAttente) override { DataModuleBDDCompta()->OuvrirCommun(GestionAttente); }
+    void FermerCommun() override { DataModuleBDDCompta()->FermerCommun(); }
+};
+
+TModuleComptaDossierDeclare& ModuleComptaDossier()
+{
+    static TModuleComptaDossierDeclare module;
+    return module;
+}
+
+// The web user's function list refuses a function: loaded, not empty, without it, while the
+// dossier's web copy is connected.
+bool RefusFonctionListeAccesClient(const QString& CodeFonction)
+{
+    if (!DataModuleBDDComptaExiste() || !DossierPublieWeb(true))
+        return false;
+    TKWEMemTable& t = *DataModuleBDDCompta()->kbmMemTableFonctionAccesClient();
+    return t.Active() && t.RecordCount() > 0
+           && !t.Locate(QStringLiteral("FONC_CODE"), Variant(CodeFonction), TLocateOptions());
 }
 
 }   // namespace
@@ -83,6 +116,11 @@ void InitialiserComptabilite()
     DefinirTestRevisionEnCours([] { return EstRevisionEnCours(); });
     DefinirTestNouveauPlanComptable([] { return NouveauPlanComptableApplicable(); });
     DefinirTableSectionAnaRev([] { return DataModuleBDDCompta()->TableSECTION_ANA_REV(); });
+    // The dossier's accounting part, and the web user's functions of the client-access rights.
+    TModulesDonneesDossier modules = ModulesDonneesDossier();
+    modules.Compta = &ModuleComptaDossier();
+    DefinirModulesDonneesDossier(modules);
+    DefinirRefusFonctionAccesClient(RefusFonctionListeAccesClient);
 }
 
 void TerminerComptabilite()
@@ -96,4 +134,10 @@ void TerminerComptabilite()
     DefinirTestRevisionEnCours(nullptr);
     DefinirTestNouveauPlanComptable(nullptr);
     DefinirTableSectionAnaRev(nullptr);
+    TModulesDonneesDossier modules = ModulesDonneesDossier();
+    if (modules.Compta == &ModuleComptaDossier()) {
+        modules.Compta = nullptr;
+        DefinirModulesDonneesDossier(modules);
+    }
+    DefinirRefusFonctionAccesClient(nullptr);
 }

@@ -2,23 +2,43 @@
 // in the seams of the lower layers (the web copy of the common accounting base for the schema
 // update, the dossier bases for the bulk operations of the data layer, the review works for the
 // document masks and the rights, the review test of the fiscal-year helpers, the new chart of
-// accounts for the account tests, the table of the sections' review marks). Tests keep their own doubles and call it only where they want
-// the real module.
+// accounts for the account tests, the table of the sections' review marks, the accounting member
+// of the dossier data modules, the web user's function list of the client-access rights). Tests
+// keep their own doubles and call it only where they want the real module.
 //
 // It also declares the three interfaces through which the accounting data reaches the closing
 // statements, progress board and web import built above it; those register their implementation
 // at start-up (an empty pointer removes it), and the previous one is returned.
 #pragma once
+#include "common/U_TableMemBalArc.h"
 #include "common/U_UtilsGestion_Exercices.h"
 
+#include <QChar>
+
 #include <memory>
+
+// What the balance rebuild asks of the period-balance builder: the periods (a period whose start
+// is the null date is empty), the three account ranges, and the builder's switches.
+struct TParametresBalancePeriodes {
+    TPeriodes Periodes{};
+    TFourchettes Fourchettes{};
+    bool SimulANouveauNp1 = false;            // a simulated N+1 opening (120/129) added
+    bool IgnorerBalanceArchiveeSurN = false;  // year N never read from its archived balance
+    bool ForcerCalculBalance = false;         // year N summed from the entries, not read from BALANCE
+    QChar MonnaieBal = QLatin1Char('N');      // currency of the amounts ("N": that of year N)
+    bool CollectifsG = false;                 // general accounts folded into their collectives
+    bool CollectifsCF = false;                // client and supplier accounts folded into theirs
+    bool DetailCF = false;                    // client and supplier accounts kept one by one
+};
 
 // The period-balance builder of the balance rebuild (per account and period, from the entries).
 class IConstructeurBalancePeriodes {
 public:
     virtual ~IConstructeurBalancePeriodes() = default;
-    // The debit and credit of each period of Periodes for the accounts of Fourchettes.
-    virtual void Construire(const TPeriodes& Periodes, const TFourchettes& Fourchettes) = 0;
+    // The debit and credit of each period of the parameters for the accounts of the ranges: one
+    // entry per account key of a standard (5-period) table, zero for an empty period. Raises on
+    // failure.
+    virtual std::unique_ptr<TTableMemBalArc> Construire(const TParametresBalancePeriodes& Parametres) = 0;
 };
 std::shared_ptr<IConstructeurBalancePeriodes> DefinirConstructeurBalancePeriodes(
     std::shared_ptr<IConstructeurBalancePeriodes> Constructeur);

@@ -99,6 +99,12 @@ QString MDPStockeDossier(const QString& CodeCabinet, const QString& CodeDossier,
     return q->FieldByName(QStringLiteral("DOS_MDP"))->AsString();
 }
 
+TRefusFonctionAccesClient& RefusFonctionAccesClientCourant()
+{
+    static TRefusFonctionAccesClient refus;
+    return refus;
+}
+
 }   // namespace
 
 bool ProfilAutorise(const QString& CodeProfil, const QString& CodeFonction)
@@ -143,7 +149,20 @@ bool AccesFonctionAutorise(const QString& CodeCollaborateur, const QString& Code
         return false;
     if (m->AccesCollabDalvis && !KWEParametre::Existe(QStringLiteral("/ACCES_COLLAB_DALVIS")))
         return AutorisationProfilCollaborateur(CodeCollaborateur, CodeFonction, CodeDossier, CodeCabinet);
+    // The web user's own list narrows it.
+    if (!m->AccesCollabDalvis && EstDossierOuvert()) {
+        const TRefusFonctionAccesClient& refus = RefusFonctionAccesClientCourant();
+        if (refus && refus(CodeFonction))
+            return false;
+    }
     return true;
+}
+
+TRefusFonctionAccesClient DefinirRefusFonctionAccesClient(TRefusFonctionAccesClient Test)
+{
+    TRefusFonctionAccesClient ancien = std::move(RefusFonctionAccesClientCourant());
+    RefusFonctionAccesClientCourant() = std::move(Test);
+    return ancien;
 }
 
 namespace {

@@ -21,7 +21,8 @@ bool AccesFonction(const QString& CodeCollaborateur, const QString& CodeFonction
 // is granted only while the common base has no collaborator at all; otherwise the collaborator's
 // profile decides (EGestion "Erreur: collaborateur "X" ne comporte pas de sécurité par défaut !"
 // without any). In client-access mode the installed functions open to clients are granted, except
-// "TRST" and "TSVG" in a run started from the web portal ("/UUID=").
+// "TRST" and "TSVG" in a run started from the web portal ("/UUID="), and those the web user's
+// function list of the open dossier lacks (DefinirRefusFonctionAccesClient).
 bool AccesFonctionAutorise(const QString& CodeCollaborateur, const QString& CodeFonction, const QString& CodeDossier,
                            const QString& CodeCabinet);
 bool ProfilAutorise(const QString& CodeProfil, const QString& CodeFonction);
@@ -37,6 +38,14 @@ QString LibelleFonction(const QString& CodeFonction);
 using TTestTravailRevision = std::function<bool(const QString& CodeFonction)>;
 TTestTravailRevision DefinirTestTravailRevision(TTestTravailRevision Test);
 bool EstFonctionTravailRevision(const QString& CodeFonction);
+
+// The web user's function list of the open dossier, which narrows in client-access mode what
+// FONC_ACCESCLIENT grants (not for a collaborator's web access, only while a dossier is open).
+// The accounting data module registers the test at start-up: true when its list, loaded from the
+// dossier's web copy, is open, not empty and lacks the function, the web copy being connected.
+// An empty function removes it (nothing is then narrowed); the previous one is returned.
+using TRefusFonctionAccesClient = std::function<bool(const QString& CodeFonction)>;
+TRefusFonctionAccesClient DefinirRefusFonctionAccesClient(TRefusFonctionAccesClient Test);
 
 // The credential of client-service connections, as stored (scrambled): the client-access password
 // in client-access mode, else COL_MDP of the connected collaborator (empty when not found).

@@ -7,6 +7,7 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_SynchroDocuments.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/integrite/U_RelationsCommuns.h"
@@ -67,6 +68,7 @@ TDataModuleBDDCompta::TDataModuleBDDCompta()
 
 TDataModuleBDDCompta::~TDataModuleBDDCompta()
 {
+    FSynchroDocuments.reset();
     // Details before their masters, datasets before their bases.
     FTableLIGNE_ECRITURE.reset();
     FTableRACINE_CYCLE.reset();
@@ -146,6 +148,7 @@ void TDataModuleBDDCompta::Loaded()
     FTableCOLLECTIF->SetFiltered(true);
     FTableCOLLECTIF->SetModeChargement(mcComplet);
     FTableBALANCE = CreerTable(d, QStringLiteral("BALANCE"), pk);
+    CreerChampsBALANCE();
     FTableBALANCEBrute = CreerTable(d, QStringLiteral("BALANCE"), pk);
     FTableBALANCEBrute->SetName(QStringLiteral("TableBALANCEBrute"));
     FTableARCHIVAGE = CreerTable(d, QStringLiteral("ARCHIVAGE"), QStringLiteral("MOIS_ANNEE_CPT"));
@@ -199,17 +202,22 @@ void TDataModuleBDDCompta::Loaded()
     FAttenteOuvrirDossier =
         CreerAttente(QStringLiteral("AttenteOuvrirDossier"), patientez, QStringLiteral("Ouverture du dossier..."));
     FAttenteOuvrirDossier->SetValeurMax(11);
+    FAttenteOuvrirDossier->SurTraitement = [this](QObject* Sender) { AttenteOuvrirDossierSurTraitement(Sender); };
     FAttenteOuvrirCommun =
         CreerAttente(QStringLiteral("AttenteOuvrirCommun"), patientez, QStringLiteral("Ouverture des communs (Dravel)..."));
     FAttenteOuvrirCommun->SetValeurMax(0);
     FAttenteOuvrirCommun->SurTraitement = [this](QObject* Sender) { AttenteOuvrirCommunSurTraitement(Sender); };
     FAttenteCreerBalance =
         CreerAttente(QStringLiteral("AttenteCreerBalance"), patientez, QStringLiteral("Traitement en cours..."));
+    FAttenteCreerBalance->SurTraitement = [this](QObject* Sender) { AttenteCreerBalanceSurTraitement(Sender); };
     FAttenteMAJCycle = CreerAttente(QStringLiteral("AttenteMAJCycle"), QStringLiteral("Mise à jour des cycles..."),
                                     QStringLiteral("Traitement en cours..."));
     FAttenteMAJCycle->SurTraitement = [this](QObject* Sender) { AttenteMAJCycleSurTraitement(Sender); };
     FAttenteRecadrerCompteActDesact = CreerAttente(QStringLiteral("AttenteRecadrerCompteActDesact"), patientez,
                                                    QStringLiteral("Vérification de l'activation des comptes..."));
+    FAttenteRecadrerCompteActDesact->SurTraitement = [this](QObject* Sender) {
+        AttenteRecadrerCompteActDesactSurTraitement(Sender);
+    };
 }
 
 void TDataModuleBDDCompta::CreerChampsJOURNAL()

@@ -23,6 +23,8 @@
 #include <memory>
 
 class TAttente;
+class TSynchroDocuments;
+class TTableMemBalArc;
 
 struct TMoisAnneeJour {
     uint16_t Mois = 0;
@@ -127,6 +129,63 @@ public:
     // Closes DB_C_COMPTA, then the online copy of the common base.
     void FermerCommun();
 
+    // ---- The open dossier (D_BDDCompta_Dossier.cpp) ----
+    // Opens dossier DosCode of the open firm: the dossier base on the engine of its kind (its
+    // migration report moved into the dossier folder), its tables, its parameter row, the user's
+    // connection, the link and password checks, the bank's payment mode, the balance rebuilt when
+    // asked, the online copy and the web data of a published dossier, partial lettering cleared
+    // when the dossier does not allow it, the document folder of a dossier on the web-service
+    // engine. Reports every failure itself (message boxes) and answers false; true when the
+    // dossier is open and usable. Only exceptions outside the Exception family pass through.
+    bool OuvrirDossier(const QString& DosCode, bool Script, bool OuvrirDossierBrivola, bool LeverErreurSiPasOuvert,
+                       bool VerifierReparerCompacterSiBesoin);
+    // The table step of the opening, run in the waiting window "Ouverture du dossier...".
+    void AttenteOuvrirDossierSurTraitement(QObject* Sender);
+    // Opens (or refreshes) the parameter tables, keeps one parameter row (an empty table gets one
+    // reviewed at the fiscal year's end), and recomputes NMoins, NMoinsRev, NbAnneesAnterieures.
+    void MAJParametres();
+    // Prepares the dossier's online copy (connected when ConnecterBase); false after the warning
+    // when the common base has no collaborator "ADMIN".
+    bool OuvrirDossierMySQL(bool ConnecterBase);
+    // Closes the open dossier: progress board fed (GererAvancement), document folder sent back,
+    // observation memo copied to the source of a replica, user disconnected, bases closed.
+    // Nothing when no dossier base is connected.
+    void FermerDossier(bool GererAvancement);
+    // Closes the online copy of the dossier when it is connected.
+    void FermerDossierMySQL();
+    // The dossier's DOS_OBS as the opening read it.
+    const QString& DosObs() const { return FDosObs; }
+    // The document synchroniser of a dossier on the web-service engine; null otherwise.
+    TSynchroDocuments* SynchroDocuments() const { return FSynchroDocuments.get(); }
+
+    // ---- Dossier services (D_BDDCompta_Services.cpp) ----
+    // The classification node of a journal (EGestion "Journal "X" introuvable !"), of a journal
+    // nature (1 purchases, 2 sales: the firm's node; any other -1 without reading), of a
+    // journal's nature.
+    int ArbogedIdJournal(const QString& JnlCode);
+    int ArbogedIDNature(int NatureJnl);
+    int ArbogedIDNature(const QString& JnlCode);
+    // Switches the journal table's calculated texts JNL_DATE ("mm/yyyy" of the last entry) and
+    // DATE_BLOCAGE (the blocking date) on or off.
+    void CalculerDateJnl(bool Activer);
+    // ModeReglBqDossier: the payment-mode letter of the dossier's bank, 'R' without one.
+    void ChargerModeReglBqDossier();
+    // The functions allowed to the web user, read from the online copy: the user's rights of type
+    // 1, else every function.
+    void ChargerFonctionsAccesClient();
+    // The firm's note categories with the two built-in ones "NC" and "NCC".
+    void ChargerCategorieNotes();
+    void AjouterNoteACopier(const QString& Note);
+    // Sets CPT_ACT of every non-collective account: "O" when it has entry lines, archived balances
+    // or history lines, else "N" (in the waiting window "Vérification de l'activation des
+    // comptes...").
+    void RecadrerCompteActiveDesactive();
+    void AttenteRecadrerCompteActDesactSurTraitement(QObject* Sender);
+    // Some account of the dossier is active.
+    bool DossierAvecCompteActif();
+    // Integrates the data entered on the web (the registered integration); false without one.
+    bool IntegrerDonneesBrivola(bool PForcerIntegration);
+
     // ---- Previous years ----
     // Element Index (1 to 9) of NMoins / NMoinsRev; another index raises ERangeError.
     TMoisAnneeJour LNMoins(int Index) const;
@@ -173,8 +232,21 @@ public:
     // Review columns are never sent.
     void MAJBalanceMySQL(const QString& CptCode, const QString& CycCode, QChar CptCateg, Currency Debit,
                          Currency Credit, TDateTime DateEcr);
+    // Rebuilds the whole BALANCE table from the entries in the waiting window "Patientez...": the
+    // period balances of N, N+1 and the review (period-balance builder), written under the
+    // semaphore in one transactional block with the pending de-revisions applied; the accounts
+    // of ARCHIVAGE and HISTO_LIGNE_ECRITURE kept with a row, the rows not confirmed deleted, the
+    // used accounts marked active, the rows classified by cycle. A failure raises EGestion
+    // "Erreur lors de la création de la balance !..." with its cause (shown by the window, which
+    // then unwinds with EAbort), the semaphore released first.
+    void CreerBalance();
+    void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Refreshes TableBALANCE.
     void ActualiserBalance();
+    // The calculated fields of TableBALANCE's current row: the balances (debit - credit) of N,
+    // N+1 and their review twins, and the totals of the four previous years from the
+    // previous-year cache.
+    void TableBALANCECalcFields(TDataSet& DataSet);
     // The previous-year cache of the balance shown.
     TBalanceAnterieure* BalanceAnterieure() const { return FBalanceAnterieure.get(); }
 
@@ -195,7 +267,10 @@ public:
     bool RafraichirTableauAccueil = false;
     TStringList* ListeNoteCopier() const { return FListeNoteCopier.get(); }
     QChar ModeReglBqDossier;
-    bool ParBrivola = false;
+    // The dossier is published to the web entry product; writing it also writes the online copy
+    // when that is connected.
+    bool ParBrivola() const { return FParBrivola; }
+    void SetParBrivola(bool Valeur);
     QString CodeSocieteOxa;
 
 private:
@@ -203,8 +278,20 @@ private:
     void DataModuleBDDComptaCreate();
     std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index);
     void CreerChampsJOURNAL();
+    void CreerChampsBALANCE();
     void ExecuterOuvertureCommun();
     void ConnecterCommunEnLigne();
+    void OuvrirTableDossier(TKWETable& Table, const QString& Texte = QString());
+    void RemplacerTable(std::unique_ptr<TKWETable>& Table, const QString& Nom, const QString& Index);
+    bool OuvrirDossierGarde(const QString& DosCode, bool Script, bool OuvrirDossierBrivola, bool LeverErreurSiPasOuvert,
+                            bool VerifierReparerCompacterSiBesoin);
+    void DeplacerRapportMigration(const QString& DosCode);
+    void TraiterCopieEnLigne(bool OuvrirDossierBrivola, bool& Ok, bool& Arret);
+    void CalculerChampsJOURNAL(TDataSet& DataSet);
+    // The caption's currency mention and the themed title (D_BDDCompta_Services.cpp, apart from
+    // the user connections, whose header names a type the theme's also names).
+    void AppliquerTitreDossier();
+    void ExecuterCreationBalance(TAttente* Attente, std::unique_ptr<TTableMemBalArc>& Periodes);
 
     std::unique_ptr<TKWEDataBase> FDatabaseD_COMPTA, FDatabaseC_COMPTA, FMySQLDataBaseDB_D_COMPTA,
         FMySQLDatabaseDB_C_COMPTA;
@@ -225,6 +312,9 @@ private:
     QString FCycleAutres, FCycleCompte12;
     bool FCycleCompte12Lu = false;
     bool FDossierValide = false;
+    bool FParBrivola = false;
+    QString FDosObs;
+    std::unique_ptr<TSynchroDocuments> FSynchroDocuments;
     TTableORI FTravauxORI{};
 };
 

@@ -1,7 +1,11 @@
 // Balance upkeep: each movement added to its account's BALANCE row under the dossier semaphore,
 // with the review visas it invalidates, and mirrored on the online copy by statements that add
-// the movement to what the copy holds. Codes reach statements only as literals of the data layer.
+// the movement to what the copy holds; the rebuild of the whole table from the period balances.
+// Codes reach statements only as literals of the data layer or as bound values.
 #include "accounting/donnees/D_BDDCompta.h"
+
+#include "accounting/U_Comptabilite.h"
+#include "common/U_TableMemBalArc.h"
 
 #include "common/U_Semaphore.h"
 #include "common/U_UtilsGestionGeneral.h"
@@ -10,12 +14,18 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
+#include "core/U_UtilsDivers.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "forms/F_Attente.h"
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -258,6 +268,347 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
 
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }
 
+// ---- The balance shown ----
+
+void TDataModuleBDDCompta::CreerChampsBALANCE()
+{
+    TKWETable& t = *FTableBALANCE;
+    auto ajouter = [&](std::unique_ptr<TField> f, const QString& Nom, TFieldKind Genre = fkData) {
+        f->SetFieldName(Nom);
+        f->SetFieldKind(Genre);
+        TField* ajoute = t.Fields().Add(std::move(f));
+        ajoute->SetVisible(false);
+        return ajoute;
+    };
+    auto texte = [&](const QString& Nom, int Taille) { return ajouter(std::make_unique<TStringField>(Taille), Nom); };
+    auto monnaie = [&](const QString& Nom, TFieldKind Genre = fkData) {
+        return ajouter(std::make_unique<TCurrencyField>(), Nom, Genre);
+    };
+    auto calcule = [&](const QString& Nom) { return monnaie(Nom, fkCalculated); };
+    auto recherche = [&](std::unique_ptr<TField> f, const QString& Nom, const QString& Resultat) {
+        TField* r = ajouter(std::move(f), Nom, fkLookup);
+        r->SetKeyFields(QStringLiteral("CPT_CODE"));
+        r->SetLookupDataSet(FTableCOMPTE.get());
+        r->SetLookupKeyFields(QStringLiteral("CPT_CODE"));
+        r->SetLookupResultField(Resultat);
+        return r;
+    };
+    TField* code = texte(QStringLiteral("CPT_CODE"), 13);
+    code->SetVisible(true);
+    code->SetDisplayLabel(QStringLiteral("N° de compte"));
+    TField* libelle = recherche(std::make_unique<TStringField>(30), QStringLiteral("CPT_LIB"), QStringLiteral("CPT_LIB"));
+    libelle->SetVisible(true);
+    libelle->SetDisplayLabel(QStringLiteral("Libellé"));
+    texte(QStringLiteral("BAL_REV"), 1);
+    recherche(std::make_unique<TBooleanField>(), QStringLiteral("CPT_COL"), QStringLiteral("CPT_COL"));
+    texte(QStringLiteral("CPT_CATEG"), 1);
+    texte(QStringLiteral("CYC_CODE"), 1);
+    for (const char* n : {"BAL_DEB_N", "BAL_CRE_N", "BAL_DEB_NP1", "BAL_CRE_NP1"})
+        monnaie(QString::fromLatin1(n));
+    for (int i = 1; i <= 4; ++i) {
+        calcule(QStringLiteral("BAL_DEB_NM%1").arg(i));
+        calcule(QStringLiteral("BAL_CRE_NM%1").arg(i));
+    }
+    calcule(QStringLiteral("BAL_SOLDE_N"));
+    calcule(QStringLiteral("BAL_SOLDE_NP1"));
+    for (int i = 1; i <= 4; ++i)
+        calcule(QStringLiteral("BAL_SOLDE_NM%1").arg(i));
+    for (const char* n : {"BAL_DEB_N_REV", "BAL_CRE_N_REV", "BAL_DEB_NP1_REV", "BAL_CRE_NP1_REV"})
+        monnaie(QString::fromLatin1(n));
+    for (int i = 1; i <= 4; ++i) {
+        calcule(QStringLiteral("BAL_DEB_NM%1_REV").arg(i));
+        calcule(QStringLiteral("BAL_CRE_NM%1_REV").arg(i));
+    }
+    calcule(QStringLiteral("BAL_SOLDE_N_REV"));
+    calcule(QStringLiteral("BAL_SOLDE_NP1_REV"));
+    for (int i = 1; i <= 4; ++i)
+        calcule(QStringLiteral("BAL_SOLDE_NM%1_REV").arg(i));
+    texte(QStringLiteral("COL_CODE_SUP"), 10);
+    texte(QStringLiteral("BAL_REV_NP1"), 1);
+    texte(QStringLiteral("COL_CODE_SUP_NP1"), 10);
+    t.OnCalcFields = [this](TDataSet& DataSet) { TableBALANCECalcFields(DataSet); };
+}
+
+void TDataModuleBDDCompta::TableBALANCECalcFields(TDataSet& DataSet)
+{
+    auto champ = [&](const QString& Nom) { return DataSet.FieldByName(Nom); };
+    for (const QString& s : {QStringLiteral("N"), QStringLiteral("NP1"), QStringLiteral("N_REV"), QStringLiteral("NP1_REV")})
+        champ(QStringLiteral("BAL_SOLDE_") + s)
+            ->SetAsCurrency(champ(QStringLiteral("BAL_DEB_") + s)->AsCurrency() - champ(QStringLiteral("BAL_CRE_") + s)->AsCurrency());
+    const TAnteriorite a = FBalanceAnterieure->AnterioriteCompte(champ(QStringLiteral("CPT_CODE"))->AsString());
+    for (int i = 1; i <= 4; ++i) {
+        const TAnneeAnterieure& annee = a[std::size_t(i)];
+        champ(QStringLiteral("BAL_DEB_NM%1").arg(i))->SetAsCurrency(annee.BAL_DEB);
+        champ(QStringLiteral("BAL_CRE_NM%1").arg(i))->SetAsCurrency(annee.BAL_CRE);
+        champ(QStringLiteral("BAL_SOLDE_NM%1").arg(i))->SetAsCurrency(annee.BAL_SOLDE);
+        champ(QStringLiteral("BAL_DEB_NM%1_REV").arg(i))->SetAsCurrency(annee.BAL_DEB_REV);
+        champ(QStringLiteral("BAL_CRE_NM%1_REV").arg(i))->SetAsCurrency(annee.BAL_CRE_REV);
+        champ(QStringLiteral("BAL_SOLDE_NM%1_REV").arg(i))->SetAsCurrency(annee.BAL_SOLDE_REV);
+    }
+}
+
+// ---- Rebuild ----
+
+namespace {
+
+const QString KColonnesTotaux[8] = {
+    QStringLiteral("BAL_DEB_N"),     QStringLiteral("BAL_CRE_N"),     QStringLiteral("BAL_DEB_NP1"),
+    QStringLiteral("BAL_CRE_NP1"),   QStringLiteral("BAL_DEB_N_REV"), QStringLiteral("BAL_CRE_N_REV"),
+    QStringLiteral("BAL_DEB_NP1_REV"), QStringLiteral("BAL_CRE_NP1_REV")};
+
+// The pending de-revisions of an account (COMPTE_DEREVISE).
+struct TDerevision {
+    bool N = false, NP1 = false;
+};
+
+// The rows the rebuild writes, each on a statement prepared once and bound row by row: a row
+// found gets its category and totals, a row added gets them with its code, and the review visas
+// of a de-revised account are reset.
+class TEcritureBalance {
+public:
+    explicit TEcritureBalance(TKWEDataBase& Base)
+    {
+        QString affectations, colonnes, valeurs;
+        for (const QString& c : KColonnesTotaux) {
+            affectations += QStringLiteral(", %1 = :%1").arg(c);
+            colonnes += QStringLiteral(", ") + c;
+            valeurs += QStringLiteral(", :") + c;
+        }
+        FModification = std::make_unique<TKWERequeteRepetee>(
+            Base, QStringLiteral("UPDATE BALANCE SET CPT_CATEG = :CPT_CATEG%1 WHERE (CPT_CODE = :CPT_CODE)").arg(affectations));
+        FCategorie = std::make_unique<TKWERequeteRepetee>(
+            Base, QStringLiteral("UPDATE BALANCE SET CPT_CATEG = :CPT_CATEG WHERE (CPT_CODE = :CPT_CODE)"));
+        FAjout = std::make_unique<TKWERequeteRepetee>(
+            Base, QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG%1) VALUES (:CPT_CODE, :CPT_CATEG%2)")
+                      .arg(colonnes, valeurs));
+        FRevN = std::make_unique<TKWERequeteRepetee>(
+            Base, QStringLiteral("UPDATE BALANCE SET BAL_REV = \"N\", COL_CODE_REV = \"\", COL_CODE_SUP = \"\" "
+                                 "WHERE (CPT_CODE = :CPT_CODE)"));
+        FRevNP1 = std::make_unique<TKWERequeteRepetee>(
+            Base, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", COL_CODE_SUP_NP1 = \"\" "
+                                 "WHERE (CPT_CODE = :CPT_CODE)"));
+        auto lire = [&](const QString& Sql, const std::function<void(TKWEQuery&)>& Ligne) {
+            auto q = KWEBdd::CreerRequete(&Base, Sql);
+            for (q->First(); !q->Eof(); q->Next())
+                Ligne(*q);
+        };
+        lire(QStringLiteral("SELECT CPT_CODE FROM BALANCE"),
+             [&](TKWEQuery& q) { FLignes.insert(q.Fields()[0]->AsString()); });
+        lire(QStringLiteral("SELECT CPT_CODE, CD_N, CD_NP1 FROM COMPTE_DEREVISE"), [&](TKWEQuery& q) {
+            FDerevisions.insert(q.Fields()[0]->AsString(), {q.Fields()[1]->AsBoolean(), q.Fields()[2]->AsBoolean()});
+        });
+    }
+
+    // The account's row with its category and, when given, its eight totals (a new row without
+    // totals gets zeros); the undone reviews applied.
+    void Ecrire(const QString& CptCode, const Currency* Totaux)
+    {
+        const bool existe = FLignes.contains(CptCode);
+        TKWERequeteRepetee& r = !existe ? *FAjout : Totaux ? *FModification : *FCategorie;
+        r.ParamByName(QStringLiteral("CPT_CODE")).SetAsString(CptCode);
+        r.ParamByName(QStringLiteral("CPT_CATEG")).SetAsString(QString(CategorieCompte(CptCode)));
+        if (Totaux || !existe)
+            for (int i = 0; i < 8; ++i)
+                r.ParamByName(KColonnesTotaux[i]).SetAsCurrency(Totaux ? Totaux[i] : Currency());
+        r.Executer();
+        FLignes.insert(CptCode);
+        const auto d = FDerevisions.constFind(CptCode);
+        if (d == FDerevisions.constEnd())
+            return;
+        for (const auto& [actif, requete] : {std::pair{d->N, FRevN.get()}, std::pair{d->NP1, FRevNP1.get()}})
+            if (actif) {
+                requete->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(CptCode);
+                requete->Executer();
+            }
+    }
+
+private:
+    std::unique_ptr<TKWERequeteRepetee> FModification, FCategorie, FAjout, FRevN, FRevNP1;
+    QSet<QString> FLignes;
+    QHash<QString, TDerevision> FDerevisions;
+};
+
+// Takes the balance semaphore as MAJBalance does; EGestion when another workstation holds it.
+std::unique_ptr<TGardeSemaphoreBalance> PrendreSemaphoreBalance(const QString& Collaborateur)
+{
+    if (!Semaphore()->ActiverSemaphore(KSemaphoreBalance, Collaborateur, KDelaiSemaphore, KEssaisSemaphore))
+        throw EGestion(QStringLiteral("La balance est en cours de mise à jour sur un autre poste !"));
+    return std::make_unique<TGardeSemaphoreBalance>(Collaborateur);
+}
+
+}   // namespace
+
+void TDataModuleBDDCompta::CreerBalance()
+{
+    FAttenteCreerBalance->SetTexte(QStringLiteral("Création de la balance..."));
+    FAttenteCreerBalance->SetValeurMax(0);
+    FAttenteCreerBalance->SetPosition(0);
+    FAttenteCreerBalance->Executer();
+    RafraichirTableauAccueil = true;
+    ResultatAJour = false;
+    CacheResultatExercice().ResultatAJour = false;
+}
+
+void TDataModuleBDDCompta::AttenteCreerBalanceSurTraitement(QObject* Sender)
+{
+    std::unique_ptr<TTableMemBalArc> periodes;
+    try {
+        ExecuterCreationBalance(qobject_cast<TAttente*>(Sender), periodes);
+    } catch (const Exception& e) {
+        // The semaphore is already released (its guard went with the failed step); the builder's
+        // result goes before the message.
+        periodes.reset();
+        throw EGestion(QStringLiteral("Erreur lors de la création de la balance !\r\n\r\n(%1)").arg(e.Message()));
+    }
+}
+
+void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::unique_ptr<TTableMemBalArc>& Periodes)
+{
+    auto texte = [&](const QString& Texte) {
+        if (Attente)
+            Attente->SetTexte(Texte);
+    };
+    TKWEDataBase& base = *FDatabaseD_COMPTA;
+    const QString collaborateur = CodeCollaborateurEnCours();
+
+    // 1.
+    QSet<QString> utilises;
+    if (FTableCOMPTE_DEREVISE->Active())
+        KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
+
+    // 2. The period balances: N, N+1, and the review's two periods when the review date is in N
+    // or after it.
+    const std::shared_ptr<IConstructeurBalancePeriodes> constructeur = ConstructeurBalancePeriodes();
+    if (!constructeur)
+        throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
+    TParametresBalancePeriodes parametres;
+    parametres.IgnorerBalanceArchiveeSurN = true;
+    parametres.ForcerCalculBalance = true;
+    parametres.SimulANouveauNp1 = false;
+    parametres.MonnaieBal = QLatin1Char('N');
+    parametres.CollectifsG = false;
+    parametres.CollectifsCF = false;
+    parametres.DetailCF = true;
+    FourchettesParDefaut(parametres.Fourchettes);
+    const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours();
+    const TDateTime dateRevision = DateRevision();
+    parametres.Periodes[0] = TPeriode(debutN, finN);
+    parametres.Periodes[1] = TPeriode(finN + 1, IncMonth(finN + 1, 24));
+    if (dateRevision >= debutN && !DateInvalide(dateRevision)) {
+        parametres.Periodes[2] = TPeriode(EstRevisionApresExercice() ? finN + 1 : debutN, dateRevision);
+        parametres.Periodes[3] = TPeriode(dateRevision + 1, IncMonth(dateRevision + 1, 24));
+    }
+    Periodes = constructeur->Construire(parametres);
+    if (!Periodes)
+        throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
+
+    // 3. Every row marked not confirmed, its totals zeroed.
+    auto garde = PrendreSemaphoreBalance(collaborateur);
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                        QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 0, BAL_CRE_N = 0, BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, "
+                                       "BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 0, "
+                                       "CPT_CATEG = \" \""),
+                        true);
+
+    // 4. The rows of the accounts of the chart.
+    ExecuterDansBlocTransactionnel(base, [&] {
+        QSet<QString> comptes;
+        {
+            auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE FROM COMPTE"));
+            for (q->First(); !q->Eof(); q->Next())
+                comptes.insert(q->Fields()[0]->AsString());
+        }
+        TEcritureBalance ecriture(base);
+        for (int i = 0; i < Periodes->Count(); ++i) {
+            const QString code = Periodes->Get(i);
+            if (!comptes.contains(code))
+                continue;
+            Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance"), code);
+            utilises.insert(code);
+            const TPerDC p = Periodes->LPerDC(i);
+            const Currency totaux[8] = {p[0].Debit, p[0].Credit, p[1].Debit, p[1].Credit,
+                                        p[2].Debit, p[2].Credit, p[3].Debit, p[3].Credit};
+            ecriture.Ecrire(code, totaux);
+        }
+    });
+
+    // 5.
+    garde.reset();
+    Periodes.reset();
+
+    // 6. The accounts of the archives and of the history keep a row; the rows left unconfirmed go.
+    texte(QStringLiteral("Activation des comptes"));
+    garde = PrendreSemaphoreBalance(collaborateur);
+    for (const QString& table : {QStringLiteral("ARCHIVAGE"), QStringLiteral("HISTO_LIGNE_ECRITURE")}) {
+        ExecuterDansBlocTransactionnel(base, [&] {
+            QStringList codes;
+            {
+                auto q = KWEBdd::CreerRequete(
+                    &base, QStringLiteral("SELECT DISTINCT(%1.CPT_CODE) FROM %1 LEFT JOIN BALANCE ON %1.CPT_CODE = "
+                                          "BALANCE.CPT_CODE WHERE ((BALANCE.CPT_CODE IS NULL) OR (BALANCE.CPT_CATEG = \" \"))")
+                               .arg(table));
+                for (q->First(); !q->Eof(); q->Next())
+                    codes.append(q->Fields()[0]->AsString());
+            }
+            TEcritureBalance ecriture(base);
+            for (const QString& code : codes) {
+                if (code.trimmed().isEmpty())
+                    continue;
+                Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance.AjouterComptesActif"), code);
+                ecriture.Ecrire(code, nullptr);
+                utilises.insert(code);
+            }
+        });
+    }
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM BALANCE WHERE (CPT_CATEG = \" \")"), true);
+    garde.reset();
+
+    // 7. A dossier with simulation entries and pending de-revisions of N.
+    TKWETable& parametre = *FTablePARAMETRE;
+    if (!parametre.Active())
+        parametre.Open();
+    TField* simu = parametre.FieldByName(QStringLiteral("PAR_INIT_ECR_SIMU"));
+    if (!simu->AsBoolean() && ExisteEcritureSimulation()) {
+        auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE FROM COMPTE_DEREVISE WHERE CD_N = TRUE"));
+        if (!q->Eof()) {
+            KWEBdd::EditerEnreg(parametre);
+            simu->SetAsBoolean(true);
+            parametre.Post();
+        }
+    }
+
+    // 8.
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM COMPTE_DEREVISE"));
+    if (FTableCOMPTE_DEREVISE->Active())
+        KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
+
+    // 9. The used accounts marked active.
+    ExecuterDansBlocTransactionnel(base, [&] {
+        auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE, CPT_ACT FROM COMPTE"));
+        if (Attente) {
+            Attente->SetValeurMax(q->RecordCount());
+            Attente->SetPosition(0);
+        }
+        TKWERequeteRepetee activer(base, QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\" WHERE (CPT_CODE = :CPT_CODE)"));
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString code = q->Fields()[0]->AsString();
+            if (q->Fields()[1]->AsString() != QStringLiteral("O") && utilises.remove(code)) {
+                activer.ParamByName(QStringLiteral("CPT_CODE")).SetAsString(code);
+                activer.Executer();
+            }
+            if (Attente)
+                Attente->SetPosition(Attente->Position() + 1);
+        }
+    });
+    if (Attente)
+        Attente->SetValeurMax(0);
+
+    // 10.
+    texte(QStringLiteral("Classement par cycle..."));
+    MAJCycleBalance();
+    KWEBdd::RafraichirTables({FTableCOMPTE.get()});
+}
+
 // ---- Previous years ----
 
 namespace {
@@ -288,7 +639,7 @@ int TBalanceAnterieure::Charger(const QString& CptCode)
     auto enreg = std::make_unique<TEnregAnteriorite>();
     TDataModuleBDDCompta* m = DataModuleBDDCompta();
     TKWETable& archives = *m->TableARCHIVAGE();
-    if (!archives.Active())
+    if (m->NbAnneesAnterieures >= 1 && !archives.Active())
         archives.Open();
     const QChar monnaieN = MonnaieExerciceEnCours();
     for (int i = 1; i <= 4 && m->NbAnneesAnterieures >= i; ++i) {

@@ -722,10 +722,10 @@ void TKWETable::DoRecordRead(TBookmark Enreg, TGetMode Mode)
 const TFieldValue& TKWETable::GetFieldValue(const TField* Field) const
 {
     RunDeferredLoad();
-    // Read for every value shown or copied: the field's position (a search) is looked for only
-    // on a table read in part.
-    if (FModeChargement == mcPartiel && ExisteChampsNonCharge && State() == dsBrowse && Field->FieldKind() == fkData
-        && !PostEnCours)
+    // Read for every value shown or copied, and by the calculation of the calculated fields: the
+    // field's position (a search) is looked for only on a table read in part.
+    if (FModeChargement == mcPartiel && ExisteChampsNonCharge && (State() == dsBrowse || State() == dsCalcFields)
+        && Field->FieldKind() == fkData && !PostEnCours)
         if (const int i = Field->Index();
             i >= 0 && i < KNbChampsMax && !ChampsCharges[size_t(i)] && CompletionPossible(CurrentRecord()))
             const_cast<TKWETable*>(this)->CompleterEnregistrements(CurrentRecord(), FModeLecture);

@@ -13,7 +13,11 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWEParametre.h"
+#include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
 #include "tests/fixtures/BasesCommunes.h"
 
 #include <QDir>
@@ -102,7 +106,7 @@ inline QString ColonnesJournal()
 // D_COMPTA of dossier 01 D1: the settings of the common fixture with the publication mode, the
 // new-chart switch, the cycle version 2 and the dossier's "O"/"N"/"C" settings; accounts
 // 401000 and 512000 (non-collective, 401000 counted in quantities) and the collectives; the
-// journals AC (purchases, "A") and VT; the balance rows with their review columns (601000 and
+// journals AC (purchases, "A") and VT; the balance rows with every column (601000 and
 // 512000 without visa, 121000 and 120000 with a visa, 129000 without); the cycle visas of A and B.
 inline TDescriptionBase DescriptionComptaDossierCycles()
 {
@@ -144,8 +148,14 @@ inline TDescriptionBase DescriptionComptaDossierCycles()
     d.Lignes.push_back(Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QStringLiteral("VT")},
                                                          {QStringLiteral("JNL_LIB"), QStringLiteral("Ventes")},
                                                          {QStringLiteral("JNL_TYPE"), QStringLiteral("V")}}));
+    // Every column of the balance, amounts in currency.
     AjouterColonnes(d, QStringLiteral("BALANCE"),
-                    QStringLiteral("CYC_CODE:T1 BAL_REV:T1 COL_CODE_SUP:T10 BAL_REV_NP1:T1 COL_CODE_SUP_NP1:T10"));
+                    QStringLiteral("CYC_CODE:T1 BAL_REV:T1 COL_CODE_SUP:T10 BAL_REV_NP1:T1 COL_CODE_SUP_NP1:T10 CPT_CATEG:T1 "
+                                   "BAL_DEB_NP1:F BAL_CRE_NP1:F BAL_DEB_NP1_REV:F BAL_CRE_NP1_REV:F COL_CODE_REV:T10 "
+                                   "COL_CODE_REV_NP1:T10"));
+    for (TTableBase& t : d.Tables)
+        if (t.Nom == QStringLiteral("BALANCE"))
+            t.Colonnes.replace(QStringLiteral(":F"), QStringLiteral(":C"));
     for (TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("BALANCE"))
             for (const auto& v : std::vector<std::pair<QString, QVariant>>{{QStringLiteral("BAL_REV"), QStringLiteral("N")},
@@ -180,6 +190,52 @@ inline TDescriptionBase DescriptionComptaDossierCycles()
     d.Tables.push_back({QStringLiteral("BUDGET"), QStringLiteral("the budget test"), QStringLiteral("BUD_CODE"),
                         QStringLiteral("BUD_CODE:L")});
     return d;
+}
+
+// The dossier base with every column the balance upkeep writes: the balance's (see above), the
+// accounts' activity flag, the simulation switch;
+// what the rebuild reads besides: the archived period balances, the entry lines (each with its
+// date and pivot amounts, summed by the rebuild tests' period builder) and their history.
+inline TDescriptionBase DescriptionComptaDossierBalance()
+{
+    TDescriptionBase d = DescriptionComptaDossierCycles();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ACT:T1"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_INIT_ECR_SIMU:B"));
+    // The archived balances: 512000 at the end of N-1 (euros) and of N-2 (francs: 6559.57 F make
+    // 1000 euros), and at the review date moved back one year.
+    d.Tables.push_back({QStringLiteral("ARCHIVAGE"), QStringLiteral("the archived period balances"),
+                        QStringLiteral("ARC_MOIS;ARC_ANNEE;CPT_CODE"),
+                        QStringLiteral("ARC_MOIS:L ARC_ANNEE:L CPT_CODE:T13 ARC_DEB_CUM:F ARC_CRE_CUM:F"),
+                        {QStringLiteral("MOIS_ANNEE_CPT=ARC_MOIS;ARC_ANNEE;CPT_CODE")}});
+    auto archive = [](int Mois, int Annee, double Deb, double Cre) {
+        return Ligne(QStringLiteral("ARCHIVAGE"), {{QStringLiteral("ARC_MOIS"), Mois}, {QStringLiteral("ARC_ANNEE"), Annee},
+                                                              {QStringLiteral("CPT_CODE"), QStringLiteral("512000")},
+                                                              {QStringLiteral("ARC_DEB_CUM"), Deb}, {QStringLiteral("ARC_CRE_CUM"), Cre}});
+    };
+    for (const kwebases::TLigneBase& l : {archive(6, 2023, 1000, 200.5), archive(6, 2022, 6559.57, 0), archive(12, 2022, 500, 100)})
+        d.Lignes.push_back(l);
+    d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines the rebuild sums"),
+                        QStringLiteral("LE_CODE"),
+                        QStringLiteral("LE_CODE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F"),
+                        {QStringLiteral("CPT_CODE=CPT_CODE")}});
+    d.Tables.push_back({QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the history of the entry lines"),
+                        QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE:L CPT_CODE:T13 LE_DEB_PIV:F LE_CRE_PIV:F")});
+    return d;
+}
+
+
+// The balance columns of an account as "debN/creN debNP1/creNP1 | debNrev/creNrev debNP1rev/creNP1rev"
+// (through the module's dossier base).
+inline QString TotauxBalance(const QString& Compte)
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                  QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1, BAL_DEB_N_REV, BAL_CRE_N_REV, "
+                                                 "BAL_DEB_NP1_REV, BAL_CRE_NP1_REV FROM BALANCE WHERE CPT_CODE = \"%1\"")
+                                      .arg(Compte));
+    if (q->Eof())
+        return QStringLiteral("<aucune ligne>");
+    auto m = [&](int i) { return KWEValSQL::Monnaie(q->Fields()[i]->AsCurrency()); };
+    return QStringLiteral("%1/%2 %3/%4 | %5/%6 %7/%8").arg(m(0), m(1), m(2), m(3), m(4), m(5), m(6), m(7));
 }
 
 // The folders, the bases and both data modules; everything is freed with the object.

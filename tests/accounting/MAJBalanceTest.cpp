@@ -24,31 +24,7 @@ namespace {
 
 using kwecompta::TBancCompta;
 
-// The dossier base with every column the balance upkeep writes: the N+1 and review pairs, the
-// category and the reviewers of the balance, the accounts' activity flag, the simulation switch.
-kwebases::TDescriptionBase DossierBalance()
-{
-    kwebases::TDescriptionBase d = kwecompta::DescriptionComptaDossierCycles();
-    kwecompta::AjouterColonnes(d, QStringLiteral("BALANCE"),
-                               QStringLiteral("CPT_CATEG:T1 BAL_DEB_NP1:F BAL_CRE_NP1:F BAL_DEB_NP1_REV:F BAL_CRE_NP1_REV:F "
-                                              "COL_CODE_REV:T10 COL_CODE_REV_NP1:T10"));
-    kwecompta::AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ACT:T1"));
-    kwecompta::AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_INIT_ECR_SIMU:B"));
-    // The archived balances: 512000 at the end of N-1 (euros) and of N-2 (francs: 6559.57 F make
-    // 1000 euros), and at the review date moved back one year.
-    d.Tables.push_back({QStringLiteral("ARCHIVAGE"), QStringLiteral("the archived period balances"),
-                        QStringLiteral("ARC_MOIS;ARC_ANNEE;CPT_CODE"),
-                        QStringLiteral("ARC_MOIS:L ARC_ANNEE:L CPT_CODE:T13 ARC_DEB_CUM:F ARC_CRE_CUM:F"),
-                        {QStringLiteral("MOIS_ANNEE_CPT=ARC_MOIS;ARC_ANNEE;CPT_CODE")}});
-    auto archive = [](int Mois, int Annee, double Deb, double Cre) {
-        return kwecompta::Ligne(QStringLiteral("ARCHIVAGE"), {{QStringLiteral("ARC_MOIS"), Mois}, {QStringLiteral("ARC_ANNEE"), Annee},
-                                                              {QStringLiteral("CPT_CODE"), QStringLiteral("512000")},
-                                                              {QStringLiteral("ARC_DEB_CUM"), Deb}, {QStringLiteral("ARC_CRE_CUM"), Cre}});
-    };
-    for (const kwebases::TLigneBase& l : {archive(6, 2023, 1000, 200.5), archive(6, 2022, 6559.57, 0), archive(12, 2022, 500, 100)})
-        d.Lignes.push_back(l);
-    return d;
-}
+kwebases::TDescriptionBase DossierBalance() { return kwecompta::DescriptionComptaDossierBalance(); }
 
 QString Valeur(const QString& Sql)
 {
@@ -58,18 +34,7 @@ QString Valeur(const QString& Sql)
 
 void Executer(const QString& Sql) { KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Sql); }
 
-// The balance columns of an account as "debN/creN debNP1/creNP1 | debNrev/creNrev debNP1rev/creNP1rev".
-QString Totaux(const QString& Compte)
-{
-    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                  QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1, BAL_DEB_N_REV, BAL_CRE_N_REV, "
-                                                 "BAL_DEB_NP1_REV, BAL_CRE_NP1_REV FROM BALANCE WHERE CPT_CODE = \"%1\"")
-                                      .arg(Compte));
-    if (q->Eof())
-        return QStringLiteral("<aucune ligne>");
-    auto m = [&](int i) { return KWEValSQL::Monnaie(q->Fields()[i]->AsCurrency()); };
-    return QStringLiteral("%1/%2 %3/%4 | %5/%6 %7/%8").arg(m(0), m(1), m(2), m(3), m(4), m(5), m(6), m(7));
-}
+QString Totaux(const QString& Compte) { return kwecompta::TotauxBalance(Compte); }
 
 // The visas of a row: "BAL_REV COL_CODE_SUP / BAL_REV_NP1 COL_CODE_SUP_NP1".
 QString Visas(const QString& Compte)
@@ -467,6 +432,8 @@ TEST_F(MAJBalanceFixture, LesAnneesAnterieuresLuesDesArchivesEtConvertiesDesFran
     m->NMoins()[2] = {6, 2022, 30};
     m->NMoinsRev()[1] = {12, 2022, 31};
     m->NMoinsRev()[2] = {12, 2021, 31};
+    // Reading the parameters empties the cache (the balance shown had loaded its first row).
+    m->BalanceAnterieure()->ToutSupprimer();
     const TAnteriorite a = m->BalanceAnterieure()->AnterioriteCompte(QStringLiteral("512000"));
     EXPECT_EQ(a[1].BAL_DEB, Currency(1000));
     EXPECT_EQ(a[1].BAL_CRE, Currency::FromDouble(200.5));

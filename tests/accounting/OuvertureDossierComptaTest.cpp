@@ -1,0 +1,919 @@
+// Opening and closing an accounting dossier with the real module on the bench's Jet files: the
+// parameter row and the previous years, the settings the opening applies, partial lettering, the
+// closing's progress feed; and the dossier services (journal texts, classification nodes, the
+// bank's payment mode, note categories, the accounts' activity).
+#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Dossier.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEFormater.h"
+#include "core/U_KWEParametre.h"
+#include "data/jet/U_KWEBddJet.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "environments/U_DroitsFonction.h"
+#include "environments/U_OuvertureDossier.h"
+#include "platform/db/Field.h"
+#include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include "core/U_Cryptage.h"
+#include "forms/F_Attente.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kwebases::TDescriptionBase;
+using kwebases::details::J;
+using kwecompta::AjouterColonnes;
+using kwecompta::Ligne;
+
+// D_COMPTA with what the opening reads: the parameter columns (link, password, cents, cycle
+// version 3 like the firm's, no analytics, partial lettering refused), the entry settings, the
+// archived balances, entries and lines (a partial lettering on 401000), the history of lines
+// (411000 only there), the account activity and the tables the opening loads.
+TDescriptionBase DescriptionDossierOuverture()
+{
+    TDescriptionBase d = kwecompta::DescriptionComptaDossierBalance();
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_CODE:L PAR_CABDOS:T50 PAR_MDP:T41 PAR_GROUPE_TVA:B PAR_REL_DOSSIER:B PAR_RETIRER_CTS:B "
+                                   "PAR_NIV_ANA:L PAR_LET_PARTIEL:T1 PAR_RECALCULER_BALANCE:T1"));
+    for (kwebases::TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (const auto& v : std::vector<std::pair<QString, QVariant>>{
+                     {QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_VER_CYCLE"), 3},
+                     {QStringLiteral("PAR_RETIRER_CTS"), true}, {QStringLiteral("PAR_NIV_ANA"), 0},
+                     {QStringLiteral("PAR_LET_PARTIEL"), QStringLiteral("N")}}) {
+                auto i = std::find_if(l.Valeurs.begin(), l.Valeurs.end(), [&](const auto& e) { return e.first == v.first; });
+                if (i != l.Valeurs.end())
+                    i->second = v.second;
+                else
+                    l.Valeurs.push_back(v);
+            }
+    for (kwebases::TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("COMPTE"))
+            l.Valeurs.push_back({QStringLiteral("CPT_ACT"), QStringLiteral("O")});
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("411000")},
+                                                        {QStringLiteral("CPT_COL"), false},
+                                                        {QStringLiteral("CPT_ACT"), QStringLiteral("N")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QStringLiteral("BQ")},
+                                                         {QStringLiteral("JNL_LIB"), QStringLiteral("Banque")},
+                                                         {QStringLiteral("JNL_NATURE"), 3},
+                                                         {QStringLiteral("JNL_DER_MOIS"), 3},
+                                                         {QStringLiteral("JNL_DER_ANNEE"), 2025},
+                                                         {QStringLiteral("JNL_DATE_BLOQ"), J(31, 1, 2024)}}));
+    kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
+                                  QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_REF:T20")});
+    kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
+                                  QStringLiteral("LE_CODE:L ECR_CODE:L LE_ORDRE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F "
+                                                 "LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:B"),
+                                  {QStringLiteral("ECR_CODE=ECR_CODE;LE_ORDRE"), QStringLiteral("CPT_CODE=CPT_CODE")}});
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_NUM"), 1}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
+                             {{QStringLiteral("LE_CODE"), 1}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 1},
+                              {QStringLiteral("CPT_CODE"), QStringLiteral("401000")}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
+                              {QStringLiteral("LE_LET_PARTIEL"), true}, {QStringLiteral("LE_LETP1"), true}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
+                             {{QStringLiteral("LE_CODE"), 2}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 2},
+                              {QStringLiteral("CPT_CODE"), QStringLiteral("512000")}, {QStringLiteral("LE_LET"), QStringLiteral("AC")},
+                              {QStringLiteral("LE_LET_PARTIEL"), false}, {QStringLiteral("LE_LETP1"), false}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("HISTO_LIGNE_ECRITURE"),
+                             {{QStringLiteral("LE_CODE"), 9}, {QStringLiteral("CPT_CODE"), QStringLiteral("411000")}}));
+    d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the entry settings"), QStringLiteral("PS_CODE"),
+                        QStringLiteral("PS_CODE:L")});
+    d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_SAISIE"), {{QStringLiteral("PS_CODE"), 1}}));
+    for (const char* t : {"ARCHIVAGE_NOTES", "NOTES_CYCLE", "TVA", "NOTES_TIERS", "PARAM_COMPTE_IMMO", "EXTRA_COMPTABLE"})
+        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QStringLiteral("CODE"),
+                            QStringLiteral("CODE:L")});
+    return d;
+}
+
+// C_COMPTA with the firm's partial-lettering setting, classification nodes and note categories.
+TDescriptionBase DescriptionCabinetOuverture()
+{
+    TDescriptionBase c = kwecompta::DescriptionComptaCabinetCycles();
+    AjouterColonnes(c, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_LET_PARTIEL:T1 ARBOGED_ID_AC:L ARBOGED_ID_VE:L"));
+    for (kwebases::TLigneBase& l : c.Lignes)
+        if (l.Table == QStringLiteral("CABINET_PARAMETRE")) {
+            l.Valeurs.push_back({QStringLiteral("CAB_LET_PARTIEL"), QStringLiteral("O")});
+            l.Valeurs.push_back({QStringLiteral("ARBOGED_ID_AC"), 41});
+            l.Valeurs.push_back({QStringLiteral("ARBOGED_ID_VE"), 42});
+        }
+    c.Tables.push_back({QStringLiteral("CATEGORIE_NOTE"), QStringLiteral("the note categories"), QStringLiteral("CN_CODE"),
+                        QStringLiteral("CN_CODE:T10 CN_LIB:T50")});
+    return c;
+}
+
+// The bench with the dossier's structure in the reference folder (the opening binds through it),
+// the common accounting base open and the module registered.
+class OuvertureDossierCompta : public ::testing::Test {
+protected:
+    void Construire(TDescriptionBase Dossier = DescriptionDossierOuverture())
+    {
+        FBanc = std::make_unique<kwecompta::TBancCompta>(DescriptionCabinetOuverture(), Dossier);
+        kwetest::WriteFile(FBanc->Commun() + QStringLiteral("/Base/") + Dossier.FichierStructure(), kwebases::StructureBase(Dossier));
+        ParametrageCommun().RepTemporaire = FBanc->Racine();
+        // Every review total known: the opening asks no rebuild unless a test says so.
+        Executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N_REV = 0 WHERE BAL_DEB_N_REV IS NULL"));
+        Executer(QStringLiteral("UPDATE BALANCE SET BAL_CRE_N_REV = 0 WHERE BAL_CRE_N_REV IS NULL"));
+        // The banks of the common base, none for the dossier's bank 7 yet.
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("CREATE TABLE BANQUE (CAB_CODE TEXT(10), BQE_CODE LONG, BQE_REGL TEXT(1))"));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        InitialiserComptabilite();
+    }
+    void SetUp() override { Construire(); }
+    void TearDown() override
+    {
+        if (FBanc && DataModuleBDDComptaExiste())
+            DataModuleBDDCompta()->FermerDossier(false);
+        KWEFormater::SansCentimes = false;
+        DefinirAlimentationTableauAvancement(nullptr);
+        FBanc.reset();
+    }
+    bool Ouvrir(bool LeverErreur = false)
+    {
+        return DataModuleBDDCompta()->OuvrirDossier(QStringLiteral("D1"), false, true, LeverErreur, false);
+    }
+    QString Valeur(const QString& Sql) const { return kwecompta::TBancCompta::Valeur(FBanc->BaseDossier(), Sql); }
+    void Executer(const QString& Sql) const { kwecompta::TBancCompta::Executer(FBanc->BaseDossier(), Sql); }
+    std::unique_ptr<kwecompta::TBancCompta> FBanc;
+};
+
+QString TexteElement(const TMoisAnneeJour& e) { return QStringLiteral("%1/%2/%3").arg(e.Jour).arg(e.Mois).arg(e.Annee); }
+
+TEST_F(OuvertureDossierCompta, LeDossierSOuvreAvecSesTablesEtSesReglages)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->DossierValide());
+    EXPECT_TRUE(m->TableJOURNAL()->Active());
+    EXPECT_TRUE(m->TableLIGNE_ECRITURE()->Active());
+    // PAR_RETIRER_CTS sets the display without cents; the closing clears it.
+    EXPECT_TRUE(KWEFormater::SansCentimes);
+    // The base is now linked to its dossier, the user registered.
+    EXPECT_NE(Valeur(QStringLiteral("SELECT PAR_CABDOS FROM PARAMETRE")), QString());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("1"));
+    m->FermerDossier(false);
+    EXPECT_FALSE(KWEFormater::SansCentimes);
+    EXPECT_FALSE(m->DatabaseD_COMPTA()->Connected());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+// ---- Previous years and review date ----
+
+struct TCasRevision {
+    const char* Nom;
+    QDate Revision;
+    QString Element1, Element4;
+};
+void PrintTo(const TCasRevision& c, std::ostream* os) { *os << c.Nom; }
+
+class RevisionsAnterieures : public OuvertureDossierCompta, public ::testing::WithParamInterface<TCasRevision> {};
+
+TEST_P(RevisionsAnterieures, LaDateDeRevisionReculeDAnneeEnAnnee)
+{
+    const TCasRevision& c = GetParam();
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = #%1#, PAR_FIN_EX3 = #06/30/2021#, PAR_FIN_EX4 = #06/30/2020#")
+                 .arg(c.Revision.toString(QStringLiteral("MM/dd/yyyy"))));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_EQ(TexteElement(m->LNMoinsRev(1)), c.Element1);
+    EXPECT_EQ(TexteElement(m->LNMoinsRev(4)), c.Element4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, RevisionsAnterieures,
+    ::testing::Values(TCasRevision{"FinFevrierBissextile", QDate(2024, 2, 29), QStringLiteral("28/2/2023"), QStringLiteral("29/2/2020")},
+                      TCasRevision{"QuinzeMars", QDate(2024, 3, 15), QStringLiteral("15/3/2023"), QStringLiteral("15/3/2020")},
+                      TCasRevision{"FinAvril", QDate(2024, 4, 30), QStringLiteral("30/4/2023"), QStringLiteral("30/4/2020")}),
+    [](const ::testing::TestParamInfo<TCasRevision>& i) { return std::string(i.param.Nom); });
+
+TEST_F(OuvertureDossierCompta, SixAnneesConnuesEnDonnentQuatreEtLesSuivantesRestentVides)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_FIN_EX3 = #06/30/2021#, PAR_FIN_EX4 = #06/30/2020#, PAR_FIN_EX5 = "
+                            "#06/30/2019#, PAR_FIN_EX6 = #06/30/2018#, PAR_FIN_EX7 = NULL, PAR_FIN_EX8 = #06/30/2016#"));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_EQ(m->NbAnneesAnterieures, 4);
+    EXPECT_EQ(TexteElement(m->LNMoins(1)), QStringLiteral("30/6/2023"));
+    EXPECT_EQ(TexteElement(m->LNMoins(6)), QStringLiteral("30/6/2018"));
+    // A null year ends the list: the eighth is not read.
+    for (int i = 7; i <= 9; ++i)
+        EXPECT_EQ(TexteElement(m->LNMoins(i)), QStringLiteral("0/0/0")) << i;
+}
+
+TEST_F(OuvertureDossierCompta, UneDateDeRevisionAncienneVaALaFinDeLExercice)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = #12/31/2022#"));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT FORMAT(PAR_REV_DATE, \"dd/mm/yyyy\") FROM PARAMETRE")), QStringLiteral("30/06/2024"));
+}
+
+struct TCasTableVide {
+    const char* Nom;
+    const char* DossierCabinet;
+    bool Relation;
+};
+void PrintTo(const TCasTableVide& c, std::ostream* os) { *os << c.Nom; }
+
+class ParametresVides : public OuvertureDossierCompta, public ::testing::WithParamInterface<TCasTableVide> {
+protected:
+    void SetUp() override {}
+};
+
+TEST_P(ParametresVides, UneLigneRevueEnFinDExerciceEtLiéeAuCabinetSiCEstSonDossier)
+{
+    // The parameter table keyed by its counter, as the dossier bases have it, and empty.
+    TDescriptionBase d = DescriptionDossierOuverture();
+    std::erase_if(d.Lignes, [](const kwebases::TLigneBase& l) { return l.Table == QStringLiteral("PARAMETRE"); });
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == QStringLiteral("PARAMETRE")) {
+            t.Cle = QStringLiteral("PAR_CODE");
+            t.Colonnes.replace(QStringLiteral("PAR_CODE:L"), QStringLiteral("PAR_CODE:A"));
+        }
+    Construire(d);
+    kwecompta::TBancCompta::Executer(FBanc->BaseCabinet(), QStringLiteral("UPDATE CABINET_PARAMETRE SET CAB_DOS_CODE = \"%1\"")
+                                                              .arg(QString::fromLatin1(GetParam().DossierCabinet)));
+    kwetest::RepondeurBoites boites;
+    Ouvrir();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM PARAMETRE")), QStringLiteral("1")) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT FORMAT(PAR_REV_DATE, \"dd/mm/yyyy\") FROM PARAMETRE")), QStringLiteral("30/06/2024"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_REL_DOSSIER FROM PARAMETRE")),
+              GetParam().Relation ? QStringLiteral("Vrai") : QStringLiteral("Faux"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, ParametresVides,
+                         ::testing::Values(TCasTableVide{"DossierDuCabinet", "D1", true}, TCasTableVide{"AutreDossier", "D2", false}),
+                         [](const ::testing::TestParamInfo<TCasTableVide>& i) { return std::string(i.param.Nom); });
+
+// ---- Partial lettering ----
+
+TEST_F(OuvertureDossierCompta, LeLettragePartielRefuseEstEffaceALOuverture)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_LET_PARTIEL = TRUE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 1")), QString());
+    // A complete lettering stays.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 2")), QStringLiteral("AC"));
+}
+
+TEST_F(OuvertureDossierCompta, LeLettragePartielAutoriseParLeCabinetReste)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_LET_PARTIEL = \"C\""));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 1")), QStringLiteral("AB"));
+}
+
+// ---- Closing ----
+
+class TAlimentationEnregistree : public IAlimentationTableauAvancement {
+public:
+    void Alimenter() override
+    {
+        ++Appels;
+        if (!Erreur.isEmpty())
+            throw EGestion(Erreur);
+    }
+    int Appels = 0;
+    QString Erreur;
+};
+
+TEST_F(OuvertureDossierCompta, FermerSansDossierOuvertNeFaitRien)
+{
+    auto alimentation = std::make_shared<TAlimentationEnregistree>();
+    DefinirAlimentationTableauAvancement(alimentation);
+    KWEFormater::SansCentimes = true;
+    DataModuleBDDCompta()->FermerDossier(true);
+    EXPECT_EQ(alimentation->Appels, 0);
+    EXPECT_TRUE(KWEFormater::SansCentimes);
+}
+
+TEST_F(OuvertureDossierCompta, LaFermetureAlimenteLeTableauDAvancementSeulementQuandOnLeDemande)
+{
+    auto alimentation = std::make_shared<TAlimentationEnregistree>();
+    DefinirAlimentationTableauAvancement(alimentation);
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    DataModuleBDDCompta()->FermerDossier(false);
+    EXPECT_EQ(alimentation->Appels, 0);
+    ASSERT_TRUE(Ouvrir());
+    DataModuleBDDCompta()->FermerDossier(true);
+    EXPECT_EQ(alimentation->Appels, 1);
+}
+
+TEST_F(OuvertureDossierCompta, UneErreurDuTableauDAvancementEstMontreeEtLaFermetureContinue)
+{
+    auto alimentation = std::make_shared<TAlimentationEnregistree>();
+    alimentation->Erreur = QStringLiteral("service absent");
+    DefinirAlimentationTableauAvancement(alimentation);
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    DataModuleBDDCompta()->FermerDossier(true);
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0],
+              QStringLiteral("Une erreur s'est produite lors de la mise à jour du tableau d'avancement : \r\nservice absent"));
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    EXPECT_FALSE(KWEFormater::SansCentimes);
+}
+
+// ---- Failures ----
+
+TEST_F(OuvertureDossierCompta, UnRapportDeMigrationPasseDansLeDossierMemeQuandLaBaseNeSOuvrePas)
+{
+    QFile::remove(FBanc->DossierCompta() + QStringLiteral("/D_COMPTA.MDB"));
+    QFile::remove(FBanc->Commun() + QStringLiteral("/Base/D_COMPTA.MDB"));
+    const QString rapport = FBanc->Racine() + QStringLiteral("/D1-RapportMigration.log");
+    kwetest::WriteFile(rapport, QByteArray("migration"));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir(true));
+    EXPECT_FALSE(QFile::exists(rapport));
+    EXPECT_EQ(kwetest::ReadFile(FBanc->DossierCompta() + QStringLiteral("/D1-RapportMigration.log")), QByteArray("migration"));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\n")))
+        << boites.Messages[0].toStdString();
+}
+
+// Refuses the dossier password prompts that open while it lives (Escape).
+class TRefusMotDePasse {
+public:
+    TRefusMotDePasse()
+    {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            auto* boite = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!boite || !boite->isVisible())
+                return;
+            ++Boites;
+            QTest::keyClick(boite->findChild<QLineEdit*>(), Qt::Key_Escape);
+        });
+        FMinuterie.start(20);
+    }
+    int Boites = 0;
+
+private:
+    QTimer FMinuterie;
+};
+
+TEST_F(OuvertureDossierCompta, UneBaseQuiNeSOuvrePasEstSignaleeQuandOnLeDemande)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                        QStringLiteral("UPDATE DOSSIER SET DOS_MDP = \"%1\" WHERE DOS_CODE = \"D1\"")
+                            .arg(CrypterMotDePasse(QStringLiteral("SECRET"), 0xA7, false)));
+    {
+        // Without asking for the error, the refused prompt says nothing more.
+        TRefusMotDePasse refus;
+        kwetest::RepondeurBoites boites;
+        EXPECT_FALSE(Ouvrir(false));
+        EXPECT_GE(refus.Boites, 1);
+        EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    }
+    TRefusMotDePasse refus;
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir(true));
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0],
+              QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\nEGestion : Impossible d'ouvrir le dossier !"));
+}
+
+// ---- Services ----
+
+TEST_F(OuvertureDossierCompta, LesTextesCalculesDuJournal)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    m->CalculerDateJnl(true);
+    TKWETable& j = *m->TableJOURNAL();
+    j.Refresh();
+    ASSERT_TRUE(j.FindKey({Variant(QStringLiteral("BQ"))}));
+    EXPECT_EQ(j.FieldByName(QStringLiteral("JNL_DATE"))->AsString(), QStringLiteral("03/2025"));
+    EXPECT_EQ(j.FieldByName(QStringLiteral("DATE_BLOCAGE"))->AsString(), QStringLiteral("31/01/2024"));
+    ASSERT_TRUE(j.FindKey({Variant(QStringLiteral("AC"))}));
+    EXPECT_EQ(j.FieldByName(QStringLiteral("JNL_DATE"))->AsString(), QString());
+    EXPECT_EQ(j.FieldByName(QStringLiteral("DATE_BLOCAGE"))->AsString(), QString());
+}
+
+TEST_F(OuvertureDossierCompta, LesNoeudsDeClassementDesJournaux)
+{
+    Executer(QStringLiteral("UPDATE JOURNAL SET ARBOGED_ID = 17, JNL_NATURE = 2 WHERE JNL_CODE = \"AC\""));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_EQ(m->ArbogedIDNature(1), 41);
+    EXPECT_EQ(m->ArbogedIDNature(2), 42);
+    // Nature 3 answers without reading: even an unknown firm does not raise.
+    DataModuleBDDCommun()->EnregCabinet().CAB_CODE = QStringLiteral("ZZ");
+    EXPECT_EQ(m->ArbogedIDNature(3), -1);
+    EXPECT_THROW(m->ArbogedIDNature(1), EGestion);
+    DataModuleBDDCommun()->EnregCabinet().CAB_CODE = QStringLiteral("01");
+    EXPECT_EQ(m->ArbogedIDNature(QStringLiteral("BQ")), -1);
+    EXPECT_EQ(m->ArbogedIdJournal(QStringLiteral("AC")), 17);
+    EXPECT_EQ(m->ArbogedIDNature(QStringLiteral("AC")), 42);
+    try {
+        m->ArbogedIdJournal(QStringLiteral("ZZ"));
+        ADD_FAILURE();
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Journal \"ZZ\" introuvable !"));
+    }
+}
+
+TEST_F(OuvertureDossierCompta, LeModeDeReglementDeLaBanqueDuDossier)
+{
+    TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    // No bank row for bank 7: 'R'.
+    m->ChargerModeReglBqDossier();
+    EXPECT_EQ(m->ModeReglBqDossier, QLatin1Char('R'));
+    KWEBdd::ExecuterSQL(commun, QStringLiteral("INSERT INTO BANQUE (CAB_CODE, BQE_CODE, BQE_REGL) VALUES (\"01\", 7, \"V\")"));
+    m->ChargerModeReglBqDossier();
+    EXPECT_EQ(m->ModeReglBqDossier, QLatin1Char('V'));
+    KWEBdd::ExecuterSQL(commun, QStringLiteral("UPDATE BANQUE SET BQE_REGL = \"\""));
+    m->ChargerModeReglBqDossier();
+    EXPECT_EQ(m->ModeReglBqDossier, QLatin1Char('R'));
+    // A dossier without bank (BQE_CODE 0) joins a bank 0 all the same: 'R'.
+    KWEBdd::ExecuterSQL(commun, QStringLiteral("INSERT INTO BANQUE (CAB_CODE, BQE_CODE, BQE_REGL) VALUES (\"01\", 0, \"C\")"));
+    KWEBdd::ExecuterSQL(commun, QStringLiteral("UPDATE DOSSIER SET BQE_CODE = 0 WHERE DOS_CODE = \"D1\""));
+    m->ChargerModeReglBqDossier();
+    EXPECT_EQ(m->ModeReglBqDossier, QLatin1Char('R'));
+}
+
+TEST_F(OuvertureDossierCompta, LesCategoriesDeNotesGardentLesDeuxIntegrees)
+{
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    m->ChargerCategorieNotes();
+    TKWEMemTable& t = *m->kbmMemTableCATEGORIE_NOTE();
+    ASSERT_TRUE(t.Active());
+    EXPECT_EQ(t.RecordCount(), 2);
+    ASSERT_TRUE(t.FindKey({Variant(QStringLiteral("NCC"))}));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("CN_LIB"))->AsString(), QStringLiteral("Note de calcul"));
+    ASSERT_TRUE(t.FindKey({Variant(QStringLiteral("NC"))}));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("CN_LIB"))->AsString(), QStringLiteral("Note de compte"));
+}
+
+TEST_F(OuvertureDossierCompta, LActiviteDesComptesSuitLignesArchivesEtHistorique)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    m->RecadrerCompteActiveDesactive();
+    // 401000 and 512000 have lines; 411000 only a history line; 471000 nothing.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"411000\"")), QStringLiteral("O"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"401000\"")), QStringLiteral("O"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"471000\"")), QStringLiteral("N"));
+    EXPECT_TRUE(m->DossierAvecCompteActif());
+    Executer(QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"N\""));
+    EXPECT_FALSE(m->DossierAvecCompteActif());
+}
+
+TEST_F(OuvertureDossierCompta, LaFlagWebSansCopieConnecteeNEstQueGarde)
+{
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    m->SetParBrivola(true);
+    EXPECT_TRUE(m->ParBrivola());
+    m->AjouterNoteACopier(QStringLiteral("N1"));
+    EXPECT_EQ(m->ListeNoteCopier()->Count(), 1);
+}
+
+}   // namespace
+
+// ---- The web user's functions (the online copy stood for by a Jet file of the same tables) ----
+
+class FonctionsAccesClient : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        OuvertureDossierCompta::SetUp();
+        TDescriptionBase copie;
+        copie.Nom = QStringLiteral("SELVO");
+        copie.Tables = {
+            {QStringLiteral("FONCTION"), QStringLiteral("the functions of the web copy"), QStringLiteral("FONC_CODE"),
+             QStringLiteral("FONC_CODE:T4")},
+            {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
+             QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
+            {QStringLiteral("PARAMETRE"), QStringLiteral("the web flag"), QStringLiteral("PAR_CODE"),
+             QStringLiteral("PAR_CODE:L PAR_BRIVOLA:L")},
+        };
+        for (const char* f : {"CCCC", "TGED", "RSUP"})
+            copie.Lignes.push_back(Ligne(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QString::fromLatin1(f)}}));
+        // User 5: one right of type 1; user 6: a right of type 2 only.
+        copie.Lignes.push_back(Ligne(QStringLiteral("WUSER_DROIT"), {{QStringLiteral("WUSER_ID"), 5},
+                                                                     {QStringLiteral("WUSERDRT_CODE"), QStringLiteral("CCCC")},
+                                                                     {QStringLiteral("WUSERDRT_I_TYPE"), 1}}));
+        copie.Lignes.push_back(Ligne(QStringLiteral("WUSER_DROIT"), {{QStringLiteral("WUSER_ID"), 6},
+                                                                     {QStringLiteral("WUSERDRT_CODE"), QStringLiteral("TGED")},
+                                                                     {QStringLiteral("WUSERDRT_I_TYPE"), 2}}));
+        copie.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_BRIVOLA"), 0}}));
+        FCopie = std::make_unique<kwebases::TBaseConstruite>(copie, kwebases::TMoteurBase::Jet, FBanc->Racine());
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+    }
+    void TearDown() override
+    {
+        DataModuleBDDCommun()->WebUserId = -1;
+        DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+        if (DataModuleBDDComptaExiste())
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+        OuvertureDossierCompta::TearDown();
+        FCopie.reset();
+    }
+    QStringList Fonctions()
+    {
+        DataModuleBDDCompta()->ChargerFonctionsAccesClient();
+        QStringList codes;
+        TKWEMemTable& t = *DataModuleBDDCompta()->kbmMemTableFonctionAccesClient();
+        for (t.First(); !t.Eof(); t.Next())
+            codes << t.FieldByName(QStringLiteral("FONC_CODE"))->AsString();
+        return codes;
+    }
+    std::unique_ptr<kwebases::TBaseConstruite> FCopie;
+};
+
+TEST_F(FonctionsAccesClient, LesDroitsDeType1DuUtilisateurWebSinonToutes)
+{
+    const QStringList toutes{QStringLiteral("CCCC"), QStringLiteral("RSUP"), QStringLiteral("TGED")};
+    EXPECT_EQ(Fonctions(), toutes);
+    DataModuleBDDCommun()->WebUserId = 5;
+    EXPECT_EQ(Fonctions(), QStringList{QStringLiteral("CCCC")});
+    DataModuleBDDCommun()->WebUserId = 6;
+    EXPECT_EQ(Fonctions(), toutes);
+}
+
+TEST_F(FonctionsAccesClient, LaListeDuUtilisateurWebRestreintLesDroitsEnAccesClient)
+{
+    TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    for (const char* f : {"CCCC", "TGED"}) {
+        KWEBdd::ExecuterSQL(commun, QStringLiteral("INSERT INTO FONCTION (FONC_CODE) VALUES (\"%1\")").arg(QString::fromLatin1(f)));
+        KWEBdd::ExecuterSQL(commun, QStringLiteral("INSERT INTO INST_FONCTION (FONC_CODE, FONC_ACCESCLIENT) VALUES (\"%1\", TRUE)")
+                                        .arg(QString::fromLatin1(f)));
+    }
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    // Before the list is loaded, FONC_ACCESCLIENT decides.
+    EXPECT_TRUE(AccesFonctionAutorise(QString(), QStringLiteral("TGED"), QStringLiteral("D1"), QStringLiteral("01")));
+    DataModuleBDDCommun()->WebUserId = 5;
+    DataModuleBDDCompta()->ChargerFonctionsAccesClient();
+    EXPECT_TRUE(AccesFonctionAutorise(QString(), QStringLiteral("CCCC"), QStringLiteral("D1"), QStringLiteral("01")));
+    EXPECT_FALSE(AccesFonctionAutorise(QString(), QStringLiteral("TGED"), QStringLiteral("D1"), QStringLiteral("01")));
+    // Without a dossier open, or with the web copy closed, the list does not narrow.
+    DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    EXPECT_TRUE(AccesFonctionAutorise(QString(), QStringLiteral("TGED"), QStringLiteral("D1"), QStringLiteral("01")));
+}
+
+TEST_F(FonctionsAccesClient, LeDrapeauWebEstEcritSurLaCopie)
+{
+    DataModuleBDDCompta()->SetParBrivola(true);
+    EXPECT_EQ(kwecompta::TBancCompta::Valeur(*FCopie, QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("1"));
+    DataModuleBDDCompta()->SetParBrivola(false);
+    EXPECT_EQ(kwecompta::TBancCompta::Valeur(*FCopie, QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("0"));
+}
+
+// ---- Balance rebuilds asked by the dossier ----
+
+// A period builder that finds no movement and counts its calls.
+class TConstructeurCompte : public IConstructeurBalancePeriodes {
+public:
+    std::unique_ptr<TTableMemBalArc> Construire(const TParametresBalancePeriodes&) override
+    {
+        ++Appels;
+        return std::make_unique<TTableMemBalArc>();
+    }
+    int Appels = 0;
+};
+
+class ReconstructionsOuverture : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        OuvertureDossierCompta::SetUp();
+        DefinirConstructeurBalancePeriodes(FConstructeur);
+    }
+    void TearDown() override
+    {
+        OuvertureDossierCompta::TearDown();
+        DefinirConstructeurBalancePeriodes(nullptr);
+    }
+    std::shared_ptr<TConstructeurCompte> FConstructeur = std::make_shared<TConstructeurCompte>();
+};
+
+TEST_F(ReconstructionsOuverture, LaDemandeDuDossierReconstruitUneFoisPuisPasseANon)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(FConstructeur->Appels, 1);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    DataModuleBDDCompta()->FermerDossier(false);
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(FConstructeur->Appels, 1);
+}
+
+TEST_F(ReconstructionsOuverture, UnTotalRevuInconnuAvecUneDateDeRevisionReconstruit)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(FConstructeur->Appels, 0);
+    DataModuleBDDCompta()->FermerDossier(false);
+    Executer(QStringLiteral("UPDATE BALANCE SET BAL_CRE_N_REV = NULL WHERE CPT_CODE = \"512000\""));
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(FConstructeur->Appels, 1);
+}
+
+// ---- Under a real X server (QT_QPA_PLATFORM=xcb with a window manager, e.g. Xvfb and openbox) ----
+
+// The opening of a dossier kept in francs: the waiting window of the table step is on the screen
+// with its title and text, then the information box, answered by the Return key that xdotool
+// sends through the X server; a screenshot of each is taken into the test's output folder.
+TEST_F(OuvertureDossierCompta, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty()
+        || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    auto executer = [](const QString& Programme, const QStringList& Arguments) {
+        QProcess p;
+        p.start(Programme, Arguments);
+        return p.waitForFinished(15000) ? p.exitCode() : -1;
+    };
+    const QString sortie = kwetest::OutputDir();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    QString titreAttente, texteAttente;
+    int captureAttente = -1;
+    TSurTraitementAttente travail = m->AttenteOuvrirDossier()->SurTraitement;
+    m->AttenteOuvrirDossier()->SurTraitement = [&, travail](QObject* Sender) {
+        if (TFormAttente* f = m->AttenteOuvrirDossier()->Fenetre(); f && f->isVisible()) {
+            titreAttente = f->windowTitle();
+            texteAttente = f->LabelAttente->text();
+        }
+        captureAttente = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                            sortie + QStringLiteral("/ouverture-dossier-attente.png")});
+        travail(Sender);
+    };
+    QString texteBoite;
+    int captureBoite = -1, touche = -1, tours = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || !boite->isVisible() || touche != -1)
+            return;
+        // The box painted by the window manager's frame first: a few ticks before the capture.
+        if (++tours < 4)
+            return;
+        texteBoite = boite->text();
+        boite->activateWindow();
+        captureBoite = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                          sortie + QStringLiteral("/ouverture-dossier-francs.png")});
+        touche = executer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    });
+    minuterie.start(100);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('F');
+    EXPECT_TRUE(Ouvrir());
+    minuterie.stop();
+    EXPECT_EQ(titreAttente, QStringLiteral("Patientez..."));
+    EXPECT_FALSE(texteAttente.isEmpty());
+    EXPECT_EQ(captureAttente, 0);
+    EXPECT_EQ(texteBoite, QStringLiteral("ATTENTION : ce dossier est paramétré en Francs. "));
+    EXPECT_EQ(captureBoite, 0);
+    EXPECT_EQ(touche, 0);
+}
+
+// ---- Through the management layer, with the module InitialiserComptabilite registers ----
+
+TEST_F(OuvertureDossierCompta, LaGestionDesDossiersOuvreEtFermeParLeModuleEnregistre)
+{
+    for (const char* nom : {"D_IMMO.MDB", "D_REVISION.MDB"})
+        KWEBddJet::CreerFichierBase(FBanc->Commun() + QStringLiteral("/Base/") + QString::fromLatin1(nom));
+    DataModuleBDDCommun()->ReinitialiserDossier();
+    kwetest::RepondeurBoites boites;
+    OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta}, false, true, true, false, false);
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->DatabaseD_COMPTA()->Connected());
+    EXPECT_TRUE(EstDossierOuvert());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("1"));
+    EXPECT_TRUE(KWEFormater::SansCentimes);
+    FermerDossierApplis(TAppli{aCompta}, false);
+    EXPECT_FALSE(m->DatabaseD_COMPTA()->Connected());
+    EXPECT_FALSE(EstDossierOuvert());
+    EXPECT_FALSE(KWEFormater::SansCentimes);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    // TerminerComptabilite takes the module back out of the dossier data modules.
+    TerminerComptabilite();
+    EXPECT_EQ(ModulesDonneesDossier().Compta, nullptr);
+}
+
+// ---- A dossier published on the web: its online copy on the private MariaDB server ----
+
+// The web-data integration, recorded.
+class TIntegrationEnregistree : public IIntegrationDonneesWeb {
+public:
+    bool Executer(bool Forcer) override
+    {
+        Appels << Forcer;
+        return true;
+    }
+    QList<bool> Appels;
+};
+
+class CopieEnLigneOuverture : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        FServeur = kwetest::ServeurMariaDB();
+        if (!FServeur) {
+            if (qEnvironmentVariableIsSet("KWE_SERVEURS_REQUIS"))
+                FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
+            GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
+        }
+        OuvertureDossierCompta::SetUp();
+        // The copy "d_d1": the web flag set, a partial lettering, the functions and web rights.
+        TDescriptionBase copie;
+        copie.Nom = QStringLiteral("D_BRIVOLA");
+        copie.Schema = QStringLiteral("d_d1");
+        copie.Tables = {
+            {QStringLiteral("PARAMETRE"), QStringLiteral("the web flag"), QStringLiteral("PAR_CODE"),
+             QStringLiteral("PAR_CODE:L PAR_BRIVOLA:L PAR_MODE_PUBLICATION_SELVO:L")},
+            {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the lettering of the copy"), QStringLiteral("LE_CODE_MDB"),
+             QStringLiteral("LE_CODE_MDB:L LE_LET:T5 LE_LET_PARTIEL:L LE_LETP1:L")},
+            {QStringLiteral("FONCTION"), QStringLiteral("the functions of the copy"), QStringLiteral("FONC_CODE"),
+             QStringLiteral("FONC_CODE:T4")},
+            {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
+             QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
+        };
+        copie.Lignes = {Ligne(QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_BRIVOLA"), 1},
+                                                            {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}),
+                        Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE_MDB"), 1}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
+                                                                 {QStringLiteral("LE_LET_PARTIEL"), 1}, {QStringLiteral("LE_LETP1"), 1}}),
+                        Ligne(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QStringLiteral("CCCC")}})};
+        FCopie = std::make_unique<kwebases::TBaseConstruite>(copie, kwebases::TMoteurBase::MariaDB, FBanc->Commun() + QStringLiteral("/Base"),
+                                                             *FServeur);
+        TDataModuleBDDCommun* m = DataModuleBDDCommun();
+        m->DefinirServeurOxaAccessible(true);
+        m->CompteSysteme = TKWEConnexionSysteme{FServeur->Utilisateur, FServeur->MotDePasse};
+        ParametrageCommun().OxaClientSQLServeur = QStringLiteral("%1:%2").arg(FServeur->Hote).arg(FServeur->Port);
+        KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+        DefinirIntegrationDonneesWeb(FIntegration);
+    }
+    void TearDown() override
+    {
+        OuvertureDossierCompta::TearDown();
+        DefinirIntegrationDonneesWeb(nullptr);
+        KWEProgramme::DeclarerNomExecutable(QString());
+        KWEParametre::Supprimer(QStringLiteral("/SAISIEPANIERE"));
+        DataModuleBDDCommun()->DefinirModeAccesClient(false, QString());
+        FCopie.reset();
+    }
+    QString ValeurCopie(const QString& Sql) const { return kwecompta::TBancCompta::Valeur(*FCopie, Sql); }
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    std::unique_ptr<kwebases::TBaseConstruite> FCopie;
+    std::shared_ptr<TIntegrationEnregistree> FIntegration = std::make_shared<TIntegrationEnregistree>();
+};
+
+TEST_F(CopieEnLigneOuverture, LaCopieSeConnecteLeDrapeauEstLuEtLesDonneesWebSontIntegrees)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
+    EXPECT_TRUE(m->ParBrivola());
+    EXPECT_EQ(FIntegration->Appels, QList<bool>{false});
+    // Partial lettering, refused by the dossier, is cleared on the copy too.
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CONCAT(LE_LET, '|', LE_LET_PARTIEL, '|', LE_LETP1) FROM LIGNE_ECRITURE")),
+              QStringLiteral("|0|0"));
+    // Writing the flag writes the copy's.
+    m->SetParBrivola(false);
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("0"));
+    m->FermerDossier(false);
+    EXPECT_FALSE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
+}
+
+TEST_F(CopieEnLigneOuverture, LaSaisiePaniereOuvreLaCopieSansLireNiIntegrer)
+{
+    KWEParametre::Ajouter(QStringLiteral("/SAISIEPANIERE"));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected());
+    EXPECT_FALSE(DataModuleBDDCompta()->ParBrivola());
+    EXPECT_TRUE(FIntegration->Appels.isEmpty());
+}
+
+TEST_F(CopieEnLigneOuverture, EnAccesClientUnDossierPublieEnSaisieEnLigneEstRefuse)
+{
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0], QStringLiteral("Ce dossier a été publié pour la saisie en ligne : demandez à votre cabinet "
+                                                 "l'accès à l'offre comptable en ligne. L'application va se fermer."));
+    EXPECT_TRUE(FIntegration->Appels.isEmpty());
+    // The client's functions were loaded from the copy first.
+    EXPECT_EQ(DataModuleBDDCompta()->kbmMemTableFonctionAccesClient()->RecordCount(), 1);
+}
+
+TEST_F(CopieEnLigneOuverture, SansCollaborateurAdminLaCopieNEstPasOuverte)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("DELETE * FROM COLLABORATEUR WHERE COL_CODE = \"ADMIN\""));
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    ASSERT_EQ(boites.Messages.size(), 1);
+    EXPECT_EQ(boites.Messages[0], QStringLiteral("Vous devez créer le code collaborateur \"ADMIN\" pour vous connecter à la base OxaClient !"));
+}
+
+// ---- Commons kept on a replica ----
+
+// The replica "<root>/Replicas/RCommun" and its source "<root>/C_COMMUN.MDB": a memo changed
+// during the session reaches the source at closing, quotes and all (the value is bound).
+TEST_F(OuvertureDossierCompta, SurUneRepliqueLaNoteChangeeRejointLaBaseDOrigine)
+{
+    const QString racine = FBanc->Racine();
+    const QString replique = racine + QStringLiteral("/Replicas/RCommun");
+    QDir().mkpath(replique + QStringLiteral("/Base"));
+    const kwebases::TDescriptionBase commun = kwebases::DescriptionCommun();
+    ASSERT_TRUE(QFile::copy(FBanc->Commun() + QStringLiteral("/C_COMMUN.MDB"), racine + QStringLiteral("/C_COMMUN.MDB")));
+    kwetest::WriteFile(replique + QStringLiteral("/Base/") + commun.FichierStructure(), kwebases::StructureBase(commun));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    const QString note = QStringLiteral("Note \"modifiée\" \" OR \"1\"=\"1");
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                                      QStringLiteral("UPDATE DOSSIER SET DOS_OBS = :DOS_OBS WHERE DOS_CODE = \"D1\""), false);
+        q->ParamByName(QStringLiteral("DOS_OBS")).SetAsString(note);
+        q->ExecSQL();
+    }
+    ParametrageCommun().RepCommun = replique;
+    DataModuleBDDCompta()->FermerDossier(false);
+    ParametrageCommun().RepCommun = FBanc->Commun();
+    auto origine = std::make_unique<TKWEDataBase>();
+    origine->SetDatabaseName(QStringLiteral("DB_ORIGINE_TEST"));
+    InitBDD(origine.get(), racine + QStringLiteral("/C_COMMUN.MDB"), false);
+    {
+        auto q = KWEBdd::CreerRequete(origine.get(), QStringLiteral("SELECT DOS_OBS FROM DOSSIER WHERE DOS_CODE = \"D1\""));
+        ASSERT_FALSE(q->Eof());
+        EXPECT_EQ(q->Fields()[0]->AsString(), note);
+        auto autres = KWEBdd::CreerRequete(origine.get(), QStringLiteral("SELECT COUNT(*) FROM DOSSIER WHERE DOS_OBS IS NOT NULL"));
+        EXPECT_EQ(autres->Fields()[0]->AsInteger(), 1);
+    }
+    origine->Close();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+}
+
+// ---- A table that does not open ----
+
+class TableAbsente : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        std::erase_if(d.Tables, [](const kwebases::TTableBase& t) { return t.Nom == QStringLiteral("NOTES_TIERS"); });
+        Construire(d);
+    }
+    void TearDown() override
+    {
+        if (DataModuleBDDComptaExiste())
+            DataModuleBDDCompta()->ModeMasque = false;
+        OuvertureDossierCompta::TearDown();
+    }
+};
+
+TEST_F(TableAbsente, LOuvertureSArreteSurLeMessageDeLaTable)
+{
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    EXPECT_FALSE(DataModuleBDDCompta()->DossierValide());
+    // The waiting window shows the table's message, then the guard its box for the abort.
+    ASSERT_EQ(boites.Messages.size(), 2) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boites.Messages[0].startsWith(QStringLiteral("Un problème est survenu lors de l'ouverture de la table NOTES_TIERS \r\n ")))
+        << boites.Messages[0].toStdString();
+    EXPECT_EQ(boites.Messages[1], QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\nEAbort : "));
+}
+
+TEST_F(TableAbsente, EnModeMasqueLeDossierSOuvreNonValide)
+{
+    DataModuleBDDCompta()->ModeMasque = true;
+    kwetest::RepondeurBoites boites;
+    EXPECT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(DataModuleBDDCompta()->DossierValide());
+    EXPECT_TRUE(DataModuleBDDCompta()->TablePARAM_COMPTE_IMMO()->Active());
+}
