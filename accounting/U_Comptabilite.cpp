@@ -1,6 +1,8 @@
 #include "accounting/U_Comptabilite.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDImmo.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
 #include "common/U_UtilsGestion_Parametres.h"
@@ -32,6 +34,14 @@ bool EstFonctionDuProgramme(const QString& FctCode)
         if (e.FoncCode == FctCode)
             return true;
     return false;
+}
+
+// The dossier parts of the fixed-asset and review-guide modules, as registered in the dossier
+// management.
+TModuleDonneesImmo& ModuleDonneesImmo()
+{
+    static TModuleDonneesImmo m;
+    return m;
 }
 
 }   // namespace
@@ -73,6 +83,7 @@ void InitialiserComptabilite()
     relations.DateDebutExerciceEnCours = [] { return DateDebutExerciceEnCours(); };
     relations.DateFinExerciceEnCours = [] { return DateFinExerciceEnCours(); };
     relations.ExisteBaseDossierMySQL = [] { return ExisteBaseDossierMySQL(QString()); };
+    relations.BaseImmo = [] { return DataModuleBDDImmo()->DatabaseD_IMMO(); };
     DefinirServicesRelationsCompta(std::move(relations));
     // The review works, for the document masks (the payroll services there are kept) and the rights.
     TServicesMasqueDocument masques = ServicesMasqueDocument();
@@ -83,6 +94,11 @@ void InitialiserComptabilite()
     DefinirTestRevisionEnCours([] { return EstRevisionEnCours(); });
     DefinirTestNouveauPlanComptable([] { return NouveauPlanComptableApplicable(); });
     DefinirTableSectionAnaRev([] { return DataModuleBDDCompta()->TableSECTION_ANA_REV(); });
+    // The fixed-asset and review-guide bases, opened and closed with the dossier (the other
+    // members of the dossier modules are kept).
+    TModulesDonneesDossier bases = ModulesDonneesDossier();
+    bases.Immo = &ModuleDonneesImmo();
+    DefinirModulesDonneesDossier(bases);
 }
 
 void TerminerComptabilite()
@@ -96,4 +112,8 @@ void TerminerComptabilite()
     DefinirTestRevisionEnCours(nullptr);
     DefinirTestNouveauPlanComptable(nullptr);
     DefinirTableSectionAnaRev(nullptr);
+    TModulesDonneesDossier bases = ModulesDonneesDossier();
+    if (bases.Immo == &ModuleDonneesImmo())
+        bases.Immo = nullptr;
+    DefinirModulesDonneesDossier(bases);
 }

@@ -186,7 +186,8 @@ inline TDescriptionBase DescriptionComptaDossierCycles()
 class TBancCompta {
 public:
     explicit TBancCompta(TDescriptionBase Cabinet = DescriptionComptaCabinetCycles(),
-                         TDescriptionBase Dossier = DescriptionComptaDossierCycles())
+                         TDescriptionBase Dossier = DescriptionComptaDossierCycles(),
+                         TDescriptionBase Commun = kwebases::DescriptionCommun())
     {
         TKWEEtatDAL::Instance().Demarrer();
         InitialiserKWEBdd();
@@ -199,7 +200,7 @@ public:
         ParametrageCommun().RepCommun = FCommun;
         ParametrageCommun().RepCompta = FRacine.path() + QStringLiteral("/Compta");
         DefinirApplisEnCours(TAppli{aCompta});
-        FBaseCommun = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+        FBaseCommun = std::make_unique<kwebases::TBaseConstruite>(Commun, kwebases::TMoteurBase::Jet, FCommun);
         FBaseCommun->Lier(*DataModuleBDDCommun()->DatabaseC_COMMUN());
         FBaseCabinet = std::make_unique<kwebases::TBaseConstruite>(Cabinet, kwebases::TMoteurBase::Jet, FCommun);
         kwetest::WriteFile(FBase + QLatin1Char('/') + Cabinet.FichierStructure(), kwebases::StructureBase(Cabinet));
