@@ -1,6 +1,7 @@
 #include "accounting/U_Comptabilite.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
@@ -41,6 +42,11 @@ bool EstFonctionDuProgramme(const QString& FctCode)
 TModuleDonneesImmo& ModuleDonneesImmo()
 {
     static TModuleDonneesImmo m;
+    return m;
+}
+TModuleDonneesGuideRev& ModuleDonneesGuideRev()
+{
+    static TModuleDonneesGuideRev m;
     return m;
 }
 
@@ -84,6 +90,7 @@ void InitialiserComptabilite()
     relations.DateFinExerciceEnCours = [] { return DateFinExerciceEnCours(); };
     relations.ExisteBaseDossierMySQL = [] { return ExisteBaseDossierMySQL(QString()); };
     relations.BaseImmo = [] { return DataModuleBDDImmo()->DatabaseD_IMMO(); };
+    relations.BaseRevision = [] { return DataModuleBDDGuideRev()->DatabaseD_REVISION(); };
     DefinirServicesRelationsCompta(std::move(relations));
     // The review works, for the document masks (the payroll services there are kept) and the rights.
     TServicesMasqueDocument masques = ServicesMasqueDocument();
@@ -98,6 +105,7 @@ void InitialiserComptabilite()
     // members of the dossier modules are kept).
     TModulesDonneesDossier bases = ModulesDonneesDossier();
     bases.Immo = &ModuleDonneesImmo();
+    bases.Revision = &ModuleDonneesGuideRev();
     DefinirModulesDonneesDossier(bases);
 }
 
@@ -115,5 +123,7 @@ void TerminerComptabilite()
     TModulesDonneesDossier bases = ModulesDonneesDossier();
     if (bases.Immo == &ModuleDonneesImmo())
         bases.Immo = nullptr;
+    if (bases.Revision == &ModuleDonneesGuideRev())
+        bases.Revision = nullptr;
     DefinirModulesDonneesDossier(bases);
 }

@@ -2,8 +2,9 @@
 // in the seams of the lower layers (the web copy of the common accounting base for the schema
 // update, the dossier bases for the bulk operations of the data layer, the review works for the
 // document masks and the rights, the review test of the fiscal-year helpers, the new chart of
-// accounts for the account tests, the table of the sections' review marks). Tests keep their own doubles and call it only where they want
-// the real module.
+// accounts for the account tests, the table of the sections' review marks), and the fixed-asset and
+// review-guide modules as the dossier's Immo and Revision bases (the other dossier modules kept).
+// Tests keep their own doubles and call it only where they want the real module.
 //
 // It also declares the three interfaces through which the accounting data reaches the closing
 // statements, progress board and web import built above it; those register their implementation

@@ -4,6 +4,7 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWEChemin.h"
 #include "core/U_KWELog.h"
 #include "data/integrite/U_RelationsCommuns.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -152,7 +153,7 @@ void TDataModuleBDDPlaq::ExecuterOuvertureCommun()
     InitBDD(FDatabaseC_PLAQZX.get(), reference, false);
     if (auto* sqlite = dynamic_cast<TKWEMoteurSQLite*>(FDatabaseC_PLAQZX->Moteur())) {
         const QString lie = QFileInfo(sqlite->Source()).absoluteFilePath();
-        const QString ref = QFileInfo(QDir::fromNativeSeparators(reference)).absoluteFilePath();
+        const QString ref = QFileInfo(KWEChemin::ConvertirEnCheminLocal(reference)).absoluteFilePath();
         if (!lie.isEmpty() && lie.compare(ref, Qt::CaseInsensitive) != 0)
             CheminBasePlaqZX = sqlite->Source();
     }
@@ -184,7 +185,7 @@ void TDataModuleBDDPlaq::SetRadical(const QString& Value)
     }
     const TParametrageCommun& p = ParametrageCommun();
     if (!p.RepEtat.isEmpty())
-        QDir().mkpath(QDir::fromNativeSeparators(p.RepEtat) + QLatin1Char('/') + FRadical);
+        QDir().mkpath(KWEChemin::ConvertirEnCheminLocal(p.RepEtat) + QLatin1Char('/') + FRadical);
     // 2.
     FDatabaseC_PLAQPERS->Close();
     // 3.

@@ -6,6 +6,7 @@
 #include "accounting/donnees/D_BDDPlaq.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "platform/win/Registre.h"
@@ -236,6 +237,24 @@ TEST(ModulePlaq, FermerCommunSupprimeLaCopieEtGardeLaReference)
     EXPECT_TRUE(QFileInfo::exists(b.FichierReference()));
     EXPECT_FALSE(m->DatabaseC_PLAQZX()->Connected());
     EXPECT_FALSE(m->DatabaseC_PLAQPERS()->Connected());
+}
+
+}   // namespace
+
+namespace {
+
+// Bound in place ("/BASEZXLOCALE-"): there is no copy, and closing never deletes the reference.
+TEST(ModulePlaq, SansCopieLaReferenceResteALaFermeture)
+{
+    BancPlaq b;
+    KWEParametre::Ajouter(QStringLiteral("/BASEZXLOCALE-"));
+    TDataModuleBDDPlaq* m = DataModuleBDDPlaq();
+    m->OuvrirCommun(false);
+    EXPECT_TRUE(m->DatabaseC_PLAQZX()->Connected());
+    EXPECT_TRUE(m->CheminBasePlaqZX.isEmpty()) << m->CheminBasePlaqZX.toStdString();
+    m->FermerCommun();
+    KWEParametre::ToutSupprimer();
+    EXPECT_TRUE(QFileInfo::exists(b.FichierReference()));
 }
 
 }   // namespace
