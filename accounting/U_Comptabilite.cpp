@@ -1,6 +1,8 @@
 #include "accounting/U_Comptabilite.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/D_BDDImmo.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
@@ -67,6 +69,19 @@ bool RefusFonctionListeAccesClient(const QString& CodeFonction)
            && !t.Locate(QStringLiteral("FONC_CODE"), Variant(CodeFonction), TLocateOptions());
 }
 
+// The dossier parts of the fixed-asset and review-guide modules, as registered in the dossier
+// management.
+TModuleDonneesImmo& ModuleDonneesImmo()
+{
+    static TModuleDonneesImmo m;
+    return m;
+}
+TModuleDonneesGuideRev& ModuleDonneesGuideRev()
+{
+    static TModuleDonneesGuideRev m;
+    return m;
+}
+
 }   // namespace
 
 std::shared_ptr<IConstructeurBalancePeriodes> DefinirConstructeurBalancePeriodes(
@@ -106,6 +121,8 @@ void InitialiserComptabilite()
     relations.DateDebutExerciceEnCours = [] { return DateDebutExerciceEnCours(); };
     relations.DateFinExerciceEnCours = [] { return DateFinExerciceEnCours(); };
     relations.ExisteBaseDossierMySQL = [] { return ExisteBaseDossierMySQL(QString()); };
+    relations.BaseImmo = [] { return DataModuleBDDImmo()->DatabaseD_IMMO(); };
+    relations.BaseRevision = [] { return DataModuleBDDGuideRev()->DatabaseD_REVISION(); };
     DefinirServicesRelationsCompta(std::move(relations));
     // The review works, for the document masks (the payroll services there are kept) and the rights.
     TServicesMasqueDocument masques = ServicesMasqueDocument();
@@ -121,6 +138,12 @@ void InitialiserComptabilite()
     modules.Compta = &ModuleComptaDossier();
     DefinirModulesDonneesDossier(modules);
     DefinirRefusFonctionAccesClient(RefusFonctionListeAccesClient);
+    // The fixed-asset and review-guide bases, opened and closed with the dossier (the other
+    // members of the dossier modules are kept).
+    TModulesDonneesDossier bases = ModulesDonneesDossier();
+    bases.Immo = &ModuleDonneesImmo();
+    bases.Revision = &ModuleDonneesGuideRev();
+    DefinirModulesDonneesDossier(bases);
 }
 
 void TerminerComptabilite()
@@ -140,4 +163,10 @@ void TerminerComptabilite()
         DefinirModulesDonneesDossier(modules);
     }
     DefinirRefusFonctionAccesClient(nullptr);
+    TModulesDonneesDossier bases = ModulesDonneesDossier();
+    if (bases.Immo == &ModuleDonneesImmo())
+        bases.Immo = nullptr;
+    if (bases.Revision == &ModuleDonneesGuideRev())
+        bases.Revision = nullptr;
+    DefinirModulesDonneesDossier(bases);
 }

@@ -244,7 +244,8 @@ public:
     explicit TBancCompta(TDescriptionBase Cabinet = DescriptionComptaCabinetCycles(),
                          TDescriptionBase Dossier = DescriptionComptaDossierCycles(),
                          kwebases::TMoteurBase MoteurDossier = kwebases::TMoteurBase::Jet,
-                         std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+                         std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt,
+                         TDescriptionBase Commun = kwebases::DescriptionCommun())
     {
         TKWEEtatDAL::Instance().Demarrer();
         InitialiserKWEBdd();
@@ -257,7 +258,7 @@ public:
         ParametrageCommun().RepCommun = FCommun;
         ParametrageCommun().RepCompta = FRacine.path() + QStringLiteral("/Compta");
         DefinirApplisEnCours(TAppli{aCompta});
-        FBaseCommun = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionCommun(), kwebases::TMoteurBase::Jet, FCommun);
+        FBaseCommun = std::make_unique<kwebases::TBaseConstruite>(Commun, kwebases::TMoteurBase::Jet, FCommun);
         FBaseCommun->Lier(*DataModuleBDDCommun()->DatabaseC_COMMUN());
         FBaseCabinet = std::make_unique<kwebases::TBaseConstruite>(Cabinet, kwebases::TMoteurBase::Jet, FCommun);
         kwetest::WriteFile(FBase + QLatin1Char('/') + Cabinet.FichierStructure(), kwebases::StructureBase(Cabinet));
