@@ -81,8 +81,8 @@ protected:
     std::unique_ptr<kwepaie::TBancModulePaie> FBanc;
 };
 
-const QString KCommun = QStringLiteral("DB_C_PAIE");
-const QString KReference = QStringLiteral("DB_C_PAIEZX");
+const QString KCommunCaisses = QStringLiteral("DB_C_PAIE");
+const QString KReferenceCaisses = QStringLiteral("DB_C_PAIEZX");
 
 TEST_F(Caisses, LeRafraichissementGardeLesLignesDuCabinetEtReprendLesIdentiques)
 {
@@ -100,30 +100,30 @@ TEST_F(Caisses, LeRafraichissementGardeLesLignesDuCabinetEtReprendLesIdentiques)
 
     MAJDonneesCaisses();
 
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE, TB_LIB, TB_OPS, TB_VERSION_CAISSE FROM TYPE_BORDEREAU ORDER BY TB_CODE")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, TB_LIB, TB_OPS, TB_VERSION_CAISSE FROM TYPE_BORDEREAU ORDER BY TB_CODE")),
               (QStringList{"#A|Caisse A|T|5", "#B|Caisse B|M|3", "PERSO|Perso|P|0"}));
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE, RUB_CODE, PODC_SAL_DEB, PODC_VERSION_CAISSE, PODC_LIB FROM LIGNE_CAISSE "
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, RUB_CODE, PODC_SAL_DEB, PODC_VERSION_CAISSE, PODC_LIB FROM LIGNE_CAISSE "
                                            "ORDER BY TB_CODE, RUB_CODE")),
               (QStringList{"#A|100|999|0|Lib", "#A|101|431|4|Lib", "#A|102|437|4|Lib", "#A|103|new|5|Lib",
                            "#A|104|421|5|Nouvelle \"ligne\"", "#A|400|z|0|Lib", "PERSO|300|y|3|Lib"}));
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"5"});
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"5"});
 
     // The line taken over follows the next reference version.
-    Executer(KReference, QStringLiteral("UPDATE LIGNE_CAISSE SET PODC_SAL_DEB = \"4311\", PODC_VERSION_CAISSE = 6 WHERE RUB_CODE = 101"));
-    Executer(KReference, QStringLiteral("UPDATE VERSION_CAISSE SET VER_CAI_NUM = 6"));
+    Executer(KReferenceCaisses, QStringLiteral("UPDATE LIGNE_CAISSE SET PODC_SAL_DEB = \"4311\", PODC_VERSION_CAISSE = 6 WHERE RUB_CODE = 101"));
+    Executer(KReferenceCaisses, QStringLiteral("UPDATE VERSION_CAISSE SET VER_CAI_NUM = 6"));
     MAJDonneesCaisses();
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT PODC_SAL_DEB, PODC_VERSION_CAISSE FROM LIGNE_CAISSE WHERE RUB_CODE = 101")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT PODC_SAL_DEB, PODC_VERSION_CAISSE FROM LIGNE_CAISSE WHERE RUB_CODE = 101")),
               QStringList{"4311|6"});
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT PODC_SAL_DEB FROM LIGNE_CAISSE WHERE RUB_CODE = 100")), QStringList{"999"});
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT PODC_SAL_DEB FROM LIGNE_CAISSE WHERE RUB_CODE = 100")), QStringList{"999"});
 }
 
 TEST_F(Caisses, SansVersionStockeeLaVersionZeroEstCreeeEtRienNeSeFaitAuDessus)
 {
     Ouvrir({LigneCaisse("#A", 200, 3, "x")}, {});
     MAJDonneesCaisses();
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"0"});
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"0"});
     // The reference is not above: nothing deleted.
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT RUB_CODE FROM LIGNE_CAISSE")), QStringList{"200"});
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT RUB_CODE FROM LIGNE_CAISSE")), QStringList{"200"});
 }
 
 TEST_F(Caisses, LesLibellesDucsEtLesTauxSuiventLaReference)
@@ -149,9 +149,9 @@ TEST_F(Caisses, LesLibellesDucsEtLesTauxSuiventLaReference)
             taux(11, 1, 2.5, 0)},
            {VersionCaisse(2), ducs("#A", "100", "Maladie", 2), taux(10, 1, 1.75, 2), taux(12, 3, 3.25, 2)});
     MAJDonneesCaisses();
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE, LD_CODE, LD_LIB, LD_PLAF, LD_VERSION_CAISSE FROM LIBELLE_DUCS ORDER BY TB_CODE, LD_CODE")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, LD_CODE, LD_LIB, LD_PLAF, LD_VERSION_CAISSE FROM LIBELLE_DUCS ORDER BY TB_CODE, LD_CODE")),
               (QStringList{"#A|100|Maladie|Vrai|2", "PERSO|Y|Du cabinet|Vrai|0"}));
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT VARC_CODE, VARC_MOIS, VARC_CRDS, VARC_TX_SAL, VC_VERSION_CAISSE FROM VAR_CAISSE ORDER BY VARC_CODE")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VARC_CODE, VARC_MOIS, VARC_CRDS, VARC_TX_SAL, VC_VERSION_CAISSE FROM VAR_CAISSE ORDER BY VARC_CODE")),
               (QStringList{"10|1|Vrai|1,75|2", "11|1|Vrai|2,5|0", "12|3|Vrai|3,25|2"}));
 }
 
@@ -238,7 +238,7 @@ TEST_F(FichierCaisses, UnFichierAbsentEstSignale)
 {
     Ouvrir({}, {});
     QStringList messages;
-    EXPECT_FALSE(MAJCaissesDepuisFichier(FBanc->Racine() + QStringLiteral("/absent.cai"), messages, KCommun));
+    EXPECT_FALSE(MAJCaissesDepuisFichier(FBanc->Racine() + QStringLiteral("/absent.cai"), messages, KCommunCaisses));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Le fichier %1/absent.cai est introuvable !").arg(FBanc->Racine())});
 }
 
@@ -254,20 +254,20 @@ TEST_F(FichierCaisses, ChaqueEnregistrementModifieOuAjouteSaLigne)
                                             "T;#A;10;2011;6;TRUE;TRUE;1,5;2;;;;;3\r\n"
                                             "T;#A;11;2012;1;;TRUE;1,5;;;;;;;TRUE\r\n"));
     QStringList messages;
-    ASSERT_TRUE(MAJCaissesDepuisFichier(f, messages, KCommun));
+    ASSERT_TRUE(MAJCaissesDepuisFichier(f, messages, KCommunCaisses));
     EXPECT_EQ(messages, (QStringList{QStringLiteral("Mise à jour de la caisse - #A"), QStringLiteral("Mise à jour de la caisse - #N")}));
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE, TB_LIB, TB_OPS FROM TYPE_BORDEREAU ORDER BY TB_CODE")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, TB_LIB, TB_OPS FROM TYPE_BORDEREAU ORDER BY TB_CODE")),
               (QStringList{"#A|Caisse A|M", "#N|Nouvelle \"caisse\"|T"}));
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE, LD_CODE, LD_LIB, LD_FORMAT, LD_PLAF, LD_DEPLAF FROM LIBELLE_DUCS")),
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, LD_CODE, LD_LIB, LD_FORMAT, LD_PLAF, LD_DEPLAF FROM LIBELLE_DUCS")),
               QStringList{"#A|100|Maladie|F1|Vrai|Faux"});
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT RUB_CODE, PODC_SAL_DEB, PODC_SAL_CRE, PODC_EXCLURE, PODC_NAT_ASS, PODC_CODE_ORG, "
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT RUB_CODE, PODC_SAL_DEB, PODC_SAL_CRE, PODC_EXCLURE, PODC_NAT_ASS, PODC_CODE_ORG, "
                                            "PODC_CODE_INST, PODC_CODE_SPEC, PODC_CODE_QUAL, LD_CODE, PODC_VERSION_CAISSE, PODC_LIB "
                                            "FROM LIGNE_CAISSE ORDER BY RUB_CODE")),
               (QStringList{"100|431|4312|Vrai|NULL|NULL|NULL|NULL|NULL|NULL|3|Maladie; plafonnée",
                            "101|421|NULL|Faux|NA|ORG|INST|SP|QU|LD1|7|Vieillesse"}));
     // 2011: the TCPP follows the CRDS and there is no flat-rate flag; 2012: the field after the
     // CRDS is skipped and the flat-rate flag comes last. Amounts left blank stay empty.
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT VARC_CODE, VARC_CRDS, VARC_TCPP, VARC_BASE_SAL, VARC_TX_SAL, VARC_MT_SAL, "
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VARC_CODE, VARC_CRDS, VARC_TCPP, VARC_BASE_SAL, VARC_TX_SAL, VARC_MT_SAL, "
                                            "VARC_EXCEDENT_RETPREV, VARC_FORF_SOC FROM VAR_CAISSE ORDER BY VARC_CODE")),
               (QStringList{"10|Vrai|Vrai|1,5|2|NULL|3|Faux", "11|Faux|Faux|1,5|NULL|NULL|NULL|Vrai"}));
 }
@@ -277,8 +277,8 @@ TEST_F(FichierCaisses, UnTauxDontLaCleNEstPasUnNombreArreteLaLectureApresLesLign
     Ouvrir({}, {});
     const QString f = Ecrire(QStringLiteral("C;#A;Caisse A;T\r\nT;#A;dix;2011;6;TRUE\r\nC;#B;Caisse B;T\r\n"));
     QStringList messages;
-    EXPECT_THROW(MAJCaissesDepuisFichier(f, messages, KCommun), EConvertError);
-    EXPECT_EQ(Lire(KCommun, QStringLiteral("SELECT TB_CODE FROM TYPE_BORDEREAU")), QStringList{"#A"});
+    EXPECT_THROW(MAJCaissesDepuisFichier(f, messages, KCommunCaisses), EConvertError);
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE FROM TYPE_BORDEREAU")), QStringList{"#A"});
 }
 
 TEST(LectureCaisses, LesTypesInconnusSontIgnores)
