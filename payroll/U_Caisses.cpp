@@ -27,7 +27,7 @@ const QString KDossierCaisses = QStringLiteral("DB_D_PAIE");
 
 TKWEDataBase& BaseCaisses(const QString& Nom)
 {
-    TKWEDataBase* b = KWEBdd::ObtenirDataBase(Nom);
+    TKWEDataBase* b = TKWEDataBase::ObtenirDataBaseParNom(Nom);
     if (!b)
         throw EGestion(Format(QStringLiteral("Base de données \"%s\" introuvable !"), {Nom}));
     return *b;

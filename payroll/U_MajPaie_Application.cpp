@@ -39,7 +39,7 @@ const QString KReferenceMaj = QStringLiteral("DB_C_PAIEZX");
 
 TKWEDataBase& BaseMaj(const QString& Nom)
 {
-    TKWEDataBase* b = KWEBdd::ObtenirDataBase(Nom);
+    TKWEDataBase* b = TKWEDataBase::ObtenirDataBaseParNom(Nom);
     if (!b)
         throw EGestion(Format(QStringLiteral("Base de données \"%s\" introuvable !"), {Nom}));
     return *b;
@@ -805,10 +805,11 @@ void TMajPaie::MettreAJour(bool AfficherCompteRendu)
         AfficherRapport = AfficherCompteRendu;
         QStringList lignes;
         LireLignesMaj(FFichierMJP, lignes);
-        // The lines and the new version in one transaction: a failure leaves the base as it was.
+        // The lines and the new version in one transaction: a failure leaves the base as it was. On
+        // the server the statements go on the base's own connection, where its writes go.
         const bool serveur = SurServeurMaj(commun);
         if (serveur)
-            commun.Executer(QStringLiteral("START TRANSACTION"));
+            commun.Moteur()->EnvoyerRequete(QStringLiteral("START TRANSACTION"));
         else
             commun.DebutBlocTransactionnel(false);
         try {
@@ -820,13 +821,13 @@ void TMajPaie::MettreAJour(bool AfficherCompteRendu)
             c.Executer(QStringLiteral("DELETE * FROM VERSION_SOCIALE"));
             c.Executer(QStringLiteral("INSERT INTO VERSION_SOCIALE (VER_NUM) VALUES (:VER_NUM)"), {{QStringLiteral("VER_NUM"), Variant(cible)}});
             if (serveur)
-                commun.Executer(QStringLiteral("COMMIT"));
+                commun.Moteur()->EnvoyerRequete(QStringLiteral("COMMIT"));
             else
                 commun.FinBlocTransactionnel();
         } catch (...) {
             try {
                 if (serveur)
-                    commun.Executer(QStringLiteral("ROLLBACK"));
+                    commun.Moteur()->EnvoyerRequete(QStringLiteral("ROLLBACK"));
                 else
                     commun.AnnulerBlocTransactionnel();
             } catch (const Exception& e) {
