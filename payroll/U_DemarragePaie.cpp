@@ -5,9 +5,11 @@
 #include "forms/U_KWECreerFiches.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/F_MajFillon2011.h"
+#include "payroll/U_Caisses.h"
 #include "payroll/U_GestJourFerie.h"
 #include "payroll/U_GestionDsn.h"
 #include "payroll/U_GestionVariable.h"
+#include "payroll/U_MajPaie_Application.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
 #include "payroll/U_ParamPaie.h"
@@ -96,5 +98,11 @@ void InitialiserPaie()
     raccords = RaccordsPaie();
     raccords.CreerGestJourFerie = []() -> std::unique_ptr<IGestJourFerie> { return std::make_unique<TGestJourFerie>(); };
     raccords.LibererObjetComDsn = [] { TGestionDsn::LibererObjetComDsn(); };
+    // The fund reference data and the payroll-parameter update.
+    raccords.MAJDonneesCaisses = [] { ::MAJDonneesCaisses(); };
+    raccords.VersionCaisseReference = [] { return ::VersionCaisseReference(); };
+    raccords.MAJBordereauDossier = [](const QString& BdxCode) { ::MAJBordereauDossier(BdxCode); };
+    raccords.AjouterNouvellesRubriquesCaisses = [] { ::AjouterNouvellesRubriquesCaisses(); };
+    raccords.MettreAJourParametres = [] { TMajPaie().MettreAJour(true); };
     DefinirRaccordsPaie(std::move(raccords));
 }

@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"

@@ -60,8 +60,8 @@ TEST(EtapesCotisationsPaie, CommonCrdsRowsAreCarriedToJanuary2012ForTheCoverRubr
     // 12: already has January 2012. 13: not a cover rubric.
     v(10, 2010, 3, true), v(10, 2011, 6, false), v(11, 2011, 2, false), v(11, 2011, 9, true), v(11, 2013, 4, false);
     v(12, 2011, 5, false), v(12, 2012, 1, false), v(13, 2011, 8, false);
-    banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO VAR_CAISSE (VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_CRDS, VARC_TX) "
-                                                           "VALUES (12, 2011, 11, FALSE, 1.5)"));
+    banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO VAR_CAISSE (TB_CODE, VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_CRDS, VARC_TX_SAL) "
+                                                           "VALUES (\"URSSAF\", 12, 2011, 11, FALSE, 1.5)"));
     const QString lecture = QStringLiteral("SELECT VAR_CODE, VAR_ANNEE, VAR_MOIS, VAR_CRDS, VAR_TX_SAL, VAR_LIB FROM VARIABLE ORDER BY "
                                            "VAR_CODE, VAR_ANNEE, VAR_MOIS");
     const QStringList attendu{QStringLiteral("10|2010|3|Vrai|3|L10"), QStringLiteral("10|2011|6|Faux|6|L10"),
@@ -72,7 +72,7 @@ TEST(EtapesCotisationsPaie, CommonCrdsRowsAreCarriedToJanuary2012ForTheCoverRubr
     for (int passe = 0; passe < 2; ++passe) {
         TBancPaie::Lancer(QStringLiteral("TMajC_PAIE_CRDS2012"), banc.FichierCommun());
         EXPECT_EQ(banc.Lire(QStringLiteral("C_PAIE"), lecture), attendu) << "passe " << passe;
-        EXPECT_EQ(banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_CRDS, VARC_TX FROM "
+        EXPECT_EQ(banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_CRDS, VARC_TX_SAL FROM "
                                                                      "VAR_CAISSE ORDER BY VARC_ANNEE")),
                   (QStringList{QStringLiteral("12|2011|11|Faux|1.5"), QStringLiteral("12|2012|1|Vrai|1.5")}));
     }

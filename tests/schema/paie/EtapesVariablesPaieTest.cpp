@@ -45,7 +45,7 @@ TEST(EtapesVariablesPaie, TcppRowsAreCarriedToJanuary2012ThenBecomeFlatRateRows)
         return LignePaie(QStringLiteral("VAR_CAISSE"), {{QStringLiteral("VARC_CODE"), Code},
                                                         {QStringLiteral("VARC_ANNEE"), Annee}, {QStringLiteral("VARC_MOIS"), Mois},
                                                         {QStringLiteral("VARC_TCPP"), Tcpp}, {QStringLiteral("VARC_FORF_SOC"), false},
-                                                        {QStringLiteral("VARC_TX"), 2.5}});
+                                                        {QStringLiteral("VARC_TX_SAL"), 2.5}});
     };
     const QString base = banc.BasePaie(
         2012, {// 10: latest flagged: copied
@@ -61,7 +61,7 @@ TEST(EtapesVariablesPaie, TcppRowsAreCarriedToJanuary2012ThenBecomeFlatRateRows)
                            QStringLiteral("10|2012|1|Faux|Vrai|2|L10"), QStringLiteral("11|2011|5|Vrai|Faux|3|L11"),
                            QStringLiteral("11|2011|11|Faux|Faux|4|L11"), QStringLiteral("12|2011|12|Vrai|Faux|5|L12"),
                            QStringLiteral("12|2012|1|Faux|Vrai|6|L12")}));
-    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_TCPP, VARC_FORF_SOC, VARC_TX FROM VAR_CAISSE "
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT VARC_CODE, VARC_ANNEE, VARC_MOIS, VARC_TCPP, VARC_FORF_SOC, VARC_TX_SAL FROM VAR_CAISSE "
                                              "ORDER BY VARC_CODE, VARC_ANNEE")),
               (QStringList{QStringLiteral("7|2010|4|Vrai|Faux|2.5"), QStringLiteral("7|2012|1|Faux|Vrai|2.5"),
                            QStringLiteral("8|2011|2|Faux|Faux|2.5")}));

@@ -1,0 +1,114 @@
+// The payroll-parameter update when the firm's C_PAIE lives in the commons' schema on the private
+// MariaDB server: the lines and the raised version go in one real transaction of the server (a
+// failure at the tenth line leaves the tables and VERSION_SOCIALE as before); no backup file is
+// made there. The schema's name is fixed ("prod_commun"), so the test binaries running side by
+// side on the server take a lock for it.
+#include "common/D_BDDCommun.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestion.h"
+#include "core/U_KWEParametre.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "forms/F_Attente.h"
+#include "payroll/D_BDDPaie.h"
+#include "payroll/U_MajPaie_Application.h"
+#include "platform/db/Field.h"
+#include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QLockFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CasMajPaieMariaDB {
+    const char* Nom;
+    bool Echec;   // the tenth line does not convert
+};
+KWE_CAS_NOMME(CasMajPaieMariaDB, Nom)
+
+class MajPaieMariaDB : public ::testing::TestWithParam<CasMajPaieMariaDB> {};
+
+// The commons' schema with the personal payroll tables beside the common ones, version 90 of the
+// social data and nine rubriques.
+kwebases::TDescriptionBase SchemaCommunsMaj()
+{
+    kwebases::TDescriptionBase d = kwepaie::DescriptionCommunModulePaie();
+    d.Nom = QStringLiteral("C_COMMUN");
+    d.Schema = QStringLiteral("prod_commun");
+    for (const kwebases::TTableBase& t : kwepaie::DescriptionPaieCommun().Tables)
+        if (!d.Table(t.Nom) && t.Nom != QStringLiteral("VERSION"))
+            d.Tables.push_back(t);
+    d.Tables.push_back({QStringLiteral("VERSION_PAIE"), QStringLiteral("the personal payroll base on the server"),
+                        QStringLiteral("VER_NUM"), QStringLiteral("VER_NUM:L")});
+    d.Lignes.push_back({QStringLiteral("VERSION_PAIE"), {{QStringLiteral("VER_NUM"), 1}}});
+    d.Lignes.push_back({QStringLiteral("VERSION_CAISSE"), {{QStringLiteral("VER_CAI_NUM"), 42}}});
+    d.Lignes.push_back({QStringLiteral("VERSION_SOCIALE"), {{QStringLiteral("VER_NUM"), 90}}});
+    for (int i = 1; i <= 9; ++i)
+        d.Lignes.push_back({QStringLiteral("RUBRIQUE"), {{QStringLiteral("RUB_CODE"), 100 + i}}});
+    return d;
+}
+
+TEST_P(MajPaieMariaDB, LaMiseAJourSeFaitEnUneTransactionDuServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    QLockFile verrou(QStringLiteral("/tmp/kwe-prod_commun-%1.lock").arg(serveur.Port));
+    ASSERT_TRUE(verrou.tryLock(120000));
+    EnregistrerMoteurMySQL();
+    kwebases::TDescriptionBase reference = kwepaie::DescriptionPaieReference();
+    for (int i = 1; i <= 9; ++i)
+        reference.Lignes.push_back({QStringLiteral("MAJ_PAIE"), {{QStringLiteral("MAJ_VERSION"), 91}, {QStringLiteral("MAJ_ORDRE"), i},
+                                                                 {QStringLiteral("MAJ_DOMAINE"), QStringLiteral("LIB")},
+                                                                 {QStringLiteral("MAJ_COMMANDE"), QStringLiteral("AJOU")},
+                                                                 {QStringLiteral("MAJ_CLE"), QString::number(100 + i)},
+                                                                 {QStringLiteral("MAJ_VALEUR"), QStringLiteral("Libellé \"%1\"").arg(i)}}});
+    reference.Lignes.push_back({QStringLiteral("MAJ_PAIE"), {{QStringLiteral("MAJ_VERSION"), 91}, {QStringLiteral("MAJ_ORDRE"), 10},
+                                                             {QStringLiteral("MAJ_DOMAINE"), QStringLiteral("CAI")},
+                                                             {QStringLiteral("MAJ_COMMANDE"), QStringLiteral("AJOU")},
+                                                             {QStringLiteral("MAJ_CLE"), GetParam().Echec ? QStringLiteral("dix") : QStringLiteral("110")},
+                                                             {QStringLiteral("MAJ_OPTIONS"), QStringLiteral("#A!L1")},
+                                                             {QStringLiteral("MAJ_VALEUR"), QStringLiteral("!!!!FALSE!!!!!!Lib!1")}}});
+    kwepaie::TBancModulePaie banc(kwepaie::DescriptionCommunModulePaie(), kwepaie::DescriptionPaieCommun(), reference);
+    ParametrageCommun().AdrSrvDonnees = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
+    KWEParametre::Ajouter(QStringLiteral("/MAJ_AUTONOME"));
+    kwebases::TBaseConstruite communs(SchemaCommunsMaj(), kwebases::TMoteurBase::MariaDB, banc.RepBase(), serveur);
+    TKWEDataBase* communGeneral = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    communGeneral->Close();
+    communs.Lier(*communGeneral);
+    DefinirApplisEnCours(TAppli{aPaie, aCompta});
+    TAttente attente;
+    DataModuleBDDPaie()->OuvrirCommun(&attente);
+    TKWEDataBase* cPaie = DataModuleBDDPaie()->DatabaseC_PAIE();
+    ASSERT_NE(dynamic_cast<TKWEMoteurMySQL*>(cPaie->Moteur()), nullptr) << cPaie->Moteur()->NomMoteur().toStdString();
+
+    kwetest::RepondeurBoites boites;
+    TMajPaie maj;
+    if (GetParam().Echec)
+        EXPECT_THROW(maj.MettreAJour(false), EAbort);
+    else
+        maj.MettreAJour(false);
+    const auto lire = [cPaie](const QString& Requete) {
+        QStringList lignes;
+        for (auto q = KWEBdd::CreerRequete(cPaie, Requete); !q->Eof(); q->Next())
+            lignes << q->Fields()[0]->AsString();
+        return lignes;
+    };
+    EXPECT_EQ(lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{GetParam().Echec ? "90" : "91"});
+    EXPECT_EQ(lire(QStringLiteral("SELECT COUNT(*) FROM LIBELLE")), QStringList{GetParam().Echec ? "0" : "9"});
+    EXPECT_EQ(lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE_CAISSE")), QStringList{GetParam().Echec ? "0" : "1"});
+    if (!GetParam().Echec)
+        EXPECT_EQ(lire(QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE LIB_CODE = 101")), QStringList{"Libellé \"1\""});
+    EXPECT_FALSE(QFileInfo::exists(banc.RepCommun() + QStringLiteral("/C_PAIE.SAV")));
+    DataModuleBDDPaie()->FermerCommun();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, MajPaieMariaDB,
+                         ::testing::Values(CasMajPaieMariaDB{"toutes_les_lignes", false}, CasMajPaieMariaDB{"echec_a_la_dixieme", true}),
+                         kwetest::NomDuCas());
+
+}   // namespace
