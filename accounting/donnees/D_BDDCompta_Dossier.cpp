@@ -5,6 +5,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/U_Comptabilite.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
 #include "common/U_Semaphore.h"
@@ -88,31 +89,6 @@ TMoisAnneeJour MoisAnneeJour(TDateTime Date)
     int annee = 0, mois = 0, jour = 0;
     DecodeDate(Date, annee, mois, jour);
     return TMoisAnneeJour{uint16_t(mois), uint16_t(annee), uint16_t(jour)};
-}
-
-// Partial lettering allowed in the open dossier: the dossier's PAR_LET_PARTIEL "O", or "C" with
-// the firm's CAB_LET_PARTIEL "O".
-bool LettragePartielDossierAutorise(TDataModuleBDDCompta& m)
-{
-    const QString dossier = m.TablePARAMETRE()->FieldByName(QStringLiteral("PAR_LET_PARTIEL"))->AsString();
-    if (dossier != QStringLiteral("C"))
-        return dossier == QStringLiteral("O");
-    TKWETable& cab = *m.TableCABINET_PARAMETRE();
-    if (!cab.Active())
-        cab.Open();
-    return cab.FindKey({Variant(CodeCabinetEnCours())})
-           && cab.FieldByName(QStringLiteral("CAB_LET_PARTIEL"))->AsString() == QStringLiteral("O");
-}
-
-// Every partial lettering of the dossier cleared, on the online copy too when it is connected.
-void SupprimerLettragesPartielsDossier(TDataModuleBDDCompta& m)
-{
-    KWEBdd::ExecuterSQL(m.DatabaseD_COMPTA(), QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = \"\", LE_LET_PARTIEL = FALSE, "
-                                                             "LE_LETP1 = FALSE WHERE (LE_LET_PARTIEL = TRUE)"));
-    if (DossierPublieWeb(true))
-        KWEBdd::ExecuterSQL(m.MySQLDataBaseDB_D_COMPTA(),
-                            QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = '', LE_LET_PARTIEL = 0, LE_LETP1 = 0 WHERE "
-                                           "(LE_LET_PARTIEL = 1)"));
 }
 
 // On a replica of the commons, the dossier's DOS_OBS written to the base the replica comes from
@@ -225,9 +201,9 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
             TraiterCopieEnLigne(OuvrirDossierBrivola, ok, arret);
         }
         // 5.9 Whatever the checks said (not after the client-access refusal, which stops here).
-        if (!arret && !LettragePartielDossierAutorise(*this)
+        if (!arret && !LettragePartielAutorise()
             && KWEBdd::ExisteClause(&base, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("WHERE LE_LET_PARTIEL = TRUE")))
-            SupprimerLettragesPartielsDossier(*this);
+            SupprimerLettragesPartiels();
         if (arret)
             return false;
     }

@@ -94,7 +94,7 @@ TDescriptionBase CommunDroits()
 class EditCompteBanc {
 public:
     explicit EditCompteBanc(const QString& Cpt09 = QString(), bool RechCpt = false, bool CtrlCpt = false)
-        : FBanc(CabinetEdit(Cpt09, CtrlCpt), DossierEdit(RechCpt), CommunDroits())
+        : FBanc(CabinetEdit(Cpt09, CtrlCpt), DossierEdit(RechCpt), kwebases::TMoteurBase::Jet, std::nullopt, CommunDroits())
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCompta()->OuvrirCommun(false);

@@ -28,6 +28,7 @@
 #include "forms/F_Attente.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
