@@ -10,6 +10,7 @@
 #include "payroll/U_GestionDsn.h"
 #include "payroll/U_GestionVariable.h"
 #include "payroll/U_MajPaie_Application.h"
+#include "payroll/U_MajPaie_Migrations.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
 #include "payroll/U_ParamPaie.h"
@@ -105,4 +106,6 @@ void InitialiserPaie()
     raccords.AjouterNouvellesRubriquesCaisses = [] { ::AjouterNouvellesRubriquesCaisses(); };
     raccords.MettreAJourParametres = [] { TMajPaie().MettreAJour(true); };
     DefinirRaccordsPaie(std::move(raccords));
+    // The data migrations of the common payroll base that the parameter update runs by version.
+    DefinirMigrationsMajPaie({MigrerVersion40, MigrerVersion87});
 }

@@ -13,6 +13,7 @@
 #include "environments/U_OuvertureDossier.h"
 #include "forms/F_Attente.h"
 #include "payroll/D_BDDPaie.h"
+#include "payroll/U_MajPaie_Application.h"
 #include "platform/rtl/SysUtils.h"
 #include "schema/U_MAJBase.h"
 #include "schema/U_MAJBase_Outils.h"
@@ -66,6 +67,9 @@ TEST(DemarragePaie, UnProgrammeDeLaFamilleOuvreUnDossierDePaie)
     ASSERT_TRUE(ServicesMasqueDocument().BornesPeriode);
     ASSERT_TRUE(ServicesMasqueDocument().EstFonctionProgrammeRevision) << "the accounting member is kept";
     EXPECT_TRUE(ServicesMasqueDocument().EstFonctionProgrammeRevision(QStringLiteral("REV")));
+    // The parameter update's data migrations, both present.
+    EXPECT_TRUE(MigrationsMajPaie().MigrerVersion40);
+    EXPECT_TRUE(MigrationsMajPaie().MigrerVersion87);
 
     // A dossier with social shifted pay whose establishment closed January to March.
     banc.BaseAnnee(2024, {LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), true}}),
