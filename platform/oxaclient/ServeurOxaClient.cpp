@@ -491,13 +491,15 @@ void TServeurOxaClient::Ouvrier()
         TTache t = std::move(FTaches.front());
         FTaches.pop_front();
         v.unlock();
-        Traiter(t.Fd, std::move(t.Requete), std::move(t.Deja));
+        bool libre = false;
+        Traiter(t.Fd, std::move(t.Requete), std::move(t.Deja), libre);
         v.lock();
-        ++FLibres;
+        if (!libre)
+            ++FLibres;
     }
 }
 
-void TServeurOxaClient::Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja)
+void TServeurOxaClient::Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja, bool& Libre)
 {
     // The body, then what follows it (the next request's first bytes).
     QByteArray corps = std::move(Deja);
@@ -575,6 +577,11 @@ void TServeurOxaClient::Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArra
         return Fermer(Fd);
     }
     const bool fermer = Requete.Fermer || FArret;
+    {
+        std::lock_guard<std::mutex> v(FVerrou);
+        ++FLibres;
+        Libre = true;
+    }
     if (!EnvoyerToutOxa(Fd, ReponseHttpOxa(statut, type, reponse, fermer), FLimites.DelaiInactiviteMs) || fermer)
         return Fermer(Fd);
     Rendre(Fd, std::move(suite));

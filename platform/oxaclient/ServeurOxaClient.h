@@ -81,7 +81,9 @@ private:
     void Examiner(TEnAttente&& Connexion, qsizetype FinEnTetes);
     // A thread of the pool: takes the calls one after the other until the server stops.
     void Ouvrier();
-    void Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja);
+    // Libre is set once the thread counts as free again: just before the reply is sent, so that a
+    // client that has read its reply and calls again at once is not refused as one call too many.
+    void Traiter(int Fd, TRequeteHttpOxaClient Requete, QByteArray Deja, bool& Libre);
     void Rendre(int Fd, QByteArray Reste);
     void Fermer(int Fd);
     bool Patienter(int Ms);
