@@ -264,8 +264,8 @@ double MouvementsBrutsMariaDB(const kwetest::TServeurMariaDB& Serveur, const QSt
                                                    "compte.cpt_code = balance.cpt_code where balance.cpt_code = '%1'")
                                         .arg(code));
         if (ligne)
-            executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = BAL_DEB_N%1 + %2, BAL_CRE_N%1 = BAL_CRE_N%1 + 0 WHERE "
-                                    "CPT_CODE = '%3'")
+            executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + %2, BAL_CRE_N%1 = "
+                                    "COALESCE(BAL_CRE_N%1, 0) + 0 WHERE CPT_CODE = '%3'")
                          .arg(suffixe, m, code));
         else {
             executer(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N%1, BAL_CRE_N%1) VALUES "
@@ -394,6 +394,7 @@ void Reconstruction()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as soon as it is known
     QApplication app(argc, argv);
     if (argc > 1)
         NbMouvements = std::atoi(argv[1]);

@@ -299,6 +299,11 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
     m->MAJBalance(QStringLiteral("401500"), Currency(), Currency(3), EncodeDate(2024, 7, 2), true, false, false, true);
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("7"));
     EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("0/0 0/10 | 0/0 0/10"));
+    // The other pair of that row, left empty by the INSERT, takes the next movement of N.
+    m->MAJBalance(QStringLiteral("401500"), Currency(2), Currency::FromDouble(1.25), EncodeDate(2024, 6, 30), false, false,
+                  false, true);
+    EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("2"));
+    EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("1.25"));
     m->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
