@@ -304,6 +304,14 @@ TMoisAnneeJour TDataModuleBDDCompta::LNMoins(int Index) const
     return FNMoins[std::size_t(Index)];
 }
 
+void TDataModuleBDDCompta::ViderAnneesAnterieures()
+{
+    NbAnneesAnterieures = 0;
+    FNMoins = {};
+    FNMoinsRev = {};
+    FBalanceAnterieure->ToutSupprimer();
+}
+
 TMoisAnneeJour TDataModuleBDDCompta::LNMoinsRev(int Index) const
 {
     if (Index < 1 || Index > 9)

@@ -192,6 +192,10 @@ public:
     TMoisAnneeJour LNMoinsRev(int Index) const;
     TNMoins& NMoins() { return FNMoins; }
     TNMoins& NMoinsRev() { return FNMoinsRev; }
+    // What reading the dossier's parameters does first: no previous year, NMoins and NMoinsRev
+    // cleared, and the previous-year balance cache emptied (its totals belong to the years read
+    // before).
+    void ViderAnneesAnterieures();
 
     // ---- Review cycles and de-revision (D_BDDCompta_Cycles.cpp) ----
     // The account's review cycle: the cycle of the longest root (walking back from the nearest

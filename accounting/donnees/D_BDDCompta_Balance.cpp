@@ -232,9 +232,10 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
     const QString code = LitteralTexte(CptCode);
     const QString debit = KWEValSQL::Monnaie(Debit), credit = KWEValSQL::Monnaie(Credit);
     const QString activer = QStringLiteral("update compte set cpt_act = \"O\" where (cpt_code = %1)").arg(code);
-    // The movement added where the copy holds it: two processes never lose each other's.
-    const QString ajout = QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = BAL_DEB_N%1 + %2, BAL_CRE_N%1 = BAL_CRE_N%1 + %3 "
-                                         "WHERE (CPT_CODE = %4)")
+    // The movement added where the copy holds it: two processes never lose each other's. The pair
+    // that a new row's INSERT left empty counts as zero.
+    const QString ajout = QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + %2, "
+                                         "BAL_CRE_N%1 = COALESCE(BAL_CRE_N%1, 0) + %3 WHERE (CPT_CODE = %4)")
                               .arg(suffixe, debit, credit, code);
     ExecuterDansBlocTransactionnel(copie, [&] {
         auto q = KWEBdd::CreerRequete(&copie,

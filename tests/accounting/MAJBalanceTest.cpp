@@ -299,6 +299,11 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
     m->MAJBalance(QStringLiteral("401500"), Currency(), Currency(3), EncodeDate(2024, 7, 2), true, false, false, true);
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("7"));
     EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("0/0 0/10 | 0/0 0/10"));
+    // The other pair of that row, left empty by the INSERT, takes the next movement of N.
+    m->MAJBalance(QStringLiteral("401500"), Currency(2), Currency::FromDouble(1.25), EncodeDate(2024, 6, 30), false, false,
+                  false, true);
+    EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("2"));
+    EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("1.25"));
     m->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
@@ -426,14 +431,15 @@ INSTANTIATE_TEST_SUITE_P(Postes, MAJBalanceDeuxPostes, ::testing::Values(false, 
 TEST_F(MAJBalanceFixture, LesAnneesAnterieuresLuesDesArchivesEtConvertiesDesFrancs)
 {
     TDataModuleBDDCompta* m = DataModuleBDDCompta();
-    // What the dossier opening sets: two previous years closing on 30/06, reviewed up to 31/12.
+    // What reading the dossier's parameters sets: two previous years closing on 30/06, reviewed
+    // up to 31/12, the cache emptied first (the balance shown had loaded its first row).
+    m->ViderAnneesAnterieures();
+    EXPECT_EQ(m->BalanceAnterieure()->Count(), 0);
     m->NbAnneesAnterieures = 2;
     m->NMoins()[1] = {6, 2023, 30};
     m->NMoins()[2] = {6, 2022, 30};
     m->NMoinsRev()[1] = {12, 2022, 31};
     m->NMoinsRev()[2] = {12, 2021, 31};
-    // Reading the parameters empties the cache (the balance shown had loaded its first row).
-    m->BalanceAnterieure()->ToutSupprimer();
     const TAnteriorite a = m->BalanceAnterieure()->AnterioriteCompte(QStringLiteral("512000"));
     EXPECT_EQ(a[1].BAL_DEB, Currency(1000));
     EXPECT_EQ(a[1].BAL_CRE, Currency::FromDouble(200.5));
@@ -451,8 +457,13 @@ TEST_F(MAJBalanceFixture, LesAnneesAnterieuresLuesDesArchivesEtConvertiesDesFran
     Executer(QStringLiteral("UPDATE ARCHIVAGE SET ARC_DEB_CUM = 1 WHERE ARC_ANNEE = 2023"));
     KWEBdd::RafraichirTables({m->TableARCHIVAGE()});
     EXPECT_EQ(m->BalanceAnterieure()->AnterioriteCompte(QStringLiteral("512000"))[1].BAL_DEB, Currency(1000));
-    m->BalanceAnterieure()->ToutSupprimer();
+    // The parameters read again: the cache emptied, the years set again.
+    m->ViderAnneesAnterieures();
     EXPECT_EQ(m->BalanceAnterieure()->Count(), 0);
+    EXPECT_EQ(m->NbAnneesAnterieures, 0);
+    EXPECT_EQ(m->LNMoins(1).Annee, 0);
+    m->NbAnneesAnterieures = 2;
+    m->NMoins()[1] = {6, 2023, 30};
     EXPECT_EQ(m->BalanceAnterieure()->AnterioriteCompte(QStringLiteral("512000"))[1].BAL_DEB, Currency(1));
     // An account without archive: zeros; no more years than the dossier has.
     m->NbAnneesAnterieures = 1;

@@ -65,13 +65,14 @@ TEST(TableBalance, SoldesEtAnneesAnterieuresDuCompteCourant)
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
                         QStringLiteral("UPDATE BALANCE SET BAL_DEB_NP1 = 10, BAL_CRE_NP1 = 25.5, BAL_DEB_N_REV = 100, "
                                        "BAL_CRE_N_REV = 0, BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 7 WHERE CPT_CODE = \"512000\""));
-    // The parameters read again: two previous years closing on 30/06, reviewed up to 31/12.
+    // The parameters read again: two previous years closing on 30/06, reviewed up to 31/12 (the
+    // cache had the years of the opening, none).
+    m->ViderAnneesAnterieures();
     m->NbAnneesAnterieures = 2;
     m->NMoins()[1] = {6, 2023, 30};
     m->NMoins()[2] = {6, 2022, 30};
     m->NMoinsRev()[1] = {12, 2022, 31};
     m->NMoinsRev()[2] = {12, 2021, 31};
-    m->BalanceAnterieure()->ToutSupprimer();
     m->ActualiserBalance();
     TKWETable* t = m->TableBALANCE();
     ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("512000"))}));

@@ -203,4 +203,40 @@ INSTANTIATE_TEST_SUITE_P(
         CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::Arriere, "PERIODE", "MariaDB_CleAvecDate"}),
     [](const ::testing::TestParamInfo<CasCompletionComparee>& i) { return i.param.Nom; });
 
+// A calculated field of a table read in part reads the columns the cursor has not fetched yet:
+// they are fetched for it as for a value shown (the calculation read them null before).
+class TableCompletionCalculee : public TableCompletionComparee {};
+
+TEST_P(TableCompletionCalculee, LeChampCalculeLitLesColonnesPasEncoreChargees)
+{
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(Base.get());
+    t->SetTableName(QStringLiteral("ECRITURE"));
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->SetModeChargement(mcPartiel);
+    t->SetSauvEnCache(false);
+    t->AddField(QStringLiteral("ECR_JNL"), ftString, 4);
+    t->AddField(QStringLiteral("ECR_NUM"), ftInteger);
+    t->AddField(QStringLiteral("ECR_LIB"), ftString, 20);
+    t->AddField(QStringLiteral("ECR_MONT"), ftFloat);
+    t->AddField(QStringLiteral("LIB_MONT"), ftString, 40, fkCalculated);
+    t->OnCalcFields = [](TDataSet& D) {
+        D.FieldByName(QStringLiteral("LIB_MONT"))
+            ->SetAsString(D.FieldByName(QStringLiteral("ECR_LIB"))->AsString().trimmed() + QLatin1Char('=')
+                          + QString::number(D.FieldByName(QStringLiteral("ECR_MONT"))->AsFloat(), 'f', 2));
+    };
+    t->Open();
+    ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("VT")), Variant(7)}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("LIB_MONT"))->AsString(), QStringLiteral("écriture 7=-28.25"));
+    t->Next();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("LIB_MONT"))->AsString(), QStringLiteral("écriture 8=-18.00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moteurs, TableCompletionCalculee,
+    ::testing::Values(CasCompletionComparee{TMoteurBase::Jet, TParcoursCompletion::ApresFindKey, "ECRITURE", "Jet"},
+                      CasCompletionComparee{TMoteurBase::SQLite, TParcoursCompletion::ApresFindKey, "ECRITURE", "SQLite"},
+                      CasCompletionComparee{TMoteurBase::MariaDB, TParcoursCompletion::ApresFindKey, "ECRITURE", "MariaDB"}),
+    [](const ::testing::TestParamInfo<CasCompletionComparee>& i) { return i.param.Nom; });
+
 }   // namespace tablecompletioncomparee
