@@ -61,6 +61,9 @@ TDateLigne LireDateLigne(int LeCode)
     return d;
 }
 
+int InsererLigneAnalytique(const TDateLigne& d, bool Credit, const QString& AnaN1, const QString& AnaN2,
+                           const QString& AnaN3, Currency Montant, int LeCode, Currency AnaQte, bool RenvoyerAutoInc);
+
 }  // namespace
 
 bool DossierAvecAnalytique()
@@ -74,7 +77,16 @@ bool DossierAvecAnalytique()
 int InsererLigneAnalytique(bool Credit, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
                            Currency Montant, int LeCode, Currency AnaQte, bool RenvoyerAutoInc)
 {
-    const TDateLigne d = LireDateLigne(LeCode);
+    return InsererLigneAnalytique(LireDateLigne(LeCode), Credit, AnaN1, AnaN2, AnaN3, Montant, LeCode, AnaQte,
+                                  RenvoyerAutoInc);
+}
+
+namespace {
+
+// The insert with the line's date, currency and rate already read (a split reads them once).
+int InsererLigneAnalytique(const TDateLigne& d, bool Credit, const QString& AnaN1, const QString& AnaN2,
+                           const QString& AnaN3, Currency Montant, int LeCode, Currency AnaQte, bool RenvoyerAutoInc)
+{
     Currency pivot = Montant;
     if (d.Monnaie != MonnaieExerciceEnCours()) {
         TDateTime date = 0;
@@ -119,6 +131,8 @@ int InsererLigneAnalytique(bool Credit, const QString& AnaN1, const QString& Ana
     return code;
 }
 
+}  // namespace
+
 void RepartirLigneSelonCle(int LeCode, const QString& CrCode)
 {
     SupprimerAnalytiqueLigne(LeCode);
@@ -154,6 +168,7 @@ void RepartirLigneSelonCle(int LeCode, const QString& CrCode)
     // A key without rows: the whole amount once, without sections.
     if (parts.empty())
         parts.push_back({QString(), QString(), QString(), 100});
+    const TDateLigne date = LireDateLigne(LeCode);
     Currency reste = montant;
     for (size_t i = 0; i < parts.size(); ++i) {
         const Currency part = i + 1 < parts.size()
@@ -162,7 +177,7 @@ void RepartirLigneSelonCle(int LeCode, const QString& CrCode)
         if (part == Currency())
             continue;
         reste = reste - part;
-        InsererLigneAnalytique(credit, parts[i].N1, parts[i].N2, parts[i].N3, part, LeCode, Currency(), false);
+        InsererLigneAnalytique(date, credit, parts[i].N1, parts[i].N2, parts[i].N3, part, LeCode, Currency(), false);
     }
 }
 

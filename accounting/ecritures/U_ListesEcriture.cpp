@@ -151,7 +151,10 @@ void TListeEcheances::Modifier(int Idx, const TEcheance& Echeance)
     if (!DossierPublieWeb(false))
         return;
     ExecuterEnLigne([&] {
+        // Without its online line the online row is left alone (its line would become 0).
         const int leCodeEnLigne = LigneEnLigneUnique(Echeance.LE_CODE);
+        if (leCodeEnLigne == 0)
+            return;
         ExecuterCopie(QStringLiteral("UPDATE ECHEANCE SET ECH_DATE = DATE(CONCAT(:ECH_ANNEE, '-', :ECH_MOIS, '-', "
                                      ":ECH_JOUR)), ECH_MONTANT = :ECH_MONTANT, ECH_VAL_ECR = "
                                      ":ECH_VAL_ECR, ECH_BQE_DOSSIER = :ECH_BQE_DOSSIER, ECH_BQE_TIERS = :ECH_BQE_TIERS, "

@@ -47,7 +47,9 @@ TKWEQuery::~TKWEQuery()
 
 void TKWEQuery::SetSQL(const QString& Texte)
 {
-    SetSQL(Texte.split(QRegularExpression(QStringLiteral("\r\n|\n"))));
+    // Compiled once: a statement set per row would otherwise compile the expression each time.
+    static const QRegularExpression KFinsDeLigne(QStringLiteral("\r\n|\n"));
+    SetSQL(Texte.split(KFinsDeLigne));
 }
 
 void TKWEQuery::SetSQL(const QStringList& Lignes)

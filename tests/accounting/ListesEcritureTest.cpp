@@ -306,6 +306,17 @@ TEST_F(ListesEcriture, LaCopieEnLigneSuitLesEcheancesEtLAnalytique)
     EXPECT_EQ(enLigne(QStringLiteral("SELECT ech_regl FROM echeance WHERE ech_code_mdb = %1").arg(code)), QStringLiteral("'"));
     EXPECT_EQ(enLigne(QStringLiteral("SELECT le_code FROM echeance WHERE ech_code_mdb = %1").arg(code)), QStringLiteral("50"));
 
+    // Line 11 has no online line: a change of its due date leaves an online row with its code alone.
+    const int code11 = e11.Echeances(0).ECH_CODE;
+    copie.Brut(QStringLiteral("INSERT INTO echeance (le_code, ech_code_mdb, ech_regl) VALUES (77, %1, 'C')").arg(code11));
+    TEcheance e2 = e11.Echeances(0);
+    e2.ECH_REGL = QLatin1Char('T');
+    e11.Modifier(0, e2);
+    EXPECT_EQ(enLigne(QStringLiteral("SELECT CONCAT(le_code, ech_regl) FROM echeance WHERE ech_code_mdb = %1").arg(code11)),
+              QStringLiteral("77C"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT ECH_REGL FROM ECHEANCE WHERE ECH_CODE = %1").arg(code11)), QStringLiteral("T"));
+    copie.Brut(QStringLiteral("DELETE FROM echeance WHERE le_code = 77"));
+
     TListeAnalytique a10;
     a10.SetLeCode(10);
     a10.Ajouter(QStringLiteral("S'1"), {}, {}, C(40), C(0), C(40), C(0), false, C(0), C(0));
