@@ -433,9 +433,7 @@ void TDataModuleBDDCompta::MAJParametres()
             p.Post();
         }
         // 3.2
-        FBalanceAnterieure->ToutSupprimer();
-        FNMoins = TNMoins{};
-        FNMoinsRev = TNMoins{};
+        ViderAnneesAnterieures();
         // 3.3
         const TDateTime dateRevision = revision->AsDateTime();
         for (int i = 1; i <= 9; ++i) {
