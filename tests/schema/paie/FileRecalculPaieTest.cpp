@@ -6,13 +6,6 @@
 
 #include <gtest/gtest.h>
 
-namespace kwebases {
-inline void PrintTo(TMoteurBase Moteur, std::ostream* os)
-{
-    *os << (Moteur == TMoteurBase::Jet ? "Jet" : Moteur == TMoteurBase::SQLite ? "SQLite" : "MariaDB");
-}
-}   // namespace kwebases
-
 namespace {
 
 using namespace kwepaie;
