@@ -30,16 +30,23 @@ QString NomDossierDeAcc(const QString& Titre, const QString& Rs, const QString& 
 
 TField* ChampParametreAcc(TKWEQuery& q, const QString& Champ) { return q.Eof() ? nullptr : q.FieldByName(Champ); }
 
+// The parameter row read for one of its columns only (a name of this unit): the row has over a
+// hundred, and the balance upkeep reads the review date at each movement.
+std::unique_ptr<TKWEQuery> OuvrirParametreDossier(const QString& Champ)
+{
+    return KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT %1 FROM PARAMETRE").arg(Champ));
+}
+
 bool BooleenParametreAcc(const QString& Champ)
 {
-    auto q = OuvrirParametreDossier();
+    auto q = OuvrirParametreDossier(Champ);
     TField* f = ChampParametreAcc(*q, Champ);
     return f && f->AsBoolean();
 }
 
 TDateTime DateParametreAcc(const QString& Champ)
 {
-    auto q = OuvrirParametreDossier();
+    auto q = OuvrirParametreDossier(Champ);
     TField* f = ChampParametreAcc(*q, Champ);
     return !f || f->IsNull() ? NullDate : f->AsDateTime();
 }
