@@ -66,14 +66,6 @@ int InsererLigneAnalytique(const TDateLigne& d, bool Credit, const QString& AnaN
 
 }  // namespace
 
-bool DossierAvecAnalytique()
-{
-    TKWETable& t = *DataModuleBDDCompta()->TablePARAMETRE();
-    if (!t.Active())
-        t.Open();
-    return t.FieldByName(QStringLiteral("PAR_NIV_ANA"))->AsInteger() > 0;
-}
-
 int InsererLigneAnalytique(bool Credit, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
                            Currency Montant, int LeCode, Currency AnaQte, bool RenvoyerAutoInc)
 {

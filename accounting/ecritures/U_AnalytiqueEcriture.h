@@ -2,12 +2,10 @@
 // repartition key, the removal of a line's analytic lines in the dossier base and in its online
 // copy, and the automatic key of an account. Main thread only.
 #pragma once
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "platform/rtl/Currency.h"
 
 #include <QString>
-
-// The dossier manages analytic sections (PAR_NIV_ANA above 0).
-bool DossierAvecAnalytique();
 
 // Stores one analytic line of line LeCode on the side given (the amount in the entry's currency,
 // converted to the dossier's) and, for a published dossier, on the online copy; the review's rows
