@@ -450,65 +450,17 @@ void TGenererEcritureLocale::AjouterRepartTVA(int, TTypeTVAEncaissDecaiss, const
     NonDisponible("AjouterRepartTVA");
 }
 
-void TGenererEcritureLocale::ValiderRepartTVA(int, TTypeTVAEncaissDecaiss)
-{
-    NonDisponible("ValiderRepartTVA");
-}
 
-void TGenererEcritureLocale::AjouterUrlEcriture(const QString&, int, bool)
-{
-    NonDisponible("AjouterUrlEcriture");
-}
 
-void TGenererEcritureLocale::AjouterUrlLigneEcriture(const QString&, int, bool)
-{
-    NonDisponible("AjouterUrlLigneEcriture");
-}
 
-void TGenererEcritureLocale::ValiderUrls()
-{
-    NonDisponible("ValiderUrls");
-}
 
-void TGenererEcritureLocale::AjouterNoteEcriture(const QString&, int)
-{
-    NonDisponible("AjouterNoteEcriture");
-}
 
-void TGenererEcritureLocale::AjouterNoteLigneEcriture(const QString&, int)
-{
-    NonDisponible("AjouterNoteLigneEcriture");
-}
 
-void TGenererEcritureLocale::ValiderNotes()
-{
-    NonDisponible("ValiderNotes");
-}
 
-void TGenererEcritureLocale::AjouterGEDEcriture(const QString&, int, bool)
-{
-    NonDisponible("AjouterGEDEcriture");
-}
 
-void TGenererEcritureLocale::AjouterGEDLigneEcriture(const QString&, int, bool)
-{
-    NonDisponible("AjouterGEDLigneEcriture");
-}
 
-void TGenererEcritureLocale::ValiderLiensGED()
-{
-    NonDisponible("ValiderLiensGED");
-}
 
-void TGenererEcritureLocale::AjouterInfosEcriture(int, int, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, const QString&, const QString&, const QString&)
-{
-    NonDisponible("AjouterInfosEcriture");
-}
 
-void TGenererEcritureLocale::ValiderInfosEcriture()
-{
-    NonDisponible("ValiderInfosEcriture");
-}
 
 QString TGenererEcritureLocale::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
 {
@@ -529,4 +481,72 @@ bool TGenererEcritureLocale::ControlerCompteSupervise(int, bool)
 void TGenererEcritureLocale::CreerListeAnalytique(int)
 {
     NonDisponible("CreerListeAnalytique");
+}
+
+// ---- Attachments and extra header information ----
+
+// The items the direct builder writes at validation: the synchroniser writes them here.
+void TGenererEcritureLocale::ValiderRepartTVA(int, TTypeTVAEncaissDecaiss) {}
+void TGenererEcritureLocale::ValiderUrls() {}
+void TGenererEcritureLocale::ValiderNotes() {}
+void TGenererEcritureLocale::ValiderLiensGED() {}
+void TGenererEcritureLocale::ValiderInfosEcriture() {}
+
+void TGenererEcritureLocale::EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ,
+                                              const QString& Texte, bool SynchroSelvo)
+{
+    if (SynchroSelvo)
+        NonDisponible("PreparerLienSelvo");
+    if (!Table.Locate(QString::fromLatin1(ChampCode), Variant(Code), {}))
+        return;
+    Table.Edit();
+    Table.FieldByName(QString::fromLatin1(Champ))->SetAsString(Texte);
+    Table.Post();
+}
+
+void TGenererEcritureLocale::AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
+{
+    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_URL", CodeURL, SynchroSelvo);
+}
+void TGenererEcritureLocale::AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
+{
+    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_URL", CodeURL, SynchroSelvo);
+}
+void TGenererEcritureLocale::AjouterNoteEcriture(const QString& CodeNote, int Code)
+{
+    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_NOTE", CodeNote, false);
+}
+void TGenererEcritureLocale::AjouterNoteLigneEcriture(const QString& CodeNote, int Code)
+{
+    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_NOTE", CodeNote, false);
+}
+void TGenererEcritureLocale::AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
+{
+    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_GED", CodeGED, SynchroSelvo);
+}
+void TGenererEcritureLocale::AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
+{
+    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_GED", CodeGED, SynchroSelvo);
+}
+
+void TGenererEcritureLocale::AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa,
+                                                  uint16_t ASa, uint16_t MSa, uint16_t JSa, uint16_t AnneeDuJour,
+                                                  uint16_t MoisDuJour, uint16_t JourDuJour, const QString& CollVal,
+                                                  const QString& CollSai, const QString& CodeCollaborateurEnCours)
+{
+    TKWEMemTable& t = KbmMemTableEcritureLocal;
+    if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(CodeECR), {}))
+        return;
+    // The three dates are encoded first: an invalid one raises before the row is touched.
+    const TDateTime val = EncodeDate(AVa, MVa, JVa), sai = EncodeDate(ASa, MSa, JSa),
+                    org = EncodeDate(AnneeDuJour, MoisDuJour, JourDuJour);
+    t.Edit();
+    t.FieldByName(QStringLiteral("ECR_COL_VAL"))->SetAsString(CollVal);
+    t.FieldByName(QStringLiteral("ECR_COL_SAI"))->SetAsString(CollSai);
+    t.FieldByName(QStringLiteral("ECR_NUM_FEC"))->SetAsInteger(NFec);
+    t.FieldByName(QStringLiteral("ECR_DATE_VAL"))->SetAsDateTime(val);
+    t.FieldByName(QStringLiteral("ECR_DATE_SAI"))->SetAsDateTime(sai);
+    t.FieldByName(QStringLiteral("ECR_COL_ORG"))->SetAsString(CodeCollaborateurEnCours);
+    t.FieldByName(QStringLiteral("ECR_DATE_ORG"))->SetAsDateTime(org);
+    t.Post();
 }

@@ -232,6 +232,9 @@ private:
     // The input checks that always raise (EGestion), whatever Controles is.
     void ControlerSaisieLigne(const TLigneEcriture& Ligne);
     TErreurEcriture EnregistrerLigneLocale(TLigneEcriture& Ligne);
+    // The text of a column of the memory row with that code; nothing without the row.
+    void EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ, const QString& Texte,
+                          bool SynchroSelvo);
     // The memory rows' LE_ORDRE numbered again by day, order and code.
     void ClassementEcriture();
     // The conversion-gap line of an entry in another currency than the year's.

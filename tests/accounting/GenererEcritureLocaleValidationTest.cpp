@@ -142,3 +142,30 @@ TEST_F(ValidationLocale, AnnulerEnModeIN)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ValidationLocale, PiecesJointesEtInfosSurLesLignesMemoire)
+{
+    ASSERT_EQ(Init(), eeOk);
+    ASSERT_EQ(AjouterL("607000", 10, 0, 5), eeOk);
+    G->AjouterUrlEcriture(QStringLiteral("http://x"), -4, false);
+    G->AjouterNoteLigneEcriture(QStringLiteral("note"), -4);
+    G->AjouterGEDLigneEcriture(QStringLiteral("GED;12"), -4, false);
+    G->AjouterNoteEcriture(QStringLiteral("rien"), -99);   // no such row: nothing
+    G->AjouterInfosEcriture(-4, 17, 2022, 7, 1, 2022, 6, 30, 2022, 7, 2, QStringLiteral("VAL"), QStringLiteral("SAI"),
+                            QStringLiteral("ORG"));
+    TKWEMemTable& e = G->TableEcritureLocale();
+    ASSERT_TRUE(e.Locate(QStringLiteral("ECR_CODE"), Variant(-4), {}));
+    EXPECT_EQ(e.FieldByName(QStringLiteral("ECR_URL"))->AsString(), QStringLiteral("http://x"));
+    EXPECT_EQ(e.FieldByName(QStringLiteral("ECR_NUM_FEC"))->AsInteger(), 17);
+    EXPECT_EQ(e.FieldByName(QStringLiteral("ECR_DATE_VAL"))->AsDateTime(), EncodeDate(2022, 7, 1));
+    EXPECT_EQ(e.FieldByName(QStringLiteral("ECR_COL_ORG"))->AsString(), QStringLiteral("ORG"));
+    EXPECT_EQ(e.RecordCount(), 1);
+    TKWEMemTable& l = G->TableLigneEcritureLocale();
+    ASSERT_TRUE(l.Locate(QStringLiteral("LE_CODE"), Variant(-4), {}));
+    EXPECT_EQ(l.FieldByName(QStringLiteral("LE_NOTE"))->AsString(), QStringLiteral("note"));
+    EXPECT_EQ(l.FieldByName(QStringLiteral("LE_GED"))->AsString(), QStringLiteral("GED;12"));
+}
+
+}  // namespace
