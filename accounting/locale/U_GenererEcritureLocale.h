@@ -1,0 +1,287 @@
+// The memory entry builder: entries are built in two memory tables shaped like ECRITURE and
+// LIGNE_ECRITURE, with pending lists for what those tables cannot hold, every new row under a
+// temporary negative code; a synchroniser later writes them into the dossier base.
+// Main thread only.
+#pragma once
+#include "accounting/ecritures/U_IGenererEcriture.h"
+#include "platform/db/KWEMemTable.h"
+
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TSynchroniserEcritureLocale;
+
+enum TModeGenerationEcriture { tmgeMonoEcriture = 0, tmgeMultiEcriture = 1 };
+enum TTypeActionBalance { ttmbBalance, ttmbDerev };
+
+// One pending balance movement (amounts already signed by the caller).
+struct TInfoBalance {
+    QString CPT_CODE;
+    Currency ECR_DEBIT, ECR_CREDIT;
+    TDateTime DATE_ECRITURE = 0;
+    bool IGNORER_RAZ_VISAS_REV_NP1 = false;
+    bool IGNORER_SYNCHRO_MYSQL = false;
+    bool ACTIVER_COMPTE = false;
+    TTypeActionBalance TypeActionBalance = ttmbBalance;
+};
+
+class TGenererEcritureLocale : public IGenererEcriture {
+public:
+    explicit TGenererEcritureLocale(TModeGenerationEcriture Mode);
+    ~TGenererEcritureLocale() override;
+    TGenererEcritureLocale(const TGenererEcritureLocale&) = delete;
+    TGenererEcritureLocale& operator=(const TGenererEcritureLocale&) = delete;
+
+    // ---- Interface ----
+    // ---- Properties ----
+    TEcriture Ecriture() const override;
+    TLigneEcriture Lignes(int Index) const override;   // a copy (its lists shared)
+    int NbLignes() const override;
+    bool ChargementPartiel() const override;
+    Currency Solde() const override;
+    TThreadBalanceCpt* ThreadBalanceCpt() const override;
+    void SetThreadBalanceCpt(TThreadBalanceCpt* Value) override;
+    TMethodeErreurEcriture MethodeErreurEcriture() const override;
+    void SetMethodeErreurEcriture(TMethodeErreurEcriture Value) override;
+    TSurChargerEcriture SurChargerEcriture() const override;
+    void SetSurChargerEcriture(TSurChargerEcriture Value) override;
+    void SetGestionEcartConv(bool Value) override;
+    bool RazVisasRevCompte() const override;
+    void SetRazVisasRevCompte(bool Value) override;
+    void SetBalanceThreadSecondaire(bool Value) override;
+    TLigneEcartConv LigneEcartConv() const override;
+    bool MAJBalance() const override;
+    void SetMAJBalance(bool Value) override;
+    bool Controles() const override;
+    void SetControles(bool Value) override;
+    bool Analytique() const override;
+    void SetAnalytique(bool Value) override;
+    void SetFaireSynchronisation(bool Value) override;
+    void SetAutoriserCreationCptSansFct(bool Value) override;
+    TNotifyEvent SurAvantValiderECRITURE() const override;
+    void SetSurAvantValiderECRITURE(TNotifyEvent Value) override;
+    TNotifyEvent SurAvantValiderLIGNE_ECRITURE() const override;
+    void SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value) override;
+
+    // ---- Lines ----
+    bool IndiceLigneExiste(int IndiceLigne) override;
+    int NumLigneTVA() override;
+    Currency MontantLigne(int NumLigne) override;
+    int NumLigneTiers() override;
+    int NumLigneRacineCpt(const QString& Racine, int Position) override;
+    TErreurEcriture ModifierReglementLigne(int Index, QChar LeRegl) override;
+    TErreurEcriture ModifierEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
+
+    // ---- Entry ----
+    TErreurEcriture InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                         bool EcrExt, const QString& EcrRef, const QString& EcrGed,
+                                         TEcrStatut EcrStatut, int EcrTypFacture, int EcrEic) override;
+    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
+                                             const QString& EcrRef, int EcrTypeFacture) override;
+    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
+                                             const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
+    TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
+    TErreurEcriture AjouterEnregLigne(const TLigneEcriture& EnregLigne, int IndexInsert) override;
+    TErreurEcriture AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
+                                         const QString& LeLib, const QString& LeLet, bool LeLetP1, TDateTime LeRapp,
+                                         TDateTime LeAnc, Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode,
+                                         int LeFolio, int LeValEcr, int LeBqeDossier, int LeBqeTiers, QChar LeRegl,
+                                         const QString& TvaCode, Currency LeQte, const QString& UnCode,
+                                         const QString& LeCptTrf, const QString& LeGed, double LeTaux,
+                                         TDateTime LeDateTva, const QString& LeNote, bool LeLetPartiel,
+                                         const QString& LeChampLibre1, const QString& LeChampLibre2, Currency LeQte2,
+                                         const QString& UnCode2, TDateTime LeDateLet, const QString& LeInfosEic,
+                                         int OrigineAnaLECode) override;
+    TErreurEcriture _AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
+                                          const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg,
+                                          const QString& CptCode, const QString& TvaCode, double LeTaux,
+                                          TDateTime LeDateTva, QChar LeRegl, Currency LeQte, const QString& UnCode,
+                                          const QString& LeGed, const QString& LeNote, bool LeLetPartiel,
+                                          Currency LeQte2, const QString& UnCode2, const QString& LeInfosEic) override;
+    void AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
+                                   const QString& SecLib, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
+                                   Currency AnaQte, Currency AnaQte2) override;
+    TErreurEcriture Valider(bool MajAutoCollaborateur) override;
+    bool AutoriserCreationCompte(const QString& Compte) override;
+    void Annuler() override;
+    void ChargerEcriture(int EcrCode, bool RechargementLocal) override;
+    void CplmtChgmtEcr() override;
+    void SupprimerEcheances(int NumLgn) override;
+    void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,
+                                 int EchBqeTiers, QChar EchRegl, bool ModeRapide) override;
+    void ReinitialiserCache(bool ViderObjetsASynchro) override;
+    void ChargerEcriturePartiel(int EcrCode, bool RechargementLocal) override;
+    void MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture) override;
+    void MajVisasRevCompte() override;
+    void SupprimerEnregLigne(int NumLgn) override;
+    void ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne) override;
+
+    // ---- VAT split, links, notes, documents, entry information ----
+    void AjouterRepartTVA(int NumLgn, TTypeTVAEncaissDecaiss TypeTVA, const QString& Operation,
+                                  const QString& CodeTVA, Currency Montant, TDateTime DateTaux) override;
+    void ValiderRepartTVA(int LeCode, TTypeTVAEncaissDecaiss TypeTVA) override;
+    void AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
+    void AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
+    void ValiderUrls() override;
+    void AjouterNoteEcriture(const QString& CodeNote, int Code) override;
+    void AjouterNoteLigneEcriture(const QString& CodeNote, int Code) override;
+    void ValiderNotes() override;
+    void AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
+    void AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
+    void ValiderLiensGED() override;
+    void AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa, uint16_t ASa,
+                                      uint16_t MSa, uint16_t JSa, uint16_t AnneeDuJour, uint16_t MoisDuJour,
+                                      uint16_t JourDuJour, const QString& CollVal, const QString& CollSai,
+                                      const QString& CodeCollaborateurEnCours) override;
+    void ValiderInfosEcriture() override;
+
+    // ---- Lettering, analytics, balance, supervision ----
+    // The lettering code given or made.
+    QString AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
+                                    const QString& CodeLettrage, bool LettragePartiel) override;
+    void MAJParametrageAnalytique() override;
+    Currency ObtenirSoldePivot() override;
+    bool ControlerCompteSupervise(int EcrCode, bool AfficherMessage) override;
+    // Gives line NumLgn an empty analytic list.
+    void CreerListeAnalytique(int NumLgn) override;
+
+    // ---- Own properties ----
+    bool GenCompteAuto() const { return FGenCompteAuto; }
+    void SetGenCompteAuto(bool v) { FGenCompteAuto = v; }
+    bool SaisieAnaAuto() const { return FSaisieAnaAuto; }
+    void SetSaisieAnaAuto(bool v) { FSaisieAnaAuto = v; }
+    QStringList* ListMsgGen() const { return FListMsgGen; }
+    void SetListMsgGen(QStringList* v) { FListMsgGen = v; }
+    Currency SommeDebit() const;
+    Currency SommeCredit() const;
+    int DerNumEcrValidee() const { return FDerNumEcrValidee; }
+    bool ExportIN() const { return !FFichierIN.isEmpty(); }
+    const QString& FichierIN() const { return FFichierIN; }
+    void SetFichierIN(const QString& v) { FFichierIN = v; }
+    bool SaisieMasque() const { return FSaisieMasque; }
+    void SetSaisieMasque(bool v) { FSaisieMasque = v; }
+    bool AfficherSaisieAna() const { return FAfficherSaisieAna; }
+    void SetAfficherSaisieAna(bool v) { FAfficherSaisieAna = v; }
+    bool NePasCalculerAna() const { return FNePasCalculerAna; }
+    void SetNePasCalculerAna(bool v) { FNePasCalculerAna = v; }
+    bool CreerCompte() const { return FCreerCompte; }
+    void SetCreerCompte(bool v) { FCreerCompte = v; }
+    bool IgnorerRazVisasRevNp1() const { return FIgnorerRazVisasRevNp1; }
+    void SetIgnorerRazVisasRevNp1(bool v) { FIgnorerRazVisasRevNp1 = v; }
+    bool GestionEcartConv() const { return FGestionEcartConv; }
+    bool FaireSynchronisation() const { return FFaireSynchronisation; }
+    bool BalanceThreadSecondaire() const { return FBalanceThreadSecondaire; }
+    bool EcrBrivolaExiste() const { return FEcrBrivolaExiste; }
+    void SetEcrBrivolaExiste(bool v) { FEcrBrivolaExiste = v; }
+    bool EcrBrivolaSupprime() const { return FEcrBrivolaSupprime; }
+    void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
+    TModeGenerationEcriture Mode() const { return ModeDeGeneration; }
+
+    // ---- Memory tables and pending lists (handed over to the synchroniser) ----
+    TKWEMemTable& TableEcritureLocale() { return KbmMemTableEcritureLocal; }
+    TKWEMemTable& TableLigneEcritureLocale() { return KbmMemTableLigneEcritureLocal; }
+    std::vector<TInfoBalance>& BalanceASynchro() { return ListeBalanceASynchro; }
+    std::vector<TEcheance>& EcheancesASynchro() { return ListeEcheancesASynchro; }
+    std::vector<TAnalytique>& AnalytiqueASynchro() { return ListeAnalytiqueASynchro; }
+    std::vector<TRepartitionTVA>& RepartTVAASynchro() { return ListeRepartTVAASynchro; }
+    std::vector<TLigneLettrage>& LettrageASynchro() { return ListeLettrageASynchro; }
+    std::vector<int>& ChargePeriodiqueAMaj() { return ListeChargePeriodiqueAMaj; }
+    std::vector<int>& VMPAMaj() { return ListeVMPAMaj; }
+    std::vector<TEcritureSelvo>& EcritureSelvoASynchro() { return ListeEcritureSelvoASynchro; }
+    std::vector<TLigneEcritureSelvo>& LigneEcritureSelvoASynchro() { return ListeLigneEcritureSelvoASynchro; }
+    std::map<QString, QString>& CompteSelvo() { return DictionnaireCompteSelvo; }
+
+    // ---- Temporary codes ----
+    // Each new entry, line and due date takes the next code below the last one given (-4 first).
+    int NouveauCodeEcriture() { return --EcrCodeMinimum; }
+    int NouveauCodeLigne() { return --LeCodeMinimum; }
+    int NouveauCodeEcheance() { return --EchCodeMinimum; }
+
+    // ---- Balance ----
+    // Records one movement of an account: at once through the data module (balance or
+    // de-revision), or appended to the pending movements.
+    void AjouterMouvementBalance(const QString& CptCode, bool IgnorerSynchroMySQL, Currency Debit, Currency Credit,
+                                 TDateTime DateEcr, bool IgnorerRazVisasNp1, bool ActiverCompte, bool Immediat);
+    // The credit-side net of the account's pending movements.
+    Currency ObtenirMontantBalanceASynchro(const QString& CptCode) const;
+    // The real code the synchroniser registered under EcrCode gave the entry; the code itself
+    // when there is none.
+    int ObtenirEcrCodeDistant(int EcrCode);
+
+    // ---- Errors and controls ----
+    // The assigned handler, else the default one; the code is what the handler leaves.
+    void TraiterErreurEcriture(TErreurEcriture& ErreurEcriture);
+    TErreurEcriture ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode);
+    TErreurEcriture ControlerEcriture();
+
+    TErreurEcriture _InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                  int EcrTypFacture, int EcrEic);
+
+    TErreurEcriture Contrepartie(uint8_t LeJour, const QString& LePiece, const QString& LeFacture, const QString& LeLib,
+                                 Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode1, const QString& CptCode2,
+                                 const QString& CptTVA, const QString& TVACode, const QString& LePieceTVA,
+                                 const QString& LeFactureTVA, const QString& LeLibTVA, Currency LeDebOrgTVA,
+                                 Currency LeCreOrgTVA);
+    TErreurEcriture ControlerLigne(const TLigneEcriture& Ligne);
+    // Double quotes become blanks and tabs go, in the label, the piece and the invoice.
+    static TLigneEcriture ControlerChaineEnregEcr(TLigneEcriture Ligne);
+
+private:
+    // The input checks that always raise (EGestion), whatever Controles is.
+    void ControlerSaisieLigne(const TLigneEcriture& Ligne);
+    TErreurEcriture EnregistrerLigneLocale(TLigneEcriture& Ligne);
+    // The text of a column of the memory row with that code; nothing without the row.
+    void EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ, const QString& Texte,
+                          bool SynchroSelvo);
+    // The memory rows' LE_ORDRE numbered again by day, order and code.
+    void ClassementEcriture();
+    // The conversion-gap line of an entry in another currency than the year's.
+    void GenererEcartConversion();
+    // The memory header row of a new entry (or the current row of a changed one) written and posted.
+    void EcrireEnteteLocale(bool Nouvelle, int EcrCode, int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
+                            const QString& JnlCode, bool EcrExt, const QString& EcrRef, const QString& EcrGed,
+                            TEcrStatut EcrStatut, int EcrEic, int EcrTypFacture);
+    TErreurEcriture EnregistrerEntete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                      bool EcrExt, const QString& EcrRef, const QString& EcrGed, bool ControleBlocage,
+                                      TEcrStatut EcrStatut, bool Nouvelle, int EcrEic, int EcrTypFacture);
+    [[noreturn]] static void NonDisponible(const char* Operation);
+
+    TKWEMemTable KbmMemTableEcritureLocal;
+    TKWEMemTable KbmMemTableLigneEcritureLocal;
+    std::map<QString, QString> DictionnaireCompteSelvo;
+    std::vector<TInfoBalance> ListeBalanceASynchro;
+    std::vector<TEcheance> ListeEcheancesASynchro;
+    std::vector<TRepartitionTVA> ListeRepartTVAASynchro;
+    std::vector<TLigneLettrage> ListeLettrageASynchro;
+    std::vector<int> ListeChargePeriodiqueAMaj;
+    std::vector<int> ListeVMPAMaj;
+    TMethodeErreurEcriture FMethodeErreurEcriture;
+    TNotifyEvent FSurAvantValiderECRITURE;
+    TNotifyEvent FSurAvantValiderLIGNE_ECRITURE;
+    TSurChargerEcriture FSurChargerEcriture;
+    QStringList* FListMsgGen = nullptr;   // the caller's
+    bool FMAJBalance = true, FControles = true, FAnalytique = true, FCreerCompte = false, FSaisieMasque = false,
+         FAfficherSaisieAna = false, FGestionEcartConv = true, FEcrBrivolaSupprime = false, FEcrBrivolaExiste = false,
+         FInitBrivola = false, FIgnorerRazVisasRevNp1 = false, FNePasCalculerAna = false, FChargementPartiel = false,
+         FRazVisasRevCompte = true, FGenCompteAuto = false, FSaisieAnaAuto = false;
+    int FDerNumEcrValidee = -1;
+    QString FFichierIN;
+    QString JnlOrg;
+    std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
+    bool AvertNp1 = false;
+    TLigneEcartConv FLigneEcartConv;
+    bool FBalanceThreadSecondaire = false;
+    bool FAutoriserCreationCptSansFct = true;
+    TThreadBalanceCpt* FThreadBalanceCpt = nullptr;   // stored only; see the destructor
+    std::map<int, QString> ListeCompteLigneAna;
+    std::vector<TAnalytique> ListeAnalytiqueASynchro;
+    std::vector<TEcritureSelvo> ListeEcritureSelvoASynchro;
+    std::vector<TLigneEcritureSelvo> ListeLigneEcritureSelvoASynchro;
+    TEcriture FEcriture;
+    int EcrCodeMinimum = -3, LeCodeMinimum = -3, EchCodeMinimum = -3;
+    bool FFaireSynchronisation = true;
+    TModeGenerationEcriture ModeDeGeneration;
+    std::map<int, std::shared_ptr<TSynchroniserEcritureLocale>> DictionnaireSynchroEnCours;
+};

@@ -1,0 +1,116 @@
+// Validation and cancellation of the memory builder's entry.
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "core/U_EGestion.h"
+#include "data/integrite/U_RelationsDravel.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/Field.h"
+
+#include <algorithm>
+
+TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
+{
+    const TErreurEcriture r = ControlerEcriture();
+    if (r != eeOk)
+        return r;
+    if (ExportIN())
+        NonDisponible("EcrireFichierIN");
+    TKWEMemTable& e = KbmMemTableEcritureLocal;
+    if (MajAutoCollaborateur && e.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {})) {
+        TField* col = e.FieldByName(QStringLiteral("ECR_COL_SAI"));
+        TField* date = e.FieldByName(QStringLiteral("ECR_DATE_SAI"));
+        if (col->AsString() != CodeCollaborateurEnCours() || date->AsDateTime() != Date()) {
+            e.Edit();
+            col->SetAsString(CodeCollaborateurEnCours());
+            date->SetAsDateTime(Date());
+            e.Post();
+        }
+    }
+    ClassementEcriture();
+    GenererEcartConversion();
+    if (FSurAvantValiderECRITURE)
+        FSurAvantValiderECRITURE(this);
+    if (NbLignes() < 2)
+        throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
+    FDerNumEcrValidee = FEcriture.ECR_CODE;
+    return eeOk;
+}
+
+void TGenererEcritureLocale::ClassementEcriture()
+{
+    // Day on two digits, order on six, then the line code: the lines' order, numbered again from 0
+    // in the memory rows only.
+    std::vector<std::pair<QString, size_t>> cles;
+    for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {
+        const TLigneEcriture& l = *ListeLigneEcr[i];
+        cles.emplace_back(QString::asprintf("%.*d%.*d%d", 2, int(l.LE_JOUR), 6, l.LE_ORDRE, l.LE_CODE), i);
+    }
+    std::sort(cles.begin(), cles.end());
+    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
+    for (size_t ordre = 0; ordre < cles.size(); ++ordre) {
+        const TLigneEcriture& l = *ListeLigneEcr[cles[ordre].second];
+        if (l.LE_ORDRE == int(ordre) || !t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {}))
+            continue;
+        t.Edit();
+        t.FieldByName(QStringLiteral("LE_ORDRE"))->SetAsInteger(int(ordre));
+        t.Post();
+    }
+}
+
+void TGenererEcritureLocale::GenererEcartConversion()
+{
+    FLigneEcartConv = TLigneEcartConv{};
+    if (FEcriture.ECR_MON == MonnaieExerciceEnCours())
+        return;
+    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
+    Currency ecart;
+    for (t.First(); !t.Eof(); t.Next())
+        ecart = ecart + t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency()
+                - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
+    if (ecart == Currency())
+        return;
+    NonDisponible("GenererEcartConversion");
+}
+
+void TGenererEcritureLocale::Annuler()
+{
+    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
+    while (!ListeLigneEcr.empty()) {
+        const TLigneEcriture& l = *ListeLigneEcr.back();
+        if (!ExportIN()) {
+            if (l.LE_CODE >= 0)
+                NonDisponible("SupprimerEnregLigne");
+            if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {})) {
+                const TDateTime date =
+                    EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger());
+                AjouterMouvementBalance(l.CPT_CODE, false,
+                                        Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
+                                        Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(), date,
+                                        FIgnorerRazVisasRevNp1, true, false);
+                t.Delete();
+            }
+        }
+        ListeLigneEcr.pop_back();
+    }
+    if (!ExportIN()) {
+        TKWEMemTable& e = KbmMemTableEcritureLocal;
+        if (e.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
+            e.Delete();
+        const int reel = ObtenirEcrCodeDistant(FEcriture.ECR_CODE);
+        if (reel != FEcriture.ECR_CODE && e.Locate(QStringLiteral("ECR_CODE"), Variant(reel), {}))
+            e.Delete();
+        KWERelationsCompta::SuppressionEnCascade(QStringLiteral("DB_D_COMPTA"), QStringLiteral("ECRITURE"),
+                                                 {QString::number(reel)});
+        if (!FEcriture.ECR_REF.isEmpty()) {
+            // The reference is bound, never spliced into the statement.
+            auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                          QStringLiteral("UPDATE ECRITURE SET ECR_REF = \"\" WHERE (ECR_REF = :REF)"),
+                                          false);
+            q->ParamByName(QStringLiteral("REF")).SetAsString(QLatin1Char('>') + FEcriture.ECR_REF);
+            q->ExecSQL();
+        }
+    }
+    FDerNumEcrValidee = -2;
+}

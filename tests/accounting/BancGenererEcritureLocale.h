@@ -1,0 +1,52 @@
+// The dossier of the memory entry builder's tests: ECRITURE and LIGNE_ECRITURE with every column
+// the builder and its synchroniser write (temporary codes and thread marks included), the
+// journal natures (AC purchases 1, VT sales 2, BQ treasury 3, OD other) and accounts of every
+// kind the line and entry controls read.
+#pragma once
+#include "BancEcritures.h"
+#include "common/U_UtilsGestionGeneral.h"
+
+#include <ostream>
+
+// Control codes print as their number.
+inline void PrintTo(TErreurEcriture e, std::ostream* os) { *os << int(e); }
+
+namespace kwecompta {
+
+inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
+{
+    TDescriptionBase d = DescriptionComptaDossierEcritures();
+    RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entry headers"), QStringLiteral("ECR_CODE"),
+                       QStringLiteral("ECR_CODE:A ECR_ANNEE:L ECR_MOIS:L ECR_MON:T1 JNL_CODE:T4 ECR_REF:T20 ECR_EXT:B "
+                                      "ECR_GED:T50 ECR_DATE_VAL:D ECR_COL_VAL:T10 ECR_COL_BLOQUE:T10 ECR_STATUT:L "
+                                      "ECR_COL_SAI:T10 ECR_DATE_SAI:D ECR_EIC:L ECR_TYPE_FACT:L ECR_COL_ORG:T10 "
+                                      "ECR_DATE_ORG:D ECR_BRIVOLA:D ECR_URL:T255 ECR_NOTE:M ECR_NUM_FEC:L "
+                                      "ECR_CODE_TEMP:L ECR_THREADID:L")});
+    RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
+                       QStringLiteral("LE_CODE:A ECR_CODE:L LE_JOUR:L LE_PIECE:T16 LE_FACTURE:T16 LE_LIB:T50 LE_LET:T4 "
+                                      "LE_LETP1:B LE_LET_PARTIEL:B LE_RAPP:D LE_ANC:D LE_INFOS_EIC:T50 CPT_CODE:T13 "
+                                      "LE_VAL_ECR:L LE_BQE_DOSSIER:L LE_BQE_TIERS:L LE_REGL:T1 LE_FOLIO:L LE_ORDRE:L "
+                                      "TVA_CODE:T5 LE_QTE:F LE_QTE2:F LE_CHAMP_LIBRE1:T50 LE_CHAMP_LIBRE2:T50 "
+                                      "UN_CODE:T5 UN_CODE2:T5 LE_CPT_TRF:T13 LE_DEB_ORG:C LE_CRE_ORG:C LE_TAUX:F "
+                                      "LE_NOTE:M LE_DATE_TVA:D LE_DEB_PIV:C LE_CRE_PIV:C LE_CONV:B LE_GED:T50 "
+                                      "LE_DATE_LET:D LE_URL:T255 LE_CODE_TEMP:L LE_THREADID:L")});
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_INIT_ECR_SIMU:B"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("JOURNAL")) {
+            const QString code = l.Valeurs[0].second.toString();
+            l.Valeurs.push_back({QStringLiteral("JNL_NATURE"), code == QStringLiteral("AC") ? 1 : 2});
+        }
+    d.Lignes.push_back(Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QStringLiteral("BQ")},
+                                                         {QStringLiteral("JNL_LIB"), QStringLiteral("Banque")},
+                                                         {QStringLiteral("JNL_NATURE"), 3}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QStringLiteral("OD")},
+                                                         {QStringLiteral("JNL_LIB"), QStringLiteral("Divers")},
+                                                         {QStringLiteral("JNL_NATURE"), 4}}));
+    for (const char* c : {"607000", "622000", "445660", "445710", "411ABC", "706000", "C0001", "F0001", "401100"})
+        d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                            {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
+                                                            {QStringLiteral("CPT_COL"), false}}));
+    return d;
+}
+
+}  // namespace kwecompta
