@@ -2,6 +2,7 @@
 // only (the journal nature is the caller's to read).
 #pragma once
 #include "accounting/ecritures/U_EnregistrementsEcriture.h"
+#include "common/U_UtilsGestionGeneral.h"
 
 #include <vector>
 
