@@ -154,6 +154,7 @@ struct CasCompte {
     int Niveaux;
     bool Classe, Compte_;
 };
+KWE_CAS_NOMME(CasCompte, Nom)
 
 class CompteAnalytique : public UtilsAnalytique, public ::testing::WithParamInterface<CasCompte> {};
 
