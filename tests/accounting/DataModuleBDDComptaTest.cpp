@@ -255,12 +255,10 @@ TEST(CommunEnLigneCompta, UnServeurInjoignableLeveSansMontrerLeMotDePasse)
 
 TEST(CommunEnLigneCompta, SansLeSchemaDeconnecteeAvecLuiConnectee)
 {
-    const std::optional<kwetest::TServeurMariaDB> serveur = kwetest::ServeurMariaDB();
-    if (!serveur)
-        GTEST_SKIP() << "pas de serveur MariaDB privé";
+    KWE_EXIGER_MARIADB(serveur);
     TBancCompta banc;
-    ParametrageCommun().OxaClientSQLServeur = serveur->Hote + QStringLiteral(":") + QString::number(serveur->Port);
-    DataModuleBDDCommun()->CompteSysteme = {serveur->Utilisateur, serveur->MotDePasse};
+    ParametrageCommun().OxaClientSQLServeur = serveur.Hote + QStringLiteral(":") + QString::number(serveur.Port);
+    DataModuleBDDCommun()->CompteSysteme = {serveur.Utilisateur, serveur.MotDePasse};
     // The private server holds no C_COMPTA schema yet (this test alone makes one).
     EXPECT_FALSE(DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA()->Connected());
     // The online copy: schema C_COMPTA with its structure file in the reference folder.
