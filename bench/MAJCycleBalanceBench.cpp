@@ -124,16 +124,6 @@ double Brut(const QString& Fichier, const QStringList& Requetes)
 
 }   // namespace
 
-namespace kwetest {
-// The fixture builder writes its structure file with this helper of the test support.
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-}   // namespace kwetest
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -151,16 +151,6 @@ int Compter(const QString& Fichier, const char* Table)
 
 }   // namespace
 
-namespace kwetest {
-// The fixture builder writes its structure file with this helper of the test support.
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-}   // namespace kwetest
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
