@@ -123,7 +123,10 @@ void TVisionneusePdf::Imprimer()
         std::unique_ptr<Poppler::Page> page(FDocument->page(i));
         if (!page)
             continue;
-        const QImage image = page->renderToImage(imprimante.resolution(), imprimante.resolution());
+        // A page drawn at the printer's full resolution (1,200 dpi for a PDF) would take over half a
+        // gigabyte; text and scans print sharp at 300 dpi.
+        const int dpi = std::min(imprimante.resolution(), 300);
+        const QImage image = page->renderToImage(dpi, dpi);
         const QRect cible = p.viewport();
         const QSize taille = image.size().scaled(cible.size(), Qt::KeepAspectRatio);
         p.drawImage(QRect(cible.topLeft(), taille), image);
