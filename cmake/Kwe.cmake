@@ -50,6 +50,12 @@ function(kwe_tests name)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWE_UNITY_TESTS})
+  if(KWE_SANITIZE AND KWE_LLD_DISPONIBLE)
+    # A sanitized test program holds some 1.5 million relative relocations, which a position-
+    # independent program applies at every start (about a third of a second): many cases start the
+    # program again as a second workstation or a child process.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   if(KWE_PRECOMPILE)
     target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileTests.h)
   endif()
