@@ -1,11 +1,15 @@
 // Opening and closing an accounting dossier with the real module on the bench's Jet files: the
 // parameter row and the previous years, the settings the opening applies, partial lettering, the
-// closing's progress feed; and the dossier services (journal texts, classification nodes, the
-// bank's payment mode, note categories, the accounts' activity).
+// closing's progress feed, a damaged parameter table; the dossier services (journal texts,
+// classification nodes, the bank's payment mode, note categories, the accounts' activity); then
+// through the management layer: a program's road with the fixed-asset and review modules, the
+// document store's run, the online copy, the document folder of a dossier on the web-service
+// engine, and commons kept on a replica.
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
+#include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
@@ -17,6 +21,7 @@
 #include "core/U_KWEParametre.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
@@ -27,6 +32,8 @@
 #include "schema/U_MAJBase.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/accounting/DescriptionImmo.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
+#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -821,6 +828,80 @@ TEST(ParcoursDossierCompta, LeDossierSOuvreAvecSesImmobilisationsEtSaRevisionPui
     DataModuleBDDCompta()->FermerCommun();
     LibererDataModuleBDDGuideRev();
     LibererDataModuleBDDImmo();
+}
+
+// ---- The dossiers' creation in the document store, accounting running ----
+
+// Dossier D1, in accounting, is opened for the run through the environments' opening and the real
+// module: the run reads its OGA member number from the open dossier's parameters, then closes it.
+class CreationDossierGedCompta : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_NUMADH:T20 PAR_ID_OGA_ANNEE:T10 PAR_ID_OGA:T10 PAR_ID_CDI:T10 PAR_ID_CONSEIL:T10"));
+        for (kwebases::TLigneBase& l : d.Lignes)
+            if (l.Table == QStringLiteral("PARAMETRE"))
+                l.Valeurs.push_back({QStringLiteral("PAR_NUMADH"), QStringLiteral("ADH42")});
+        Construire(d);
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"C\" WHERE DOS_CODE = \"D1\""));
+        // The reference bases a new accounting dossier gets beside its own.
+        for (const char* nom : {"D_IMMO.MDB", "D_REVISION.MDB"})
+            KWEBddJet::CreerFichierBase(FBanc->Commun() + QStringLiteral("/Base/") + QString::fromLatin1(nom));
+        // The dossiers' banks as the run reads them: none for D1.
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("DROP TABLE BANQUE"));
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("CREATE TABLE BANQUE (CAB_CODE TEXT(10), DOS_CODE TEXT(10), BQE_CODE LONG, BQE_REGL TEXT(1), "
+                                           "BQE_ETAB TEXT(5), BQE_GUICHET TEXT(5), BQE_CPT TEXT(11), BQE_IBAN TEXT(34), "
+                                           "BQE_LIB TEXT(50), BQE_DOM TEXT(50), BQE_NUM_VOIE TEXT(10), BQE_SWIFT TEXT(11), "
+                                           "BQE_NAT_VOIE TEXT(10), BQE_HAMEAU TEXT(50), BQE_CPLT TEXT(50), BQE_POSTAL TEXT(10), "
+                                           "BQE_BUREAU TEXT(50), BQE_RUM TEXT(35), BQE_DATE_RUM DATETIME, BQE_DATE_FRST DATETIME, BQE_RECUP_OXA BIT)"));
+        // The firm's management centres: none.
+        KWEBdd::ExecuterSQL(DataModuleBDDCompta()->DatabaseC_COMPTA(),
+                            QStringLiteral("CREATE TABLE DESTINATAIRE (DEST_CODE TEXT(10), DEST_TYPE TEXT(5))"));
+    }
+};
+
+TEST_F(CreationDossierGedCompta, LeDossierComptableSOuvreParLeModulePuisSeReferme)
+{
+    KWE_TEST_ISOLE();
+    InitialiserEnvironnements();
+    ged::TGedorim g;
+    g.Initialiser();
+    TProgrammeSuppleantGed programme;
+    programme.Brancher(g);
+    programme.Scenario(QByteArray());
+    g.CodeCabinet.clear();
+    g.CodeSocieteOxa = QStringLiteral("SOC1");
+    g.RepDonneesCompta = ParametrageCommun().RepCompta;
+    ASSERT_TRUE(g.OuvrirDossierGed) << "the environments register the opening of the driver";
+    QStringList ouvertures;
+    const auto ouvrir = g.OuvrirDossierGed;
+    g.OuvrirDossierGed = [&](const QString& Code, TAppli Applis, int Millesime) {
+        ouvrir(Code, Applis, Millesime);
+        auto* jet = dynamic_cast<TKWEMoteurJet*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur());
+        ouvertures << Code + QLatin1Char(' ')
+                          + (DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected() && jet ? QFileInfo(jet->Source()).fileName()
+                                                                                          : QStringLiteral("<non connectée>"));
+    };
+    TLecteurIntErreursGed fenetre;
+    kwetest::RepondeurBoites boites;
+
+    g.CreerTousLesDossiers(true, QStringLiteral("D1"), false);
+
+    EXPECT_EQ(ouvertures, QStringList{QStringLiteral("D1 D_COMPTA.MDB")});
+    EXPECT_TRUE(g.LstErreur.isEmpty()) << g.LstErreur.join(QLatin1Char('|')).toStdString();
+    QStringList adherents;
+    for (int i = 0; i < g.Actions().Count(); ++i)
+        for (int j = 0; j < g.Actions().Items(i).Rubriques().Count(); ++j)
+            if (g.Actions().Items(i).Rubriques().Items(j).Nom() == QStringLiteral("ADR_OGA_NUMADHR"))
+                adherents << g.Actions().Items(i).Rubriques().Items(j).Valeur();
+    EXPECT_EQ(adherents, QStringList{QStringLiteral("ADH42")});
+    EXPECT_FALSE(EstDossierOuvert()) << "no dossier is left open";
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
 }
 
 // ---- A dossier published on the web: its online copy on the private MariaDB server ----
