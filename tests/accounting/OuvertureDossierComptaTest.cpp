@@ -1068,6 +1068,8 @@ protected:
     {
         OuvertureDossierCompta::TearDown();
         KWEParametre::Supprimer(QStringLiteral("/UUID="));
+        ParametrageCommun().AdrSrvDossiers.clear();
+        ParametrageCommun().AdrSrvDonnees.clear();
         FPair.reset();
         TInterfaceServiceDonnees::AfficherErreur = nullptr;
         TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
