@@ -433,8 +433,9 @@ void KWERelationsCompta::ModifierNomCompte(const QString& AncienneValeur, const 
         for (const TChampCompte& c : ChampsCompte()) {
             const QString nomBase = QString::fromLatin1(c.Base);
             TKWEDataBase* b = BaseDuNom(nomBase);
-            if (!b) {
-                // A base the dossier has not opened (the review guide unused) keeps its codes.
+            if (!b || !b->Connected()) {
+                // A base the dossier has not opened (the review guide unused) keeps its codes; the
+                // module that owns it may exist all the same, its base closed.
                 if (!absentes.contains(nomBase)) {
                     absentes << nomBase;
                     KWELog::Signaler(QStringLiteral("KWERelationsCompta.ModifierNomCompte : base \"%1\" non ouverte, "

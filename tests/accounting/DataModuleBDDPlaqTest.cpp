@@ -2,7 +2,8 @@
 // commons' "Base" folder, used through a per-user copy in the user's data folder, and the
 // personal ones C_PLAQPERS.MDB (Jet stand-in) in the commons folder; the radical read from the
 // settings store of a private folder. Personal-first lookups, the template form of a ranked code,
-// the detail test of a state, the copy deleted on closing, a radical leading out of the folder.
+// the detail test of a state, the copy deleted on closing, a radical leading out of the folder, and
+// a dossier update step reading the reference labels through the module's base.
 #include "accounting/donnees/D_BDDPlaq.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_KWELog.h"
@@ -12,6 +13,7 @@
 #include "platform/win/Registre.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/schema/compta/BasesMAJCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -258,3 +260,33 @@ TEST(ModulePlaq, SansCopieLaReferenceResteALaFermeture)
 }
 
 }   // namespace
+
+// ---- A dossier update step in the same program ----
+
+// The update steps of the accounting dossiers read the statements' labels from DB_C_PLAQZX by its
+// name: in a program where the statement module owns that name, the step finds the module's
+// base, bound to the per-user copy, and writes the label of the reference definitions.
+TEST(ModulePlaq, UneEtapeDeMiseAJourLitLesLibellesDansLaBaseDuModule)
+{
+    BancPlaq b;
+    TBancCompta::Executer(*b.FReference, QStringLiteral("INSERT INTO ETAT (ETA_CODE, ETA_LIB) VALUES (\"C2065TER3\", \"Ter \"\"3\"\"\")"));
+    TDataModuleBDDPlaq* m = DataModuleBDDPlaq();
+    m->OuvrirCommun(false);
+    ASSERT_TRUE(m->DatabaseC_PLAQZX()->Connected());
+    ASSERT_FALSE(m->CheminBasePlaqZX.isEmpty());
+    EXPECT_EQ(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_PLAQZX")), m->DatabaseC_PLAQZX());
+    kwemajcompta::TBancMAJCompta maj;
+    const QString dossier = maj.ConstruireDossier(kwemajcompta::DescriptionDossierCompta());
+    kwemajcompta::AjouterTablesCompteurCompta(dossier);
+    TJetBase::Ouvrir(dossier)->Executer(
+        QStringLiteral("INSERT INTO INFOS_MODELE (MOD_CODE, IM_INFO) VALUES (4, 'SELECTION=C2065TER3;ancien;-1;-1;7;;Vrai;;;Vrai')"));
+
+    ASSERT_NO_FATAL_FAILURE(maj.Executer(QStringLiteral("TMajModel2015")));
+
+    EXPECT_EQ(maj.LireDossier(QStringLiteral("SELECT MOD_CODE, IM_INFO FROM INFOS_MODELE")),
+              QStringList{QStringLiteral("4|SELECTION=C2065TER3;Ter \"3\";-1;-1;7;;Vrai;;;Vrai")});
+    // The module's base is still the one of its name, and still open.
+    EXPECT_EQ(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_C_PLAQZX")), m->DatabaseC_PLAQZX());
+    EXPECT_TRUE(m->DatabaseC_PLAQZX()->Connected());
+    m->FermerCommun();
+}

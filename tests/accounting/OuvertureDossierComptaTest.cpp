@@ -1,9 +1,15 @@
 // Opening and closing an accounting dossier with the real module on the bench's Jet files: the
 // parameter row and the previous years, the settings the opening applies, partial lettering, the
-// closing's progress feed; and the dossier services (journal texts, classification nodes, the
-// bank's payment mode, note categories, the accounts' activity).
+// closing's progress feed, a damaged parameter table; the dossier services (journal texts,
+// classification nodes, the bank's payment mode, note categories, the accounts' activity); then
+// through the management layer: a program's road with the fixed-asset and review modules, the
+// document store's run, the online copy, the document folder of a dossier on the web-service
+// engine, and commons kept on a replica.
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/D_BDDImmo.h"
+#include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
@@ -13,29 +19,45 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
 #include "core/U_KWEParametre.h"
+#include "data/integrite/U_RelationsDravel.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
+#include "environments/U_EnvironnementKWE.h"
 #include "environments/U_OuvertureDossier.h"
 #include "platform/db/Field.h"
+#include "platform/jet/DAO.h"
+#include "schema/U_MAJBase.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/accounting/DescriptionImmo.h"
+#include "tests/clientservice/ged/LecteurIntErreursGed.h"
+#include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "common/U_UtilsGestion_SynchroDocuments.h"
 #include "core/U_Cryptage.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
+#include "tests/fixtures/PairServiceDonnees.h"
 #include "forms/F_Attente.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -127,9 +149,11 @@ TDescriptionBase DescriptionCabinetOuverture()
 // the common accounting base open and the module registered.
 class OuvertureDossierCompta : public ::testing::Test {
 protected:
-    void Construire(TDescriptionBase Dossier = DescriptionDossierOuverture())
+    void Construire(TDescriptionBase Dossier = DescriptionDossierOuverture(),
+                    kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                    std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
     {
-        FBanc = std::make_unique<kwecompta::TBancCompta>(DescriptionCabinetOuverture(), Dossier);
+        FBanc = std::make_unique<kwecompta::TBancCompta>(DescriptionCabinetOuverture(), Dossier, Moteur, Serveur);
         kwetest::WriteFile(FBanc->Commun() + QStringLiteral("/Base/") + Dossier.FichierStructure(), kwebases::StructureBase(Dossier));
         ParametrageCommun().RepTemporaire = FBanc->Racine();
         // Every review total known: the opening asks no rebuild unless a test says so.
@@ -158,6 +182,11 @@ protected:
     void Executer(const QString& Sql) const { kwecompta::TBancCompta::Executer(FBanc->BaseDossier(), Sql); }
     std::unique_ptr<kwecompta::TBancCompta> FBanc;
 };
+
+QString Valeur(const kwecompta::TBancCompta& Banc, const QString& Sql)
+{
+    return kwecompta::TBancCompta::Valeur(Banc.BaseDossier(), Sql);
+}
 
 QString TexteElement(const TMoisAnneeJour& e) { return QStringLiteral("%1/%2/%3").arg(e.Jour).arg(e.Mois).arg(e.Annee); }
 
@@ -725,6 +754,156 @@ TEST_F(OuvertureDossierCompta, LaGestionDesDossiersOuvreEtFermeParLeModuleEnregi
     EXPECT_EQ(ModulesDonneesDossier().Compta, nullptr);
 }
 
+// ---- The road of an accounting program: its start-up, then a dossier with its fixed assets and review ----
+
+// A new dossier gets its fixed-asset and review bases from the reference folder; the real modules
+// registered at start-up open them after the accounting, the bulk operations find them, and the
+// closing feeds the progress board and leaves the dossier's files as the modules wrote them.
+TEST(ParcoursDossierCompta, LeDossierSOuvreAvecSesImmobilisationsEtSaRevisionPuisSeFerme)
+{
+    KWE_TEST_ISOLE();
+    const TDescriptionBase dossier = DescriptionDossierOuverture();
+    kwecompta::TBancCompta banc(DescriptionCabinetOuverture(), dossier);
+    const QString reference = banc.Commun() + QStringLiteral("/Base");
+    kwetest::WriteFile(reference + QLatin1Char('/') + dossier.FichierStructure(), kwebases::StructureBase(dossier));
+    ParametrageCommun().RepTemporaire = banc.Racine();
+    // Every review total known: the opening asks no balance rebuild.
+    for (const char* c : {"BAL_DEB_N_REV", "BAL_CRE_N_REV"})
+        kwecompta::TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE BALANCE SET %1 = 0 WHERE %1 IS NULL").arg(QLatin1String(c)));
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                        QStringLiteral("CREATE TABLE BANQUE (CAB_CODE TEXT(10), BQE_CODE LONG, BQE_REGL TEXT(1))"));
+    TDescriptionBase revision;
+    revision.Nom = QStringLiteral("D_REVISION");
+    revision.Tables = {{QStringLiteral("PARAM_TVA"), QStringLiteral("the VAT review settings"), QStringLiteral("TP_CODE"),
+                        QStringLiteral("TP_CODE:L TP_RAC_TVA_COLL:T13 TP_RAC_TVA_DED:T13")},
+                       {QStringLiteral("VERSION"), QStringLiteral("the stored version of the base"), QStringLiteral("VER_NUM"),
+                        QStringLiteral("VER_NUM:L")}};
+    revision.Lignes.push_back(Ligne(QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), revision.VersionStructure}}));
+    std::vector<std::unique_ptr<kwebases::TBaseConstruite>> references;
+    for (const TDescriptionBase& d : {kwecompta::DescriptionImmo(), revision}) {
+        references.push_back(std::make_unique<kwebases::TBaseConstruite>(d, kwebases::TMoteurBase::Jet, reference));
+        kwetest::WriteFile(reference + QLatin1Char('/') + d.FichierStructure(), kwebases::StructureBase(d));
+    }
+    ASSERT_FALSE(QFileInfo::exists(banc.DossierCompta() + QStringLiteral("/D_IMMO.MDB")));
+    // The start-up routines in a family program's order, then the firm's accounting commons.
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    InitialiserComptabilite();
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    DataModuleBDDCommun()->ReinitialiserDossier();
+    kwetest::RepondeurBoites boites;
+
+    OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aImmo, aORI}, false, true, true, false, false);
+
+    ASSERT_TRUE(EstDossierOuvert()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TKWEDataBase* immo = DataModuleBDDImmo()->DatabaseD_IMMO();
+    TKWEDataBase* rev = DataModuleBDDGuideRev()->DatabaseD_REVISION();
+    EXPECT_TRUE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    EXPECT_TRUE(immo->Connected());
+    EXPECT_TRUE(rev->Connected());
+    EXPECT_EQ(ServicesRelationsComptaDefinis().BaseImmo(), immo);
+    EXPECT_EQ(ServicesRelationsComptaDefinis().BaseRevision(), rev);
+    for (const char* nom : {"D_IMMO.MDB", "D_REVISION.MDB"})
+        EXPECT_TRUE(QFileInfo(banc.DossierCompta() + QLatin1Char('/') + QString::fromLatin1(nom)).isFile()) << nom;
+    EXPECT_EQ(Valeur(banc, QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("1"));
+
+    // With the review running, the closing feeds the progress board.
+    auto alimentation = std::make_shared<TAlimentationEnregistree>();
+    DefinirAlimentationTableauAvancement(alimentation);
+    FermerDossierApplis(TAppli{aCompta, aImmo, aORI}, true);
+
+    EXPECT_EQ(alimentation->Appels, 1);
+    EXPECT_FALSE(EstDossierOuvert());
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    EXPECT_FALSE(immo->Connected());
+    EXPECT_FALSE(rev->Connected());
+    // What the modules left in the dossier's own files: the fixed-asset settings row, no user.
+    EXPECT_EQ(TDAODBEngine::OpenDatabase(banc.DossierCompta() + QStringLiteral("/D_IMMO.MDB"))
+                  ->OpenRecordset(QStringLiteral("PARAMS"))
+                  .RecordCount(),
+              1);
+    EXPECT_EQ(Valeur(banc, QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    DefinirAlimentationTableauAvancement(nullptr);
+    DataModuleBDDCompta()->FermerCommun();
+    LibererDataModuleBDDGuideRev();
+    LibererDataModuleBDDImmo();
+}
+
+// ---- The dossiers' creation in the document store, accounting running ----
+
+// Dossier D1, in accounting, is opened for the run through the environments' opening and the real
+// module: the run reads its OGA member number from the open dossier's parameters, then closes it.
+class CreationDossierGedCompta : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_NUMADH:T20 PAR_ID_OGA_ANNEE:T10 PAR_ID_OGA:T10 PAR_ID_CDI:T10 PAR_ID_CONSEIL:T10"));
+        for (kwebases::TLigneBase& l : d.Lignes)
+            if (l.Table == QStringLiteral("PARAMETRE"))
+                l.Valeurs.push_back({QStringLiteral("PAR_NUMADH"), QStringLiteral("ADH42")});
+        Construire(d);
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"C\" WHERE DOS_CODE = \"D1\""));
+        // The reference bases a new accounting dossier gets beside its own.
+        for (const char* nom : {"D_IMMO.MDB", "D_REVISION.MDB"})
+            KWEBddJet::CreerFichierBase(FBanc->Commun() + QStringLiteral("/Base/") + QString::fromLatin1(nom));
+        // The dossiers' banks as the run reads them: none for D1.
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("DROP TABLE BANQUE"));
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("CREATE TABLE BANQUE (CAB_CODE TEXT(10), DOS_CODE TEXT(10), BQE_CODE LONG, BQE_REGL TEXT(1), "
+                                           "BQE_ETAB TEXT(5), BQE_GUICHET TEXT(5), BQE_CPT TEXT(11), BQE_IBAN TEXT(34), "
+                                           "BQE_LIB TEXT(50), BQE_DOM TEXT(50), BQE_NUM_VOIE TEXT(10), BQE_SWIFT TEXT(11), "
+                                           "BQE_NAT_VOIE TEXT(10), BQE_HAMEAU TEXT(50), BQE_CPLT TEXT(50), BQE_POSTAL TEXT(10), "
+                                           "BQE_BUREAU TEXT(50), BQE_RUM TEXT(35), BQE_DATE_RUM DATETIME, BQE_DATE_FRST DATETIME, BQE_RECUP_OXA BIT)"));
+        // The firm's management centres: none.
+        KWEBdd::ExecuterSQL(DataModuleBDDCompta()->DatabaseC_COMPTA(),
+                            QStringLiteral("CREATE TABLE DESTINATAIRE (DEST_CODE TEXT(10), DEST_TYPE TEXT(5))"));
+    }
+};
+
+TEST_F(CreationDossierGedCompta, LeDossierComptableSOuvreParLeModulePuisSeReferme)
+{
+    KWE_TEST_ISOLE();
+    InitialiserEnvironnements();
+    ged::TGedorim g;
+    g.Initialiser();
+    TProgrammeSuppleantGed programme;
+    programme.Brancher(g);
+    programme.Scenario(QByteArray());
+    g.CodeCabinet.clear();
+    g.CodeSocieteOxa = QStringLiteral("SOC1");
+    g.RepDonneesCompta = ParametrageCommun().RepCompta;
+    ASSERT_TRUE(g.OuvrirDossierGed) << "the environments register the opening of the driver";
+    QStringList ouvertures;
+    const auto ouvrir = g.OuvrirDossierGed;
+    g.OuvrirDossierGed = [&](const QString& Code, TAppli Applis, int Millesime) {
+        ouvrir(Code, Applis, Millesime);
+        auto* jet = dynamic_cast<TKWEMoteurJet*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur());
+        ouvertures << Code + QLatin1Char(' ')
+                          + (DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected() && jet ? QFileInfo(jet->Source()).fileName()
+                                                                                          : QStringLiteral("<non connectée>"));
+    };
+    TLecteurIntErreursGed fenetre;
+    kwetest::RepondeurBoites boites;
+
+    g.CreerTousLesDossiers(true, QStringLiteral("D1"), false);
+
+    EXPECT_EQ(ouvertures, QStringList{QStringLiteral("D1 D_COMPTA.MDB")});
+    EXPECT_TRUE(g.LstErreur.isEmpty()) << g.LstErreur.join(QLatin1Char('|')).toStdString();
+    QStringList adherents;
+    for (int i = 0; i < g.Actions().Count(); ++i)
+        for (int j = 0; j < g.Actions().Items(i).Rubriques().Count(); ++j)
+            if (g.Actions().Items(i).Rubriques().Items(j).Nom() == QStringLiteral("ADR_OGA_NUMADHR"))
+                adherents << g.Actions().Items(i).Rubriques().Items(j).Valeur();
+    EXPECT_EQ(adherents, QStringList{QStringLiteral("ADH42")});
+    EXPECT_FALSE(EstDossierOuvert()) << "no dossier is left open";
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR")), QStringLiteral("0"));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+}
+
 // ---- A dossier published on the web: its online copy on the private MariaDB server ----
 
 // The web-data integration, recorded.
@@ -842,6 +1021,99 @@ TEST_F(CopieEnLigneOuverture, SansCollaborateurAdminLaCopieNEstPasOuverte)
     EXPECT_EQ(boites.Messages[0], QStringLiteral("Vous devez créer le code collaborateur \"ADMIN\" pour vous connecter à la base OxaClient !"));
 }
 
+// ---- A dossier on the web-service engine: its document folder ----
+
+// The dossier base held by the loopback data service over a schema of the private MariaDB server,
+// the dossier servers' address pointing at the service; the service keeps two files of the
+// dossier's folder and one of another kind. Opening fetches the kept kinds into the dossier folder
+// (made when missing); closing sends back the file written in between.
+class DossierServiceWeb : public OuvertureDossierCompta {
+protected:
+    void SetUp() override
+    {
+        FServeur = kwetest::ServeurMariaDB();
+        if (!FServeur) {
+            if (qEnvironmentVariableIsSet("KWE_SERVEURS_REQUIS"))
+                FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
+            GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
+        }
+        for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(v);
+        qputenv("KWE_REGISTRE", QFile::encodeName(FPrive.filePath(QStringLiteral("hkcu"))));
+        qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(FPrive.filePath(QStringLiteral("hklm"))));
+        EnregistrerMoteurWebService();
+        TInterfaceServiceDonnees::AfficherErreur = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::AfficherAvertissement = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::AfficherErreurFermeture = [this](const QString& t) { FErreursService << t; };
+        TInterfaceServiceDonnees::TerminerProcessus = [this](int Code) { FErreursService << QString::number(Code); };
+        FPair = std::make_unique<kwetest::PairServiceDonnees>(QStringLiteral("ABCDEFGHIJKLMNOP"), QStringLiteral("!Qv_Hastre_$8461"));
+        const QString schema = QStringLiteral("kwe_ws_d1_%1").arg(QCoreApplication::applicationPid());
+        QString erreur;
+        ASSERT_TRUE(FPair->UtiliserMariaDB(FServeur->Hote, FServeur->Port, FServeur->Utilisateur, FServeur->MotDePasse, schema, erreur))
+            << erreur.toStdString();
+        TDescriptionBase d = DescriptionDossierOuverture();
+        d.Schema = schema;
+        Construire(d, kwebases::TMoteurBase::MariaDB, FServeur);
+        KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNOP1234"));
+        ParametrageCommun().AdrSrvDossiers = FPair->Url();
+        ParametrageCommun().AdrSrvDonnees = FPair->Url();
+        ASSERT_EQ(TypeMoteurDossier(QStringLiteral("D1"), TAppli{aCompta}), tmkWebService);
+        FPair->DeposerFichier(QStringLiteral("bilan.det"), QStringLiteral("détail du bilan"));
+        FPair->DeposerFichier(QStringLiteral("revue.cmt"), QStringLiteral("commentaire"));
+        FPair->DeposerFichier(QStringLiteral("autre.txt"), QStringLiteral("pas de ce genre"));
+        // The dossier folder does not exist yet on this workstation.
+        ASSERT_TRUE(QDir(FBanc->DossierCompta()).removeRecursively());
+    }
+    void TearDown() override
+    {
+        OuvertureDossierCompta::TearDown();
+        KWEParametre::Supprimer(QStringLiteral("/UUID="));
+        ParametrageCommun().AdrSrvDossiers.clear();
+        ParametrageCommun().AdrSrvDonnees.clear();
+        FPair.reset();
+        TInterfaceServiceDonnees::AfficherErreur = nullptr;
+        TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
+        TInterfaceServiceDonnees::AfficherErreurFermeture = nullptr;
+        TInterfaceServiceDonnees::TerminerProcessus = nullptr;
+        qunsetenv("KWE_REGISTRE");
+        qunsetenv("KWE_REGISTRE_MACHINE");
+    }
+    QString Local(const QString& Nom) const { return FBanc->DossierCompta() + QLatin1Char('/') + Nom; }
+    QTemporaryDir FPrive;
+    std::optional<kwetest::TServeurMariaDB> FServeur;
+    std::unique_ptr<kwetest::PairServiceDonnees> FPair;
+    QStringList FErreursService;
+};
+
+TEST_F(DossierServiceWeb, LOuvertureRapporteLesDocumentsEtLaFermetureRenvoieLeNouveau)
+{
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString()
+                          << FErreursService.join(QStringLiteral(" | ")).toStdString();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    auto* ws = dynamic_cast<TKWEMoteurWebService*>(m->DatabaseD_COMPTA()->Moteur());
+    ASSERT_NE(ws, nullptr);
+    ASSERT_NE(m->SynchroDocuments(), nullptr);
+    EXPECT_EQ(m->SynchroDocuments()->MoteurWS(), ws);
+    EXPECT_EQ(kwetest::ReadFile(Local(QStringLiteral("bilan.det"))), StringToAnsi(QStringLiteral("détail du bilan")));
+    EXPECT_EQ(kwetest::ReadFile(Local(QStringLiteral("revue.cmt"))), QByteArray("commentaire"));
+    EXPECT_FALSE(QFileInfo::exists(Local(QStringLiteral("autre.txt"))));
+    // The opening's reads went through the service.
+    EXPECT_GT(FPair->Nombre(QStringLiteral("Select")), 0);
+    TFichierSur::EnregistrerOuLever(Local(QStringLiteral("note.cmt")), QByteArray("note du dossier"));
+
+    m->FermerDossier(false);
+
+    EXPECT_EQ(m->SynchroDocuments(), nullptr);
+    EXPECT_EQ(FPair->Nombre(QStringLiteral("SynchroFermetureDossier")), 1);
+    const auto fichiers = FPair->Fichiers();
+    ASSERT_EQ(fichiers.count(QStringLiteral("note.cmt")), 1u);
+    EXPECT_EQ(fichiers.at(QStringLiteral("note.cmt")), QStringLiteral("note du dossier"));
+    EXPECT_EQ(fichiers.count(QStringLiteral("bilan.det")), 1u);
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(FErreursService.isEmpty()) << FErreursService.join(QStringLiteral(" | ")).toStdString();
+}
+
 // ---- Commons kept on a replica ----
 
 // The replica "<root>/Replicas/RCommun" and its source "<root>/C_COMMUN.MDB": a memo changed
@@ -917,4 +1189,56 @@ TEST_F(TableAbsente, EnModeMasqueLeDossierSOuvreNonValide)
     EXPECT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(DataModuleBDDCompta()->DossierValide());
     EXPECT_TRUE(DataModuleBDDCompta()->TablePARAM_COMPTE_IMMO()->Active());
+}
+
+// ---- A damaged parameter table ----
+
+// The file has lost the unique index of PARAMETRE while its structure still declares the primary
+// key (CAB_CODE, DOS_CODE): a second row with the same key makes the table refuse to open. The
+// opening keeps the first row by PAR_CODE and opens it again; when the rows share their PAR_CODE
+// too, the second try fails and the guard reports it, the rows left as they were.
+class ParametresEnDouble : public OuvertureDossierCompta {
+protected:
+    void Doubler(int ParCode)
+    {
+        {
+            auto fichier = TDAODBEngine::OpenDatabase(FBanc->BaseDossier().Fichier());
+            fichier->DeleteIndex(QStringLiteral("PARAMETRE"), QStringLiteral("PrimaryKey"));
+        }
+        Executer(QStringLiteral("INSERT INTO PARAMETRE (PAR_CODE, CAB_CODE, DOS_CODE, PAR_REV_DATE, PAR_VER_CYCLE) "
+                                "SELECT %1, CAB_CODE, DOS_CODE, PAR_REV_DATE, 1 FROM PARAMETRE")
+                     .arg(ParCode));
+        ASSERT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM PARAMETRE")), QStringLiteral("2"));
+    }
+};
+
+TEST_F(ParametresEnDouble, LaPremiereLigneResteEtLeDossierSOuvre)
+{
+    Doubler(2);
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    EXPECT_TRUE(m->DossierValide());
+    EXPECT_EQ(m->TablePARAMETRE()->RecordCount(), 1);
+    EXPECT_EQ(m->TablePARAMETRE()->FieldByName(QStringLiteral("PAR_CODE"))->AsInteger(), 1);
+    // The first row's settings are the ones applied.
+    EXPECT_TRUE(KWEFormater::SansCentimes);
+    m->FermerDossier(false);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM PARAMETRE")), QStringLiteral("1"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_VER_CYCLE FROM PARAMETRE")), QStringLiteral("3"));
+}
+
+TEST_F(ParametresEnDouble, UnSecondEchecEstSignaleEtLesLignesRestent)
+{
+    Doubler(1);
+    kwetest::RepondeurBoites boites;
+    EXPECT_FALSE(Ouvrir());
+    ASSERT_FALSE(boites.Messages.isEmpty());
+    EXPECT_TRUE(boites.Messages.last().startsWith(QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\n")))
+        << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(boites.Messages.join(QLatin1Char('|')).contains(QStringLiteral("Valeur de clé en double dans l'index 'PrimaryKey'")))
+        << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    DataModuleBDDCompta()->FermerDossier(false);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM PARAMETRE")), QStringLiteral("2"));
 }

@@ -1,8 +1,12 @@
 // The bulk operations of the data layer (RelationsComptaTest) run again with the real accounting
-// module registered by InitialiserComptabilite: the entries of N and N+1, their dependants and the
-// balance are emptied in the dossier base the module opened from its file.
+// modules registered by InitialiserComptabilite: the entries of N and N+1, their dependants and the
+// balance are emptied in the dossier base the module opened from its file; an account renamed in a
+// dossier opened for the accounting alone, the fixed-asset and review modules registered but their
+// bases not open.
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/D_BDDImmo.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "tests/accounting/BancCompta.h"
 
@@ -63,6 +67,50 @@ TEST(RelationsComptaModule, LesEcrituresNNp1EtLaBalanceSontVideesDansLaBaseDuMod
     // What the operation does not reach stays.
     EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM JOURNAL")), QStringLiteral("2"));
     EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM COMPTE")), QStringLiteral("5"));
+}
+
+// The dossier's tables that hold account codes (the accounts' reference, notes, VAT, partners,
+// reciprocal accounts, other net accounts), 401000 in a partner's two accounts.
+TDescriptionBase DossierAvecComptesReferences()
+{
+    TDescriptionBase d = kwecompta::DescriptionComptaDossierCycles();
+    kwecompta::AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_COMPTE_REF:T13"));
+    d.Tables.push_back({QStringLiteral("ARCHIVAGE_NOTES"), QStringLiteral("the account renaming"), QStringLiteral("AN_CODE"),
+                        QStringLiteral("AN_CODE:A CPT_CODE:T13")});
+    d.Tables.push_back({QStringLiteral("TVA"), QStringLiteral("the account renaming"), QStringLiteral("TVA_CODE"),
+                        QStringLiteral("TVA_CODE:A TVA_CPT_DEDUCTIBLE:T13 TVA_CPT_COLLECTEE:T13")});
+    d.Tables.push_back({QStringLiteral("ASSOCIE"), QStringLiteral("the account renaming"), QStringLiteral("ASS_CODE"),
+                        QStringLiteral("ASS_CODE:A ASS_NUM_CPT:T13 ASS_NUM_CPT_ICC:T13")});
+    d.Tables.push_back({QStringLiteral("COMPTE_RECIPROQUE"), QStringLiteral("the account renaming"), QStringLiteral("CR_CODE"),
+                        QStringLiteral("CR_CODE:A CR_CPT:T13")});
+    d.Tables.push_back({QStringLiteral("AUTRE_COMPTE_HT"), QStringLiteral("the account renaming"), QStringLiteral("ACH_CODE"),
+                        QStringLiteral("ACH_CODE:A ACH_CPT_CODE:T13")});
+    d.Lignes.push_back(Ligne(QStringLiteral("ASSOCIE"), {{QStringLiteral("ASS_NUM_CPT"), QStringLiteral("401000")},
+                                                        {QStringLiteral("ASS_NUM_CPT_ICC"), QStringLiteral("401000")}}));
+    return d;
+}
+
+TEST(RelationsComptaModule, UnCompteRenommeQuandNiImmobilisationsNiRevisionNeSontOuvertes)
+{
+    TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierAvecComptesReferences());
+    banc.OuvrirDossierCompta();
+    InitialiserComptabilite();
+    // The two modules exist, their bases never opened by this dossier.
+    ASSERT_NE(ServicesRelationsComptaDefinis().BaseRevision(), nullptr);
+    ASSERT_FALSE(ServicesRelationsComptaDefinis().BaseRevision()->Connected());
+    ASSERT_FALSE(ServicesRelationsComptaDefinis().BaseImmo()->Connected());
+
+    KWERelationsCompta::ModifierNomCompte(QStringLiteral("401000"), QStringLiteral("401100"));
+
+    DataModuleBDDCompta()->DatabaseD_COMPTA()->Close();
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"401000\"")),
+              QStringLiteral("0"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"401100\"")),
+              QStringLiteral("1"));
+    EXPECT_EQ(TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT ASS_NUM_CPT & \"|\" & ASS_NUM_CPT_ICC FROM ASSOCIE")),
+              QStringLiteral("401100|401100"));
+    LibererDataModuleBDDGuideRev();
+    LibererDataModuleBDDImmo();
 }
 
 }   // namespace
