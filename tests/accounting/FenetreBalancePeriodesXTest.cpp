@@ -12,6 +12,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -73,6 +74,11 @@ TEST(FenetreBalancePeriodes, AttenteEtQuestionDeLArchiveAuClavier)
         if (!boite || !boite->isVisible() || !question.isEmpty())
             return;
         question = boite->text();
+        // Let the box reach the screen and be drawn before the screenshot.
+        QElapsedTimer attente;
+        attente.start();
+        while (attente.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         captureQuestion = Capturer(sortie + QStringLiteral("/balance-periodes-question-archive.png"));
         codeTouche = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+n")});
     });
