@@ -622,7 +622,7 @@ void TCreationTableBalArc::EcrireTable()
         throw EGestion(QStringLiteral("Nom de table incorrect \"%1\" !").arg(NomTable));
     const int nbColonnes = std::max<int>(5, int(FPeriodes.size()));
     DataModuleBDDCommun()->RafraichirDBTemp();
-    TKWEDataBase* base = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP"));
+    TKWEDataBase* base = DataModuleBDDCommun()->DatabaseTEMP();
     KWEBdd::DetruireTableTemp(base, NomTable);
     QString creation = QStringLiteral("CREATE TABLE %1 (CYC_CODE TEXT (1), CPT_CATEG TEXT (1), CPT_CODE TEXT (27), CPT_LIB "
                                       "TEXT(80), CPT_REGROUP_EC TEXT (20)")
@@ -645,7 +645,6 @@ void TCreationTableBalArc::EcrireTable()
     KWEBdd::ExecuterSQL(QStringLiteral("DB_TEMP"),
                         QStringLiteral("CREATE INDEX CYC_CATEG_CODE ON %1 (CYC_CODE, CPT_CATEG, CPT_CODE)").arg(NomTable));
     DataModuleBDDCommun()->RafraichirDBTemp();
-    base = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP"));
 
     // Labels and review groupings of the accounts, then of the collectives, read once.
     TDataModuleBDDCompta* m = DataModuleBDDCompta();

@@ -22,6 +22,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 // A namespace of its own: the folder is compiled as a unity build.
 namespace testbalarc {
@@ -61,8 +63,9 @@ class CreationTableBalArc : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FBanc = std::make_unique<TBancCompta>(kwecompta::DescriptionComptaCabinetCycles(),
-                                              kwecompta::DescriptionComptaDossierBalance());
+        kwebases::TDescriptionBase dossier = kwecompta::DescriptionComptaDossierBalance();
+        kwecompta::AjouterColonnes(dossier, QStringLiteral("BUDGET"), QStringLiteral("BU_CPT:T13 BU_ANNEE:L BU_MOIS:L BU_MT:F"));
+        FBanc = std::make_unique<TBancCompta>(kwecompta::DescriptionComptaCabinetCycles(), dossier);
         DataModuleBDDCompta()->OuvrirCommun(false);
         FBanc->OuvrirDossierCompta();
         for (const char* code : {"CDUPONT", "FMARTIN", "601000", "602000", "706000"})
@@ -235,6 +238,39 @@ TEST_F(CreationTableBalArc, UnePeriodeAnterieureFinissantLe15LitLHistoriqueMalgr
     EXPECT_EQ(Montants(c->TableMemBalArc(), QStringLiteral("512000"), 1), QStringLiteral("40/0"));
     // The whole year N-1 takes its archive of 30/06/2023.
     EXPECT_EQ(Montants(c->TableMemBalArc(), QStringLiteral("512000"), 2), QStringLiteral("1000/200,5"));
+}
+
+TEST_F(CreationTableBalArc, UnePeriodeAnterieureQuelconqueSommeLesMouvementsMensuelsArchives)
+{
+    for (const auto& [mois, annee, debit] : std::vector<std::tuple<int, int, int>>{{11, 2022, 10}, {2, 2023, 5}, {5, 2023, 7}})
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO ARCHIVAGE (ARC_MOIS, ARC_ANNEE, CPT_CODE, ARC_DEB, ARC_CRE) VALUES (%1, %2, "
+                                          "\"601000\", %3, 0)")
+                               .arg(mois)
+                               .arg(annee)
+                               .arg(debit));
+    // Without monthly movements, the history of the period.
+    Historique("512000", 40, 0, EncodeDate(2022, 1, 10));
+    auto c = Constructeur({KExerciceN, Periode(1, 10, 2022, 31, 3, 2023), Periode(1, 10, 2021, 31, 3, 2022)});
+    c->Executer();
+    EXPECT_EQ(Montants(c->TableMemBalArc(), QStringLiteral("601000"), 1), QStringLiteral("15/0"));
+    EXPECT_EQ(Cles(c->TableMemBalArc(), 2), QStringLiteral("512000 40/0"));
+}
+
+TEST_F(CreationTableBalArc, LeBudgetMetLesProduitsAuCredit)
+{
+    for (const auto& [compte, annee, mois, montant] : std::vector<std::tuple<const char*, int, int, int>>{
+             {"601000", 2023, 9, 100}, {"706000", 2023, 10, 300}, {"601000", 2025, 1, 50}})
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO BUDGET (BUD_CODE, BU_CPT, BU_ANNEE, BU_MOIS, BU_MT) VALUES (%1, \"%2\", "
+                                          "%3, %4, %5)")
+                               .arg(++FNb)
+                               .arg(QString::fromLatin1(compte))
+                               .arg(annee)
+                               .arg(mois)
+                               .arg(montant));
+    auto c = Constructeur({KExerciceN});
+    c->Budgetaire = true;
+    c->Executer();
+    EXPECT_EQ(Cles(c->TableMemBalArc(), 0), QStringLiteral("601000 100/0 | 706000 0/300"));
 }
 
 // ---- Keys ----
