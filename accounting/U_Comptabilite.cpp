@@ -1,6 +1,7 @@
 #include "accounting/U_Comptabilite.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
 #include "common/U_UtilsGestion_Dossier.h"
@@ -82,6 +83,34 @@ TModuleDonneesGuideRev& ModuleDonneesGuideRev()
     return m;
 }
 
+// The period balance of the balance rebuild, computed by the period-balance builder directly (the
+// rebuild shows its own waiting window).
+class TConstructeurBalancePeriodesCompta : public IConstructeurBalancePeriodes {
+public:
+    std::unique_ptr<TTableMemBalArc> Construire(const TParametresBalancePeriodes& Parametres) override
+    {
+        TCreationTableBalArc c;
+        c.GestionSansAttente = true;
+        c.SimulANouveauNp1 = Parametres.SimulANouveauNp1;
+        c.IgnorerBalanceArchiveeSurN = Parametres.IgnorerBalanceArchiveeSurN;
+        c.ForcerCalculBalance = Parametres.ForcerCalculBalance;
+        c.MonnaieBal = Parametres.MonnaieBal;
+        c.CollectifsG = Parametres.CollectifsG;
+        c.CollectifsCF = Parametres.CollectifsCF;
+        c.DetailCF = Parametres.DetailCF;
+        c.SetFourchettes(Parametres.Fourchettes);
+        c.SetPeriodes(Parametres.Periodes);
+        c.Executer();
+        return c.ExtraireTableMemBalArc();
+    }
+};
+
+std::shared_ptr<IConstructeurBalancePeriodes>& ConstructeurBalancePeriodesCompta()
+{
+    static std::shared_ptr<IConstructeurBalancePeriodes> c = std::make_shared<TConstructeurBalancePeriodesCompta>();
+    return c;
+}
+
 }   // namespace
 
 std::shared_ptr<IConstructeurBalancePeriodes> DefinirConstructeurBalancePeriodes(
@@ -144,6 +173,8 @@ void InitialiserComptabilite()
     bases.Immo = &ModuleDonneesImmo();
     bases.Revision = &ModuleDonneesGuideRev();
     DefinirModulesDonneesDossier(bases);
+    // The period balance of the balance rebuild.
+    DefinirConstructeurBalancePeriodes(ConstructeurBalancePeriodesCompta());
 }
 
 void TerminerComptabilite()
@@ -169,4 +200,6 @@ void TerminerComptabilite()
     if (bases.Revision == &ModuleDonneesGuideRev())
         bases.Revision = nullptr;
     DefinirModulesDonneesDossier(bases);
+    if (ConstructeurBalancePeriodes() == ConstructeurBalancePeriodesCompta())
+        DefinirConstructeurBalancePeriodes(nullptr);
 }

@@ -1,9 +1,22 @@
-# kwe_library(NAME [UNITE] [DEPS ...]): one static library made of every .cpp of the calling
-# folder and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new file is picked up without
-# touching this file). A library marked UNITE is compiled as a unity build when KWE_UNITY is on.
+# kwe_library(NAME [UNITE] [DOSSIERS ...] [EXCLURE ...] [DEPS ...]): one static library made of
+# every .cpp of the calling folder and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new
+# file is picked up without touching this file); with DOSSIERS, of those sub-folders only; the
+# sub-folders named in EXCLURE are left to another library of the folder. A library marked UNITE
+# is compiled as a unity build when KWE_UNITY is on.
 function(kwe_library name)
-  cmake_parse_arguments(K "UNITE" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(K "UNITE" "" "DEPS;DOSSIERS;EXCLURE" ${ARGN})
+  if(K_DOSSIERS)
+    set(_src)
+    foreach(_d ${K_DOSSIERS})
+      file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_d}/*.h)
+      list(APPEND _src ${_s})
+    endforeach()
+  else()
+    file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  foreach(_d ${K_EXCLURE})
+    list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_d}/")
+  endforeach()
   if(NOT _src)
     set(_src ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -216,10 +216,23 @@ inline TDescriptionBase DescriptionComptaDossierBalance()
         d.Lignes.push_back(l);
     d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines the rebuild sums"),
                         QStringLiteral("LE_CODE"),
-                        QStringLiteral("LE_CODE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F"),
+                        QStringLiteral("LE_CODE:L ECR_CODE:L LE_JOUR:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F"),
                         {QStringLiteral("CPT_CODE=CPT_CODE")}});
     d.Tables.push_back({QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the history of the entry lines"),
-                        QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE:L CPT_CODE:T13 LE_DEB_PIV:F LE_CRE_PIV:F")});
+                        QStringLiteral("LE_CODE"),
+                        QStringLiteral("LE_CODE:L HLE_CODE:L HE_CODE:L HLE_JOUR:L CPT_CODE:T13 LE_DEB_PIV:F LE_CRE_PIV:F "
+                                       "HLE_DEB_PIV:F HLE_CRE_PIV:F")});
+    // What the period balance reads besides: the entry headers (year, month, journal, reference)
+    // and their history, the monthly archive movements, the accounts' collective, assimilated
+    // account and review grouping, the journals' nature.
+    AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4"));
+    d.Tables.push_back({QStringLiteral("HISTO_ECRITURE"), QStringLiteral("the history of the entry headers"),
+                        QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L HE_ANNEE:L HE_MOIS:L JNL_CODE:T4")});
+    AjouterColonnes(d, QStringLiteral("ARCHIVAGE"), QStringLiteral("ARC_DEB:F ARC_CRE:F"));
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_CPT_COL:T13 CPT_REGROUP_EC:T20"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("JOURNAL"))
+            l.Valeurs.push_back({QStringLiteral("JNL_NATURE"), l.Valeurs[0].second == QStringLiteral("AC") ? 1 : 2});
     return d;
 }
 

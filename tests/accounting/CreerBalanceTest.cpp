@@ -102,12 +102,22 @@ protected:
         Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1").arg(Date(D)));
         KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
     }
-    // One entry line, and the same movement added to the balance as the entry builders add it.
+    // One entry line (under an entry of its own, in the purchases journal), and the same movement
+    // added to the balance as the entry builders add it.
     void Ligne(const char* Compte, double Debit, double Credit, TDateTime D)
     {
-        Executer(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, CPT_CODE, LE_DATE, LE_DEB_PIV, LE_CRE_PIV) "
-                                "VALUES (%1, \"%2\", %3, %4, %5)")
-                     .arg(++FNbLignes)
+        int annee, mois, jour;
+        DecodeDate(D, annee, mois, jour);
+        ++FNbLignes;
+        Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) "
+                                "VALUES (%1, %1, %2, %3, \"AC\", \"P%1\")")
+                     .arg(FNbLignes)
+                     .arg(annee)
+                     .arg(mois));
+        Executer(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DATE, LE_DEB_PIV, "
+                                "LE_CRE_PIV) VALUES (%1, %1, %2, \"%3\", %4, %5, %6)")
+                     .arg(FNbLignes)
+                     .arg(jour)
                      .arg(QString::fromLatin1(Compte), Date(D), KWEValSQL::Monnaie(Currency::FromDouble(Debit)),
                           KWEValSQL::Monnaie(Currency::FromDouble(Credit))));
         DataModuleBDDCompta()->MAJBalance(QString::fromLatin1(Compte), Currency::FromDouble(Debit),
@@ -192,6 +202,42 @@ TEST_P(CreerBalanceParRevision, LaBalanceReconstruiteEgaleLesMouvementsAjoutesUn
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
 }
 
+// The period balance that the accounting start-up registers gives the rebuild the same totals as
+// the small builder of these tests, on the same entries.
+TEST_P(CreerBalanceParRevision, LeCalculDesPeriodesDuModuleDonneLaMemeBalance)
+{
+    FixerDateRevision(GetParam().DateRevision);
+    Executer(QStringLiteral("DELETE * FROM BALANCE"));
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableBALANCEBrute()});
+    Ligne("601000", 100, 0, EncodeDate(2023, 7, 1));
+    Ligne("CDUPONT", 250.5, 0, EncodeDate(2023, 12, 31));
+    Ligne("706000", 0, 250.5, EncodeDate(2024, 1, 1));
+    Ligne("601000", 0, 30, EncodeDate(2024, 6, 30));
+    Ligne("FMARTIN", 0, 70.25, EncodeDate(2024, 7, 1));
+    Ligne("601000", 70.25, 0, EncodeDate(2024, 8, 31));
+    Ligne("CDUPONT", 0, 12, EncodeDate(2024, 9, 1));
+    Ligne("512000", 12, 100, EncodeDate(2025, 3, 15));
+    const QStringList comptes{QStringLiteral("601000"), QStringLiteral("CDUPONT"), QStringLiteral("706000"),
+                              QStringLiteral("FMARTIN"), QStringLiteral("512000"), QStringLiteral("455000")};
+    DataModuleBDDCompta()->CreerBalance();
+    ASSERT_EQ(FConstructeur->Appels, 1);
+    std::map<QString, QString> attendus;
+    for (const QString& c : comptes)
+        attendus[c] = kwecompta::TotauxBalance(c);
+    // Not a comparison of empty balances.
+    ASSERT_NE(attendus[QStringLiteral("601000")], QStringLiteral("0/0 0/0 | 0/0 0/0"));
+
+    Executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 12345, BAL_CRE_NP1_REV = 1"));
+    InitialiserComptabilite();
+    ASSERT_NE(ConstructeurBalancePeriodes(), nullptr);
+    ASSERT_NE(ConstructeurBalancePeriodes(), std::static_pointer_cast<IConstructeurBalancePeriodes>(FConstructeur));
+    DataModuleBDDCompta()->CreerBalance();
+
+    EXPECT_EQ(FConstructeur->Appels, 1);
+    for (const QString& c : comptes)
+        EXPECT_EQ(kwecompta::TotauxBalance(c), attendus[c]) << c.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Revision, CreerBalanceParRevision,
     ::testing::Values(TCasRevision{"RevisionEnCoursAuMilieuDeN", EncodeDate(2023, 12, 31), "01/07/2023-31/12/2023",
@@ -244,7 +290,7 @@ TEST_F(CreerBalanceFixture, LesRevisionsDefaitesRemettentLesVisasPuisSontVidees)
                             "WHERE CPT_CODE = \"121000\" OR CPT_CODE = \"601000\""));
     Executer(QStringLiteral("INSERT INTO COMPTE_DEREVISE (CPT_CODE, CD_N, CD_NP1) VALUES (\"121000\", TRUE, FALSE)"));
     Executer(QStringLiteral("INSERT INTO COMPTE_DEREVISE (CPT_CODE, CD_N, CD_NP1) VALUES (\"601000\", FALSE, TRUE)"));
-    Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_REF) VALUES (1, \"SIMU_1\")"));
+    Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_REF) VALUES (1000, \"SIMU_1\")"));
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE_DEREVISE()});
 
     DataModuleBDDCompta()->CreerBalance();
