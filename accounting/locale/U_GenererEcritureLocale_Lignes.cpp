@@ -250,7 +250,8 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
     Currency ancDebPiv, ancCrePiv;
     TDateTime ancDate = 0;
     bool ancAvantRevision = false, ancDansExercice = false;
-    const TDateTime revision = DateRevision(), fin = DateFinExerciceEnCours();
+    // Read only for a line rewritten: a new line needs neither date.
+    TDateTime revision = 0, fin = 0;
     if (nouvelle) {
         code = NouveauCodeLigne();
         t.Append();
@@ -261,6 +262,8 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
         ancDebPiv = f("LE_DEB_PIV")->AsCurrency();
         ancCrePiv = f("LE_CRE_PIV")->AsCurrency();
         ancDate = DateLigne(FEcriture, f("LE_JOUR")->AsInteger());
+        revision = DateRevision();
+        fin = DateFinExerciceEnCours();
         ancAvantRevision = ancDate <= revision;
         ancDansExercice = ancDate <= fin;
         t.Edit();
