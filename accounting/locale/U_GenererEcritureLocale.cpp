@@ -279,6 +279,38 @@ void TGenererEcritureLocale::Synchroniser(bool Asynchrone, int EcrCode)
     lance.Executer();
 }
 
+// ---- Online copy ----
+
+void TGenererEcritureLocale::DeterminerEtatBrivola()
+{
+    FEcrBrivolaExiste = false;
+    FEcrBrivolaSupprime = false;
+    if (DossierPublieWeb(false)) {
+        FEcriture.ECR_CODE_MYSQL =
+            KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("ECRITURE"),
+                                                QStringLiteral("ECR_CODE_MDB"), FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
+        if (FEcriture.ECR_CODE_MYSQL != 0)
+            FEcrBrivolaExiste = true;
+        else
+            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
+    }
+    FInitBrivola = true;
+}
+
+bool TGenererEcritureLocale::EcrBrivolaExiste()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaExiste;
+}
+
+bool TGenererEcritureLocale::EcrBrivolaSupprime()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaSupprime;
+}
+
 // ---- Errors ----
 
 void TGenererEcritureLocale::MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture)
@@ -498,7 +530,7 @@ void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
             jour->SetAsInteger(dernierJour);
             t.Post();
         }
-        AjouterMouvementBalance(l->CPT_CODE, false, t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Facteur,
+        AjouterMouvementBalance(l->CPT_CODE, IgnorerSynchroMySQL(), t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Facteur,
                                 t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Facteur,
                                 EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger()),
                                 FIgnorerRazVisasRevNp1, true, false);

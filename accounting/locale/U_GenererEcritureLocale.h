@@ -183,10 +183,15 @@ public:
     bool GestionEcartConv() const { return FGestionEcartConv; }
     bool FaireSynchronisation() const { return FFaireSynchronisation; }
     bool BalanceThreadSecondaire() const { return FBalanceThreadSecondaire; }
-    bool EcrBrivolaExiste() const { return FEcrBrivolaExiste; }
+    // The online copy of a published dossier has the current entry / the firm refused its deletion
+    // on the web: read from the copy once per entry (both false for a dossier not published).
+    bool EcrBrivolaExiste();
     void SetEcrBrivolaExiste(bool v) { FEcrBrivolaExiste = v; }
-    bool EcrBrivolaSupprime() const { return FEcrBrivolaSupprime; }
+    bool EcrBrivolaSupprime();
     void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
+    // Balance movements of the entry leave the online copy alone when it was deleted there or is
+    // not there.
+    bool IgnorerSynchroMySQL() { return EcrBrivolaSupprime() || !EcrBrivolaExiste(); }
     TModeGenerationEcriture Mode() const { return ModeDeGeneration; }
 
     // ---- Memory tables and pending lists (handed over to the synchroniser) ----
@@ -281,6 +286,7 @@ private:
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed, bool ControleBlocage,
                                       TEcrStatut EcrStatut, bool Nouvelle, int EcrEic, int EcrTypFacture);
     [[noreturn]] static void NonDisponible(const char* Operation);
+    void DeterminerEtatBrivola();
 
     TKWEMemTable KbmMemTableEcritureLocal;
     TKWEMemTable KbmMemTableLigneEcritureLocal;

@@ -330,7 +330,7 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
     t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
     KWELog::Ecrire(QStringLiteral("Resynchronisation de la ligne d'écriture"));
     auto mouvement = [this](const QString& Cpt, Currency Deb, Currency Cre, TDateTime Date) {
-        AjouterMouvementBalance(Cpt, false, Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
+        AjouterMouvementBalance(Cpt, IgnorerSynchroMySQL(), Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
     };
     if (nouvelle) {
         mouvement(Ligne.CPT_CODE, debPiv, crePiv, date);

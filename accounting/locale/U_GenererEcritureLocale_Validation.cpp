@@ -126,7 +126,7 @@ void TGenererEcritureLocale::GenererEcartConversion()
             t.Cancel();
         throw;
     }
-    AjouterMouvementBalance(compte, false, debit, credit,
+    AjouterMouvementBalance(compte, IgnorerSynchroMySQL(), debit, credit,
                             EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                        std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE))),
                             FIgnorerRazVisasRevNp1, true, false);
@@ -150,7 +150,7 @@ void TGenererEcritureLocale::Annuler()
             if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {})) {
                 const TDateTime date =
                     EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger());
-                AjouterMouvementBalance(l.CPT_CODE, false,
+                AjouterMouvementBalance(l.CPT_CODE, IgnorerSynchroMySQL(),
                                         Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
                                         Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(), date,
                                         FIgnorerRazVisasRevNp1, true, false);

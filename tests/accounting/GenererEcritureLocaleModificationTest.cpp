@@ -11,6 +11,7 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +428,70 @@ TEST_F(ModificationLocale, EcartDeLaSeuleEcritureValidee)
     EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 5);
     EXPECT_EQ(G->LigneEcartConv().LE_CODE, 0);
 }
+
+// ---- Online-copy state of the entry ----
+
+TEST_F(ModificationLocale, DossierNonPublieSansCopie)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    EXPECT_FALSE(G->EcrBrivolaExiste());
+    EXPECT_FALSE(G->EcrBrivolaSupprime());
+    EXPECT_TRUE(G->IgnorerSynchroMySQL());
+    ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
+    EXPECT_TRUE(G->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL);
+}
+
+struct TCasCopie {
+    const char* Nom;
+    bool EnLigne;        // the copy has an ECRITURE row for the entry's code (as 70)
+    bool Correction;     // a "CCOR" row for the entry's code
+    bool Existe, Supprime;
+};
+
+class EtatCopieEnLigne : public ModificationLocale, public ::testing::WithParamInterface<TCasCopie> {};
+
+// The online copy of the published dossier on the private MariaDB.
+TEST_P(EtatCopieEnLigne, LuUneFoisParEcriture)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasCopie& c = GetParam();
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables = {{QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
+                 QStringLiteral("ecr_code:L ecr_code_mdb:L")},
+                {QStringLiteral("synchro_enreg"), QStringLiteral("the web changes"), QStringLiteral("se_code"),
+                 QStringLiteral("se_code:A se_fonc_code:T10 se_commentaire:T50")}};
+    if (c.EnLigne)
+        d.Lignes.push_back(Ligne(QStringLiteral("ecriture"), {{QStringLiteral("ecr_code"), 70}, {QStringLiteral("ecr_code_mdb"), -4}}));
+    if (c.Correction)
+        d.Lignes.push_back(Ligne(QStringLiteral("synchro_enreg"), {{QStringLiteral("se_fonc_code"), QStringLiteral("CCOR")},
+                                                                   {QStringLiteral("se_commentaire"), QStringLiteral("-4")}}));
+    kwebases::TBaseConstruite copie(d, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+    p->Close();
+    p->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(G->Ecriture().ECR_CODE, -4);
+    EXPECT_EQ(G->EcrBrivolaExiste(), c.Existe);
+    EXPECT_EQ(G->EcrBrivolaSupprime(), c.Supprime);
+    EXPECT_EQ(G->Ecriture().ECR_CODE_MYSQL, c.EnLigne ? 70 : 0);
+    const bool ignorer = c.Supprime || !c.Existe;
+    ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
+    EXPECT_EQ(G->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL, ignorer);
+    // Known for the rest of the entry, whatever the copy becomes.
+    TBancCompta::Executer(copie, QStringLiteral("DELETE FROM ecriture"));
+    EXPECT_EQ(G->EcrBrivolaExiste(), c.Existe);
+}
+
+const TCasCopie KCasCopies[] = {
+    {"AbsenteDeLaCopie", false, false, false, false},
+    {"PresenteSurLaCopie", true, false, true, false},
+    {"SuppressionRefuseeParLeCabinet", false, true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Locale, EtatCopieEnLigne, ::testing::ValuesIn(KCasCopies), kwetest::NomDuCas());
 
 // ---- Hand-over to the synchroniser ----
 
