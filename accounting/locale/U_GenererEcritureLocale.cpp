@@ -664,10 +664,6 @@ void TGenererEcritureLocale::AjouterRepartTVA(int, TTypeTVAEncaissDecaiss, const
 
 
 
-QString TGenererEcritureLocale::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
-{
-    NonDisponible("AjouterLettrage");
-}
 
 void TGenererEcritureLocale::MAJParametrageAnalytique()
 {

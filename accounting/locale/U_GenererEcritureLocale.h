@@ -148,7 +148,7 @@ public:
     void ValiderInfosEcriture() override;
 
     // ---- Lettering, analytics, balance, supervision ----
-    // The lettering code given or made.
+    // Queues a lettering request for the synchroniser; the result is always empty.
     QString AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
                                     const QString& CodeLettrage, bool LettragePartiel) override;
     void MAJParametrageAnalytique() override;
@@ -225,6 +225,14 @@ public:
     // once it has finished; the code itself when there is none.
     int ObtenirEcrCodeDistant(int EcrCode);
     int ObtenirLeCodeDistant(int EcrCode, int LeCode);
+
+    // ---- Lettering ----
+    // Clears the lettering LeLet of the account on the entry's lines (list records only) and, but
+    // in IN mode, the group in the dossier base.
+    void SupprimerLettrage(const QString& CptCode, const QString& LeLet);
+    // Every lettered line of the entry loses its lettering: partial lettering line by line, the
+    // other groups through SupprimerLettrage.
+    void SupprimerTousLesLettrages();
 
     // ---- Hand-over to the synchroniser ----
     // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode

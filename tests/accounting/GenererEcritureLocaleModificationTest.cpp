@@ -112,6 +112,7 @@ struct TCasDeplacement {
     int NvAnnee, NvMois;      // after the change
     bool Deplacee;
 };
+KWE_CAS_NOMME(TCasDeplacement, Nom)
 
 class DeplacementPeriode : public ModificationLocale, public ::testing::WithParamInterface<TCasDeplacement> {};
 
@@ -280,6 +281,7 @@ struct TCasCompteCree {
     bool EncaissementsClients;   // PAR_SAISIE_ENC_CLIENT
     const char* Categ, *TypeTVA, *Lettrable;
 };
+KWE_CAS_NOMME(TCasCompteCree, Nom)
 
 class CompteCree : public ModificationLocale, public ::testing::WithParamInterface<TCasCompteCree> {};
 
@@ -447,6 +449,7 @@ struct TCasCopie {
     bool Correction;     // a "CCOR" row for the entry's code
     bool Existe, Supprime;
 };
+KWE_CAS_NOMME(TCasCopie, Nom)
 
 class EtatCopieEnLigne : public ModificationLocale, public ::testing::WithParamInterface<TCasCopie> {};
 
