@@ -7,8 +7,11 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -318,6 +321,28 @@ const TCasCompteCree KCasComptesCrees[] = {
     {"Racine401Lettrable", "401200", false, "G", "D", "O"},
 };
 INSTANTIATE_TEST_SUITE_P(Locale, CompteCree, ::testing::ValuesIn(KCasComptesCrees), kwetest::NomDuCas());
+
+// Created without the collaborator's creation right (allowed by default): the log names the
+// account and the collaborator.
+TEST_F(ModificationLocale, CreationSansDroitJournalisee)
+{
+    KWELog::CreerFichierLog(FBanc.Racine(), QStringLiteral("erreurs_locale.rpt"));
+    const bool trace = KWELog::EstActive();
+    KWELog::DefinirSiActive(true);
+    QStringList messages;
+    G->SetListMsgGen(&messages);
+    G->SetCreerCompte(true);
+    G->SetGenCompteAuto(true);
+    ASSERT_FALSE(G->AutoriserCreationCompte(QStringLiteral("608300")));
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    const TErreurEcriture r = AjouterL("608300", Currency(10), Currency());
+    KWELog::DefinirSiActive(trace);
+    ASSERT_EQ(r, eeOk);
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Compte 608300 créé sans le droit de création par le collaborateur %1")
+                                     .arg(CodeCollaborateurEnCours())))
+        << journal.toStdString();
+}
 
 TEST_F(ModificationLocale, SansControlesCompteInconnuCreeDAbord)
 {
