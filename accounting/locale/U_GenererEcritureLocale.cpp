@@ -6,6 +6,8 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
+#include "core/U_KWELog.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
@@ -28,6 +30,18 @@ void CreerStructure(TKWEMemTable& Table, TKWETable& Source)
         throw;
     }
     Source.Close();
+}
+
+TFabriqueSynchroniserEcritureLocale& FabriqueSynchroEC()
+{
+    static TFabriqueSynchroniserEcritureLocale f;
+    return f;
+}
+
+void AttendreSiEnCours(ISynchroniserEcritureLocale& S)
+{
+    if (S.ObtenirAvancementSynchro().Etat == ttesEnCours)
+        S.AttendreFin();
 }
 
 }  // namespace
@@ -58,6 +72,15 @@ TGenererEcritureLocale::TGenererEcritureLocale(TModeGenerationEcriture Mode) : M
 TGenererEcritureLocale::~TGenererEcritureLocale()
 {
     ListeLigneEcr.clear();
+    // A running synchroniser still uses the tables and lists it was handed: each is waited for
+    // before anything is freed.
+    for (auto& [code, s] : DictionnaireSynchroEnCours) {
+        try {
+            AttendreSiEnCours(*s);
+        } catch (const std::exception& e) {
+            KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.Destroy"), QString::fromUtf8(e.what()));
+        }
+    }
     DictionnaireSynchroEnCours.clear();
 }
 
@@ -165,10 +188,127 @@ Currency TGenererEcritureLocale::ObtenirMontantBalanceASynchro(const QString& Cp
     return r;
 }
 
+// ---- Hand-over to the synchroniser ----
+
+
+TFabriqueSynchroniserEcritureLocale DefinirFabriqueSynchroniserEcritureLocale(TFabriqueSynchroniserEcritureLocale Fabrique)
+{
+    TFabriqueSynchroniserEcritureLocale ancienne = std::move(FabriqueSynchroEC());
+    FabriqueSynchroEC() = std::move(Fabrique);
+    return ancienne;
+}
+
 int TGenererEcritureLocale::ObtenirEcrCodeDistant(int EcrCode)
 {
-    // No synchroniser is ever registered until the synchronisation is built.
-    return EcrCode;
+    const auto it = DictionnaireSynchroEnCours.find(EcrCode);
+    if (it == DictionnaireSynchroEnCours.end())
+        return EcrCode;
+    AttendreSiEnCours(*it->second);
+    return it->second->ObtenirEcrCodeDistant(EcrCode);
+}
+
+int TGenererEcritureLocale::ObtenirLeCodeDistant(int EcrCode, int LeCode)
+{
+    const auto it = DictionnaireSynchroEnCours.find(EcrCode);
+    if (it == DictionnaireSynchroEnCours.end())
+        return LeCode;
+    AttendreSiEnCours(*it->second);
+    return it->second->ObtenirLeCodeDistant(LeCode);
+}
+
+TAvancementSynchro TGenererEcritureLocale::ObtenirAvancementSynchro(int EcrCode)
+{
+    const auto it = DictionnaireSynchroEnCours.find(EcrCode);
+    return it == DictionnaireSynchroEnCours.end() ? TAvancementSynchro{} : it->second->ObtenirAvancementSynchro();
+}
+
+void TGenererEcritureLocale::LibererSynchroEcriture(int EcrCode)
+{
+    const auto it = DictionnaireSynchroEnCours.find(EcrCode);
+    if (it == DictionnaireSynchroEnCours.end())
+        return;
+    AttendreSiEnCours(*it->second);
+    DictionnaireSynchroEnCours.erase(it);
+}
+
+void TGenererEcritureLocale::AttendreSynchroEcriture()
+{
+    const int ancien = FEcriture.ECR_CODE;
+    const auto it = DictionnaireSynchroEnCours.find(ancien);
+    if (it == DictionnaireSynchroEnCours.end())
+        return;
+    AttendreSiEnCours(*it->second);
+    FEcriture.ECR_CODE = it->second->ObtenirEcrCodeDistant(ancien);
+    TKWEMemTable& t = KbmMemTableEcritureLocal;
+    if (FEcriture.ECR_CODE != ancien && t.Locate(QStringLiteral("ECR_CODE"), Variant(ancien), {})) {
+        t.Edit();
+        t.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(FEcriture.ECR_CODE);
+        t.Post();
+    }
+}
+
+void TGenererEcritureLocale::Synchroniser(bool Asynchrone, int EcrCode)
+{
+    if (!KbmMemTableEcritureLocal.Active() && !KbmMemTableLigneEcritureLocal.Active())
+        return;
+    const TFabriqueSynchroniserEcritureLocale& fabrique = FabriqueSynchroEC();
+    if (!fabrique)
+        NonDisponible("Synchroniser");
+    LibererSynchroEcriture(EcrCode);
+    TRemiseSynchroEcritureLocale r;
+    r.Asynchrone = Asynchrone;
+    r.EcrCode = EcrCode;
+    r.SynchroniserSelvo = DossierPublieWeb(false);
+    r.KbmMemTableEcriture = &KbmMemTableEcritureLocal;
+    r.KbmMemTableLigneEcriture = &KbmMemTableLigneEcritureLocal;
+    r.DictionnaireCompteSelvo = &DictionnaireCompteSelvo;
+    r.ListeEcheances = &ListeEcheancesASynchro;
+    r.ListeAnalytique = &ListeAnalytiqueASynchro;
+    r.ListeRepartTVA = &ListeRepartTVAASynchro;
+    r.ListeBalance = &ListeBalanceASynchro;
+    r.ListeChargePeriodique = &ListeChargePeriodiqueAMaj;
+    r.ListeVMP = &ListeVMPAMaj;
+    r.ListeLettrage = &ListeLettrageASynchro;
+    r.ListeEcritureSelvo = &ListeEcritureSelvoASynchro;
+    r.ListeLigneEcritureSelvo = &ListeLigneEcritureSelvoASynchro;
+    std::unique_ptr<ISynchroniserEcritureLocale> s = fabrique(r);
+    if (!s)
+        NonDisponible("Synchroniser");
+    ISynchroniserEcritureLocale& lance = *s;
+    DictionnaireSynchroEnCours[EcrCode] = std::move(s);
+    lance.Executer();
+}
+
+// ---- Online copy ----
+
+void TGenererEcritureLocale::DeterminerEtatBrivola()
+{
+    FEcrBrivolaExiste = false;
+    FEcrBrivolaSupprime = false;
+    if (DossierPublieWeb(false)) {
+        FEcriture.ECR_CODE_MYSQL =
+            KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("ECRITURE"),
+                                                QStringLiteral("ECR_CODE_MDB"), FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
+        if (FEcriture.ECR_CODE_MYSQL != 0)
+            FEcrBrivolaExiste = true;
+        else
+            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
+    }
+    FInitBrivola = true;
+}
+
+bool TGenererEcritureLocale::EcrBrivolaExiste()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaExiste;
+}
+
+bool TGenererEcritureLocale::EcrBrivolaSupprime()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaSupprime;
 }
 
 // ---- Errors ----
@@ -301,30 +441,53 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
         } else {
             r = eeJournalBloque;
         }
-        if (r != eeOk) {
+        // The handler may accept the warning (eeOk): the change then goes on, as it does for a
+        // new entry, instead of reporting success with nothing changed.
+        if (r != eeOk)
             TraiterErreurEcriture(r);
+        if (r != eeOk)
             return r;
-        }
     }
+    bool deplacee = false;
     if (!ExportIN()) {
-        if (!Nouvelle)
-            NonDisponible("ModifierEcriture");
         // A failure to write the memory header row is raised: going on would leave an entry
-        // whose header row is missing.
-        const int code = NouveauCodeEcriture();
-        KbmMemTableEcritureLocal.Append();
-        try {
-            EcrireEnteteLocale(true, code, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrStatut,
-                               EcrEic, EcrTypFacture);
-        } catch (...) {
-            if (KbmMemTableEcritureLocal.State() != dsBrowse)
-                KbmMemTableEcritureLocal.Cancel();
-            throw;
+        // whose header row is missing or stale.
+        TKWEMemTable& t = KbmMemTableEcritureLocal;
+        if (Nouvelle) {
+            const int code = NouveauCodeEcriture();
+            t.Append();
+            try {
+                EcrireEnteteLocale(true, code, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrStatut,
+                                   EcrEic, EcrTypFacture);
+            } catch (...) {
+                if (t.State() != dsBrowse)
+                    t.Cancel();
+                throw;
+            }
+            FEcriture.ECR_CODE = code;
+        } else {
+            deplacee = PeriodeDeplacee(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, EcrAnnee, EcrMois);
+            // The entry's own row, whatever row another entry left current.
+            if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
+                throw EGestion(QString::asprintf("Ecriture %d non trouvée !", FEcriture.ECR_CODE));
+            if (deplacee)
+                MouvementerBalanceLignes(-1);
+            t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {});
+            t.Edit();
+            try {
+                JnlOrg = t.FieldByName(QStringLiteral("JNL_CODE"))->AsString();
+                EcrireEnteteLocale(false, FEcriture.ECR_CODE, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef,
+                                   EcrGed, EcrStatut, EcrEic, EcrTypFacture);
+            } catch (...) {
+                if (t.State() != dsBrowse)
+                    t.Cancel();
+                throw;
+            }
         }
-        FEcriture.ECR_CODE = code;
     }
     TEcriture e;
     e.ECR_CODE = FEcriture.ECR_CODE;
+    e.ECR_CODE_MYSQL = DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0;
     e.ECR_ANNEE = uint16_t(EcrAnnee);
     e.ECR_MOIS = EcrMois;
     e.ECR_MON = EcrMon;
@@ -337,7 +500,55 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     e.ECR_BRIVOLA = Date();
     e.ECR_TYPE_FACT = EcrTypFacture;
     FEcriture = e;
+    if (deplacee)
+        MouvementerBalanceLignes(1);
     return eeOk;
+}
+
+bool TGenererEcritureLocale::PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois)
+{
+    if (AncAnnee == 0 || AncMois == 0 || Annee == 0 || Mois == 0)
+        return AncAnnee != Annee || AncMois != Mois;
+    const TDateTime ancienne = EncodeDate(AncAnnee, AncMois, 1), nouvelle = EncodeDate(Annee, Mois, 1);
+    const TDateTime revision = DateRevision(), fin = DateFinExerciceEnCours();
+    return (ancienne <= revision) != (nouvelle <= revision) || (ancienne <= fin) != (nouvelle <= fin);
+}
+
+void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
+{
+    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
+    const int dernierJour = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const auto& l : ListeLigneEcr) {
+        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
+            if (FMAJBalance)
+                throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
+            continue;
+        }
+        TField* jour = t.FieldByName(QStringLiteral("LE_JOUR"));
+        if (jour->AsInteger() > dernierJour) {
+            t.Edit();
+            jour->SetAsInteger(dernierJour);
+            t.Post();
+        }
+        AjouterMouvementBalance(l->CPT_CODE, IgnorerSynchroMySQL(), t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Facteur,
+                                t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Facteur,
+                                EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger()),
+                                FIgnorerRazVisasRevNp1, true, false);
+    }
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
+                                                         bool EcrExt, const QString& EcrRef, int EcrTypeFacture)
+{
+    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
+                                                         bool EcrExt, const QString& EcrRef, const QString& EcrGed,
+                                                         int EcrTypeFacture)
+{
+    return EnregistrerEntete(EcrAnnee, EcrMois, FEcriture.ECR_MON, JnlCode, EcrExt, EcrRef, EcrGed, true,
+                             TEcrStatut::tesDefaut, false, -1, EcrTypeFacture);
 }
 
 TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
@@ -383,15 +594,6 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int, const TLigneEcri
     NonDisponible("ModifierEnregLigne");
 }
 
-TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int, uint8_t, const QString&, bool, const QString&, int)
-{
-    NonDisponible("ModifierEcriture");
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int, uint8_t, const QString&, bool, const QString&, const QString&, int)
-{
-    NonDisponible("ModifierEcriture");
-}
 
 
 
@@ -462,10 +664,6 @@ void TGenererEcritureLocale::AjouterRepartTVA(int, TTypeTVAEncaissDecaiss, const
 
 
 
-QString TGenererEcritureLocale::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
-{
-    NonDisponible("AjouterLettrage");
-}
 
 void TGenererEcritureLocale::MAJParametrageAnalytique()
 {

@@ -4,14 +4,24 @@
 // Main thread only.
 #pragma once
 #include "accounting/ecritures/U_IGenererEcriture.h"
+#include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 #include "platform/db/KWEMemTable.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
-class TSynchroniserEcritureLocale;
+class TKWETable;
+
+// The account window an entry builder opens on an account it has just created from a line: the
+// account row is the current row of TableCompte (posted), its number cannot be changed there, and
+// AutoriserCreationSansFct lets it be saved without the creation right. True when the window
+// saved the account. The account form registers it at start-up (an empty function removes it; the
+// previous one is returned); without one the account stays as created and the creation is logged.
+using TFicheCompteCreee = std::function<bool(TKWETable& TableCompte, bool AutoriserCreationSansFct)>;
+TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche);
 
 enum TModeGenerationEcriture { tmgeMonoEcriture = 0, tmgeMultiEcriture = 1 };
 enum TTypeActionBalance { ttmbBalance, ttmbDerev };
@@ -138,7 +148,7 @@ public:
     void ValiderInfosEcriture() override;
 
     // ---- Lettering, analytics, balance, supervision ----
-    // The lettering code given or made.
+    // Queues a lettering request for the synchroniser; the result is always empty.
     QString AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
                                     const QString& CodeLettrage, bool LettragePartiel) override;
     void MAJParametrageAnalytique() override;
@@ -173,10 +183,15 @@ public:
     bool GestionEcartConv() const { return FGestionEcartConv; }
     bool FaireSynchronisation() const { return FFaireSynchronisation; }
     bool BalanceThreadSecondaire() const { return FBalanceThreadSecondaire; }
-    bool EcrBrivolaExiste() const { return FEcrBrivolaExiste; }
+    // The online copy of a published dossier has the current entry / the firm refused its deletion
+    // on the web: read from the copy once per entry (both false for a dossier not published).
+    bool EcrBrivolaExiste();
     void SetEcrBrivolaExiste(bool v) { FEcrBrivolaExiste = v; }
-    bool EcrBrivolaSupprime() const { return FEcrBrivolaSupprime; }
+    bool EcrBrivolaSupprime();
     void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
+    // Balance movements of the entry leave the online copy alone when it was deleted there or is
+    // not there.
+    bool IgnorerSynchroMySQL() { return EcrBrivolaSupprime() || !EcrBrivolaExiste(); }
     TModeGenerationEcriture Mode() const { return ModeDeGeneration; }
 
     // ---- Memory tables and pending lists (handed over to the synchroniser) ----
@@ -206,9 +221,29 @@ public:
                                  TDateTime DateEcr, bool IgnorerRazVisasNp1, bool ActiverCompte, bool Immediat);
     // The credit-side net of the account's pending movements.
     Currency ObtenirMontantBalanceASynchro(const QString& CptCode) const;
-    // The real code the synchroniser registered under EcrCode gave the entry; the code itself
-    // when there is none.
+    // The real code the synchroniser registered under EcrCode gave the entry (or the line LeCode),
+    // once it has finished; the code itself when there is none.
     int ObtenirEcrCodeDistant(int EcrCode);
+    int ObtenirLeCodeDistant(int EcrCode, int LeCode);
+
+    // ---- Lettering ----
+    // Clears the lettering LeLet of the account on the entry's lines (list records only) and, but
+    // in IN mode, the group in the dossier base.
+    void SupprimerLettrage(const QString& CptCode, const QString& LeLet);
+    // Every lettered line of the entry loses its lettering: partial lettering line by line, the
+    // other groups through SupprimerLettrage.
+    void SupprimerTousLesLettrages();
+
+    // ---- Hand-over to the synchroniser ----
+    // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode
+    // (0: every entry pending), after freeing the one already there, and starts it.
+    void Synchroniser(bool Asynchrone, int EcrCode);
+    // The progress of the synchroniser registered under EcrCode; finished when there is none.
+    TAvancementSynchro ObtenirAvancementSynchro(int EcrCode);
+    // Waits for the synchroniser registered under EcrCode if it runs, then frees it.
+    void LibererSynchroEcriture(int EcrCode);
+    // The current entry takes the real code its synchroniser gave it, in FEcriture and its row.
+    void AttendreSynchroEcriture();
 
     // ---- Errors and controls ----
     // The assigned handler, else the default one; the code is what the handler leaves.
@@ -237,6 +272,18 @@ private:
                           bool SynchroSelvo);
     // The memory rows' LE_ORDRE numbered again by day, order and code.
     void ClassementEcriture();
+    // Each line's pivot amounts, times Facteur (-1 removes, 1 adds), as pending balance movements
+    // at the line's date in the entry's current period.
+    void MouvementerBalanceLignes(int Facteur);
+    // An entry moved from one period to the other moves its balance when the two first days lie
+    // on different sides of the review date or of the end of the current year (any change of
+    // year or month when either period is unset).
+    static bool PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois);
+    // Appends the account to COMPTE with the defaults of a new account, then lets the account
+    // window complete it (or, with GenCompteAuto, notes it in ListMsgGen).
+    void CreerCompteLigne(const QString& Code, const QString& Libelle);
+    QString TypeTVANouveauCompte(const QString& Code);
+    static QString LettrableNouveauCompte(const QString& Code);
     // The conversion-gap line of an entry in another currency than the year's.
     void GenererEcartConversion();
     // The memory header row of a new entry (or the current row of a changed one) written and posted.
@@ -247,6 +294,7 @@ private:
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed, bool ControleBlocage,
                                       TEcrStatut EcrStatut, bool Nouvelle, int EcrEic, int EcrTypFacture);
     [[noreturn]] static void NonDisponible(const char* Operation);
+    void DeterminerEtatBrivola();
 
     TKWEMemTable KbmMemTableEcritureLocal;
     TKWEMemTable KbmMemTableLigneEcritureLocal;
@@ -269,6 +317,7 @@ private:
     int FDerNumEcrValidee = -1;
     QString FFichierIN;
     QString JnlOrg;
+    bool TypeTVADossier = false, TypeTVACharge = false;
     std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
     bool AvertNp1 = false;
     TLigneEcartConv FLigneEcartConv;
@@ -283,5 +332,5 @@ private:
     int EcrCodeMinimum = -3, LeCodeMinimum = -3, EchCodeMinimum = -3;
     bool FFaireSynchronisation = true;
     TModeGenerationEcriture ModeDeGeneration;
-    std::map<int, std::shared_ptr<TSynchroniserEcritureLocale>> DictionnaireSynchroEnCours;
+    std::map<int, std::unique_ptr<ISynchroniserEcritureLocale>> DictionnaireSynchroEnCours;
 };

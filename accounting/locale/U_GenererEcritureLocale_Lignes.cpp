@@ -1,6 +1,7 @@
 // Adding lines to the memory builder's entry: the public forms, the clean-up, the input checks,
 // the line control, the memory row with its pivot amounts and balance movement, the queries.
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/locale/U_ControlesLigneEcriture.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -9,6 +10,9 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWEFormater.h"
 #include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/U_KweMessageDlg.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
 
@@ -25,6 +29,13 @@ void Nettoyer(QString& S)
 {
     S.replace(QLatin1Char('"'), QLatin1Char(' '));
     S.remove(QLatin1Char('\t'));
+}
+
+// The account window registered by the account form.
+TFicheCompteCreee& FicheCompteCreeeEC()
+{
+    static TFicheCompteCreee f;
+    return f;
 }
 
 }  // namespace
@@ -224,21 +235,46 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
             && !dm->TableCOLLECTIF()->Locate(QStringLiteral("CPT_CODE"), cpt, {})) {
             if (!(FGenCompteAuto || FAutoriserCreationCptSansFct || AutoriserCreationCompte(Ligne.CPT_CODE)))
                 return eeCptInterdit;
-            NonDisponible("CreerCompteLigne");
+            CreerCompteLigne(Ligne.CPT_CODE, QString());
         }
     }
-    if (Ligne.LE_CODE != KCodeVide)
-        NonDisponible("ModifierEnregLigne");
     ControlerSaisieLigne(Ligne);
     const TErreurEcriture r = ControlerLigne(Ligne);
     if (r != eeOk)
         return r;
     TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
     auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
-    const int code = NouveauCodeLigne();
-    t.Append();
+    const bool nouvelle = Ligne.LE_CODE == KCodeVide;
+    int code = Ligne.LE_CODE;
+    QString ancCompte;
+    Currency ancDebPiv, ancCrePiv;
+    TDateTime ancDate = 0;
+    bool ancAvantRevision = false, ancDansExercice = false;
+    // Read only for a line rewritten: a new line needs neither date.
+    TDateTime revision = 0, fin = 0;
+    if (nouvelle) {
+        code = NouveauCodeLigne();
+        t.Append();
+    } else {
+        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(code), {}))
+            throw EGestion(QString::asprintf("Ligne %d non trouvée", code));
+        ancCompte = f("CPT_CODE")->AsString();
+        ancDebPiv = f("LE_DEB_PIV")->AsCurrency();
+        ancCrePiv = f("LE_CRE_PIV")->AsCurrency();
+        ancDate = DateLigne(FEcriture, f("LE_JOUR")->AsInteger());
+        revision = DateRevision();
+        fin = DateFinExerciceEnCours();
+        ancAvantRevision = ancDate <= revision;
+        ancDansExercice = ancDate <= fin;
+        t.Edit();
+    }
+    const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, Ligne.LE_JOUR);
+    Currency debPiv = Ligne.LE_DEB_ORG, crePiv = Ligne.LE_CRE_ORG;
+    // A failed write leaves the row as it was: a new row is dropped, an existing one keeps its
+    // old values instead of staying half-written in edit state.
     try {
-        f("LE_CODE")->SetAsInteger(code);
+        if (nouvelle)
+            f("LE_CODE")->SetAsInteger(code);
         f("LE_JOUR")->SetAsInteger(Ligne.LE_JOUR);
         f("LE_PIECE")->SetAsString(Ligne.LE_PIECE);
         f("LE_FACTURE")->SetAsString(Ligne.LE_FACTURE);
@@ -266,8 +302,6 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
         f("LE_CPT_TRF")->SetAsString(Ligne.LE_CPT_TRF);
         f("LE_DEB_ORG")->SetAsCurrency(Ligne.LE_DEB_ORG);
         f("LE_CRE_ORG")->SetAsCurrency(Ligne.LE_CRE_ORG);
-        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, Ligne.LE_JOUR);
-        Currency debPiv = Ligne.LE_DEB_ORG, crePiv = Ligne.LE_CRE_ORG;
         const QChar monnaie = MonnaieExerciceEnCours();
         if (FEcriture.ECR_MON == monnaie) {
             f("LE_TAUX")->SetAsFloat(1);
@@ -288,15 +322,101 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
         if (FSurAvantValiderLIGNE_ECRITURE)
             FSurAvantValiderLIGNE_ECRITURE(this);
         t.Post();
-        t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
-        KWELog::Ecrire(QStringLiteral("Resynchronisation de la ligne d'écriture"));
-        AjouterMouvementBalance(Ligne.CPT_CODE, false, debPiv, crePiv, date, FIgnorerRazVisasRevNp1, true, false);
     } catch (...) {
         if (t.State() != dsBrowse)
             t.Cancel();
         throw;
     }
+    t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
+    KWELog::Ecrire(QStringLiteral("Resynchronisation de la ligne d'écriture"));
+    auto mouvement = [this](const QString& Cpt, Currency Deb, Currency Cre, TDateTime Date) {
+        AjouterMouvementBalance(Cpt, IgnorerSynchroMySQL(), Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
+    };
+    if (nouvelle) {
+        mouvement(Ligne.CPT_CODE, debPiv, crePiv, date);
+    } else if (ancCompte != Ligne.CPT_CODE || ancAvantRevision != (date <= revision) || ancDansExercice != (date <= fin)) {
+        mouvement(ancCompte, Currency() - ancDebPiv, Currency() - ancCrePiv, ancDate);
+        mouvement(Ligne.CPT_CODE, debPiv, crePiv, date);
+    } else if (debPiv != ancDebPiv || crePiv != ancCrePiv) {
+        mouvement(Ligne.CPT_CODE, debPiv - ancDebPiv, crePiv - ancCrePiv, date);
+    }
     return eeOk;
+}
+
+QString TGenererEcritureLocale::LettrableNouveauCompte(const QString& Code)
+{
+    const QChar c = CategorieCompte(Code);
+    const bool tiers = c == QLatin1Char('C') || c == QLatin1Char('F');
+    return tiers || Code.startsWith(QLatin1String("401")) || Code.startsWith(QLatin1String("411")) ? QStringLiteral("O")
+                                                                                                  : QStringLiteral("N");
+}
+
+QString TGenererEcritureLocale::TypeTVANouveauCompte(const QString& Code)
+{
+    if (!TypeTVACharge) {
+        TypeTVADossier = ExisteCompteVenteTVAEncaissements() || ParSaisieEncClient();
+        TypeTVACharge = true;
+    }
+    const QChar c = CategorieCompte(Code);
+    const bool encaissements = EstComptePrestationVente(Code) || EstComptePrestationAchat(Code) || c == QLatin1Char('C')
+                               || (c == QLatin1Char('F') && TypeTVADossier);
+    return encaissements ? QStringLiteral("E") : QStringLiteral("D");
+}
+
+void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString& Libelle)
+{
+    TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
+    const std::vector<TKWETable*> verrou{&comptes};
+    const QString typeTVA = TypeTVANouveauCompte(Code);
+    if (!comptes.Active())
+        comptes.Open();
+    KWEBdd::BloquerTables(verrou);
+    try {
+        comptes.Append();
+        try {
+            comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Code);
+            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(Code)));
+            comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
+            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(typeTVA);
+            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableNouveauCompte(Code));
+            comptes.Post();
+        } catch (...) {
+            if (comptes.State() != dsBrowse)
+                comptes.Cancel();
+            throw;
+        }
+        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(Code), {}))
+            throw EGestion(QStringLiteral("Impossible de créer le compte !"));
+    } catch (...) {
+        KWEBdd::DebloquerTables(verrou);
+        throw;
+    }
+    KWEBdd::DebloquerTables(verrou);
+    if (!AutoriserCreationCompte(Code))
+        KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
+                       QStringLiteral("Compte %1 créé sans le droit de création par le collaborateur %2")
+                           .arg(Code, CodeCollaborateurEnCours()));
+    if (FGenCompteAuto) {
+        if (FListMsgGen)
+            FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
+        return;
+    }
+    const TFicheCompteCreee& fiche = FicheCompteCreeeEC();
+    if (!fiche) {
+        KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
+                       QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
+        return;
+    }
+    while (!fiche(comptes, FAutoriserCreationCptSansFct))
+        KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
+                                TMsgDlgButtons{mbOK});
+}
+
+TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche)
+{
+    TFicheCompteCreee ancienne = std::move(FicheCompteCreeeEC());
+    FicheCompteCreeeEC() = std::move(Fiche);
+    return ancienne;
 }
 
 bool TGenererEcritureLocale::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }

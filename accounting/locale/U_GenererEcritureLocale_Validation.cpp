@@ -1,8 +1,11 @@
 // Validation and cancellation of the memory builder's entry.
+#include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWEDateHeure.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -64,14 +67,76 @@ void TGenererEcritureLocale::GenererEcartConversion()
     FLigneEcartConv = TLigneEcartConv{};
     if (FEcriture.ECR_MON == MonnaieExerciceEnCours())
         return;
+    AttendreSynchroEcriture();
+    // The gap of this entry's rows only: in multi mode the table also holds other entries, whose
+    // own gaps are not this entry's to balance.
     TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
     Currency ecart;
     for (t.First(); !t.Eof(); t.Next())
-        ecart = ecart + t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency()
-                - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
-    if (ecart == Currency())
+        if (t.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() == FEcriture.ECR_CODE)
+            ecart = ecart + t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency()
+                    - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
+    if (ecart == Currency() || ListeLigneEcr.empty())
         return;
-    NonDisponible("GenererEcartConversion");
+    Currency debit, credit;
+    QString parametre;
+    if (ecart > Currency()) {
+        credit = ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
+    } else {
+        debit = Currency() - ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
+    }
+    TKWETable& parametrage = *DataModuleBDDCompta()->TablePARAMETRAGE();
+    if (!parametrage.Active())
+        parametrage.Open();
+    const QString reglage = parametrage.FieldByName(parametre)->AsString().trimmed();
+    // An empty setting names no account: completing it with zeros would create one.
+    if (reglage.isEmpty())
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    const QString compte = CompleterCompteZeros(reglage);
+    TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
+    if (!comptes.Active())
+        comptes.Open();
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        CreerCompteLigne(compte, QStringLiteral("Ecart de conversion"));
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
+    const TLigneEcriture& derniere = *ListeLigneEcr.back();
+    const int code = NouveauCodeLigne();
+    const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
+    t.Append();
+    try {
+        t.FieldByName(QStringLiteral("LE_CODE"))->SetAsInteger(code);
+        t.FieldByName(QStringLiteral("LE_JOUR"))->SetAsInteger(jour);
+        t.FieldByName(QStringLiteral("LE_LIB"))->SetAsString(libelle);
+        t.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(compte);
+        t.FieldByName(QStringLiteral("LE_ORDRE"))->SetAsInteger(ordre);
+        t.FieldByName(QStringLiteral("LE_DEB_PIV"))->SetAsCurrency(debit);
+        t.FieldByName(QStringLiteral("LE_CRE_PIV"))->SetAsCurrency(credit);
+        t.FieldByName(QStringLiteral("LE_CONV"))->SetAsBoolean(true);
+        t.FieldByName(QStringLiteral("LE_TAUX"))->SetAsFloat(1);
+        t.FieldByName(QStringLiteral("LE_DATE_TVA"))->SetAsDateTime(0);
+        t.FieldByName(QStringLiteral("LE_REGL"))->SetAsString(QStringLiteral("R"));
+        t.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(FEcriture.ECR_CODE);
+        t.Post();
+    } catch (...) {
+        if (t.State() != dsBrowse)
+            t.Cancel();
+        throw;
+    }
+    AjouterMouvementBalance(compte, IgnorerSynchroMySQL(), debit, credit,
+                            EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
+                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE))),
+                            FIgnorerRazVisasRevNp1, true, false);
+    FLigneEcartConv.LE_CODE = code;
+    FLigneEcartConv.LE_ORDRE = ordre;
+    FLigneEcartConv.LE_JOUR = uint8_t(jour);
+    FLigneEcartConv.CPT_CODE = compte;
+    FLigneEcartConv.LE_LIB = libelle;
+    FLigneEcartConv.LE_DEB_PIV = debit;
+    FLigneEcartConv.LE_CRE_PIV = credit;
 }
 
 void TGenererEcritureLocale::Annuler()
@@ -85,7 +150,7 @@ void TGenererEcritureLocale::Annuler()
             if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {})) {
                 const TDateTime date =
                     EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger());
-                AjouterMouvementBalance(l.CPT_CODE, false,
+                AjouterMouvementBalance(l.CPT_CODE, IgnorerSynchroMySQL(),
                                         Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
                                         Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(), date,
                                         FIgnorerRazVisasRevNp1, true, false);

@@ -31,6 +31,8 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
                                       "LE_NOTE:M LE_DATE_TVA:D LE_DEB_PIV:C LE_CRE_PIV:C LE_CONV:B LE_GED:T50 "
                                       "LE_DATE_LET:D LE_URL:T255 LE_CODE_TEMP:L LE_THREADID:L")});
     AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_INIT_ECR_SIMU:B"));
+    // What an account created from a line is given.
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_CATEG:T1 CPT_LETTRABLE:T1"));
     for (TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("JOURNAL")) {
             const QString code = l.Valeurs[0].second.toString();
@@ -46,6 +48,20 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
         d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
                                                             {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
                                                             {QStringLiteral("CPT_COL"), false}}));
+    return d;
+}
+
+// The firm's settings with the conversion-gap accounts: 476 (debit side) and 477 (credit side),
+// completed with zeros to the dossier's account length.
+inline TDescriptionBase DescriptionComptaCabinetEcrituresLocales()
+{
+    TDescriptionBase d = DescriptionComptaCabinetCycles();
+    AjouterColonnes(d, QStringLiteral("PARAMETRAGE"), QStringLiteral("PAR_CPT_EURO_CRE:T13 PAR_CPT_EURO_DEB:T13"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRAGE")) {
+            l.Valeurs.push_back({QStringLiteral("PAR_CPT_EURO_CRE"), QStringLiteral("477")});
+            l.Valeurs.push_back({QStringLiteral("PAR_CPT_EURO_DEB"), QStringLiteral("476")});
+        }
     return d;
 }
 
