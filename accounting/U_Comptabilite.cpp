@@ -1,5 +1,6 @@
 #include "accounting/U_Comptabilite.h"
 
+#include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
@@ -144,10 +145,13 @@ void InitialiserComptabilite()
     bases.Immo = &ModuleDonneesImmo();
     bases.Revision = &ModuleDonneesGuideRev();
     DefinirModulesDonneesDossier(bases);
+    // The account form, as the window of the account-number edits.
+    InitialiserModifCompte();
 }
 
 void TerminerComptabilite()
 {
+    TerminerModifCompte();
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});
     TServicesMasqueDocument masques = ServicesMasqueDocument();
