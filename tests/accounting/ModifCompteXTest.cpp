@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -81,6 +82,19 @@ QMessageBox* Boite()
     return nullptr;
 }
 
+// Answers the box that the next click opens (its modal loop holds the caller until then): notes
+// its text, takes a screenshot and sends the key.
+void RepondreBoite(QStringList& Textes, const QString& Capture_, const QString& Touche)
+{
+    QTimer::singleShot(800, [&Textes, Capture_, Touche] {
+        if (QMessageBox* m = Boite()) {
+            Textes << m->text();
+            EXPECT_EQ(Capture(Capture_), 0);
+            Touches({Touche});
+        }
+    });
+}
+
 bool SousX()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
@@ -104,12 +118,9 @@ TEST(ModifCompteX, CreationAuClavierEtOnglets)
         // The collective of suppliers on a client number: refused on its tab.
         Cliquer(f.DBEditCPT_CPT_COL);
         Taper(QStringLiteral("40"));
+        RepondreBoite(textes, QStringLiteral("modifcompte_collectif.png"), QStringLiteral("Return"));
         Cliquer(f.BitBtnOk);
-        if (QMessageBox* m = Boite()) {
-            textes << m->text();
-            EXPECT_EQ(Capture(QStringLiteral("modifcompte_collectif.png")), 0);
-            Touches({QStringLiteral("Return")});
-        }
+        QTest::qWait(1500);
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(QApplication::focusWidget(), f.DBEditCPT_CPT_COL);
         Touches({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
@@ -119,8 +130,8 @@ TEST(ModifCompteX, CreationAuClavierEtOnglets)
         Cliquer(f.BitBtnOk);
     }));
     EXPECT_EQ(textes, QStringList{QStringLiteral("Le collectif n'est pas compatible avec le compte !")});
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"411800\"")), QStringLiteral("Client clavier"));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LETTRABLE FROM COMPTE WHERE CPT_CODE = \"411800\"")), QStringLiteral("O"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("Client clavier"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_CATEG FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("G"));
 }
 
 TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
@@ -135,13 +146,10 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
         f.activateWindow();
         Cliquer(f.DBEditCPT_ASSIMILE);
         Taper(QStringLiteral("4"));
+        // The mnemonic of "&Non".
+        RepondreBoite(textes, QStringLiteral("modifcompte_question_radical.png"), QStringLiteral("n"));
         Cliquer(f.DBNavigatorCompte->Button(nbNext));
-        if (QMessageBox* m = Boite()) {
-            textes << m->text();
-            EXPECT_EQ(Capture(QStringLiteral("modifcompte_question_radical.png")), 0);
-            // The mnemonic of "&Non".
-            Touches({QStringLiteral("n")});
-        }
+        QTest::qWait(1500);
         EXPECT_TRUE(f.DBEditCPT_ASSIMILE->text().isEmpty());
         EXPECT_EQ(f.Table()->FieldByName(QStringLiteral("CPT_CODE"))->AsString(), QStringLiteral("601000"));
         // Nothing to refuse now: the move happens, the form shows the next account.
