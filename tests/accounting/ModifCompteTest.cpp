@@ -553,4 +553,32 @@ TEST_F(CopieEnLigne, SansColonnePosteEtComptesHTCopies)
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
+// A renaming that fails on one of the ten tables: a warning, the copy as it was (the update and
+// the renames already run are rolled back together), the local save standing.
+TEST_F(CopieEnLigne, EchecDeLaRenumerotationAnnuleToutLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    BancModifCompte b;
+    kwebases::TBaseConstruite copie(DescriptionCopie(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    copie.Brut(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES ('401300', 'ancien')"));
+    copie.Brut(QStringLiteral("INSERT INTO BALANCE (CPT_CODE) VALUES ('401300')"));
+    copie.Brut(QStringLiteral("DROP TABLE TIERS"));
+    DataModuleBDDCompta()->TableCOMPTE()->Close();
+    DataModuleBDDCompta()->TableCOMPTE()->Open();
+    kwetest::RepondeurBoites r;
+    EXPECT_TRUE(b.Executer(QStringLiteral("401300"), false, [&](TFormModifCompte& f) {
+        f.DBEditCPT_LIB->SaisirTexte(QStringLiteral("nouveau"));
+        f.EditCompte->setText(QStringLiteral("401200"));
+        Ok(f);
+    }));
+    ASSERT_EQ(r.Messages.size(), 1);
+    EXPECT_TRUE(r.Messages[0].startsWith(QStringLiteral("Erreur lors de la mise à jour du compte web !\r\n\r\n")))
+        << r.Messages[0].toStdString();
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401300'")), QStringLiteral("ancien"));
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE = '401300'")), QStringLiteral("1"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"401200\"")), QStringLiteral("nouveau"));
+    DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
 }   // namespace
