@@ -14,6 +14,7 @@
 #include "platform/db/KWEMemTable.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,9 @@ const QString KCodeStock = QStringLiteral("CPT_CODE");
 const QString KLibStock = QStringLiteral("CPT_LIB");
 const QString KAffectationStock = QStringLiteral("CPT_AFFECTATION");
 const QString KAffecterStock = QStringLiteral("CPT_AFFECTER");
+// The waiting window shows the account in progress at most this often (ms): redrawing it for each
+// of thousands of accounts would cost more than their statements.
+constexpr qint64 KIntervalleAttente = 50;
 
 }   // namespace
 
@@ -183,11 +187,17 @@ bool TFormAffectationCompteStock::Charger(const QString& CptCode)
         t.Open();
         t.DisableControls();
         int rang = 0;
+        QElapsedTimer affichage;
+        affichage.start();
         FAttenteChargement->SetValeurMax(achats->RecordCount());
         for (; !achats->Eof(); achats->Next()) {
             const QString code = achats->Fields()[0]->AsString();
-            FAttenteChargement->SetTexte(QStringLiteral("Traitement du compte \"%1\"...").arg(code));
-            FAttenteChargement->SetPosition(++rang);
+            ++rang;
+            if (affichage.hasExpired(KIntervalleAttente)) {
+                FAttenteChargement->SetTexte(QStringLiteral("Traitement du compte \"%1\"...").arg(code));
+                FAttenteChargement->SetPosition(rang);
+                affichage.restart();
+            }
             const QStringList stocks = FCompteStock.value(code);
             const bool coche = stocks.contains(CompteStock);
             t.Append();
@@ -314,9 +324,14 @@ int TFormAffectationCompteStock::Valider()
                                                                    ":STK_CPT_AFF)"),
                                               false);
             FAttenteValidation->SetValeurMax(int(ajouts.size()));
+            QElapsedTimer affichage;
+            affichage.start();
             for (int i = 0; i < ajouts.size(); ++i) {
-                FAttenteValidation->SetTexte(QStringLiteral("Traitement du compte \"%1\"...").arg(ajouts[i]));
-                FAttenteValidation->SetPosition(i + 1);
+                if (affichage.hasExpired(KIntervalleAttente) || i + 1 == ajouts.size()) {
+                    FAttenteValidation->SetTexte(QStringLiteral("Traitement du compte \"%1\"...").arg(ajouts[i]));
+                    FAttenteValidation->SetPosition(i + 1);
+                    affichage.restart();
+                }
                 ajout->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(CompteStock);
                 ajout->ParamByName(QStringLiteral("STK_CPT_AFF")).SetAsString(ajouts[i]);
                 ajout->ExecSQL();
