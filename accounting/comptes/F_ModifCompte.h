@@ -76,15 +76,6 @@ void CopierAutresComptesHTWeb(const QString& CptCode);
 // modification, then the alternative net accounts when CPT_HT_AUTO is false.
 void SynchroniserCompteWeb(bool Creation, const QString& Numero, const QString& NumeroOrigine, bool Change);
 
-// The windows the form opens that other units build: the alternative net accounts ("+"), which
-// answers whether the net accounts are chosen automatically, and the grouping codes, opened with
-// the code to add. Registered by those units at start-up (an empty function removes it; the
-// previous one is returned); without one the button or question does nothing more.
-using TFenetreAutreCompteHT = std::function<bool(const QString& CptCode, const QString& CptLib, bool CptHtAuto)>;
-TFenetreAutreCompteHT DefinirFenetreAutreCompteHT(TFenetreAutreCompteHT Fenetre);
-using TFenetreRegroupement = std::function<void(const QString& CodeAjout)>;
-TFenetreRegroupement DefinirFenetreRegroupement(TFenetreRegroupement Fenetre);
-
 // What the tabs filled later (quantities, free fields, post) hand to the save, and what the save
 // then writes for them.
 struct TSuiviCompte {

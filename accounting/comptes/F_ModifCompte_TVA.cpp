@@ -3,6 +3,7 @@
 // the VAT code, reverse charge and the entry mask.
 #include "accounting/comptes/F_ModifCompte.h"
 
+#include "accounting/comptes/F_AutreCompteHT.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
@@ -27,23 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-
-namespace {
-
-TFenetreAutreCompteHT& FenetreAutreCompteHT()
-{
-    static TFenetreAutreCompteHT f;
-    return f;
-}
-
-}   // namespace
-
-TFenetreAutreCompteHT DefinirFenetreAutreCompteHT(TFenetreAutreCompteHT Fenetre)
-{
-    TFenetreAutreCompteHT ancienne = std::move(FenetreAutreCompteHT());
-    FenetreAutreCompteHT() = std::move(Fenetre);
-    return ancienne;
-}
 
 const QStringList& CodesCA3()
 {
@@ -312,11 +296,10 @@ void TFormModifCompte::MultiHT()
 {
     if (Valider() != mrOk)
         return;
-    const TFenetreAutreCompteHT& fenetre = FenetreAutreCompteHT();
-    if (!fenetre)
-        return;
-    const bool automatique = fenetre(FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString(),
-                                     FTableCOMPTE->FieldByName(QStringLiteral("CPT_LIB"))->AsString(), CptHtAuto);
+    TFormAutreCompteHT fenetre(this);
+    fenetre.AfficherFeuille(FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString(),
+                            FTableCOMPTE->FieldByName(QStringLiteral("CPT_LIB"))->AsString(), CptHtAuto);
+    const bool automatique = fenetre.CptHtAuto();
     ChargerNbComptesHT();
     AfficherNbComptesHT();
     FaireMajCptHtAuto = true;

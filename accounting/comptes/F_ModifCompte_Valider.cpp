@@ -2,6 +2,7 @@
 // follow-up writes. The follow-up writes run only for an account row that was written.
 #include "accounting/comptes/F_ModifCompte.h"
 
+#include "accounting/comptes/F_GestionRegroupementPC.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -22,12 +23,6 @@
 #include <QTabWidget>
 
 namespace {
-
-TFenetreRegroupement& FenetreRegroupement()
-{
-    static TFenetreRegroupement f;
-    return f;
-}
 
 bool BooleenCabinet(const QString& Colonne)
 {
@@ -52,13 +47,6 @@ void ExecuterDossierCompte(const QString& Sql, const QString& Numero, const QStr
 }
 
 }   // namespace
-
-TFenetreRegroupement DefinirFenetreRegroupement(TFenetreRegroupement Fenetre)
-{
-    TFenetreRegroupement ancienne = std::move(FenetreRegroupement());
-    FenetreRegroupement() = std::move(Fenetre);
-    return ancienne;
-}
 
 QString LettrableParDefaut(const QString& CodeCompte)
 {
@@ -183,8 +171,9 @@ int TFormModifCompte::Valider()
             DBEditCPT_REGROUP_EC->setFocus();
             return 0;
         }
-        if (const TFenetreRegroupement& fenetre = FenetreRegroupement())
-            fenetre(regroupement);
+        TFormGestionRegroupementPC fenetre(this);
+        fenetre.SetCodeAjout(regroupement);
+        fenetre.ShowModal();
     }
     int resultat = mrOk;
     Enregistrer(resultat);

@@ -150,11 +150,6 @@ public:
         Comptes.SetIndexName(QStringLiteral("PrimaryKey"));
         Comptes.Open();
     }
-    ~BancModifCompte()
-    {
-        DefinirFenetreRegroupement(nullptr);
-        DefinirFenetreAutreCompteHT(nullptr);
-    }
 
     // Opens the launcher on a new account (Nouveau) or an existing one, runs Pilote on the modal
     // form, and answers Executer's result.

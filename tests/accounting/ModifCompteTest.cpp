@@ -2,6 +2,8 @@
 // driven by key and mouse events while it is modal; the defaults of a new account, the checks
 // with their messages, tabs and focus, the save with its follow-up writes, the VAT settings of an
 // account, the macro playback, and the online copy on the private MariaDB.
+#include "accounting/comptes/F_AutreCompteHT.h"
+#include "accounting/comptes/F_GestionRegroupementPC.h"
 #include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -12,6 +14,7 @@
 #include "forms/U_Test.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/ui/Form.h"
 #include "tests/accounting/BancModifCompte.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -20,6 +23,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -212,19 +217,69 @@ TEST(ModifCompte, RenommerAvecEcrituresNonValideesAccepte)
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"401300\"")), QStringLiteral("<aucune ligne>"));
 }
 
+// Runs Action on the first modal window of type T that opens while Corps runs, then closes it
+// with its close button.
+template <class T>
+void SurFenetre(const std::function<void(T&)>& Action, const QString& BoutonFermer, const std::function<void()>& Corps)
+{
+    bool vu = false;
+    QTimer minuterie;
+    minuterie.setInterval(20);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!f || vu)
+            return;
+        vu = true;
+        Action(*f);
+        QTest::mouseClick(FindComponentAs<QPushButton>(f, BoutonFermer), Qt::LeftButton);
+    });
+    minuterie.start();
+    Corps();
+    EXPECT_TRUE(vu);
+}
+
 TEST(ModifCompte, RegroupementInconnuOuiOuvreLaFenetrePuisEnregistre)
 {
     BancModifCompte b;
-    QStringList ouvertes;
-    DefinirFenetreRegroupement([&](const QString& Code) { ouvertes << Code; });
     kwetest::RepondeurBoites r(QStringLiteral("Oui"));
-    EXPECT_TRUE(b.Executer(QStringLiteral("512000"), false, [&](TFormModifCompte& f) {
-        Taper(f.DBEditCPT_REGROUP_EC, QStringLiteral("ZZ"));
-        Ok(f);
-    }));
-    EXPECT_EQ(ouvertes, QStringList{QStringLiteral("ZZ")});
-    EXPECT_EQ(r.Messages, QStringList{QStringLiteral("Le code regroupement saisi n'existe pas !\r\nVoulez-vous le créer ?")});
+    QString codeAjout;
+    SurFenetre<TFormGestionRegroupementPC>([&](TFormGestionRegroupementPC& g) { codeAjout = g.CodeAjout(); },
+                                           QStringLiteral("BitBtnFermer"), [&] {
+                                               EXPECT_TRUE(b.Executer(QStringLiteral("512000"), false, [&](TFormModifCompte& f) {
+                                                   Taper(f.DBEditCPT_REGROUP_EC, QStringLiteral("ZZ"));
+                                                   Ok(f);
+                                               }));
+                                           });
+    EXPECT_EQ(codeAjout, QStringLiteral("ZZ"));
+    EXPECT_EQ(r.Messages.value(0), QStringLiteral("Le code regroupement saisi n'existe pas !\r\nVoulez-vous le créer ?"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_REGROUP_EC FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("ZZ"));
+}
+
+// "+": the account is saved first, the window opens on it, and the mode chosen there is written at
+// the next save.
+TEST(ModifCompte, MultiHTEnregistrePuisEcritLeMode)
+{
+    BancModifCompte b;
+    b.Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_GESTION_MULTI_HT = True"));
+    kwetest::RepondeurBoites r;
+    QString compte;
+    SurFenetre<TFormAutreCompteHT>(
+        [&](TFormAutreCompteHT& a) {
+            compte = FindComponentAs<QLabel>(&a, QStringLiteral("LabelCompte"))->text();
+            QTest::mouseClick(FindComponentAs<QRadioButton>(&a, QStringLiteral("RadioButtonManuel")), Qt::LeftButton);
+        },
+        QStringLiteral("BitBtnFermer"), [&] {
+            EXPECT_TRUE(b.Executer(QStringLiteral("C0001"), false, [&](TFormModifCompte& f) {
+                f.DBEditCPT_LIB->SaisirTexte(QStringLiteral("Client renommé"));
+                QTest::mouseClick(f.BtnMultiHT, Qt::LeftButton);
+                EXPECT_TRUE(f.isVisible());
+                EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"C0001\"")),
+                          QStringLiteral("Client renommé"));
+                Ok(f);
+            }, true, TTypePageControlActive::TVA));
+        });
+    EXPECT_EQ(compte, QStringLiteral("C0001"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_HT_AUTO FROM COMPTE WHERE CPT_CODE = \"C0001\"")), QStringLiteral("Faux"));
 }
 
 // ---- Results of the save ----
