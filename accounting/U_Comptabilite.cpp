@@ -1,5 +1,6 @@
 #include "accounting/U_Comptabilite.h"
 
+#include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
@@ -175,10 +176,13 @@ void InitialiserComptabilite()
     DefinirModulesDonneesDossier(bases);
     // The period balance of the balance rebuild.
     DefinirConstructeurBalancePeriodes(ConstructeurBalancePeriodesCompta());
+    // The account form, as the window of the account-number edits.
+    InitialiserModifCompte();
 }
 
 void TerminerComptabilite()
 {
+    TerminerModifCompte();
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});
     TServicesMasqueDocument masques = ServicesMasqueDocument();

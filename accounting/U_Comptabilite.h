@@ -5,8 +5,9 @@
 // accounts for the account tests, the table of the sections' review marks, the accounting member
 // of the dossier data modules, the web user's function list of the client-access rights, and the
 // fixed-asset and review-guide modules as the dossier's Immo and Revision bases, the other dossier
-// modules kept), and the period-balance builder of the balance rebuild. Tests keep their own
-// doubles and call it only where they want the real module.
+// modules kept), the period-balance builder of the balance rebuild, and the account form as the
+// account window of the account-number edits. Tests keep their own doubles and call it only where
+// they want the real module.
 //
 // It also declares the three interfaces through which the accounting data reaches the closing
 // statements, progress board and web import built above it; those register their implementation

@@ -1,0 +1,504 @@
+#include "accounting/comptes/F_ModifCompte.h"
+
+#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/ecritures/U_UtilsTVA.h"
+#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "common/U_KWEDossier.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "environments/U_DroitsFonction.h"
+#include "forms/F_ChoixEnreg.h"
+#include "forms/U_KweMessageDlg.h"
+#include "forms/U_Test.h"
+#include "platform/rtl/Exception.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBNavigator.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* Etiquette(const QString& Texte, QWidget* Parent, int X, int Y)
+{
+    auto* l = new QLabel(Texte, Parent);
+    l->move(X, Y);
+    return l;
+}
+
+template <class T> T* Controle(const QString& Nom, QWidget* Parent, int X, int Y, int L)
+{
+    auto* c = new T(Parent);
+    c->setObjectName(Nom);
+    c->setGeometry(X, Y, L, 24);
+    return c;
+}
+
+TDBEdit* EditChamp(const QString& Nom, const QString& Champ, TDataSource* Source, QWidget* Parent, int X, int Y, int L,
+                   int Longueur)
+{
+    auto* e = Controle<TDBEdit>(Nom, Parent, X, Y, L);
+    e->SetDataSource(Source);
+    e->SetDataField(Champ);
+    e->setMaxLength(Longueur);
+    return e;
+}
+
+}   // namespace
+
+// ---- Form ----
+
+TFormModifCompte::TFormModifCompte(QWidget* parent)
+    : TFicheBDD(parent), FDataSourceCOMPTE(std::make_unique<TDataSource>())
+{
+    setObjectName(QStringLiteral("FormModifCompte"));
+    SetCaption(QStringLiteral("*"));
+    resize(760, 430);
+    auto* principal = new QHBoxLayout(this);
+    PageControlModifCpt = new QTabWidget(this);
+    PageControlModifCpt->setObjectName(QStringLiteral("PageControlModifCpt"));
+    principal->addWidget(PageControlModifCpt, 1);
+    const auto onglet = [&](const char* Nom, const QString& Titre) {
+        auto* w = new QWidget;
+        w->setObjectName(QString::fromLatin1(Nom));
+        PageControlModifCpt->addTab(w, Titre);
+        return w;
+    };
+    TabSheetCompte = onglet("TabSheetCompte", QStringLiteral("Compte"));
+    TabSheetTVA = onglet("TabSheetTVA", QStringLiteral("TVA"));
+    TabSheetBudAna = onglet("TabSheetBudAna", QStringLiteral("Analytique/Budgétaire"));
+    TabSheetRelanceClient = onglet("TabSheetRelanceClient", QStringLiteral("Relance client"));
+    TabSheetQuantite = onglet("TabSheetQuantite", QStringLiteral("Quantité"));
+    TabSheetPoste = onglet("TabSheetPoste", QStringLiteral("Poste"));
+    TabSheetChampsLibres = onglet("TabSheetChampsLibres", QStringLiteral("Champs libres"));
+    TabSheetImmobilisation = onglet("TabSheetImmobilisation", QStringLiteral("Immobilisation"));
+
+    TDataSource* source = FDataSourceCOMPTE.get();
+    DeclarerDataSource(*source);
+    // Tab Compte: what the checks and the save read.
+    QWidget* c = TabSheetCompte;
+    Etiquette(QStringLiteral("N° de compte"), c, 8, 12);
+    EditCompte = Controle<TEditCompte>(QStringLiteral("EditCompte"), c, 130, 8, 140);
+    Etiquette(QStringLiteral("Intitulé"), c, 8, 42);
+    DBEditCPT_LIB = EditChamp(QStringLiteral("DBEditCPT_LIB"), QStringLiteral("CPT_LIB"), source, c, 130, 38, 360, 50);
+    Etiquette(QStringLiteral("Radical assimilé"), c, 8, 72);
+    DBEditCPT_ASSIMILE = EditChamp(QStringLiteral("DBEditCPT_ASSIMILE"), QStringLiteral("CPT_ASSIMILE"), source, c, 130, 68, 120, 12);
+    Etiquette(QStringLiteral("Regroupement"), c, 8, 102);
+    DBEditCPT_REGROUP_EC =
+        EditChamp(QStringLiteral("DBEditCPT_REGROUP_EC"), QStringLiteral("CPT_REGROUP_EC"), source, c, 130, 98, 80, 3);
+    Etiquette(QStringLiteral("N° de collectif"), c, 8, 132);
+    DBEditCPT_CPT_COL = EditChamp(QStringLiteral("DBEditCPT_CPT_COL"), QStringLiteral("CPT_CPT_COL"), source, c, 130, 128, 140, 13);
+    GroupBoxLangues = new QGroupBox(QStringLiteral("Langues"), c);
+    GroupBoxLangues->setObjectName(QStringLiteral("GroupBoxLangues"));
+    GroupBoxLangues->setGeometry(8, 164, 490, 90);
+    Etiquette(QStringLiteral("Langue 1"), GroupBoxLangues, 8, 26);
+    DBEditCPT_LIB1 = Controle<TDBEdit>(QStringLiteral("DBEditCPT_LIB1"), GroupBoxLangues, 120, 22, 360);
+    Etiquette(QStringLiteral("Langue 2"), GroupBoxLangues, 8, 56);
+    DBEditCPT_LIB2 = Controle<TDBEdit>(QStringLiteral("DBEditCPT_LIB2"), GroupBoxLangues, 120, 52, 360);
+
+    // Tab TVA.
+    QWidget* t = TabSheetTVA;
+    GroupBoxCompteRef = new QGroupBox(QStringLiteral("Compte hors taxe associé"), t);
+    GroupBoxCompteRef->setObjectName(QStringLiteral("GroupBoxCompteRef"));
+    GroupBoxCompteRef->setGeometry(8, 8, 224, 64);
+    EditCompteCompteRef = Controle<TEditCompte>(QStringLiteral("EditCompteCompteRef"), GroupBoxCompteRef, 8, 28, 140);
+    EditCompteCompteRef->SetAffListeDeroulante(true);
+    BtnChoixCompteRef = Controle<QToolButton>(QStringLiteral("BtnChoixCompteRef"), GroupBoxCompteRef, 152, 28, 28);
+    BtnChoixCompteRef->setText(QStringLiteral("..."));
+    BtnMultiHT = Controle<QToolButton>(QStringLiteral("BtnMultiHT"), GroupBoxCompteRef, 184, 28, 28);
+    BtnMultiHT->setText(QStringLiteral("+"));
+    BtnMultiHT->setToolTip(QStringLiteral("Multi hors-taxe pour la saisie comptable"));
+    GroupBoxTVA = new QGroupBox(QStringLiteral("Code TVA"), t);
+    GroupBoxTVA->setObjectName(QStringLiteral("GroupBoxTVA"));
+    GroupBoxTVA->setGeometry(240, 8, 224, 64);
+    EditTVA_CODE = Controle<QLineEdit>(QStringLiteral("EditTVA_CODE"), GroupBoxTVA, 8, 28, 140);
+    EditTVA_CODE->setMaxLength(16);
+    BtnChoixTVA = Controle<QToolButton>(QStringLiteral("BtnChoixTVA"), GroupBoxTVA, 152, 28, 28);
+    BtnChoixTVA->setText(QStringLiteral("..."));
+    GroupBoxReferences = new QGroupBox(QStringLiteral("Références déclarations"), t);
+    GroupBoxReferences->setObjectName(QStringLiteral("GroupBoxReferences"));
+    GroupBoxReferences->setGeometry(8, 80, 224, 90);
+    LabelCA3 = Etiquette(QStringLiteral("CA3"), GroupBoxReferences, 8, 30);
+    DBComboBoxCA3 = Controle<TDBComboBox>(QStringLiteral("DBComboBoxCA3"), GroupBoxReferences, 60, 26, 100);
+    LabelCA12 = Etiquette(QStringLiteral("CA12"), GroupBoxReferences, 8, 60);
+    DBComboBoxCA12 = Controle<TDBComboBox>(QStringLiteral("DBComboBoxCA12"), GroupBoxReferences, 60, 56, 100);
+    for (TDBComboBox* b : {DBComboBoxCA3, DBComboBoxCA12})
+        b->setEditable(true);
+    GroupBoxTypeTVA = new QGroupBox(QStringLiteral("Type de TVA"), t);
+    GroupBoxTypeTVA->setObjectName(QStringLiteral("GroupBoxTypeTVA"));
+    GroupBoxTypeTVA->setGeometry(240, 80, 300, 90);
+    Etiquette(QStringLiteral("(D)ébit/(E)ncaissement"), GroupBoxTypeTVA, 8, 30);
+    DBComboBoxTYPE_TVA = Controle<TDBComboBox>(QStringLiteral("DBComboBoxTYPE_TVA"), GroupBoxTypeTVA, 170, 26, 60);
+    DBComboBoxTYPE_TVA->addItems({QStringLiteral("D"), QStringLiteral("E")});
+    DBComboBoxTYPE_TVA->setToolTip(QStringLiteral("D pour TVA sur les débits E pour TVA sur les encaissements"));
+    CheckBoxIntraComm = Controle<QCheckBox>(QStringLiteral("CheckBoxIntraComm"), GroupBoxTypeTVA, 8, 56, 280);
+    CheckBoxIntraComm->setText(QStringLiteral("Autoliquidation (intra-communautaire,...)"));
+    GroupBoxMasque = new QGroupBox(QStringLiteral("Masque de saisie associé"), t);
+    GroupBoxMasque->setObjectName(QStringLiteral("GroupBoxMasque"));
+    GroupBoxMasque->setGeometry(8, 178, 532, 64);
+    EditMasque = Controle<QLineEdit>(QStringLiteral("EditMasque"), GroupBoxMasque, 8, 28, 360);
+    EditMasque->setReadOnly(true);
+    BtnChoixMasque = Controle<QToolButton>(QStringLiteral("BtnChoixMasque"), GroupBoxMasque, 372, 28, 28);
+    BtnChoixMasque->setText(QStringLiteral("..."));
+    BtnAucunMasque = Controle<QPushButton>(QStringLiteral("BtnAucunMasque"), GroupBoxMasque, 408, 28, 80);
+    BtnAucunMasque->setText(QStringLiteral("Aucun"));
+    for (TDBComboBox* b : {DBComboBoxCA3, DBComboBoxCA12, DBComboBoxTYPE_TVA})
+        b->SetDataSource(source);
+    DBComboBoxCA3->SetDataField(QStringLiteral("CPT_CA3"));
+    DBComboBoxCA12->SetDataField(QStringLiteral("CPT_CA12"));
+    DBComboBoxTYPE_TVA->SetDataField(QStringLiteral("CPT_TYPE_TVA"));
+
+    // Right-hand panel.
+    auto* panneau = new QWidget(this);
+    panneau->setObjectName(QStringLiteral("PanelBoutons"));
+    auto* v = new QVBoxLayout(panneau);
+    DBNavigatorCompte = new TDBNavigator(panneau);
+    DBNavigatorCompte->setObjectName(QStringLiteral("DBNavigatorCompte"));
+    DBNavigatorCompte->SetDataSource(source);
+    BitBtnOk = new QPushButton(QStringLiteral("&OK"), panneau);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnOk->setDefault(true);
+    BitBtnAnnuler = new QPushButton(QStringLiteral("A&nnuler"), panneau);
+    BitBtnAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
+    SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    SetButtonCancel(BitBtnAnnuler);
+    v->addWidget(DBNavigatorCompte);
+    v->addStretch();
+    v->addWidget(BitBtnOk);
+    v->addWidget(BitBtnAnnuler);
+    principal->addWidget(panneau);
+
+    // Events.
+    connect(BitBtnOk, &QPushButton::clicked, this, [this] {
+        BitBtnOk->setFocus();
+        const int r = Valider();
+        if (r != mrNone)
+            SetModalResult(r);
+    });
+    connect(EditCompte, &QLineEdit::textChanged, this, [this] { AutoriserBtnOk(); });
+    connect(DBEditCPT_LIB, &QLineEdit::textChanged, this, [this] { AutoriserBtnOk(); });
+    EditCompte->OnEnter = [this] { CodeCptEntre = EditCompte->text().trimmed(); };
+    EditCompte->OnExit = [this] {
+        AfficherCompte(false);
+        AutoriserBtnOk();
+    };
+    EditCompteCompteRef->OnExit = [this] { SortieCompteRef(); };
+    connect(EditTVA_CODE, &QLineEdit::editingFinished, this, [this] { SortieTVA(); });
+    // A failure of a chooser is shown as the error it raised.
+    const auto protege = [](const std::function<void()>& Action) {
+        return [Action] {
+            try {
+                Action();
+            } catch (const Exception& e) {
+                KweMessageDlg::Afficher(e.Message(), mtError, {mbOK});
+            }
+        };
+    };
+    connect(BtnChoixCompteRef, &QToolButton::clicked, this, protege([this] { ChoisirCompteRef(); }));
+    connect(BtnChoixTVA, &QToolButton::clicked, this, protege([this] { ChoisirTVA(); }));
+    connect(BtnChoixMasque, &QToolButton::clicked, this, protege([this] { ChoisirMasque(); }));
+    connect(BtnMultiHT, &QToolButton::clicked, this, [this] { MultiHT(); });
+    connect(BtnAucunMasque, &QPushButton::clicked, this, [this] {
+        EditMasque->clear();
+        ModeEdition();
+        if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_ECR_TYPE")))
+            f->SetAsString(QString());
+    });
+    connect(EditMasque, &QLineEdit::textChanged, this, [this] { BtnAucunMasque->setEnabled(!EditMasque->text().isEmpty()); });
+    connect(CheckBoxIntraComm, &QCheckBox::clicked, this, [this](bool Coche) {
+        ModeEdition();
+        if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_INTRA_COMM")))
+            f->SetAsBoolean(Coche);
+        AfficherOngletTVA();
+    });
+    for (QToolButton* b : DBNavigatorCompte->findChildren<QToolButton*>())
+        b->installEventFilter(this);
+}
+
+TFormModifCompte::~TFormModifCompte() = default;
+
+void TFormModifCompte::SetTable(TKWETable* Table)
+{
+    FTableCOMPTE = Table;
+    FDataSourceCOMPTE->SetDataSet(Table);
+    const bool langues = Table && Table->FindField(QStringLiteral("CPT_LIB1"));
+    GroupBoxLangues->setVisible(langues);
+    if (langues) {
+        DBEditCPT_LIB1->SetDataSource(FDataSourceCOMPTE.get());
+        DBEditCPT_LIB1->SetDataField(QStringLiteral("CPT_LIB1"));
+        DBEditCPT_LIB2->SetDataSource(FDataSourceCOMPTE.get());
+        DBEditCPT_LIB2->SetDataField(QStringLiteral("CPT_LIB2"));
+    }
+}
+
+void TFormModifCompte::SetModifNum(bool Valeur)
+{
+    FModifNum = Valeur;
+    EditCompte->setEnabled(Valeur);
+}
+
+bool TFormModifCompte::Creation() const { return FTableCOMPTE && FTableCOMPTE->State() == dsInsert; }
+
+QString TFormModifCompte::NumeroSaisi() const { return EditCompte->text(); }
+
+void TFormModifCompte::ModeEdition()
+{
+    if (FTableCOMPTE->State() != dsEdit && FTableCOMPTE->State() != dsInsert)
+        FTableCOMPTE->Edit();
+}
+
+bool TFormModifCompte::OngletVisible(QWidget* Onglet) const
+{
+    return PageControlModifCpt->isTabVisible(PageControlModifCpt->indexOf(Onglet));
+}
+
+bool TFormModifCompte::Montrer(QWidget* Onglet, bool Visible)
+{
+    PageControlModifCpt->setTabVisible(PageControlModifCpt->indexOf(Onglet), Visible);
+    return Visible;
+}
+
+void TFormModifCompte::ActiverOnglet(TTypePageControlActive Onglet)
+{
+    QWidget* const onglets[] = {TabSheetCompte, TabSheetTVA, TabSheetBudAna, TabSheetRelanceClient,
+                                TabSheetQuantite, TabSheetPoste, TabSheetChampsLibres, TabSheetImmobilisation};
+    QWidget* w = onglets[size_t(Onglet)];
+    if (OngletVisible(w))
+        PageControlModifCpt->setCurrentWidget(w);
+}
+
+void TFormModifCompte::DoShow()
+{
+    // 1. The dossier's VAT settings of the tax-form application.
+    PreparerAffichage();
+    TFicheBDD::DoShow();
+    ActiverOnglet(FTypePageControlActive);
+}
+
+void TFormModifCompte::PreparerAffichage()
+{
+    if (ApplisInstallees().Contient(aORI) && DataModuleBDDGuideRevExiste()) {
+        TKWETable* d = DataModuleBDDGuideRev()->TableD_PARAM_TVA();
+        if (d && !d->Active() && DataModuleBDDGuideRev()->DatabaseD_REVISION()->Connected())
+            d->Open();
+    }
+    // 2 and 3.
+    NbCptHTACharger = true;
+    FaireMajCptHtAuto = false;
+    GestionECR_TYPE = FTableCOMPTE->FindField(QStringLiteral("CPT_ECR_TYPE")) != nullptr;
+    TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    FGenAutoImmo = false;
+    if (KWEBdd::ExisteTable(dossier, QStringLiteral("PARAMETRE_COMPTA"))) {
+        auto q = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM PARAMETRE_COMPTA"));
+        TField* f = q->Eof() ? nullptr : q->FindField(QStringLiteral("PAR_ZUZO_GENAUTO_IMMO"));
+        FGenAutoImmo = f && f->AsString() == QStringLiteral("O");
+    }
+    if (DataModuleBDDGuideRevExiste())
+        ChargerRacinesTVA(FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise, nullptr, nullptr);
+    FSuivi.SupprimerChampsLibres = false;
+    CodeCptEntre.clear();
+    // 4. Creation mode: the number is always editable; the incremental search in modification.
+    const bool creation = Creation();
+    if (creation)
+        SetModifNum(true);
+    EditCompte->SetRechercheInc(!creation);
+    {
+        const QSignalBlocker b(EditCompte);
+        EditCompte->setText(FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString().trimmed());
+    }
+    // 5. Focus.
+    if (FModifNum && EditCompte->text().isEmpty())
+        EditCompte->setFocus();
+    else
+        DBEditCPT_LIB->setFocus();
+    // 6 and 7.
+    if (creation) {
+        AutoriserCompte = FAutoriserCreationSansFct || EditCompte->VerificationSecurite();
+        SetCaption(QStringLiteral("Création de compte"));
+        FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+        CptHtAuto = true;
+        if (TVASurEncaissementsParDefaut())
+            if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
+                f->SetAsString(QStringLiteral("E"));
+        DBNavigatorCompte->hide();
+    } else {
+        AutoriserCompte = true;
+        SetCaption(QStringLiteral("Modification du compte n° ") + FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+        CptHtAuto = CptHtAutoEnregistre();
+        DBNavigatorCompte->show();
+    }
+    // 8 and 9.
+    AfficherCompte(true);
+    BtnMultiHT->setVisible(GestionMultiHT());
+    for (auto [liste, codes] : {std::pair{DBComboBoxCA3, &CodesCA3()}, std::pair{DBComboBoxCA12, &CodesCA12()}}) {
+        const QString courant = liste->currentText();
+        const QSignalBlocker b(liste);
+        liste->clear();
+        liste->addItems(*codes);
+        liste->setCurrentText(courant);
+    }
+    RadicalOrigine = FTableCOMPTE->FieldByName(QStringLiteral("CPT_ASSIMILE"))->AsString();
+    ActiverOnglet(FTypePageControlActive);
+    AutoriserBtnOk();
+}
+
+void TFormModifCompte::AfficherCompte(bool Premier)
+{
+    TKWETable& t = *FTableCOMPTE;
+    const auto texte = [&](const char* Champ) {
+        TField* f = t.FindField(QString::fromLatin1(Champ));
+        return f ? f->AsString() : QString();
+    };
+    const auto booleen = [&](const char* Champ) {
+        TField* f = t.FindField(QString::fromLatin1(Champ));
+        return f && f->AsBoolean();
+    };
+    TEnregDetailOrigineCompte& e = EnregDetailOrigineCompte;
+    e = {texte("CPT_CODE"), texte("CPT_CATEG"), texte("CPT_LIB"), texte("CPT_LETTRABLE"), texte("CPT_JNL_CENTR"),
+         texte("CPT_ACT"), texte("CPT_REGROUP_EC"), texte("TVA_CODE"), texte("CPT_COMPTE_REF"), texte("CPT_ECR_TYPE"),
+         texte("CPT_POSTE_LIB"), QString(), texte("CPT_ANA"), texte("CR_CODE"), texte("CPT_TYPE_TVA"),
+         booleen("CPT_INTERDIT_SAISIE"), booleen("CPT_INTRA_COMM"), booleen("CPT_CH_LIBRE1"), booleen("CPT_CH_LIBRE2")};
+    // The fixed-asset tab (its settings frame comes with the tab's own page).
+    bool immo = false;
+    for (const char* r : {"20", "21", "22", "23", "24", "25", "26", "27"})
+        immo = immo || EditCompte->text().startsWith(QString::fromLatin1(r));
+    Montrer(TabSheetImmobilisation, immo && FGenAutoImmo);
+    {
+        const QSignalBlocker b1(EditCompteCompteRef), b2(EditTVA_CODE);
+        EditCompteCompteRef->setText(e.CptCompteRef);
+        EditTVA_CODE->setText(e.CptTvaCode);
+    }
+    // The analytic tab: the account's class carries analytics (budgets come with the tab's page).
+    const QString numero = EditCompte->text();
+    Montrer(TabSheetBudAna, !numero.isEmpty() && ClasseCompteAvecAnalytique(numero));
+    AnalytiqueActive = OngletVisible(TabSheetBudAna) && e.CptAna == QStringLiteral("O");
+    Montrer(TabSheetRelanceClient, false);
+    AfficherOngletTVA();
+    Montrer(TabSheetQuantite, false);
+    Montrer(TabSheetChampsLibres, false);
+    Montrer(TabSheetPoste, false);
+    if (Premier) {
+        FSuivi.ModificationUnite = false;
+        CompteOrigine = numero;
+    }
+}
+
+void TFormModifCompte::AutoriserBtnOk()
+{
+    BitBtnOk->setEnabled(!EditCompte->text().isEmpty() && !DBEditCPT_LIB->text().trimmed().isEmpty() && AutoriserCompte);
+}
+
+void TFormModifCompte::DoClose(TCloseAction& action)
+{
+    if (ModalResult() != mrOk && FTableCOMPTE && (FTableCOMPTE->State() == dsEdit || FTableCOMPTE->State() == dsInsert))
+        FTableCOMPTE->Cancel();
+    if (FTableCOMPTE)
+        KWEBdd::RafraichirTables({FTableCOMPTE});
+    if (TableCOMPTE_HT)
+        TableCOMPTE_HT->Close();
+    TFicheBDD::DoClose(action);
+}
+
+void TFormModifCompte::DoKeyPress(QChar& key)
+{
+    if (key == QLatin1Char('*') && EditCompte->text().isEmpty())
+        key = QChar();
+    TFicheBDD::DoKeyPress(key);
+}
+
+// Navigation: the account is checked and saved before any move; a refusal abandons the move.
+bool TFormModifCompte::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* bouton = qobject_cast<QToolButton*>(watched);
+    if (bouton && bouton->parent() == DBNavigatorCompte && bouton->isEnabled()
+        && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)) {
+        if (Valider() != mrOk)
+            return true;
+        QMetaObject::invokeMethod(this, [this] { ApresDeplacement(); }, Qt::QueuedConnection);
+    }
+    return TFicheBDD::eventFilter(watched, event);
+}
+
+void TFormModifCompte::ApresDeplacement()
+{
+    {
+        const QSignalBlocker b(EditCompte);
+        EditCompte->setText(FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString().trimmed());
+    }
+    RadicalOrigine = FTableCOMPTE->FieldByName(QStringLiteral("CPT_ASSIMILE"))->AsString();
+    SetCaption(QStringLiteral("Modification du compte n° ") + FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+    AfficherCompte(true);
+    AutoriserBtnOk();
+}
+
+// ---- Launcher ----
+
+TModifCompte::TModifCompte(QObject* AOwner) : QObject(AOwner) {}
+TModifCompte::~TModifCompte() = default;
+
+void TModifCompte::SetFicheModifMasques(TFormChoixEnreg* Fenetre)
+{
+    if (AccesFonction(CodeCollaborateurEnCours(), QStringLiteral("CETY"), CodeDossierEnCours()))
+        FFormChoixMasque = Fenetre;
+}
+
+bool TModifCompte::Executer(TTypePageControlActive TypePageControlActive)
+{
+    Avance = false;
+    auto form = std::make_unique<TFormModifCompte>();
+    form->SetTable(FTableCompte);
+    form->SetModifNum(FModifNum);
+    form->SetAutoriserCreationSansFct(FAutoriserCreationSansFct);
+    form->SetFormChoixMasque(FFormChoixMasque);
+    form->SetCentrerSurFenetre(FCentrerSurForm);
+    form->SetTypePageControlActive(TypePageControlActive);
+    bool enregistre = false;
+    if (EstMacroEnCours()) {
+        // Not shown: the same rights and checks, the boxes answered by the script.
+        if (FTableCompte->State() != dsEdit && FTableCompte->State() != dsInsert)
+            FTableCompte->Edit();
+        const QString numero = FTableCompte->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+        FTableCompte->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(numero));
+        enregistre = form->ValiderSansFenetre() == mrOk;
+        if (enregistre)
+            FCptCode = FTableCompte->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+        else if (FTableCompte->State() == dsEdit || FTableCompte->State() == dsInsert)
+            FTableCompte->Cancel();
+    } else {
+        enregistre = form->ShowModal() == mrOk;
+        if (enregistre)
+            FCptCode = form->NumeroSaisi();
+    }
+    return enregistre;
+}
+
+void InitialiserModifCompte()
+{
+    DefinirLanceurFicheCompte([](TKWETable& Table, QWidget* Form, QString& Numero) {
+        TModifCompte lanceur;
+        lanceur.SetTableCompte(&Table);
+        lanceur.SetCentrerSurForm(Form);
+        if (!lanceur.Executer(TTypePageControlActive::Compte))
+            return false;
+        Numero = lanceur.CptCode();
+        return true;
+    });
+}
+
+void TerminerModifCompte() { DefinirLanceurFicheCompte(nullptr); }

@@ -1,0 +1,250 @@
+// The account form: TModifCompte, the launcher that callers hold, shows TFormModifCompte on the
+// caller's COMPTE table positioned on the row to create (insert state) or modify, and answers
+// whether the account was saved. The form checks the account in a fixed order, saves it with its
+// follow-up writes and repeats the change on the dossier's online copy (F_ModifCompte_Web.cpp);
+// its VAT tab decides through ColonneTVAMasquee which VAT settings apply to an account
+// (F_ModifCompte_TVA.cpp). Main thread only.
+#pragma once
+#include "forms/U_FicheBDD.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TDataSet;
+class TDataSource;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBEdit;
+class TDBNavigator;
+class TEditCompte;
+class TFormChoixEnreg;
+class TForm;
+class TKWEMemTable;
+class TKWEQuery;
+class TKWETable;
+
+// The tab the form opens on.
+enum class TTypePageControlActive : uint8_t { Compte, TVA, AnaBud, RelanceClient, Quantite, Poste, ChampLibre, Immo };
+
+// ---- Unit routines ----
+// True when the VAT column does not apply to the account (see F_ModifCompte_TVA.cpp): 0 and 1
+// always hidden; 2 the net account; 4 the VAT code; 5 and 6 reverse charge; 7 and 8 the CA3 and
+// CA12 references. Any other column raises EGestion "Colonne non gérée !". A root list given as
+// "#" is read from the two PARAM_TVA datasets; an empty code is the table's CPT_CODE.
+bool ColonneTVAMasquee(TDataSet* TableCompte, int Colonne, QString RacinesTTC, QString RacinesInv6,
+                       QString RacinesAchatsFranchise, QString CodeCompte, TDataSet* ParamTVADossier,
+                       TDataSet* ParamTVACommun);
+// "O" for a client or supplier account or a number beginning "401" or "411", else "N".
+QString LettrableParDefaut(const QString& CodeCompte);
+// Whether a collective (its first word) suits the account: empty, "41" for a client, "40" for a
+// supplier, otherwise a root of the number.
+bool CollectifCompatible(const QString& CodeCompte, const QString& Collectif);
+// The box codes of the monthly (CA3) and yearly (CA12) VAT returns, in table order.
+const QStringList& CodesCA3();
+const QStringList& CodesCA12();
+
+// ---- Online copy of the accounts (statements with their values bound) ----
+// The ten tables of the online copy that name an account, in renaming order.
+const QStringList& TablesCompteWeb();
+// Inserts the account CptCode of the table into the online copy. EGestion when the table does not
+// hold it; a failure of the copy is a warning ("Erreur lors de l'ajout du compte web !").
+void AjouterCompteWeb(TKWETable& TableCompte, const QString& CptCode);
+// The online copy of a modified account: when Change or renumbered, the update of the row that was
+// NumeroOrigine and the renaming across the ten tables, in one transaction of the copy. EGestion
+// when the table does not hold Numero; a failure of the copy is a warning ("Erreur lors de la mise
+// à jour du compte web !") and leaves the copy as it was.
+void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
+// The ten renames (raises on the first failure; the caller holds the transaction).
+void RenommerCompteWeb(const QString& Ancien, const QString& Nouveau);
+// Replaces the account's alternative net accounts in the online copy by the local ones (nothing
+// when the account has none locally). Raises on failure.
+void CopierAutresComptesHTWeb(const QString& CptCode);
+// The online-copy step of a save: creation (warning when the copy already holds the number) or
+// modification, then the alternative net accounts when CPT_HT_AUTO is false.
+void SynchroniserCompteWeb(bool Creation, const QString& Numero, const QString& NumeroOrigine, bool Change);
+
+// What the tabs filled later (quantities, free fields, post) hand to the save, and what the save
+// then writes for them.
+struct TSuiviCompte {
+    bool ModificationUnite = false;       // the unit selection was changed
+    bool QuantiteOui = false;             // the quantity choice is "Oui"
+    QStringList Unites1, Unites2;         // units ticked for quantity 1 and 2
+    bool SupprimerChampsLibres = false;   // clear the free-field values of the entry lines
+    bool ChampLibre1 = true, ChampLibre2 = true;   // the boxes "Champ libre 1" and "2"
+};
+
+// The form itself (component name "FormModifCompte"), created and freed by TModifCompte::Executer.
+class TFormModifCompte : public TFicheBDD {
+    Q_OBJECT
+public:
+    explicit TFormModifCompte(QWidget* parent = nullptr);
+    ~TFormModifCompte() override;
+
+    void SetTable(TKWETable* Table);
+    TKWETable* Table() const { return FTableCOMPTE; }
+    void SetModifNum(bool Valeur);
+    void SetAutoriserCreationSansFct(bool Valeur) { FAutoriserCreationSansFct = Valeur; }
+    void SetFormChoixMasque(TFormChoixEnreg* Fenetre) { FFormChoixMasque = Fenetre; }
+    void SetTypePageControlActive(TTypePageControlActive Valeur) { FTypePageControlActive = Valeur; }
+
+    // Modal result: 1 saved, 0 stay, 2 failure (closed as cancelled).
+    int Valider();
+    // The checks and the save, without a window (macro playback): each box is the logged one,
+    // answered by the script. Same answers as Valider.
+    int ValiderSansFenetre();
+    bool Creation() const;
+    QString NumeroSaisi() const;
+    TSuiviCompte& Suivi() { return FSuivi; }
+    const QString& LstRacinesTTC() const { return FLstRacinesTTC; }
+    // Makes the tab of that value current (when shown).
+    void ActiverOnglet(TTypePageControlActive Onglet);
+    void AfficherCompte(bool Premier);
+    void AutoriserBtnOk();
+    void AfficherOngletTVA();
+    void AfficherNbComptesHT();
+
+    // Controls (names are the component names).
+    QTabWidget* PageControlModifCpt = nullptr;
+    QWidget* TabSheetCompte = nullptr;
+    QWidget* TabSheetTVA = nullptr;
+    QWidget* TabSheetBudAna = nullptr;
+    QWidget* TabSheetRelanceClient = nullptr;
+    QWidget* TabSheetQuantite = nullptr;
+    QWidget* TabSheetPoste = nullptr;
+    QWidget* TabSheetChampsLibres = nullptr;
+    QWidget* TabSheetImmobilisation = nullptr;
+    TEditCompte* EditCompte = nullptr;
+    TDBEdit* DBEditCPT_LIB = nullptr;
+    TDBEdit* DBEditCPT_ASSIMILE = nullptr;
+    TDBEdit* DBEditCPT_REGROUP_EC = nullptr;
+    TDBEdit* DBEditCPT_CPT_COL = nullptr;
+    QGroupBox* GroupBoxLangues = nullptr;
+    TDBEdit* DBEditCPT_LIB1 = nullptr;
+    TDBEdit* DBEditCPT_LIB2 = nullptr;
+    QGroupBox* GroupBoxCompteRef = nullptr;
+    TEditCompte* EditCompteCompteRef = nullptr;
+    QToolButton* BtnChoixCompteRef = nullptr;
+    QToolButton* BtnMultiHT = nullptr;
+    QGroupBox* GroupBoxTVA = nullptr;
+    QLineEdit* EditTVA_CODE = nullptr;
+    QToolButton* BtnChoixTVA = nullptr;
+    QGroupBox* GroupBoxReferences = nullptr;
+    QLabel* LabelCA3 = nullptr;
+    TDBComboBox* DBComboBoxCA3 = nullptr;
+    QLabel* LabelCA12 = nullptr;
+    TDBComboBox* DBComboBoxCA12 = nullptr;
+    QGroupBox* GroupBoxTypeTVA = nullptr;
+    TDBComboBox* DBComboBoxTYPE_TVA = nullptr;
+    QCheckBox* CheckBoxIntraComm = nullptr;
+    QGroupBox* GroupBoxMasque = nullptr;
+    QLineEdit* EditMasque = nullptr;
+    QToolButton* BtnChoixMasque = nullptr;
+    QPushButton* BtnAucunMasque = nullptr;
+    TDBNavigator* DBNavigatorCompte = nullptr;
+    QPushButton* BitBtnOk = nullptr;
+    QPushButton* BitBtnAnnuler = nullptr;
+
+protected:
+    void DoShow() override;
+    void DoClose(TCloseAction& action) override;
+    void DoKeyPress(QChar& key) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int ControlerRadicalAssimile(bool Interactif);
+    void Enregistrer(int& Resultat);
+    void SuiteEnregistrement(bool LigneEcrite, bool Creation, bool NumeroChange);
+    void AffecterSiDifferent(const QString& Champ, const QString& Valeur);
+    void ModeEdition();
+    bool Montrer(QWidget* Onglet, bool Visible);
+    void Refuser(const QString& Message, QWidget* Onglet, QWidget* Focus);
+    void FiltrerComptesHT();
+    void ChargerNbComptesHT();
+    bool CptHtAutoEnregistre();
+    bool TVASurEncaissementsParDefaut();
+    void SortieCompteRef();
+    void SortieTVA();
+    void ChoisirCompteRef();
+    void ChoisirTVA();
+    void ChoisirMasque();
+    void MultiHT();
+    void ApresDeplacement();
+    void PreparerAffichage();
+    bool OngletVisible(QWidget* Onglet) const;
+
+    TKWETable* FTableCOMPTE = nullptr;
+    std::unique_ptr<TDataSource> FDataSourceCOMPTE;
+    bool FModifNum = true;
+    bool FAutoriserCreationSansFct = false;
+    TFormChoixEnreg* FFormChoixMasque = nullptr;
+    TTypePageControlActive FTypePageControlActive = TTypePageControlActive::Compte;
+    bool FaireMajCptHtAuto = false;
+    bool CptHtAuto = true;
+    bool NbCptHTACharger = true;
+    bool AutoriserCompte = true;
+    bool GestionECR_TYPE = false;
+    bool AnalytiqueActive = false;
+    bool FCreationAffichee = false;
+    bool FSansFenetre = false;
+    QString FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise;
+    QString CompteOrigine, CodeCptEntre, RadicalOrigine;
+    struct TEnregDetailOrigineCompte {
+        QString CptCodeNum, CptCateg, CptLib, CptLettrable, CptJnlCentr, CptAct, CptRegroupEC, CptTvaCode,
+            CptCompteRef, CptEcrType, CptPosteLib, CptPosteNote, CptAna, CrCode, CptTypeTVA;
+        bool CptInterditSaisie = false, CptIntraComm = false, CptChampLibre1 = false, CptChampLibre2 = false;
+    } EnregDetailOrigineCompte;
+    TSuiviCompte FSuivi;
+    std::unique_ptr<TKWETable> TableCOMPTE_HT;
+    std::unique_ptr<TKWEMemTable> KbmMemTableNbCptHT;
+    bool FGenAutoImmo = false;
+};
+
+// The launcher: given the caller's COMPTE table positioned on the row to edit, Executer shows the
+// form on a tab and answers whether the account was saved (its number then in CptCode).
+class TModifCompte : public QObject {
+    Q_OBJECT
+public:
+    explicit TModifCompte(QObject* AOwner = nullptr);
+    ~TModifCompte() override;
+
+    TKWETable* TableCompte() const { return FTableCompte; }
+    void SetTableCompte(TKWETable* Valeur) { FTableCompte = Valeur; }
+    bool ModifNum() const { return FModifNum; }
+    void SetModifNum(bool Valeur) { FModifNum = Valeur; }
+    void SetAutoriserCreationSansFct(bool Valeur) { FAutoriserCreationSansFct = Valeur; }
+    const QString& CptCode() const { return FCptCode; }
+    TFormChoixEnreg* FicheModifMasques() const { return FFormChoixMasque; }
+    // Kept only when the user has the right "CETY" in the dossier.
+    void SetFicheModifMasques(TFormChoixEnreg* Fenetre);
+    QWidget* CentrerSurForm() const { return FCentrerSurForm; }
+    void SetCentrerSurForm(QWidget* Fenetre) { FCentrerSurForm = Fenetre; }
+
+    bool Executer(TTypePageControlActive TypePageControlActive = TTypePageControlActive::Compte);
+
+private:
+    TKWETable* FTableCompte = nullptr;
+    bool FModifNum = true;
+    bool Avance = false;
+    bool FAutoriserCreationSansFct = false;
+    QString FCptCode;
+    TFormChoixEnreg* FFormChoixMasque = nullptr;
+    QPointer<QWidget> FCentrerSurForm;
+};
+
+// Registers TModifCompte as the account window of the account-number edits (called by the
+// accounting start-up); TerminerModifCompte removes it.
+void InitialiserModifCompte();
+void TerminerModifCompte();

@@ -1,0 +1,194 @@
+// The account form's bench: the accounting bench with a dossier whose COMPTE has the columns of
+// the form's tabs, the VAT codes, entry masks, groupings, alternative net accounts, units and a
+// few entries; the real start-up registered (the form is the edits' account window), the
+// administrator connected, and the caller's COMPTE table; Executer opens the launcher and drives
+// the modal form.
+#pragma once
+#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "data/noyau/U_KWETable.h"
+#include "tests/accounting/BancCompta.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace kwemodifcompte {
+
+using namespace kwecompta;
+
+inline const QString KColonnesCompte = QStringLiteral(
+    "CPT_CODE:T13 CPT_LIB:T50 CPT_LIB1:T50 CPT_LIB2:T50 CPT_COL:B CPT_QTE:T1 CPT_ASSIMILE:T13 CPT_CATEG:T1 "
+    "CPT_INTERDIT_SAISIE:B CPT_LETTRABLE:T1 CPT_JNL_CENTR:T1 CPT_ACT:T1 CPT_REGROUP_EC:T3 TVA_CODE:T16 CPT_COMPTE_REF:T13 "
+    "CPT_CA3:T2 CPT_CA12:T2 CPT_TYPE_TVA:T1 CPT_INTRA_COMM:B CPT_ECR_TYPE:T6 CPT_HT_AUTO:B CPT_ANA:T1 CR_CODE:T16 "
+    "CPT_POSTE_LIB:T50 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B CPT_CPT_COL:T13");
+
+inline TDescriptionBase CabinetModif()
+{
+    TDescriptionBase d = DescriptionComptaCabinetCycles();
+    AjouterColonnes(d, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_CPT09:T1 CAB_CTRL_CPT:B"));
+    return d;
+}
+
+// D_COMPTA with every column of the form's tabs (or without some), the VAT codes, the entry masks,
+// the groupings, the alternative net accounts, the units, and entries: 401100 in a validated
+// entry, 401300 in an unvalidated one, 512000 with free-field values on its lines.
+inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
+{
+    TDescriptionBase d = DescriptionComptaDossierCycles();
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_LONG_CPT:L PAR_NIV_ANA:L PAR_ANA_NON_HIERARCHIQUE:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B "
+                                   "PAR_SAISIE_ENC_CLIENT:B PAR_SAISIE_ENC_FOURN:B"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (const auto& v : std::vector<std::pair<QString, QVariant>>{
+                     {QStringLiteral("PAR_NIV_ANA"), 0}, {QStringLiteral("PAR_ANA_NON_HIERARCHIQUE"), false},
+                     {QStringLiteral("PAR_ANA6"), false}, {QStringLiteral("PAR_ANA7"), false}, {QStringLiteral("PAR_ANA12345"), false},
+                     {QStringLiteral("PAR_SAISIE_ENC_CLIENT"), false}, {QStringLiteral("PAR_SAISIE_ENC_FOURN"), false}})
+                l.Valeurs.push_back(v);
+    RemplacerTable(d, {QStringLiteral("COMPTE"), QStringLiteral("the account form"), QStringLiteral("CPT_CODE"), Colonnes});
+    const auto compte = [&](const char* Code, const char* Lib, std::vector<std::pair<QString, QVariant>> Autres = {}) {
+        const QString c = QString::fromLatin1(Code);
+        std::vector<std::pair<QString, QVariant>> v{{QStringLiteral("CPT_CODE"), c},
+                                                    {QStringLiteral("CPT_LIB"), QString::fromUtf8(Lib)},
+                                                    {QStringLiteral("CPT_COL"), false},
+                                                    {QStringLiteral("CPT_CATEG"), QString(CategorieCompte(c))}};
+        if (Colonnes.contains(QStringLiteral("CPT_HT_AUTO")))
+            v.push_back({QStringLiteral("CPT_HT_AUTO"), true});
+        for (auto& a : Autres)
+            v.push_back(std::move(a));
+        return Ligne(QStringLiteral("COMPTE"), std::move(v));
+    };
+    for (const TLigneBase& l :
+         {compte("401100", "Fournisseur validé"), compte("401300", "Fournisseur brouillard"), compte("512000", "Banque"),
+          compte("601000", "Achats"), compte("706000", "Prestations"), compte("C0001", "Client Un"),
+          compte("F0009", "Fournisseur neuf"), compte("41", "CLIENTS", {{QStringLiteral("CPT_COL"), true}})})
+        d.Lignes.push_back(l);
+    d.Tables.push_back({QStringLiteral("TVA"), QStringLiteral("the VAT codes"), QStringLiteral("TVA_CODE"),
+                        QStringLiteral("TVA_CODE:T16 TVA_LIB:T32 TVA_TAUX:F")});
+    d.Lignes.push_back(Ligne(QStringLiteral("TVA"), {{QStringLiteral("TVA_CODE"), QStringLiteral("N20")},
+                                                     {QStringLiteral("TVA_LIB"), QStringLiteral("Normal")},
+                                                     {QStringLiteral("TVA_TAUX"), 20.0}}));
+    d.Tables.push_back({QStringLiteral("ECRITURE_TYPE"), QStringLiteral("the entry masks"), QStringLiteral("ET_CODE"),
+                        QStringLiteral("ET_CODE:T6 ET_LIB:T30 ET_MASQUE_SAISIE:B")});
+    d.Tables.push_back({QStringLiteral("REGROUPEMENT"), QStringLiteral("the grouping codes"), QStringLiteral("REG_CODE"),
+                        QStringLiteral("REG_CODE:T3 REG_LIBELLE:T50")});
+    d.Tables.push_back({QStringLiteral("AUTRE_COMPTE_HT"), QStringLiteral("the alternative net accounts"),
+                        QStringLiteral("CPT_CODE;ACH_CPT_CODE"),
+                        QStringLiteral("CPT_CODE:T13 ACH_CPT_CODE:T13 ACH_FREQUENCE:L ACH_ORDRE:L")});
+    for (const char* ht : {"706000", "707000"})
+        d.Lignes.push_back(Ligne(QStringLiteral("AUTRE_COMPTE_HT"), {{QStringLiteral("CPT_CODE"), QStringLiteral("C0001")},
+                                                                     {QStringLiteral("ACH_CPT_CODE"), QString::fromLatin1(ht)},
+                                                                     {QStringLiteral("ACH_FREQUENCE"), 3},
+                                                                     {QStringLiteral("ACH_ORDRE"), 1}}));
+    d.Tables.push_back({QStringLiteral("UNITE_COMPTE"), QStringLiteral("the quantity units of the accounts"),
+                        QStringLiteral("CPT_CODE;UNI_CODE"), QStringLiteral("CPT_CODE:T13 UNI_CODE:T10 UC_NUM:L")});
+    for (const char* c : {"512000", "601000"})
+        d.Lignes.push_back(Ligne(QStringLiteral("UNITE_COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                                  {QStringLiteral("UNI_CODE"), QStringLiteral("KG")},
+                                                                  {QStringLiteral("UC_NUM"), 1}}));
+    RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
+                       QStringLiteral("ECR_CODE:L ECR_DATE_VAL:D")});
+    d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
+                        QStringLiteral("LE_CODE:L ECR_CODE:L CPT_CODE:T13 LE_CHAMP_LIBRE1:T50 LE_CHAMP_LIBRE2:T50")});
+    d.Tables.push_back({QStringLiteral("HISTO_ECRITURE"), QStringLiteral("the entries' history"), QStringLiteral("HE_CODE"),
+                        QStringLiteral("HE_CODE:L")});
+    d.Tables.push_back({QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the entry lines' history"),
+                        QStringLiteral("HLE_CODE"),
+                        QStringLiteral("HLE_CODE:L HE_CODE:L CPT_CODE:T13 HLE_CHAMP_LIBRE1:T50 HLE_CHAMP_LIBRE2:T50")});
+    d.Tables.push_back({QStringLiteral("ARCHIVAGE"), QStringLiteral("the archived balances"), QStringLiteral("CPT_CODE"),
+                        QStringLiteral("CPT_CODE:T13")});
+    d.Tables.push_back({QStringLiteral("ARCHIVAGE_NOTES"), QStringLiteral("the archived notes"), QStringLiteral("CPT_CODE"),
+                        QStringLiteral("CPT_CODE:T13")});
+    d.Tables.push_back({QStringLiteral("PARAMETRE_COMPTA"), QStringLiteral("the accounting settings"), QStringLiteral("PAR_CODE"),
+                        QStringLiteral("PAR_CODE:L PAR_ZUZO_GENAUTO_IMMO:T1")});
+    d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("PAR_CODE"), 1},
+                                                                  {QStringLiteral("PAR_ZUZO_GENAUTO_IMMO"), QStringLiteral("O")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_DATE_VAL"), 45000.0}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 2}, {QStringLiteral("ECR_DATE_VAL"), 0.0}}));
+    for (const auto& [le, ecr, cpt] : std::vector<std::tuple<int, int, const char*>>{{1, 1, "401100"}, {2, 2, "401300"}, {3, 2, "512000"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE"), le},
+                                                                    {QStringLiteral("ECR_CODE"), ecr},
+                                                                    {QStringLiteral("CPT_CODE"), QString::fromLatin1(cpt)},
+                                                                    {QStringLiteral("LE_CHAMP_LIBRE1"), QStringLiteral("libre 1")},
+                                                                    {QStringLiteral("LE_CHAMP_LIBRE2"), QStringLiteral("libre 2")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("BALANCE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("C0009")},
+                                                         {QStringLiteral("BAL_DEB_N"), 0.0},
+                                                         {QStringLiteral("BAL_CRE_N"), 0.0},
+                                                         {QStringLiteral("CPT_CATEG"), QStringLiteral("F")}}));
+    return d;
+}
+
+inline TDescriptionBase CommunDroits()
+{
+    TDescriptionBase d = kwebases::DescriptionCommun();
+    kwebases::AjouterDroitsCommun(d);
+    for (const char* f : {"CCCG", "CCCF"})
+        d.Lignes.push_back({QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QString::fromLatin1(f)},
+                                                         {QStringLiteral("FONC_LIB"), QString::fromLatin1(f)}}});
+    return d;
+}
+
+// The dossier open with the real start-up (the form registered as the edits' account window),
+// the administrator connected, and the caller's COMPTE table.
+class BancModifCompte {
+public:
+    explicit BancModifCompte(TDescriptionBase Dossier = DossierModif())
+        : FBanc(CabinetModif(), std::move(Dossier), kwebases::TMoteurBase::Jet, std::nullopt, CommunDroits())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+        DataModuleBDDCommun()->Collaborateur = QStringLiteral("ADMIN");
+        InitialiserComptabilite();
+        Comptes.SetDataBase(DataModuleBDDCompta()->DatabaseD_COMPTA());
+        Comptes.SetTableName(QStringLiteral("COMPTE"));
+        Comptes.SetIndexName(QStringLiteral("PrimaryKey"));
+        Comptes.Open();
+    }
+
+    // Opens the launcher on a new account (Nouveau) or an existing one, runs Pilote on the modal
+    // form, and answers Executer's result.
+    bool Executer(const QString& Numero, bool Nouveau, const std::function<void(TFormModifCompte&)>& Pilote,
+                  bool ModifNum = true, TTypePageControlActive Onglet = TTypePageControlActive::Compte)
+    {
+        if (Nouveau) {
+            Comptes.Append();
+            Comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Numero);
+        } else
+            EXPECT_TRUE(Comptes.FindKey({Variant(Numero)}));
+        bool pilote = false;
+        QTimer minuterie;
+        minuterie.setInterval(20);
+        QObject::connect(&minuterie, &QTimer::timeout, [&] {
+            auto* f = qobject_cast<TFormModifCompte*>(QApplication::activeModalWidget());
+            if (!f || pilote)
+                return;
+            pilote = true;
+            minuterie.stop();
+            Pilote(*f);
+            if (f->isVisible())
+                QTest::keyClick(f->BitBtnAnnuler, Qt::Key_Escape);
+        });
+        minuterie.start();
+        TModifCompte lanceur;
+        lanceur.SetTableCompte(&Comptes);
+        lanceur.SetModifNum(ModifNum);
+        const bool r = lanceur.Executer(Onglet);
+        EXPECT_TRUE(pilote);
+        CptCode = lanceur.CptCode();
+        return r;
+    }
+    QString Valeur(const QString& Sql) const { return TBancCompta::Valeur(FBanc.BaseDossier(), Sql); }
+    void Sql(const QString& Texte) { TBancCompta::Executer(FBanc.BaseDossier(), Texte); }
+
+    TBancCompta FBanc;
+    TKWETable Comptes;
+    QString CptCode;
+};
+
+}   // namespace kwemodifcompte

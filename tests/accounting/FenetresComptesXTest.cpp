@@ -1,0 +1,188 @@
+// The account windows under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g.
+// Xvfb and openbox), driven by xdotool: a grouping code typed in the grid, a unit transfer,
+// ticks in the stock grid scrolled to its last row, a row moved down in the net-account list.
+// Screenshots go to the test's output folder. Skipped on other platforms.
+#include "accounting/comptes/F_AffectationCompteStock.h"
+#include "accounting/comptes/F_AutreCompteHT.h"
+#include "accounting/comptes/F_GestionRegroupementPC.h"
+#include "accounting/comptes/F_Unite.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/ui/DBGrid.h"
+#include "tests/accounting/BancFenetresComptes.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kwecompta::LignesDossier;
+using kwecompta::TBancCompta;
+
+int XDoTool(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+// A left click in the middle of the widget (or at Point inside it).
+int Cliquer(QWidget* W, QPoint Point = QPoint(-1, -1))
+{
+    const QPoint p = W->mapToGlobal(Point.x() < 0 ? W->rect().center() : Point);
+    return XDoTool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+int Taper(const QString& Texte)
+{
+    return XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Texte});
+}
+
+int Touches(const QStringList& Touches)
+{
+    return XDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + Touches);
+}
+
+int Capture(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+class FenetresComptesX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()
+            || QStandardPaths::findExecutable("import").isEmpty())
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+        FBanc = std::make_unique<TBancCompta>(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionDossierComptes());
+        FBanc->OuvrirDossierCompta();
+    }
+    static void Montrer(QWidget& W)
+    {
+        W.show();
+        W.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&W));
+    }
+    std::unique_ptr<TBancCompta> FBanc;
+};
+
+TEST_F(FenetresComptesX, RegroupementTapeDansLaGrille)
+{
+    TFormGestionRegroupementPC fenetre;
+    // The window is modal, as the account form shows it: the steps run from its event loop.
+    auto etapes = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnAjouter"))), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.TableREGROUPEMENT().State() == dsInsert; }, 3000));
+        ASSERT_EQ(Taper(QStringLiteral("ab c")), 0);
+        ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
+        ASSERT_EQ(Taper(QStringLiteral("Achats bis")), 0);
+        EXPECT_EQ(Capture(QStringLiteral("regroupement-saisie.png")), 0);
+        ASSERT_EQ(Touches({QStringLiteral("Return")}), 0);
+        // "&Fermer" posts the new row and closes.
+        ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
+    };
+    QTimer::singleShot(0, &fenetre, [&] {
+        etapes();
+        if (fenetre.isVisible())
+            fenetre.close();
+    });
+    fenetre.ShowModal();
+    EXPECT_TRUE(LignesDossier(QStringLiteral("SELECT REG_CODE, REG_LIBELLE FROM REGROUPEMENT")).contains(QStringLiteral("AB_C|Achats bis")));
+}
+
+TEST_F(FenetresComptesX, TransfertDUnite)
+{
+    TFormTrfUnite fenetre;
+    fenetre.SetCptTrf(QStringLiteral("KG"));
+    kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui")});
+    // The window is modal, as "&Transfert..." shows it: the steps run from its event loop.
+    auto etapes = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_EQ(Cliquer(fenetre.EditDestination()), 0);
+        ASSERT_EQ(Taper(QStringLiteral("L")), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.BitBtnOk()->isEnabled(); }, 3000));
+        EXPECT_EQ(Capture(QStringLiteral("transfert-unite.png")), 0);
+        ASSERT_EQ(Cliquer(fenetre.BitBtnOk()), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 5000));
+    };
+    QTimer::singleShot(0, &fenetre, [&] {
+        etapes();
+        if (fenetre.isVisible())
+            fenetre.close();
+    });
+    EXPECT_EQ(fenetre.ShowModal(), mrOk);
+    EXPECT_EQ(repondeur.Messages.size(), 1);
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT UN_CODE FROM LIGNE_ECRITURE ORDER BY LE_CODE")),
+              (QStringList{QStringLiteral("L"), QStringLiteral("L"), QStringLiteral("L")}));
+}
+
+TEST_F(FenetresComptesX, CochesEnBasDeLaGrilleDesStocks)
+{
+    for (int i = 0; i < 60; ++i)
+        TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL) VALUES (\"607%1\", "
+                                                                   "\"Achat %1\", False)")
+                                                        .arg(i, 3, 10, QLatin1Char('0')));
+    TFormAffectationCompteStock fenetre;
+    ASSERT_TRUE(fenetre.Charger(QStringLiteral("370000")));
+    fenetre.CheckBoxCoches()->setChecked(true);
+    fenetre.Filtrer();
+    Montrer(fenetre);
+    TDBGrid* grille = fenetre.DBGridCompte();
+    ASSERT_EQ(Cliquer(grille, QPoint(grille->width() / 2, grille->height() / 3)), 0);
+    ASSERT_EQ(Touches({QStringLiteral("ctrl+End")}), 0);
+    TKWEMemTable& t = fenetre.kbmMemTableAffectCompte();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_CODE"))->AsString() == QStringLiteral("607059"); }, 3000));
+    ASSERT_EQ(Touches({QStringLiteral("space")}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_SELECT"))->AsBoolean(); }, 3000));
+    EXPECT_EQ(Capture(QStringLiteral("stock-derniere-ligne-cochee.png")), 0);
+    EXPECT_EQ(fenetre.Valider(), 1);
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT STK_CPT_AFF FROM COMPTE_STOCK WHERE CPT_CODE = \"370000\" ORDER BY STK_CPT_AFF")),
+              (QStringList{QStringLiteral("601000"), QStringLiteral("607059")}));
+}
+
+TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)
+{
+    TFormAutreCompteHT fenetre;
+    // The window is modal: the steps run from its event loop, and it closes whatever they find.
+    auto etapes = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        TDBGrid* grille = fenetre.DBGridAutreCompteHT();
+        const QRect premiere = grille->visualRect(grille->model()->index(0, 1));
+        ASSERT_EQ(Cliquer(grille->viewport(), premiere.center()), 0);
+        auto* bas = fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnBas"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bas->isEnabled(); }, 3000));
+        ASSERT_EQ(Cliquer(bas), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.TableAutreCompteHT().RecNo() == 2; }, 3000));
+        EXPECT_EQ(Capture(QStringLiteral("liste-ht-ligne-descendue.png")), 0);
+    };
+    QTimer::singleShot(0, &fenetre, [&] {
+        etapes();
+        fenetre.close();
+    });
+    fenetre.AfficherFeuille(QStringLiteral("411000"), QStringLiteral("Clients"), false);
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT ACH_CPT_CODE, ACH_ORDRE FROM AUTRE_COMPTE_HT WHERE CPT_CODE = \"411000\" ORDER BY ACH_ORDRE")),
+              (QStringList{QStringLiteral("706000|1"), QStringLiteral("707000|2")}));
+}
+
+}   // namespace

@@ -1,0 +1,171 @@
+// The account form under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb
+// and openbox), driven by xdotool as a user would: an account created from its number to "&OK"
+// with Tab, a check that moves to its tab, the balance-sheet question answered No, and the
+// navigator. Screenshots of each tab go to the test's output folder.
+#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/comptes/U_EditCompte.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBNavigator.h"
+#include "tests/accounting/BancModifCompte.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kwemodifcompte;
+
+namespace {
+
+int XDoTool(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int Capture(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+void Touches(const QStringList& Touches)
+{
+    for (const QString& t : Touches) {
+        EXPECT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), t}), 0) << t.toStdString();
+        QTest::qWait(150);
+    }
+}
+
+void Taper(const QString& Texte)
+{
+    EXPECT_EQ(XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Texte}), 0);
+    QTest::qWait(200);
+}
+
+// Clicks the middle of a widget through the X server.
+void Cliquer(QWidget* W)
+{
+    const QPoint p = W->mapToGlobal(W->rect().center());
+    EXPECT_EQ(XDoTool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+                       QStringLiteral("1")}),
+              0);
+    QTest::qWait(300);
+}
+
+// The visible logged message box, if any.
+QMessageBox* Boite()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Answers the box that the next click opens (its modal loop holds the caller until then): notes
+// its text, takes a screenshot and sends the key.
+void RepondreBoite(QStringList& Textes, const QString& Capture_, const QString& Touche)
+{
+    QTimer::singleShot(800, [&Textes, Capture_, Touche] {
+        if (QMessageBox* m = Boite()) {
+            Textes << m->text();
+            EXPECT_EQ(Capture(Capture_), 0);
+            Touches({Touche});
+        }
+    });
+}
+
+bool SousX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
+           && !QStandardPaths::findExecutable("import").isEmpty();
+}
+
+TEST(ModifCompteX, CreationAuClavierEtOnglets)
+{
+    if (!SousX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    QStringList textes;
+    EXPECT_TRUE(b.Executer(QString(), true, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        Cliquer(f.EditCompte);
+        Taper(QStringLiteral("411800"));
+        Touches({QStringLiteral("Tab")});
+        Taper(QStringLiteral("Client clavier"));
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_creation_compte.png")), 0);
+        // The collective of suppliers on a client number: refused on its tab.
+        Cliquer(f.DBEditCPT_CPT_COL);
+        Taper(QStringLiteral("40"));
+        RepondreBoite(textes, QStringLiteral("modifcompte_collectif.png"), QStringLiteral("Return"));
+        Cliquer(f.BitBtnOk);
+        QTest::qWait(1500);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), f.DBEditCPT_CPT_COL);
+        Touches({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        f.ActiverOnglet(TTypePageControlActive::TVA);
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_tva.png")), 0);
+        f.ActiverOnglet(TTypePageControlActive::Compte);
+        Cliquer(f.BitBtnOk);
+    }));
+    EXPECT_EQ(textes, QStringList{QStringLiteral("Le collectif n'est pas compatible avec le compte !")});
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("Client clavier"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_CATEG FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("G"));
+}
+
+TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
+{
+    if (!SousX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    QStringList textes;
+    QString apres;
+    b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        Cliquer(f.DBEditCPT_ASSIMILE);
+        Taper(QStringLiteral("4"));
+        // The mnemonic of "&Non".
+        RepondreBoite(textes, QStringLiteral("modifcompte_question_radical.png"), QStringLiteral("n"));
+        Cliquer(f.DBNavigatorCompte->Button(nbNext));
+        QTest::qWait(1500);
+        EXPECT_TRUE(f.DBEditCPT_ASSIMILE->text().isEmpty());
+        EXPECT_EQ(f.Table()->FieldByName(QStringLiteral("CPT_CODE"))->AsString(), QStringLiteral("601000"));
+        // Nothing to refuse now: the move happens, the form shows the next account.
+        Cliquer(f.DBNavigatorCompte->Button(nbNext));
+        QTest::qWait(300);
+        apres = f.EditCompte->text();
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_navigateur.png")), 0);
+        for (int i = 0; i < f.PageControlModifCpt->count(); ++i)
+            if (f.PageControlModifCpt->isTabVisible(i)) {
+                f.PageControlModifCpt->setCurrentIndex(i);
+                EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_%1.png").arg(f.PageControlModifCpt->widget(i)->objectName())), 0);
+            }
+    });
+    EXPECT_EQ(textes, QStringList{QStringLiteral(
+                          "ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?")});
+    EXPECT_EQ(apres, QStringLiteral("706000"));
+}
+
+}   // namespace
