@@ -7,10 +7,36 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
 const QString KSeparateurEditListe = QStringLiteral(" - ");
+
+// The owner drawing of the list's rows: the edit's handler paints each row; the row height is the
+// one the list's font gives, the same for every row.
+class TDessinLigneEditListe : public QStyledItemDelegate {
+public:
+    TDessinLigneEditListe(QListWidget* Liste, TEditListe::TSurDessinerLigneEvent Dessin)
+        : QStyledItemDelegate(Liste), FListe(Liste), FDessin(std::move(Dessin))
+    {
+    }
+    void paint(QPainter* Canvas, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        Canvas->save();
+        FDessin(FListe, Index.row(), Canvas, Option.rect, Option.state);
+        Canvas->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), QFontMetrics(FListe->font()).height() + 2);
+    }
+
+private:
+    QListWidget* FListe;
+    TEditListe::TSurDessinerLigneEvent FDessin;
+};
 
 }  // namespace
 
@@ -118,6 +144,19 @@ void TEditListe::Ordonner()
                 }
     }
     ConstruireTextes();
+}
+
+void TEditListe::SetSurListBoxOnDrawItem(TSurDessinerLigneEvent Value)
+{
+    FSurListBoxOnDrawItem = std::move(Value);
+    QAbstractItemDelegate* ancien = FListBox->itemDelegate();
+    if (FSurListBoxOnDrawItem)
+        FListBox->setItemDelegate(new TDessinLigneEditListe(FListBox, FSurListBoxOnDrawItem));
+    else
+        FListBox->setItemDelegate(new QStyledItemDelegate(FListBox));
+    // The list's own delegate is its child; the replaced one goes with the next event loop turn.
+    if (ancien && ancien->parent() == FListBox)
+        ancien->deleteLater();
 }
 
 void TEditListe::SetRechercheParLib(bool Value) { FRechercheParLib = Value && FAfficherLibelle; }
@@ -378,8 +417,12 @@ void TEditListe::keyPressEvent(QKeyEvent* Event)
         AfficherListe();
         return;
     }
-    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape)
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+        // Never typed; with the list closed the window gets them (its default or cancel button).
+        if (!ouverte)
+            Event->ignore();
         return;
+    }
     const QString s = Event->text();
     if (s.size() != 1 || !s.at(0).isPrint() || !CodesAffiches() || !FAfficherCode) {
         QLineEdit::keyPressEvent(Event);

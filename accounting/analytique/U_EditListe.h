@@ -7,15 +7,22 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QStringList>
+#include <QStyle>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QPainter;
 
 class TEditListe : public QLineEdit {
     Q_OBJECT
 public:
     // Must sort L1 and apply every move to L2.
     using TSurOrdonnerListesEvent = std::function<void(QStringList& L1, QStringList& L2)>;
+    // Draws the list's row Index (a row of the list box; IndexListeComplete gives its code) in
+    // Rect; State holds QStyle::State_Selected for the chosen row.
+    using TSurDessinerLigneEvent =
+        std::function<void(QListWidget* Control, int Index, QPainter* Canvas, const QRect& Rect, QStyle::State State)>;
 
     // Owner must be a widget ("Le parent doit être un \"TWinControl\" !" otherwise).
     explicit TEditListe(QWidget* Owner);
@@ -54,6 +61,10 @@ public:
     void SetPositionnementAutoListe(bool Value) { FPositionnementAutoListe = Value; }
     const TSurOrdonnerListesEvent& SurOrdonnerListes() const { return FSurOrdonnerListes; }
     void SetSurOrdonnerListes(TSurOrdonnerListesEvent Value) { FSurOrdonnerListes = std::move(Value); }
+    // A handler makes the list's rows owner-drawn, all of the same height; none gives the
+    // list's own drawing back.
+    const TSurDessinerLigneEvent& SurListBoxOnDrawItem() const { return FSurListBoxOnDrawItem; }
+    void SetSurListBoxOnDrawItem(TSurDessinerLigneEvent Value);
 
     // Nothing here; descendants fill the lists.
     virtual void Charger() {}
@@ -100,4 +111,5 @@ private:
     int FMaxCarCode = 0, FLargeurMin = 0;
     bool FaireChange = true;
     TSurOrdonnerListesEvent FSurOrdonnerListes;
+    TSurDessinerLigneEvent FSurListBoxOnDrawItem;
 };

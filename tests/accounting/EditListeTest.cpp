@@ -4,6 +4,9 @@
 #include "platform/rtl/Exception.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPainter>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <QWidget>
@@ -139,6 +142,68 @@ TEST_F(EditListe, PlaceDeLaListe)
     FEdit->SetPositionnementAutoListe(false);
     QTest::keyClick(FEdit, Qt::Key_F4);
     EXPECT_EQ(FEdit->ListBox()->geometry().left(), 300);
+}
+
+TEST_F(EditListe, LignesDessineesParLeGestionnaire)
+{
+    // The handler paints each row: the chosen one in red, the others in blue, and notes the codes.
+    QStringList dessines;
+    FEdit->SetSurListBoxOnDrawItem([&](QListWidget* Liste, int Index, QPainter* Canvas, const QRect& Rect, QStyle::State Etat) {
+        EXPECT_EQ(Liste, FEdit->ListBox());
+        Canvas->fillRect(Rect, (Etat & QStyle::State_Selected) ? Qt::red : Qt::blue);
+        dessines << FEdit->ListeCode().value(FEdit->IndexListeComplete(Index));
+    });
+    QTest::keyClick(FEdit, Qt::Key_A);
+    ASSERT_EQ(Lignes().size(), 2);
+    const QImage image = FEdit->ListBox()->viewport()->grab().toImage();
+    const QRect ligne0 = FEdit->ListBox()->visualItemRect(FEdit->ListBox()->item(0));
+    const QRect ligne1 = FEdit->ListBox()->visualItemRect(FEdit->ListBox()->item(1));
+    // Rows of one height, drawn by the handler.
+    EXPECT_EQ(ligne0.height(), ligne1.height());
+    EXPECT_EQ(ligne1.top(), ligne0.bottom() + 1);
+    const qreal echelle = image.devicePixelRatio();
+    EXPECT_EQ(image.pixelColor((ligne0.center() * echelle)), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor((ligne1.center() * echelle)), QColor(Qt::blue));
+    EXPECT_TRUE(dessines.contains(QStringLiteral("A1")));
+    EXPECT_TRUE(dessines.contains(QStringLiteral("A2")));
+    EXPECT_FALSE(dessines.contains(QStringLiteral("B1")));
+    // Without a handler the list draws its texts again.
+    FEdit->SetSurListBoxOnDrawItem(nullptr);
+    dessines.clear();
+    const QImage sans = FEdit->ListBox()->viewport()->grab().toImage();
+    EXPECT_TRUE(dessines.isEmpty());
+    EXPECT_NE(sans.pixelColor(ligne1.center() * echelle), QColor(Qt::blue));
+}
+
+TEST_F(EditListe, EntreeEtEchapListeFermeeVontALaFenetre)
+{
+    // Inside a dialog: with the list open Enter picks; closed, Enter reaches the default button.
+    QDialog dialogue;
+    auto* edit = new TEditListe(&dialogue);
+    edit->setGeometry(10, 10, 120, 24);
+    edit->SetListeCode({QStringLiteral("A1"), QStringLiteral("A2")});
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &dialogue);
+    ok->setGeometry(10, 200, 80, 24);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialogue, &QDialog::accept);
+    dialogue.resize(300, 260);
+    dialogue.show();
+    QApplication::setActiveWindow(&dialogue);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A);
+    ASSERT_TRUE(edit->ListBox()->isVisible());
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(dialogue.isVisible());
+    EXPECT_EQ(edit->Code(), QStringLiteral("A1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_EQ(dialogue.result(), QDialog::Accepted);
+    dialogue.show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_EQ(dialogue.result(), QDialog::Rejected);
+    EXPECT_EQ(edit->text(), QStringLiteral("A1"));
 }
 
 TEST(EditListeCreation, SansParent)

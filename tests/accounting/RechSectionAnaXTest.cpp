@@ -1,0 +1,137 @@
+// Both section pickers under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g.
+// Xvfb and openbox), typed into by xdotool: a tree node chosen by keyboard in the hierarchical
+// picker, a typed code selecting a grid row then Cancel in the other one. Screenshots go to the
+// test's output folder.
+#include "BancRechSection.h"
+#include "accounting/analytique/F_RechSectionAna.h"
+#include "accounting/analytique/F_RechSectionAnaNonHierarchique.h"
+#include "accounting/analytique/U_EditListe.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+int XDoToolRech(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int Touches(const QStringList& Touches)
+{
+    return XDoToolRech(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + Touches);
+}
+
+int Taper(const QString& Texte)
+{
+    return XDoToolRech({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Texte});
+}
+
+int CaptureRech(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+bool SousX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
+           && !QStandardPaths::findExecutable("import").isEmpty();
+}
+
+class RechSectionAnaX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SousX())
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+        FBanc = std::make_unique<TBancRechSection>();
+    }
+    std::unique_ptr<TBancRechSection> FBanc;
+};
+
+TEST_F(RechSectionAnaX, NoeudChoisiAuClavier)
+{
+    for (const auto& [n1, n2, n3, lib] : std::vector<std::array<const char*, 4>>{
+             {"A", "", "", "Activité A"}, {"A", "AA", "", "Atelier AA"}, {"A", "AA", "AA1", "Poste AA1"},
+             {"A", "BB", "", "Atelier BB"}, {"B", "", "", "Activité B"}, {"B", "BA", "", "Atelier B/BA"}})
+        FBanc->Section(QString::fromUtf8(n1), QString::fromUtf8(n2), QString::fromUtf8(n3), QString::fromUtf8(lib));
+    TRechSectionAna r;
+    FBanc->QuandOuverte<TFormRechSectionAna>([&](TFormRechSectionAna& f) {
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
+        EXPECT_TRUE(f.EditListeN1->ListBox()->isVisible());
+        // "b" in level 1 selects the root B.
+        ASSERT_EQ(Taper(QStringLiteral("b")), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->currentItem() != nullptr; }, 3000));
+        EXPECT_EQ(f.TreeViewSection->currentItem()->text(0), QStringLiteral("B - Activité B"));
+        EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-niveau1.png")), 0);
+        // A click into the tree (on its first row, A).
+        const QPoint arbre = f.TreeViewSection->mapToGlobal(QPoint(f.TreeViewSection->width() - 10, 5));
+        XDoToolRech({QStringLiteral("mousemove"), QString::number(arbre.x()), QString::number(arbre.y()), QStringLiteral("click"),
+                     QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, 3000));
+        // "+" expands all; Home, then Down twice: A, AA, AA1.
+        ASSERT_EQ(Touches({QStringLiteral("plus"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")}), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, 3000));
+        EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-arbre.png")), 0);
+        ASSERT_EQ(Touches({QStringLiteral("Return")}), 0);
+    });
+    EXPECT_TRUE(r.Executer());
+    EXPECT_EQ(r.N1 + QLatin1Char('|') + r.N2 + QLatin1Char('|') + r.N3, QStringLiteral("A|AA|AA1"));
+}
+
+TEST_F(RechSectionAnaX, NonHierarchiqueAnnulerApresAvoirParcouru)
+{
+    FBanc->Niveaux(2, false);
+    for (const auto& [n1, n2, lib] : std::vector<std::array<const char*, 3>>{
+             {"B1", "", "Bureau"}, {"A1", "", "Atelier"}, {"A2", "", "Administration"}, {"", "P", "Paris"}})
+        FBanc->Section(QString::fromUtf8(n1), QString::fromUtf8(n2), QString(), QString::fromUtf8(lib));
+    TRechSectionAnaNonHierarchique r;
+    r.N1 = QStringLiteral("B1");
+    r.N2 = QStringLiteral("P");
+    FBanc->QuandOuverte<TFormRechSectionAnaNonHierarchique>([&](TFormRechSectionAnaNonHierarchique& f) {
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-presets.png")), 0);
+        const QPoint champ = f.EditListeN1->mapToGlobal(f.EditListeN1->rect().center());
+        XDoToolRech({QStringLiteral("mousemove"), QString::number(champ.x()), QString::number(champ.y()), QStringLiteral("click"),
+                     QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
+        ASSERT_EQ(Touches({QStringLiteral("ctrl+a"), QStringLiteral("a")}), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, 3000));
+        EXPECT_EQ(f.EditListeN1->ListBox()->count(), 2);
+        EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-a.png")), 0);
+        const QPoint annuler = f.BitBtnAnnuler->mapToGlobal(f.BitBtnAnnuler->rect().center());
+        XDoToolRech({QStringLiteral("mousemove"), QString::number(annuler.x()), QString::number(annuler.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+    });
+    EXPECT_FALSE(r.Executer());
+    EXPECT_EQ(r.N1 + QLatin1Char('|') + r.N2, QStringLiteral("B1|P"));
+}
+
+}  // namespace
