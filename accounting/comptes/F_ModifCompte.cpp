@@ -4,6 +4,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -499,6 +500,18 @@ void InitialiserModifCompte()
         Numero = lanceur.CptCode();
         return true;
     });
+    // An account an entry builder has just created from a line: its number stays as it is.
+    DefinirFicheCompteCreee([](TKWETable& Table, bool AutoriserCreationSansFct) {
+        TModifCompte lanceur;
+        lanceur.SetTableCompte(&Table);
+        lanceur.SetModifNum(false);
+        lanceur.SetAutoriserCreationSansFct(AutoriserCreationSansFct);
+        return lanceur.Executer(TTypePageControlActive::Compte);
+    });
 }
 
-void TerminerModifCompte() { DefinirLanceurFicheCompte(nullptr); }
+void TerminerModifCompte()
+{
+    DefinirLanceurFicheCompte(nullptr);
+    DefinirFicheCompteCreee(nullptr);
+}

@@ -6,6 +6,7 @@
 #include "BancCompta.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWETable.h"
+#include "platform/ui/Form.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,6 +7,7 @@
 #include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -469,6 +470,34 @@ TEST(ModifCompte, LanceurDesEditsDeCompte)
     // Padded to the firm's account length by the edit before the window opens.
     EXPECT_EQ(edit.text(), QStringLiteral("60600000"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"60600000\"")), QStringLiteral("Fournitures"));
+}
+
+// The window an entry builder opens on an account it created from a line: the number is not
+// editable there, the creation right is waived as asked, and the label typed is saved.
+TEST(ModifCompte, FenetreDUnCompteCreeParUneLigne)
+{
+    BancModifCompte b;
+    const TFicheCompteCreee fiche = DefinirFicheCompteCreee(nullptr);
+    DefinirFicheCompteCreee(fiche);
+    ASSERT_TRUE(fiche);
+    ASSERT_TRUE(b.Comptes.FindKey({Variant(QStringLiteral("601000"))}));
+    bool pilote = false, numeroModifiable = true;
+    QTimer minuterie;
+    minuterie.setInterval(20);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormModifCompte*>(QApplication::activeModalWidget());
+        if (!f || pilote)
+            return;
+        pilote = true;
+        numeroModifiable = f->EditCompte->isEnabled();
+        Taper(f->DBEditCPT_LIB, QStringLiteral("Cree par la saisie"));
+        Ok(*f);
+    });
+    minuterie.start();
+    EXPECT_TRUE(fiche(b.Comptes, true));
+    EXPECT_TRUE(pilote);
+    EXPECT_FALSE(numeroModifiable);
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"601000\"")), QStringLiteral("Cree par la saisie"));
 }
 
 // ---- Macro playback ----
