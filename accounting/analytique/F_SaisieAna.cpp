@@ -947,6 +947,13 @@ bool TFormSaisieAna::eventFilter(QObject* Watched, QEvent* Event)
                 }
                 return true;
             }
+            // Escape is the window's (its "Valider" button), the level field keeping none.
+            if (k->key() == Qt::Key_Escape) {
+                if (listeOuverte)
+                    e->FermerListe();
+                BitBtnValider->click();
+                return true;
+            }
             if (k->key() == Qt::Key_F6) {
                 BitBtnRechSection->click();
                 return true;

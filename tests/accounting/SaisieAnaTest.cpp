@@ -439,7 +439,7 @@ TEST_P(FermetureRefusee, UnCentimeRestant)
 INSTANTIATE_TEST_SUITE_P(
     Fermetures, FermetureRefusee,
     ::testing::Values(CasFermeture{"Valider", [](TFormSaisieAna& f) { QTest::mouseClick(f.BitBtnValider, Qt::LeftButton); }},
-                      CasFermeture{"Echap", [](TFormSaisieAna& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+                      CasFermeture{"Echap", [](TFormSaisieAna& f) { QTest::keyClick(f.focusWidget(), Qt::Key_Escape); }},
                       CasFermeture{"Plus", [](TFormSaisieAna& f) { QTest::keyClick(f.focusWidget(), Qt::Key_Plus); }}),
     kwetest::NomDuCas());
 
