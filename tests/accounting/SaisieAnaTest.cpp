@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "forms/F_ChoixEnreg.h"
 #include "forms/U_EditMonnaie.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -545,6 +546,40 @@ TEST_F(SaisieAna, QuestionDuPourcentageAnnuleeGardeLesLignes)
     EXPECT_FALSE(FForcee);
     EXPECT_EQ(solde, M("60"));
     EXPECT_EQ(Liste(), (QStringList{QStringLiteral("A 40/0 0"), QStringLiteral("C 60/0 0")}));
+}
+
+// An automatic key chosen with the button after 40.00 typed by hand: its percentages apply to the
+// 60.00 left and the window closes once the split is complete.
+TEST_F(SaisieAna, CleAutomatiqueChoisieSurLeReste)
+{
+    Sql(QStringLiteral("INSERT INTO CLE_REPARTITION (CR_CODE, CR_LIB, CR_AUTO) VALUES ('K2', 'Auto', True)"));
+    Sql(QStringLiteral("INSERT INTO LIGNE_REPARTITION (CR_CODE, LR_REPARTITION, LR_N1, LR_N2, LR_N3) VALUES ('K2', 50, 'B', '', '')"));
+    Sql(QStringLiteral("INSERT INTO LIGNE_REPARTITION (CR_CODE, LR_REPARTITION, LR_N1, LR_N2, LR_N3) VALUES ('K2', 50, 'C', '', '')"));
+    Ligne(M("100"), {});
+    QString titre;
+    QTimer choix;
+    QObject::connect(&choix, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
+        if (!f)
+            return;
+        choix.stop();
+        titre = f->windowTitle();
+        QTest::keyClicks(f->EditIdent(), QStringLiteral("k2"));
+        QTest::mouseClick(f->BitBtnOK(), Qt::LeftButton);
+    });
+    choix.start(20);
+    const int r = Montrer([&] {
+        Taper(FFenetre->EditListeN1, QStringLiteral("A"));
+        Entree();
+        Remplacer(QStringLiteral("40"));
+        Entree();
+        Entree();
+        QTest::mouseClick(FFenetre->BitBtnCleRepart, Qt::LeftButton);
+    });
+    EXPECT_FALSE(FForcee);
+    EXPECT_EQ(r, int(mrOk));
+    EXPECT_EQ(titre, QStringLiteral("Sélection d'une clé de répartition"));
+    EXPECT_EQ(Liste(), (QStringList{QStringLiteral("A 40/0 0"), QStringLiteral("B 30/0 0"), QStringLiteral("C 30/0 0")}));
 }
 
 // ---- Copy of an origin split, quantities spread at opening ----
