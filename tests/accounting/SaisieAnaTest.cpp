@@ -243,6 +243,9 @@ TEST_F(SaisieAna, UneSectionTapeePrendToutLeMontant)
     const int r = Montrer([&] {
         pourcentage = FFenetre->EditPourcentage->text();
         montant = FFenetre->EditMontant->text();
+        // The entry in the dossier's currency: no amount in the dossier's currency shown.
+        EXPECT_FALSE(FFenetre->EditMontantEuros->isVisible());
+        EXPECT_TRUE(FFenetre->GrilleAna->isColumnHidden(8));
         LigneParDefaut(QStringLiteral("A"));
         focus = Focus() ? Focus()->objectName() : QString();
         solde = FFenetre->LabelSolde->text();
