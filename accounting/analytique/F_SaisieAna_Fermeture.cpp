@@ -1,0 +1,184 @@
+// Closing the analytic split window: the checks that refuse an incomplete split, the hand-over of
+// the split to the builder and, for the builder writing straight to the dossier base, the rewrite
+// of the line's ANALYTIQUE rows there and on the online copy.
+#include "accounting/analytique/F_SaisieAna.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/ecritures/U_TransactionBase.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "forms/F_Attente.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+
+#include <QTableWidget>
+#include <algorithm>
+
+namespace {
+
+// A chain "N1/N2/N3" back into its codes.
+void DereviserChaine(const QString& Chaine)
+{
+    const int a = int(Chaine.indexOf(QLatin1Char('/')));
+    const int b = a < 0 ? -1 : int(Chaine.indexOf(QLatin1Char('/'), a + 1));
+    const QString n1 = a < 0 ? Chaine : Chaine.left(a);
+    const QString n2 = a < 0 ? QString() : b < 0 ? Chaine.mid(a + 1) : Chaine.mid(a + 1, b - a - 1);
+    const QString n3 = b < 0 ? QString() : Chaine.mid(b + 1);
+    SupprimerSectionAnaRev(n1, n2, n3);
+}
+
+}  // namespace
+
+bool TFormSaisieAna::DoCloseQuery()
+{
+    if (FModifEnCours) {
+        KweMessageDlg::Afficher(QStringLiteral("Veuillez valider la ligne en cours !"), mtWarning, TMsgDlgButtons{mbOK});
+        return false;
+    }
+    if (FSolde != Currency()) {
+        KweMessageDlg::Afficher(QStringLiteral("La somme des répartitions doit être égale au montant de la ligne d'écriture !"),
+                                mtWarning, TMsgDlgButtons{mbOK});
+        return false;
+    }
+    if (AuMoinsUneModif && !FLignesAna.empty()) {
+        // A failed hand-over keeps the window open; the next accepted close repeats it whole.
+        try {
+            TransmettreAnalytique();
+        } catch (const EAbort&) {
+            return false;
+        } catch (const Exception& e) {
+            KweMessageDlg::Afficher(e.Message(), mtError, TMsgDlgButtons{mbOK});
+            return false;
+        }
+    }
+    if (!TFicheBDD::DoCloseQuery())
+        return false;
+    AuMoinsUneModif = false;
+    OrigineAnaLECode = -1;
+    FSynchronisationAFaire = true;
+    return true;
+}
+
+void TFormSaisieAna::TransmettreAnalytique()
+{
+    if (!FGenererEcritureAna)
+        throw EAbort(QString());
+    IGenererEcriture& g = *FGenererEcritureAna;
+    // 1.
+    if (const std::shared_ptr<IListeAnalytique> liste = g.Lignes(IndexLgnGE).ListeAnalytique)
+        liste->Clear();
+    // 2.
+    {
+        GrilleAna->setUpdatesEnabled(false);
+        struct TReprise {
+            QTableWidget* Grille;
+            ~TReprise() { Grille->setUpdatesEnabled(true); }
+        } reprise{GrilleAna};
+        std::vector<const TLigneSaisieAna*> lignes;
+        for (const TLigneSaisieAna& l : FLignesAna)
+            lignes.push_back(&l);
+        std::sort(lignes.begin(), lignes.end(), [](auto a, auto b) { return a->ID < b->ID; });
+        for (const TLigneSaisieAna* l : lignes)
+            g.AjouterAnalytique(IndexLgnGE, l->ANA_N1, l->ANA_N2, l->ANA_N3, l->SEC_LIB, l->ANA_DEB_ORG, l->ANA_CRE_ORG, false,
+                                l->ANA_QTE, l->ANA_QTE2);
+    }
+    // 3.
+    if (auto* locale = dynamic_cast<ISynchronisationSaisieAna*>(&g)) {
+        const int ecrCode = g.Ecriture().ECR_CODE;
+        if (ecrCode >= 0 && FSynchronisationAFaire) {
+            locale->Synchroniser(false, ecrCode);
+            if (!ListeSectionADereviserLocal.empty()) {
+                TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+                for (const QString& chaine : ListeSectionADereviserLocal)
+                    DereviserChaine(chaine);
+                bloc.Valider();
+            }
+        }
+        return;
+    }
+    // 4.
+    ReecrireAnalytiqueDossier(g.Lignes(IndexLgnGE));
+}
+
+void TFormSaisieAna::ReecrireAnalytiqueDossier(const TLigneEcriture& Ligne)
+{
+    {
+        // Rolled back on error: the stored split stays whole until a close succeeds.
+        TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+        ExecuterDossier(QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :LE_CODE"),
+                        [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(LECodeEnCours); },
+                        TModeInstruction::Executer);
+        const int nb = Ligne.ListeAnalytique ? Ligne.ListeAnalytique->Count() : 0;
+        for (int i = 0; i < nb; ++i) {
+            const TAnalytique a = Ligne.ListeAnalytique->LAnalytique(i);
+            // The codes as typed, bound: a quote in them is stored as it is.
+            ExecuterDossier(QStringLiteral("INSERT INTO ANALYTIQUE (ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, "
+                                           "ANA_CRE_PIV, LE_CODE, ANA_QTE, ANA_QTE2) VALUES (:ANA_N1, :ANA_N2, :ANA_N3, "
+                                           ":ANA_DEB_ORG, :ANA_CRE_ORG, :ANA_DEB_PIV, :ANA_CRE_PIV, :LE_CODE, :ANA_QTE, "
+                                           ":ANA_QTE2)"),
+                            [&](TParametresInstruction& p) {
+                                p(QStringLiteral("ANA_N1")).SetAsString(a.ANA_N1);
+                                p(QStringLiteral("ANA_N2")).SetAsString(a.ANA_N2);
+                                p(QStringLiteral("ANA_N3")).SetAsString(a.ANA_N3);
+                                p(QStringLiteral("ANA_DEB_ORG")).SetAsCurrency(a.ANA_DEB);
+                                p(QStringLiteral("ANA_CRE_ORG")).SetAsCurrency(a.ANA_CRE);
+                                p(QStringLiteral("ANA_DEB_PIV")).SetAsCurrency(a.ANA_DEB_PIV);
+                                p(QStringLiteral("ANA_CRE_PIV")).SetAsCurrency(a.ANA_CRE_PIV);
+                                p(QStringLiteral("LE_CODE")).SetAsInteger(LECodeEnCours);
+                                p(QStringLiteral("ANA_QTE")).SetAsCurrency(a.ANA_QTE);
+                                p(QStringLiteral("ANA_QTE2")).SetAsCurrency(a.ANA_QTE2);
+                            },
+                            TModeInstruction::Inserer);
+        }
+        for (const QString& chaine : ListeSectionADereviser)
+            DereviserChaine(chaine);
+        bloc.Valider();
+    }
+    if (DossierPublieWeb(false)) {
+        TAttente attente(this);
+        attente.setObjectName(QStringLiteral("AttenteMajAnalytiqueBrivola"));
+        attente.SetTitre(QStringLiteral("Patientez"));
+        attente.SetTexte(QStringLiteral("Traitement en cours..."));
+        const int leCode = LECodeEnCours;
+        attente.SurTraitement = [leCode](QObject*) { MajAnalytiqueServeur(leCode); };
+        attente.Executer();
+    }
+}
+
+void MajAnalytiqueServeur(int LeCode)
+{
+    TKWEDataBase* enLigne = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    const int leCodeEnLigne = KWEBdd::RecupererValeurChampInteger(enLigne, QStringLiteral("ligne_ecriture"),
+                                                                  QStringLiteral("le_code_mdb"), LeCode,
+                                                                  QStringLiteral("le_code"));
+    if (leCodeEnLigne <= 0)
+        return;
+    // One transaction of the copy: its rows are replaced whole or not at all.
+    TTransactionBase bloc(*enLigne);
+    ExecuterCopie(QStringLiteral("delete from analytique where le_code=:LE_CODE"),
+                  [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne); });
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                  QStringLiteral("SELECT ANA_DEB_ORG, ANA_DEB_PIV, ANA_CRE_ORG, ANA_CRE_PIV, ANA_N1, ANA_N2, "
+                                                 "ANA_N3, ANA_QTE, ANA_QTE2 FROM ANALYTIQUE WHERE LE_CODE=:LE_CODE ORDER BY "
+                                                 "ANA_CODE"),
+                                  false);
+    q->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        ExecuterCopie(QStringLiteral("insert into analytique (ana_deb_org, ana_deb_piv, ana_cre_org, ana_cre_piv, ana_n1, "
+                                     "ana_n2, ana_n3, ana_qte, le_code, ana_qte2) values (:ANA_DEB_ORG, :ANA_DEB_PIV, "
+                                     ":ANA_CRE_ORG, :ANA_CRE_PIV, :ANA_N1, :ANA_N2, :ANA_N3, :ANA_QTE, :LE_CODE, :ANA_QTE2)"),
+                      [&](TParametresInstruction& p) {
+                          for (const char* c : {"ANA_DEB_ORG", "ANA_DEB_PIV", "ANA_CRE_ORG", "ANA_CRE_PIV"})
+                              p(QString::fromLatin1(c)).SetAsCurrency(q->FieldByName(QString::fromLatin1(c))->AsCurrency());
+                          for (const char* c : {"ANA_N1", "ANA_N2", "ANA_N3"})
+                              p(QString::fromLatin1(c)).SetAsString(q->FieldByName(QString::fromLatin1(c))->AsString());
+                          p(QStringLiteral("ANA_QTE")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE"))->AsFloat());
+                          p(QStringLiteral("ANA_QTE2")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE2"))->AsFloat());
+                          p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne);
+                      });
+    bloc.Valider();
+}

@@ -1,0 +1,223 @@
+// The analytic split window under a real X server with a window manager (QT_QPA_PLATFORM=xcb,
+// e.g. Xvfb and openbox), typed into by xdotool on a scripted builder's line: the account's key
+// applied at opening with its percentage question answered, a section typed with Enter through
+// "Montant", "+" and Escape refused with 0.01 left, then the last cent stored and "+" accepted.
+// Screenshots go to the test's output folder.
+#include "BancCompta.h"
+#include "GenererEcritureScripte.h"
+#include "accounting/analytique/F_SaisieAna.h"
+#include "accounting/analytique/U_EditListe.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "data/noyau/U_KWETable.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+int XDo(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int Capture(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+TDescriptionBase DescriptionDossierSaisieAnaX()
+{
+    TDescriptionBase d = DescriptionComptaDossierCycles();
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_NIV_ANA:L PAR_ANA_LIB_N1:T20 PAR_ANA_LIB_N2:T20 PAR_ANA_LIB_N3:T20 "
+                                   "PAR_ANA_NON_HIERARCHIQUE:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (const auto& v : std::vector<std::pair<QString, QVariant>>{
+                     {QStringLiteral("PAR_NIV_ANA"), 1}, {QStringLiteral("PAR_ANA_LIB_N1"), QStringLiteral("Activité")},
+                     {QStringLiteral("PAR_ANA_NON_HIERARCHIQUE"), false}, {QStringLiteral("PAR_ANA6"), true}})
+                l.Valeurs.push_back(v);
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ANA:T1 CR_CODE:T16"));
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("603000")},
+                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Achats")},
+                                                        {QStringLiteral("CPT_COL"), false},
+                                                        {QStringLiteral("CPT_QTE"), QStringLiteral("N")},
+                                                        {QStringLiteral("CPT_ANA"), QStringLiteral("O")},
+                                                        {QStringLiteral("CR_CODE"), QStringLiteral("K1")}}));
+    d.Tables.push_back({QStringLiteral("SECTION_ANA"), QStringLiteral("the analytic sections"), QStringLiteral("SEC_CODE"),
+                        QStringLiteral("SEC_CODE:A SEC_N1:T20 SEC_N2:T20 SEC_N3:T20 SEC_LIB:T255"),
+                        {QStringLiteral("N1_N2_N3=SEC_N1;SEC_N2;SEC_N3")}});
+    d.Tables.push_back({QStringLiteral("SECTION_ANA_REV"), QStringLiteral("the review marks of the sections"),
+                        QStringLiteral("SECR_CODE"), QStringLiteral("SECR_CODE:A SECR_N1:T20 SECR_N2:T20 SECR_N3:T20"),
+                        {QStringLiteral("N1_N2_N3=SECR_N1;SECR_N2;SECR_N3")}});
+    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the analytic rows of the lines"), QStringLiteral("ANA_CODE"),
+                        QStringLiteral("ANA_CODE:A LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_ORG:C ANA_CRE_ORG:C "
+                                       "ANA_DEB_PIV:C ANA_CRE_PIV:C ANA_QTE:C ANA_QTE2:C")});
+    d.Tables.push_back({QStringLiteral("CLE_REPARTITION"), QStringLiteral("the distribution keys"), QStringLiteral("CR_CODE"),
+                        QStringLiteral("CR_CODE:T16 CR_LIB:T64 CR_AUTO:B")});
+    d.Tables.push_back({QStringLiteral("LIGNE_REPARTITION"), QStringLiteral("the lines of the keys"), QStringLiteral("LR_CODE"),
+                        QStringLiteral("LR_CODE:A CR_CODE:T16 LR_REPARTITION:C LR_N1:T20 LR_N2:T20 LR_N3:T20")});
+    d.Lignes.push_back(Ligne(QStringLiteral("CLE_REPARTITION"), {{QStringLiteral("CR_CODE"), QStringLiteral("K1")},
+                                                                 {QStringLiteral("CR_LIB"), QStringLiteral("Cle")},
+                                                                 {QStringLiteral("CR_AUTO"), false}}));
+    for (const auto& [section, pourcentage] : std::vector<std::pair<const char*, double>>{{"A", 40}, {"B", 0}})
+        d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_REPARTITION"), {{QStringLiteral("CR_CODE"), QStringLiteral("K1")},
+                                                                       {QStringLiteral("LR_REPARTITION"), pourcentage},
+                                                                       {QStringLiteral("LR_N1"), QString::fromLatin1(section)},
+                                                                       {QStringLiteral("LR_N2"), QString()},
+                                                                       {QStringLiteral("LR_N3"), QString()}}));
+    for (const auto& [n1, lib] : std::vector<std::pair<const char*, const char*>>{{"A", "Atelier"}, {"B", "Bureau"}, {"C", "Chantier"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("SECTION_ANA"), {{QStringLiteral("SEC_N1"), QString::fromLatin1(n1)},
+                                                                 {QStringLiteral("SEC_N2"), QString()},
+                                                                 {QStringLiteral("SEC_N3"), QString()},
+                                                                 {QStringLiteral("SEC_LIB"), QString::fromLatin1(lib)}}));
+    return d;
+}
+
+TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()
+        || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    TBancCompta banc(DescriptionComptaCabinetCycles(), DescriptionDossierSaisieAnaX());
+    banc.OuvrirDossierCompta();
+    DataModuleBDDCompta()->TableSECTION_ANA()->Open();
+    TGenererEcritureScripte gen;
+    gen.FEcriture.ECR_CODE = KCodeVide;
+    gen.FEcriture.ECR_ANNEE = 2024;
+    gen.FEcriture.ECR_MOIS = 3;
+    gen.FEcriture.ECR_MON = MonnaieExerciceEnCours();
+    TLigneEcriture l;
+    l.LE_CODE = 10;
+    l.LE_JOUR = 5;
+    l.LE_PIECE = QStringLiteral("F123");
+    l.LE_LIB = QStringLiteral("Fournitures");
+    l.CPT_CODE = QStringLiteral("603000");
+    l.LE_DEB_ORG = Currency(100);
+    gen.FLignes = {l};
+    auto fenetre = std::make_unique<TFormSaisieAna>();
+    fenetre->SetGenererEcritureAna(&gen);
+    fenetre->IndexLgnGE = 0;
+
+    // The boxes and the percentage question are answered by the keyboard, each one pictured.
+    QStringList boites, questions;
+    bool occupe = false;
+    QTimer repondeur;
+    QObject::connect(&repondeur, &QTimer::timeout, [&] {
+        if (occupe)
+            return;
+        occupe = true;
+        QWidget* modale = QApplication::activeModalWidget();
+        if (auto* b = qobject_cast<QMessageBox*>(modale)) {
+            boites << b->text();
+            Capture(QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size()));
+            XDo({QStringLiteral("key"), QStringLiteral("Return")});
+            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != b; }, 3000);
+        } else if (auto* d = qobject_cast<QInputDialog*>(modale); d && d->isActiveWindow()) {
+            questions << d->windowTitle() + QStringLiteral(": ") + d->labelText();
+            Capture(QStringLiteral("saisie-ana-question.png"));
+            XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+            XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("30")});
+            XDo({QStringLiteral("key"), QStringLiteral("Return")});
+            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != d; }, 3000);
+        }
+        occupe = false;
+    });
+    repondeur.start(100);
+
+    Currency soldeAvantCent;
+    bool ouverteApresRefus = false;
+    QString focusEchap;
+    bool listeOuverteAvantEchap = false;
+    QTimer depart;
+    QObject::connect(&depart, &QTimer::timeout, [&] {
+        if (!fenetre->isActiveWindow() || QApplication::activeModalWidget() != fenetre.get())
+            return;
+        depart.stop();
+        Capture(QStringLiteral("saisie-ana-cle-appliquee.png"));
+        fenetre->EditListeN1->setFocus();
+        QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+        const auto taper = [](const QStringList& Touches) {
+            for (const QString& t : Touches) {
+                if (t.startsWith(QLatin1Char('=')))
+                    XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+                else
+                    XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+                QTest::qWait(150);
+            }
+        };
+        // Section C, Enter through "%" to "Montant", 29.99 typed over the proposal.
+        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
+               QStringLiteral("=29.99"), QStringLiteral("Return")});
+        QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
+        soldeAvantCent = fenetre->Solde();
+        Capture(QStringLiteral("saisie-ana-un-centime.png"));
+        taper({QStringLiteral("plus")});
+        QTest::qWaitFor([&] { return boites.size() == 1 && !occupe; }, 5000);
+        QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+        QTest::qWait(300);
+        focusEchap = fenetre->focusWidget() ? fenetre->focusWidget()->objectName() : QString();
+        // The level field has opened its list on entry: Escape still goes to the window.
+        listeOuverteAvantEchap = fenetre->EditListeN1->ListBox()->isVisible();
+        taper({QStringLiteral("Escape")});
+        QTest::qWaitFor([&] { return boites.size() == 2 && !occupe; }, 5000);
+        ouverteApresRefus = fenetre->isVisible();
+        QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+        // The last cent on section C, then "+".
+        fenetre->EditListeN1->setFocus();
+        QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+        QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
+        Capture(QStringLiteral("saisie-ana-complete.png"));
+        taper({QStringLiteral("plus")});
+        if (!QTest::qWaitFor([&] { return !fenetre->isVisible(); }, 5000))
+            fenetre->QDialog::setVisible(false);
+    });
+    depart.start(50);
+    const int r = fenetre->ShowModal();
+    EXPECT_EQ(r, int(mrOk));
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Répartition: % Section B")});
+    EXPECT_EQ(soldeAvantCent, Currency::FromRaw(100));
+    EXPECT_TRUE(ouverteApresRefus);
+    EXPECT_EQ(focusEchap, QStringLiteral("EditListeN1"));
+    EXPECT_TRUE(listeOuverteAvantEchap);
+    const QString somme = QStringLiteral("La somme des répartitions doit être égale au montant de la ligne d'écriture !");
+    EXPECT_EQ(boites, (QStringList{somme, somme}));
+    QStringList liste;
+    const auto& a = gen.FLignes.front().ListeAnalytique;
+    for (int i = 0; a && i < a->Count(); ++i)
+        liste << a->Analytique(i).ANA_N1 + QLatin1Char(' ') + CurrToStr(a->Analytique(i).ANA_DEB);
+    EXPECT_EQ(liste, (QStringList{QStringLiteral("A 40"), QStringLiteral("B 30"), QStringLiteral("C 29,99"),
+                                  QStringLiteral("C 0,01")}));
+    fenetre.reset();
+    DataModuleBDDCompta()->TableSECTION_ANA()->Close();
+}
+
+}  // namespace
