@@ -1,5 +1,7 @@
 #include "accounting/analytique/F_SaisieAna.h"
 
+#include "accounting/analytique/F_RechSectionAna.h"
+#include "accounting/analytique/F_RechSectionAnaNonHierarchique.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
@@ -245,6 +247,9 @@ void TFormSaisieAna::ConstruireFenetre()
     GrilleAna->verticalHeader()->hide();
     GrilleAna->horizontalHeader()->setStretchLastSection(true);
     GrilleAna->installEventFilter(this);
+    for (QLabel* unite : {LabelUnite1, LabelUnite2})
+        if (unite)
+            unite->installEventFilter(this);
     GrilleAna->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(GrilleAna, &QTableWidget::cellDoubleClicked, this, [this] { Proteger([&] { ModifierLigne(); }); });
     ActionModifier = new QAction(QStringLiteral("&Modifier"), this);
@@ -273,6 +278,7 @@ void TFormSaisieAna::ConstruireFenetre()
     BitBtnCleRepart->setObjectName(QStringLiteral("BitBtnCleRepart"));
     BitBtnCleRepart->setToolTip(QStringLiteral("Choix d'une clé de répartition (F3)"));
     connect(BitBtnCleRepart, &QPushButton::clicked, this, [this] { Proteger([&] { ChoisirCleRepartition(); }); });
+    connect(BitBtnRechSection, &QPushButton::clicked, this, [this] { Proteger([&] { RechercherSection(); }); });
     for (QPushButton* b : {BitBtnValider, BitBtnRechSection, BitBtnCleRepart})
         b->setAutoDefault(false);
     bas->addWidget(BitBtnValider);
@@ -964,6 +970,11 @@ bool TFormSaisieAna::eventFilter(QObject* Watched, QEvent* Event)
             }
         }
     }
+    // A click on either unit text of the line strip searches a section too.
+    if ((Watched == LabelUnite1 || Watched == LabelUnite2) && Event->type() == QEvent::MouseButtonRelease) {
+        BitBtnRechSection->click();
+        return true;
+    }
     if (Watched == GrilleAna && Event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(Event)->key();
         if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
@@ -972,4 +983,42 @@ bool TFormSaisieAna::eventFilter(QObject* Watched, QEvent* Event)
         }
     }
     return TFicheBDD::eventFilter(Watched, Event);
+}
+
+namespace {
+
+template <class TRecherche>
+bool ChoisirSection(TRecherche& Recherche, QString& N1, QString& N2, QString& N3)
+{
+    Recherche.N1 = N1;
+    Recherche.N2 = N2;
+    Recherche.N3 = N3;
+    Recherche.Detail = true;
+    if (!Recherche.Executer())
+        return false;
+    N1 = Recherche.N1;
+    N2 = Recherche.N2;
+    N3 = Recherche.N3;
+    return true;
+}
+
+}   // namespace
+
+void TFormSaisieAna::RechercherSection()
+{
+    QString n1 = TexteNiveau(1), n2 = TexteNiveau(2), n3 = TexteNiveau(3);
+    bool choisi = false;
+    if (AnalytiqueHierarchique()) {
+        TRechSectionAna recherche;
+        choisi = ChoisirSection(recherche, n1, n2, n3);
+    } else {
+        TRechSectionAnaNonHierarchique recherche;
+        choisi = ChoisirSection(recherche, n1, n2, n3);
+    }
+    if (!choisi)
+        return;
+    EditListeN1->setText(n1);
+    EditListeN2->setText(n2);
+    EditListeN3->setText(n3);
+    EditMontant->setFocus();
 }

@@ -156,6 +156,9 @@ private:
     void RecopierAnalytiqueOrigine();
     void RepartirQuantites();
     void ChoisirCleRepartition();
+    // "Rech. section...": the picker of the dossier's mode, preset with the level texts; the chosen
+    // chain fills the level fields and the focus goes to the amount.
+    void RechercherSection();
 
     // Closing.
     void TransmettreAnalytique();

@@ -5,6 +5,7 @@
 // MariaDB, the memory builder's synchronisation).
 #include "BancCompta.h"
 #include "GenererEcritureScripte.h"
+#include "accounting/analytique/F_RechSectionAna.h"
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -267,6 +268,40 @@ TEST_F(SaisieAna, UneSectionTapeePrendToutLeMontant)
     EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("A 100/0")});
     EXPECT_EQ(RangeesDossier(11), QStringList{QStringLiteral("C 5/0")});
     EXPECT_EQ(TBancCompta::Valeur(FBanc.BaseDossier(), QStringLiteral("SELECT COUNT(*) FROM SECTION_ANA_REV")), QStringLiteral("0"));
+}
+
+// F6 in a level field opens the dossier's section picker preset with the typed levels; the
+// chain chosen there fills the level fields and the amount takes the focus.
+TEST_F(SaisieAna, RechercheDeSectionRemplitLesNiveaux)
+{
+    Ligne(M("100"), {});
+    bool picker = false;
+    QString presetN1, n1, focus;
+    Montrer([&] {
+        Taper(FFenetre->EditListeN1, QStringLiteral("B"));
+        QTimer minuterie;
+        minuterie.setInterval(20);
+        QObject::connect(&minuterie, &QTimer::timeout, [&] {
+            auto* f = qobject_cast<TFormRechSectionAna*>(QApplication::activeModalWidget());
+            if (!f || picker)
+                return;
+            picker = true;
+            minuterie.stop();
+            presetN1 = f->EditListeN1->text();
+            f->EditListeN1->setFocus();
+            f->EditListeN1->selectAll();
+            QTest::keyClicks(f->EditListeN1, QStringLiteral("c"));
+            QTest::mouseClick(f->BitBtnOK, Qt::LeftButton);
+        });
+        minuterie.start();
+        QTest::keyClick(FFenetre->EditListeN1, Qt::Key_F6);
+        n1 = FFenetre->EditListeN1->text();
+        focus = Focus() ? Focus()->objectName() : QString();
+    });
+    EXPECT_TRUE(picker);
+    EXPECT_EQ(presetN1, QStringLiteral("B"));
+    EXPECT_EQ(n1, QStringLiteral("C"));
+    EXPECT_EQ(focus, QStringLiteral("EditMontant"));
 }
 
 TEST_F(SaisieAna, PourcentageDonneLeMontantPuisLeResteEstPropose)
