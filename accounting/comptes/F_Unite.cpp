@@ -6,6 +6,8 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "core/U_KWELog.h"
+#include "forms/F_AjoutEnreg.h"
 #include "forms/F_ChoixEnreg.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/Field.h"
@@ -160,7 +162,11 @@ TFormUnite::TFormUnite(QWidget* parent)
     FLibelle->SetDataField(QStringLiteral("UN_LIB"));
     t.AfterScroll = [this](TDataSet&) { AfficherUnite(); };
     t.AfterDelete = [this](TDataSet&) { DonneesModifiees = true; };
-    t.AfterPost = [this](TDataSet&) { DonneesModifiees = true; };
+    t.AfterPost = [this](TDataSet& d) {
+        DonneesModifiees = true;
+        if (!FCodeNouveau.isEmpty() && d.FieldByName(QStringLiteral("UN_CODE"))->AsString() == FCodeNouveau)
+            FCodeAjoute = FCodeNouveau;
+    };
 
     FChoix->DataSource = &FDataSource;
     FChoix->Titre = QStringLiteral("Sélection");
@@ -304,30 +310,64 @@ void TFormUnite::DoShow()
     TFicheBDD::DoShow();
     DonneesModifiees = false;
     FCodeAjoute.clear();
+    FCodeNouveau.clear();
     TKWETable& t = *FTableUNITE;
     t.Close();
     t.Open();
     FNavigateur->setVisible(FCodePropose.isEmpty());
     AfficherUnite();
-    // The add dialog opens once the window shows.
+    // The add dialog opens once the window shows; a failure is reported, never thrown through
+    // the event loop.
     QTimer::singleShot(0, this, [this] {
-        TKWETable& table = *FTableUNITE;
-        if (!FCodePropose.isEmpty()) {
-            TEditCle cle{FCode, table.FieldByName(QStringLiteral("UN_CODE")), ecUpperCase, {}};
-            if (!TFicheBDD::Ajouter(&table, &cle, QString(), false, FCodePropose, false)) {
-                close();
-                return;
+        try {
+            if (!FCodePropose.isEmpty()) {
+                if (!NouvelleUnite(FCodePropose)) {
+                    close();
+                    return;
+                }
+            } else if (FTableUNITE->IsEmpty() && FTableUNITE->State() != dsInsert) {
+                if (!NouvelleUnite(QString())) {
+                    close();
+                    return;
+                }
             }
-            ValeursParDefaut();
-            FLibelle->setFocus();
-        } else if (table.IsEmpty()) {
-            TEditCle cle{FCode, table.FieldByName(QStringLiteral("UN_CODE")), ecUpperCase, {}};
-            if (AjouterPremierEnreg(&table, &cle, false)) {
-                ValeursParDefaut();
-                FLibelle->setFocus();
-            }
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+            KweMessageDlg::Afficher(QString::fromUtf8(e.what()), mtError, TMsgDlgButtons{mbOK});
+            close();
         }
     });
+}
+
+bool TFormUnite::NouvelleUnite(const QString& Propose)
+{
+    TKWETable& t = *FTableUNITE;
+    TFormAjoutEnreg dialogue(this);
+    dialogue.SetCode(Propose);
+    dialogue.LabelClePrimaire()->setText(QStringLiteral("Code"));
+    dialogue.SetCharCase(ecUpperCase);
+    dialogue.MaskEditClePrimaire()->setMaxLength(5);
+    if (dialogue.ShowModal() != mrOk)
+        return false;
+    const QString code = dialogue.MaskEditClePrimaire()->text().trimmed().toUpper();
+    if (code.isEmpty())
+        return false;
+    auto existe = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                       QStringLiteral("SELECT COUNT(*) AS NB FROM UNITE WHERE UN_CODE = :UN_CODE"), false);
+    existe->ParamByName(QStringLiteral("UN_CODE")).SetAsString(code);
+    existe->Open();
+    if (existe->Fields()[0]->AsInteger() > 0) {
+        KweMessageDlg::Afficher(QStringLiteral("Code déjà existant !"), mtWarning, TMsgDlgButtons{mbOK});
+        t.Locate(QStringLiteral("UN_CODE"), Variant(code), TLocateOptions());
+        AfficherUnite();
+        return false;
+    }
+    t.Append();
+    t.FieldByName(QStringLiteral("UN_CODE"))->SetAsString(code);
+    FCodeNouveau = code;
+    ValeursParDefaut();
+    FLibelle->setFocus();
+    return true;
 }
 
 QString TFormUnite::AjouterUnite(const QString& Code)
@@ -342,12 +382,7 @@ void TFormUnite::Ajouter()
 {
     if (!ControlerUnite())
         return;
-    TKWETable& t = *FTableUNITE;
-    TEditCle cle{FCode, t.FieldByName(QStringLiteral("UN_CODE")), ecUpperCase, {}};
-    if (!TFicheBDD::Ajouter(&t, &cle, false))
-        return;
-    ValeursParDefaut();
-    FLibelle->setFocus();
+    NouvelleUnite(QString());
 }
 
 void TFormUnite::Supprimer()
@@ -373,11 +408,8 @@ void TFormUnite::Supprimer()
     if (!TFicheBDD::Supprimer(t, QStringLiteral("Etes-vous sûr de vouloir supprimer cette unité ?")))
         return;
     AfficherUnite();
-    if (t.IsEmpty()) {
-        TEditCle cle{FCode, t.FieldByName(QStringLiteral("UN_CODE")), ecUpperCase, {}};
-        if (AjouterPremierEnreg(&t, &cle, false))
-            ValeursParDefaut();
-    }
+    if (t.IsEmpty() && !NouvelleUnite(QString()))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFormUnite::Naviguer(int Bouton)
@@ -419,8 +451,6 @@ bool TFormUnite::DoCloseQuery()
     if (!(vide && FCode->text().trimmed().isEmpty())) {
         if (!ControlerUnite())
             return false;
-        if (!FCodePropose.isEmpty() && !t.IsEmpty())
-            FCodeAjoute = t.FieldByName(QStringLiteral("UN_CODE"))->AsString();
     }
     if (!TFicheBDD::DoCloseQuery())
         return false;

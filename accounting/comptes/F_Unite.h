@@ -50,6 +50,9 @@ protected:
 
 private:
     void AfficherUnite();
+    // The add dialog with Propose as code: a new unit with the default ranges, or false (a code
+    // that exists is refused with "Code déjà existant !" and shown).
+    bool NouvelleUnite(const QString& Propose);
     void ValeursParDefaut();
     void CopierEnLigne();
     int Decimales() const;
@@ -76,6 +79,8 @@ private:
     QPushButton* FFermer = nullptr;
     QString FCodePropose;
     QString FCodeAjoute;
+    // The code of the unit being added, until posted.
+    QString FCodeNouveau;
     bool FAffichage = false;
 };
 

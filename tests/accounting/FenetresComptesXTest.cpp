@@ -186,3 +186,31 @@ TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
+{
+    TFormUnite fenetre;
+    auto etapes = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_EQ(fenetre.TableUNITE().FieldByName(QStringLiteral("UN_CODE"))->AsString(), QStringLiteral("KG"));
+        ASSERT_EQ(Cliquer(fenetre.findChild<QWidget*>(QStringLiteral("DBNavigatorNext"))), 0);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return fenetre.TableUNITE().FieldByName(QStringLiteral("UN_CODE"))->AsString() == QStringLiteral("L"); }, 3000));
+        EXPECT_EQ(fenetre.findChild<QLineEdit*>(QStringLiteral("EditQteMin"))->text(), QStringLiteral("0,0100"));
+        EXPECT_EQ(Capture(QStringLiteral("unite-suivante.png")), 0);
+        ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
+    };
+    QTimer::singleShot(0, &fenetre, [&] {
+        etapes();
+        if (fenetre.isVisible())
+            fenetre.close();
+    });
+    fenetre.ShowModal();
+    // Moving through unchanged units writes nothing.
+    EXPECT_FALSE(fenetre.DonneesModifiees);
+}
+
+}   // namespace

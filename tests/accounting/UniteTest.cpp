@@ -6,7 +6,9 @@
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -196,6 +198,52 @@ TEST_F(Unite, CopieEnLigneAFermeture)
     EXPECT_EQ(copie.Lignes(enLigne), (QStringList{QStringLiteral("KG|Kilogramme|2|0,01|1000|0,5|99,5"),
                                                   QStringLiteral("L|Litre \"l'\" \\|4|0,0001|1000|0,5|99,5"),
                                                   QStringLiteral("M|Metre|0|0,01|1000|0,5|99,5")}));
+}
+
+}   // namespace
+
+namespace {
+
+// The account form's quick add: the add dialog proposes the code, the new unit gets the default
+// ranges and its typed label, and its code comes back; giving up adds nothing.
+TEST_F(Unite, AjouterUniteRendLeNouveauCode)
+{
+    QString propose;
+    QTimer guetteur;
+    guetteur.setInterval(20);
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        QWidget* modale = QApplication::activeModalWidget();
+        if (modale && modale->objectName() == QLatin1String("FormAjoutEnreg")) {
+            propose = modale->findChild<QLineEdit*>(QStringLiteral("MaskEditClePrimaire"))->text();
+            QTest::mouseClick(modale->findChild<QPushButton*>(QStringLiteral("BitBtnOK")), Qt::LeftButton);
+        } else if (modale == &FFenetre && FFenetre.TableUNITE().State() == dsInsert) {
+            guetteur.stop();
+            Edit("DBEditLibelle")->setText(QStringLiteral("Piece"));
+            FFenetre.close();
+        }
+    });
+    guetteur.start();
+    EXPECT_EQ(FFenetre.AjouterUnite(QStringLiteral("pc")), QStringLiteral("PC"));
+    EXPECT_EQ(propose, QStringLiteral("PC"));
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT UN_CODE, UN_LIB, UN_DEC, UN_MINQTE, UN_MAXPRIXUNI FROM UNITE WHERE UN_CODE = \"PC\"")),
+              QStringList{QStringLiteral("PC|Piece|4|0,0001|999999,9999")});
+}
+
+TEST_F(Unite, AjouterUniteAbandonnee)
+{
+    QTimer guetteur;
+    guetteur.setInterval(20);
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        QWidget* modale = QApplication::activeModalWidget();
+        if (modale && modale->objectName() == QLatin1String("FormAjoutEnreg")) {
+            guetteur.stop();
+            QTest::mouseClick(modale->findChild<QPushButton*>(QStringLiteral("BitBtnAnnuler")), Qt::LeftButton);
+        }
+    });
+    guetteur.start();
+    EXPECT_TRUE(FFenetre.AjouterUnite(QStringLiteral("PC")).isEmpty());
+    EXPECT_FALSE(FFenetre.isVisible());
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT UN_CODE FROM UNITE ORDER BY UN_CODE")).size(), 3);
 }
 
 }   // namespace
