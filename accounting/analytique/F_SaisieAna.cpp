@@ -32,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -247,6 +248,13 @@ void TFormSaisieAna::ConstruireFenetre()
     GrilleAna->verticalHeader()->hide();
     GrilleAna->horizontalHeader()->setStretchLastSection(true);
     GrilleAna->installEventFilter(this);
+    {
+        // While a row is being modified the grid is disabled and its selected row shows on silver.
+        QPalette p = GrilleAna->palette();
+        p.setColor(QPalette::Disabled, QPalette::Highlight, CouleurVCL(clSilver));
+        p.setColor(QPalette::Disabled, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::WindowText));
+        GrilleAna->setPalette(p);
+    }
     for (QLabel* unite : {LabelUnite1, LabelUnite2})
         if (unite)
             unite->installEventFilter(this);
@@ -391,6 +399,9 @@ void TFormSaisieAna::Preparer()
         TableCLE_REPARTITION->Refresh();
     else
         TableCLE_REPARTITION->Open();
+    TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_CODE"))->SetDisplayLabel(QStringLiteral("Code"));
+    TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_LIB"))->SetDisplayLabel(QStringLiteral("Libellé"));
+    TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_AUTO"))->SetVisible(false);
     // 9.
     ChargerListe(EditListeN1, 1);
     SetModifEnCours(false);

@@ -7,6 +7,7 @@
 #include "GenererEcritureScripte.h"
 #include "accounting/analytique/F_RechSectionAna.h"
 #include "accounting/analytique/F_SaisieAna.h"
+#include "forms/U_KWEUtilsStyle.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -487,12 +489,17 @@ TEST_F(SaisieAna, LigneEnCoursDeModificationRefuse)
     Ligne(M("100"), {});
     kwetest::RepondeurBoites boites;
     bool visible = false;
+    QColor fond;
     Montrer([&] {
         LigneParDefaut(QStringLiteral("A"));
         FFenetre->GrilleAna->setFocus();
         FFenetre->GrilleAna->setCurrentCell(0, 0);
         QTest::keyClick(FFenetre->GrilleAna, Qt::Key_Return);
         EXPECT_TRUE(FFenetre->ModifEnCours());
+        // The row being modified shows on silver in the disabled grid.
+        const QImage image = FFenetre->GrilleAna->viewport()->grab().toImage();
+        const QRect cellule = FFenetre->GrilleAna->visualItemRect(FFenetre->GrilleAna->item(0, 3));
+        fond = image.pixelColor(cellule.right() - 2, cellule.center().y());
         QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
         visible = FFenetre->isVisible();
         // Storing the row again lets the window close.
@@ -502,6 +509,7 @@ TEST_F(SaisieAna, LigneEnCoursDeModificationRefuse)
     });
     EXPECT_TRUE(visible);
     EXPECT_FALSE(FForcee);
+    EXPECT_EQ(fond, CouleurVCL(clSilver));
     EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Veuillez valider la ligne en cours !")});
     EXPECT_EQ(Liste(), QStringList{QStringLiteral("A 100/0 0")});
 }
