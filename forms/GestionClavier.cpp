@@ -47,8 +47,13 @@ void TGestionClavier::DeplacerEnreg(TTypeDeplacement type)
     TDataSet* ds = DataSource ? DataSource->DataSet() : nullptr;
     if (!ds || !ds->Active())
         return;
-    if (SurAvantDeplacementEnreg)
-        SurAvantDeplacementEnreg(this, type);
+    if (SurAvantDeplacementEnreg) {
+        try {
+            SurAvantDeplacementEnreg(this, type);
+        } catch (const EAbandonDeplacement&) {
+            return;
+        }
+    }
     switch (type) {
     case tdFirst: ds->First(); break;
     case tdPrior: ds->Prior(); break;

@@ -15,6 +15,9 @@ enum TTypeDeplacement { tdFirst, tdPrior, tdNext, tdLast };
 
 using TDeplacementEnreg = std::function<void(QObject* Sender, TTypeDeplacement TypeDeplacement)>;
 
+// Thrown by a SurAvantDeplacementEnreg handler to abandon the move quietly (the record stays).
+struct EAbandonDeplacement {};
+
 class TGestionClavier : public QObject {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/F_ChoixEnreg.h"
+#include "forms/GestionClavier.h"
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_Test.h"
 #include "platform/rtl/Exception.h"
@@ -172,6 +173,12 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
     DBNavigatorCompte = new TDBNavigator(panneau);
     DBNavigatorCompte->setObjectName(QStringLiteral("DBNavigatorCompte"));
     DBNavigatorCompte->SetDataSource(source);
+    GestionClavier = new TGestionClavier(this);
+    GestionClavier->SurAvantDeplacementEnreg = [this](QObject*, TTypeDeplacement) {
+        if (Valider() != mrOk)
+            throw EAbandonDeplacement{};
+    };
+    GestionClavier->SurApresDeplacementEnreg = [this](QObject*, TTypeDeplacement) { ApresDeplacement(); };
     BitBtnOk = new QPushButton(QStringLiteral("&OK"), panneau);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
     BitBtnOk->setDefault(true);
@@ -338,11 +345,13 @@ void TFormModifCompte::PreparerAffichage()
             if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
                 f->SetAsString(QStringLiteral("E"));
         DBNavigatorCompte->hide();
+        GestionClavier->DataSource = nullptr;
     } else {
         AutoriserCompte = true;
         SetCaption(QStringLiteral("Modification du compte n° ") + FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
         CptHtAuto = CptHtAutoEnregistre();
         DBNavigatorCompte->show();
+        GestionClavier->DataSource = FDataSourceCOMPTE.get();
     }
     // 8 and 9.
     AfficherCompte(true);

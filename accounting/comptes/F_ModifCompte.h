@@ -7,6 +7,8 @@
 #pragma once
 #include "forms/U_FicheBDD.h"
 
+class TGestionClavier;
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -154,6 +156,9 @@ public:
     QToolButton* BtnChoixMasque = nullptr;
     QPushButton* BtnAucunMasque = nullptr;
     TDBNavigator* DBNavigatorCompte = nullptr;
+    // F7 / F8 (with Shift: first / last) move through the accounts in modification, each move
+    // going through the same check and save as the navigator's.
+    TGestionClavier* GestionClavier = nullptr;
     QPushButton* BitBtnOk = nullptr;
     QPushButton* BitBtnAnnuler = nullptr;
 

@@ -279,13 +279,28 @@ void TFormModifCompte::ChoisirMasque()
                                                        "ET_MASQUE_SAISIE = True"));
     TDataSource source;
     source.SetDataSet(masques.get());
-    TChoixEnreg choix;
-    choix.DataSource = &source;
-    choix.Titre = QStringLiteral("Choix du masque de saisie");
-    choix.NomChamp = QStringLiteral("ET_LIB");
     if (!code.isEmpty())
         masques->Locate(QStringLiteral("ET_CODE"), Variant(code), TLocateOptions());
-    if (choix.Executer()) {
+    bool choisi = false;
+    if (FFormChoixMasque) {
+        // The caller's chooser window, over the masks for this choice only.
+        FFormChoixMasque->setWindowTitle(QStringLiteral("Choix du masque de saisie"));
+        FFormChoixMasque->DBGrid()->SetDataSource(&source);
+        try {
+            choisi = FFormChoixMasque->ShowModal() == mrOk;
+        } catch (...) {
+            FFormChoixMasque->DBGrid()->SetDataSource(nullptr);
+            throw;
+        }
+        FFormChoixMasque->DBGrid()->SetDataSource(nullptr);
+    } else {
+        TChoixEnreg choix;
+        choix.DataSource = &source;
+        choix.Titre = QStringLiteral("Choix du masque de saisie");
+        choix.NomChamp = QStringLiteral("ET_LIB");
+        choisi = choix.Executer();
+    }
+    if (choisi) {
         ModeEdition();
         FTableCOMPTE->FieldByName(QStringLiteral("CPT_ECR_TYPE"))->SetAsString(masques->FieldByName(QStringLiteral("ET_CODE"))->AsString());
         EditMasque->setText(masques->FieldByName(QStringLiteral("ET_LIB"))->AsString());

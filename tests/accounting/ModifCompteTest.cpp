@@ -10,8 +10,11 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "forms/F_ChoixEnreg.h"
 #include "forms/U_Test.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
@@ -191,6 +194,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "Le code regroupement saisi n'existe pas !\r\nVoulez-vous le créer ?", "TabSheetCompte",
                      "DBEditCPT_REGROUP_EC"}),
     kwetest::NomDuCas());
+
+// F8 moves to the next account in modification through the navigator's check and save: a
+// refused check keeps the account, a good change is saved before the move.
+TEST(ModifCompte, F8PasseAuCompteSuivantApresLaValidation)
+{
+    {
+        BancModifCompte b;
+        b.Sql(QStringLiteral("UPDATE COMPTE SET TVA_CODE = \"ZZ\" WHERE CPT_CODE = \"601000\""));
+        kwetest::RepondeurBoites r;
+        QString reste;
+        b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+            QTest::keyClick(f.DBEditCPT_LIB, Qt::Key_F8);
+            reste = f.Table()->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+        });
+        EXPECT_EQ(reste, QStringLiteral("601000"));
+        EXPECT_EQ(r.Messages, QStringList{QStringLiteral("Le code TVA n'existe pas !")});
+    }
+    BancModifCompte b;
+    kwetest::RepondeurBoites r;
+    QString apres, titre;
+    b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+        f.DBEditCPT_LIB->setFocus();
+        f.DBEditCPT_LIB->end(false);
+        QTest::keyClicks(f.DBEditCPT_LIB, QStringLiteral(" bis"));
+        QTest::keyClick(f.DBEditCPT_LIB, Qt::Key_F8);
+        apres = f.EditCompte->text();
+        titre = f.windowTitle();
+    });
+    EXPECT_TRUE(r.Messages.isEmpty()) << r.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(apres, QStringLiteral("706000"));
+    EXPECT_EQ(titre, QStringLiteral("Modification du compte n° 706000"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"601000\"")), QStringLiteral("Achats bis"));
+}
 
 TEST(ModifCompte, GestionVersBilanNonVideLeRadical)
 {
@@ -444,6 +480,58 @@ TEST(ModifCompte, MasqueInexistantEtChoixSansTVA)
     b.Executer(QStringLiteral("C0001"), false, [&](TFormModifCompte& f) { QTest::mouseClick(f.BtnChoixMasque, Qt::LeftButton); },
                true, TTypePageControlActive::TVA);
     EXPECT_EQ(r2.Messages, QStringList{QStringLiteral("Il n'existe aucun code de TVA de paramétré sur le dossier !")});
+}
+
+// The caller's chooser window given to the launcher is the one the mask "..." opens.
+TEST(ModifCompte, MasqueChoisiDansLaFenetreDuLanceur)
+{
+    BancModifCompte b;
+    b.Sql(QStringLiteral("INSERT INTO ECRITURE_TYPE (ET_CODE, ET_LIB, ET_MASQUE_SAISIE) VALUES (\"M1\", \"Achats courants\", True)"));
+    // The function "CETY" known to the firm, which keeps no collaborators: everybody holds it.
+    TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    KWEBdd::CreerRequete(commun, QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"CETY\", \"Masques\")"),
+                         false)->ExecSQL();
+    KWEBdd::CreerRequete(commun, QStringLiteral("DELETE * FROM COLLABORATEUR"), false)->ExecSQL();
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    ASSERT_TRUE(b.Comptes.FindKey({Variant(QStringLiteral("601000"))}));
+    TFormChoixEnreg masques;
+    TModifCompte lanceur;
+    lanceur.SetTableCompte(&b.Comptes);
+    lanceur.SetFicheModifMasques(&masques);
+    ASSERT_EQ(lanceur.FicheModifMasques(), &masques);
+    kwetest::RepondeurBoites r;
+    QString titre, texte;
+    bool formPilote = false, okActif = false;
+    // The chooser opens from inside the form's timer slot, which does not fire again meanwhile.
+    QTimer minuterieMasques;
+    minuterieMasques.setInterval(20);
+    QObject::connect(&minuterieMasques, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != &masques)
+            return;
+        titre = masques.windowTitle();
+        okActif = masques.BitBtnOK()->isEnabled();
+        QTest::mouseClick(okActif ? masques.BitBtnOK() : masques.BitBtnAnnuler(), Qt::LeftButton);
+    });
+    minuterieMasques.start();
+    QTimer minuterie;
+    minuterie.setInterval(20);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormModifCompte*>(QApplication::activeModalWidget());
+        if (!f || formPilote)
+            return;
+        formPilote = true;
+        f->ActiverOnglet(TTypePageControlActive::TVA);
+        QTest::mouseClick(f->BtnChoixMasque, Qt::LeftButton);
+        texte = f->EditMasque->text();
+        Ok(*f);
+    });
+    minuterie.start();
+    EXPECT_TRUE(lanceur.Executer(TTypePageControlActive::TVA));
+    EXPECT_EQ(titre, QStringLiteral("Choix du masque de saisie"));
+    EXPECT_TRUE(okActif);
+    EXPECT_TRUE(r.Messages.isEmpty()) << r.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texte, QStringLiteral("Achats courants"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_ECR_TYPE FROM COMPTE WHERE CPT_CODE = \"601000\"")), QStringLiteral("M1"));
 }
 
 // ---- The launcher as the edits' account window ----
