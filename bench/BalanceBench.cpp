@@ -20,6 +20,7 @@
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "bench/SqliteBrut.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
@@ -83,35 +84,7 @@ public:
 
 // ---- Raw sqlite3 ----
 
-struct TSqlite {
-    sqlite3* Db = nullptr;
-    explicit TSqlite(const QString& Fichier)
-    {
-        sqlite3_open(Fichier.toUtf8().constData(), &Db);
-        sqlite3_busy_timeout(Db, 5000);
-        // The stand-in's text columns name its collation; a plain byte order serves the bound.
-        sqlite3_create_collation(Db, "JET", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
-            const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
-            return c != 0 ? c : n1 - n2;
-        });
-    }
-    ~TSqlite() { sqlite3_close(Db); }
-    sqlite3_stmt* Preparer(const char* Sql) const
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(Db, Sql, -1, &st, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "sqlite3: %s: %s\n", Sql, sqlite3_errmsg(Db));
-        return st;
-    }
-    void Executer(const char* Sql) const
-    {
-        char* erreur = nullptr;
-        if (sqlite3_exec(Db, Sql, nullptr, nullptr, &erreur) != SQLITE_OK) {
-            std::fprintf(stderr, "sqlite3: %s: %s\n", Sql, erreur ? erreur : "?");
-            sqlite3_free(erreur);
-        }
-    }
-};
+using kwebench::TSqlite;
 
 // What the module does for one movement, one statement at a time: the semaphore row, the row read,
 // its totals written (N or N+1, and the review column), the semaphore row deleted.
