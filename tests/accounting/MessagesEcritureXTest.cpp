@@ -4,6 +4,7 @@
 // screenshot of each box is taken into the test's output folder.
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "tests/accounting/BancEcritures.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -15,38 +16,9 @@
 
 namespace {
 
-struct TBoiteVue {
-    QString Texte;
-    int CodeCapture = -1;
-};
-
-// Once a message box is on the screen: notes its text, takes a screenshot, then presses Touches
-// through the X server.
-void RepondreAuClavier(TBoiteVue& Vue, const QString& Capture, const QString& Touches)
-{
-    auto* minuterie = new QTimer(qApp);
-    minuterie->setInterval(100);
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Vue, Capture, Touches] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || !boite->isVisible() || !boite->isActiveWindow())
-            return;
-        minuterie->stop();
-        Vue.Texte = boite->text();
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Capture});
-        if (import.waitForFinished(15000))
-            Vue.CodeCapture = import.exitCode();
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), Touches});
-        minuterie->deleteLater();
-    });
-    minuterie->start();
-}
-
-bool ServeurX()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("import").isEmpty()
-           && !QStandardPaths::findExecutable("xdotool").isEmpty();
-}
+using kwecomptax::RepondreAuClavier;
+using kwecomptax::ServeurX;
+using kwecomptax::TBoiteVue;
 
 TEST(MessagesEcritureX, QuestionOuiParDefautNonParAltN)
 {

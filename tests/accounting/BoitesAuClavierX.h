@@ -1,0 +1,51 @@
+// Message boxes answered from the keyboard through a real X server (QT_QPA_PLATFORM=xcb, e.g. Xvfb
+// and openbox): a screenshot of the box with import, then the keys pressed with xdotool.
+#pragma once
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QTimer>
+
+namespace kwecomptax {
+
+struct TBoiteVue {
+    QString Texte;
+    int CodeCapture = -1;
+};
+
+// Once a message box is active on the screen: notes its text, takes a screenshot, then presses
+// Touches through the X server. Each program started is given 15 s.
+inline void RepondreAuClavier(TBoiteVue& Vue, const QString& Capture, const QString& Touches)
+{
+    auto* minuterie = new QTimer(qApp);
+    minuterie->setInterval(100);
+    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Vue, Capture, Touches] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || !boite->isVisible() || !boite->isActiveWindow())
+            return;
+        minuterie->stop();
+        Vue.Texte = boite->text();
+        QProcess import;
+        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Capture});
+        if (import.waitForFinished(15000))
+            Vue.CodeCapture = import.exitCode();
+        QProcess touches;
+        touches.start(QStringLiteral("xdotool"), {QStringLiteral("key"), Touches});
+        if (!touches.waitForFinished(15000))
+            touches.kill();
+        minuterie->deleteLater();
+    });
+    minuterie->start();
+}
+
+// A real X server, with import and xdotool at hand.
+inline bool ServeurX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("import").isEmpty()
+           && !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+}   // namespace kwecomptax
