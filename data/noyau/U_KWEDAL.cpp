@@ -10,6 +10,7 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/MemoTraduction.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <algorithm>
@@ -32,7 +33,7 @@ enum TRegleDialecte { rdConditionNull, rdConditionLikeJet, rdConditionLikeSQLite
 
 // The one place where the engine base reaches the dialect rewriting of U_KWEAdaptationSQL; a
 // build without that unit sends statements unchanged.
-void AppliquerRegle(TRegleDialecte Regle, QString& Requete)
+void AppliquerRegleSansMemo(TRegleDialecte Regle, QString& Requete)
 {
 #ifdef KWE_AVEC_ADAPTATION_SQL
     switch (Regle) {
@@ -47,6 +48,18 @@ void AppliquerRegle(TRegleDialecte Regle, QString& Requete)
     (void)Regle;
     (void)Requete;
 #endif
+}
+
+// Each rule is a pure rewriting of the text, and programs send the same statements again and
+// again: a text is rewritten once per rule and per thread.
+void AppliquerRegle(TRegleDialecte Regle, QString& Requete)
+{
+    thread_local TMemoTraduction<> memos[rdEchappementMySQL + 1];
+    Requete = memos[Regle].Traduire(Requete, [Regle](const QString& Texte) {
+        QString r = Texte;
+        AppliquerRegleSansMemo(Regle, r);
+        return r;
+    });
 }
 
 std::mutex& VerrouFabriques()

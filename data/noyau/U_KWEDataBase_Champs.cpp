@@ -2,6 +2,7 @@
 // from the structure description of its database.
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
+#include <QHash>
 
 namespace {
 struct TLigne {
@@ -202,15 +203,18 @@ void TKWEDataBase::AjouterValeursParDefaut(TKWEDataSet& KWEDataSet)
     const QString table = KWEDataSet.NomTable(false).toUpper();
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
     TKWEMemTable& s = ObtenirTableStruct();
+    // The table's own rows of the description, read once: the first row of a name is the one.
+    QHash<QString, const TFieldValue*> lignes;
+    for (int r = 1, n = s.RecordCount(); r <= n; ++r) {
+        const TFieldValue* x = s.RecordValuesAt(r);
+        if (std::get<QString>(x[0]) == table && !lignes.contains(std::get<QString>(x[1])))
+            lignes.insert(std::get<QString>(x[1]), x);
+    }
+    if (lignes.isEmpty())
+        return;
     for (int i = 0; i < KWEDataSet.FieldCount(); ++i) {
         TField* f = KWEDataSet.Fields()[i];
-        const QString nom = f->FieldName().toUpper();
-        const TFieldValue* ligne = nullptr;
-        for (int r = 1; r <= s.RecordCount() && !ligne; ++r) {
-            const TFieldValue* x = s.RecordValuesAt(r);
-            if (std::get<QString>(x[0]) == table && std::get<QString>(x[1]) == nom)
-                ligne = x;
-        }
+        const TFieldValue* ligne = lignes.value(f->FieldName().toUpper(), nullptr);
         if (!ligne)
             continue;
         const QString* d = std::get_if<QString>(&ligne[6]);

@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/jet/JetSql_Interne.h"
+#include "platform/rtl/MemoTraduction.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -807,7 +808,7 @@ bool TJetSql::LireDateJet(const QString& Texte, double& Jours)
     return true;
 }
 
-QString TJetSql::VersSQLite(const QString& Requete)
+static QString TraduireVersSQLite(const QString& Requete)
 {
     QString s = Requete;
     {
@@ -831,4 +832,11 @@ QString TJetSql::VersSQLite(const QString& Requete)
     s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
     s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
     return ComparerEnOrdreJet(TraduireJetons(s));
+}
+
+QString TJetSql::VersSQLite(const QString& Requete)
+{
+    // Programs send the same statements again and again: each text is translated once per thread.
+    thread_local TMemoTraduction<> memo;
+    return memo.Traduire(Requete, &TraduireVersSQLite);
 }
