@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QHash>
 #include <array>
+#include <memory>
+#include <mutex>
 
 namespace {
 // Columns of the structure table and of the index table, in creation order.
@@ -151,11 +154,74 @@ QStringList TKWEDataBase::DecoderFichierStruct(const QByteArray& Octets)
     return texte.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
 }
 
-int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
-                                       TStringList& ListeTables, const QString& Fichier)
+namespace {
+
+// A structure file as parsed: its rows for the two tables, its table list and its version.
+struct TStructureLue {
+    std::vector<std::vector<TFieldValue>> Champs, Index;
+    QStringList Tables;
+    int Version = -1;
+};
+
+TStructureLue LireStructure(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
+                            const QString& Fichier)
 {
     enum { seStructure, seIndex, seTables } section = seStructure;
-    int version = -1;
+    TStructureLue lue;
+    int numero = 0;
+    for (const QString& brute : Lignes) {
+        ++numero;
+        const QString ligne = brute.trimmed();
+        if (ligne.isEmpty())
+            continue;
+        auto origine = [&] { return QStringLiteral("Fichier de structure \"%1\", ligne %2").arg(Fichier).arg(numero); };
+        if (ligne.contains(QLatin1String("#STRUCTURE"))) {
+            section = seStructure;
+            const int p = ligne.indexOf(QLatin1String("VERSION:"));
+            bool ok = false;
+            const int v = p < 0 ? -1 : ligne.mid(p + 8).trimmed().toInt(&ok);
+            lue.Version = ok ? v : -1;
+        } else if (ligne.contains(QLatin1String("#INDEX")))
+            section = seIndex;
+        else if (ligne.contains(QLatin1String("#TABLES")))
+            section = seTables;
+        else if (section == seTables)
+            lue.Tables << ligne;
+        else if (section == seStructure) {
+            const QStringList v = ligne.split(QLatin1Char(';'));
+            std::vector<TFieldValue> valeurs(8);
+            for (int i = 0; i < 7; ++i) {
+                const QString x = v.value(i);
+                valeurs[size_t(i)] = i == csDefaut ? x : x.toUpper();
+            }
+            VerifierLargeurs(TableStruct, valeurs, origine());
+            lue.Champs.push_back(std::move(valeurs));
+        } else {
+            const QStringList v = ligne.split(QLatin1Char(';'));
+            QStringList champs;
+            QString tri;
+            for (int i = 3; i + 1 < v.size(); i += 2) {
+                if (v[i].isEmpty() && v[i + 1].isEmpty())
+                    continue;
+                champs << v[i];
+                tri += v[i + 1] + QLatin1Char(';');
+            }
+            if (v.size() > 3 && v.size() % 2 == 0 && !v.last().isEmpty()) {
+                // A trailing column without its sort letter still counts.
+                champs << v.last();
+                tri += QLatin1Char(';');
+            }
+            std::vector<TFieldValue> valeurs{v.value(0), v.value(1), v.value(2), tri, champs.join(QLatin1Char(';'))};
+            VerifierLargeurs(TableIndex, valeurs, origine());
+            lue.Index.push_back(std::move(valeurs));
+        }
+    }
+    return lue;
+}
+
+void RemplirStructure(const TStructureLue& Lue, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
+                      TStringList& ListeTables)
+{
     TableStruct.SetEnableIndexes(false);
     TableIndex.SetEnableIndexes(false);
     auto reconstruire = [&] {
@@ -163,62 +229,42 @@ int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& 
         TableIndex.SetEnableIndexes(true);
     };
     try {
-        int numero = 0;
-        for (const QString& brute : Lignes) {
-            ++numero;
-            const QString ligne = brute.trimmed();
-            if (ligne.isEmpty())
-                continue;
-            auto origine = [&] {
-                return QStringLiteral("Fichier de structure \"%1\", ligne %2").arg(Fichier).arg(numero);
-            };
-            if (ligne.contains(QLatin1String("#STRUCTURE"))) {
-                section = seStructure;
-                const int p = ligne.indexOf(QLatin1String("VERSION:"));
-                bool ok = false;
-                const int v = p < 0 ? -1 : ligne.mid(p + 8).trimmed().toInt(&ok);
-                version = ok ? v : -1;
-            } else if (ligne.contains(QLatin1String("#INDEX")))
-                section = seIndex;
-            else if (ligne.contains(QLatin1String("#TABLES")))
-                section = seTables;
-            else if (section == seTables)
-                ListeTables.Add(ligne);
-            else if (section == seStructure) {
-                const QStringList v = ligne.split(QLatin1Char(';'));
-                std::vector<TFieldValue> valeurs(8);
-                for (int i = 0; i < 7; ++i) {
-                    const QString x = v.value(i);
-                    valeurs[size_t(i)] = i == csDefaut ? x : x.toUpper();
-                }
-                VerifierLargeurs(TableStruct, valeurs, origine());
-                TableStruct.AppendRecord(valeurs);
-            } else {
-                const QStringList v = ligne.split(QLatin1Char(';'));
-                QStringList champs;
-                QString tri;
-                for (int i = 3; i + 1 < v.size(); i += 2) {
-                    if (v[i].isEmpty() && v[i + 1].isEmpty())
-                        continue;
-                    champs << v[i];
-                    tri += v[i + 1] + QLatin1Char(';');
-                }
-                if (v.size() > 3 && v.size() % 2 == 0 && !v.last().isEmpty()) {
-                    // A trailing column without its sort letter still counts.
-                    champs << v.last();
-                    tri += QLatin1Char(';');
-                }
-                std::vector<TFieldValue> valeurs{v.value(0), v.value(1), v.value(2), tri, champs.join(QLatin1Char(';'))};
-                VerifierLargeurs(TableIndex, valeurs, origine());
-                TableIndex.AppendRecord(valeurs);
-            }
-        }
+        for (std::vector<TFieldValue> valeurs : Lue.Champs)
+            TableStruct.AppendRecord(valeurs);
+        for (std::vector<TFieldValue> valeurs : Lue.Index)
+            TableIndex.AppendRecord(valeurs);
+        for (const QString& t : Lue.Tables)
+            ListeTables.Add(t);
     } catch (...) {
         reconstruire();
         throw;
     }
     reconstruire();
-    return version;
+}
+
+// Structure files read in this process, by their bytes: programs (and tests) open the same few
+// descriptions again and again, and a file whose bytes change is read again. A refused file is
+// never kept; the memo is emptied when it holds too many.
+std::mutex& VerrouStructuresLues()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QByteArray, std::shared_ptr<const TStructureLue>>& StructuresLues()
+{
+    static QHash<QByteArray, std::shared_ptr<const TStructureLue>> lues;
+    return lues;
+}
+constexpr qsizetype KStructuresLuesMax = 32;
+
+}   // namespace
+
+int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
+                                       TStringList& ListeTables, const QString& Fichier)
+{
+    const TStructureLue lue = LireStructure(Lignes, TableStruct, TableIndex, Fichier);
+    RemplirStructure(lue, TableStruct, TableIndex, ListeTables);
+    return lue.Version;
 }
 
 void TKWEDataBase::ChargerStructure()
@@ -241,9 +287,26 @@ void TKWEDataBase::ChargerStructure()
     QStringList lignes;
     const QString chemin = CheminFichierStruct();
     QFile f(chemin);
-    if (f.open(QIODevice::ReadOnly))
-        lignes = DecoderFichierStruct(f.readAll());
-    else if (f.exists())
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray octets = f.readAll();
+        std::shared_ptr<const TStructureLue> lue;
+        {
+            std::lock_guard garde(VerrouStructuresLues());
+            lue = StructuresLues().value(octets);
+        }
+        if (!lue) {
+            lue = std::make_shared<const TStructureLue>(
+                LireStructure(DecoderFichierStruct(octets), *FTableStruct, *FTableIndex, chemin));
+            std::lock_guard garde(VerrouStructuresLues());
+            if (StructuresLues().size() >= KStructuresLuesMax)
+                StructuresLues().clear();
+            StructuresLues().insert(octets, lue);
+        }
+        RemplirStructure(*lue, *FTableStruct, *FTableIndex, FListeTables);
+        NumVersionFichierStruct = lue->Version;
+        return;
+    }
+    if (f.exists())
         KWELog::Signaler(QStringLiteral("Fichier de structure \"%1\" illisible (%2) : la base \"%3\" n'a aucune description de structure.")
                              .arg(chemin, f.errorString(), FDatabaseName));
     else if (!FNomFichierStruct.isEmpty())
