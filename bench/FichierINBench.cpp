@@ -63,16 +63,20 @@ int main(int argc, char** argv)
 
     const QString fichier = dossier.filePath(QStringLiteral("ECR.IN"));
     QByteArray tout;
-    auto debut = Horloge::now();
+    double miseEnForme = 0, ajout = 0;
     for (const auto& lignesEcriture : ecritures) {
+        auto debut = Horloge::now();
         const QByteArray bloc = TFichierIN::Bloc(e, lignesEcriture);
+        miseEnForme += Secondes(debut);
+        debut = Horloge::now();
         TFichierIN::AjouterBloc(fichier, bloc);
+        ajout += Secondes(debut);
         tout += bloc;
     }
-    const double ecrivain = Secondes(debut);
+    const double ecrivain = miseEnForme + ajout;
 
     const QString brut = dossier.filePath(QStringLiteral("BRUT.IN"));
-    debut = Horloge::now();
+    auto debut = Horloge::now();
     {
         QFile f(brut);
         if (!f.open(QIODevice::WriteOnly) || f.write(tout) != tout.size())
@@ -82,6 +86,7 @@ int main(int argc, char** argv)
     std::printf("IN file: %d lines + %d analytic records in %zu entries, %lld bytes\n", lignes, lignes,
                 ecritures.size(), static_cast<long long>(tout.size()));
     std::printf("  writer (layout, CP850, locked appends with fsync): %.3f s\n", ecrivain);
+    std::printf("    of which layout and CP850: %.3f s, locked appends with fsync: %.3f s\n", miseEnForme, ajout);
     std::printf("  lower bound (same bytes, one plain write):         %.3f s\n", borne);
     std::printf("  ratio: %.2f\n", borne > 0 ? ecrivain / borne : 0.0);
     QFile::remove(fichier);
