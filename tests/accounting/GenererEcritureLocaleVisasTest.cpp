@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -231,5 +232,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasSupervision{"mois_fini_apres_la_revision", 2023, 6, "401100", false},
                       TCasSupervision{"compte_sans_ligne_de_balance", 2022, 6, "999999", false}),
     kwetest::NomDuCas());
+
+// Under a real X server with a window manager (xcb): the warning is answered with Return through
+// the X server, a screenshot of it taken into the test's output folder.
+TEST_F(VisasLocaux, AvertissementDeSupervisionAuClavierX)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    Entree(2022, 6, {"120000"});
+    kwecomptax::TBoiteVue vue;
+    kwecomptax::RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/locale-compte-supervise.png"),
+                                  QStringLiteral("Return"));
+    EXPECT_TRUE(G->ControlerCompteSupervise(0, true));
+    EXPECT_EQ(vue.Texte, QStringLiteral("Vous ne pouvez pas modifier ou supprimer cette écriture car un compte a été "
+                                        "supervisé !"));
+    EXPECT_EQ(vue.CodeCapture, 0);
+}
 
 }  // namespace
