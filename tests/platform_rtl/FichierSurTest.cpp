@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -211,3 +214,61 @@ TEST(FichierSur, UnFichierNonValideNeRemplaceRien)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(FichierSurAjout, CreeLeFichierPuisAjouteALaFin)
+{
+    QTemporaryDir d;
+    const QString f = d.filePath(QStringLiteral("ECR.IN"));
+    TFichierSur::Ajouter(f, "1\r\n");
+    TFichierSur::Ajouter(f, "3\r\n");
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("1\r\n3\r\n"));
+    EXPECT_EQ(Contenu(d.path()), QStringList{QStringLiteral("ECR.IN")});
+}
+
+TEST(FichierSurAjout, NAjoutePasAuTraversDUnLienNiDansUnDossier)
+{
+    QTemporaryDir d;
+    const QString cible = d.filePath(QStringLiteral("cible"));
+    kwetest::WriteFile(cible, "intact");
+    ASSERT_TRUE(QFile::link(cible, d.filePath(QStringLiteral("lien"))));
+    EXPECT_THROW(TFichierSur::Ajouter(d.filePath(QStringLiteral("lien")), "x"), EFCreateError);
+    ASSERT_TRUE(QDir(d.path()).mkdir(QStringLiteral("dossier")));
+    EXPECT_THROW(TFichierSur::Ajouter(d.filePath(QStringLiteral("dossier")), "x"), EFCreateError);
+    EXPECT_EQ(kwetest::ReadFile(cible), QByteArray("intact"));
+}
+
+TEST(FichierSurAjout, UnVerrouTenuAilleursFaitEchouerApresLeDelai)
+{
+    QTemporaryDir d;
+    const QString f = d.filePath(QStringLiteral("ECR.IN"));
+    kwetest::WriteFile(f, "avant");
+    // Another holder of the file's lock (another process would hold it the same way).
+    const int fd = ::open(QFile::encodeName(f).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_THROW(TFichierSur::Ajouter(f, "après", TFichierSur::ModeParDefaut, 200), EWriteError);
+    ::close(fd);
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("avant"));
+    TFichierSur::Ajouter(f, "+");
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("avant+"));
+}
+
+TEST(FichierSurAjout, UnDisquePleinRameneLeFichierASaLongueur)
+{
+    kwetest::TDisquePlein disque;
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString f = disque.Fichier(QStringLiteral("ECR.IN"));
+    TFichierSur::Ajouter(f, "bloc 1\r\n");
+    disque.Remplir(100);
+    try {
+        TFichierSur::Ajouter(f, QByteArray(64 * 1024, 'x'));
+        FAIL() << "ajout accepté sur un disque plein";
+    } catch (const EWriteError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Le disque est plein."))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("bloc 1\r\n"));
+}
+
+}  // namespace
