@@ -42,9 +42,10 @@ QString SuffixeAleatoire()
     return s;
 }
 
-// The runs of this process that write a dossier file take turns: the file engines give one
-// connection per file and process, which holds one transaction at a time (another process's run
-// waits on the file's write lock). A run waits for the one in progress, within a bound.
+// The runs of this process take turns on the dossier base: the file engines give one connection
+// per file and process, which holds one transaction at a time, and two server transactions that
+// mark and clear their rows by token would lock each other's rows. A run waits for the one in
+// progress, within a bound (another process's run waits on the base's own locks).
 std::timed_mutex& VerrouRunsFichier()
 {
     static std::timed_mutex v;
@@ -356,18 +357,33 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         // its entries go back to the builder.
         std::unique_lock<std::timed_mutex> tour(VerrouRunsFichier(), std::defer_lock);
         const QString moteur = FDataBaseSynchro->Moteur() ? FDataBaseSynchro->Moteur()->NomMoteur() : QString();
-        if ((moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite"))
-            && !tour.try_lock_for(std::chrono::minutes(KAttenteRunMinutes)))
+        FTransactionRun = moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? ttrBloc
+                          : moteur == QLatin1String("MySQL")                                   ? ttrServeur
+                                                                                               : ttrEtapes;
+        if (FTransactionRun != ttrEtapes && !tour.try_lock_for(std::chrono::minutes(KAttenteRunMinutes)))
             throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
                                           "toujours en cours après %1 minutes !")
                                .arg(KAttenteRunMinutes));
-        FDataBaseSynchro->DebutBlocTransactionnel(true);
+        if (FTransactionRun == ttrBloc)
+            FDataBaseSynchro->DebutBlocTransactionnel(true);
+        else if (FTransactionRun == ttrServeur)
+            ExecuterSurBaseSynchro(QStringLiteral("START TRANSACTION"));
         try {
             ExecuterEtapes();
             NettoyerMarqueursSynchro();
-            FDataBaseSynchro->FinBlocTransactionnel();
+            if (FTransactionRun == ttrBloc)
+                FDataBaseSynchro->FinBlocTransactionnel();
+            else if (FTransactionRun == ttrServeur)
+                ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
         } catch (...) {
-            FDataBaseSynchro->AnnulerBlocTransactionnel();
+            try {
+                if (FTransactionRun == ttrBloc)
+                    FDataBaseSynchro->AnnulerBlocTransactionnel();
+                else if (FTransactionRun == ttrServeur)
+                    ExecuterSurBaseSynchro(QStringLiteral("ROLLBACK"));
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation : ") + QString::fromUtf8(e.what()));
+            }
             throw;
         }
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
@@ -428,7 +444,7 @@ void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()
     for (const TMarque& m : marques) {
         if (!m.Ecrit)
             continue;
-        FDataBaseSynchro->Executer(QStringLiteral("UPDATE %1 SET %2 = 0, %3 = 0 WHERE %3 = %4")
+        ExecuterSurBaseSynchro(QStringLiteral("UPDATE %1 SET %2 = 0, %3 = 0 WHERE %3 = %4")
                                        .arg(QLatin1String(m.Table), QLatin1String(m.CodeTemp), QLatin1String(m.ThreadId))
                                        .arg(FThreadIdEnCours.load()));
     }
@@ -516,6 +532,32 @@ void TSynchroniserEcritureLocale::RendreAuGenerateur()
     FDictionnaireEcrCode.clear();
     FDictionnaireLeCode.clear();
     FDictionnaireEchCode.clear();
+}
+
+// ---- Transaction blocks of the steps ----
+
+void TSynchroniserEcritureLocale::ExecuterSurBaseSynchro(const QString& Sql)
+{
+    // Through the engine's own session (on a server, where the run's transaction is).
+    KWEBdd::ExecuterSQL(FDataBaseSynchro.get(), Sql);
+}
+
+void TSynchroniserEcritureLocale::DebuterBlocEtape()
+{
+    // An engine without a transaction of the run (the data web service) sends each step's
+    // writes as one block, before the step reads its codes back.
+    if (FTransactionRun == ttrEtapes)
+        FDataBaseSynchro->DebutBlocTransactionnel(true);
+}
+
+void TSynchroniserEcritureLocale::FinirBlocEtape(bool Echec)
+{
+    if (FTransactionRun != ttrEtapes)
+        return;
+    if (Echec)
+        FDataBaseSynchro->AnnulerBlocTransactionnel();
+    else
+        FDataBaseSynchro->FinBlocTransactionnel();
 }
 
 // ---- Read-back of real codes ----

@@ -123,6 +123,10 @@ private:
     void ExecuterSynchronisation();
     void ExecuterEtapes();
     void NettoyerMarqueursSynchro();
+    // The writes of a step, in a block of their own when the run has no transaction.
+    void DebuterBlocEtape();
+    void ExecuterSurBaseSynchro(const QString& Sql);
+    void FinirBlocEtape(bool Echec);
     void RafraichirTablesModule();
     // On the main thread once the run has ended: after a failure, the rows and items go back
     // to the builder; then the state is finished. Does nothing the second time.
@@ -166,6 +170,10 @@ private:
     bool FTermine = false;
 
     std::unique_ptr<TKWEDataBase> FDataBaseSynchro;
+    // How the run's writes are one transaction: the file engines' block (sent as they come), a
+    // server transaction (MySQL, whose block would only send at its end), or none (one block per
+    // step).
+    enum TTransactionRun { ttrBloc, ttrServeur, ttrEtapes } FTransactionRun = ttrBloc;
     std::set<int> FListeEcrCodeTemp, FListeLeCodeTemp, FListeEchCodeTemp;
 
     std::unique_ptr<TKWEMemTable> FKbmMemTableEcriture, FKbmMemTableLigneEcriture, FKbmMemTableHistoEcriture,

@@ -201,16 +201,23 @@ void TSynchroniserEcritureLocale::EcrireEntetes(TKWEMemTable* Copie, bool Histo)
     }
     TEcrivainTable ecrivain(*FDataBaseSynchro, table, champCode, Histo ? ColonnesHistoEcriture() : ColonnesEcriture(),
                             *Copie);
-    for (Copie->First(); !Copie->Eof(); Copie->Next()) {
-        const int c = code->AsInteger();
-        if (FDictionnaireEcrCode[c] != 0) {
-            ecrivain.Modifier(*Copie, c, FThreadIdEnCours, 0);
-        } else {
-            ecrivain.Inserer(*Copie, c, FThreadIdEnCours, 0);
-            FListeEcrCodeTemp.insert(c);
+    DebuterBlocEtape();
+    try {
+        for (Copie->First(); !Copie->Eof(); Copie->Next()) {
+            const int c = code->AsInteger();
+            if (FDictionnaireEcrCode[c] != 0) {
+                ecrivain.Modifier(*Copie, c, FThreadIdEnCours, 0);
+            } else {
+                ecrivain.Inserer(*Copie, c, FThreadIdEnCours, 0);
+                FListeEcrCodeTemp.insert(c);
+            }
+            IncrementerAvancement();
         }
-        IncrementerAvancement();
+    } catch (...) {
+        FinirBlocEtape(true);
+        throw;
     }
+    FinirBlocEtape(false);
     RecupererCodesDistants(FListeEcrCodeTemp,
                            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = %5")
                                .arg(champCode, champTemp, table, champJeton)
@@ -238,19 +245,26 @@ void TSynchroniserEcritureLocale::EcrireLignes(TKWEMemTable* Copie, bool Histo)
     }
     TEcrivainTable ecrivain(*FDataBaseSynchro, table, champCode,
                             Histo ? ColonnesHistoLigneEcriture() : ColonnesLigneEcriture(), *Copie);
-    for (Copie->Last(); !Copie->Bof(); Copie->Prior()) {
-        const auto e = FDictionnaireEcrCode.find(entete->AsInteger());
-        if (e != FDictionnaireEcrCode.end()) {
-            const int c = code->AsInteger();
-            if (FDictionnaireLeCode[c] != 0) {
-                ecrivain.Modifier(*Copie, c, FThreadIdEnCours, e->second);
-            } else {
-                ecrivain.Inserer(*Copie, c, FThreadIdEnCours, e->second);
-                FListeLeCodeTemp.insert(c);
+    DebuterBlocEtape();
+    try {
+        for (Copie->Last(); !Copie->Bof(); Copie->Prior()) {
+            const auto e = FDictionnaireEcrCode.find(entete->AsInteger());
+            if (e != FDictionnaireEcrCode.end()) {
+                const int c = code->AsInteger();
+                if (FDictionnaireLeCode[c] != 0) {
+                    ecrivain.Modifier(*Copie, c, FThreadIdEnCours, e->second);
+                } else {
+                    ecrivain.Inserer(*Copie, c, FThreadIdEnCours, e->second);
+                    FListeLeCodeTemp.insert(c);
+                }
             }
+            IncrementerAvancement();
         }
-        IncrementerAvancement();
+    } catch (...) {
+        FinirBlocEtape(true);
+        throw;
     }
+    FinirBlocEtape(false);
     RecupererCodesDistants(FListeLeCodeTemp,
                            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = %5")
                                .arg(champCode, champTemp, table, champJeton)

@@ -472,6 +472,8 @@ TEST_F(SynchroEcritureLocaleMariaDB, DeuxRunsEnThreadPuisUnRunEnEchec)
     G->Synchroniser(true, e2);
     const int r1 = G->ObtenirEcrCodeDistant(e1);
     const int r2 = G->ObtenirEcrCodeDistant(e2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_GT(r1, 0);
     EXPECT_GT(r2, 0);
     EXPECT_NE(r1, r2);
