@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -268,7 +269,9 @@ TEST_F(SynchroEcritureLocale, NouvelleEcritureInsereeAvecSesCodesReels)
     EXPECT_EQ(a.Max, 0);
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(Synchros.size(), 1u);
-    EXPECT_TRUE(Synchros[0]->NomBaseSynchro().startsWith(QStringLiteral("DB_D_THREADSYNCHRO")));
+    // The name's random part is letters and digits only.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^DB_D_THREADSYNCHRO[0-9A-Za-z]{10}$")).match(Synchros[0]->NomBaseSynchro()).hasMatch())
+        << Synchros[0]->NomBaseSynchro().toStdString();
     EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 0);
 }
 
