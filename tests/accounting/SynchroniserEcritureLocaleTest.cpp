@@ -409,6 +409,26 @@ TEST_F(SynchroEcritureLocale, DeuxRunsSimultanesNEchangentAucunCode)
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_THREADID <> 0 OR LE_CODE_TEMP <> 0")), 0);
 }
 
+TEST_F(SynchroEcritureLocale, EcritureSuivanteConstruitePendantLeRun)
+{
+    const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
+    Cachees = 3;   // the run reads its rows back late: it is still going while the next entry is built
+    G->Synchroniser(true, e1);
+    const TAvancementSynchro pendant = G->ObtenirAvancementSynchro(e1);
+    EXPECT_EQ(pendant.Etat, ttesEnCours);
+    const int e2 = Ecriture(QStringLiteral("SUIVANTE"), 8);
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e2)});
+    // Asking for the sent entry's real code waits for its run.
+    const int r1 = G->ObtenirEcrCodeDistant(e1);
+    EXPECT_GT(r1, 0);
+    const TAvancementSynchro apres = G->ObtenirAvancementSynchro(e1);
+    EXPECT_EQ(apres.Etat, ttesTermine);
+    EXPECT_EQ(apres.Libelle, QStringLiteral("Finalisation du traitement..."));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"ENVOYEE\"")), QStringList{QString::number(r1)});
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"SUIVANTE\"")), 0);
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 2);
+}
+
 TEST_F(SynchroEcritureLocale, EchecEnThreadNeLaisseRienEtRendLEcritureAuGenerateur)
 {
     const int e = Ecriture(QStringLiteral("REFUSEE"), 9);
