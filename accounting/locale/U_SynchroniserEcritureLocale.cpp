@@ -5,6 +5,8 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_KWEDossier.h"
+#include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
@@ -203,6 +205,13 @@ std::unique_ptr<ISynchroniserEcritureLocale> TSynchroniserEcritureLocale::Creer(
 void TSynchroniserEcritureLocale::Executer()
 {
     FixerEtat(ttesEnCours);
+    // The firm's function list is read here, on the main thread, for the review step.
+    try {
+        FAvecORI = ApplisInstallees().Contient(aORI);
+    } catch (const std::exception& e) {
+        FAvecORI = false;
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale.Executer : ") + QString::fromUtf8(e.what()));
+    }
     if (FAsynchrone) {
         std::weak_ptr<TLienFin> lien = FLienFin;
         FThreadSynchro = std::thread([this, lien] {
@@ -414,7 +423,8 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
     SynchroniserHistoAnalytique();
     SynchroniserSectionsAnaRevisees();
     SynchroniserRepartitionsTVA();
-    MettreAJourORI();
+    if (FAvecORI)
+        MettreAJourORI();
     SynchroniserLettrage();
     if (FSynchroniserSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0) {
         SynchroniserComptesSelvo();

@@ -148,6 +148,7 @@ private:
     bool FAsynchrone = false;
     bool FSynchroniserSelvo = false;
     bool FAfficherAttente = true;
+    bool FAvecORI = false;   // the firm has the review application (aORI)
     std::atomic<uint32_t> FThreadIdEnCours{0};
     QString FNomBaseSynchro;
 
