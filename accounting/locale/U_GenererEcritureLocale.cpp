@@ -584,16 +584,6 @@ TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
 
 
 
-TErreurEcriture TGenererEcritureLocale::ModifierReglementLigne(int, QChar)
-{
-    NonDisponible("ModifierReglementLigne");
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int, const TLigneEcriture&)
-{
-    NonDisponible("ModifierEnregLigne");
-}
-
 
 
 
@@ -606,11 +596,6 @@ void TGenererEcritureLocale::AjouterAnalytique(int, const QString&, const QStrin
 
 
 
-
-void TGenererEcritureLocale::ChargerEcriture(int, bool)
-{
-    NonDisponible("ChargerEcriture");
-}
 
 void TGenererEcritureLocale::CplmtChgmtEcr()
 {
@@ -627,24 +612,9 @@ void TGenererEcritureLocale::AjouterEcheance(int, TDateTime, Currency, int, int,
     NonDisponible("AjouterEcheance");
 }
 
-void TGenererEcritureLocale::ChargerEcriturePartiel(int, bool)
-{
-    NonDisponible("ChargerEcriturePartiel");
-}
-
 void TGenererEcritureLocale::MajVisasRevCompte()
 {
     NonDisponible("MajVisasRevCompte");
-}
-
-void TGenererEcritureLocale::SupprimerEnregLigne(int)
-{
-    NonDisponible("SupprimerEnregLigne");
-}
-
-void TGenererEcritureLocale::ModifierEnregLigneCache(int, const TLigneEcriture&)
-{
-    NonDisponible("ModifierEnregLigneCache");
 }
 
 void TGenererEcritureLocale::AjouterRepartTVA(int, TTypeTVAEncaissDecaiss, const QString&, const QString&, Currency, TDateTime)
