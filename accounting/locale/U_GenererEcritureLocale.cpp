@@ -190,7 +190,6 @@ Currency TGenererEcritureLocale::ObtenirMontantBalanceASynchro(const QString& Cp
 
 // ---- Hand-over to the synchroniser ----
 
-
 TFabriqueSynchroniserEcritureLocale DefinirFabriqueSynchroniserEcritureLocale(TFabriqueSynchroniserEcritureLocale Fabrique)
 {
     TFabriqueSynchroniserEcritureLocale ancienne = std::move(FabriqueSynchroEC());
@@ -261,6 +260,7 @@ void TGenererEcritureLocale::Synchroniser(bool Asynchrone, int EcrCode)
     r.SynchroniserSelvo = DossierPublieWeb(false);
     r.KbmMemTableEcriture = &KbmMemTableEcritureLocal;
     r.KbmMemTableLigneEcriture = &KbmMemTableLigneEcritureLocal;
+    r.KbmMemTableSectionDerev = KbmMemTableSectionDerevASynchro.get();
     r.DictionnaireCompteSelvo = &DictionnaireCompteSelvo;
     r.ListeEcheances = &ListeEcheancesASynchro;
     r.ListeAnalytique = &ListeAnalytiqueASynchro;
@@ -345,6 +345,9 @@ void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
         ListeLettrageASynchro.clear();
         ListeEcritureSelvoASynchro.clear();
         ListeLigneEcritureSelvoASynchro.clear();
+        ListeCompteLigneAna.clear();
+        if (KbmMemTableSectionDerevASynchro)
+            KbmMemTableSectionDerevASynchro->EmptyTable();
     }
 }
 
@@ -382,10 +385,10 @@ TErreurEcriture TGenererEcritureLocale::InitEcriture(int EcrAnnee, uint8_t EcrMo
         TraiterErreurEcriture(r);
     if (r != eeOk)
         return r;
-    if (ExportIN()) {
+    // In IN mode no row is created, but the header still takes the entry's period, journal and
+    // texts: the IN file's records are made of them.
+    if (ExportIN())
         FEcriture.ECR_CODE = KCodeExportIN;
-        return eeOk;
-    }
     return EnregistrerEntete(EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, false, EcrStatut, true, EcrEic,
                              EcrTypFacture);
 }
@@ -580,76 +583,11 @@ TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
 // ---- Operations built with the loading, lines, analytics and synchronisation ----
 
 
-
-
-
-
-
-
-
-
-
-void TGenererEcritureLocale::AjouterAnalytique(int, const QString&, const QString&, const QString&, const QString&, Currency, Currency, bool, Currency, Currency)
-{
-    NonDisponible("AjouterAnalytique");
-}
-
-
-
-
-void TGenererEcritureLocale::CplmtChgmtEcr()
-{
-    NonDisponible("CplmtChgmtEcr");
-}
-
-void TGenererEcritureLocale::SupprimerEcheances(int)
-{
-    NonDisponible("SupprimerEcheances");
-}
-
-void TGenererEcritureLocale::AjouterEcheance(int, TDateTime, Currency, int, int, int, QChar, bool)
-{
-    NonDisponible("AjouterEcheance");
-}
-
 void TGenererEcritureLocale::MajVisasRevCompte()
 {
     NonDisponible("MajVisasRevCompte");
 }
 
-void TGenererEcritureLocale::AjouterRepartTVA(int, TTypeTVAEncaissDecaiss, const QString&, const QString&, Currency, TDateTime)
-{
-    NonDisponible("AjouterRepartTVA");
-}
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-void TGenererEcritureLocale::MAJParametrageAnalytique()
-{
-    NonDisponible("MAJParametrageAnalytique");
-}
-
-
-bool TGenererEcritureLocale::ControlerCompteSupervise(int, bool)
-{
-    NonDisponible("ControlerCompteSupervise");
-}
-
-void TGenererEcritureLocale::CreerListeAnalytique(int)
-{
-    NonDisponible("CreerListeAnalytique");
-}
 
 // ---- Attachments and extra header information ----
 

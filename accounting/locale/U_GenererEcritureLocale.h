@@ -14,6 +14,8 @@
 #include <vector>
 
 class TKWETable;
+class TCacheEcheanceEcriture;
+class TCacheAnalytiqueEcriture;
 
 // The account window an entry builder opens on an account it has just created from a line: the
 // account row is the current row of TableCompte (posted), its number cannot be changed there, and
@@ -174,6 +176,23 @@ public:
     bool TesterEncaissementBloquant(const QString& CptCodeSrc, const QString& CptCodeDest, int LeCode);
     bool ObtenirLigneListeRepartTVAASynchro(int LeCode) const;
 
+    // ---- Due dates and analytic lines (copies go to the pending lists) ----
+    // The short form: no settling entry, no bank codes.
+    void _AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl = QLatin1Char('R'));
+    // A positive or zero amount is a debit, a negative one a credit of its absolute value.
+    void _AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2, const QString& SecAna3,
+                            Currency MontantOrg, Currency AnaQte, Currency AnaQte2);
+    // The line's analytic split when it has none: the account's automatic key, else with
+    // SaisieAnaAuto the default key "#ANA" (created on demand), else with AfficherSaisieAna the
+    // analytic split window.
+    void CalculerAnalytiqueLigne(const TLigneEcriture& Ligne);
+    // Review rows of the periodic charges and the securities to give the line's real code.
+    void AjouterPeriodiqueAMettreAJour(int LeCode);
+    void AjouterVMPAMettreAJour(int LeCode);
+    // The sections the entry's analytic lines touched (null before the first one).
+    TKWEMemTable* TableSectionDerevASynchro() { return KbmMemTableSectionDerevASynchro.get(); }
+    const std::map<int, QString>& CompteLigneAna() const { return ListeCompteLigneAna; }
+
     // ---- Own properties ----
     bool GenCompteAuto() const { return FGenCompteAuto; }
     void SetGenCompteAuto(bool v) { FGenCompteAuto = v; }
@@ -251,6 +270,13 @@ public:
     // other groups through SupprimerLettrage.
     void SupprimerTousLesLettrages();
 
+    // ---- Review visas ----
+    // Clears the review visas of the lines' accounts (dated in Annee/Mois by their day) as the
+    // balance upkeep does, the N+1 ones always; under the raw balance table's own lock.
+    // EGestion "Compte "X" non trouvé !" for an account without balance row (the rows posted
+    // before stay changed).
+    void RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes);
+
     // ---- Hand-over to the synchroniser ----
     // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode
     // (0: every entry pending), after freeing the one already there, and starts it.
@@ -281,12 +307,22 @@ public:
     static TLigneEcriture ControlerChaineEnregEcr(TLigneEcriture Ligne);
 
 private:
+    // The line at NumLgn, to change in place; EGestion when there is none.
+    TLigneEcriture& LigneModifiable(int NumLgn);
+    // The index of the line with that code; -1 when none.
+    int IndiceLigneParCode(int LeCode) const;
+    void RepartirAnalytiqueParCle(const TLigneEcriture& Ligne, const QString& Cle);
+    void CreerCleAnalytiqueDefaut();
+    // A copy of the reviewed sections, indexed on the section chain, on first use.
+    void CreerTableSectionDerev();
     // The input checks that always raise (EGestion), whatever Controles is.
     void ControlerSaisieLigne(const TLigneEcriture& Ligne);
     TErreurEcriture EnregistrerLigneLocale(TLigneEcriture& Ligne);
     // The text of a column of the memory row with that code; nothing without the row.
     void EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ, const QString& Texte,
                           bool SynchroSelvo);
+    // Appends the entry's block to the IN file.
+    void EcrireFichierIN();
     // The memory rows' LE_ORDRE numbered again by day, order and code.
     void ClassementEcriture();
     // Each line's pivot amounts, times Facteur (-1 removes, 1 adds), as pending balance movements
@@ -314,10 +350,19 @@ private:
     // The entry EcrCode read from the dossier base (or, for a reload, from the memory tables)
     // into the header and the line list; a partial load gives the lines no lists.
     void ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal);
+    // The stored due dates and analytic lines of the entry's lines, read once per load.
+    struct TCachesChargement {
+        std::unique_ptr<TCacheEcheanceEcriture> Echeances;
+        std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+    };
+    // The line's due-date list (due dates managed, client or supplier account) and analytic list
+    // (dossier with analytics) loaded from the caches; otherwise none.
+    void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     void DeterminerEtatBrivola();
 
     TKWEMemTable KbmMemTableEcritureLocal;
     TKWEMemTable KbmMemTableLigneEcritureLocal;
+    std::unique_ptr<TKWEMemTable> KbmMemTableSectionDerevASynchro;   // null before the first analytic line
     std::map<QString, QString> DictionnaireCompteSelvo;
     std::vector<TInfoBalance> ListeBalanceASynchro;
     std::vector<TEcheance> ListeEcheancesASynchro;

@@ -6,7 +6,10 @@
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_ListesEcritureLocale.h"
+#include "common/U_UtilsGestion_Parametres.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
@@ -178,6 +181,7 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         }
     });
 
+    TCachesChargement caches;
     // The rows of other entries held in memory are not this entry's lines.
     std::vector<std::unique_ptr<TLigneEcriture>> chargees;
     for (memLgn.First(); !memLgn.Eof(); memLgn.Next()) {
@@ -229,10 +233,42 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         l->LE_QTE2 = f("LE_QTE2")->AsCurrency();
         l->LE_DATE_LET = f("LE_DATE_LET")->AsDateTime();
         l->LE_INFOS_EIC = f("LE_INFOS_EIC")->AsString();
+        if (!Partiel)
+            ChargerListesLigne(*l, caches);
         chargees.push_back(std::move(l));
     }
     std::stable_sort(chargees.begin(), chargees.end(), chargement::ComparerCodesLignes);
     ListeLigneEcr = std::move(chargees);
+}
+
+void TGenererEcritureLocale::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches)
+{
+    Ligne.ListeEcheances.reset();
+    Ligne.ListeAnalytique.reset();
+    if (GestionEcheances() && EstCompteTiers(Ligne.CPT_CODE)) {
+        if (!Caches.Echeances)
+            Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
+        auto liste = std::make_shared<TListeEcheancesLocale>();
+        liste->SetExportIN(ExportIN());
+        liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
+        Ligne.ListeEcheances = std::move(liste);
+    }
+    if (DossierAvecAnalytique()) {
+        if (!Caches.Analytique)
+            Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
+        auto liste = std::make_shared<TListeAnalytiqueLocale>();
+        liste->SetExportIN(ExportIN());
+        liste->ChargerAnalytique(Ligne.LE_CODE, Caches.Analytique.get());
+        Ligne.ListeAnalytique = std::move(liste);
+    }
+}
+
+void TGenererEcritureLocale::CplmtChgmtEcr()
+{
+    FChargementPartiel = false;
+    TCachesChargement caches;
+    for (auto& l : ListeLigneEcr)
+        ChargerListesLigne(*l, caches);
 }
 
 // ---- Changing a line ----
@@ -284,6 +320,7 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
         }
     }
     ModifierEnregLigneCache(Index, nouvelle);
+    CalculerAnalytiqueLigne(nouvelle);
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include "core/U_KWEFormater.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_KweMessageDlg.h"
 #include "environments/U_DroitsFonction.h"
@@ -120,6 +121,9 @@ TErreurEcriture TGenererEcritureLocale::AjouterEnregLigne(const TLigneEcriture& 
         ListeLigneEcr.insert(ListeLigneEcr.begin() + IndexInsert, std::move(copie));
     else
         ListeLigneEcr.push_back(std::move(copie));
+    // In IN mode the dossier base may be closed: no key can then be read.
+    if (!ExportIN() || DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected())
+        CalculerAnalytiqueLigne(l);
     return r;
 }
 

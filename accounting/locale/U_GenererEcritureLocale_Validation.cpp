@@ -1,6 +1,9 @@
 // Validation and cancellation of the memory builder's entry.
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_FichierIN.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
@@ -18,8 +21,11 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
     const TErreurEcriture r = ControlerEcriture();
     if (r != eeOk)
         return r;
-    if (ExportIN())
-        NonDisponible("EcrireFichierIN");
+    if (ExportIN()) {
+        EcrireFichierIN();
+        FDerNumEcrValidee = FEcriture.ECR_CODE;
+        return eeOk;
+    }
     TKWEMemTable& e = KbmMemTableEcritureLocal;
     if (MajAutoCollaborateur && e.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {})) {
         TField* col = e.FieldByName(QStringLiteral("ECR_COL_SAI"));
@@ -39,6 +45,38 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
         throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
     FDerNumEcrValidee = FEcriture.ECR_CODE;
     return eeOk;
+}
+
+void TGenererEcritureLocale::EcrireFichierIN()
+{
+    // The journal's nature and the accounts' labels when the dossier base is open.
+    QChar nature = QLatin1Char('O');
+    bool avecLibelles = false;
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (base && base->Connected()) {
+        TKWETable& j = *DataModuleBDDCompta()->TableJOURNAL();
+        if (!j.Active())
+            j.Open();
+        if (j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {})) {
+            const QString n = j.FieldByName(QStringLiteral("JNL_NATURE"))->AsString();
+            nature = n.isEmpty() ? QChar(QLatin1Char(' ')) : n.at(0);
+            avecLibelles = true;
+        }
+    }
+    std::vector<TLigneFichierIN> lignes;
+    lignes.reserve(ListeLigneEcr.size());
+    for (const auto& p : ListeLigneEcr) {
+        TLigneEcriture& l = *p;
+        QString libelle = avecLibelles ? LibelleCompte(l.CPT_CODE, 0) : QString();
+        // An account text "code;label" gives both when no label was found.
+        const int pointVirgule = l.CPT_CODE.indexOf(QLatin1Char(';'));
+        if (libelle.isEmpty() && pointVirgule >= 0) {
+            libelle = l.CPT_CODE.mid(pointVirgule + 1);
+            l.CPT_CODE = l.CPT_CODE.left(pointVirgule);
+        }
+        lignes.push_back({l, libelle, nature});
+    }
+    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, lignes));
 }
 
 void TGenererEcritureLocale::ClassementEcriture()

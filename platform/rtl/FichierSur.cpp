@@ -7,7 +7,10 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <QElapsedTimer>
+#include <QThread>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +278,83 @@ void TFichierSur::EnregistrerOuLever(const QString& Chemin, QByteArrayView Octet
     TFichierSur f(Chemin, Mode);
     f.Ecrire(Octets);
     f.Valider();
+}
+
+void TFichierSur::Ajouter(const QString& Chemin, QByteArrayView Octets, int Mode, int DelaiVerrouMs)
+{
+    const QFileInfo info(Chemin);
+    const QByteArray nom = QFile::encodeName(info.fileName());
+    auto leverCreation = [&](int e) {
+        throw EFCreateError(QStringLiteral("Impossible de créer le fichier \"%1\". %2")
+                                .arg(QDir::toNativeSeparators(Chemin), Cause(e)));
+    };
+    auto leverEcriture = [&](int e) {
+        throw EWriteError(QStringLiteral("Impossible d'enregistrer le fichier \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(Chemin), Cause(e)));
+    };
+    if (nom.isEmpty() || nom == "." || nom == "..")
+        leverCreation(EISDIR);
+    const int dossier =
+        ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dossier < 0)
+        leverCreation(errno == ELOOP ? ELOOP : errno);
+    const mode_t mode = Mode == ModeParDefaut ? mode_t(0666 & ~MasqueCreation()) : mode_t(Mode);
+    const int fd = ::openat(dossier, nom.constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) {
+        const int e = errno;
+        ::close(dossier);
+        leverCreation(e);
+    }
+    struct stat etat {};
+    auto fermer = [&] {
+        ::close(fd);
+        ::close(dossier);
+    };
+    if (::fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+        const int e = S_ISDIR(etat.st_mode) ? EISDIR : EINVAL;
+        fermer();
+        leverCreation(e);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QElapsedTimer attente;
+    attente.start();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        if (e != EWOULDBLOCK && e != EINTR) {
+            fermer();
+            leverEcriture(e);
+        }
+        if (attente.elapsed() > DelaiVerrouMs) {
+            fermer();
+            throw EWriteError(QStringLiteral("Impossible d'enregistrer le fichier \"%1\". Il est utilisé par un "
+                                             "autre programme.")
+                                  .arg(QDir::toNativeSeparators(Chemin)));
+        }
+        QThread::msleep(20);
+    }
+    // The length once the lock is held: another writer may have appended meanwhile.
+    if (::fstat(fd, &etat) != 0) {
+        const int e = errno;
+        fermer();
+        leverEcriture(e);
+    }
+    const off_t longueur = etat.st_size;
+    if (!EcrireTout(fd, Octets.data(), Octets.size()) || (::fsync(fd) != 0 && errno != EINVAL)) {
+        const int e = errno;
+        // A half-written block is no use to any reader: the file goes back to what it was.
+        if (::ftruncate(fd, longueur) == 0)
+            ::fsync(fd);
+        fermer();
+        leverEcriture(e);
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::close(dossier);
+        leverEcriture(e);
+    }
+    ::fsync(dossier);
+    ::close(dossier);
 }
 
 bool TFichierSur::Copier(const QString& Source, const QString& Destination, int& Erreur, int Mode)

@@ -52,6 +52,14 @@ public:
     // The same, raising EFCreateError / EWriteError with the cause.
     static void EnregistrerOuLever(const QString& Chemin, QByteArrayView Octets, int Mode = ModeParDefaut);
 
+    // Appends to a regular file (created with Mode when missing; never through a link at the
+    // name or the folder), under an exclusive flock of the file so that writers of several
+    // processes never interleave; a lock held longer than DelaiVerrouMs raises. The bytes are
+    // written, then synced; on a failure the file is cut back to its length before the call and
+    // EWriteError raised with the cause (EFCreateError when it cannot be opened).
+    static void Ajouter(const QString& Chemin, QByteArrayView Octets, int Mode = ModeParDefaut,
+                        int DelaiVerrouMs = 30000);
+
     // Copies a regular file (never through a link, on either side) to Destination, with the
     // source's mode or a more private one (Mode). False with the error number on a failure.
     static bool Copier(const QString& Source, const QString& Destination, int& Erreur,

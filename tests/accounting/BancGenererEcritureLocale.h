@@ -30,7 +30,12 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
                                       "UN_CODE:T5 UN_CODE2:T5 LE_CPT_TRF:T13 LE_DEB_ORG:C LE_CRE_ORG:C LE_TAUX:F "
                                       "LE_NOTE:M LE_DATE_TVA:D LE_DEB_PIV:C LE_CRE_PIV:C LE_CONV:B LE_GED:T50 "
                                       "LE_DATE_LET:D LE_URL:T255 LE_CODE_TEMP:L LE_THREADID:L")});
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_INIT_ECR_SIMU:B"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_INIT_ECR_SIMU:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
+    // Which accounts carry analytic (every line's account is asked).
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ANA:T1"));
+    // The order of the rows of a repartition key (the default key's row is written with it).
+    AjouterColonnes(d, QStringLiteral("LIGNE_REPARTITION"), QStringLiteral("LR_ORDRE:L"));
     // What an account created from a line is given.
     AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_CATEG:T1 CPT_LETTRABLE:T1"));
     for (TLigneBase& l : d.Lignes)

@@ -10,6 +10,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "accounting/ecritures/U_ListesEcriture.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -58,6 +59,21 @@ TDescriptionBase DossierChargement()
     d.Lignes.push_back(ligne(2, 1, "401100", 0, 100, "AA", 1));
     d.Lignes.push_back(ligne(1, 1, "607000", 100, 0, "", 0));
     d.Lignes.push_back(ligne(3, 2, "401100", 100, 0, "AA", 0));
+    // Entry 3: line 6 on supplier F0001 with two due dates, line 7 on 607000 with one analytic line.
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 3},
+                                                          {QStringLiteral("ECR_ANNEE"), 2022},
+                                                          {QStringLiteral("ECR_MOIS"), 6},
+                                                          {QStringLiteral("ECR_MON"), QStringLiteral("E")},
+                                                          {QStringLiteral("JNL_CODE"), QStringLiteral("AC")}}));
+    d.Lignes.push_back(ligne(6, 3, "F0001", 0, 50, "", 0));
+    d.Lignes.push_back(ligne(7, 3, "607000", 50, 0, "", 1));
+    for (int jour : {10, 20})
+        d.Lignes.push_back(Ligne(QStringLiteral("ECHEANCE"),
+                                 {{QStringLiteral("LE_CODE"), 6}, {QStringLiteral("ECH_DATE"), J(jour, 7, 2022)},
+                                  {QStringLiteral("ECH_MONTANT"), 25}, {QStringLiteral("ECH_REGL"), QStringLiteral("V")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"),
+                             {{QStringLiteral("LE_CODE"), 7}, {QStringLiteral("ANA_N1"), QStringLiteral("ATEL")},
+                              {QStringLiteral("ANA_DEB_ORG"), 50}, {QStringLiteral("ANA_DEB_PIV"), 50}}));
     return d;
 }
 
@@ -198,6 +214,41 @@ TEST_F(ChargementLocal, LigneEcartDeConversionNonRetireeDeLaBase)
     // replaces it.
     EXPECT_EQ(Compter(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_CONV = TRUE")), 1);
     EXPECT_TRUE(G->BalanceASynchro().empty());
+}
+
+// Each line as "code:due dates:analytic lines", "-" for a line without the list.
+QString Listes(const TGenererEcritureLocale& G)
+{
+    QStringList r;
+    for (int i = 0; i < G.NbLignes(); ++i) {
+        const TLigneEcriture l = G.Lignes(i);
+        r << QStringLiteral("%1:%2:%3")
+                 .arg(l.LE_CODE)
+                 .arg(l.ListeEcheances ? QString::number(l.ListeEcheances->Count()) : QStringLiteral("-"))
+                 .arg(l.ListeAnalytique ? QString::number(l.ListeAnalytique->Count()) : QStringLiteral("-"));
+    }
+    return r.join(QLatin1Char(' '));
+}
+
+TEST_F(ChargementLocal, PartielSansListesPuisComplementCommeUnChargementComplet)
+{
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ECH = \"O\", PAR_NIV_ANA = 1"));
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+    G->ChargerEcriture(3, false);
+    // Due dates only on the supplier line; an analytic list on every line.
+    EXPECT_EQ(Listes(*G), QStringLiteral("6:2:0 7:-:1"));
+    EXPECT_EQ(G->Lignes(0).ListeEcheances->Echeances(1).ECH_DATE, EncodeDate(2022, 7, 20));
+    EXPECT_EQ(G->Lignes(0).ListeEcheances->Echeances(1).ECH_REGL, QLatin1Char('V'));
+    EXPECT_EQ(G->Lignes(1).ListeAnalytique->Analytique(0).ANA_N1, QStringLiteral("ATEL"));
+    G->ChargerEcriturePartiel(3, false);
+    EXPECT_TRUE(G->ChargementPartiel());
+    EXPECT_EQ(Listes(*G), QStringLiteral("6:-:- 7:-:-"));
+    G->CplmtChgmtEcr();
+    EXPECT_FALSE(G->ChargementPartiel());
+    EXPECT_EQ(Listes(*G), QStringLiteral("6:2:0 7:-:1"));
+    // Loading reads the stored rows; nothing is queued for the synchroniser.
+    EXPECT_TRUE(G->EcheancesASynchro().empty());
+    EXPECT_TRUE(G->AnalytiqueASynchro().empty());
 }
 
 // ---- Changing a loaded line ----

@@ -1,0 +1,154 @@
+#include "accounting/ecritures/U_FichierIN.h"
+
+#include "accounting/ecritures/U_IGenererEcriture.h"
+#include "core/U_KWEType.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FichierSur.h"
+
+#include <algorithm>
+
+namespace {
+
+// A record being laid out: blanks, then each field written in place from its column (counted
+// from 1), cut to its width; the blanks left are the fields' filling.
+class TEnregistrement {
+public:
+    explicit TEnregistrement(int Largeur) : FTexte(Largeur, QLatin1Char(' ')) {}
+    void Texte(int Colonne, int Largeur, QStringView S)
+    {
+        const qsizetype n = std::min<qsizetype>(S.size(), Largeur);
+        std::copy_n(S.data(), n, FTexte.data() + Colonne - 1);
+    }
+    void Caractere(int Colonne, QChar C) { FTexte[Colonne - 1] = C; }
+    // Two digits, zero-padded (the last two of a larger number).
+    void DeuxChiffres(int Colonne, int N)
+    {
+        N %= 100;
+        FTexte[Colonne - 1] = QChar(u'0' + N / 10);
+        FTexte[Colonne] = QChar(u'0' + N % 10);
+    }
+    QString& Resultat() { return FTexte; }
+
+private:
+    QString FTexte;
+};
+
+// The direction (0 debit, 1 credit, plus 2 for a negative amount) and the amount.
+struct TSens {
+    int Sens;
+    Currency Montant;
+};
+TSens Sens(Currency Debit, Currency Credit)
+{
+    TSens s{0, Debit};
+    if (Debit == Currency())
+        s = {1, Credit};
+    if (s.Montant < Currency()) {
+        s.Sens += 2;
+        s.Montant = Currency() - s.Montant;
+    }
+    return s;
+}
+
+// Columns 1 to 14: the record type, the entry's year and month, the day, five blanks.
+void Debut(TEnregistrement& R, const TEcriture& E, const TLigneEcriture& L)
+{
+    R.Texte(1, 3, u"200");
+    R.DeuxChiffres(4, E.ECR_ANNEE);
+    R.DeuxChiffres(6, E.ECR_MOIS);
+    R.DeuxChiffres(8, L.LE_JOUR);
+}
+
+// Columns 60 to 72: the direction and the amount on 12 characters.
+void SensEtMontant(TEnregistrement& R, const TSens& S)
+{
+    R.Caractere(60, QChar(u'0' + S.Sens));
+    R.Texte(61, 12, KWECobol::Convertir(S.Montant, 12));
+}
+
+}  // namespace
+
+QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierIN& Entree)
+{
+    const TLigneEcriture& L = Entree.Ligne;
+    TEnregistrement r(692);
+    Debut(r, E, L);
+    r.Texte(15, 32, L.LE_LIB);
+    const bool tiers = L.CPT_CODE.startsWith(QLatin1Char('C')) || L.CPT_CODE.startsWith(QLatin1Char('F'));
+    if (tiers) {
+        r.Texte(47, 13, L.CPT_CODE);
+    } else {
+        r.Caractere(47, QLatin1Char('G'));
+        r.Texte(48, 12, L.CPT_CODE);
+    }
+    SensEtMontant(r, Sens(L.LE_DEB_ORG, L.LE_CRE_ORG));
+    int aEch = 0, mEch = 0, jEch = 0;
+    if (L.ListeEcheances && L.ListeEcheances->Count() > 0)
+        DecodeDate(L.ListeEcheances->Echeances(0).ECH_DATE, aEch, mEch, jEch);
+    r.DeuxChiffres(73, aEch);
+    r.DeuxChiffres(75, mEch);
+    r.DeuxChiffres(77, jEch);
+    if (L.LE_REGL.isNull() || L.LE_REGL == QLatin1Char(' '))
+        r.Texte(79, 2, u"00");
+    else
+        r.Caractere(79, L.LE_REGL);
+    r.Caractere(82, QLatin1Char('0'));
+    r.Texte(95, 30, Entree.LibelleCompte);
+    r.Texte(125, 4, E.JNL_CODE);
+    r.Caractere(129, Entree.NatureJournal.isNull() ? QChar(QLatin1Char('O')) : Entree.NatureJournal);
+    if (!E.ECR_MON.isNull())
+        r.Caractere(155, E.ECR_MON);
+    if (L.LE_LETP1)
+        r.Caractere(166, QLatin1Char('*'));
+    r.Texte(173, 8, L.LE_PIECE);
+    r.Texte(260, 16, E.ECR_REF);
+    r.Texte(276, 16, L.TVA_CODE);
+    r.Texte(292, 13, L.LE_CPT_TRF);
+    r.Texte(305, 32, E.ECR_REF);
+    r.Caractere(379, E.ECR_EXT ? QLatin1Char('O') : QLatin1Char('N'));
+    r.Texte(380, 12, KWECobol::Convertir(L.LE_QTE, 12));
+    r.Texte(393, 32, E.ECR_GED);
+    r.Texte(425, 32, L.LE_GED);
+    r.Texte(529, 16, L.LE_PIECE);
+    r.Texte(601, 50, L.LE_LIB);
+    r.Texte(651, 5, L.UN_CODE);
+    r.Texte(688, 5, L.LE_LET);
+    return std::move(r.Resultat());
+}
+
+QString TFichierIN::EnregistrementAnalytique(const TEcriture& E, const TLigneEcriture& L, const TAnalytique& A)
+{
+    TEnregistrement r(516);
+    Debut(r, E, L);
+    r.Caractere(47, QLatin1Char('X'));
+    SensEtMontant(r, Sens(A.ANA_DEB, A.ANA_CRE));
+    r.Texte(73, 8, u"00000000");
+    r.Caractere(82, QLatin1Char('0'));
+    if (!E.ECR_MON.isNull())
+        r.Caractere(155, E.ECR_MON);
+    r.Texte(457, 20, A.ANA_N1);
+    r.Texte(477, 20, A.ANA_N2);
+    r.Texte(497, 20, A.ANA_N3);
+    return std::move(r.Resultat());
+}
+
+QByteArray TFichierIN::Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes)
+{
+    QString t;
+    t.reserve(qsizetype(Lignes.size()) * (692 + 516 + 4) + 6);
+    t += QStringLiteral("1\r\n");
+    for (const TLigneFichierIN& l : Lignes) {
+        t += EnregistrementLigne(Ecriture, l);
+        t += u"\r\n";
+        if (l.Ligne.ListeAnalytique)
+            for (int i = 0; i < l.Ligne.ListeAnalytique->Count(); ++i) {
+                t += EnregistrementAnalytique(Ecriture, l.Ligne, l.Ligne.ListeAnalytique->Analytique(i));
+                t += u"\r\n";
+            }
+    }
+    t += QStringLiteral("3\r\n");
+    return StringToOem(t);
+}
+
+void TFichierIN::AjouterBloc(const QString& Fichier, const QByteArray& Bloc) { TFichierSur::Ajouter(Fichier, Bloc); }

@@ -1,0 +1,32 @@
+// The "IN" interchange file that another accounting program of the family imports: one block
+// per entry ("1", a 692-character record "200" per line followed by a 516-character record "200"
+// per analytic line of it, "3"), fixed-width, in the OEM code page (CP850), lines ended by CR LF.
+// The builders give the fields; this unit lays them out and appends the block.
+#pragma once
+#include "accounting/ecritures/U_EnregistrementsEcriture.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// One line of the block as its builder sees it: the line (its due-date and analytic lists
+// included), the account's label and the journal's nature letter.
+struct TLigneFichierIN {
+    TLigneEcriture Ligne;
+    QString LibelleCompte;
+    QChar NatureJournal = QLatin1Char('O');
+};
+
+class TFichierIN {
+public:
+    TFichierIN() = delete;
+    // The line record (692 characters) and the analytic record (516 characters), in UTF-16.
+    static QString EnregistrementLigne(const TEcriture& Ecriture, const TLigneFichierIN& Ligne);
+    static QString EnregistrementAnalytique(const TEcriture& Ecriture, const TLigneEcriture& Ligne,
+                                            const TAnalytique& Analytique);
+    // The block of an entry, converted to CP850, each record ended by CR LF.
+    static QByteArray Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes);
+    // Appends the block to the file (created when missing) in one locked write: a failure raises
+    // (EFCreateError / EWriteError) and leaves the entries written before.
+    static void AjouterBloc(const QString& Fichier, const QByteArray& Bloc);
+};

@@ -1,0 +1,235 @@
+// Review visas of the memory entry builder's accounts on a real dossier base: the reset once an
+// entry changed the accounts, and the check that none of the entry's accounts is supervised.
+// Year N from 01/03/2022 to 28/02/2023; the balance rows of the fixture (120000 supervised in N
+// by SUP1, 121000 and 401100 reviewed in N) plus 607000 and 408000 below.
+#include "BancGenererEcritureLocale.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+class VisasLocaux : public ::testing::Test {
+protected:
+    VisasLocaux() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionComptaDossierEcrituresLocales())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        for (const char* sql :
+             {"UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_SAISIE_SUPERV = \"N\"",
+              "INSERT INTO BALANCE (CPT_CODE, CYC_CODE, BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1) VALUES "
+              "(\"607000\", \"B\", \"O\", \"\", \"O\", \"SUP2\")",
+              "INSERT INTO BALANCE (CPT_CODE, CYC_CODE, BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1) VALUES "
+              "(\"408000X\", \"A\", \"N\", \"\", \"N\", \"\")",
+              "UPDATE BALANCE SET BAL_REV_NP1 = \"O\", COL_CODE_SUP_NP1 = \"SUP2\", CYC_CODE = \"A\" WHERE CPT_CODE = "
+              "\"121000\" OR CPT_CODE = \"401100\"",
+              "UPDATE CYCLE_VAL_SURV SET CYC_CODE_VAL_NP1 = \"JM\", CYC_CODE_SURV_NP1 = \"SUP2\"",
+              "UPDATE CYCLE_VAL_SURV SET CYC_CODE_VAL = \"JM\", CYC_CODE_SURV = \"SUP1\"",
+              "INSERT INTO CYCLE_VAL_SURV (CYC_CODE, CYC_CODE_VAL, CYC_CODE_SURV, CYC_CODE_VAL_NP1, CYC_CODE_SURV_NP1) "
+              "VALUES (\"L\", \"JM\", \"SUP1\", \"JM\", \"SUP2\")"})
+            TBancCompta::Executer(FBanc.BaseDossier(), QString::fromUtf8(sql));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL()})
+            if (!t->Active())
+                t->Open();
+        // Rows the dossier's opening may have read before the statements above.
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCYCLE_VAL_SURV(), DataModuleBDDCompta()->TableBALANCEBrute()})
+            if (t->Active())
+                t->Refresh();
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
+    }
+    void Sql(const QString& Texte)
+    {
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Texte);
+        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableBALANCEBrute()});
+    }
+    void FixerDateRevision(TDateTime Date)
+    {
+        Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1").arg(KWEValSQLJet::Dialecte().LaDate(Date)));
+    }
+    QString Valeur(const QString& Texte)
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Texte);
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->Fields()[0]->AsString().trimmed();
+    }
+    // "BAL_REV COL_CODE_SUP / BAL_REV_NP1 COL_CODE_SUP_NP1" of the account's row.
+    QString Visas(const char* Compte)
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("SELECT BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1 FROM "
+                                                     "BALANCE WHERE CPT_CODE = \"%1\"")
+                                          .arg(QString::fromLatin1(Compte)));
+        return QStringLiteral("%1 %2 / %3 %4")
+            .arg(q->Fields()[0]->AsString(), q->Fields()[1]->AsString().trimmed(), q->Fields()[2]->AsString(),
+                 q->Fields()[3]->AsString().trimmed());
+    }
+    // "CYC_CODE_VAL CYC_CODE_SURV / CYC_CODE_VAL_NP1 CYC_CODE_SURV_NP1" of the cycle.
+    QString Cycle(const char* Code)
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("SELECT CYC_CODE_VAL, CYC_CODE_SURV, CYC_CODE_VAL_NP1, "
+                                                     "CYC_CODE_SURV_NP1 FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"%1\"")
+                                          .arg(QString::fromLatin1(Code)));
+        return QStringLiteral("%1 %2 / %3 %4")
+            .arg(q->Fields()[0]->AsString().trimmed(), q->Fields()[1]->AsString().trimmed(),
+                 q->Fields()[2]->AsString().trimmed(), q->Fields()[3]->AsString().trimmed());
+    }
+    static TLigneEcriture L(const char* Compte, int Jour)
+    {
+        TLigneEcriture l;
+        l.CPT_CODE = QString::fromLatin1(Compte);
+        l.LE_JOUR = uint8_t(Jour);
+        return l;
+    }
+    // An entry of the IN mode (no memory rows) on the accounts given, in year/month.
+    void Entree(int Annee, int Mois, std::initializer_list<const char*> Comptes)
+    {
+        G->SetFichierIN(FBanc.Racine() + QStringLiteral("/ECR.IN"));
+        G->SetControles(false);
+        ASSERT_EQ(G->InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), QStringLiteral("OD"), false, QString(),
+                                  QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const char* c : Comptes)
+            ASSERT_EQ(G->_AjouterLigne(5, QString(), QString(), QString(), Currency(1), Currency(),
+                                       QString::fromLatin1(c), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                       QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+    }
+    TBancCompta FBanc;
+    std::unique_ptr<TGenererEcritureLocale> G;
+};
+
+// ---- Visa reset ----
+
+TEST_F(VisasLocaux, CompteSansVisaNiLigneNiCycleTouche)
+{
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    G->RazVisasRevComptes(2022, 6, {L("408000X", 5)});
+    EXPECT_EQ(Visas("408000X"), QStringLiteral("N  / N "));
+    EXPECT_EQ(Cycle("A"), QStringLiteral("JM SUP1 / JM SUP2"));
+}
+
+TEST_F(VisasLocaux, RevisionApresNUneChargeDeNFaitTomberLesVisasNPlusUnDesComptes12)
+{
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    G->RazVisasRevComptes(2022, 6, {L("607000", 5)});
+    // Its own N visa and its cycle's N validation go; its N+1 visas stay.
+    EXPECT_EQ(Visas("607000"), QStringLiteral("N  / O SUP2"));
+    EXPECT_EQ(Cycle("B"), QStringLiteral("  / JM SUP2"));
+    // Every account 12 loses its N+1 visas, the cycle of the accounts 12 its N+1 validation.
+    EXPECT_EQ(Visas("121000"), QStringLiteral("O  / N "));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE LIKE \"12*\" AND BAL_REV_NP1 = \"O\"")),
+              QStringLiteral("0"));
+    const QByteArray cycle12 = DataModuleBDDCompta()->RecupererCycleCompte12().toLatin1();
+    EXPECT_EQ(Cycle(cycle12.constData()), QStringLiteral("JM SUP1 /  "));
+    // Account 401100 is no account 12.
+    EXPECT_EQ(Visas("401100"), QStringLiteral("O  / O SUP2"));
+}
+
+TEST_F(VisasLocaux, RevisionApresNUnCompteDeBilanDeNPerdSesVisasNPlusUn)
+{
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    G->RazVisasRevComptes(2022, 6, {L("401100", 5)});
+    EXPECT_EQ(Visas("401100"), QStringLiteral("N  / N "));
+    EXPECT_EQ(Cycle("A"), QStringLiteral("  /  "));
+    EXPECT_EQ(Visas("121000"), QStringLiteral("O  / O SUP2"));
+}
+
+TEST_F(VisasLocaux, LigneApresLaCoupureSansRevisionApresNLaisseLesVisas)
+{
+    // Review in progress up to 30/09/2022: a line of October stays reviewed.
+    FixerDateRevision(EncodeDate(2022, 9, 30));
+    G->RazVisasRevComptes(2022, 10, {L("401100", 5)});
+    EXPECT_EQ(Visas("401100"), QStringLiteral("O  / O SUP2"));
+    EXPECT_EQ(Cycle("A"), QStringLiteral("JM SUP1 / JM SUP2"));
+}
+
+TEST_F(VisasLocaux, CompteSansLigneDeBalanceLeveApresLesLignesPrecedentesEtLibereLeVerrou)
+{
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    try {
+        G->RazVisasRevComptes(2022, 6, {L("401100", 5), L("999999", 5), L("121000", 5)});
+        FAIL() << "compte inconnu accepté";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Compte \"999999\" non trouvé !"));
+    }
+    EXPECT_EQ(Visas("401100"), QStringLiteral("N  / N "));
+    EXPECT_EQ(Visas("121000"), QStringLiteral("O  / O SUP2"));
+    // Another thread takes the table's lock at once.
+    TKWETable* balance = DataModuleBDDCompta()->TableBALANCEBrute();
+    auto autre = std::async(std::launch::async, [balance] {
+        balance->Lock();
+        balance->Unlock();
+    });
+    EXPECT_EQ(autre.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+// ---- Supervision check ----
+
+TEST_F(VisasLocaux, SaisieSuperviseeLaisseToutPasserSansLireLaBalance)
+{
+    Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_SAISIE_SUPERV = \"O\""));
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    Entree(2022, 6, {"120000"});
+    DataModuleBDDCompta()->TableBALANCEBrute()->Close();
+    kwetest::RepondeurBoites r;
+    EXPECT_FALSE(G->ControlerCompteSupervise(0, true));
+    EXPECT_FALSE(DataModuleBDDCompta()->TableBALANCEBrute()->Active());
+    EXPECT_TRUE(r.Messages.isEmpty());
+}
+
+struct TCasSupervision {
+    const char* Nom;
+    int Annee, Mois;
+    const char* Compte;
+    bool Attendu;
+};
+KWE_CAS_NOMME(TCasSupervision, Nom)
+
+class Supervision : public VisasLocaux, public ::testing::WithParamInterface<TCasSupervision> {};
+
+TEST_P(Supervision, SelonLAnneeEtLeSuperviseur)
+{
+    const TCasSupervision& c = GetParam();
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    Entree(c.Annee, c.Mois, {"408000X", c.Compte});
+    {
+        kwetest::RepondeurBoites r;
+        EXPECT_EQ(G->ControlerCompteSupervise(0, true), c.Attendu);
+        EXPECT_EQ(r.Messages, c.Attendu ? QStringList{QStringLiteral("Vous ne pouvez pas modifier ou supprimer cette "
+                                                                     "écriture car un compte a été supervisé !")}
+                                        : QStringList{});
+    }
+    kwetest::RepondeurBoites r;
+    EXPECT_EQ(G->ControlerCompteSupervise(0, false), c.Attendu);
+    EXPECT_TRUE(r.Messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, Supervision,
+    ::testing::Values(TCasSupervision{"superviseur_n_entree_n", 2022, 6, "120000", true},
+                      TCasSupervision{"superviseur_np1_entree_n", 2022, 6, "401100", true},
+                      TCasSupervision{"superviseur_n_seul_entree_np1", 2023, 4, "120000", false},
+                      TCasSupervision{"superviseur_np1_entree_np1", 2023, 4, "401100", true},
+                      TCasSupervision{"mois_fini_apres_la_revision", 2023, 6, "401100", false},
+                      TCasSupervision{"compte_sans_ligne_de_balance", 2022, 6, "999999", false}),
+    kwetest::NomDuCas());
+
+}  // namespace
