@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -334,6 +335,26 @@ TEST_F(ChargementLocal, JournalInchangeNeDitRien)
     ASSERT_EQ(G->ModifierPieceLigne(0, QStringLiteral("2206-AC  -0002")), eeOk);
     EXPECT_TRUE(boites.Messages.isEmpty());
     EXPECT_EQ(G->Lignes(0).LE_PIECE, QStringLiteral("2206-AC  -0002"));
+}
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox): the
+// message box of the renamed pieces answered with Return from the keyboard, once for the pass
+// over the lines; a screenshot goes to the test's output folder.
+TEST_F(ChargementLocal, MessageDesPiecesRenommeesAuClavierX)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    G->ChargerEcriture(1, false);
+    G->SetControles(false);
+    ASSERT_EQ(G->ModifierEcriture(2022, 6, QStringLiteral("VT"), false, QStringLiteral("R1"), 0), eeOk);
+    kwecomptax::TBoiteVue vue;
+    kwecomptax::RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/locale-pieces-renommees.png"),
+                                  QStringLiteral("Return"));
+    for (int i = 0; i < G->NbLignes(); ++i)
+        ASSERT_EQ(G->ModifierLibelleLigne(i, G->Lignes(i).LE_LIB), eeOk);
+    EXPECT_EQ(vue.Texte, QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"));
+    EXPECT_EQ(vue.CodeCapture, 0);
+    EXPECT_EQ(G->Lignes(1).LE_PIECE, QStringLiteral("2206-VT  -0001"));
 }
 
 // ---- Deleting lines ----
