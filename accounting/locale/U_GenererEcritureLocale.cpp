@@ -582,44 +582,10 @@ TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
 
 // ---- Operations built with the loading, lines, analytics and synchronisation ----
 
-TErreurEcriture TGenererEcritureLocale::ModifierReglementLigne(int, QChar)
-{
-    NonDisponible("ModifierReglementLigne");
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int, const TLigneEcriture&)
-{
-    NonDisponible("ModifierEnregLigne");
-}
-
-void TGenererEcritureLocale::ChargerEcriture(int, bool)
-{
-    NonDisponible("ChargerEcriture");
-}
-
-void TGenererEcritureLocale::CplmtChgmtEcr()
-{
-    NonDisponible("CplmtChgmtEcr");
-}
-
-void TGenererEcritureLocale::ChargerEcriturePartiel(int, bool)
-{
-    NonDisponible("ChargerEcriturePartiel");
-}
 
 void TGenererEcritureLocale::MajVisasRevCompte()
 {
     NonDisponible("MajVisasRevCompte");
-}
-
-void TGenererEcritureLocale::SupprimerEnregLigne(int)
-{
-    NonDisponible("SupprimerEnregLigne");
-}
-
-void TGenererEcritureLocale::ModifierEnregLigneCache(int, const TLigneEcriture&)
-{
-    NonDisponible("ModifierEnregLigneCache");
 }
 
 

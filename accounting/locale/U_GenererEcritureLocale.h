@@ -14,6 +14,8 @@
 #include <vector>
 
 class TKWETable;
+class TCacheEcheanceEcriture;
+class TCacheAnalytiqueEcriture;
 
 // The account window an entry builder opens on an account it has just created from a line: the
 // account row is the current row of TableCompte (posted), its number cannot be changed there, and
@@ -156,6 +158,23 @@ public:
     bool ControlerCompteSupervise(int EcrCode, bool AfficherMessage) override;
     // Gives line NumLgn an empty analytic list.
     void CreerListeAnalytique(int NumLgn) override;
+
+    // ---- Line changes ----
+    // Each replaces one field of the line at Index and goes through ModifierEnregLigne.
+    TErreurEcriture ModifierJourLigne(int Index, uint8_t LeJour);
+    TErreurEcriture ModifierPieceLigne(int Index, const QString& LePiece);
+    TErreurEcriture ModifierFactureLigne(int Index, const QString& LeFacture);
+    TErreurEcriture ModifierGedLigne(int Index, const QString& LeGed);
+    TErreurEcriture ModifierLibelleLigne(int Index, const QString& LeLibelle);
+    // The amounts and the account are taken as given, neither rounded nor upper-cased.
+    TErreurEcriture ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece, const QString& LeLib,
+                                  Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode, const QString& TvaCode,
+                                  Currency LeQte, const QString& UnCode, const QString& LeFacture, Currency LeQte2,
+                                  const QString& UnCode2);
+    // True, after a warning, when a VAT-on-receipts split is pending for the line and the account
+    // change takes it out of the client side or out of the supplier side.
+    bool TesterEncaissementBloquant(const QString& CptCodeSrc, const QString& CptCodeDest, int LeCode);
+    bool ObtenirLigneListeRepartTVAASynchro(int LeCode) const;
 
     // ---- Due dates and analytic lines (copies go to the pending lists) ----
     // The short form: no settling entry, no bank codes.
@@ -328,6 +347,17 @@ private:
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed, bool ControleBlocage,
                                       TEcrStatut EcrStatut, bool Nouvelle, int EcrEic, int EcrTypFacture);
     [[noreturn]] static void NonDisponible(const char* Operation);
+    // The entry EcrCode read from the dossier base (or, for a reload, from the memory tables)
+    // into the header and the line list; a partial load gives the lines no lists.
+    void ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal);
+    // The stored due dates and analytic lines of the entry's lines, read once per load.
+    struct TCachesChargement {
+        std::unique_ptr<TCacheEcheanceEcriture> Echeances;
+        std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+    };
+    // The line's due-date list (due dates managed, client or supplier account) and analytic list
+    // (dossier with analytics) loaded from the caches; otherwise none.
+    void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     void DeterminerEtatBrivola();
 
     TKWEMemTable KbmMemTableEcritureLocal;
@@ -352,6 +382,7 @@ private:
     int FDerNumEcrValidee = -1;
     QString FFichierIN;
     QString JnlOrg;
+    bool MsgPieceKWEAfficher = false;   // the piece message was shown during this pass over the lines
     bool TypeTVADossier = false, TypeTVACharge = false;
     std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
     bool AvertNp1 = false;

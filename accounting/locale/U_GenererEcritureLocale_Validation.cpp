@@ -179,24 +179,8 @@ void TGenererEcritureLocale::GenererEcartConversion()
 
 void TGenererEcritureLocale::Annuler()
 {
-    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
-    while (!ListeLigneEcr.empty()) {
-        const TLigneEcriture& l = *ListeLigneEcr.back();
-        if (!ExportIN()) {
-            if (l.LE_CODE >= 0)
-                NonDisponible("SupprimerEnregLigne");
-            if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {})) {
-                const TDateTime date =
-                    EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger());
-                AjouterMouvementBalance(l.CPT_CODE, IgnorerSynchroMySQL(),
-                                        Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
-                                        Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(), date,
-                                        FIgnorerRazVisasRevNp1, true, false);
-                t.Delete();
-            }
-        }
-        ListeLigneEcr.pop_back();
-    }
+    while (!ListeLigneEcr.empty())
+        SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);
     if (!ExportIN()) {
         TKWEMemTable& e = KbmMemTableEcritureLocal;
         if (e.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))

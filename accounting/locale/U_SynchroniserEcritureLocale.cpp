@@ -612,12 +612,9 @@ void TSynchroniserEcritureLocale::RecupererCodesDistants(const std::set<int>& Li
 
 // ---- Steps of the next slice: present in their order, their pending lists travel with the run ----
 
-void TSynchroniserEcritureLocale::SynchroniserEcheances() {}       // "Génération des écheances..."
 void TSynchroniserEcritureLocale::SynchroniserBalances() {}        // "Génération des balances..."
 void TSynchroniserEcritureLocale::SynchroniserAnalytique() {}      // "Génération des lignes d'analytique..."
 void TSynchroniserEcritureLocale::SynchroniserHistoAnalytique() {} // "Génération des lignes d'analytique d'historiques..."
-void TSynchroniserEcritureLocale::SynchroniserSectionsAnaRevisees() {}   // "Génération des sections analytiques révisées..."
-void TSynchroniserEcritureLocale::SynchroniserRepartitionsTVA() {}  // "Génération des répartitions automatique de TVA..."
 void TSynchroniserEcritureLocale::MettreAJourORI() {}               // "Mise à jour des ORIs..." (with aORI only)
 void TSynchroniserEcritureLocale::SynchroniserLettrage() {}
 void TSynchroniserEcritureLocale::SynchroniserComptesSelvo() {}

@@ -30,6 +30,14 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
                                       "UN_CODE:T5 UN_CODE2:T5 LE_CPT_TRF:T13 LE_DEB_ORG:C LE_CRE_ORG:C LE_TAUX:F "
                                       "LE_NOTE:M LE_DATE_TVA:D LE_DEB_PIV:C LE_CRE_PIV:C LE_CONV:B LE_GED:T50 "
                                       "LE_DATE_LET:D LE_URL:T255 LE_CODE_TEMP:L LE_THREADID:L")});
+    AjouterColonnes(d, QStringLiteral("ECHEANCE"), QStringLiteral("ECH_CODE_TEMP:L ECH_THREADID:L"));
+    // The VAT splits of collected and deductible VAT.
+    d.Tables.push_back({QStringLiteral("LIGNE_TVA_ENCAISSEMENT"), QStringLiteral("the collected VAT splits"),
+                        QStringLiteral("LTE_CODE"),
+                        QStringLiteral("LTE_CODE:A LTE_OP:T10 TVA_CODE:T5 LTE_MT:C LE_CODE:L LTE_DATE_TAUX:D")});
+    d.Tables.push_back({QStringLiteral("LIGNE_TVA_DECAISSEMENT"), QStringLiteral("the deductible VAT splits"),
+                        QStringLiteral("LTD_CODE"),
+                        QStringLiteral("LTD_CODE:A LTD_OP:T10 TVA_CODE:T5 LTD_MT:C LE_CODE:L LTD_DATE_TAUX:D")});
     AjouterColonnes(d, QStringLiteral("PARAMETRE"),
                     QStringLiteral("PAR_INIT_ECR_SIMU:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
     // Which accounts carry analytic (every line's account is asked).

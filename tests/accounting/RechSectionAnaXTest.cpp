@@ -32,12 +32,12 @@ int XDoToolRech(const QStringList& Arguments)
     return p.exitCode();
 }
 
-int Touches(const QStringList& Touches)
+int TouchesRech(const QStringList& Touches)
 {
     return XDoToolRech(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + Touches);
 }
 
-int Taper(const QString& Texte)
+int TaperRech(const QString& Texte)
 {
     return XDoToolRech({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Texte});
 }
@@ -56,7 +56,7 @@ int CaptureRech(const QString& Nom)
     return import.exitCode();
 }
 
-bool SousX()
+bool SousXRech()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
            && !QStandardPaths::findExecutable("import").isEmpty();
@@ -66,7 +66,7 @@ class RechSectionAnaX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SousX())
+        if (!SousXRech())
             GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
         FBanc = std::make_unique<TBancRechSection>();
     }
@@ -86,7 +86,7 @@ TEST_F(RechSectionAnaX, NoeudChoisiAuClavier)
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
         EXPECT_TRUE(f.EditListeN1->ListBox()->isVisible());
         // "b" in level 1 selects the root B.
-        ASSERT_EQ(Taper(QStringLiteral("b")), 0);
+        ASSERT_EQ(TaperRech(QStringLiteral("b")), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->currentItem() != nullptr; }, 3000));
         EXPECT_EQ(f.TreeViewSection->currentItem()->text(0), QStringLiteral("B - Activité B"));
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-niveau1.png")), 0);
@@ -96,10 +96,10 @@ TEST_F(RechSectionAnaX, NoeudChoisiAuClavier)
                      QStringLiteral("1")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, 3000));
         // "+" expands all; Home, then Down twice: A, AA, AA1.
-        ASSERT_EQ(Touches({QStringLiteral("plus"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")}), 0);
+        ASSERT_EQ(TouchesRech({QStringLiteral("plus"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")}), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, 3000));
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-arbre.png")), 0);
-        ASSERT_EQ(Touches({QStringLiteral("Return")}), 0);
+        ASSERT_EQ(TouchesRech({QStringLiteral("Return")}), 0);
     });
     EXPECT_TRUE(r.Executer());
     EXPECT_EQ(r.N1 + QLatin1Char('|') + r.N2 + QLatin1Char('|') + r.N3, QStringLiteral("A|AA|AA1"));
@@ -122,7 +122,7 @@ TEST_F(RechSectionAnaX, NonHierarchiqueAnnulerApresAvoirParcouru)
         XDoToolRech({QStringLiteral("mousemove"), QString::number(champ.x()), QString::number(champ.y()), QStringLiteral("click"),
                      QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
-        ASSERT_EQ(Touches({QStringLiteral("ctrl+a"), QStringLiteral("a")}), 0);
+        ASSERT_EQ(TouchesRech({QStringLiteral("ctrl+a"), QStringLiteral("a")}), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, 3000));
         EXPECT_EQ(f.EditListeN1->ListBox()->count(), 2);
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-a.png")), 0);

@@ -1,0 +1,481 @@
+// Loading a stored entry into the memory builder (full, partial, or again from the memory tables),
+// changing its lines one by one and deleting them: a stored line leaves the dossier base and its
+// online copy at once, a line that exists only in memory leaves the memory tables.
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_AnalytiqueEcriture.h"
+#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/ecritures/U_UtilsTVA.h"
+#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_ListesEcritureLocale.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEDateHeure.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+
+#include <algorithm>
+
+namespace chargement {
+
+// The header columns a load copies from the dossier base.
+const char* const KChampsEcriture[] = {
+    "ECR_CODE", "ECR_ANNEE", "ECR_MOIS", "ECR_MON", "ECR_EXT", "ECR_REF", "JNL_CODE", "ECR_GED", "ECR_BRIVOLA",
+    "ECR_STATUT", "ECR_NOTE", "ECR_URL", "ECR_NUM_FEC", "ECR_COL_VAL", "ECR_DATE_VAL", "ECR_COL_SAI", "ECR_DATE_SAI",
+    "ECR_COL_ORG", "ECR_DATE_ORG", "ECR_TYPE_FACT", "ECR_EIC"};
+
+// The line columns a load copies. LE_DATE_LET goes with them: the line record reads it back and
+// writes it again when the line changes, so a lettered line would lose its lettering date.
+const char* const KChampsLigne[] = {
+    "ECR_CODE", "LE_CODE", "LE_JOUR", "LE_PIECE", "LE_FACTURE", "LE_LIB", "LE_LET", "LE_LETP1", "LE_LET_PARTIEL",
+    "LE_ANC", "LE_RAPP", "LE_DEB_ORG", "LE_CRE_ORG", "LE_VAL_ECR", "LE_FOLIO", "LE_BQE_DOSSIER", "LE_BQE_TIERS",
+    "LE_REGL", "LE_ORDRE", "CPT_CODE", "TVA_CODE", "LE_QTE", "LE_CPT_TRF", "LE_DEB_PIV", "LE_CRE_PIV", "LE_GED",
+    "LE_TAUX", "LE_DATE_TVA", "LE_CONV", "LE_NOTE", "LE_URL", "UN_CODE", "LE_CHAMP_LIBRE1", "LE_CHAMP_LIBRE2",
+    "LE_QTE2", "UN_CODE2", "LE_INFOS_EIC", "LE_DATE_LET"};
+
+// Appends to Dest a row with the columns of Source that both have.
+template <size_t N>
+void CopierEnreg(TDataSet& Source, TKWEMemTable& Dest, const char* const (&Champs)[N])
+{
+    Dest.Append();
+    try {
+        for (const char* c : Champs) {
+            const QString nom = QString::fromLatin1(c);
+            TField* s = Source.FindField(nom);
+            TField* d = Dest.FindField(nom);
+            if (s && d)
+                d->SetValue(s->Value());
+        }
+        Dest.Post();
+    } catch (...) {
+        if (Dest.State() != dsBrowse)
+            Dest.Cancel();
+        throw;
+    }
+}
+
+QChar PremierCaractere(const QString& S) { return S.isEmpty() ? QChar() : S.at(0); }
+
+// Lines created in memory (codes below -1) keep their creation order; the others are ascending.
+bool ComparerCodesLignes(const std::unique_ptr<TLigneEcriture>& A, const std::unique_ptr<TLigneEcriture>& B)
+{
+    if (A->LE_CODE < -1 && B->LE_CODE < -1)
+        return A->LE_CODE > B->LE_CODE;
+    return A->LE_CODE < B->LE_CODE;
+}
+
+// "YYMM-JNL -": the year's last two digits, the month, the journal on four characters.
+QString PrefixePiece(int Annee, int Mois, const QString& Journal)
+{
+    return QString::asprintf("%02d", Annee % 100) + QString::asprintf("%02d-", Mois)
+           + Journal.left(4).leftJustified(4, QLatin1Char(' ')) + QLatin1Char('-');
+}
+
+// The tables are unlocked however the work ends.
+template <class F>
+void SousVerrou(const std::vector<TKWETable*>& Tables, F Travail)
+{
+    KWEBdd::BloquerTables(Tables);
+    try {
+        Travail();
+    } catch (...) {
+        KWEBdd::DebloquerTables(Tables);
+        throw;
+    }
+    KWEBdd::DebloquerTables(Tables);
+}
+
+void Ouvrir(TKWETable& Table)
+{
+    if (!Table.Active())
+        Table.Open();
+}
+
+}  // namespace chargement
+
+
+// ---- Loading ----
+
+void TGenererEcritureLocale::ChargerEcriture(int EcrCode, bool RechargementLocal)
+{
+    ChargerEcritureLocale(EcrCode, false, RechargementLocal);
+}
+
+void TGenererEcritureLocale::ChargerEcriturePartiel(int EcrCode, bool RechargementLocal)
+{
+    ChargerEcritureLocale(EcrCode, true, RechargementLocal);
+}
+
+void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal)
+{
+    const bool memeEcriture = Partiel && FEcriture.ECR_CODE == EcrCode;
+    FChargementPartiel = Partiel;
+    if (!memeEcriture)
+        FInitBrivola = false;
+    ReinitialiserCache(!RechargementLocal);
+    AvertNp1 = true;
+    FEcriture.ECR_CODE = EcrCode;
+    AttendreSynchroEcriture();
+    const int code = FEcriture.ECR_CODE;
+
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable& ecritures = *dm->TableECRITURE();
+    TKWETable& lignes = *dm->TableLIGNE_ECRITURE();
+    TKWEMemTable& memEcr = KbmMemTableEcritureLocal;
+    TKWEMemTable& memLgn = KbmMemTableLigneEcritureLocal;
+    chargement::SousVerrou({&ecritures, &lignes}, [&] {
+        if (!RechargementLocal) {
+            chargement::Ouvrir(ecritures);
+            chargement::Ouvrir(lignes);
+            auto surEcriture = [&] {
+                return (!ecritures.Eof() && ecritures.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() == code)
+                       || ecritures.Locate(QStringLiteral("ECR_CODE"), Variant(code), {});
+            };
+            if (!surEcriture()) {
+                KWEBdd::RafraichirTables({&ecritures, &lignes});
+                if (!surEcriture())
+                    throw EGestion(QString::asprintf("L'écriture %d n'a pas été trouvée sur le serveur", code));
+            }
+            memEcr.EmptyTable();
+            chargement::CopierEnreg(ecritures, memEcr, chargement::KChampsEcriture);
+        } else if (!memEcr.Locate(QStringLiteral("ECR_CODE"), Variant(code), {})) {
+            throw EGestion(QString::asprintf("L'écriture %d n'a pas été trouvée sur le serveur", code));
+        }
+        auto f = [&memEcr](const char* n) { return memEcr.FieldByName(QString::fromLatin1(n)); };
+        TEcriture e;
+        e.ECR_CODE = code;
+        e.ECR_ANNEE = uint16_t(f("ECR_ANNEE")->AsInteger());
+        e.ECR_MOIS = uint8_t(f("ECR_MOIS")->AsInteger());
+        e.ECR_MON = chargement::PremierCaractere(f("ECR_MON")->AsString());
+        e.ECR_EXT = f("ECR_EXT")->AsBoolean();
+        e.ECR_REF = f("ECR_REF")->AsString();
+        e.JNL_CODE = f("JNL_CODE")->AsString();
+        e.ECR_GED = f("ECR_GED")->AsString();
+        e.ECR_BRIVOLA = f("ECR_BRIVOLA")->AsDateTime();
+        e.ECR_STATUT = ConvertirEnEcrStatut(f("ECR_STATUT")->AsInteger());
+        e.ECR_EIC = f("ECR_EIC")->AsInteger();
+        e.ECR_TYPE_FACT = f("ECR_TYPE_FACT")->AsInteger();
+        FEcriture = e;
+        // Pieces are renamed only after the loaded entry's own journal changes.
+        JnlOrg = e.JNL_CODE;
+        MsgPieceKWEAfficher = false;
+        if (!Partiel && DossierPublieWeb(false)) {
+            try {
+                DeterminerEtatBrivola();
+            } catch (const std::exception& x) {
+                KweMessageDlg::Afficher(QStringLiteral("STOP : ") + QString::fromUtf8(x.what()), mtWarning,
+                                        TMsgDlgButtons{mbOK});
+            }
+        }
+        if (!RechargementLocal) {
+            memLgn.EmptyTable();
+            for (lignes.First(); !lignes.Eof(); lignes.Next())
+                if (lignes.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() == code)
+                    chargement::CopierEnreg(lignes, memLgn, chargement::KChampsLigne);
+        }
+    });
+
+    TCachesChargement caches;
+    // The rows of other entries held in memory are not this entry's lines.
+    std::vector<std::unique_ptr<TLigneEcriture>> chargees;
+    for (memLgn.First(); !memLgn.Eof(); memLgn.Next()) {
+        auto f = [&memLgn](const char* n) { return memLgn.FieldByName(QString::fromLatin1(n)); };
+        if (f("ECR_CODE")->AsInteger() != code)
+            continue;
+        // The conversion-gap line is computed again at validation; its stored row and its balance
+        // stay as they are until the entry is synchronised again.
+        if (FGestionEcartConv && f("LE_CONV")->AsBoolean())
+            continue;
+        const int leCode = f("LE_CODE")->AsInteger();
+        if (FSurChargerEcriture)
+            FSurChargerEcriture(leCode);
+        auto l = std::make_unique<TLigneEcriture>();
+        l->LE_CODE = leCode;
+        l->LE_JOUR = uint8_t(f("LE_JOUR")->AsInteger());
+        l->LE_PIECE = f("LE_PIECE")->AsString();
+        l->LE_FACTURE = f("LE_FACTURE")->AsString();
+        l->LE_LIB = f("LE_LIB")->AsString();
+        l->LE_LET = f("LE_LET")->AsString();
+        l->LE_LETP1 = f("LE_LETP1")->AsBoolean();
+        l->LE_LET_PARTIEL = f("LE_LET_PARTIEL")->AsBoolean();
+        l->LE_ANC = f("LE_ANC")->AsDateTime();
+        l->LE_RAPP = f("LE_RAPP")->AsDateTime();
+        l->LE_DEB_ORG = f("LE_DEB_ORG")->AsCurrency();
+        l->LE_CRE_ORG = f("LE_CRE_ORG")->AsCurrency();
+        l->LE_VAL_ECR = f("LE_VAL_ECR")->AsInteger();
+        l->LE_FOLIO = f("LE_FOLIO")->AsInteger();
+        l->LE_BQE_DOSSIER = f("LE_BQE_DOSSIER")->AsInteger();
+        l->LE_BQE_TIERS = f("LE_BQE_TIERS")->AsInteger();
+        l->LE_REGL = chargement::PremierCaractere(f("LE_REGL")->AsString());
+        l->LE_ORDRE = f("LE_ORDRE")->AsInteger();
+        l->CPT_CODE = f("CPT_CODE")->AsString();
+        l->TVA_CODE = f("TVA_CODE")->AsString();
+        l->LE_QTE = f("LE_QTE")->AsCurrency();
+        l->LE_CHAMP_LIBRE1 = f("LE_CHAMP_LIBRE1")->AsString();
+        l->LE_CHAMP_LIBRE2 = f("LE_CHAMP_LIBRE2")->AsString();
+        l->LE_GED = f("LE_GED")->AsString();
+        l->LE_TAUX = f("LE_TAUX")->AsFloat();
+        l->LE_DATE_TVA = f("LE_DATE_TVA")->AsDateTime();
+        l->LE_CONV = f("LE_CONV")->AsBoolean();
+        l->LE_NOTE = f("LE_NOTE")->AsString();
+        l->UN_CODE = f("UN_CODE")->AsString();
+        if (l->UN_CODE.isEmpty())
+            l->UN_CODE = QStringLiteral(" ");
+        l->UN_CODE2 = f("UN_CODE2")->AsString();
+        if (l->UN_CODE2.isEmpty())
+            l->UN_CODE2 = QStringLiteral(" ");
+        l->LE_QTE2 = f("LE_QTE2")->AsCurrency();
+        l->LE_DATE_LET = f("LE_DATE_LET")->AsDateTime();
+        l->LE_INFOS_EIC = f("LE_INFOS_EIC")->AsString();
+        if (!Partiel)
+            ChargerListesLigne(*l, caches);
+        chargees.push_back(std::move(l));
+    }
+    std::stable_sort(chargees.begin(), chargees.end(), chargement::ComparerCodesLignes);
+    ListeLigneEcr = std::move(chargees);
+}
+
+void TGenererEcritureLocale::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches)
+{
+    Ligne.ListeEcheances.reset();
+    Ligne.ListeAnalytique.reset();
+    if (GestionEcheances() && EstCompteTiers(Ligne.CPT_CODE)) {
+        if (!Caches.Echeances)
+            Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
+        auto liste = std::make_shared<TListeEcheancesLocale>();
+        liste->SetExportIN(ExportIN());
+        liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
+        Ligne.ListeEcheances = std::move(liste);
+    }
+    if (DossierAvecAnalytique()) {
+        if (!Caches.Analytique)
+            Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
+        auto liste = std::make_shared<TListeAnalytiqueLocale>();
+        liste->SetExportIN(ExportIN());
+        liste->ChargerAnalytique(Ligne.LE_CODE, Caches.Analytique.get());
+        Ligne.ListeAnalytique = std::move(liste);
+    }
+}
+
+void TGenererEcritureLocale::CplmtChgmtEcr()
+{
+    FChargementPartiel = false;
+    TCachesChargement caches;
+    for (auto& l : ListeLigneEcr)
+        ChargerListesLigne(*l, caches);
+}
+
+// ---- Changing a line ----
+
+void TGenererEcritureLocale::ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne)
+{
+    *ListeLigneEcr.at(size_t(Index)) = Ligne;
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLigneEcriture& EnregLigne)
+{
+    const TLigneEcriture ancienne = *ListeLigneEcr.at(size_t(Index));
+    TLigneEcriture nouvelle = EnregLigne;
+    const bool netChange =
+        (nouvelle.LE_DEB_ORG - nouvelle.LE_CRE_ORG) != (ancienne.LE_DEB_ORG - ancienne.LE_CRE_ORG);
+    if (netChange && ancienne.LE_RAPP != 0)
+        nouvelle.LE_RAPP = 0;
+    const bool delettrer = !ancienne.LE_LET.isEmpty() && (netChange || nouvelle.CPT_CODE != ancienne.CPT_CODE);
+    if (delettrer) {
+        nouvelle.LE_LET.clear();
+        nouvelle.LE_LETP1 = false;
+        nouvelle.LE_LET_PARTIEL = false;
+    }
+    // A piece formatted with the journal the entry had takes the current journal. Nothing is said
+    // when the journal did not change: the prefix would stay the same.
+    const QString ancienPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
+    const QString nouveauPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, FEcriture.JNL_CODE);
+    if (ancienPrefixe != nouveauPrefixe && nouvelle.LE_PIECE.contains(ancienPrefixe)) {
+        if (!MsgPieceKWEAfficher) {
+            KweMessageDlg::Afficher(
+                QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"),
+                mtInformation, TMsgDlgButtons{mbOK});
+            MsgPieceKWEAfficher = true;
+        }
+        nouvelle.LE_PIECE.replace(ancienPrefixe, nouveauPrefixe);
+    }
+    if (MsgPieceKWEAfficher && Index == NbLignes() - 1)
+        MsgPieceKWEAfficher = false;
+    nouvelle = ControlerChaineEnregEcr(nouvelle);
+    const TErreurEcriture r = ExportIN() ? eeOk : EnregistrerLigneLocale(nouvelle);
+    if (r != eeOk)
+        return r;
+    if (delettrer) {
+        if (ancienne.LE_LET_PARTIEL) {
+            TLettrage lettrage(ancienne.CPT_CODE, Currency(), -1, 0);
+            lettrage.DelettrerLignePartiel(ancienne.LE_CODE);
+        } else {
+            SupprimerLettrage(ancienne.CPT_CODE, ancienne.LE_LET);
+        }
+    }
+    ModifierEnregLigneCache(Index, nouvelle);
+    CalculerAnalytiqueLigne(nouvelle);
+    return r;
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierJourLigne(int Index, uint8_t LeJour)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_JOUR = LeJour;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierPieceLigne(int Index, const QString& LePiece)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_PIECE = LePiece;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierFactureLigne(int Index, const QString& LeFacture)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_FACTURE = LeFacture;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierGedLigne(int Index, const QString& LeGed)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_GED = LeGed;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierLibelleLigne(int Index, const QString& LeLibelle)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_LIB = LeLibelle;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierReglementLigne(int Index, QChar LeRegl)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_REGL = LeRegl;
+    return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureLocale::ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece,
+                                                      const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg,
+                                                      const QString& CptCode, const QString& TvaCode, Currency LeQte,
+                                                      const QString& UnCode, const QString& LeFacture, Currency LeQte2,
+                                                      const QString& UnCode2)
+{
+    TLigneEcriture l = Lignes(Index);
+    l.LE_JOUR = LeJour;
+    l.LE_PIECE = LePiece;
+    l.LE_LIB = LeLib;
+    l.LE_DEB_ORG = LeDebOrg;
+    l.LE_CRE_ORG = LeCreOrg;
+    l.CPT_CODE = CptCode;
+    l.TVA_CODE = TvaCode;
+    l.LE_QTE = LeQte;
+    l.UN_CODE = UnCode;
+    l.LE_FACTURE = LeFacture;
+    l.LE_QTE2 = LeQte2;
+    l.UN_CODE2 = UnCode2;
+    return ModifierEnregLigne(Index, l);
+}
+
+// ---- Deleting a line ----
+
+void TGenererEcritureLocale::SupprimerEnregLigne(int NumLgn)
+{
+    const TLigneEcriture l = *ListeLigneEcr.at(size_t(NumLgn));
+    if (!ExportIN()) {
+        TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
+        int code = l.LE_CODE;
+        bool trouvee = t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
+        if (!trouvee) {
+            code = ObtenirLeCodeDistant(FEcriture.ECR_CODE, l.LE_CODE);
+            trouvee = t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
+        }
+        if (trouvee) {
+            const int jour = std::min(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(),
+                                      KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE));
+            // A stored line leaves the balance at once. A line known only in memory has its
+            // addition still pending: the removal waits with it, so the balance never counts one
+            // without the other.
+            AjouterMouvementBalance(t.FieldByName(QStringLiteral("CPT_CODE"))->AsString(), IgnorerSynchroMySQL(),
+                                    Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
+                                    Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(),
+                                    EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour), FIgnorerRazVisasRevNp1,
+                                    true, code >= 0);
+            t.Delete();
+        }
+        if (!l.LE_LET.trimmed().isEmpty()) {
+            if (l.LE_LET_PARTIEL) {
+                TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
+                lettrage.DelettrerLignePartiel(code);
+            } else {
+                SupprimerLettrage(l.CPT_CODE, l.LE_LET);
+            }
+        }
+        SupprimerAnalytiqueLigne(code);
+        if (code >= 0) {
+            TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+            TKWETable& ecritures = *dm->TableECRITURE();
+            TKWETable& lignes = *dm->TableLIGNE_ECRITURE();
+            const int ecrCode = ObtenirEcrCodeDistant(FEcriture.ECR_CODE);
+            chargement::SousVerrou({&ecritures, &lignes}, [&] {
+                chargement::Ouvrir(ecritures);
+                chargement::Ouvrir(lignes);
+                if ((ecritures.Eof() || ecritures.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() != ecrCode)
+                    && !ecritures.Locate(QStringLiteral("ECR_CODE"), Variant(ecrCode), {}))
+                    throw EGestion(QString::asprintf("écriture %d non trouvée !", ecrCode));
+                if (!lignes.Locate(QStringLiteral("LE_CODE"), Variant(code), {}))
+                    throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", code));
+                KWEBdd::SupprimerEnreg(lignes);
+            });
+            if (DossierPublieWeb(false) && !IgnorerSynchroMySQL()) {
+                SupprimerAnalytiqueLigneEnLigne(code);
+                ExecuterEnLigne([code] {
+                    ExecuterCopie(QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"),
+                                  [code](TParametresInstruction& p) {
+                                      p(QStringLiteral("LE_CODE_MDB")).SetAsInteger(code);
+                                  });
+                });
+            }
+        }
+    }
+    ListeLigneEcr.erase(ListeLigneEcr.begin() + NumLgn);
+}
+
+// ---- VAT on receipts ----
+
+bool TGenererEcritureLocale::ObtenirLigneListeRepartTVAASynchro(int LeCode) const
+{
+    return std::any_of(ListeRepartTVAASynchro.begin(), ListeRepartTVAASynchro.end(),
+                       [LeCode](const TRepartitionTVA& r) { return r.LE_CODE == LeCode; });
+}
+
+bool TGenererEcritureLocale::TesterEncaissementBloquant(const QString& CptCodeSrc, const QString& CptCodeDest,
+                                                        int LeCode)
+{
+    if (!ObtenirLigneListeRepartTVAASynchro(LeCode))
+        return false;
+    const QString src = CptCodeSrc.trimmed(), dest = CptCodeDest.trimmed();
+    auto cote = [](const QString& Cpt, QChar Lettre, bool (*Acompte)(const QString&)) {
+        return Cpt.startsWith(Lettre) || Acompte(Cpt);
+    };
+    const bool sortClient = cote(src, QLatin1Char('C'), EstCompteAcompteClient)
+                            && !cote(dest, QLatin1Char('C'), EstCompteAcompteClient);
+    const bool sortFournisseur = cote(src, QLatin1Char('F'), EstCompteAcompteFournisseur)
+                                 && !cote(dest, QLatin1Char('F'), EstCompteAcompteFournisseur);
+    if (!sortClient && !sortFournisseur)
+        return false;
+    KweMessageDlg::Afficher(QStringLiteral("Impossible de modifier sans supprimer la TVA sur encaissement !"), mtWarning,
+                            TMsgDlgButtons{mbOK});
+    return true;
+}
