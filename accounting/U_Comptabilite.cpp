@@ -5,6 +5,8 @@
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
@@ -178,11 +180,14 @@ void InitialiserComptabilite()
     DefinirConstructeurBalancePeriodes(ConstructeurBalancePeriodesCompta());
     // The account form, as the window of the account-number edits.
     InitialiserModifCompte();
+    // The automatic counter-entry of the lettering is written by the direct entry builder.
+    DefinirCreateurGenerateurContrepartie([] { return std::make_shared<TGenererEcriture>(); });
 }
 
 void TerminerComptabilite()
 {
     TerminerModifCompte();
+    DefinirCreateurGenerateurContrepartie(nullptr);
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});
     TServicesMasqueDocument masques = ServicesMasqueDocument();
