@@ -1,0 +1,502 @@
+// The direct entry builder on a dossier base on disk: the controls it shares with the memory
+// builder, the header and line writes with their balance movements, line edits, account creation,
+// the VAT-on-receipts splits, and the balance worker.
+#include "BancGenererEcritureLocale.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+TDescriptionBase DescriptionDossierGenEcr()
+{
+    TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_RECALCULER_BALANCE:T1 PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ANA:T1"));
+    d.Tables.push_back({QStringLiteral("LIGNE_TVA_ENCAISSEMENT"), QStringLiteral("the VAT-on-receipts splits"),
+                        QStringLiteral("LTE_CODE"),
+                        QStringLiteral("LTE_CODE:A LTE_OP:T20 TVA_CODE:T5 LTE_MT:C LE_CODE:L LTE_DATE_TAUX:D")});
+    // An inactive account for the worker.
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("622100")},
+                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Inactif")},
+                                                        {QStringLiteral("CPT_COL"), false},
+                                                        {QStringLiteral("CPT_ACT"), QStringLiteral("N")}}));
+    return d;
+}
+
+QString ValeurDossier(const QString& Sql)
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
+    return q->Eof() ? QStringLiteral("<aucune ligne>") : q->Fields()[0]->AsString();
+}
+
+// Year N from 01/03/2022 to 28/02/2023, final edition on 28/02/2022, reviewed up to 31/01/2023,
+// in euros. Control codes are recorded and left as they are (the N+1 warning is accepted).
+class GenererEcriture : public ::testing::Test {
+protected:
+    GenererEcriture() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                "PAR_REV_DATE = DATESERIAL(2023, 1, 31), PAR_RECALCULER_BALANCE = \"N\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+        G = Nouveau();
+    }
+    std::unique_ptr<TGenererEcriture> Nouveau()
+    {
+        auto g = std::make_unique<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) {
+            Codes.push_back(e);
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        return g;
+    }
+    void Executer(const QString& Sql) { TBancCompta::Executer(FBanc.BaseDossier(), Sql); }
+    TErreurEcriture Init(int Annee, int Mois, const QString& Jnl = QStringLiteral("OD"))
+    {
+        return G->InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), Jnl, false, QString(), QString(),
+                               TEcrStatut::tesDefaut, 0, 0);
+    }
+    TErreurEcriture AjouterL(const QString& Cpt, Currency Deb, Currency Cre, int Jour = 10,
+                             const QString& Lib = QStringLiteral("Libellé"), TGenererEcriture* Gen = nullptr)
+    {
+        return (Gen ? Gen : G.get())
+            ->_AjouterLigne(uint8_t(Jour), QStringLiteral("P1"), QString(), Lib, Deb, Cre, Cpt, QString(), 1, 0,
+                            QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(), QString(),
+                            QString());
+    }
+    static QString Ligne(int LeCode, const char* Colonne)
+    {
+        return ValeurDossier(QStringLiteral("SELECT %1 FROM LIGNE_ECRITURE WHERE LE_CODE = %2")
+                                 .arg(QString::fromLatin1(Colonne))
+                                 .arg(LeCode));
+    }
+    TBancCompta FBanc;
+    std::unique_ptr<TGenererEcriture> G;
+    std::vector<TErreurEcriture> Codes;
+};
+
+// ---- Controls: one table through both builders ----
+
+struct TLigneCas {
+    const char* Compte;
+    double Debit, Credit;
+};
+struct TCasControle {
+    const char* Nom;
+    const char* Journal;
+    int Annee, Mois;
+    std::vector<TLigneCas> Lignes;
+    TErreurEcriture Attendu;   // the first code either builder reports
+};
+KWE_CAS_NOMME(TCasControle, Nom)
+
+class ControlesDesDeuxGenerateurs : public GenererEcriture, public ::testing::WithParamInterface<TCasControle> {
+protected:
+    // The first code the entry gives, from the header, the lines or the validation.
+    TErreurEcriture Premier(IGenererEcriture& Gen, const TCasControle& C)
+    {
+        std::vector<TErreurEcriture> codes;
+        Gen.SetMethodeErreurEcriture([&codes](TErreurEcriture& e) { codes.push_back(e); });
+        if (Gen.InitEcriture(C.Annee, uint8_t(C.Mois), QLatin1Char('E'), QString::fromLatin1(C.Journal), false,
+                             QString(), QString(), TEcrStatut::tesDefaut, 0, 0)
+            == eeOk) {
+            for (const TLigneCas& l : C.Lignes)
+                Gen._AjouterLigne(10, QString(), QString(), QStringLiteral("L"), Currency(l.Debit), Currency(l.Credit),
+                                  QString::fromLatin1(l.Compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                  QString(), QString(), QString(), false, Currency(), QString(), QString());
+            if (codes.empty())
+                try {
+                    Gen.Valider(false);
+                } catch (const EGestion&) {
+                    // A single balanced line passes the controls but is refused afterwards.
+                }
+        }
+        return codes.empty() ? eeOk : codes.front();
+    }
+};
+
+TEST_P(ControlesDesDeuxGenerateurs, MemeCode)
+{
+    const TCasControle& c = GetParam();
+    TGenererEcritureLocale locale(tmgeMonoEcriture);
+    EXPECT_EQ(Premier(*G, c), c.Attendu);
+    EXPECT_EQ(Premier(locale, c), c.Attendu);
+}
+
+const TCasControle KCasControles[] = {
+    {"DebitsDifferentsDesCredits", "OD", 2022, 6, {{"607000", 100.00, 0}, {"401100", 0, 99.99}}, eeDebDifCre},
+    {"TVASuperieureAuHTSurVentes", "VT", 2022, 6, {{"706000", 0, 100}, {"445710", 0, 120}, {"C0001", 220, 0}},
+     eeTVASupHT},
+    {"TVASuperieureAuHTSurDivers", "OD", 2022, 6, {{"706000", 0, 100}, {"445710", 0, 120}, {"C0001", 220, 0}}, eeOk},
+    {"AchatsSur411", "AC", 2022, 6, {{"411ABC", 10, 0}}, eeJnlACptC},
+    {"AchatsSurClient", "AC", 2022, 6, {{"C0001", 10, 0}}, eeJnlACptC},
+    {"AchatsFournisseurAuDebit", "AC", 2022, 6, {{"F0001", 10, 0}}, eeJnlAFournCre0},
+    {"ApresNPlus1", "OD", 2024, 3, {}, eeSupNp1},
+    {"SansLigne", "OD", 2022, 6, {}, eeEcritureVierge},
+};
+INSTANTIATE_TEST_SUITE_P(GenEcr, ControlesDesDeuxGenerateurs, ::testing::ValuesIn(KCasControles),
+                         kwetest::NomDuCas());
+
+TEST_F(GenererEcriture, NPlus1DemandeUneFois)
+{
+    ASSERT_EQ(Init(2023, 4), eeOk);
+    ASSERT_EQ(Codes, std::vector<TErreurEcriture>{eeSupN});
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    EXPECT_EQ(Codes.size(), 1u);
+    // Refused by the hook: nothing written.
+    G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+    const QString avant = ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE"));
+    EXPECT_EQ(Init(2023, 4), eeSupN);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), avant);
+}
+
+TEST_F(GenererEcriture, ExerciceCommencantLe15)
+{
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 15);
+    EXPECT_EQ(Init(2022, 3), eeOk);
+    EXPECT_TRUE(Codes.empty());
+    EXPECT_GT(G->Ecriture().ECR_CODE, 0);
+}
+
+TEST_F(GenererEcriture, SansControlesLesSaisiesLeventQuandMeme)
+{
+    // Year N ending on 15/02/2023: February holds days of N and of N+1.
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
+    Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+    G->SetControles(false);
+    ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
+    auto message = [&](int Jour, Currency Deb, Currency Cre) {
+        try {
+            AjouterL(QStringLiteral("607000"), Deb, Cre, Jour);
+        } catch (const EGestion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<rien>");
+    };
+    EXPECT_EQ(message(10, Currency(), Currency()), QStringLiteral("Impossible d'enregistrer une ligne sans débit ni crédit !"));
+    EXPECT_EQ(message(10, Currency(10), Currency()), QStringLiteral("<rien>"));
+    EXPECT_EQ(message(20, Currency(), Currency(10)), QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
+    EXPECT_EQ(G->NbLignes(), 1);
+    EXPECT_TRUE(Codes.empty());
+}
+
+TEST_F(GenererEcriture, CrochetQuiAccepteLaisseContinuer)
+{
+    G->SetMethodeErreurEcriture([this](TErreurEcriture& e) {
+        Codes.push_back(e);
+        e = eeOk;
+    });
+    ASSERT_EQ(Init(2022, 6, QStringLiteral("AC")), eeOk);
+    EXPECT_EQ(AjouterL(QStringLiteral("C0001"), Currency(10), Currency()), eeOk);
+    EXPECT_EQ(Codes, std::vector<TErreurEcriture>{eeJnlACptC});
+    EXPECT_EQ(G->NbLignes(), 1);
+    EXPECT_GT(G->Lignes(0).LE_CODE, 0);
+}
+
+TEST_F(GenererEcriture, NumLigneRacineCpt)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("411ABC"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(), Currency(10)), eeOk);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 2), -1);
+    ASSERT_EQ(AjouterL(QStringLiteral("411ABC"), Currency(5), Currency()), eeOk);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 2), 2);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 0), 0);
+}
+
+// ---- Lines as stored ----
+
+TEST_F(GenererEcriture, LigneNormaliseeEtStockee)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral(" 411abc "), Currency::FromDouble(10.005), Currency(), 10,
+                       QStringLiteral("Un \"dit\"\tici")),
+              eeOk);
+    const int code = G->Lignes(0).LE_CODE;
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(Ligne(code, "CPT_CODE"), QStringLiteral("411ABC"));
+    EXPECT_EQ(Ligne(code, "LE_LIB"), QStringLiteral("Un  dit ici"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT LE_DEB_ORG * 100 FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("1001"));
+    EXPECT_EQ(Ligne(code, "LE_TAUX"), QStringLiteral("1"));
+    EXPECT_EQ(Ligne(code, "ECR_CODE"), QString::number(G->Ecriture().ECR_CODE));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT JNL_CODE FROM ECRITURE WHERE ECR_CODE = %1").arg(G->Ecriture().ECR_CODE)),
+              QStringLiteral("OD"));
+}
+
+TEST_F(GenererEcriture, ContrepartieAvecTVATroisLignesEquilibrees)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(G->Contrepartie(10, QStringLiteral("P"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
+                              QStringLiteral("607000"), QStringLiteral("401100"), QStringLiteral("445660"),
+                              QString(), QStringLiteral("P"), QString(), QStringLiteral("TVA"), Currency(20),
+                              Currency()),
+              eeOk);
+    ASSERT_EQ(G->NbLignes(), 3);
+    EXPECT_EQ(G->Lignes(2).CPT_CODE, QStringLiteral("401100"));
+    EXPECT_EQ(G->Lignes(2).LE_CRE_ORG, Currency(120));
+    EXPECT_EQ(G->Solde(), Currency());
+    EXPECT_EQ(G->Valider(false), eeOk);
+}
+
+TEST_F(GenererEcriture, InsertionDecaleLesOrdresStockes)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10 + i), Currency()), eeOk);
+    TLigneEcriture n;
+    n.LE_CODE = KCodeVide;
+    n.LE_JOUR = 10;
+    n.LE_ORDRE = 1;
+    n.CPT_CODE = QStringLiteral("401100");
+    n.LE_CRE_ORG = Currency(33);
+    ASSERT_EQ(G->InsererEnregLigne(1, n), eeOk);
+    auto ordre = [&](int i) { return Ligne(G->Lignes(i).LE_CODE, "LE_ORDRE"); };
+    EXPECT_EQ(ordre(0), QStringLiteral("0"));
+    EXPECT_EQ(ordre(1), QStringLiteral("1"));
+    EXPECT_EQ(ordre(2), QStringLiteral("2"));
+    EXPECT_EQ(ordre(3), QStringLiteral("3"));
+    EXPECT_EQ(G->Lignes(3).LE_ORDRE, 3);
+}
+
+TEST_F(GenererEcriture, AnalytiqueNegativeEnCredit)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(50), Currency()), eeOk);
+    G->_AjouterAnalytique(0, QStringLiteral("A1"), QString(), QString(), Currency(-50), Currency(), Currency());
+    const TAnalytique a = G->Lignes(0).ListeAnalytique->Analytique(0);
+    EXPECT_EQ(a.ANA_CRE, Currency(50));
+    EXPECT_EQ(a.ANA_DEB, Currency());
+    EXPECT_EQ(a.ANA_CRE_PIV, Currency(50));
+}
+
+TEST_F(GenererEcriture, RepartitionTVASansCodeNeSupprimeRien)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("706000"), Currency(), Currency(100)), eeOk);
+    const int code = G->Lignes(0).LE_CODE;
+    Executer(QStringLiteral("INSERT INTO LIGNE_TVA_ENCAISSEMENT (LTE_OP, TVA_CODE, LTE_MT, LE_CODE) VALUES (\"ANCIEN\", "
+                            "\"T1\", 1, %1)")
+                 .arg(code));
+    // An operation holding a quote reaches the base as it is.
+    G->AjouterRepartTVA(0, tedEncaissement, QStringLiteral("OP\"1"), QStringLiteral("T2"), Currency(20),
+                        EncodeDate(2022, 6, 10));
+    G->ValiderRepartTVA(-1, tedEncaissement);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_TVA_ENCAISSEMENT WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("2"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT LTE_OP FROM LIGNE_TVA_ENCAISSEMENT WHERE TVA_CODE = \"T2\"")),
+              QStringLiteral("OP\"1"));
+    // With the line's code the old splits go first.
+    G->AjouterRepartTVA(0, tedEncaissement, QStringLiteral("OP2"), QStringLiteral("T3"), Currency(20),
+                        EncodeDate(2022, 6, 10));
+    G->ValiderRepartTVA(code, tedEncaissement);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_TVA_ENCAISSEMENT WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+}
+
+// ---- Balance movements ----
+
+TEST_F(GenererEcriture, ModificationsDeLigneEtBalance)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    // The label alone moves nothing.
+    ASSERT_EQ(G->ModifierLibelleLigne(0, QStringLiteral("Autre")), eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    EXPECT_EQ(Ligne(G->Lignes(0).LE_CODE, "LE_LIB"), QStringLiteral("Autre"));
+    // The amount moves the difference.
+    ASSERT_EQ(G->ModifierLigne(0, 10, QStringLiteral("P1"), QStringLiteral("Autre"), Currency(130), Currency(),
+                               QStringLiteral("607000"), QString(), Currency(), QString(), QString(), Currency(),
+                               QString()),
+              eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("130/0"));
+    // The account moves the whole amount.
+    ASSERT_EQ(G->ModifierLigne(0, 10, QStringLiteral("P1"), QStringLiteral("Autre"), Currency(130), Currency(),
+                               QStringLiteral("622000"), QString(), Currency(), QString(), QString(), Currency(),
+                               QString()),
+              eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("130/0"));
+    // Removed: its movement goes.
+    G->SupprimerEnregLigne(0);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
+    EXPECT_EQ(G->NbLignes(), 1);
+}
+
+struct TCasPeriode {
+    const char* Nom;
+    int Annee, Mois, NvAnnee, NvMois;
+    int Jour;
+    const char* JourStocke;
+    const char* RevisionApres;   // the 607000 totals of the review columns afterwards (up to / after the review date)
+};
+KWE_CAS_NOMME(TCasPeriode, Nom)
+
+class ChangementDePeriode : public GenererEcriture, public ::testing::WithParamInterface<TCasPeriode> {};
+
+TEST_P(ChangementDePeriode, RejoueLesLignesSiLaRevisionEstEntreDeux)
+{
+    const TCasPeriode& c = GetParam();
+    ASSERT_EQ(Init(c.Annee, c.Mois), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency(), c.Jour), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100), c.Jour), eeOk);
+    ASSERT_EQ(G->ModifierEcriture(c.NvAnnee, uint8_t(c.NvMois), QStringLiteral("OD"), false, QString(), 0), eeOk);
+    EXPECT_EQ(Ligne(G->Lignes(0).LE_CODE, "LE_JOUR"), QString::fromLatin1(c.JourStocke));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QStringLiteral(" | "), 1), QString::fromLatin1(c.RevisionApres));
+}
+
+const TCasPeriode KCasPeriodes[] = {
+    // Review date 31/01/2023: January is reviewed, February is not.
+    {"JanvierVersFevrierApresLaRevision", 2023, 1, 2023, 2, 31, "28", "0/0 100/0"},
+    {"MemeCoteDeLaRevision", 2022, 5, 2022, 6, 31, "31", "100/0 0/0"},
+};
+INSTANTIATE_TEST_SUITE_P(GenEcr, ChangementDePeriode, ::testing::ValuesIn(KCasPeriodes), kwetest::NomDuCas());
+
+// ---- Account creation ----
+
+TEST_F(GenererEcriture, CreationSansDroitRefusee)
+{
+    G->SetCreerCompte(true);
+    G->SetAutoriserCreationCptSansFct(false);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    const QString avant = ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE"));
+    EXPECT_EQ(AjouterL(QStringLiteral("C0042"), Currency(10), Currency()), eeCptInterdit);
+    EXPECT_TRUE(Codes.empty());
+    EXPECT_EQ(G->NbLignes(), 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"C0042\"")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), avant);
+}
+
+TEST_F(GenererEcriture, CreationAutomatiqueNoteeDansLaListe)
+{
+    QStringList messages;
+    G->SetCreerCompte(true);
+    G->SetGenCompteAuto(true);
+    G->SetListMsgGen(&messages);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("F0042"), Currency(), Currency(10), 10, QStringLiteral("  Fournisseur X ")), eeOk);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Compte Créé: [F0042] Fournisseur X")});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_LETTRABLE FROM COMPTE WHERE CPT_CODE = \"F0042\"")), QStringLiteral("O"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_CATEG FROM COMPTE WHERE CPT_CODE = \"F0042\"")), QStringLiteral("F"));
+}
+
+// ---- The balance worker ----
+
+TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
+{
+    auto direct = Nouveau();
+    auto viaThread = Nouveau();
+    viaThread->SetBalanceThreadSecondaire(true);
+    for (TGenererEcriture* g : {direct.get(), viaThread.get()}) {
+        ASSERT_EQ(g->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        const QString debit = g == direct.get() ? QStringLiteral("607000") : QStringLiteral("622000");
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(AjouterL(debit, Currency(i % 7 + 1), Currency(), 1 + i % 28, QStringLiteral("L"), g), eeOk);
+            ASSERT_EQ(AjouterL(QStringLiteral("445660"), Currency(), Currency(i % 7 + 1), 1 + i % 28,
+                               QStringLiteral("L"), g),
+                      eeOk);
+        }
+    }
+    ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
+    viaThread->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("445660")).startsWith(QStringLiteral("0/3988 ")))
+        << TotauxBalance(QStringLiteral("445660")).toStdString();
+}
+
+TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
+{
+    std::atomic<bool> liberer{false};
+    std::atomic<int> appliques{0};
+    QString actifVuParLeTravailleur;
+    TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement&) {
+        while (!liberer)
+            std::this_thread::yield();
+        ++appliques;
+    });
+    G->SetThreadBalanceCpt(&travailleur);
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("622100"), Currency(10), Currency()), eeOk);
+    // The worker has not applied it yet; the account is already active.
+    EXPECT_EQ(appliques, 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"622100\"")), QStringLiteral("O"));
+    liberer = true;
+    travailleur.AttendreFin();
+    EXPECT_EQ(appliques, 1);
+    G->SetThreadBalanceCpt(nullptr);
+}
+
+TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
+{
+    QTemporaryDir dossierLog;
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
+    std::vector<QString> appliques;
+    {
+        TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement& m) {
+            if (m.CptCode == QStringLiteral("ECHEC"))
+                throw EGestion(QStringLiteral("balance indisponible"));
+            appliques.push_back(m.CptCode);
+        });
+        for (const char* c : {"A1", "ECHEC", "A2", "A3"})
+            travailleur.Resume(QString::fromLatin1(c), Currency(1), Currency(), EncodeDate(2022, 6, 1), true, false,
+                               true);
+        travailleur.AttendreFin();
+        EXPECT_TRUE(travailleur.ThreadSuspendu());
+    }
+    EXPECT_EQ(appliques, (std::vector<QString>{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLocal8Bit(f.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("ECHEC"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("balance indisponible"))) << log.toStdString();
+}
+
+TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
+{
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(5), Currency()), eeOk);
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_TRUE(G->ThreadBalanceCpt()->ThreadSuspendu());
+    G.reset();   // joins the waiting worker
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("5/0 ")));
+}
+
+}  // namespace
