@@ -15,6 +15,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
@@ -497,6 +498,86 @@ TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
     EXPECT_TRUE(G->ThreadBalanceCpt()->ThreadSuspendu());
     G.reset();   // joins the waiting worker
     EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("5/0 ")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kwecompta;
+
+// The online copy of the published dossier on the private MariaDB: the entry tables with their
+// _MDB columns and the accounts of the lines.
+TDescriptionBase DescriptionCopieGenEcr()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables = {
+        {QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
+         QStringLiteral("ecr_code:A ecr_annee:L ecr_mois:L ecr_mon:T1 ecr_ext:L ecr_ref:T20 jnl_code:T4 ecr_ged:T50 "
+                        "ecr_code_mdb:L ecr_brivola:D")},
+        {QStringLiteral("ligne_ecriture"), QStringLiteral("the online lines"), QStringLiteral("le_code"),
+         QStringLiteral("le_code:A ecr_code:L le_code_mdb:L le_jour:L le_piece:T16 le_lib:T50 le_let:T4 le_letp1:L "
+                        "le_anc:D le_rapp:D le_deb_org:C le_cre_org:C le_deb_piv:C le_cre_piv:C le_val_ecr:L "
+                        "le_folio:L le_bqe_dossier:L le_bqe_tiers:L le_regl:T1 le_ordre:L le_qte:C un_code:T5 "
+                        "le_cpt_trf:T13 cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 "
+                        "le_date_let:D le_facture:T16")},
+        {QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
+         QStringLiteral("cpt_code:T13 cpt_lib:T50")},
+        {QStringLiteral("synchro_enreg"), QStringLiteral("the web changes"), QStringLiteral("se_code"),
+         QStringLiteral("se_code:A se_fonc_code:T10 se_commentaire:T50")}};
+    for (const char* c : {"607000", "401100"})
+        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QString::fromLatin1(c)}}));
+    return d;
+}
+
+class GenererEcritureEnLigne : public GenererEcriture {};
+
+TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+    p->Close();
+    p->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    // The online balance is the balance upkeep's business: here only the review is kept.
+    G->SetMAJBalance(false);
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R'1\"x"),
+                              QString(), TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    const int ecrLocal = G->Ecriture().ECR_CODE;
+    const int ecrEnLigne = G->Ecriture().ECR_CODE_MYSQL;
+    ASSERT_GT(ecrEnLigne, 0);
+    EXPECT_TRUE(G->EcrBrivolaExiste());
+    auto valeur = [&](const QString& Sql) { return TBancCompta::Valeur(copie, Sql); };
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_code_mdb FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QString::number(ecrLocal));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_ref FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QStringLiteral("R'1\"x"));
+    // A quote and a backslash in the label arrive as typed (the double quote of a label is a
+    // blank by the builder's own rule).
+    const QString libelle = QStringLiteral("L'achat C:\\dossier\\");
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency(), 10, libelle), eeOk);
+    const int leLocal = G->Lignes(0).LE_CODE;
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_code FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QString::number(ecrEnLigne));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_lib FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)), libelle);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_deb_piv FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)).toDouble(),
+              100.0);
+    // Changed locally: updated online, not inserted again.
+    ASSERT_EQ(G->ModifierLibelleLigne(0, QStringLiteral("Autre")), eeOk);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("1"));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_lib FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("Autre"));
+    // Removed: gone online too.
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    G->SupprimerEnregLigne(0);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("0"));
 }
 
 }  // namespace
