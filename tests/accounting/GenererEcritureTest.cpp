@@ -4,6 +4,7 @@
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
@@ -578,6 +579,130 @@ TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
     G->SupprimerEnregLigne(0);
     EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
               QStringLiteral("0"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kwecompta;
+
+// Lettering over the direct builder's lines: the lettering columns and settings, and the gap
+// accounts of the counter-entry. Partial lettering is off.
+TDescriptionBase DescriptionDossierGenEcrLettrage()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_LET_PARTIEL:T1 PAR_CONTR_DATE:T1 PAR_CONTR_JNL:T4 PAR_CPT_ECART_DEB:T13 "
+                                   "PAR_CPT_ECART_CRE:T13"));
+    for (const char* c : {"658000", "758000"})
+        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_COL"), false}}));
+    return d;
+}
+
+class GenererEcritureLettrage : public ::testing::Test {
+protected:
+    GenererEcritureLettrage() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrLettrage())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(),
+                              QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_LET_PARTIEL = "
+                                             "\"N\", PAR_CONTR_DATE = \"N\", PAR_CONTR_JNL = \"OD\", PAR_CPT_ECART_DEB = "
+                                             "\"658000\", PAR_CPT_ECART_CRE = \"758000\""));
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = \"\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+    }
+    std::unique_ptr<TGenererEcriture> Nouveau()
+    {
+        auto g = std::make_unique<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        EXPECT_EQ(g->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        return g;
+    }
+    static TErreurEcriture Ajouter(TGenererEcriture& G, const char* Cpt, double Deb, double Cre,
+                                   const QString& Let = QString())
+    {
+        return G.AjouterLigne(10, QStringLiteral("P"), QString(), QStringLiteral("L"), Let, false, 0, 0,
+                              Currency::FromDouble(Deb), Currency::FromDouble(Cre), QString::fromLatin1(Cpt), 0, 0, 0,
+                              0, QLatin1Char('R'), QString(), Currency(), QString(), QString(), QString(), 1, 0,
+                              QString(), false, QString(), QString(), Currency(), QString(), 0, QString(), -1);
+    }
+    static QString Let(int LeCode)
+    {
+        return ValeurDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(LeCode)).trimmed();
+    }
+    TBancCompta FBanc;
+    std::vector<TErreurEcriture> Codes;
+};
+
+TEST_F(GenererEcritureLettrage, ContrepartieEcriteParLeGenerateurDirect)
+{
+    // What the accounting start-up registers, with this test's error hook.
+    std::vector<std::shared_ptr<TGenererEcriture>> generateurs;
+    DefinirCreateurGenerateurContrepartie([&] {
+        auto g = std::make_shared<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        generateurs.push_back(g);
+        return g;
+    });
+    auto vente = Nouveau();
+    ASSERT_EQ(Ajouter(*vente, "411ABC", 100, 0), eeOk);
+    ASSERT_EQ(Ajouter(*vente, "706000", 0, 100), eeOk);
+    auto reglement = Nouveau();
+    ASSERT_EQ(Ajouter(*reglement, "411ABC", 0, 87.5), eeOk);
+    ASSERT_EQ(Ajouter(*reglement, "607000", 87.5, 0), eeOk);
+    const int l1 = vente->Lignes(0).LE_CODE, l2 = reglement->Lignes(0).LE_CODE;
+    TLettrage l(QStringLiteral("411ABC"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{l1, EncodeDate(2022, 6, 10)}, {l2, EncodeDate(2022, 6, 10)}};
+    l.LettrerLignes(g, Currency::FromDouble(12.5));
+    DefinirCreateurGenerateurContrepartie(nullptr);
+    ASSERT_EQ(generateurs.size(), 1u);
+    const TGenererEcriture& c = *generateurs[0];
+    EXPECT_TRUE(Codes.empty());
+    ASSERT_EQ(c.NbLignes(), 2);
+    // The group's counter line is the stored 411ABC line of the counter-entry.
+    const int code = c.Lignes(0).LE_CODE;
+    EXPECT_EQ(l.CodeContrepartie(), code);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("411ABC"));
+    EXPECT_EQ(c.DerNumEcrValidee(), c.Ecriture().ECR_CODE);
+    EXPECT_EQ(c.Lignes(1).CPT_CODE, QStringLiteral("658000"));
+    for (int lc : {l1, l2, code})
+        EXPECT_EQ(Let(lc), QStringLiteral("A")) << lc;
+    EXPECT_EQ(Let(c.Lignes(1).LE_CODE), QString());
+}
+
+TEST_F(GenererEcritureLettrage, MontantModifieDelettreLeGroupe)
+{
+    auto g1 = Nouveau();
+    ASSERT_EQ(Ajouter(*g1, "411ABC", 100, 0, QStringLiteral("B")), eeOk);
+    ASSERT_EQ(Ajouter(*g1, "706000", 0, 100), eeOk);
+    auto g2 = Nouveau();
+    ASSERT_EQ(Ajouter(*g2, "411ABC", 0, 100, QStringLiteral("B")), eeOk);
+    ASSERT_EQ(Ajouter(*g2, "607000", 100, 0), eeOk);
+    const int a = g1->Lignes(0).LE_CODE, b = g2->Lignes(0).LE_CODE;
+    ASSERT_EQ(g1->ModifierLibelleLigne(0, QStringLiteral("Autre libellé")), eeOk);
+    EXPECT_EQ(Let(a), QStringLiteral("B"));
+    EXPECT_EQ(Let(b), QStringLiteral("B"));
+    TLigneEcriture n = g1->Lignes(0);
+    n.LE_DEB_ORG = Currency(90);
+    ASSERT_EQ(g1->ModifierEnregLigne(0, n), eeOk);
+    EXPECT_EQ(Let(a), QString());
+    EXPECT_EQ(Let(b), QString());
+    EXPECT_EQ(g1->Lignes(0).LE_LET, QString());
 }
 
 }  // namespace
