@@ -16,6 +16,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -324,6 +325,28 @@ TEST_F(GenererEcriture, RepartitionTVASansCodeNeSupprimeRien)
     G->ValiderRepartTVA(code, tedEncaissement);
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_TVA_ENCAISSEMENT WHERE LE_CODE = %1").arg(code)),
               QStringLiteral("1"));
+}
+
+TEST_F(GenererEcriture, PiecesReformateesApresChangementDeJournal)
+{
+    // An entry of March 2024, the journal checks aside.
+    G->SetControles(false);
+    ASSERT_EQ(G->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(G->ModifierEcriture(2024, 3, QStringLiteral("AC"), false, QString(), 0), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    ASSERT_EQ(G->ModifierPieceLigne(0, QStringLiteral("2403-AC  -0001")), eeOk);
+    ASSERT_EQ(G->ModifierPieceLigne(1, QStringLiteral("2403-AC  -0001")), eeOk);
+    ASSERT_EQ(G->ModifierEcriture(2024, 3, QStringLiteral("VT"), false, QString(), 0), eeOk);
+    kwetest::RepondeurBoites repondeur;
+    for (int i = 0; i < G->NbLignes(); ++i)
+        ASSERT_EQ(G->ModifierEnregLigne(i, G->Lignes(i)), eeOk);
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Des numéros de pièces formatés avec l'ancien code de "
+                                                             "journal vont être modifiés")});
+    EXPECT_EQ(G->Lignes(0).LE_PIECE, QStringLiteral("2403-VT  -0001"));
+    EXPECT_EQ(Ligne(G->Lignes(1).LE_CODE, "LE_PIECE"), QStringLiteral("2403-VT  -0001"));
 }
 
 // ---- Balance movements ----
