@@ -1,7 +1,7 @@
 // The direct entry builder on a dossier base on disk: the controls it shares with the memory
 // builder, the header and line writes with their balance movements, line edits, account creation,
 // the VAT-on-receipts splits, and the balance worker.
-#include "BancGenererEcritureLocale.h"
+#include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_Lettrage.h"
@@ -28,23 +28,6 @@
 namespace {
 
 using namespace kwecompta;
-
-TDescriptionBase DescriptionDossierGenEcr()
-{
-    TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
-                    QStringLiteral("PAR_RECALCULER_BALANCE:T1 PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
-    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ANA:T1"));
-    d.Tables.push_back({QStringLiteral("LIGNE_TVA_ENCAISSEMENT"), QStringLiteral("the VAT-on-receipts splits"),
-                        QStringLiteral("LTE_CODE"),
-                        QStringLiteral("LTE_CODE:A LTE_OP:T20 TVA_CODE:T5 LTE_MT:C LE_CODE:L LTE_DATE_TAUX:D")});
-    // An inactive account for the worker.
-    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("622100")},
-                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Inactif")},
-                                                        {QStringLiteral("CPT_COL"), false},
-                                                        {QStringLiteral("CPT_ACT"), QStringLiteral("N")}}));
-    return d;
-}
 
 QString ValeurDossier(const QString& Sql)
 {
