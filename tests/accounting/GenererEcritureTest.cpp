@@ -332,6 +332,31 @@ TEST_F(GenererEcriture, PiecesReformateesApresChangementDeJournal)
     EXPECT_EQ(Ligne(G->Lignes(1).LE_CODE, "LE_PIECE"), QStringLiteral("2403-VT  -0001"));
 }
 
+TEST_F(GenererEcriture, VentilationParLaCleParDefaut)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_NIV_ANA = 1, PAR_ANA6 = TRUE"));
+    Executer(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""));
+    for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableCOMPTE()}) {
+        t->Close();
+        t->Open();
+    }
+    QStringList messages;
+    G->SetSaisieAnaAuto(true);
+    G->SetListMsgGen(&messages);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '607000', "
+                                                   "utilisation de la clé par défaut '#ANA'")});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CR_LIB FROM CLE_REPARTITION WHERE CR_CODE = '#ANA'")),
+              QStringLiteral("Clé analytique par défaut"));
+    const int code = G->Lignes(0).LE_CODE;
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = %1").arg(code)), QStringLiteral("#ANA"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT ANA_DEB_ORG FROM ANALYTIQUE WHERE LE_CODE = %1").arg(code)), QStringLiteral("100"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE WHERE LE_CODE = %1").arg(G->Lignes(1).LE_CODE)),
+              QStringLiteral("0"));
+}
+
 // ---- Balance movements ----
 
 TEST_F(GenererEcriture, ModificationsDeLigneEtBalance)
