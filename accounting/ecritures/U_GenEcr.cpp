@@ -403,7 +403,6 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
     e.ECR_STATUT = EcrStatut;
     e.ECR_BRIVOLA = Date();
     e.ECR_TYPE_FACT = EcrTypFacture;
-    const TEcriture ancienne = FEcriture;
     FEcriture = e;
     // 5. The online copy: the header's change, or the header inserted (a creation, or an entry
     // not deleted on the web).
@@ -421,7 +420,6 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
             }
         }
     }
-    (void)ancienne;
     // 6.
     if (changee)
         MajBalanceLignes(1);
@@ -432,7 +430,6 @@ void TGenererEcriture::MajBalanceLignes(int Signe)
 {
     TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
     const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
-    const Currency s(Signe);
     for (const auto& l : LE) {
         if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
             if (FMAJBalance)
@@ -449,7 +446,6 @@ void TGenererEcriture::MajBalanceLignes(int Signe)
         const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger());
         const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Signe;
         const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Signe;
-        (void)s;
         if (FMAJBalance)
             DataModuleBDDCompta()->MAJBalance(l->CPT_CODE, deb, cre, date, IgnorerSynchroMySQL(),
                                               FIgnorerRazVisasRevNp1, true, FRazVisasRevCompte);
