@@ -6,6 +6,8 @@
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
@@ -181,12 +183,15 @@ void InitialiserComptabilite()
     InitialiserModifCompte();
     // The synchroniser of the memory entry builder.
     InitialiserSynchroniserEcritureLocale();
+    // The automatic counter-entry of the lettering is written by the direct entry builder.
+    DefinirCreateurGenerateurContrepartie([] { return std::make_shared<TGenererEcriture>(); });
 }
 
 void TerminerComptabilite()
 {
     TerminerSynchroniserEcritureLocale();
     TerminerModifCompte();
+    DefinirCreateurGenerateurContrepartie(nullptr);
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});
     TServicesMasqueDocument masques = ServicesMasqueDocument();

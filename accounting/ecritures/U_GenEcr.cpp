@@ -1,0 +1,611 @@
+// The direct entry builder: construction, properties, the error handler, the controls, the
+// header write with its period replay, the balance movements, validation and cancellation of
+// what was stored, and the line queries.
+#include "accounting/ecritures/U_GenEcr.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_ControlesEcriture.h"
+#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEDateHeure.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWETable.h"
+#include "environments/U_DroitsFonction.h"
+#include "platform/db/Field.h"
+
+#include <algorithm>
+
+namespace genecr_entete {
+
+TKWETable& Ouverte(TKWETable* T)
+{
+    if (!T->Active())
+        T->Open();
+    return *T;
+}
+
+}  // namespace genecr_entete
+
+TGenererEcriture::TGenererEcriture() = default;
+
+TGenererEcriture::~TGenererEcriture()
+{
+    // The worker first: the movements already handed over are applied, then it is joined.
+    FThreadBalanceCptPossede.reset();
+    LE.clear();
+}
+
+void TGenererEcriture::NonDisponible(const char* Operation)
+{
+    throw EGestion(QStringLiteral("%1 : opération non disponible dans le générateur d'écritures")
+                       .arg(QString::fromLatin1(Operation)), true);
+}
+
+std::unique_lock<std::recursive_mutex> TGenererEcriture::VerrouDonnees()
+{
+    if (!FThreadBalanceCpt)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(FThreadBalanceCpt->VerrouDonnees());
+}
+
+// ---- Properties ----
+
+TEcriture TGenererEcriture::Ecriture() const { return FEcriture; }
+TLigneEcriture TGenererEcriture::Lignes(int Index) const { return *LE.at(size_t(Index)); }
+int TGenererEcriture::NbLignes() const { return FEcriture.ECR_ANNEE == 0 ? -1 : int(LE.size()); }
+bool TGenererEcriture::ChargementPartiel() const { return FChargementPartiel; }
+Currency TGenererEcriture::Solde() const
+{
+    Currency s;
+    for (const auto& l : LE)
+        s = s + l->LE_DEB_ORG - l->LE_CRE_ORG;
+    return s;
+}
+Currency TGenererEcriture::SommeDebit() const
+{
+    Currency s;
+    for (const auto& l : LE)
+        s = s + l->LE_DEB_ORG;
+    return s;
+}
+Currency TGenererEcriture::SommeCredit() const
+{
+    Currency s;
+    for (const auto& l : LE)
+        s = s + l->LE_CRE_ORG;
+    return s;
+}
+TThreadBalanceCpt* TGenererEcriture::ThreadBalanceCpt() const { return FThreadBalanceCpt; }
+void TGenererEcriture::SetThreadBalanceCpt(TThreadBalanceCpt* Value)
+{
+    if (Value == FThreadBalanceCpt)
+        return;
+    // A worker given by the caller stays the caller's; the one the builder made is ended.
+    FThreadBalanceCpt = Value;
+    if (FThreadBalanceCptPossede && FThreadBalanceCptPossede.get() != Value)
+        FThreadBalanceCptPossede.reset();
+}
+TMethodeErreurEcriture TGenererEcriture::MethodeErreurEcriture() const { return FMethodeErreurEcriture; }
+void TGenererEcriture::SetMethodeErreurEcriture(TMethodeErreurEcriture Value) { FMethodeErreurEcriture = std::move(Value); }
+TSurChargerEcriture TGenererEcriture::SurChargerEcriture() const { return FSurChargerEcriture; }
+void TGenererEcriture::SetSurChargerEcriture(TSurChargerEcriture Value) { FSurChargerEcriture = std::move(Value); }
+void TGenererEcriture::SetGestionEcartConv(bool Value) { FGestionEcartConv = Value; }
+bool TGenererEcriture::RazVisasRevCompte() const { return FRazVisasRevCompte; }
+void TGenererEcriture::SetRazVisasRevCompte(bool Value) { FRazVisasRevCompte = Value; }
+void TGenererEcriture::SetBalanceThreadSecondaire(bool Value) { FBalanceThreadSecondaire = Value; }
+TLigneEcartConv TGenererEcriture::LigneEcartConv() const { return FLigneEcartConv; }
+bool TGenererEcriture::MAJBalance() const { return FMAJBalance; }
+void TGenererEcriture::SetMAJBalance(bool Value) { FMAJBalance = Value; }
+bool TGenererEcriture::Controles() const { return FControles; }
+void TGenererEcriture::SetControles(bool Value) { FControles = Value; }
+bool TGenererEcriture::Analytique() const { return FAnalytique; }
+void TGenererEcriture::SetAnalytique(bool Value) { FAnalytique = Value; }
+void TGenererEcriture::SetFaireSynchronisation(bool Value) { FFaireSynchronisation = Value; }
+void TGenererEcriture::SetAutoriserCreationCptSansFct(bool Value) { FAutoriserCreationCptSansFct = Value; }
+TNotifyEvent TGenererEcriture::SurAvantValiderECRITURE() const { return FSurAvantValiderECRITURE; }
+void TGenererEcriture::SetSurAvantValiderECRITURE(TNotifyEvent Value) { FSurAvantValiderECRITURE = std::move(Value); }
+TNotifyEvent TGenererEcriture::SurAvantValiderLIGNE_ECRITURE() const { return FSurAvantValiderLIGNE_ECRITURE; }
+void TGenererEcriture::SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value)
+{
+    FSurAvantValiderLIGNE_ECRITURE = std::move(Value);
+}
+
+// ---- Online existence ----
+
+void TGenererEcriture::DeterminerEtatBrivola()
+{
+    FEcrBrivolaExiste = false;
+    FEcrBrivolaSupprime = false;
+    if (DossierPublieWeb(false)) {
+        FEcriture.ECR_CODE_MYSQL = KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                                                       QStringLiteral("ECRITURE"),
+                                                                       QStringLiteral("ECR_CODE_MDB"),
+                                                                       FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
+        if (FEcriture.ECR_CODE_MYSQL != 0)
+            FEcrBrivolaExiste = true;
+        else
+            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
+    }
+    FInitBrivola = true;
+}
+
+bool TGenererEcriture::EcrBrivolaExiste()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaExiste;
+}
+
+bool TGenererEcriture::EcrBrivolaSupprime()
+{
+    if (!FInitBrivola)
+        DeterminerEtatBrivola();
+    return FEcrBrivolaSupprime;
+}
+
+bool TGenererEcriture::IgnorerSynchroMySQL() { return IgnorerSynchroEnLigne(EcrBrivolaSupprime(), EcrBrivolaExiste()); }
+
+// ---- Errors and controls ----
+
+void TGenererEcriture::MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture)
+{
+    AfficherErreurEcriture(ErreurEcriture);
+}
+
+void TGenererEcriture::TraiterErreurEcriture(TErreurEcriture& ErreurEcriture)
+{
+    if (FMethodeErreurEcriture)
+        FMethodeErreurEcriture(ErreurEcriture);
+    else
+        MethodeErreurEcritureDefaut(ErreurEcriture);
+}
+
+TErreurEcriture TGenererEcriture::ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode)
+{
+    if (!FControles)
+        return eeOk;
+    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true);
+    if (r == eeSupN)
+        AvertNp1 = true;
+    return r;
+}
+
+TErreurEcriture TGenererEcriture::ControlerEcriture()
+{
+    if (!FControles)
+        return eeOk;
+    TErreurEcriture r = eeOk;
+    if (LE.empty()) {
+        r = eeEcritureVierge;
+    } else {
+        std::vector<const TLigneEcriture*> lignes;
+        for (const auto& l : LE)
+            lignes.push_back(l.get());
+        const TSommesEcriture sommes = SommesEcriture(lignes);
+        int nature = 0;
+        if (sommes.Balance == Currency()) {
+            TKWETable& j = genecr_entete::Ouverte(DataModuleBDDCompta()->TableJOURNAL());
+            if (!j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
+                throw EGestion(QStringLiteral("Journal \"%1\" non trouvée !").arg(FEcriture.JNL_CODE));
+            nature = j.FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger();
+        }
+        r = ControlerSommesEcriture(sommes, nature);
+    }
+    if (r != eeOk)
+        TraiterErreurEcriture(r);
+    return r;
+}
+
+TErreurEcriture TGenererEcriture::ControlerLigne(const TLigneEcriture& Ligne)
+{
+    if (!FControles)
+        return eeOk;
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    const Variant cpt(Ligne.CPT_CODE);
+    TErreurEcriture r = eeOk;
+    if (genecr_entete::Ouverte(dm->TableCOLLECTIF()).Locate(QStringLiteral("CPT_CODE"), cpt, {}))
+        r = eeColInterdit;
+    else if (!genecr_entete::Ouverte(dm->TableCOMPTE()).Locate(QStringLiteral("CPT_CODE"), cpt, {}))
+        r = eeCptCodeNonTrouve;
+    if (r == eeOk) {
+        // The header has just given (or the loading recorded) the N+1 warning: a line in N+1 is
+        // accepted silently.
+        r = ControlerDate(Ligne.LE_JOUR, FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE, FEcriture.JNL_CODE);
+        if (r == eeSupN)
+            r = eeOk;
+    }
+    if (r == eeOk) {
+        TKWETable& j = genecr_entete::Ouverte(dm->TableJOURNAL());
+        if (!j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
+            throw EGestion(QStringLiteral("Journal \"%1\" non trouvé !").arg(FEcriture.JNL_CODE));
+        r = ControlerNatureJournalLigne(j.FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger(), Ligne.CPT_CODE,
+                                        Ligne.LE_DEB_ORG, Ligne.LE_CRE_ORG);
+    }
+    if (r != eeOk)
+        TraiterErreurEcriture(r);
+    return r;
+}
+
+bool TGenererEcriture::AutoriserCreationCompte(const QString& Compte)
+{
+    const QChar c = CategorieCompte(Compte);
+    QString code;
+    if (c == QLatin1Char('C'))
+        code = QStringLiteral("CCCC");
+    else if (c == QLatin1Char('F'))
+        code = QStringLiteral("CCCF");
+    else if (c == QLatin1Char('G'))
+        code = QStringLiteral("CCCG");
+    else
+        return true;
+    return AccesFonction(CodeCollaborateurEnCours(), code, CodeDossierEnCours());
+}
+
+// ---- Header ----
+
+void TGenererEcriture::ReinitialiserCache(bool)
+{
+    LE.clear();
+    FEcriture = TEcriture{};
+    FLigneEcartConv = TLigneEcartConv{};
+}
+
+TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                               bool EcrExt, const QString& EcrRef, const QString& EcrGed,
+                                               TEcrStatut EcrStatut, int EcrTypFacture, int)
+{
+    LE.clear();
+    FEcriture = TEcriture{};
+    FEcrBrivolaExiste = false;
+    FEcrBrivolaSupprime = false;
+    FInitBrivola = false;
+    FChargementPartiel = false;
+    AvertNp1 = false;
+    ListeCompteLigneAna.clear();
+    TErreurEcriture r = ControlerDate(1, EcrMois, uint16_t(EcrAnnee), JnlCode);
+    if (r == eeInfDateDebEx || r == eeInfDateEdDef)
+        r = ControlerDate(uint16_t(KWEDateHeure::NbJoursMois(EcrMois, EcrAnnee)), EcrMois, uint16_t(EcrAnnee),
+                          QString());
+    if (r != eeOk)
+        TraiterErreurEcriture(r);
+    if (r != eeOk)
+        return r;
+    return EnregistrerEnTete(EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, false, EcrStatut,
+                             !ExportIN(), EcrTypFacture);
+}
+
+TErreurEcriture TGenererEcriture::_InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                                int EcrTypFacture)
+{
+    return InitEcriture(EcrAnnee, EcrMois, EcrMon, JnlCode, false, QString(), QString(), TEcrStatut::tesDefaut,
+                        EcrTypFacture, 0);
+}
+
+TErreurEcriture TGenererEcriture::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
+                                                   const QString& EcrRef, int EcrTypeFacture)
+{
+    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
+}
+
+TErreurEcriture TGenererEcriture::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
+                                                   const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture)
+{
+    return EnregistrerEnTete(EcrAnnee, EcrMois, FEcriture.ECR_MON, JnlCode, EcrExt, EcrRef, EcrGed, true,
+                             TEcrStatut::tesDefaut, false, EcrTypeFacture);
+}
+
+void TGenererEcriture::PositionnerEcriture()
+{
+    TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
+    if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
+        throw EGestion(QString::asprintf("Ecriture %d non trouvée !", FEcriture.ECR_CODE));
+}
+
+bool TGenererEcriture::PeriodeChangee(int AncAnnee, int AncMois, int Annee, int Mois) const
+{
+    if (AncAnnee == 0 || AncMois == 0 || Annee == 0 || Mois == 0)
+        return AncAnnee != Annee || AncMois != Mois;
+    const TDateTime ancienne = EncodeDate(AncAnnee, AncMois, 1), nouvelle = EncodeDate(Annee, Mois, 1);
+    const TDateTime r = DateRevision(), f = DateFinExerciceEnCours();
+    return (r >= ancienne) != (r >= nouvelle) || (f >= ancienne) != (f >= nouvelle);
+}
+
+TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
+                                                    const QString& JnlCode, bool EcrExt, const QString& EcrRef,
+                                                    const QString& EcrGed, bool ControlerBlocage,
+                                                    TEcrStatut EcrStatut, bool Creation, int EcrTypFacture)
+{
+    auto verrou = VerrouDonnees();
+    // 1. Lock of the journal, then the header's date.
+    if (!ExportIN() && ControlerBlocage) {
+        TErreurEcriture r = eeOk;
+        const TDateTime dernier = EncodeDate(EcrAnnee, EcrMois, KWEDateHeure::NbJoursMois(EcrMois, EcrAnnee));
+        if (DateBlocageJournal(JnlCode) >= dernier) {
+            r = eeJournalBloque;
+        } else {
+            r = ControlerDate(1, EcrMois, uint16_t(EcrAnnee), JnlCode);
+            if (r == eeInfDateDebEx || r == eeInfDateEdDef)
+                r = ControlerDate(uint16_t(KWEDateHeure::NbJoursMois(EcrMois, EcrAnnee)), EcrMois,
+                                  uint16_t(EcrAnnee), QString());
+        }
+        if (r != eeOk)
+            TraiterErreurEcriture(r);
+        if (r != eeOk)
+            return r;
+    }
+    bool changee = false;
+    const bool publie = !ExportIN() && DossierPublieWeb(false);
+    if (!ExportIN()) {
+        TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
+        auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
+        auto remplir = [&] {
+            f("ECR_ANNEE")->SetAsInteger(EcrAnnee);
+            f("ECR_MOIS")->SetAsInteger(EcrMois);
+            f("ECR_MON")->SetAsString(QString(EcrMon));
+            f("ECR_EXT")->SetAsBoolean(EcrExt);
+            f("ECR_REF")->SetAsString(EcrRef);
+            f("JNL_CODE")->SetAsString(JnlCode);
+            f("ECR_GED")->SetAsString(EcrGed);
+            f("ECR_COL_SAI")->SetAsString(CodeCollaborateurEnCours());
+            f("ECR_DATE_SAI")->SetAsDateTime(Date());
+            f("ECR_TYPE_FACT")->SetAsInteger(EcrTypFacture);
+        };
+        try {
+            if (Creation) {
+                // 2.
+                KWEBdd::AjouterEnreg(t, -1);
+                remplir();
+                f("ECR_COL_ORG")->SetAsString(CodeCollaborateurEnCours());
+                f("ECR_DATE_ORG")->SetAsDateTime(Date());
+                f("ECR_STATUT")->SetAsInteger(int(EcrStatut));
+                if (DataModuleBDDCommun()->ModeAccesClient())
+                    f("ECR_BRIVOLA")->SetAsDateTime(Date());
+                if (FSurAvantValiderECRITURE)
+                    FSurAvantValiderECRITURE(this);
+                t.Post();
+                FEcriture.ECR_CODE = f("ECR_CODE")->AsInteger();
+            } else {
+                // 3.
+                PositionnerEcriture();
+                changee = PeriodeChangee(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, EcrAnnee, EcrMois);
+                if (changee) {
+                    MajBalanceLignes(-1);
+                    PositionnerEcriture();
+                }
+                KWEBdd::EditerEnreg(t);
+                JnlOrg = f("JNL_CODE")->AsString();
+                remplir();
+                if (FSurAvantValiderECRITURE)
+                    FSurAvantValiderECRITURE(this);
+                t.Post();
+            }
+        } catch (...) {
+            if (t.State() != dsBrowse && t.State() != dsInactive)
+                t.Cancel();
+            throw;
+        }
+    }
+    // 4.
+    TEcriture e;
+    e.ECR_CODE = ExportIN() ? KCodeExportIN : FEcriture.ECR_CODE;
+    e.ECR_CODE_MYSQL = publie ? FEcriture.ECR_CODE_MYSQL : 0;
+    e.ECR_ANNEE = uint16_t(EcrAnnee);
+    e.ECR_MOIS = EcrMois;
+    e.ECR_MON = EcrMon;
+    e.ECR_EXT = EcrExt;
+    e.ECR_REF = EcrRef;
+    e.JNL_CODE = JnlCode;
+    e.ECR_GED = EcrGed;
+    e.ECR_STATUT = EcrStatut;
+    e.ECR_BRIVOLA = Date();
+    e.ECR_TYPE_FACT = EcrTypFacture;
+    FEcriture = e;
+    // 5. The online copy: the header's change, or the header inserted (a creation, or an entry
+    // not deleted on the web).
+    if (publie) {
+        if (!Creation && FInitBrivola && FEcrBrivolaExiste) {
+            ModifierEcritureEnLigne();
+        } else if (Creation || !EcrBrivolaSupprime()) {
+            if (!Creation && EcrBrivolaExiste())
+                ModifierEcritureEnLigne();
+            else {
+                FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne();
+                FInitBrivola = true;
+                FEcrBrivolaExiste = true;
+                FEcrBrivolaSupprime = false;
+            }
+        }
+    }
+    // 6.
+    if (changee)
+        MajBalanceLignes(1);
+    return eeOk;
+}
+
+void TGenererEcriture::MajBalanceLignes(int Signe)
+{
+    TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
+    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const auto& l : LE) {
+        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
+            if (FMAJBalance)
+                throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
+            continue;
+        }
+        TField* jour = t.FieldByName(QStringLiteral("LE_JOUR"));
+        if (jour->AsInteger() > nbJours) {
+            KWEBdd::EditerEnreg(t);
+            jour->SetAsInteger(nbJours);
+            t.Post();
+            l->LE_JOUR = uint8_t(nbJours);
+        }
+        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger());
+        const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Signe;
+        const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Signe;
+        if (FMAJBalance)
+            DataModuleBDDCompta()->MAJBalance(l->CPT_CODE, deb, cre, date, IgnorerSynchroMySQL(),
+                                              FIgnorerRazVisasRevNp1, true, FRazVisasRevCompte);
+        else
+            DataModuleBDDCompta()->GererDerevision(l->CPT_CODE, deb, cre, date, FIgnorerRazVisasRevNp1);
+    }
+}
+
+// ---- Balance ----
+
+void TGenererEcriture::MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr)
+{
+    if (FMAJBalance)
+        MajBalanceCompte(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL(), FIgnorerRazVisasRevNp1);
+    else
+        DataModuleBDDCompta()->GererDerevision(CptCode, Debit, Credit, DateEcr, FIgnorerRazVisasRevNp1);
+}
+
+void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
+                                        bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1)
+{
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    // 1.
+    if (!FBalanceThreadSecondaire) {
+        dm->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, true,
+                       FRazVisasRevCompte);
+        return;
+    }
+    // 2.
+    if (!FThreadBalanceCpt) {
+        FThreadBalanceCptPossede = std::make_unique<TThreadBalanceCpt>();
+        FThreadBalanceCpt = FThreadBalanceCptPossede.get();
+    }
+    // 3, 4. The account becomes active on this thread, while the worker leaves the tables alone.
+    {
+        std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
+        TKWETable& comptes = genecr_entete::Ouverte(dm->TableCOMPTE());
+        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
+        TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
+        if (actif->AsString() != QStringLiteral("O")) {
+            KWEBdd::EditerEnreg(comptes);
+            actif->SetAsString(QStringLiteral("O"));
+            comptes.Post();
+        }
+    }
+    // 5.
+    FThreadBalanceCpt->Resume(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1,
+                              FRazVisasRevCompte);
+}
+
+// ---- Validation and cancellation of what was stored ----
+
+TErreurEcriture TGenererEcriture::Valider(bool)
+{
+    auto verrou = VerrouDonnees();
+    TErreurEcriture r = ControlerEcriture();
+    if (r != eeOk)
+        return r;
+    if (LE.size() < 2)
+        throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
+    if (!ExportIN())
+        FDerNumEcrValidee = FEcriture.ECR_CODE;
+    return eeOk;
+}
+
+void TGenererEcriture::Annuler()
+{
+    auto verrou = VerrouDonnees();
+    if (!ExportIN() && FEcriture.ECR_CODE > 0) {
+        while (!LE.empty())
+            SupprimerEnregLigne(int(LE.size()) - 1);
+        TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
+        if (t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
+            t.Delete();
+        if (DossierPublieWeb(false) && !IgnorerSynchroMySQL())
+            KWEBdd::ExecuterSQL(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
+    }
+    LE.clear();
+    FDerNumEcrValidee = -2;
+}
+
+// ---- Queries ----
+
+bool TGenererEcriture::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }
+
+Currency TGenererEcriture::MontantLigne(int NumLigne)
+{
+    if (!IndiceLigneExiste(NumLigne))
+        return Currency();
+    const TLigneEcriture& l = *LE[size_t(NumLigne)];
+    return l.LE_CRE_ORG != Currency() ? l.LE_CRE_ORG : l.LE_DEB_ORG;
+}
+
+int TGenererEcriture::NumLigneTVA()
+{
+    for (size_t i = 0; i < LE.size(); ++i)
+        if (LE[i]->CPT_CODE.startsWith(QLatin1String("445")))
+            return int(i);
+    return -1;
+}
+
+int TGenererEcriture::NumLigneTiers()
+{
+    for (size_t i = 0; i < LE.size(); ++i) {
+        const QChar c = CategorieCompte(LE[i]->CPT_CODE);
+        if (c == QLatin1Char('C') || c == QLatin1Char('F'))
+            return int(i);
+    }
+    return -1;
+}
+
+int TGenererEcriture::NumLigneRacineCpt(const QString& Racine, int Position)
+{
+    int vu = 0;
+    const int voulu = std::max(Position, 1);
+    for (size_t i = 0; i < LE.size(); ++i)
+        if (LE[i]->CPT_CODE.startsWith(Racine) && ++vu == voulu)
+            return int(i);
+    return -1;
+}
+
+Currency TGenererEcriture::ObtenirSoldePivot()
+{
+    TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
+    if (t.RecordCount() == 0)
+        return Currency();
+    return t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
+}
+
+bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessage)
+{
+    return ::ControlerCompteSupervise(EcrCode, AfficherMessage);
+}
+
+// ---- Operations of the loading, the IN file, the deferred links and the review ----
+
+void TGenererEcriture::ChargerEcriture(int, bool) { NonDisponible("ChargerEcriture"); }
+void TGenererEcriture::ChargerEcriturePartiel(int, bool) { NonDisponible("ChargerEcriturePartiel"); }
+void TGenererEcriture::CplmtChgmtEcr() { NonDisponible("CplmtChgmtEcr"); }
+void TGenererEcriture::MajVisasRevCompte() { NonDisponible("MajVisasRevCompte"); }
+void TGenererEcriture::MAJParametrageAnalytique() { NonDisponible("MAJParametrageAnalytique"); }
+void TGenererEcriture::AjouterUrlEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlEcriture"); }
+void TGenererEcriture::AjouterUrlLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlLigneEcriture"); }
+void TGenererEcriture::ValiderUrls() { NonDisponible("ValiderUrls"); }
+void TGenererEcriture::AjouterNoteEcriture(const QString&, int) { NonDisponible("AjouterNoteEcriture"); }
+void TGenererEcriture::AjouterNoteLigneEcriture(const QString&, int) { NonDisponible("AjouterNoteLigneEcriture"); }
+void TGenererEcriture::ValiderNotes() { NonDisponible("ValiderNotes"); }
+void TGenererEcriture::AjouterGEDEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDEcriture"); }
+void TGenererEcriture::AjouterGEDLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDLigneEcriture"); }
+void TGenererEcriture::ValiderLiensGED() { NonDisponible("ValiderLiensGED"); }
+void TGenererEcriture::AjouterInfosEcriture(int, int, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                                            uint16_t, uint16_t, uint16_t, const QString&, const QString&,
+                                            const QString&)
+{
+    NonDisponible("AjouterInfosEcriture");
+}
+void TGenererEcriture::ValiderInfosEcriture() { NonDisponible("ValiderInfosEcriture"); }
+QString TGenererEcriture::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
+{
+    NonDisponible("AjouterLettrage");
+}

@@ -1,0 +1,62 @@
+// The balance worker of the direct entry builder: one long-lived thread that applies, in the order
+// they were handed over, the balance movements of the lines the builder stores, so that the caller
+// goes on with the next line while the balance semaphore and the online copy are waited for.
+// Movements are queued under a mutex and a condition variable (no wake-up can be lost); a movement
+// that fails is logged, the next ones still apply, and the dossier is marked for a balance rebuild
+// at its next opening. Destroying the worker lets the queued movements finish, then joins it.
+#pragma once
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TThreadBalanceCpt {
+public:
+    // One movement as the builder hands it over.
+    struct TMouvement {
+        QString CptCode;
+        Currency Debit, Credit;
+        TDateTime DateEcr = 0;
+        bool IgnorerSynchroMySQL = false;
+        bool IgnorerRazVisasNp1 = false;
+        bool RazVisasRevCptCode = true;
+    };
+    // What applies one movement (the data module's balance update by default, without activating
+    // the account: the builder did that on its own thread). Tests may give their own.
+    using TAppliquer = std::function<void(const TMouvement&)>;
+
+    explicit TThreadBalanceCpt(TAppliquer Appliquer = {});
+    ~TThreadBalanceCpt();
+    TThreadBalanceCpt(const TThreadBalanceCpt&) = delete;
+    TThreadBalanceCpt& operator=(const TThreadBalanceCpt&) = delete;
+
+    // Queues the movement and wakes the worker.
+    void Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr, bool IgnorerSynchroMySQL,
+                bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
+    // The worker has nothing to do (no movement queued or in progress).
+    bool ThreadSuspendu() const;
+    // Waits until every queued movement has been applied.
+    void AttendreFin();
+    // Held by the worker while it applies a movement; the builder holds it while it works on the
+    // data module's tables, so that the two threads never use them at the same time.
+    std::recursive_mutex& VerrouDonnees() { return FVerrouDonnees; }
+
+private:
+    void Execute();
+    // The marker of a balance to rebuild: PAR_RECALCULER_BALANCE "O" in the dossier base.
+    void MarquerBalanceARecalculer();
+
+    TAppliquer FAppliquer;
+    mutable std::mutex FMutex;
+    std::condition_variable FReveil, FVide;
+    std::deque<TMouvement> FFile;
+    bool FEnCours = false;
+    bool FTermine = false;
+    std::recursive_mutex FVerrouDonnees;
+    std::thread FThread;
+};

@@ -1,0 +1,739 @@
+// The direct entry builder on a dossier base on disk: the controls it shares with the memory
+// builder, the header and line writes with their balance movements, line edits, account creation,
+// the VAT-on-receipts splits, and the balance worker.
+#include "BancGenererEcriture.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+QString ValeurDossier(const QString& Sql)
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
+    return q->Eof() ? QStringLiteral("<aucune ligne>") : q->Fields()[0]->AsString();
+}
+
+// Year N from 01/03/2022 to 28/02/2023, final edition on 28/02/2022, reviewed up to 31/01/2023,
+// in euros. Control codes are recorded and left as they are (the N+1 warning is accepted).
+class GenererEcriture : public ::testing::Test {
+protected:
+    GenererEcriture() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                "PAR_REV_DATE = DATESERIAL(2023, 1, 31), PAR_RECALCULER_BALANCE = \"N\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+        G = Nouveau();
+    }
+    std::unique_ptr<TGenererEcriture> Nouveau()
+    {
+        auto g = std::make_unique<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) {
+            Codes.push_back(e);
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        return g;
+    }
+    void Executer(const QString& Sql) { TBancCompta::Executer(FBanc.BaseDossier(), Sql); }
+    TErreurEcriture Init(int Annee, int Mois, const QString& Jnl = QStringLiteral("OD"))
+    {
+        return G->InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), Jnl, false, QString(), QString(),
+                               TEcrStatut::tesDefaut, 0, 0);
+    }
+    TErreurEcriture AjouterL(const QString& Cpt, Currency Deb, Currency Cre, int Jour = 10,
+                             const QString& Lib = QStringLiteral("Libellé"), TGenererEcriture* Gen = nullptr)
+    {
+        return (Gen ? Gen : G.get())
+            ->_AjouterLigne(uint8_t(Jour), QStringLiteral("P1"), QString(), Lib, Deb, Cre, Cpt, QString(), 1, 0,
+                            QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(), QString(),
+                            QString());
+    }
+    static QString Ligne(int LeCode, const char* Colonne)
+    {
+        return ValeurDossier(QStringLiteral("SELECT %1 FROM LIGNE_ECRITURE WHERE LE_CODE = %2")
+                                 .arg(QString::fromLatin1(Colonne))
+                                 .arg(LeCode));
+    }
+    TBancCompta FBanc;
+    std::unique_ptr<TGenererEcriture> G;
+    std::vector<TErreurEcriture> Codes;
+};
+
+// ---- Controls: one table through both builders ----
+
+struct TLigneCas {
+    const char* Compte;
+    double Debit, Credit;
+};
+struct TCasControle {
+    const char* Nom;
+    const char* Journal;
+    int Annee, Mois;
+    std::vector<TLigneCas> Lignes;
+    TErreurEcriture Attendu;   // the first code either builder reports
+};
+KWE_CAS_NOMME(TCasControle, Nom)
+
+class ControlesDesDeuxGenerateurs : public GenererEcriture, public ::testing::WithParamInterface<TCasControle> {
+protected:
+    // The first code the entry gives, from the header, the lines or the validation.
+    TErreurEcriture Premier(IGenererEcriture& Gen, const TCasControle& C)
+    {
+        std::vector<TErreurEcriture> codes;
+        Gen.SetMethodeErreurEcriture([&codes](TErreurEcriture& e) { codes.push_back(e); });
+        if (Gen.InitEcriture(C.Annee, uint8_t(C.Mois), QLatin1Char('E'), QString::fromLatin1(C.Journal), false,
+                             QString(), QString(), TEcrStatut::tesDefaut, 0, 0)
+            == eeOk) {
+            for (const TLigneCas& l : C.Lignes)
+                Gen._AjouterLigne(10, QString(), QString(), QStringLiteral("L"), Currency(l.Debit), Currency(l.Credit),
+                                  QString::fromLatin1(l.Compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                  QString(), QString(), QString(), false, Currency(), QString(), QString());
+            if (codes.empty())
+                try {
+                    Gen.Valider(false);
+                } catch (const EGestion&) {
+                    // A single balanced line passes the controls but is refused afterwards.
+                }
+        }
+        return codes.empty() ? eeOk : codes.front();
+    }
+};
+
+TEST_P(ControlesDesDeuxGenerateurs, MemeCode)
+{
+    const TCasControle& c = GetParam();
+    TGenererEcritureLocale locale(tmgeMonoEcriture);
+    EXPECT_EQ(Premier(*G, c), c.Attendu);
+    EXPECT_EQ(Premier(locale, c), c.Attendu);
+}
+
+const TCasControle KCasControles[] = {
+    {"DebitsDifferentsDesCredits", "OD", 2022, 6, {{"607000", 100.00, 0}, {"401100", 0, 99.99}}, eeDebDifCre},
+    {"TVASuperieureAuHTSurVentes", "VT", 2022, 6, {{"706000", 0, 100}, {"445710", 0, 120}, {"C0001", 220, 0}},
+     eeTVASupHT},
+    {"TVASuperieureAuHTSurDivers", "OD", 2022, 6, {{"706000", 0, 100}, {"445710", 0, 120}, {"C0001", 220, 0}}, eeOk},
+    {"AchatsSur411", "AC", 2022, 6, {{"411ABC", 10, 0}}, eeJnlACptC},
+    {"AchatsSurClient", "AC", 2022, 6, {{"C0001", 10, 0}}, eeJnlACptC},
+    {"AchatsFournisseurAuDebit", "AC", 2022, 6, {{"F0001", 10, 0}}, eeJnlAFournCre0},
+    {"ApresNPlus1", "OD", 2024, 3, {}, eeSupNp1},
+    {"SansLigne", "OD", 2022, 6, {}, eeEcritureVierge},
+};
+INSTANTIATE_TEST_SUITE_P(GenEcr, ControlesDesDeuxGenerateurs, ::testing::ValuesIn(KCasControles),
+                         kwetest::NomDuCas());
+
+TEST_F(GenererEcriture, NPlus1DemandeUneFois)
+{
+    ASSERT_EQ(Init(2023, 4), eeOk);
+    ASSERT_EQ(Codes, std::vector<TErreurEcriture>{eeSupN});
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    EXPECT_EQ(Codes.size(), 1u);
+    // Refused by the hook: nothing written.
+    G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+    const QString avant = ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE"));
+    EXPECT_EQ(Init(2023, 4), eeSupN);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), avant);
+}
+
+TEST_F(GenererEcriture, ExerciceCommencantLe15)
+{
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 15);
+    EXPECT_EQ(Init(2022, 3), eeOk);
+    EXPECT_TRUE(Codes.empty());
+    EXPECT_GT(G->Ecriture().ECR_CODE, 0);
+}
+
+TEST_F(GenererEcriture, SansControlesLesSaisiesLeventQuandMeme)
+{
+    // Year N ending on 15/02/2023: February holds days of N and of N+1.
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
+    Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+    G->SetControles(false);
+    ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
+    auto message = [&](int Jour, Currency Deb, Currency Cre) {
+        try {
+            AjouterL(QStringLiteral("607000"), Deb, Cre, Jour);
+        } catch (const EGestion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<rien>");
+    };
+    EXPECT_EQ(message(10, Currency(), Currency()), QStringLiteral("Impossible d'enregistrer une ligne sans débit ni crédit !"));
+    EXPECT_EQ(message(10, Currency(10), Currency()), QStringLiteral("<rien>"));
+    EXPECT_EQ(message(20, Currency(), Currency(10)), QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
+    EXPECT_EQ(G->NbLignes(), 1);
+    EXPECT_TRUE(Codes.empty());
+}
+
+TEST_F(GenererEcriture, CrochetQuiAccepteLaisseContinuer)
+{
+    G->SetMethodeErreurEcriture([this](TErreurEcriture& e) {
+        Codes.push_back(e);
+        e = eeOk;
+    });
+    ASSERT_EQ(Init(2022, 6, QStringLiteral("AC")), eeOk);
+    EXPECT_EQ(AjouterL(QStringLiteral("C0001"), Currency(10), Currency()), eeOk);
+    EXPECT_EQ(Codes, std::vector<TErreurEcriture>{eeJnlACptC});
+    EXPECT_EQ(G->NbLignes(), 1);
+    EXPECT_GT(G->Lignes(0).LE_CODE, 0);
+}
+
+TEST_F(GenererEcriture, NumLigneRacineCpt)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("411ABC"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(), Currency(10)), eeOk);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 2), -1);
+    ASSERT_EQ(AjouterL(QStringLiteral("411ABC"), Currency(5), Currency()), eeOk);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 2), 2);
+    EXPECT_EQ(G->NumLigneRacineCpt(QStringLiteral("411"), 0), 0);
+}
+
+// ---- Lines as stored ----
+
+TEST_F(GenererEcriture, LigneNormaliseeEtStockee)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral(" 411abc "), Currency::FromDouble(10.005), Currency(), 10,
+                       QStringLiteral("Un \"dit\"\tici")),
+              eeOk);
+    const int code = G->Lignes(0).LE_CODE;
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(Ligne(code, "CPT_CODE"), QStringLiteral("411ABC"));
+    EXPECT_EQ(Ligne(code, "LE_LIB"), QStringLiteral("Un  dit ici"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT LE_DEB_ORG * 100 FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("1001"));
+    EXPECT_EQ(Ligne(code, "LE_TAUX"), QStringLiteral("1"));
+    EXPECT_EQ(Ligne(code, "ECR_CODE"), QString::number(G->Ecriture().ECR_CODE));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT JNL_CODE FROM ECRITURE WHERE ECR_CODE = %1").arg(G->Ecriture().ECR_CODE)),
+              QStringLiteral("OD"));
+}
+
+TEST_F(GenererEcriture, ContrepartieAvecTVATroisLignesEquilibrees)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(G->Contrepartie(10, QStringLiteral("P"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
+                              QStringLiteral("607000"), QStringLiteral("401100"), QStringLiteral("445660"),
+                              QString(), QStringLiteral("P"), QString(), QStringLiteral("TVA"), Currency(20),
+                              Currency()),
+              eeOk);
+    ASSERT_EQ(G->NbLignes(), 3);
+    EXPECT_EQ(G->Lignes(2).CPT_CODE, QStringLiteral("401100"));
+    EXPECT_EQ(G->Lignes(2).LE_CRE_ORG, Currency(120));
+    EXPECT_EQ(G->Solde(), Currency());
+    EXPECT_EQ(G->Valider(false), eeOk);
+}
+
+TEST_F(GenererEcriture, InsertionDecaleLesOrdresStockes)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10 + i), Currency()), eeOk);
+    TLigneEcriture n;
+    n.LE_CODE = KCodeVide;
+    n.LE_JOUR = 10;
+    n.LE_ORDRE = 1;
+    n.CPT_CODE = QStringLiteral("401100");
+    n.LE_CRE_ORG = Currency(33);
+    ASSERT_EQ(G->InsererEnregLigne(1, n), eeOk);
+    auto ordre = [&](int i) { return Ligne(G->Lignes(i).LE_CODE, "LE_ORDRE"); };
+    EXPECT_EQ(ordre(0), QStringLiteral("0"));
+    EXPECT_EQ(ordre(1), QStringLiteral("1"));
+    EXPECT_EQ(ordre(2), QStringLiteral("2"));
+    EXPECT_EQ(ordre(3), QStringLiteral("3"));
+    EXPECT_EQ(G->Lignes(3).LE_ORDRE, 3);
+}
+
+TEST_F(GenererEcriture, AnalytiqueNegativeEnCredit)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(50), Currency()), eeOk);
+    G->_AjouterAnalytique(0, QStringLiteral("A1"), QString(), QString(), Currency(-50), Currency(), Currency());
+    const TAnalytique a = G->Lignes(0).ListeAnalytique->Analytique(0);
+    EXPECT_EQ(a.ANA_CRE, Currency(50));
+    EXPECT_EQ(a.ANA_DEB, Currency());
+    EXPECT_EQ(a.ANA_CRE_PIV, Currency(50));
+}
+
+TEST_F(GenererEcriture, RepartitionTVASansCodeNeSupprimeRien)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("706000"), Currency(), Currency(100)), eeOk);
+    const int code = G->Lignes(0).LE_CODE;
+    Executer(QStringLiteral("INSERT INTO LIGNE_TVA_ENCAISSEMENT (LTE_OP, TVA_CODE, LTE_MT, LE_CODE) VALUES (\"ANCIEN\", "
+                            "\"T1\", 1, %1)")
+                 .arg(code));
+    // An operation holding a quote reaches the base as it is.
+    G->AjouterRepartTVA(0, tedEncaissement, QStringLiteral("OP\"1"), QStringLiteral("T2"), Currency(20),
+                        EncodeDate(2022, 6, 10));
+    G->ValiderRepartTVA(-1, tedEncaissement);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_TVA_ENCAISSEMENT WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("2"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT LTE_OP FROM LIGNE_TVA_ENCAISSEMENT WHERE TVA_CODE = \"T2\"")),
+              QStringLiteral("OP\"1"));
+    // With the line's code the old splits go first.
+    G->AjouterRepartTVA(0, tedEncaissement, QStringLiteral("OP2"), QStringLiteral("T3"), Currency(20),
+                        EncodeDate(2022, 6, 10));
+    G->ValiderRepartTVA(code, tedEncaissement);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_TVA_ENCAISSEMENT WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+}
+
+TEST_F(GenererEcriture, PiecesReformateesApresChangementDeJournal)
+{
+    // An entry of March 2024, the journal checks aside.
+    G->SetControles(false);
+    ASSERT_EQ(G->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(G->ModifierEcriture(2024, 3, QStringLiteral("AC"), false, QString(), 0), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    ASSERT_EQ(G->ModifierPieceLigne(0, QStringLiteral("2403-AC  -0001")), eeOk);
+    ASSERT_EQ(G->ModifierPieceLigne(1, QStringLiteral("2403-AC  -0001")), eeOk);
+    ASSERT_EQ(G->ModifierEcriture(2024, 3, QStringLiteral("VT"), false, QString(), 0), eeOk);
+    kwetest::RepondeurBoites repondeur;
+    for (int i = 0; i < G->NbLignes(); ++i)
+        ASSERT_EQ(G->ModifierEnregLigne(i, G->Lignes(i)), eeOk);
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Des numéros de pièces formatés avec l'ancien code de "
+                                                             "journal vont être modifiés")});
+    EXPECT_EQ(G->Lignes(0).LE_PIECE, QStringLiteral("2403-VT  -0001"));
+    EXPECT_EQ(Ligne(G->Lignes(1).LE_CODE, "LE_PIECE"), QStringLiteral("2403-VT  -0001"));
+}
+
+TEST_F(GenererEcriture, VentilationParLaCleParDefaut)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_NIV_ANA = 1, PAR_ANA6 = TRUE"));
+    Executer(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""));
+    for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableCOMPTE()}) {
+        t->Close();
+        t->Open();
+    }
+    QStringList messages;
+    G->SetSaisieAnaAuto(true);
+    G->SetListMsgGen(&messages);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '607000', "
+                                                   "utilisation de la clé par défaut '#ANA'")});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CR_LIB FROM CLE_REPARTITION WHERE CR_CODE = '#ANA'")),
+              QStringLiteral("Clé analytique par défaut"));
+    const int code = G->Lignes(0).LE_CODE;
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = %1").arg(code)), QStringLiteral("#ANA"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT ANA_DEB_ORG FROM ANALYTIQUE WHERE LE_CODE = %1").arg(code)), QStringLiteral("100"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE WHERE LE_CODE = %1").arg(G->Lignes(1).LE_CODE)),
+              QStringLiteral("0"));
+}
+
+// ---- Balance movements ----
+
+TEST_F(GenererEcriture, ModificationsDeLigneEtBalance)
+{
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    // The label alone moves nothing.
+    ASSERT_EQ(G->ModifierLibelleLigne(0, QStringLiteral("Autre")), eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    EXPECT_EQ(Ligne(G->Lignes(0).LE_CODE, "LE_LIB"), QStringLiteral("Autre"));
+    // The amount moves the difference.
+    ASSERT_EQ(G->ModifierLigne(0, 10, QStringLiteral("P1"), QStringLiteral("Autre"), Currency(130), Currency(),
+                               QStringLiteral("607000"), QString(), Currency(), QString(), QString(), Currency(),
+                               QString()),
+              eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("130/0"));
+    // The account moves the whole amount.
+    ASSERT_EQ(G->ModifierLigne(0, 10, QStringLiteral("P1"), QStringLiteral("Autre"), Currency(130), Currency(),
+                               QStringLiteral("622000"), QString(), Currency(), QString(), QString(), Currency(),
+                               QString()),
+              eeOk);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("130/0"));
+    // Removed: its movement goes.
+    G->SupprimerEnregLigne(0);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
+    EXPECT_EQ(G->NbLignes(), 1);
+}
+
+struct TCasPeriode {
+    const char* Nom;
+    int Annee, Mois, NvAnnee, NvMois;
+    int Jour;
+    const char* JourStocke;
+    const char* RevisionApres;   // the 607000 totals of the review columns afterwards (up to / after the review date)
+};
+KWE_CAS_NOMME(TCasPeriode, Nom)
+
+class ChangementDePeriode : public GenererEcriture, public ::testing::WithParamInterface<TCasPeriode> {};
+
+TEST_P(ChangementDePeriode, RejoueLesLignesSiLaRevisionEstEntreDeux)
+{
+    const TCasPeriode& c = GetParam();
+    ASSERT_EQ(Init(c.Annee, c.Mois), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency(), c.Jour), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100), c.Jour), eeOk);
+    ASSERT_EQ(G->ModifierEcriture(c.NvAnnee, uint8_t(c.NvMois), QStringLiteral("OD"), false, QString(), 0), eeOk);
+    EXPECT_EQ(Ligne(G->Lignes(0).LE_CODE, "LE_JOUR"), QString::fromLatin1(c.JourStocke));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QStringLiteral(" | "), 1), QString::fromLatin1(c.RevisionApres));
+}
+
+const TCasPeriode KCasPeriodes[] = {
+    // Review date 31/01/2023: January is reviewed, February is not.
+    {"JanvierVersFevrierApresLaRevision", 2023, 1, 2023, 2, 31, "28", "0/0 100/0"},
+    {"MemeCoteDeLaRevision", 2022, 5, 2022, 6, 31, "31", "100/0 0/0"},
+};
+INSTANTIATE_TEST_SUITE_P(GenEcr, ChangementDePeriode, ::testing::ValuesIn(KCasPeriodes), kwetest::NomDuCas());
+
+// ---- Account creation ----
+
+TEST_F(GenererEcriture, CreationSansDroitRefusee)
+{
+    G->SetCreerCompte(true);
+    G->SetAutoriserCreationCptSansFct(false);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    const QString avant = ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE"));
+    EXPECT_EQ(AjouterL(QStringLiteral("C0042"), Currency(10), Currency()), eeCptInterdit);
+    EXPECT_TRUE(Codes.empty());
+    EXPECT_EQ(G->NbLignes(), 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"C0042\"")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), avant);
+}
+
+TEST_F(GenererEcriture, CreationAutomatiqueNoteeDansLaListe)
+{
+    QStringList messages;
+    G->SetCreerCompte(true);
+    G->SetGenCompteAuto(true);
+    G->SetListMsgGen(&messages);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("F0042"), Currency(), Currency(10), 10, QStringLiteral("  Fournisseur X ")), eeOk);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Compte Créé: [F0042] Fournisseur X")});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_LETTRABLE FROM COMPTE WHERE CPT_CODE = \"F0042\"")), QStringLiteral("O"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_CATEG FROM COMPTE WHERE CPT_CODE = \"F0042\"")), QStringLiteral("F"));
+}
+
+// ---- The balance worker ----
+
+TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
+{
+    auto direct = Nouveau();
+    auto viaThread = Nouveau();
+    viaThread->SetBalanceThreadSecondaire(true);
+    for (TGenererEcriture* g : {direct.get(), viaThread.get()}) {
+        ASSERT_EQ(g->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        const QString debit = g == direct.get() ? QStringLiteral("607000") : QStringLiteral("622000");
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(AjouterL(debit, Currency(i % 7 + 1), Currency(), 1 + i % 28, QStringLiteral("L"), g), eeOk);
+            ASSERT_EQ(AjouterL(QStringLiteral("445660"), Currency(), Currency(i % 7 + 1), 1 + i % 28,
+                               QStringLiteral("L"), g),
+                      eeOk);
+        }
+    }
+    ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
+    viaThread->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("445660")).startsWith(QStringLiteral("0/3988 ")))
+        << TotauxBalance(QStringLiteral("445660")).toStdString();
+}
+
+TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
+{
+    std::atomic<bool> liberer{false};
+    std::atomic<int> appliques{0};
+    QString actifVuParLeTravailleur;
+    TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement&) {
+        while (!liberer)
+            std::this_thread::yield();
+        ++appliques;
+    });
+    G->SetThreadBalanceCpt(&travailleur);
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("622100"), Currency(10), Currency()), eeOk);
+    // The worker has not applied it yet; the account is already active.
+    EXPECT_EQ(appliques, 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"622100\"")), QStringLiteral("O"));
+    liberer = true;
+    travailleur.AttendreFin();
+    EXPECT_EQ(appliques, 1);
+    G->SetThreadBalanceCpt(nullptr);
+}
+
+TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
+{
+    QTemporaryDir dossierLog;
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
+    std::vector<QString> appliques;
+    {
+        TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement& m) {
+            if (m.CptCode == QStringLiteral("ECHEC"))
+                throw EGestion(QStringLiteral("balance indisponible"));
+            appliques.push_back(m.CptCode);
+        });
+        for (const char* c : {"A1", "ECHEC", "A2", "A3"})
+            travailleur.Resume(QString::fromLatin1(c), Currency(1), Currency(), EncodeDate(2022, 6, 1), true, false,
+                               true);
+        travailleur.AttendreFin();
+        EXPECT_TRUE(travailleur.ThreadSuspendu());
+    }
+    EXPECT_EQ(appliques, (std::vector<QString>{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLocal8Bit(f.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("ECHEC"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("balance indisponible"))) << log.toStdString();
+}
+
+TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
+{
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(5), Currency()), eeOk);
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_TRUE(G->ThreadBalanceCpt()->ThreadSuspendu());
+    G.reset();   // joins the waiting worker
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("5/0 ")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kwecompta;
+
+// The online copy of the published dossier on the private MariaDB: the entry tables with their
+// _MDB columns and the accounts of the lines.
+TDescriptionBase DescriptionCopieGenEcr()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables = {
+        {QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
+         QStringLiteral("ecr_code:A ecr_annee:L ecr_mois:L ecr_mon:T1 ecr_ext:L ecr_ref:T20 jnl_code:T4 ecr_ged:T50 "
+                        "ecr_code_mdb:L ecr_brivola:D")},
+        {QStringLiteral("ligne_ecriture"), QStringLiteral("the online lines"), QStringLiteral("le_code"),
+         QStringLiteral("le_code:A ecr_code:L le_code_mdb:L le_jour:L le_piece:T16 le_lib:T50 le_let:T4 le_letp1:L "
+                        "le_anc:D le_rapp:D le_deb_org:C le_cre_org:C le_deb_piv:C le_cre_piv:C le_val_ecr:L "
+                        "le_folio:L le_bqe_dossier:L le_bqe_tiers:L le_regl:T1 le_ordre:L le_qte:C un_code:T5 "
+                        "le_cpt_trf:T13 cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 "
+                        "le_date_let:D le_facture:T16")},
+        {QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
+         QStringLiteral("cpt_code:T13 cpt_lib:T50")},
+        {QStringLiteral("synchro_enreg"), QStringLiteral("the web changes"), QStringLiteral("se_code"),
+         QStringLiteral("se_code:A se_fonc_code:T10 se_commentaire:T50")}};
+    for (const char* c : {"607000", "401100"})
+        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QString::fromLatin1(c)}}));
+    return d;
+}
+
+class GenererEcritureEnLigne : public GenererEcriture {};
+
+TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+    p->Close();
+    p->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    // The online balance is the balance upkeep's business: here only the review is kept.
+    G->SetMAJBalance(false);
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R'1\"x"),
+                              QString(), TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    const int ecrLocal = G->Ecriture().ECR_CODE;
+    const int ecrEnLigne = G->Ecriture().ECR_CODE_MYSQL;
+    ASSERT_GT(ecrEnLigne, 0);
+    EXPECT_TRUE(G->EcrBrivolaExiste());
+    auto valeur = [&](const QString& Sql) { return TBancCompta::Valeur(copie, Sql); };
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_code_mdb FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QString::number(ecrLocal));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_ref FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QStringLiteral("R'1\"x"));
+    // A quote and a backslash in the label arrive as typed (the double quote of a label is a
+    // blank by the builder's own rule).
+    const QString libelle = QStringLiteral("L'achat C:\\dossier\\");
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency(), 10, libelle), eeOk);
+    const int leLocal = G->Lignes(0).LE_CODE;
+    EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_code FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QString::number(ecrEnLigne));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_lib FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)), libelle);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_deb_piv FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)).toDouble(),
+              100.0);
+    // Changed locally: updated online, not inserted again.
+    ASSERT_EQ(G->ModifierLibelleLigne(0, QStringLiteral("Autre")), eeOk);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("1"));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT le_lib FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("Autre"));
+    // Removed: gone online too.
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    G->SupprimerEnregLigne(0);
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
+              QStringLiteral("0"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace kwecompta;
+
+// Lettering over the direct builder's lines: the lettering columns and settings, and the gap
+// accounts of the counter-entry. Partial lettering is off.
+TDescriptionBase DescriptionDossierGenEcrLettrage()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_LET_PARTIEL:T1 PAR_CONTR_DATE:T1 PAR_CONTR_JNL:T4 PAR_CPT_ECART_DEB:T13 "
+                                   "PAR_CPT_ECART_CRE:T13"));
+    for (const char* c : {"658000", "758000"})
+        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_COL"), false}}));
+    return d;
+}
+
+class GenererEcritureLettrage : public ::testing::Test {
+protected:
+    GenererEcritureLettrage() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrLettrage())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(),
+                              QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_LET_PARTIEL = "
+                                             "\"N\", PAR_CONTR_DATE = \"N\", PAR_CONTR_JNL = \"OD\", PAR_CPT_ECART_DEB = "
+                                             "\"658000\", PAR_CPT_ECART_CRE = \"758000\""));
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = \"\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+    }
+    std::unique_ptr<TGenererEcriture> Nouveau()
+    {
+        auto g = std::make_unique<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        EXPECT_EQ(g->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        return g;
+    }
+    static TErreurEcriture Ajouter(TGenererEcriture& G, const char* Cpt, double Deb, double Cre,
+                                   const QString& Let = QString())
+    {
+        return G.AjouterLigne(10, QStringLiteral("P"), QString(), QStringLiteral("L"), Let, false, 0, 0,
+                              Currency::FromDouble(Deb), Currency::FromDouble(Cre), QString::fromLatin1(Cpt), 0, 0, 0,
+                              0, QLatin1Char('R'), QString(), Currency(), QString(), QString(), QString(), 1, 0,
+                              QString(), false, QString(), QString(), Currency(), QString(), 0, QString(), -1);
+    }
+    static QString Let(int LeCode)
+    {
+        return ValeurDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(LeCode)).trimmed();
+    }
+    TBancCompta FBanc;
+    std::vector<TErreurEcriture> Codes;
+};
+
+TEST_F(GenererEcritureLettrage, ContrepartieEcriteParLeGenerateurDirect)
+{
+    // What the accounting start-up registers, with this test's error hook.
+    std::vector<std::shared_ptr<TGenererEcriture>> generateurs;
+    DefinirCreateurGenerateurContrepartie([&] {
+        auto g = std::make_shared<TGenererEcriture>();
+        g->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        generateurs.push_back(g);
+        return g;
+    });
+    auto vente = Nouveau();
+    ASSERT_EQ(Ajouter(*vente, "411ABC", 100, 0), eeOk);
+    ASSERT_EQ(Ajouter(*vente, "706000", 0, 100), eeOk);
+    auto reglement = Nouveau();
+    ASSERT_EQ(Ajouter(*reglement, "411ABC", 0, 87.5), eeOk);
+    ASSERT_EQ(Ajouter(*reglement, "607000", 87.5, 0), eeOk);
+    const int l1 = vente->Lignes(0).LE_CODE, l2 = reglement->Lignes(0).LE_CODE;
+    TLettrage l(QStringLiteral("411ABC"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate g{{l1, EncodeDate(2022, 6, 10)}, {l2, EncodeDate(2022, 6, 10)}};
+    l.LettrerLignes(g, Currency::FromDouble(12.5));
+    DefinirCreateurGenerateurContrepartie(nullptr);
+    ASSERT_EQ(generateurs.size(), 1u);
+    const TGenererEcriture& c = *generateurs[0];
+    EXPECT_TRUE(Codes.empty());
+    ASSERT_EQ(c.NbLignes(), 2);
+    // The group's counter line is the stored 411ABC line of the counter-entry.
+    const int code = c.Lignes(0).LE_CODE;
+    EXPECT_EQ(l.CodeContrepartie(), code);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(code)),
+              QStringLiteral("411ABC"));
+    EXPECT_EQ(c.DerNumEcrValidee(), c.Ecriture().ECR_CODE);
+    EXPECT_EQ(c.Lignes(1).CPT_CODE, QStringLiteral("658000"));
+    for (int lc : {l1, l2, code})
+        EXPECT_EQ(Let(lc), QStringLiteral("A")) << lc;
+    EXPECT_EQ(Let(c.Lignes(1).LE_CODE), QString());
+}
+
+TEST_F(GenererEcritureLettrage, MontantModifieDelettreLeGroupe)
+{
+    auto g1 = Nouveau();
+    ASSERT_EQ(Ajouter(*g1, "411ABC", 100, 0, QStringLiteral("B")), eeOk);
+    ASSERT_EQ(Ajouter(*g1, "706000", 0, 100), eeOk);
+    auto g2 = Nouveau();
+    ASSERT_EQ(Ajouter(*g2, "411ABC", 0, 100, QStringLiteral("B")), eeOk);
+    ASSERT_EQ(Ajouter(*g2, "607000", 100, 0), eeOk);
+    const int a = g1->Lignes(0).LE_CODE, b = g2->Lignes(0).LE_CODE;
+    ASSERT_EQ(g1->ModifierLibelleLigne(0, QStringLiteral("Autre libellé")), eeOk);
+    EXPECT_EQ(Let(a), QStringLiteral("B"));
+    EXPECT_EQ(Let(b), QStringLiteral("B"));
+    TLigneEcriture n = g1->Lignes(0);
+    n.LE_DEB_ORG = Currency(90);
+    ASSERT_EQ(g1->ModifierEnregLigne(0, n), eeOk);
+    EXPECT_EQ(Let(a), QString());
+    EXPECT_EQ(Let(b), QString());
+    EXPECT_EQ(g1->Lignes(0).LE_LET, QString());
+}
+
+}  // namespace
