@@ -1,0 +1,114 @@
+// TFormRecupEcrWeb: the review of what was entered on the web portal before it is written into the
+// dossier. The user chooses the web entries taken (journals tab), and confirms with "&Intégrer";
+// the window only reads the online copy and leaves its choices in lists that the integration
+// reads. Entries with an open client task are hidden; unbalanced entries and entries with
+// accounts of the wrong length cannot be chosen.
+#pragma once
+#include "accounting/web/U_RecupEcrWeb_Regles.h"
+#include "forms/U_FicheBDD.h"
+#include "platform/rtl/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTabWidget;
+class QTableWidget;
+class TFormNoteEcr;
+
+class TFormRecupEcrWeb : public TFicheBDD {
+    Q_OBJECT
+public:
+    explicit TFormRecupEcrWeb(QWidget* parent = nullptr);
+    ~TFormRecupEcrWeb() override;
+
+    // Reloads everything from the online copy, shows the window modally; true when it closed
+    // with "&Intégrer".
+    bool AfficherFeuille();
+
+    // ---- Choices read by the integration ----
+    QList<int> FListeEcr;              // selected web entries
+    QStringList FListeRef;             // comments of the account changes taken
+    QList<int> FListeSupEcrCoche;      // local entries whose web deletion is accepted
+    QList<int> FListeSupEcrNonCoche;   // local entries whose web deletion is refused
+    QList<int> FListeSupCarvel;        // web entries taken without their basket document
+    TRecupNorvik FRecupNorvik = risToutesLesEcritures;
+
+    // ---- Working lists ----
+    QList<int> ListeTache;             // web entries with an open task: hidden
+    QList<int> ListeEcrDesequilibree;  // unbalanced web entries
+    QList<int> FListeEcrTache;         // entries given a note in this window
+    QStringList LstLongCpt;            // accounts of wrong length met by the last check
+
+    // The journals shown, in tab order, and the current one.
+    QStringList Journaux() const;
+    QString JournalCourant() const;
+    void ChoisirJournal(int Index);
+    // The current line's entry (0 when none).
+    int EcrCodeCourant() const;
+
+    // The journal buttons and the toggle of the current row's entry.
+    void SelectionnerJournal();
+    void DeselectionnerJournal();
+    void DeselectionnerTout();
+    void BasculerEcritureCourante(bool ParClavier);
+    void TacheClient();
+    // "&Intégrer": the checks, the confirmation, the task of the unbalanced dossier.
+    void Integrer();
+
+    QTabWidget* PageControl = nullptr;
+    QTabBar* TabControlJNL = nullptr;
+    QTableWidget* DBGridLignes = nullptr;
+    QPlainTextEdit* MemoAutres = nullptr;
+    QLabel* LabelJournalBloque = nullptr;
+    QLabel* LabelDesequilibre = nullptr;
+    QPushButton* BitBtnSelectJournal = nullptr;
+    QPushButton* BitBtnDeselectJournal = nullptr;
+    QPushButton* BitBtnDeselectTout = nullptr;
+    QPushButton* BitBtnTache = nullptr;
+    QPushButton* BitBtnIntegrer = nullptr;
+    QPushButton* BitBtnFermer = nullptr;
+
+protected:
+    void DoActivate() override;
+    bool eventFilter(QObject* Objet, QEvent* Evenement) override;
+
+private:
+    struct TLigne {
+        int EcrCode = 0;
+        int LeCode = 0;
+        QString Date, Piece, Compte, TvaCode, Libelle, Lettrage, EcrGed, Note;
+        bool Ext = false;
+        Currency Debit, Credit;
+        bool PremiereLigne = false;
+    };
+    struct TJournal {
+        QString Code;
+        QString Type;
+    };
+
+    void Charger();
+    void ChargerLignes();
+    void Afficher();
+    void AfficherLigne(int Rang);
+    void MAJBoutons();
+    // The accounts of the entry refused for their length (also kept in LstLongCpt).
+    QStringList ComptesRefuses(int EcrCode);
+    bool EstSelectionnable(int EcrCode);
+    QList<int> EcrituresDuJournal() const;
+    int PremiereLigneSuivante(int Rang) const;
+    bool AucuneTacheOuverte(int EcrCode) const { return !ListeTache.contains(EcrCode); }
+
+    std::vector<TJournal> FJournaux;
+    std::vector<TLigne> FLignes;
+    QString FTypeCourant;
+    int FLongueurCompte = 0;
+    bool FChargement = false;
+    TFormNoteEcr* FFormNoteEcr = nullptr;   // created once through the form registry
+};
