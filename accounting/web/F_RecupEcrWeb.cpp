@@ -75,6 +75,7 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     PageControl->setObjectName(QStringLiteral("PageControl"));
     auto* jnl = new QWidget(PageControl);
     jnl->setObjectName(QStringLiteral("TabSheetJNL"));
+    TabSheetJNL = jnl;
     TabControlJNL = new QTabBar(jnl);
     TabControlJNL->setObjectName(QStringLiteral("TabControlJNL"));
     DBGridLignes = new QTableWidget(0, 12, jnl);
@@ -109,8 +110,10 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     lj->addLayout(boutonsJnl);
     PageControl->addTab(jnl, QStringLiteral("Liste des journaux"));
 
+    CreerOngletsOperations();
     auto* autres = new QWidget(PageControl);
     autres->setObjectName(QStringLiteral("TabSheetAutres"));
+    TabSheetAutres = autres;
     MemoAutres = new QPlainTextEdit(autres);
     MemoAutres->setObjectName(QStringLiteral("MemoAutres"));
     MemoAutres->setReadOnly(true);
@@ -233,16 +236,24 @@ void TFormRecupEcrWeb::Charger()
             if (EstSelectionnable(e) && !FListeEcr.contains(e))
                 FListeEcr << e;
     }
+    ChargerModificationsComptes();
+    ChargerSuppressions();
     FChargement = false;
-    const bool journaux = !FJournaux.empty() && FRecupNorvik != risTessanUniquement;
-    PageControl->setTabVisible(0, journaux);
+    const bool tout = FRecupNorvik != risTessanUniquement;
+    const bool journaux = !FJournaux.empty() && tout;
+    MontrerOnglet(TabSheetJNL, journaux);
+    MontrerOnglet(TabSheetComptes, tout && NbSynchroEnregCopie(QStringLiteral("CPLC")) > 0);
+    MontrerOnglet(TabSheetSupEcr, tout && !FSuppressions.empty());
     if (journaux) {
         TabControlJNL->setCurrentIndex(0);
         ChargerLignes();
-        PageControl->setCurrentIndex(0);
-    } else {
-        PageControl->setCurrentIndex(1);
     }
+    PageControl->setCurrentWidget(TabSheetAutres);
+    for (QWidget* onglet : {TabSheetJNL, TabSheetComptes, TabSheetSupEcr})
+        if (PageControl->isTabVisible(PageControl->indexOf(onglet))) {
+            PageControl->setCurrentWidget(onglet);
+            break;
+        }
     LabelDesequilibre->setVisible(!ListeEcrDesequilibree.isEmpty());
 }
 
@@ -471,9 +482,11 @@ void TFormRecupEcrWeb::BasculerEcritureCourante(bool ParClavier)
 void TFormRecupEcrWeb::TacheClient()
 {
     KWECreerFiches().CreerFiche(FFormNoteEcr);
-    const bool journaux = PageControl->currentIndex() == 0;
+    const bool journaux = PageControl->currentWidget() == TabSheetJNL;
     const int e = journaux ? EcrCodeCourant() : 0;
-    const QString titre = journaux ? QStringLiteral("Note concernant l'écriture") : QString();
+    const QString titre = journaux ? QStringLiteral("Note concernant l'écriture")
+                          : PageControl->currentWidget() == TabSheetComptes ? QStringLiteral("Note concernant les opérations de synchronisation")
+                                                                             : QString();
     if (FFormNoteEcr->AfficherFeuille(titre, e, 0, nullptr, true) && e > 0) {
         if (!FListeEcrTache.contains(e))
             FListeEcrTache << e;
@@ -490,6 +503,16 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
             return true;
         }
     }
+    if (Objet == DBGridSupEcr && Evenement->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(Evenement);
+        if (k->key() == Qt::Key_Space) {
+            BasculerSuppressionCourante(true);
+            return true;
+        }
+        // Rows are never deleted here.
+        if (k->key() == Qt::Key_Delete)
+            return true;
+    }
     return TFicheBDD::eventFilter(Objet, Evenement);
 }
 
@@ -497,7 +520,7 @@ void TFormRecupEcrWeb::DoActivate()
 {
     TFicheBDD::DoActivate();
     // Each activation shows the current journal's lines as the online copy has them now.
-    if (!FChargement && isVisible() && PageControl->currentIndex() == 0)
+    if (!FChargement && isVisible() && PageControl->currentWidget() == TabSheetJNL)
         ChargerLignes();
 }
 
@@ -523,6 +546,10 @@ void TFormRecupEcrWeb::Integrer()
     bilan.NbEcritures = int(FListeEcr.size());
     bilan.ModificationsComptes = !FListeRef.isEmpty();
     bilan.NbSuppressions = int(FListeSupEcrCoche.size());
+    FListeSupEcrNonCoche.clear();
+    for (int e : EcrituresSupprimees())
+        if (!FListeSupEcrCoche.contains(e))
+            FListeSupEcrNonCoche << e;
     bilan.NbAnnulations = int(FListeSupEcrNonCoche.size());
     if (KweMessageDlg::Afficher(TexteConfirmationIntegration(bilan), mtWarning, mbYesNo) != mrYes)
         return;

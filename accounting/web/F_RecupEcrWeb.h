@@ -20,6 +20,8 @@ class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TFormNoteEcr;
 
 class TFormRecupEcrWeb : public TFicheBDD {
@@ -62,7 +64,30 @@ public:
     // "&Intégrer": the checks, the confirmation, the task of the unbalanced dossier.
     void Integrer();
 
+    // ---- Account changes tab ----
+    // Takes (true) or excludes every change after the question; false when the user said no.
+    bool RecupererToutesOperations(bool Recuperer);
+    // Takes or excludes one change (a child of the tree) without asking.
+    void ChoisirOperation(QTreeWidgetItem* Operation, bool Recuperer);
+
+    // ---- Deletions tab ----
+    // The local entries deleted on the web, in order, with the code that forbids their deletion.
+    QList<int> EcrituresSupprimees() const;
+    TErreurEcriture CodeSuppression(int EcrCode) const;
+    int EcrCodeSupCourant() const;
+    // Space (then the next entry) or double click on the current deleted entry.
+    void BasculerSuppressionCourante(bool ParClavier);
+    bool Superviseur = false;
+
     QTabWidget* PageControl = nullptr;
+    QWidget* TabSheetJNL = nullptr;
+    QWidget* TabSheetComptes = nullptr;
+    QWidget* TabSheetSupEcr = nullptr;
+    QWidget* TabSheetAutres = nullptr;
+    QTreeWidget* TreeViewComptes = nullptr;
+    QPushButton* BitBtnOperations = nullptr;
+    QPushButton* BitBtnNote = nullptr;
+    QTableWidget* DBGridSupEcr = nullptr;
     QTabBar* TabControlJNL = nullptr;
     QTableWidget* DBGridLignes = nullptr;
     QPlainTextEdit* MemoAutres = nullptr;
@@ -94,6 +119,11 @@ private:
     };
 
     void Charger();
+    void CreerOngletsOperations();
+    void ChargerModificationsComptes();
+    void ChargerSuppressions();
+    void AfficherSuppressions();
+    void MontrerOnglet(QWidget* Onglet, bool Visible);
     void ChargerLignes();
     void Afficher();
     void AfficherLigne(int Rang);
@@ -105,6 +135,12 @@ private:
     int PremiereLigneSuivante(int Rang) const;
     bool AucuneTacheOuverte(int EcrCode) const { return !ListeTache.contains(EcrCode); }
 
+    struct TSuppression {
+        int EcrCode = 0;
+        TErreurEcriture Code = eeOk;
+        int PremiereLigne = 0;   // row of its first line in the deletions grid
+    };
+    std::vector<TSuppression> FSuppressions;
     std::vector<TJournal> FJournaux;
     std::vector<TLigne> FLignes;
     QString FTypeCourant;

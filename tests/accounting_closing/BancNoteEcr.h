@@ -8,6 +8,8 @@
 
 #include "common/D_BDDCommun.h"
 
+#include <functional>
+
 namespace kwecompta {
 
 using kwebases::details::J;
@@ -127,9 +129,16 @@ inline TDescriptionBase DescriptionTempNotes()
 // The dossier opened with its firm base, DB_TEMP and (when a server is given) the online copy.
 class TBancNotes {
 public:
-    TBancNotes(std::optional<kwetest::TServeurMariaDB> Serveur, bool AvecEmail = true)
-        : FBanc(DescriptionCabinetReleves(), DescriptionDossierNotes(), kwebases::TMoteurBase::Jet, std::nullopt,
-                DescriptionCommunNotes(AvecEmail))
+    TBancNotes(std::optional<kwetest::TServeurMariaDB> Serveur, bool AvecEmail = true,
+               const std::function<void(TDescriptionBase&)>& Dossier = {})
+        : FBanc(DescriptionCabinetReleves(),
+                [&] {
+                    TDescriptionBase d = DescriptionDossierNotes();
+                    if (Dossier)
+                        Dossier(d);
+                    return d;
+                }(),
+                kwebases::TMoteurBase::Jet, std::nullopt, DescriptionCommunNotes(AvecEmail))
     {
         FBanc.OuvrirDossierCompta();
         FBanc.BaseCabinet().Lier(*DataModuleBDDCompta()->DatabaseC_COMPTA());

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -79,16 +80,52 @@ TDescriptionBase DescriptionCopieEcritures()
     };
     d.Lignes.push_back(tache(5, false));
     d.Lignes.push_back(tache(7, true));
-    d.Lignes.push_back(Ligne(QStringLiteral("SYNCHRO_ENREG"), {{QStringLiteral("SE_CODE"), 1}, {QStringLiteral("SE_FONC_CODE"), QStringLiteral("CLET")},
-                                                               {QStringLiteral("SE_COMMENTAIRE"), QString()}}));
+    int se = 0;
+    for (const auto& [fonction, commentaire] : std::vector<std::pair<const char*, const char*>>{
+             {"CLET", ""}, {"CPLC", "S\u00A760100000"}, {"CPLC", "C\u00A7401DUPONT"}, {"CCOR", "101"}, {"CCOR", " 102 "}, {"CCOR", "103"},
+             {"CCOR", "104"}, {"CCOR", "abc"}, {"CCOR", "0"}, {"CCOR", "999"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("SYNCHRO_ENREG"), {{QStringLiteral("SE_CODE"), ++se},
+                                                                   {QStringLiteral("SE_FONC_CODE"), QString::fromLatin1(fonction)},
+                                                                   {QStringLiteral("SE_COMMENTAIRE"), QString::fromUtf8(commentaire)}}));
     return d;
+}
+
+// The dossier's entries deleted on the web: 101 deletable, 102 before the final edition (31/01),
+// 103 locked by a collaborator, 104 validated.
+void EcrituresLocales(TDescriptionBase& d)
+{
+    kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the local entries"), QStringLiteral("ECR_CODE"),
+                                  QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4 ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D "
+                                                 "ECR_COL_VAL:T10 ECR_GED:T32 ECR_EXT:B")});
+    kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the local entry lines"), QStringLiteral("LE_CODE"),
+                                  QStringLiteral("LE_CODE:L ECR_CODE:L LE_JOUR:L LE_ORDRE:L LE_LIB:T50 LE_DEB_PIV:C LE_CRE_PIV:C CPT_CODE:T13 "
+                                                 "LE_PIECE:T16 TVA_CODE:T16 LE_GED:T32 LE_LET:T5 LE_LETP1:L")});
+    for (const auto& [code, mois, jnl, col, val] : std::vector<std::tuple<int, int, const char*, const char*, QVariant>>{
+             {101, 3, "AC", "", QVariant()}, {102, 1, "AC", "", QVariant()}, {103, 4, "AC", "JM", QVariant()},
+             {104, 4, "VT", "", QVariant(J(2, 5, 2024))}}) {
+        d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), code}, {QStringLiteral("ECR_NUM"), code},
+                                                              {QStringLiteral("ECR_ANNEE"), 2024}, {QStringLiteral("ECR_MOIS"), mois},
+                                                              {QStringLiteral("JNL_CODE"), QString::fromLatin1(jnl)},
+                                                              {QStringLiteral("ECR_COL_BLOQUE"), QString::fromLatin1(col)},
+                                                              {QStringLiteral("ECR_DATE_VAL"), val}, {QStringLiteral("ECR_EXT"), false}}));
+        for (int i = 0; i < 2; ++i)
+            d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
+                                     {{QStringLiteral("LE_CODE"), code * 10 + i}, {QStringLiteral("ECR_CODE"), code},
+                                      {QStringLiteral("LE_JOUR"), 5 + i}, {QStringLiteral("LE_ORDRE"), i},
+                                      {QStringLiteral("LE_LIB"), QStringLiteral("Locale %1").arg(code)},
+                                      {QStringLiteral("LE_DEB_PIV"), i == 0 ? 10.0 : 0.0}, {QStringLiteral("LE_CRE_PIV"), i == 0 ? 0.0 : 10.0},
+                                      {QStringLiteral("CPT_CODE"), i == 0 ? QStringLiteral("601000") : QStringLiteral("401000")},
+                                      {QStringLiteral("LE_PIECE"), QStringLiteral("L%1").arg(code)}}));
+    }
 }
 
 // The dossier with the web copy of entries; accounts are 8 characters long.
 class TBancRecup {
 public:
-    explicit TBancRecup(const kwetest::TServeurMariaDB& Serveur, bool JournalBQLocal = true) : FBanc(std::nullopt)
+    explicit TBancRecup(const kwetest::TServeurMariaDB& Serveur, bool JournalBQLocal = true)
+        : FBanc(std::nullopt, true, EcrituresLocales)
     {
+        kwecompta::TBancCompta::Executer(FBanc.Banc().BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2024, 1, 31)"));
         FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc.Banc(), Serveur, DescriptionCopieEcritures());
         // The dossier knows BQ, locked up to the end of January.
         if (JournalBQLocal)
@@ -164,7 +201,9 @@ TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
                            QStringLiteral("Toutes les écritures du journal ne sont pas intégrables. La longueur du comptes \"601\" est incorrecte !"),
                            QStringLiteral("Une ou plusieurs écritures ne peuvent pas etre intégrées sur le journal BQ ."),
                            QStringLiteral("Cette opération va : \r\n- récupérer 2 écriture(s) sélectionnée(s)\r\n"
+                                          "- récupérer les modifications de comptes sélectionnées\r\n"
                                           "- récupérer les éventuelles opérations de rapprochement bancaire et de lettrage\r\n"
+                                          "- supprimer 1 écriture\r\n- annulation de 3 suppressions d'écritures dans Norvik\r\n"
                                           "Etes-vous sûr de vouloir continuer ?")}));
     EXPECT_EQ(fenetre.MemoAutres->toPlainText(),
               QStringLiteral(" - Des opérations de lettrage ont été effectuées sous Brivola.\n"
@@ -173,6 +212,68 @@ TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT TA_SUJET, TA_NOTE, TA_TERMINE, ECR_CODE, TA_CATEGORIE FROM TACHE "
                                                  "WHERE TA_SUJET LIKE 'Dossier%'")),
               QStringList{QStringLiteral("Dossier Norvik déséquilibré|Une analyse du dossier doit être effectuée.|Faux|0|Client")});
+}
+
+TEST(RecupEcrWeb, ModificationsDeComptesEtSuppressionsDEcritures)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    TFormRecupEcrWeb fenetre;
+    TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("OK"), QStringLiteral("Non")});
+    QuandVisible(fenetre, [&] {
+        EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetComptes)));
+        EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetSupEcr)));
+        // Account changes: both taken at first, ordered by their kind letter.
+        const QString c401 = QStringLiteral("C\u00A7401DUPONT"), s601 = QStringLiteral("S\u00A760100000");
+        EXPECT_EQ(fenetre.FListeRef, (QStringList{c401, s601}));
+        ASSERT_EQ(fenetre.TreeViewComptes->topLevelItemCount(), 1);
+        QTreeWidgetItem* racine = fenetre.TreeViewComptes->topLevelItem(0);
+        ASSERT_EQ(racine->childCount(), 2);
+        EXPECT_EQ(racine->child(0)->text(0), QStringLiteral("Compte : \"401DUPONT\""));
+        EXPECT_EQ(racine->child(1)->text(0), QStringLiteral("Compte : \"60100000\""));
+        fenetre.TreeViewComptes->setCurrentItem(racine);
+        EXPECT_TRUE(fenetre.RecupererToutesOperations(false));
+        EXPECT_TRUE(fenetre.FListeRef.isEmpty());
+        fenetre.ChoisirOperation(racine->child(1), true);
+        EXPECT_EQ(fenetre.FListeRef, QStringList{s601});
+
+        // Deletions: only 101 may be deleted, and starts ticked; 999 is no longer in the dossier.
+        EXPECT_EQ(fenetre.EcrituresSupprimees(), (QList<int>{101, 102, 103, 104}));
+        EXPECT_EQ(fenetre.CodeSuppression(102), eeInfDateEdDef);
+        EXPECT_EQ(fenetre.CodeSuppression(103), eeEcritureBloquee);
+        EXPECT_EQ(fenetre.CodeSuppression(104), eeEcritureValidee);
+        EXPECT_EQ(fenetre.FListeSupEcrCoche, QList<int>{101});
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetSupEcr);
+        QTableWidget* grille = fenetre.DBGridSupEcr;
+        ASSERT_EQ(grille->rowCount(), 8);
+        grille->setFocus();
+        grille->setCurrentCell(0, 1);
+        QTest::keyClick(grille, Qt::Key_Space);   // 101 unticked, on to 102
+        EXPECT_TRUE(fenetre.FListeSupEcrCoche.isEmpty());
+        EXPECT_EQ(fenetre.EcrCodeSupCourant(), 102);
+        QTest::keyClick(grille, Qt::Key_Space);   // 102 cannot be ticked
+        EXPECT_TRUE(fenetre.FListeSupEcrCoche.isEmpty());
+        const QRect cellule = grille->visualRect(grille->model()->index(2, 6));
+        QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, cellule.center());
+        QTest::mouseDClick(grille->viewport(), Qt::LeftButton, {}, cellule.center());
+        EXPECT_EQ(fenetre.EcrCodeSupCourant(), 102);
+        EXPECT_TRUE(fenetre.FListeSupEcrCoche.isEmpty());
+        // Nothing selected any more: the confirmation names the four refused deletions; No stays.
+        fenetre.DeselectionnerTout();
+        QTest::mouseClick(fenetre.BitBtnIntegrer, Qt::LeftButton);
+        EXPECT_TRUE(fenetre.isVisible());
+        EXPECT_EQ(fenetre.FListeSupEcrNonCoche, (QList<int>{101, 102, 103, 104}));
+        QTest::mouseClick(fenetre.BitBtnFermer, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    ASSERT_EQ(repondeur.Messages.size(), 3) << repondeur.Messages.join(QStringLiteral(" || ")).toStdString();
+    EXPECT_EQ(repondeur.Messages[0], QStringLiteral("Etes-vous sûr de vouloir exclure toutes ces opérations ?"));
+    EXPECT_EQ(repondeur.Messages[1], QStringLiteral("Vous ne pouvez pas selectionner cette écriture car sa suppression est interdite.\r\n"
+                                                    "Ecriture validée par l'édition définitive !"));
+    EXPECT_EQ(repondeur.Messages[2], QStringLiteral("Cette opération va : \r\n- récupérer les modifications de comptes sélectionnées\r\n"
+                                                    "- récupérer les éventuelles opérations de rapprochement bancaire et de lettrage\r\n"
+                                                    "- annulation de 4 suppressions d'écritures dans Norvik\r\n"
+                                                    "Etes-vous sûr de vouloir continuer ?"));
 }
 
 // A journal created on the web and not yet in the dossier is reviewed like the others, unlocked.
