@@ -111,6 +111,7 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     PageControl->addTab(jnl, QStringLiteral("Liste des journaux"));
 
     CreerOngletsOperations();
+    CreerOngletBanque();
     auto* autres = new QWidget(PageControl);
     autres->setObjectName(QStringLiteral("TabSheetAutres"));
     TabSheetAutres = autres;
@@ -155,7 +156,12 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     connect(BitBtnIntegrer, &QPushButton::clicked, this, [this] { Integrer(); });
 }
 
-TFormRecupEcrWeb::~TFormRecupEcrWeb() = default;
+TFormRecupEcrWeb::~TFormRecupEcrWeb()
+{
+    // The per-user table of the bank lines goes with the window.
+    if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
+        KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+}
 
 bool TFormRecupEcrWeb::AfficherFeuille()
 {
@@ -238,18 +244,25 @@ void TFormRecupEcrWeb::Charger()
     }
     ChargerModificationsComptes();
     ChargerSuppressions();
+    if (FRecupNorvik != risSansTessan)
+        ChargerReleves();
     FChargement = false;
     const bool tout = FRecupNorvik != risTessanUniquement;
     const bool journaux = !FJournaux.empty() && tout;
     MontrerOnglet(TabSheetJNL, journaux);
     MontrerOnglet(TabSheetComptes, tout && NbSynchroEnregCopie(QStringLiteral("CPLC")) > 0);
     MontrerOnglet(TabSheetSupEcr, tout && !FSuppressions.empty());
+    MontrerOnglet(TabSheetKweBanque, !FReleves.empty() && FRecupNorvik != risSansTessan);
     if (journaux) {
         TabControlJNL->setCurrentIndex(0);
         ChargerLignes();
     }
     PageControl->setCurrentWidget(TabSheetAutres);
-    for (QWidget* onglet : {TabSheetJNL, TabSheetComptes, TabSheetSupEcr})
+    if (FRecupNorvik == risTessanUniquement) {
+        MontrerOnglet(TabSheetAutres, false);
+        MontrerOnglet(TabSheetKweBanque, true);
+    }
+    for (QWidget* onglet : {TabSheetJNL, TabSheetComptes, TabSheetKweBanque, TabSheetSupEcr})
         if (PageControl->isTabVisible(PageControl->indexOf(onglet))) {
             PageControl->setCurrentWidget(onglet);
             break;
@@ -544,6 +557,7 @@ void TFormRecupEcrWeb::Integrer()
     TBilanIntegration bilan;
     bilan.Mode = FRecupNorvik;
     bilan.NbEcritures = int(FListeEcr.size());
+    bilan.Releves = !FReleves.empty();
     bilan.ModificationsComptes = !FListeRef.isEmpty();
     bilan.NbSuppressions = int(FListeSupEcrCoche.size());
     FListeSupEcrNonCoche.clear();

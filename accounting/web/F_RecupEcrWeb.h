@@ -29,6 +29,7 @@ class TFormRecupEcrWeb : public TFicheBDD {
 public:
     explicit TFormRecupEcrWeb(QWidget* parent = nullptr);
     ~TFormRecupEcrWeb() override;
+    static const QString KTableTemp;
 
     // Reloads everything from the online copy, shows the window modally; true when it closed
     // with "&Intégrer".
@@ -79,6 +80,17 @@ public:
     void BasculerSuppressionCourante(bool ParClavier);
     bool Superviseur = false;
 
+    // ---- Bank tab ----
+    // The statements sent back by the client ("CIRB"), with their note.
+    QList<int> Releves() const;
+    // Sets the account of a grid row (refused for a split line's source row, a statement's header
+    // row or an account the account check refuses); true when taken.
+    bool ModifierCompteBanque(int Rang, const QString& Compte);
+    // Whether a row of the bank grid can be edited.
+    bool RangBanqueModifiable(int Rang) const;
+    // "Retransmettre": the statements go back to the client; false when the user said no.
+    bool Retransmettre();
+
     QTabWidget* PageControl = nullptr;
     QWidget* TabSheetJNL = nullptr;
     QWidget* TabSheetComptes = nullptr;
@@ -88,6 +100,9 @@ public:
     QPushButton* BitBtnOperations = nullptr;
     QPushButton* BitBtnNote = nullptr;
     QTableWidget* DBGridSupEcr = nullptr;
+    QWidget* TabSheetKweBanque = nullptr;
+    QTableWidget* DBGridKweBanque = nullptr;
+    QPushButton* BitBtnRetransmettre = nullptr;
     QTabBar* TabControlJNL = nullptr;
     QTableWidget* DBGridLignes = nullptr;
     QPlainTextEdit* MemoAutres = nullptr;
@@ -124,6 +139,9 @@ private:
     void ChargerSuppressions();
     void AfficherSuppressions();
     void MontrerOnglet(QWidget* Onglet, bool Visible);
+    void CreerOngletBanque();
+    void ChargerReleves();
+    void AfficherBanque();
     void ChargerLignes();
     void Afficher();
     void AfficherLigne(int Rang);
@@ -141,6 +159,18 @@ private:
         int PremiereLigne = 0;   // row of its first line in the deletions grid
     };
     std::vector<TSuppression> FSuppressions;
+    struct TReleve {
+        int Code = 0;
+        QString Note;
+    };
+    std::vector<TReleve> FReleves;
+    struct TRangBanque {
+        int TmpCode = 0;
+        int LiCode = 0;
+        bool Ventile = false;
+        QString Compte;
+    };
+    std::vector<TRangBanque> FRangsBanque;
     std::vector<TJournal> FJournaux;
     std::vector<TLigne> FLignes;
     QString FTypeCourant;

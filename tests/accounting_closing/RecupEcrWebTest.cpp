@@ -5,9 +5,14 @@
 #include "accounting/web/F_RecupEcrWeb.h"
 
 #include "accounting/comptes/U_EditCompte.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/Exception.h"
 #include "tests/accounting_closing/BancNoteEcr.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -40,6 +45,26 @@ TDescriptionBase DescriptionCopieEcritures()
     for (TTableBase& t : d.Tables)
         if (t.Nom == QStringLiteral("TACHE"))
             t.Colonnes = kwecompta::ColonnesTache("A");
+    kwecompta::AjouterColonnes(d, QStringLiteral("KWE_BANQUE_INFO"), QStringLiteral("KWE_CPT:T13"));
+    for (const TTableBase& t : std::vector<TTableBase>(d.Tables))
+        if (t.Nom == QStringLiteral("KWE_BANQUE_INFO"))
+            d.Tables.push_back({QStringLiteral("KWE_BANQUE_VENTILE"), QStringLiteral("the split bank lines"), QString(), t.Colonnes});
+    // Statement 7 sent back by the client: line 1 unsplit, line 2 split in two; statement 9 not.
+    auto banque = [](const char* Table, int Releve, int Li, const char* Lib, double Deb, const char* Cpt) {
+        return Ligne(QString::fromLatin1(Table), {{QStringLiteral("KWE_CODE"), Releve}, {QStringLiteral("KWE_LI_CODE"), Li},
+                                                  {QStringLiteral("KWE_LIB"), QString::fromUtf8(Lib)}, {QStringLiteral("KWE_DATE"), J(Li, 3, 2024)},
+                                                  {QStringLiteral("KWE_PIECE"), QStringLiteral("B%1").arg(Li)}, {QStringLiteral("KWE_DEB"), Deb},
+                                                  {QStringLiteral("KWE_CRE"), 0.0}, {QStringLiteral("KWE_CPT"), QString::fromLatin1(Cpt)},
+                                                  {QStringLiteral("KWE_LIBCPLT"), QString()}, {QStringLiteral("KWE_NOTE"), QString()},
+                                                  {QStringLiteral("KWE_LI_GED"), QString()}});
+    };
+    for (const TLigneBase& l : {banque("KWE_BANQUE_INFO", 7, 1, "Frais", 12, ""), banque("KWE_BANQUE_INFO", 7, 2, "Fournitures", 100, ""),
+                                banque("KWE_BANQUE_VENTILE", 7, 2, "Papier", 60, "602000"),
+                                banque("KWE_BANQUE_VENTILE", 7, 2, "Encre", 40, "606000"), banque("KWE_BANQUE_INFO", 9, 3, "Loyer", 900, "")})
+        d.Lignes.push_back(l);
+    d.Lignes.push_back(Ligne(QStringLiteral("TACHE"), {{QStringLiteral("TA_SUJET"), QStringLiteral("Relevé")}, {QStringLiteral("TA_TERMINE"), true},
+                                                       {QStringLiteral("ECR_CODE"), 0}, {QStringLiteral("TA_CATEGORIE"), QStringLiteral("Client")},
+                                                       {QStringLiteral("KWE_CODE"), 7}}));
     auto journal = [](const char* Code, const char* Type, QVariant Bloq) {
         return Ligne(QStringLiteral("JOURNAL"), {{QStringLiteral("JNL_CODE"), QString::fromLatin1(Code)},
                                                  {QStringLiteral("JNL_LIB"), QString::fromLatin1(Code)},
@@ -83,10 +108,11 @@ TDescriptionBase DescriptionCopieEcritures()
     int se = 0;
     for (const auto& [fonction, commentaire] : std::vector<std::pair<const char*, const char*>>{
              {"CLET", ""}, {"CPLC", "S\u00A760100000"}, {"CPLC", "C\u00A7401DUPONT"}, {"CCOR", "101"}, {"CCOR", " 102 "}, {"CCOR", "103"},
-             {"CCOR", "104"}, {"CCOR", "abc"}, {"CCOR", "0"}, {"CCOR", "999"}})
+             {"CCOR", "104"}, {"CCOR", "abc"}, {"CCOR", "0"}, {"CCOR", "999"}, {"CIRB", "Merci de vérifier"}, {"CIRB", "Merci de vérifier"}})
         d.Lignes.push_back(Ligne(QStringLiteral("SYNCHRO_ENREG"), {{QStringLiteral("SE_CODE"), ++se},
                                                                    {QStringLiteral("SE_FONC_CODE"), QString::fromLatin1(fonction)},
-                                                                   {QStringLiteral("SE_COMMENTAIRE"), QString::fromUtf8(commentaire)}}));
+                                                                   {QStringLiteral("SE_COMMENTAIRE"), QString::fromUtf8(commentaire)},
+                                                                   {QStringLiteral("SE_REQUETE"), QStringLiteral(" 7 ")}}));
     return d;
 }
 
@@ -94,6 +120,8 @@ TDescriptionBase DescriptionCopieEcritures()
 // 103 locked by a collaborator, 104 validated.
 void EcrituresLocales(TDescriptionBase& d)
 {
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("51200000")},
+                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Banque")}, {QStringLiteral("CPT_COL"), false}}));
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the local entries"), QStringLiteral("ECR_CODE"),
                                   QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4 ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D "
                                                  "ECR_COL_VAL:T10 ECR_GED:T32 ECR_EXT:B")});
@@ -134,6 +162,7 @@ public:
                                                         "VALUES (\"BQ\", \"Banque\", \"B\", DATESERIAL(2024, 1, 31))"));
     }
     kwecompta::TCopieEnLigne& Copie() { return *FCopie; }
+    kwecompta::TBancNotes& Banc() { return FBanc; }
 
 private:
     kwecompta::TBancNotes FBanc;
@@ -201,6 +230,7 @@ TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
                            QStringLiteral("Toutes les écritures du journal ne sont pas intégrables. La longueur du comptes \"601\" est incorrecte !"),
                            QStringLiteral("Une ou plusieurs écritures ne peuvent pas etre intégrées sur le journal BQ ."),
                            QStringLiteral("Cette opération va : \r\n- récupérer 2 écriture(s) sélectionnée(s)\r\n"
+                                          "- récupérer l'affectation des relevés de banques\r\n"
                                           "- récupérer les modifications de comptes sélectionnées\r\n"
                                           "- récupérer les éventuelles opérations de rapprochement bancaire et de lettrage\r\n"
                                           "- supprimer 1 écriture\r\n- annulation de 3 suppressions d'écritures dans Norvik\r\n"
@@ -270,10 +300,77 @@ TEST(RecupEcrWeb, ModificationsDeComptesEtSuppressionsDEcritures)
     EXPECT_EQ(repondeur.Messages[0], QStringLiteral("Etes-vous sûr de vouloir exclure toutes ces opérations ?"));
     EXPECT_EQ(repondeur.Messages[1], QStringLiteral("Vous ne pouvez pas selectionner cette écriture car sa suppression est interdite.\r\n"
                                                     "Ecriture validée par l'édition définitive !"));
-    EXPECT_EQ(repondeur.Messages[2], QStringLiteral("Cette opération va : \r\n- récupérer les modifications de comptes sélectionnées\r\n"
+    EXPECT_EQ(repondeur.Messages[2], QStringLiteral("Cette opération va : \r\n- récupérer l'affectation des relevés de banques\r\n"
+                                                    "- récupérer les modifications de comptes sélectionnées\r\n"
                                                     "- récupérer les éventuelles opérations de rapprochement bancaire et de lettrage\r\n"
                                                     "- annulation de 4 suppressions d'écritures dans Norvik\r\n"
                                                     "Etes-vous sûr de vouloir continuer ?"));
+}
+
+TEST(RecupEcrWeb, OngletBanqueCompteModifieEtRetransmission)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    kwecompta::TBancCompta::Executer(banc.Banc().Banc().BaseDossier(),
+                                     QStringLiteral("INSERT INTO TACHE (TA_SUJET, TA_TERMINE, TA_CATEGORIE, ECR_CODE, KWE_CODE) "
+                                                    "VALUES ('Relevé', True, 'Client', 0, 7)"));
+    TFormRecupEcrWeb fenetre;
+    TRepondeurSuite repondeur({QStringLiteral("Oui")});
+    QuandVisible(fenetre, [&] {
+        EXPECT_EQ(fenetre.Releves(), QList<int>{7});
+        EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetKweBanque)));
+        QTableWidget* grille = fenetre.DBGridKweBanque;
+        ASSERT_EQ(grille->rowCount(), 5);
+        EXPECT_EQ(grille->item(0, 3)->text(), QStringLiteral("Merci de vérifier"));
+        auto temp = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                         QStringLiteral("SELECT KWE_LI_CODE, KWE_CPT, KWE_VENTILE, KWE_DATE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
+        QStringList lignes;
+        for (; !temp->Eof(); temp->Next())
+            lignes << temp->Fields()[0]->AsString() + QLatin1Char('|') + temp->Fields()[1]->AsString() + QLatin1Char('|')
+                          + temp->Fields()[2]->AsString() + QLatin1Char('|') + temp->Fields()[3]->AsString();
+        EXPECT_EQ(lignes, (QStringList{QStringLiteral("0||Faux|"), QStringLiteral("1||Faux|01/03/2024"), QStringLiteral("2||Vrai|02/03/2024"),
+                                       QStringLiteral("2|602000|Faux|02/03/2024"), QStringLiteral("2|606000|Faux|02/03/2024")}));
+        const std::vector<std::pair<int, bool>> modifiables{{0, false}, {1, true}, {2, false}, {3, true}, {4, true}};
+        for (const auto& [rang, modifiable] : modifiables)
+            EXPECT_EQ(fenetre.RangBanqueModifiable(rang), modifiable) << rang;
+        // The account of line 1 typed in its cell.
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        grille->setFocus();
+        grille->setCurrentCell(1, 7);
+        QTest::keyClick(grille, Qt::Key_5);
+        QWidget* editeur = QApplication::focusWidget();
+        ASSERT_NE(editeur, grille);
+        QTest::keyClicks(editeur, "1200000");
+        QTest::keyClick(editeur, Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_EQ(grille->item(1, 7)->text(), QStringLiteral("51200000"));
+        EXPECT_FALSE(fenetre.ModifierCompteBanque(2, QStringLiteral("51200000")));
+        auto compte = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                           QStringLiteral("SELECT KWE_CPT FROM TMP_RECUP_KWE_BANQUE WHERE KWE_LI_CODE = 1"));
+        EXPECT_EQ(compte->Fields()[0]->AsString(), QStringLiteral("51200000"));
+        // Sent back: the tab empties, the statement's task reopens on both sides.
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        QTest::mouseClick(fenetre.BitBtnRetransmettre, Qt::LeftButton);
+        EXPECT_TRUE(fenetre.Releves().isEmpty());
+        EXPECT_FALSE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetKweBanque)));
+        QTest::mouseClick(fenetre.BitBtnFermer, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_EQ(repondeur.Messages,
+              QStringList{QStringLiteral("Êtes-vous sur de vouloir annuler la récupération et retransmettre la demande ?")});
+    EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT COUNT(*) FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = 'CIRB'")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT TA_TERMINE FROM TACHE WHERE KWE_CODE = 7")), QStringList{QStringLiteral("Faux")});
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT TA_TERMINE FROM TACHE WHERE KWE_CODE = 7")), QStringList{QStringLiteral("Faux")});
+}
+
+TEST(RecupEcrWeb, UnReleveQuiNEstPasUnNombreArreteLeChargement)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_COMMENTAIRE, SE_REQUETE) VALUES (99, 'CIRB', '', '7 OR 1')"));
+    TFormRecupEcrWeb fenetre;
+    EXPECT_THROW(fenetre.AfficherFeuille(), Exception);
+    EXPECT_FALSE(fenetre.isVisible());
 }
 
 // A journal created on the web and not yet in the dossier is reviewed like the others, unlocked.
