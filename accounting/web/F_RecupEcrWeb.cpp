@@ -7,7 +7,11 @@
 #include "accounting/web/F_NoteEcr.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/F_VisuPanierePDF.h"
+#include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "forms/F_HintFenetre.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_KWECreerFiches.h"
@@ -17,6 +21,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QDate>
+#include <QMenu>
+#include <optional>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -143,6 +149,7 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     l->addWidget(PageControl, 1);
     l->addLayout(bas);
 
+    CreerMenuLignes();
     connect(TabControlJNL, &QTabBar::currentChanged, this, [this](int) {
         if (!FChargement)
             ChargerLignes();
@@ -515,6 +522,14 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
             BasculerEcritureCourante(true);
             return true;
         }
+        if (k->modifiers() == Qt::ControlModifier && k->key() == Qt::Key_D) {
+            VisualiserDocumentCarvel();
+            return true;
+        }
+        if (k->modifiers() == Qt::ControlModifier && k->key() == Qt::Key_S) {
+            SupprimerLienCarvel();
+            return true;
+        }
     }
     if (Objet == DBGridSupEcr && Evenement->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(Evenement);
@@ -537,8 +552,41 @@ void TFormRecupEcrWeb::DoActivate()
         ChargerLignes();
 }
 
+bool TFormRecupEcrWeb::ClassementComplet()
+{
+    auto q = RequeteCopie(QStringLiteral("select jnl_code, ecr_code from ecriture where ((ecr_code_mdb = 0) or (ecr_code_mdb is null)) and "
+                                         "(ecr_ged like :ecr_ged) order by jnl_code, ecr_code"));
+    q->ParamByName(QStringLiteral("ecr_ged")).SetAsString(QStringLiteral("PANIERE;%"));
+    q->Open();
+    std::optional<bool> planAuto;
+    for (; !q->Eof(); q->Next()) {
+        const int e = q->FieldByName(QStringLiteral("ecr_code"))->AsInteger();
+        if (!FListeEcr.contains(e) || FListeSupCarvel.contains(e))
+            continue;
+        if (DataModuleBDDCompta()->ArbogedIdJournal(q->FieldByName(QStringLiteral("jnl_code"))->AsString()) >= 0)
+            continue;
+        if (!planAuto)
+            planAuto = ged::PlanClassementModeAuto(QStringLiteral("CSAI")) && ged::ArbogedIdPlanClassement(QStringLiteral("CSAI")) >= 0;
+        if (!*planAuto)
+            return false;
+    }
+    return true;
+}
+
 void TFormRecupEcrWeb::Integrer()
 {
+    if (!ClassementComplet()) {
+        QString texte = QStringLiteral("L'intégration des écritures de Norvik n'est pas réalisable. \r\nLes écritures sélectionnées comportent des "
+                                       "documents Carvel et le paramétrage des plans de classements n'est pas complet. \r\n\r\n");
+        if (DataModuleBDDCommun()->ModeAccesClient())
+            texte += QStringLiteral("Veuillez contactez votre cabinet pour configurer les plans de classements !");
+        else
+            texte += QStringLiteral("Avant de pouvoir réaliser cette opération vous devez configurer les plans de classements \r\n"
+                                    " - soit au niveau des journaux (Menu Fichier->Journaux->onglet Gedorim), \r\n"
+                                    " - soit au niveau de la fonction \"CSAI, saisie d'écriture\" (Menu Fichier->Paramétrage->Gedorim->Fonctions)");
+        KweMessageDlg::Afficher(texte, mtWarning, TMsgDlgButtons{mbOK});
+        return;
+    }
     // Locked periods: one row per journal.
     auto bloques = RequeteCopie(
         QStringLiteral("select journal.jnl_code, ecriture.ecr_code from journal inner join (ecriture inner join ligne_ecriture on "
@@ -579,4 +627,132 @@ void TFormRecupEcrWeb::Integrer()
                           p(QStringLiteral("ta_categorie")).SetAsString(QStringLiteral("Client"));
                       });
     SetModalResult(mrOk);
+}
+
+// ---- Context menu of the lines grid ----
+
+const TFormRecupEcrWeb::TLigne* TFormRecupEcrWeb::LigneCourante() const
+{
+    const int r = DBGridLignes->currentRow();
+    return r >= 0 && r < int(FLignes.size()) ? &FLignes[size_t(r)] : nullptr;
+}
+
+void TFormRecupEcrWeb::CreerMenuLignes()
+{
+    FMenuLignes = new QMenu(DBGridLignes);
+    FMenuLignes->setObjectName(QStringLiteral("PopupMenuLignes"));
+    ActionVisualiserCarvel = FMenuLignes->addAction(QStringLiteral("Visualiser le document Carvel"));
+    ActionVisualiserCarvel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    ActionSupprimerLien = FMenuLignes->addAction(QStringLiteral("Supprimer le lien avec Carvel..."));
+    ActionSupprimerLien->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionRetablirLien = FMenuLignes->addAction(QStringLiteral("Rétablir le lien avec Carvel..."));
+    ActionVisualiserNote = FMenuLignes->addAction(QStringLiteral("Visualiser la note d'écriture..."));
+    ActionSupprimerTache = FMenuLignes->addAction(QStringLiteral("Supprimer la tâche associée..."));
+    // The shortcuts are shown in the menu and handled by the grid's key filter.
+    for (QAction* a : FMenuLignes->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+    connect(FMenuLignes, &QMenu::aboutToShow, this, [this] { PreparerMenuLignes(); });
+    connect(ActionVisualiserCarvel, &QAction::triggered, this, [this] { VisualiserDocumentCarvel(); });
+    connect(ActionSupprimerLien, &QAction::triggered, this, [this] { SupprimerLienCarvel(); });
+    connect(ActionRetablirLien, &QAction::triggered, this, [this] { RetablirLienCarvel(); });
+    connect(ActionVisualiserNote, &QAction::triggered, this, [this] { VisualiserNoteEcriture(); });
+    connect(ActionSupprimerTache, &QAction::triggered, this, [this] { SupprimerTacheAssociee(); });
+    DBGridLignes->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridLignes, &QWidget::customContextMenuRequested, this, [this](const QPoint& Position) {
+        const QPoint global = DBGridLignes->viewport()->mapToGlobal(Position);
+        XNote = global.x();
+        YNote = global.y();
+        PreparerMenuLignes();
+        FMenuLignes->popup(global);
+    });
+}
+
+void TFormRecupEcrWeb::PreparerMenuLignes()
+{
+    const TLigne* l = LigneCourante();
+    const bool panier = l && FTypeCourant == QLatin1String("P") && TypeLienDocument(true, l->EcrGed, QString()) == 2;
+    const bool retire = l && FListeSupCarvel.contains(l->EcrCode);
+    ActionVisualiserCarvel->setEnabled(panier);
+    ActionSupprimerLien->setEnabled(panier);
+    ActionSupprimerLien->setVisible(!retire);
+    ActionRetablirLien->setEnabled(panier);
+    ActionRetablirLien->setVisible(retire);
+    ActionVisualiserNote->setEnabled(l && !l->Note.isEmpty());
+    ActionSupprimerTache->setEnabled(l && FListeEcrTache.contains(l->EcrCode));
+}
+
+void TFormRecupEcrWeb::VisualiserDocumentCarvel()
+{
+    PreparerMenuLignes();
+    const TLigne* l = LigneCourante();
+    if (!l || !ActionVisualiserCarvel->isEnabled())
+        return;
+    const qint64 document = IdentifiantLienPaniere(l->EcrGed);
+    if (document < 0) {
+        KweMessageDlg::Afficher(QStringLiteral("La référence Carvel de cette écriture n'est pas valide ! \"%1\"").arg(l->EcrGed), mtError,
+                                TMsgDlgButtons{mbOK});
+        return;
+    }
+    // The basket document is shown in the basket viewer, never handed to another program.
+    KWECreerFiches().CreerFiche(FFormVisuPaniere);
+    FFormVisuPaniere->SetDocIDAVisu(document);
+    FFormVisuPaniere->AfficherFeuille(99, nullptr, carvel::TModeAffichage::maVisualiserDoc);
+}
+
+void TFormRecupEcrWeb::SupprimerLienCarvel()
+{
+    PreparerMenuLignes();
+    const TLigne* l = LigneCourante();
+    if (!l || !ActionSupprimerLien->isEnabled() || !ActionSupprimerLien->isVisible())
+        return;
+    const int e = l->EcrCode;
+    if (KweMessageDlg::Afficher(QStringLiteral("Supprimer le lien avec le document Carvel ? L'écriture sera intégrée sans le lien vers le "
+                                               "document."),
+                                mtConfirmation, mbYesNo)
+        != mrYes)
+        return;
+    if (!FListeSupCarvel.contains(e))
+        FListeSupCarvel << e;
+    MAJBoutons();
+}
+
+void TFormRecupEcrWeb::RetablirLienCarvel()
+{
+    PreparerMenuLignes();
+    const TLigne* l = LigneCourante();
+    if (!l || !ActionRetablirLien->isEnabled() || !ActionRetablirLien->isVisible())
+        return;
+    const int e = l->EcrCode;
+    if (KweMessageDlg::Afficher(QStringLiteral("Rétablir le lien vers le document Carvel ? "), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    FListeSupCarvel.removeAll(e);
+    MAJBoutons();
+}
+
+void TFormRecupEcrWeb::VisualiserNoteEcriture()
+{
+    const TLigne* l = LigneCourante();
+    if (!l || l->Note.isEmpty())
+        return;
+    QStringList lignes;
+    for (const QString& t : l->Note.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        lignes << t.trimmed();
+    AfficherHintFenetre(DBGridLignes, XNote, YNote, lignes.join(QLatin1Char('\n')), QStringLiteral("Note d'écriture"));
+}
+
+void TFormRecupEcrWeb::SupprimerTacheAssociee()
+{
+    const TLigne* l = LigneCourante();
+    if (!l || !FListeEcrTache.contains(l->EcrCode))
+        return;
+    const int e = l->EcrCode;
+    if (KweMessageDlg::Afficher(QStringLiteral("Supprimer la tâche associée à l'écriture ? "), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    FListeEcrTache.removeAll(e);
+    ExecuterDossier(QStringLiteral("DELETE * FROM TACHE WHERE ECR_CODE = :ECR_CODE"),
+                    [e](TParametresInstruction& p) { p(QStringLiteral("ECR_CODE")).SetAsInteger(e); }, TModeInstruction::Executer);
+    if (DossierPublieWeb(true))
+        ExecuterCopie(QStringLiteral("delete from tache where ecr_code = :ecr_code"),
+                      [e](TParametresInstruction& p) { p(QStringLiteral("ecr_code")).SetAsInteger(e); });
+    MAJBoutons();
 }

@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
@@ -23,6 +25,9 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TFormNoteEcr;
+namespace carvel {
+class TFormVisuPanierePDF;
+}
 
 class TFormRecupEcrWeb : public TFicheBDD {
     Q_OBJECT
@@ -62,6 +67,21 @@ public:
     void DeselectionnerTout();
     void BasculerEcritureCourante(bool ParClavier);
     void TacheClient();
+    // ---- Context menu of the lines grid ----
+    // The menu as it stands for the current line (items enabled and shown by the line's state).
+    QMenu* MenuLignes() const { return FMenuLignes; }
+    void PreparerMenuLignes();
+    void VisualiserDocumentCarvel();
+    void SupprimerLienCarvel();
+    void RetablirLienCarvel();
+    void VisualiserNoteEcriture();
+    void SupprimerTacheAssociee();
+    QAction* ActionVisualiserCarvel = nullptr;
+    QAction* ActionSupprimerLien = nullptr;
+    QAction* ActionRetablirLien = nullptr;
+    QAction* ActionVisualiserNote = nullptr;
+    QAction* ActionSupprimerTache = nullptr;
+
     // "&Intégrer": the checks, the confirmation, the task of the unbalanced dossier.
     void Integrer();
 
@@ -177,4 +197,11 @@ private:
     int FLongueurCompte = 0;
     bool FChargement = false;
     TFormNoteEcr* FFormNoteEcr = nullptr;   // created once through the form registry
+    carvel::TFormVisuPanierePDF* FFormVisuPaniere = nullptr;
+    QMenu* FMenuLignes = nullptr;
+    // Where the last context menu opened.
+    int XNote = 0, YNote = 0;
+    const TLigne* LigneCourante() const;
+    bool ClassementComplet();
+    void CreerMenuLignes();
 };

@@ -13,7 +13,10 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QAction>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -371,6 +374,76 @@ TEST(RecupEcrWeb, UnReleveQuiNEstPasUnNombreArreteLeChargement)
     TFormRecupEcrWeb fenetre;
     EXPECT_THROW(fenetre.AfficherFeuille(), Exception);
     EXPECT_FALSE(fenetre.isVisible());
+}
+
+// Journal PI (one document per entry): entry 8 linked to basket document 42 with a note, entry 9
+// with a basket reference that is not a number. The dossier's PI has no classification node.
+void AjouterPieces(TBancRecup& Banc)
+{
+    Banc.Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_TYPE) VALUES ('PI', 'Pieces', 'P')"));
+    Banc.Copie().Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_CODE_MDB, ECR_EXT, ECR_GED, ECR_NOTE) "
+                                     "VALUES (8, 2024, 2, 'PI', 0, 0, 'PANIERE;42', '  Facture 12  \\n  a verifier '), "
+                                     "(9, 2024, 3, 'PI', 0, 0, 'PANIERE;abc', '')"));
+    Banc.Copie().Brut(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, LE_ORDRE, CPT_CODE, LE_LIB, LE_DEB_PIV, LE_CRE_PIV, "
+                                     "LE_LETP1) VALUES (81, 8, 3, 1, '60600000', 'Facture', 20, 0, 0), (82, 8, 3, 2, 'FDUPONT', 'Facture', 0, 20, 0), "
+                                     "(91, 9, 4, 1, '60600000', 'Avoir', 0, 5, 0), (92, 9, 4, 2, 'FDUPONT', 'Avoir', 5, 0, 0)"));
+    kwecompta::TBancCompta::Executer(Banc.Banc().Banc().BaseDossier(),
+                                     QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_TYPE, ARBOGED_ID) VALUES (\"PI\", \"Pieces\", \"P\", -1)"));
+}
+
+TEST(RecupEcrWeb, LienCarvelRetireEtRetabliDepuisLeMenu)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    AjouterPieces(banc);
+    TFormRecupEcrWeb fenetre;
+    TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui"), QStringLiteral("OK"), QStringLiteral("OK")});
+    QuandVisible(fenetre, [&] {
+        ASSERT_EQ(fenetre.Journaux(), (QStringList{QStringLiteral("AC"), QStringLiteral("BQ"), QStringLiteral("PI")}));
+        fenetre.TabControlJNL->setCurrentIndex(2);
+        QTableWidget* grille = fenetre.DBGridLignes;
+        grille->setFocus();
+        grille->setCurrentCell(0, 1);
+        ASSERT_EQ(fenetre.EcrCodeCourant(), 8);
+        EXPECT_EQ(grille->item(0, 10)->text(), QStringLiteral("📄"));
+        // The menu opened from the keyboard.
+        QContextMenuEvent clavier(QContextMenuEvent::Keyboard, grille->visualRect(grille->currentIndex()).center());
+        QApplication::sendEvent(grille->viewport(), &clavier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.MenuLignes()->isVisible(); }, 2000));
+        EXPECT_TRUE(fenetre.ActionSupprimerLien->isVisible());
+        EXPECT_TRUE(fenetre.ActionSupprimerLien->isEnabled());
+        EXPECT_FALSE(fenetre.ActionRetablirLien->isVisible());
+        EXPECT_TRUE(fenetre.ActionVisualiserNote->isEnabled());
+        EXPECT_FALSE(fenetre.ActionSupprimerTache->isEnabled());
+        QTest::keyClick(fenetre.MenuLignes(), Qt::Key_Escape);
+        // Ctrl+S removes the link, after the question.
+        QTest::keyClick(grille, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(fenetre.FListeSupCarvel, QList<int>{8});
+        EXPECT_EQ(grille->item(0, 10)->text(), QStringLiteral("⊘"));
+        fenetre.PreparerMenuLignes();
+        EXPECT_FALSE(fenetre.ActionSupprimerLien->isVisible());
+        EXPECT_TRUE(fenetre.ActionRetablirLien->isVisible());
+        fenetre.ActionRetablirLien->trigger();
+        EXPECT_TRUE(fenetre.FListeSupCarvel.isEmpty());
+        // Entry 9's reference is no basket number.
+        grille->setFocus();
+        grille->setCurrentCell(2, 1);
+        EXPECT_EQ(fenetre.EcrCodeCourant(), 9);
+        QTest::keyClick(grille, Qt::Key_D, Qt::ControlModifier);
+        // Entry 8 keeps its document and PI has no classification node: refused.
+        QTest::mouseClick(fenetre.BitBtnIntegrer, Qt::LeftButton);
+        EXPECT_TRUE(fenetre.isVisible());
+        QTest::mouseClick(fenetre.BitBtnFermer, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    ASSERT_EQ(repondeur.Messages.size(), 4) << repondeur.Messages.join(QStringLiteral(" || ")).toStdString();
+    EXPECT_EQ(repondeur.Messages[0],
+              QStringLiteral("Supprimer le lien avec le document Carvel ? L'écriture sera intégrée sans le lien vers le document."));
+    EXPECT_EQ(repondeur.Messages[1], QStringLiteral("Rétablir le lien vers le document Carvel ? "));
+    EXPECT_EQ(repondeur.Messages[2], QStringLiteral("La référence Carvel de cette écriture n'est pas valide ! \"PANIERE;abc\""));
+    EXPECT_TRUE(repondeur.Messages[3].startsWith(QStringLiteral("L'intégration des écritures de Norvik n'est pas réalisable. \r\n")))
+        << repondeur.Messages[3].toStdString();
+    EXPECT_TRUE(repondeur.Messages[3].endsWith(QStringLiteral("(Menu Fichier->Paramétrage->Gedorim->Fonctions)")));
 }
 
 // A journal created on the web and not yet in the dossier is reviewed like the others, unlocked.
