@@ -4,14 +4,22 @@
 // Screenshots go to the test's output folder.
 #include "accounting/web/F_NoteEcr.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
+#include "accounting/web/F_RecupEcrWeb.h"
 
 #include "forms/F_Erreurs.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting_closing/BancNoteEcr.h"
+#include "tests/accounting_closing/BancRecupEcrWeb.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -115,6 +123,95 @@ TEST(FenetresWebX, UneNoteTapeeEtEnregistreeAvecAltO)
               QStringList{QStringLiteral("Ecriture incorrecte|Merci de joindre la facture|21")});
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT TA_SUJET, TA_NOTE, ECR_CODE FROM TACHE")),
               QStringList{QStringLiteral("Ecriture incorrecte|Merci de joindre la facture|21")});
+}
+
+int Touches(const QString& Touches)
+{
+    return Lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), Touches});
+}
+
+int Taper(const QString& Texte)
+{
+    return Lancer(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Texte});
+}
+
+// The review window as a user drives it: the last entry of journal AC unticked after scrolling
+// to its last row, the lines' menu opened with the Menu key, a client note written on entry 3,
+// an account typed in the bank tab, BQ's locked entry unselected, "&Intégrer" confirmed.
+TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveur);
+    kwerecup::TBancRecup banc(serveur);
+    TFormRecupEcrWeb fenetre;
+    fenetre.resize(1000, 640);
+    kwecomptax::TBoiteVue confirmation;
+    int captures = 0;
+    bool menuVu = false, noteVue = false;
+    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+              [&] {
+                  QTableWidget* grille = fenetre.DBGridLignes;
+                  grille->setFocus();
+                  grille->setCurrentCell(0, 1);
+                  Touches(QStringLiteral("ctrl+End"));
+                  QTest::qWait(200);
+                  Touches(QStringLiteral("space"));
+                  QTest::qWait(200);
+                  EXPECT_FALSE(fenetre.FListeEcr.contains(7));
+                  captures += Capture(QStringLiteral("revue-web-derniere-ligne.png")) == 0;
+                  Touches(QStringLiteral("Menu"));
+                  menuVu = QTest::qWaitFor([&] { return fenetre.MenuLignes()->isVisible(); }, 3000);
+                  captures += Capture(QStringLiteral("revue-web-menu.png")) == 0;
+                  Touches(QStringLiteral("Escape"));
+                  // Entry 3 (account of the wrong length) gets a client note.
+                  grille->setFocus();
+                  grille->setCurrentCell(4, 1);
+                  QTest::qWait(100);
+                  QuandPret([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QStringLiteral("FormNoteEcr"); },
+                            [&] {
+                                Touches(QStringLiteral("Tab"));
+                                Taper(QStringLiteral("Le compte 601 est incomplet"));
+                                noteVue = Capture(QStringLiteral("revue-web-note.png")) == 0;
+                                Touches(QStringLiteral("alt+o"));
+                            });
+                  const QPoint centre = fenetre.BitBtnTache->mapToGlobal(fenetre.BitBtnTache->rect().center());
+                  Lancer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                                                     QStringLiteral("click"), QStringLiteral("1")});
+                  QTest::qWaitFor([&] { return fenetre.FListeEcrTache.contains(3); }, 8000);
+                  // An account typed on the first line of statement 7.
+                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+                  fenetre.DBGridKweBanque->setFocus();
+                  fenetre.DBGridKweBanque->setCurrentCell(1, 7);
+                  QTest::qWait(200);
+                  Taper(QStringLiteral("51200000"));
+                  Touches(QStringLiteral("Return"));
+                  QTest::qWait(300);
+                  captures += Capture(QStringLiteral("revue-web-banque.png")) == 0;
+                  // BQ's locked entry unselected, then the integration confirmed.
+                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetJNL);
+                  fenetre.TabControlJNL->setCurrentIndex(1);
+                  fenetre.DBGridLignes->setFocus();
+                  QTest::qWait(200);
+                  Touches(QStringLiteral("alt+d"));
+                  QTest::qWait(200);
+                  kwecomptax::RepondreAuClavier(confirmation, kwetest::OutputDir() + QStringLiteral("/revue-web-confirmation.png"),
+                                                QStringLiteral("alt+o"));
+                  Touches(QStringLiteral("alt+i"));
+              });
+    QTimer::singleShot(60000, &fenetre, [&] { fenetre.close(); });
+    EXPECT_TRUE(fenetre.AfficherFeuille());
+    EXPECT_TRUE(menuVu);
+    EXPECT_TRUE(noteVue);
+    EXPECT_EQ(captures, 3);
+    EXPECT_EQ(fenetre.FListeEcr, QList<int>{1});
+    EXPECT_EQ(fenetre.FListeEcrTache, QList<int>{3});
+    EXPECT_TRUE(confirmation.Texte.startsWith(QStringLiteral("Cette opération va : \r\n- récupérer 1 écriture(s) sélectionnée(s)")))
+        << confirmation.Texte.toStdString();
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT TA_NOTE, ECR_CODE FROM TACHE WHERE ECR_CODE = 3")),
+              QStringList{QStringLiteral("Le compte 601 est incomplet|3")});
+    auto compte = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT KWE_CPT FROM TMP_RECUP_KWE_BANQUE WHERE KWE_LI_CODE = 1"));
+    EXPECT_EQ(compte->Fields()[0]->AsString(), QStringLiteral("51200000"));
 }
 
 }   // namespace
