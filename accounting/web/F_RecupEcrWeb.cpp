@@ -242,12 +242,15 @@ void TFormRecupEcrWeb::Charger()
             TabControlJNL->addTab(code);
         }
     }
+    QSet<int> choisies;
     for (int i = 0; i < int(FJournaux.size()); ++i) {
         TabControlJNL->setCurrentIndex(i);
         ChargerLignes();
         for (int e : EcrituresDuJournal())
-            if (EstSelectionnable(e) && !FListeEcr.contains(e))
+            if (!choisies.contains(e) && EstSelectionnable(e)) {
                 FListeEcr << e;
+                choisies.insert(e);
+            }
     }
     ChargerModificationsComptes();
     ChargerSuppressions();
@@ -368,7 +371,7 @@ QStringList TFormRecupEcrWeb::ComptesRefuses(int EcrCode)
     for (const TLigne& l : FLignes)
         if (l.EcrCode == EcrCode)
             comptes << l.Compte;
-    return ComptesLongueurIncorrecte(comptes, FLongueurCompte);
+    return FLongueurCompte > 0 ? ComptesLongueurIncorrecte(comptes, FLongueurCompte) : QStringList();
 }
 
 bool TFormRecupEcrWeb::EstSelectionnable(int EcrCode)
@@ -386,28 +389,49 @@ void TFormRecupEcrWeb::Afficher()
 {
     const int courante = DBGridLignes->currentRow();
     DBGridLignes->setRowCount(int(FLignes.size()));
-    for (int r = 0; r < int(FLignes.size()); ++r)
-        AfficherLigne(r);
+    AfficherLignes();
     if (!FLignes.empty())
         DBGridLignes->setCurrentCell(qBound(0, courante, int(FLignes.size()) - 1), 1);
     MAJBoutons();
+    if (FChargement)
+        AfficherLignes();
 }
 
-void TFormRecupEcrWeb::AfficherLigne(int Rang)
+TFormRecupEcrWeb::TEtatsLignes TFormRecupEcrWeb::EtatsLignes() const
+{
+    TEtatsLignes e;
+    e.Choisies = QSet<int>(FListeEcr.begin(), FListeEcr.end());
+    e.Desequilibrees = QSet<int>(ListeEcrDesequilibree.begin(), ListeEcrDesequilibree.end());
+    e.AvecTache = QSet<int>(FListeEcrTache.begin(), FListeEcrTache.end());
+    e.SansLien = QSet<int>(FListeSupCarvel.begin(), FListeSupCarvel.end());
+    e.Courante = EcrCodeCourant();
+    return e;
+}
+
+void TFormRecupEcrWeb::AfficherLignes()
+{
+    const TEtatsLignes etats = EtatsLignes();
+    DBGridLignes->setUpdatesEnabled(false);
+    for (int r = 0; r < int(FLignes.size()); ++r)
+        AfficherLigne(r, etats);
+    DBGridLignes->setUpdatesEnabled(true);
+}
+
+void TFormRecupEcrWeb::AfficherLigne(int Rang, const TEtatsLignes& Etats)
 {
     const TLigne& l = FLignes[size_t(Rang)];
-    const bool choisie = FListeEcr.contains(l.EcrCode);
-    const QString marque = choisie ? QStringLiteral("✓") : FListeEcrTache.contains(l.EcrCode) ? QStringLiteral("✎") : QString();
+    const bool choisie = Etats.Choisies.contains(l.EcrCode);
+    const QString marque = choisie ? QStringLiteral("✓") : Etats.AvecTache.contains(l.EcrCode) ? QStringLiteral("✎") : QString();
     QString ged;
     if (FTypeCourant == QLatin1String("P") && TypeLienDocument(true, l.EcrGed, QString()) == 2)
-        ged = FListeSupCarvel.contains(l.EcrCode) ? QStringLiteral("⊘") : QStringLiteral("📄");
+        ged = Etats.SansLien.contains(l.EcrCode) ? QStringLiteral("⊘") : QStringLiteral("📄");
     const QStringList textes{marque, l.Date, l.Piece, l.Compte, l.TvaCode, l.Libelle, l.Lettrage, l.Ext ? QStringLiteral("✓") : QString(),
                              CurrToStrF(l.Debit, ffNumber, 2), CurrToStrF(l.Credit, ffNumber, 2), ged,
                              l.Note.trimmed().isEmpty() ? QString() : QStringLiteral("✉")};
     QColor fond;
-    if (ListeEcrDesequilibree.contains(l.EcrCode))
+    if (Etats.Desequilibrees.contains(l.EcrCode))
         fond = KCouleurDesequilibre;
-    else if (l.EcrCode == EcrCodeCourant())
+    else if (l.EcrCode == Etats.Courante)
         fond = KCouleurCourante;
     else if (choisie)
         fond = KCouleurSelection;
@@ -429,8 +453,8 @@ void TFormRecupEcrWeb::MAJBoutons()
 {
     const int e = EcrCodeCourant();
     BitBtnTache->setVisible(e != 0 && !FListeEcr.contains(e) && !ListeEcrDesequilibree.contains(e));
-    for (int r = 0; r < int(FLignes.size()); ++r)
-        AfficherLigne(r);
+    if (!FChargement)
+        AfficherLignes();
 }
 
 int TFormRecupEcrWeb::PremiereLigneSuivante(int Rang) const

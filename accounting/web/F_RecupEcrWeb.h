@@ -9,6 +9,7 @@
 #include "platform/rtl/Currency.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -164,7 +165,14 @@ private:
     void AfficherBanque();
     void ChargerLignes();
     void Afficher();
-    void AfficherLigne(int Rang);
+    // The states a row is drawn from, gathered once per repaint of the grid.
+    struct TEtatsLignes {
+        QSet<int> Choisies, Desequilibrees, AvecTache, SansLien;
+        int Courante = 0;
+    };
+    TEtatsLignes EtatsLignes() const;
+    void AfficherLigne(int Rang, const TEtatsLignes& Etats);
+    void AfficherLignes();
     void MAJBoutons();
     // The accounts of the entry refused for their length (also kept in LstLongCpt).
     QStringList ComptesRefuses(int EcrCode);

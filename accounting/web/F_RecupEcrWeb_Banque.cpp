@@ -6,6 +6,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/ecritures/U_TransactionBase.h"
 #include "common/D_BDDCommun.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -147,6 +148,8 @@ void TFormRecupEcrWeb::ChargerReleves()
         inserer->ParamByName(QStringLiteral("KWE_VENTILE")).SetAsBoolean(Ventile);
         inserer->ExecSQL();
     };
+    // One transaction of the temporary base for all the rows.
+    TTransactionBase transaction(*DataModuleBDDCommun()->DatabaseTEMP());
     auto lignes = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_INFO ORDER BY KWE_CODE, KWE_LI_CODE"));
     lignes->Open();
     auto ventilations = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE WHERE KWE_LI_CODE = :KWE_LI_CODE"));
@@ -166,6 +169,7 @@ void TFormRecupEcrWeb::ChargerReleves()
         for (; !ventilations->Eof(); ventilations->Next())
             ajouter(ventilations.get(), releve, false);
     }
+    transaction.Valider();
     AfficherBanque();
 }
 
