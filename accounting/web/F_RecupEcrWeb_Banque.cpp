@@ -1,0 +1,262 @@
+// The bank tab of the review window of web-entered data: the statement lines the client assigned
+// on the web, copied into the per-user table TMP_RECUP_KWE_BANQUE that the bank-line import reads,
+// their accounts corrected here, or the statements sent back to the client.
+#include "accounting/web/F_RecupEcrWeb.h"
+
+#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/ecritures/U_TransactionBase.h"
+#include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+const QString TFormRecupEcrWeb::KTableTemp = QStringLiteral("TMP_RECUP_KWE_BANQUE");
+
+namespace {
+
+const int KColonneCompte = 7;
+
+// The account column's editor: the account edit, its text taken only through the window's check.
+class TDelegueCompte : public QStyledItemDelegate {
+public:
+    explicit TDelegueCompte(TFormRecupEcrWeb* Fenetre) : QStyledItemDelegate(Fenetre), FFenetre(Fenetre) {}
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* e = new TEditCompte(Parent);
+        e->setObjectName(QStringLiteral("EditCompteBanque"));
+        return e;
+    }
+    void setEditorData(QWidget* Editeur, const QModelIndex& Index) const override
+    {
+        static_cast<QLineEdit*>(Editeur)->setText(Index.data().toString());
+    }
+    void setModelData(QWidget* Editeur, QAbstractItemModel*, const QModelIndex& Index) const override
+    {
+        FFenetre->ModifierCompteBanque(Index.row(), static_cast<QLineEdit*>(Editeur)->text().trimmed());
+    }
+
+private:
+    TFormRecupEcrWeb* FFenetre;
+};
+
+std::unique_ptr<TKWEQuery> RequeteCopieBanque(const QString& Sql)
+{
+    return KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql, false);
+}
+
+}
+
+void TFormRecupEcrWeb::CreerOngletBanque()
+{
+    TabSheetKweBanque = new QWidget(PageControl);
+    TabSheetKweBanque->setObjectName(QStringLiteral("TabSheetKweBanque"));
+    DBGridKweBanque = new QTableWidget(0, 9, TabSheetKweBanque);
+    DBGridKweBanque->setObjectName(QStringLiteral("DBGridKweBanque"));
+    DBGridKweBanque->setHorizontalHeaderLabels({QString(), QStringLiteral("Date"), QStringLiteral("Piece"), QStringLiteral("Libellé"),
+                                                QStringLiteral("Dépense"), QStringLiteral("Recette"), QStringLiteral("Libellé complémentaire"),
+                                                QStringLiteral("Compte"), QStringLiteral("P")});
+    DBGridKweBanque->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridKweBanque->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                     | QAbstractItemView::AnyKeyPressed);
+    DBGridKweBanque->setItemDelegateForColumn(KColonneCompte, new TDelegueCompte(this));
+    DBGridKweBanque->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    DBGridKweBanque->verticalHeader()->setVisible(false);
+    BitBtnRetransmettre = new QPushButton(QStringLiteral("Retransmettre"), TabSheetKweBanque);
+    BitBtnRetransmettre->setObjectName(QStringLiteral("BitBtnRetransmettre"));
+    BitBtnRetransmettre->setAutoDefault(false);
+    connect(BitBtnRetransmettre, &QPushButton::clicked, this, [this] { Retransmettre(); });
+    auto* l = new QVBoxLayout(TabSheetKweBanque);
+    l->addWidget(DBGridKweBanque, 1);
+    l->addWidget(BitBtnRetransmettre, 0, Qt::AlignLeft);
+    PageControl->addTab(TabSheetKweBanque, QStringLiteral("KWEBanque"));
+}
+
+QList<int> TFormRecupEcrWeb::Releves() const
+{
+    QList<int> r;
+    for (const TReleve& t : FReleves)
+        r << t.Code;
+    return r;
+}
+
+void TFormRecupEcrWeb::ChargerReleves()
+{
+    FReleves.clear();
+    FRangsBanque.clear();
+    DBGridKweBanque->setRowCount(0);
+    KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+    KWEBdd::Executer(QStringLiteral("DB_TEMP"),
+                     QStringLiteral("CREATE TABLE TMP_RECUP_KWE_BANQUE (TMP_KWE_CODE COUNTER CONSTRAINT PrimaryKey PRIMARY KEY, KWE_LI_CODE "
+                                    "INTEGER, KWE_DATE DATETIME, KWE_LIB VARCHAR(90), KWE_LIBCPLT VARCHAR(250), KWE_PIECE VARCHAR(8), "
+                                    "KWE_NOTE VARCHAR(250), KWE_CRE DOUBLE, KWE_DEB DOUBLE, KWE_CPT VARCHAR (13), KWE_VENTILE BIT, "
+                                    "KWE_CODE INTEGER, KWE_LI_GED VARCHAR (32))"));
+    DataModuleBDDCommun()->RafraichirDBTemp();
+
+    auto cirb = RequeteCopieBanque(QStringLiteral("SELECT SE_REQUETE,  SE_COMMENTAIRE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = \"CIRB\""));
+    cirb->Open();
+    for (; !cirb->Eof(); cirb->Next()) {
+        // A statement number that is not an integer ends the loading with the conversion's error.
+        const int code = StrToInt(cirb->FieldByName(QStringLiteral("SE_REQUETE"))->AsString().trimmed());
+        if (!Releves().contains(code))
+            FReleves.push_back({code, cirb->FieldByName(QStringLiteral("SE_COMMENTAIRE"))->AsString()});
+    }
+    if (FReleves.empty())
+        return;
+
+    auto inserer = KWEBdd::CreerRequete(
+        QStringLiteral("DB_TEMP"),
+        QStringLiteral("INSERT INTO TMP_RECUP_KWE_BANQUE (KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_CPT, KWE_CRE, KWE_DEB, KWE_LIBCPLT, "
+                       "KWE_NOTE, KWE_CODE, KWE_LI_GED, KWE_VENTILE) VALUES (:KWE_LI_CODE, :KWE_DATE, :KWE_PIECE, :KWE_LIB, :KWE_CPT, "
+                       ":KWE_CRE, :KWE_DEB, :KWE_LIBCPLT, :KWE_NOTE, :KWE_CODE, :KWE_LI_GED, :KWE_VENTILE)"),
+        false);
+    auto ajouter = [&](TDataSet* Source, int Releve, bool Ventile) {
+        auto f = [&](const char* Nom) { return Source ? Source->FieldByName(QString::fromLatin1(Nom)) : nullptr; };
+        inserer->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(Source ? f("KWE_LI_CODE")->AsInteger() : 0);
+        // The date goes as its count of days, which the temporary base stores as such (a text
+        // would be kept as text); none on a header row.
+        TParam& date = inserer->ParamByName(QStringLiteral("KWE_DATE"));
+        date.Clear();
+        date.SetDataType(ftFloat);
+        if (Source && f("KWE_DATE")->AsDateTime() > 0)
+            date.SetAsFloat(f("KWE_DATE")->AsDateTime());
+        inserer->ParamByName(QStringLiteral("KWE_PIECE")).SetAsString(Source ? f("KWE_PIECE")->AsString() : QString());
+        QString note;
+        for (const TReleve& r : FReleves)
+            if (r.Code == Releve)
+                note = r.Note;
+        inserer->ParamByName(QStringLiteral("KWE_LIB")).SetAsString(Source ? f("KWE_LIB")->AsString() : note);
+        inserer->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Source ? f("KWE_CPT")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_CRE")).SetAsCurrency(Source ? f("KWE_CRE")->AsCurrency() : Currency());
+        inserer->ParamByName(QStringLiteral("KWE_DEB")).SetAsCurrency(Source ? f("KWE_DEB")->AsCurrency() : Currency());
+        inserer->ParamByName(QStringLiteral("KWE_LIBCPLT")).SetAsString(Source ? f("KWE_LIBCPLT")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_NOTE")).SetAsString(Source ? f("KWE_NOTE")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_CODE")).SetAsInteger(Releve);
+        inserer->ParamByName(QStringLiteral("KWE_LI_GED")).SetAsString(Source ? f("KWE_LI_GED")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_VENTILE")).SetAsBoolean(Ventile);
+        inserer->ExecSQL();
+    };
+    // One transaction of the temporary base for all the rows.
+    TTransactionBase transaction(*DataModuleBDDCommun()->DatabaseTEMP());
+    auto lignes = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_INFO ORDER BY KWE_CODE, KWE_LI_CODE"));
+    lignes->Open();
+    auto ventilations = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE WHERE KWE_LI_CODE = :KWE_LI_CODE"));
+    int precedent = -1;
+    for (; !lignes->Eof(); lignes->Next()) {
+        const int releve = lignes->FieldByName(QStringLiteral("KWE_CODE"))->AsInteger();
+        if (!Releves().contains(releve))
+            continue;
+        if (releve != precedent) {
+            ajouter(nullptr, releve, false);
+            precedent = releve;
+        }
+        ventilations->Close();
+        ventilations->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(lignes->FieldByName(QStringLiteral("KWE_LI_CODE"))->AsInteger());
+        ventilations->Open();
+        ajouter(lignes.get(), releve, !ventilations->Eof());
+        for (; !ventilations->Eof(); ventilations->Next())
+            ajouter(ventilations.get(), releve, false);
+    }
+    transaction.Valider();
+    AfficherBanque();
+}
+
+void TFormRecupEcrWeb::AfficherBanque()
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                  QStringLiteral("SELECT TMP_KWE_CODE, KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_DEB, KWE_CRE, KWE_LIBCPLT, "
+                                                 "KWE_CPT, KWE_LI_GED, KWE_VENTILE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
+    FRangsBanque.clear();
+    DBGridKweBanque->blockSignals(true);
+    DBGridKweBanque->setRowCount(0);
+    for (; !q->Eof(); q->Next()) {
+        auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
+        const int r = DBGridKweBanque->rowCount();
+        DBGridKweBanque->insertRow(r);
+        TRangBanque rang{f("TMP_KWE_CODE")->AsInteger(), f("KWE_LI_CODE")->AsInteger(), f("KWE_VENTILE")->AsBoolean(), f("KWE_CPT")->AsString()};
+        const bool entete = f("KWE_DATE")->AsDateTime() <= 0;
+        const QString ged = f("KWE_LI_GED")->AsString();
+        const QStringList textes{QString(), entete ? QString() : DateToStr(f("KWE_DATE")->AsDateTime()), f("KWE_PIECE")->AsString(),
+                                 f("KWE_LIB")->AsString(), entete ? QString() : CurrToStrF(f("KWE_DEB")->AsCurrency(), ffNumber, 2),
+                                 entete ? QString() : CurrToStrF(f("KWE_CRE")->AsCurrency(), ffNumber, 2), f("KWE_LIBCPLT")->AsString(),
+                                 rang.Compte, ged.isEmpty() ? QString() : QStringLiteral("📄")};
+        for (int c = 0; c < textes.size(); ++c) {
+            auto* item = new QTableWidgetItem(textes[c]);
+            Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (c == KColonneCompte && !entete && !rang.Ventile)
+                drapeaux |= Qt::ItemIsEditable;
+            item->setFlags(drapeaux);
+            if (entete) {
+                item->setBackground(QColor(0, 120, 215));
+                item->setForeground(Qt::white);
+            } else if (rang.Ventile && c >= 4 && c <= 5) {
+                item->setForeground(QColor(0, 128, 0));
+            }
+            DBGridKweBanque->setItem(r, c, item);
+        }
+        if (entete)
+            rang.Ventile = true;   // a header row is never edited either
+        FRangsBanque.push_back(rang);
+    }
+    DBGridKweBanque->blockSignals(false);
+}
+
+bool TFormRecupEcrWeb::RangBanqueModifiable(int Rang) const
+{
+    return Rang >= 0 && Rang < int(FRangsBanque.size()) && !FRangsBanque[size_t(Rang)].Ventile;
+}
+
+bool TFormRecupEcrWeb::ModifierCompteBanque(int Rang, const QString& Compte)
+{
+    if (!RangBanqueModifiable(Rang))
+        return false;
+    if (!Compte.isEmpty()) {
+        TEditCompte verification;
+        verification.setText(Compte);
+        if (!verification.VerificationCompte(DataModuleBDDCompta()->TableCOMPTE(), QString(), false, true, this, Date()))
+            return false;
+    }
+    auto maj = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                    QStringLiteral("UPDATE TMP_RECUP_KWE_BANQUE SET KWE_CPT = :KWE_CPT WHERE TMP_KWE_CODE = :TMP_KWE_CODE"), false);
+    maj->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Compte);
+    maj->ParamByName(QStringLiteral("TMP_KWE_CODE")).SetAsInteger(FRangsBanque[size_t(Rang)].TmpCode);
+    maj->ExecSQL();
+    FRangsBanque[size_t(Rang)].Compte = Compte;
+    if (QTableWidgetItem* item = DBGridKweBanque->item(Rang, KColonneCompte))
+        item->setText(Compte);
+    return true;
+}
+
+bool TFormRecupEcrWeb::Retransmettre()
+{
+    if (KweMessageDlg::Afficher(QStringLiteral("Êtes-vous sur de vouloir annuler la récupération et retransmettre la demande ?"),
+                                mtConfirmation, mbYesNo)
+        != mrYes)
+        return false;
+    QStringList codes;
+    for (int c : Releves())
+        codes << QString::number(c);   // integers read as such: nothing else reaches the statement
+    ExecuterCopie(QStringLiteral("DELETE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = \"CIRB\""), [](TParametresInstruction&) {});
+    if (!codes.isEmpty()) {
+        const QString rouvrir = QStringLiteral(" UPDATE TACHE SET TA_TERMINE = 0 WHERE KWE_CODE IN (%1)").arg(codes.join(QStringLiteral(", ")));
+        ExecuterCopie(rouvrir, [](TParametresInstruction&) {});
+        ExecuterDossier(rouvrir, [](TParametresInstruction&) {}, TModeInstruction::Executer);
+    }
+    FReleves.clear();
+    FRangsBanque.clear();
+    DBGridKweBanque->setRowCount(0);
+    MontrerOnglet(TabSheetKweBanque, false);
+    return true;
+}
