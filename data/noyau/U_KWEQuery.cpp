@@ -142,6 +142,16 @@ QString TKWEQuery::RequeteAvecParametres()
         case ftLargeint:
             return p->IsNull() ? QStringLiteral("NULL") : QString::number(p->Value().ToInt64());
         case ftBoolean: return p->IsNull() ? QStringLiteral("NULL") : jet.Booleen(p->Value().ToBool());
+        // Dates go as the dialect's date literals, which every engine reads as a date (a text
+        // in the day/month/year format is no date to MariaDB, and a text to the stand-in).
+        case ftDate:
+        case ftTime:
+        case ftDateTime: {
+            if (p->IsNull() || (p->Value().Type() == TVarType::String && p->Value().ToString().trimmed().isEmpty()))
+                return QStringLiteral("NULL");
+            const TDateTime d = p->AsDateTime();
+            return p->DataType() == ftDate ? jet.LaDate(d) : p->DataType() == ftTime ? jet.Heure(d) : jet.DateHeure(d);
+        }
         case ftBytes:
         case ftVarBytes:
         case ftTypedBinary: return jet.Texte(QString::fromLatin1(p->AsBytes()));

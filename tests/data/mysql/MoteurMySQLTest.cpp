@@ -321,13 +321,27 @@ TEST_F(BaseMySQL, DateHeureAllerRetour)
     infos.Chaine = QStringLiteral("INSERT INTO CLIENT (CODE, ENTREE) VALUES ('P', :D)");
     infos.ChampsValeurs = {{QStringLiteral("D"), Variant::FromDate(d)}};
     Moteur->EnvoyerRequeteParametree(infos);
+    // A statement's date and date-time parameters arrive as dates, an empty one as NULL.
+    for (const auto& [code, type] : {std::pair{"Q", ftDateTime}, std::pair{"R", ftDate}, std::pair{"S", ftUnknown}}) {
+        auto p = KWEBdd::CreerRequete(Base.get(), QStringLiteral("INSERT INTO CLIENT (CODE, ENTREE) VALUES (:C, :D)"), false);
+        p->ParamByName(QStringLiteral("C")).SetAsString(QLatin1String(code));
+        if (type == ftDateTime)
+            p->ParamByName(QStringLiteral("D")).SetAsDateTime(d);
+        else if (type == ftDate)
+            p->ParamByName(QStringLiteral("D")).SetAsDate(d);
+        else {
+            p->ParamByName(QStringLiteral("D")).SetDataType(ftDate);
+            p->ParamByName(QStringLiteral("D")).SetAsString(QString());
+        }
+        p->ExecSQL();
+    }
     Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, ENTREE) VALUES ('Z', '0000-00-00 00:00:00')").arg(Schema));
-    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, ENTREE FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, COALESCE(ENTREE, 'NULL') FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
               (QStringList{"J|2024-03-05 10:00:00", "L|2024-03-05 10:00:00", "P|2024-03-05 10:00:00",
-                           "Z|0000-00-00 00:00:00"}));
+                           "Q|2024-03-05 10:00:00", "R|2024-03-05 00:00:00", "S|NULL", "Z|0000-00-00 00:00:00"}));
     auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT CODE, ENTREE FROM CLIENT WHERE ENTREE = %1 ORDER BY CODE")
                                                   .arg(KWEValSQLJet::Dialecte().DateHeure(d)));
-    ASSERT_EQ(q->RecordCount(), 3);
+    ASSERT_EQ(q->RecordCount(), 4);
     EXPECT_EQ(q->FieldByName(QStringLiteral("ENTREE"))->DataType(), ftDateTime);
     EXPECT_EQ(q->FieldByName(QStringLiteral("ENTREE"))->AsDateTime(), d);
     auto zero = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT ENTREE FROM CLIENT WHERE CODE = 'Z'"));
