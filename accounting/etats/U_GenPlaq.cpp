@@ -1,6 +1,8 @@
 #include "accounting/etats/U_GenPlaq.h"
 
+#include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDPlaq.h"
+#include "core/U_Executer.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -156,6 +158,44 @@ TGeneration::TGeneration()
 }
 
 TGeneration::~TGeneration() = default;
+
+void TGeneration::PreparerExecution()
+{
+    FRegroupCalc.ToutSupprimer();
+    FListeErreurs.Clear();
+    FEnCours.clear();
+}
+
+void TGeneration::TrtExecuter() { throw EAbstractError(QStringLiteral("Erreur abstraite")); }
+
+void TGeneration::Executer()
+{
+    PreparerExecution();
+    TrtExecuter();
+    TerminerExecution();
+}
+
+TPeriodes TGeneration::Periodes() const
+{
+    return CreationTableBalArc() ? CreationTableBalArc()->Periodes() : TPeriodes{};
+}
+
+void TGeneration::SetPeriodes(const TPeriodes& Valeur)
+{
+    if (CreationTableBalArc())
+        CreationTableBalArc()->SetPeriodes(Valeur);
+}
+
+QChar TGeneration::Monnaie() const
+{
+    return CreationTableBalArc() ? CreationTableBalArc()->MonnaieBal : QChar();
+}
+
+void TGeneration::SetMonnaie(QChar Valeur)
+{
+    if (CreationTableBalArc())
+        CreationTableBalArc()->MonnaieBal = Valeur;
+}
 
 TKWETable* TGeneration::_TrouverTableRegroupement(const QString& RegCode)
 {

@@ -6,14 +6,17 @@
 // given here for it. Every refusal raises EGestion with its French message.
 #pragma once
 #include "common/U_TableMemBalArc.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_Evaluateur.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
+class TCreationTableBalArc;
 class TKWETable;
 
 // Supplies a code's formula and statistic code instead of REGROUPEMENT; true when it did.
@@ -51,6 +54,12 @@ public:
     TGeneration(const TGeneration&) = delete;
     TGeneration& operator=(const TGeneration&) = delete;
 
+    // A run: PreparerExecution (cache and errors emptied), TrtExecuter, TerminerExecution.
+    virtual void PreparerExecution();
+    virtual void TrtExecuter();   // EAbstractError here
+    virtual void TerminerExecution() {}
+    void Executer();
+
     // Values the formulas read (implemented by the engine).
     virtual Currency CalcFonction(const QString& FctCode) = 0;
     virtual Currency CalcFourchette(int Periode, const QString& De, const QString& A, bool Negatif, int TypeSolde) = 0;
@@ -81,6 +90,20 @@ public:
     // Whether the token has the shape of a statement token.
     static bool EstJetonAccepte(const QString& Jeton);
 
+    // The balance builder of the engine (none here); the column periods and the result
+    // currency are its own, nothing without one.
+    virtual TCreationTableBalArc* CreationTableBalArc() const { return nullptr; }
+    TPeriodes Periodes() const;
+    void SetPeriodes(const TPeriodes& Valeur);
+    QChar Monnaie() const;
+    void SetMonnaie(QChar Valeur);
+
+    // Result cache: one key per grouping code, the value of column i in its Debit of period i,
+    // the budget columns in its Budget amounts.
+    TTableMemBalArc& RegroupCalc() { return FRegroupCalc; }
+    TStringList& ListeErreurs() { return FListeErreurs; }
+
+    QString NomTable;
     int Millesime = 0;
     bool IgnorerExtraComptable = false;
     bool IgnorerExtraComptable1Niveau = false;
@@ -88,7 +111,13 @@ public:
     TStringList& ListeRegroup() { return FListeRegroup; }
     TEvaluateur& Evaluateur() { return FEvaluateur; }
 
+protected:
+    // The codes whose value is being computed: a code reached again is a cycle.
+    QSet<QString> FEnCours;
+
 private:
     TStringList FListeRegroup;
+    TStringList FListeErreurs;
+    TTableMemBalArc FRegroupCalc;
     TEvaluateur FEvaluateur;
 };

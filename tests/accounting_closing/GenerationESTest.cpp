@@ -1,0 +1,377 @@
+// The statement engine on real files: the dossier 01 D1 of the accounting bench (N from
+// 01/07/2023 to 30/06/2024, N-1 from 01/07/2022), its extra-accounting values and budget lines,
+// and grouping codes typed into the personal statement base. The balance is either given by hand
+// (CalculBalance off) or computed from entry lines of N. Checked: validity per forms' year,
+// columns beyond the periods, division by zero in one column, extra-accounting values and their
+// marks, a cycle between codes, the error list of a run with windows, the result table of
+// "DB_TEMP" with its budget columns, the memory table of a run without windows.
+#include "accounting/donnees/D_BDDPlaq.h"
+#include "accounting/etats/U_GenPlaq_GenerationES.h"
+#include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
+#include "common/U_UtilsGestion.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kwecompta;
+
+namespace testgenerationes {
+
+TPeriode Periode(int A1, int A2) { return {EncodeDate(A1, 7, 1), EncodeDate(A2, 6, 30)}; }
+const TPeriode KN = Periode(2023, 2024);
+const TPeriode KNm1 = Periode(2022, 2023);
+const TPeriode KNm2 = Periode(2021, 2022);
+const TPeriode KNm3 = Periode(2020, 2021);
+
+TDescriptionBase DescriptionPlaq(const QString& Nom)
+{
+    TDescriptionBase d;
+    d.Nom = Nom;
+    d.Tables = {
+        {QStringLiteral("ETAT"), QStringLiteral("TrouverTableEtat"), QStringLiteral("ETA_CODE"), QStringLiteral("ETA_CODE:T20")},
+        {QStringLiteral("REGROUPEMENT"), QStringLiteral("the grouping formulas"), QStringLiteral("REG_CODE"),
+         QStringLiteral("REG_CODE:T30 REG_LIB:T50 REG_STAT:T32 REG_FORMULE:M REG_NON_CONVERT:B")},
+        {QStringLiteral("CONTROLE"), QStringLiteral("TrouverTableControle"), QStringLiteral("CON_CODE"), QStringLiteral("CON_CODE:T20")},
+        {QStringLiteral("VERSION"), QStringLiteral("the stored version"), QStringLiteral("VER_NUM"), QStringLiteral("VER_NUM:L")},
+    };
+    d.Lignes.push_back(Ligne(QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), d.VersionStructure}}));
+    return d;
+}
+
+TDescriptionBase Dossier()
+{
+    TDescriptionBase d = DescriptionComptaDossierBalance();
+    AjouterColonnes(d, QStringLiteral("BUDGET"), QStringLiteral("BU_CPT:T13 BU_ANNEE:L BU_MOIS:L BU_MT:F"));
+    QString colonnes = QStringLiteral("EC_CODE:T32 EC_MOIS:L EC_LIB:T255");
+    for (int j = 0; j <= 10; ++j)
+        colonnes += QStringLiteral(" EC_V%1:C").arg(j);
+    d.Tables.push_back({QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("the extra-accounting values"),
+                        QStringLiteral("EC_CODE;EC_MOIS"), colonnes});
+    // EXT: a value typed for N only, with its text.
+    d.Lignes.push_back(Ligne(QStringLiteral("EXTRA_COMPTABLE"), {{QStringLiteral("EC_CODE"), QStringLiteral("EXT")},
+                                                                {QStringLiteral("EC_MOIS"), 0},
+                                                                {QStringLiteral("EC_LIB"), QStringLiteral("Texte saisi")},
+                                                                {QStringLiteral("EC_V0"), 999.0}}));
+    return d;
+}
+
+void ExecuterSQLDossier(const QString& Sql) { KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Sql); }
+
+class GenerationES : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* v : {"KWE_REGISTRE", "XDG_DATA_HOME"})
+            FEnvironnement.push_back({v, qgetenv(v)});
+        qputenv("KWE_REGISTRE", QFile::encodeName(FPrive.filePath(QStringLiteral("registre"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FPrive.filePath(QStringLiteral("donnees"))));
+        FBanc = std::make_unique<TBancCompta>(DescriptionComptaCabinetCycles(), Dossier());
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        FBanc->OuvrirDossierCompta();
+        const QString base = FBanc->Commun() + QStringLiteral("/Base");
+        FReference = std::make_unique<kwebases::TBaseConstruite>(DescriptionPlaq(QStringLiteral("C_PLAQZX")),
+                                                                  kwebases::TMoteurBase::SQLite, base);
+        const TDescriptionBase pers = DescriptionPlaq(QStringLiteral("C_PLAQPERS"));
+        FPersonnelle = std::make_unique<kwebases::TBaseConstruite>(pers, kwebases::TMoteurBase::Jet, FBanc->Commun());
+        kwetest::WriteFile(base + QLatin1Char('/') + pers.FichierStructure(), kwebases::StructureBase(pers));
+        ParametrageCommun().RepEtat = FPrive.filePath(QStringLiteral("Etats"));
+        DataModuleBDDPlaq()->OuvrirCommun(false);
+        FTemp = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionTemp(), kwebases::TMoteurBase::Jet,
+                                                            FBanc->Racine());
+        FTemp->Lier(*DataModuleBDDCommun()->DatabaseTEMP());
+        // Charges under 6, products under 7.
+        Code("CHARGES", "F[6...]");
+        Code("PRODUITS", "-F[7...]");
+        Code("RESULTAT", "R[PRODUITS]-R[CHARGES]");
+        Code("VALIDE", "F[6...]@VALIDE[2018,2020]");
+        Code("RATIO", "F[6...]/F[7...]");
+        Code("ANTERIEUR", "R2[CHARGES]+1");
+        Code("EXT", "F[6...]");
+        Code("BOUCLE_A", "R[BOUCLE_B]+1");
+        Code("BOUCLE_B", "R[BOUCLE_A]+1");
+        Code("FAUX", "R[INCONNU]");
+        FourchettesParDefaut(FFourchettes);
+    }
+    void TearDown() override
+    {
+        LibererDataModuleBDDPlaq();
+        DataModuleBDDCommun()->DatabaseTEMP()->Close();
+        FTemp.reset();
+        FPersonnelle.reset();
+        FReference.reset();
+        FBanc.reset();
+        for (const auto& [nom, valeur] : FEnvironnement)
+            if (valeur.isNull())
+                qunsetenv(nom);
+            else
+                qputenv(nom, valeur);
+    }
+    // A grouping code of the personal base (bound: the fixture's literals read brackets as names).
+    void Code(const char* RegCode, const char* Formule)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDPlaq()->DatabaseC_PLAQPERS(),
+                                      QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_STAT, REG_FORMULE) VALUES "
+                                                     "(:REG_CODE, :REG_STAT, :REG_FORMULE)"),
+                                      false);
+        q->ParamByName(QStringLiteral("REG_CODE")).SetAsString(QString::fromLatin1(RegCode));
+        q->ParamByName(QStringLiteral("REG_STAT")).SetAsString(QString());
+        q->ParamByName(QStringLiteral("REG_FORMULE")).SetAsString(QString::fromLatin1(Formule));
+        q->ExecSQL();
+        KWEBdd::RafraichirTables({DataModuleBDDPlaq()->TableRegroupementPers()});
+    }
+    // An engine over a balance given by hand: 601000 and 706000 in each period given
+    // (charges 100 x (period + 1), products 300 in N and none in N-1).
+    std::unique_ptr<TGenerationES> Moteur(std::initializer_list<TPeriode> Periodes)
+    {
+        auto g = std::make_unique<TGenerationES>();
+        g->CalculBalance = false;
+        g->SansProgression = true;
+        TPeriodes p{};
+        size_t i = 0;
+        for (const TPeriode& x : Periodes)
+            p[i++] = x;
+        g->SetPeriodes(p);
+        TTableMemBalArc& b = g->CreationTableBalArc()->TableMemBalArc();
+        const int c6 = b.Ajouter(QStringLiteral("601000")), c7 = b.Ajouter(QStringLiteral("706000"));
+        for (int k = 0; k < int(i); ++k) {
+            b.Ecrire(c6, k, Currency(100 * (k + 1)), cdcDebit);
+            b.Ecrire(c7, k, Currency(k == 1 ? 0 : 300), cdcCredit);
+        }
+        return g;
+    }
+    // The five columns of a code in the cache.
+    static QString Colonnes(TGenerationES& g, const QString& Code)
+    {
+        const int i = g.RegroupCalc().IndexOf(Code);
+        if (i < 0)
+            return QStringLiteral("<absent>");
+        QStringList r;
+        for (int k = 0; k < 5; ++k)
+            r << CurrToStr(g.RegroupCalc().LireSolde(i, k));
+        return r.join(QLatin1Char(' '));
+    }
+    void Ligne(const char* Compte, double Debit, double Credit, TDateTime D)
+    {
+        int a, m, j;
+        DecodeDate(D, a, m, j);
+        ++FNb;
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) VALUES "
+                                          "(%1, %1, %2, %3, \"AC\", \"P\")")
+                               .arg(FNb)
+                               .arg(a)
+                               .arg(m));
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV) "
+                                          "VALUES (%1, %1, %2, \"%3\", %4, %5)")
+                               .arg(FNb)
+                               .arg(j)
+                               .arg(QString::fromLatin1(Compte))
+                               .arg(Debit)
+                               .arg(Credit));
+    }
+
+    QTemporaryDir FPrive;
+    std::vector<std::pair<const char*, QByteArray>> FEnvironnement;
+    std::unique_ptr<TBancCompta> FBanc;
+    std::unique_ptr<kwebases::TBaseConstruite> FReference, FPersonnelle, FTemp;
+    TFourchettes FFourchettes;
+    int FNb = 0;
+};
+
+TEST_F(GenerationES, UneValiditeDe2018A2020AvecLeMillesime2021Vaut0EnNEtSeCalculeEnNMoins1ANMoins3)
+{
+    auto g = Moteur({KN, KNm1, KNm2, KNm3});
+    g->Millesime = 2021;
+    g->ListeRegroup().Add(QStringLiteral("VALIDE"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("VALIDE")), QStringLiteral("0 200 300 400 0"));
+}
+
+TEST_F(GenerationES, AvecDeuxPeriodesLesColonnesSuivantesEtLeursReferencesValent0)
+{
+    auto g = Moteur({KN, KNm1});
+    g->ListeRegroup().Add(QStringLiteral("CHARGES"));
+    g->ListeRegroup().Add(QStringLiteral("ANTERIEUR"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("CHARGES")), QStringLiteral("100 200 0 0 0"));
+    // R2[CHARGES] reads N-2 in N, N-3 in N-1: both beyond the periods.
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("ANTERIEUR")), QStringLiteral("1 1 0 0 0"));
+}
+
+TEST_F(GenerationES, UneDivisionParZeroEnNMoins1Vaut0LaSeulement)
+{
+    auto g = Moteur({KN, KNm1});
+    g->ListeRegroup().Add(QStringLiteral("RATIO"));
+    g->Executer();
+    // N: 100 / -300 rounded to the cent; N-1: 200 / 0.
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("RATIO")), QStringLiteral("-0,33 0 0 0 0"));
+}
+
+TEST_F(GenerationES, LesReferencesSontCalculeesUneFoisEtGardeesDansLeCache)
+{
+    auto g = Moteur({KN, KNm1});
+    g->ListeRegroup().Add(QStringLiteral("RESULTAT"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("RESULTAT")), QStringLiteral("200 -200 0 0 0"));
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("PRODUITS")), QStringLiteral("300 0 0 0 0"));
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("CHARGES")), QStringLiteral("100 200 0 0 0"));
+}
+
+TEST_F(GenerationES, UneValeurExtraComptableRemplaceNEtMarqueLaCellule)
+{
+    auto g = Moteur({KN, KNm1});
+    g->ListeRegroup().Add(QStringLiteral("EXT"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("EXT")), QStringLiteral("999 200 0 0 0"));
+    ASSERT_NE(g->KbmMemTableTemp(), nullptr);
+    TKWEMemTable& t = *g->KbmMemTableTemp();
+    ASSERT_TRUE(t.Locate(QStringLiteral("REG_CODE"), QStringLiteral("EXT"), {}));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("FORMULE"))->AsString(), QStringLiteral("#CHAMP_DESTINATION"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("TEXTE"))->AsString(), QStringLiteral("Texte saisi"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("EXTRA_COMPTABLE"))->AsString(), QStringLiteral("EXT"));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("N"))->AsCurrency(), Currency(999));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("N-1"))->AsCurrency(), Currency(200));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("B"))->IsNull());
+    EXPECT_EQ(g->ListeRubStat().Text(), QStringLiteral("N;EXT\r\nTEXTE;EXT\r\n"));
+}
+
+TEST_F(GenerationES, SansValeursExtraComptablesNEstCalcule)
+{
+    auto g = Moteur({KN, KNm1});
+    g->IgnorerExtraComptable = true;
+    g->ListeRegroup().Add(QStringLiteral("EXT"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("EXT")), QStringLiteral("100 200 0 0 0"));
+    TKWEMemTable& t = *g->KbmMemTableTemp();
+    ASSERT_TRUE(t.Locate(QStringLiteral("REG_CODE"), QStringLiteral("EXT"), {}));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("FORMULE"))->AsString(), QStringLiteral("[N;6zzzzzzzzzzzz]"));
+    EXPECT_EQ(g->ListeRubStat().Count(), 0);
+}
+
+TEST_F(GenerationES, UnCycleEntreDeuxCodesEstRefuseEnNommantLeCode)
+{
+    auto g = Moteur({KN});
+    g->ListeRegroup().Add(QStringLiteral("BOUCLE_A"));
+    try {
+        g->Executer();
+        ADD_FAILURE() << "aucune erreur";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message().section(QLatin1Char('\r'), 0, 0), QStringLiteral("Formule incorrecte \"BOUCLE_A\""))
+            << e.Message().toStdString();
+    }
+}
+
+TEST_F(GenerationES, SansFenetresLaPremiereErreurArreteLeCalcul)
+{
+    auto g = Moteur({KN});
+    // The list is sorted: FAUX comes before RATIO.
+    g->ListeRegroup().Add(QStringLiteral("RATIO"));
+    g->ListeRegroup().Add(QStringLiteral("FAUX"));
+    EXPECT_THROW(g->Executer(), EGestion);
+    EXPECT_EQ(g->RegroupCalc().IndexOf(QStringLiteral("RATIO")), -1);
+    EXPECT_EQ(g->KbmMemTableTemp(), nullptr);
+}
+
+// A run with windows over the balance computed from the entries of N: the error is listed, the
+// other codes computed and written to the result table.
+TEST_F(GenerationES, AvecFenetresUneErreurEstListeeEtLesAutresCodesEcrits)
+{
+    for (const char* code : {"601000", "706000"})
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL, CPT_ACT) VALUES (\"%1\", \"Compte %1\", "
+                                          "FALSE, \"N\")")
+                               .arg(QString::fromLatin1(code)));
+    Ligne("601000", 120.5, 0, EncodeDate(2023, 9, 1));
+    Ligne("706000", 0, 400, EncodeDate(2023, 10, 1));
+    TGenerationES g;
+    g.CreationTableBalArc()->GestionSansAttente = true;
+    g.CreationTableBalArc()->ForcerCalculBalance = true;
+    g.SetPeriodes({KN, TPeriode(), TPeriode(), TPeriode(), TPeriode()});
+    g.NomTable = QStringLiteral("TMP_ETAT");
+    for (const char* c : {"FAUX", "RESULTAT", "BOUCLE_A"})
+        g.ListeRegroup().Add(QString::fromLatin1(c));
+    g.Executer();
+    ASSERT_EQ(g.ListeErreurs().Count(), 2) << g.ListeErreurs().Text().toStdString();
+    EXPECT_TRUE(g.ListeErreurs()[0].startsWith(QStringLiteral("Formule incorrecte \"BOUCLE_A\"")));
+    EXPECT_TRUE(g.ListeErreurs()[0].endsWith(QStringLiteral(" [boucle_a]")));
+    EXPECT_TRUE(g.ListeErreurs()[1].startsWith(QStringLiteral("Regroupement \"INCONNU\" non trouvé !")));
+    EXPECT_TRUE(g.ListeErreurs()[1].endsWith(QStringLiteral(" [faux]")));
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                  QStringLiteral("SELECT REG_CODE, FORMULE, EXTRA_COMPTABLE, N, [N-1] FROM TMP_ETAT ORDER BY REG_CODE"));
+    QStringList lignes;
+    for (; !q->Eof(); q->Next())
+        lignes << QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(q->Fields()[0]->AsString(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(),
+                           CurrToStr(q->Fields()[3]->AsCurrency()), CurrToStr(q->Fields()[4]->AsCurrency()));
+    EXPECT_EQ(lignes.join(QLatin1Char('\n')),
+              QStringLiteral("CHARGES|[N;6zzzzzzzzzzzz]|CHARGES|120,5|0\n"
+                             "PRODUITS|-[N;7zzzzzzzzzzzz]|PRODUITS|400|0\n"
+                             "RESULTAT|[N;PRODUITS]-[N;CHARGES]|RESULTAT|279,5|0"));
+}
+
+TEST_F(GenerationES, LesColonnesBudgetairesLisentLaPeriode0EtSesDecalages)
+{
+    for (const auto& [compte, annee, mois, montant] : std::vector<std::tuple<const char*, int, int, int>>{
+             {"601000", 2023, 9, 100}, {"601000", 2024, 2, 20}, {"601000", 2025, 9, 50}, {"601000", 2022, 9, 7}})
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO BUDGET (BUD_CODE, BU_CPT, BU_ANNEE, BU_MOIS, BU_MT) VALUES (%1, \"%2\", "
+                                          "%3, %4, %5)")
+                               .arg(++FNb)
+                               .arg(QString::fromLatin1(compte))
+                               .arg(annee)
+                               .arg(mois)
+                               .arg(montant));
+    ExecuterSQLDossier(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL, CPT_ACT) VALUES (\"601000\", \"Achats\", "
+                                      "FALSE, \"N\")"));
+    auto g = Moteur({KN, KNm1});
+    g->SansProgression = false;
+    g->Budgetaire = true;
+    g->NomTable = QStringLiteral("TMP_BUDGET");
+    g->ListeRegroup().Add(QStringLiteral("CHARGES"));
+    g->Executer();
+    EXPECT_EQ(g->ListeErreurs().Count(), 0) << g->ListeErreurs().Text().toStdString();
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
+                                  QStringLiteral("SELECT N, [B+2], [B+1], B, [B-1], [B-2] FROM TMP_BUDGET WHERE REG_CODE = \"CHARGES\""));
+    ASSERT_FALSE(q->Eof());
+    QStringList r;
+    for (int i = 0; i < 6; ++i)
+        r << CurrToStr(q->Fields()[i]->AsCurrency());
+    // B: 09/2023 and 02/2024; B+2: 07/2025 to 06/2026; B-1: N-1; B-2: no second period here.
+    EXPECT_EQ(r.join(QLatin1Char(' ')), QStringLiteral("100 50 0 120 7 0"));
+}
+
+TEST_F(GenerationES, UnNomDeTableQuiNEstPasUnIdentifiantEstRefuse)
+{
+    auto g = Moteur({KN});
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_X (A TEXT); DROP TABLE VERSION; --");
+    g->ListeRegroup().Add(QStringLiteral("CHARGES"));
+    kwetest::RepondeurBoites boites;
+    // The waiting window shows the refusal and ends the run.
+    EXPECT_ANY_THROW(g->Executer());
+    EXPECT_TRUE(boites.Messages.join(QLatin1Char('|')).contains(
+        QStringLiteral("Nom de table incorrect \"TMP_X (A TEXT); DROP TABLE VERSION; --\" !")))
+        << boites.Messages.join(QLatin1Char('|')).toStdString();
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM VERSION"));
+    EXPECT_FALSE(q->Eof());
+}
+
+TEST_F(GenerationES, MAJRegroupCalcFixeUneCelluleEtLaNote)
+{
+    auto g = Moteur({KN, KNm1});
+    g->MAJRegroupCalc(QStringLiteral("N-1;CA"), Currency(42), true);
+    g->MAJRegroupCalc(QStringLiteral("N;CA"), Currency(7), false);
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("CA")), QStringLiteral("7 42 0 0 0"));
+    EXPECT_EQ(g->ListeRubStat().Text(), QStringLiteral("N-1;CA\r\n"));
+    EXPECT_FALSE(g->AjouterListeRubStat(QStringLiteral("N-1;CA")));
+    EXPECT_TRUE(g->AjouterListeRubStat(QStringLiteral("N;CA")));
+}
+
+}   // namespace testgenerationes
