@@ -63,25 +63,6 @@ const TContexteEtat& ContexteEtat() { return genplaqdetails::Contexte(); }
 
 void DefinirContexteEtat(const TContexteEtat& Contexte) { genplaqdetails::Contexte() = Contexte; }
 
-Currency TotaliserDetail2079(const QStringList& Lignes, const QString& NomFichier)
-{
-    Currency total;
-    for (int n = 1; n < Lignes.size(); ++n) {
-        const QStringList champs = Lignes[n].split(QLatin1Char(';'));
-        Currency v[3];
-        for (int k = 0; k < 3; ++k) {
-            const QString texte = 6 + k < champs.size() ? champs[6 + k] : QString();
-            if (!TryStrToCurr(texte, v[k]))
-                throw EConvertError(QStringLiteral("\"%1\" n'est pas un montant correct (fichier \"%2\", ligne %3)")
-                                        .arg(texte, NomFichier)
-                                        .arg(n + 1));
-        }
-        if (!v[2].IsZero())
-            total = total + (v[0] - v[1]) * v[2] / int64_t(100);
-    }
-    return total;
-}
-
 void TCalculDetailPointDet::Executer()
 {
     TotMt = Currency();

@@ -89,7 +89,8 @@ TEST_F(Detail2079, UneValeurQuiNEstPasUnMontantNommeLeFichierEtLaLigne)
         Total("TValid2079CICE1");
         ADD_FAILURE() << "aucune erreur";
     } catch (const EConvertError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("\"mille\" n'est pas un montant correct (fichier \"")));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("'mille' n'est pas une valeur à virgule flottante correcte (fichier \"")))
+            << e.Message().toStdString();
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral("2079CICE1_DET1-1_2023.det\", ligne 3)"))) << e.Message().toStdString();
     }
 }

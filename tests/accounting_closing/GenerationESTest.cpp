@@ -16,10 +16,21 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/DateTime.h"
+#include "forms/F_Attente.h"
+#include "printing/miseenpage/U_CreationComposants.h"
+#include "printing/miseenpage/U_CreationComposants_Fichier.h"
+#include "printing/moteur/U_ImpressionCDE.h"
+#include "forms/Progression.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -375,3 +386,168 @@ TEST_F(GenerationES, MAJRegroupCalcFixeUneCelluleEtLaNote)
 }
 
 }   // namespace testgenerationes
+
+// ---- Under a real X server (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox) ----
+
+namespace testgenerationesx {
+
+using testgenerationes::GenerationES;
+
+struct TFenetresVues {
+    QString Progression, Attente, TexteAttente;
+    int CaptureProgression = -1, CaptureAttente = -1;
+};
+
+int Capturer(const QString& Fichier)
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Fichier});
+    return import.waitForFinished(15000) ? import.exitCode() : -1;
+}
+
+// The formula of CA is asked while the codes are computed (progress window) and again while the
+// result table is written (waiting window); the second time it is refused, so that the row's
+// error box shows.
+TEST_F(GenerationES, FenetresEtBoiteDErreurDeLigneALEcran)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    const QString dossier = kwetest::OutputDir();
+    auto g = Moteur({testgenerationes::KN, testgenerationes::KNm1});
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_ETAT_X");
+    g->ListeRegroup().Add(QStringLiteral("CA"));
+    g->ListeRegroup().Add(QStringLiteral("RESULTAT"));
+    TFenetresVues vues;
+    int appels = 0;
+    g->SurDemandeFormule = [&](const QString& Code, QString& Formule, QString& Stat) {
+        if (Code != QStringLiteral("CA"))
+            return false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<TFormProgression*>(w); p && p->isVisible() && vues.Progression.isEmpty()) {
+                vues.Progression = p->windowTitle();
+                vues.CaptureProgression = Capturer(dossier + QStringLiteral("/etat-progression.png"));
+            }
+            if (auto* a = qobject_cast<TFormAttente*>(w); a && a->isVisible() && vues.Attente.isEmpty()) {
+                vues.Attente = a->windowTitle();
+                vues.TexteAttente = a->LabelAttente->text();
+                vues.CaptureAttente = Capturer(dossier + QStringLiteral("/etat-attente.png"));
+            }
+        }
+        if (++appels > 1)
+            throw EGestion(QStringLiteral("Formule indisponible"));
+        Formule = QStringLiteral("F[7...]");
+        Stat.clear();
+        return true;
+    };
+    kwecomptax::TBoiteVue boite;
+    kwecomptax::RepondreAuClavier(boite, dossier + QStringLiteral("/etat-erreur-ligne.png"), QStringLiteral("Return"));
+    g->Executer();
+    EXPECT_EQ(vues.Progression, QStringLiteral("Chargement des regroupements en cours..."));
+    EXPECT_EQ(vues.CaptureProgression, 0);
+    EXPECT_EQ(vues.Attente, QStringLiteral("Traitement en cours..."));
+    EXPECT_EQ(vues.TexteAttente, QStringLiteral("Ecriture des données calculées..."));
+    EXPECT_EQ(vues.CaptureAttente, 0);
+    EXPECT_EQ(boite.Texte, QStringLiteral("Formule indisponible [CA]"));
+    EXPECT_EQ(boite.CodeCapture, 0);
+    EXPECT_EQ(g->ListeErreurs().Count(), 0) << g->ListeErreurs().Text().toStdString();
+    // The row of CA is cancelled, the others are written.
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT REG_CODE, N FROM TMP_ETAT_X ORDER BY REG_CODE"));
+    QStringList lignes;
+    for (; !q->Eof(); q->Next())
+        lignes << q->Fields()[0]->AsString() + QLatin1Char('=') + CurrToStr(q->Fields()[1]->AsCurrency());
+    EXPECT_EQ(lignes.join(QLatin1Char(' ')), QStringLiteral("CHARGES=100 PRODUITS=300 RESULTAT=200"));
+}
+
+}   // namespace testgenerationesx
+
+// ---- The result table printed through a small layout ----
+
+namespace testgenerationespdf {
+
+using testgenerationes::GenerationES;
+
+// A page header with the title, a detail band with the code and the columns N and N-1 as amounts.
+void EcrireEtatResultats(const QString& Fichier)
+{
+    QFile f(Fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    TFichierCDE fichier(f);
+    TEnregHeader entete;
+    entete._TypeAcces = taNormal;
+    entete._NomEtat = QStringLiteral("Regroupements");
+    EcrireHeaderCDE(fichier, entete);
+    std::vector<std::shared_ptr<TCComposant>> enfants;
+    const auto bande = [&](TTypeBande Type, const QString& Nom, int Top, int Hauteur) {
+        auto b = std::make_shared<TCBande>();
+        b->SetTypeBande(Type);
+        b->SetBounds(0, Top, 748, Hauteur);
+        b->Color = clBlanc;
+        b->Nom = Nom;
+        b->Ecrire(fichier);
+    };
+    const auto texte = [&](std::shared_ptr<TCLabel> l, int X, int Top) {
+        l->Font.Name = QStringLiteral("DejaVu Sans");
+        l->Font.Size = 9;
+        l->Transparent = true;
+        l->SetBounds(X, Top + 1, 150, 14);
+        enfants.push_back(l);
+    };
+    bande(tbHautDePage, QStringLiteral("ENTETE"), 0, 30);
+    auto titre = std::make_shared<TCLabel>();
+    titre->Caption = QStringLiteral("Etat des regroupements");
+    texte(titre, 10, 0);
+    bande(tbDetail, QStringLiteral("DETAIL"), 30, 16);
+    auto code = std::make_shared<TCRubrique>();
+    code->SetCode(QStringLiteral("REG_CODE"));
+    code->TypeChamp = code->TypeChampOrg = tcAlphaNum;
+    texte(code, 10, 30);
+    int x = 200;
+    for (const char* colonne : {"N", "N-1"}) {
+        auto r = std::make_shared<TCRubrique>();
+        r->SetCode(QString::fromLatin1(colonne));
+        r->TypeChamp = r->TypeChampOrg = tcMonnetaire;
+        r->Alignment = taRightJustify;
+        texte(r, x, 30);
+        x += 160;
+    }
+    for (const auto& c : enfants)
+        c->Ecrire(fichier);
+}
+
+TEST_F(GenerationES, LaTableDeResultatsImprimeeMontreLesMontantsALaFrancaise)
+{
+    auto g = Moteur({testgenerationes::KN, testgenerationes::KNm1});
+    // Charges of N brought to 1 234,5 and products to 12 000.
+    TTableMemBalArc& b = g->CreationTableBalArc()->TableMemBalArc();
+    b.Ecrire(b.IndexOf(QStringLiteral("601000")), 0, Currency::FromDouble(1234.5), cdcDebit);
+    b.Ecrire(b.IndexOf(QStringLiteral("706000")), 0, Currency(12000), cdcCredit);
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_ETAT_PDF");
+    g->ListeRegroup().Add(QStringLiteral("RESULTAT"));
+    g->Executer();
+    const QString etat = FPrive.filePath(QStringLiteral("RESULTATS.cde"));
+    EcrireEtatResultats(etat);
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT REG_CODE, N, [N-1] FROM TMP_ETAT_PDF ORDER BY REG_CODE"));
+    const QString pdf = kwetest::OutputDir() + QStringLiteral("/etat-regroupements.pdf");
+    QFile::remove(pdf);
+    TImpressionCDE moteur(true);
+    moteur.SetFichierSource(etat);
+    moteur.SetDonnees(q.get());
+    moteur.DestImp = diPDF;
+    moteur.FichierDestination = pdf;
+    moteur.Executer();
+    const QString texte = outilspdf::Texte(pdf);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Etat des regroupements"))) << texte.toStdString();
+    // RESULTAT = 12 000 - 1 234,50 in N, -200 in N-1, each on its code's line.
+    QStringList lignes;
+    for (const QString& l : texte.split(QLatin1Char('\n')))
+        if (l.contains(QRegularExpression(QStringLiteral("^\\s*(CHARGES|PRODUITS|RESULTAT)\\b"))))
+            lignes << l.simplified();
+    ASSERT_GE(lignes.size(), 3) << texte.toStdString();
+    EXPECT_EQ(lignes.mid(0, 3).join(QLatin1Char('|')),
+              QStringLiteral("CHARGES 1 234,50 200,00|PRODUITS 12 000,00 0,00|RESULTAT 10 765,50 -200,00"))
+        << texte.toStdString();
+}
+
+}   // namespace testgenerationespdf
