@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <sqlite3.h>
 #include <vector>
@@ -72,7 +73,7 @@ double Brut(const QString& Fichier, const QString& Sortie, double& Total)
         s.Executer("COMMIT");
     }
     const auto debut = THorloge::now();
-    std::vector<std::array<double, 5>> valeurs(size_t(NbCodes));
+    std::vector<std::array<double, 5>> valeurs(static_cast<size_t>(NbCodes));
     {
         kwebench::TSqlite s(Fichier);
         std::array<sqlite3_stmt*, 5> somme{};

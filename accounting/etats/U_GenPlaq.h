@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TCreationTableBalArc;
 class TKWETable;
@@ -41,11 +42,20 @@ void ConvertirEnCodeModele(QString& Code);
 // is not an integer.
 Currency CalculerFonctionFormule(const QString& FctCode, int Millesime);
 
+// The balance keys as the ranges read them ("_" read as a blank), and whether they stand in
+// ascending order in the table, so that a range is found by binary search.
+struct TClesFourchettes {
+    std::vector<QString> Cles;
+    bool Croissantes = true;
+};
+TClesFourchettes PreparerClesFourchettes(const TTableMemBalArc& Balance);
+
 // The sum over the balance keys from De to A (ordinal comparison, "_" read as a blank) of the kind
 // TypeSolde on period Periode, negated with Negatif; 0 when Periode is not below MaxPeriodes.
 // EGestion for bounds that are not letters, digits and blanks, and for an unknown kind.
+// Cles, when given, are the prepared keys of this very balance.
 Currency CalculerFourchetteBalance(const TTableMemBalArc& Balance, int MaxPeriodes, int Periode, const QString& De,
-                                   const QString& A, bool Negatif, int TypeSolde);
+                                   const QString& A, bool Negatif, int TypeSolde, const TClesFourchettes* Cles = nullptr);
 
 class TGeneration : public TObject {
 public:

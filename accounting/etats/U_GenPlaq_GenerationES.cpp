@@ -73,8 +73,13 @@ Currency TGenerationES::CalcFonction(const QString& FctCode) { return CalculerFo
 
 Currency TGenerationES::CalcFourchette(int Periode, const QString& De, const QString& A, bool Negatif, int TypeSolde)
 {
-    return CalculerFourchetteBalance(FCreationTableBalArc->TableMemBalArc(), FCreationTableBalArc->MaxPeriodes(), Periode,
-                                     De, A, Negatif, TypeSolde);
+    const TTableMemBalArc& balance = FCreationTableBalArc->TableMemBalArc();
+    if (!FClesPretes || FClesFourchettes.Cles.size() != size_t(balance.Count())) {
+        FClesFourchettes = PreparerClesFourchettes(balance);
+        FClesPretes = true;
+    }
+    return CalculerFourchetteBalance(balance, FCreationTableBalArc->MaxPeriodes(), Periode, De, A, Negatif, TypeSolde,
+                                     &FClesFourchettes);
 }
 
 void TGenerationES::PreparerExecution()
@@ -92,6 +97,7 @@ void TGenerationES::PreparerExecution()
     FExtra.clear();
     FExtraCharge = false;
     FConversion.clear();
+    FClesPretes = false;
 }
 
 void TGenerationES::ChargerExtraComptable()
@@ -240,6 +246,7 @@ void TGenerationES::TrtExecuter()
     FAnnuler = false;
     if (CalculBalance)
         FCreationTableBalArc->Executer();
+    FClesPretes = false;
     FListeRubStat.Clear();
     if (SansProgression) {
         ExecuterSansProgression();
@@ -295,6 +302,7 @@ void TGenerationES::CalculerBudget()
         for (int i = 0; i < 5; ++i)
             RegroupCalc().Ecrire(idx, i, b.RegroupCalc().LireSolde(k, i), cdcBudget);
     }
+    FClesPretes = false;
     TTableMemBalArc& source = b.CreationTableBalArc()->TableMemBalArc();
     TTableMemBalArc& cible = FCreationTableBalArc->TableMemBalArc();
     const int nbSource = source.Dynamique() ? source.LongueurPeriodeSiDyn() : 5;

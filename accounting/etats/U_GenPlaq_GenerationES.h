@@ -73,4 +73,6 @@ private:
     bool FExtraCharge = false;
     QHash<QString, TLigneExtra> FExtra;   // key: code + "\n" + month
     QHash<QString, bool> FConversion;
+    TClesFourchettes FClesFourchettes;   // of the balance, while its number of keys holds
+    bool FClesPretes = false;
 };
