@@ -128,15 +128,16 @@ protected:
                 qputenv(nom, valeur);
     }
     // A grouping code of the personal base (bound: the fixture's literals read brackets as names).
-    void Code(const char* RegCode, const char* Formule)
+    void Code(const char* RegCode, const char* Formule, const char* Stat = "", bool NonConvert = false)
     {
         auto q = KWEBdd::CreerRequete(DataModuleBDDPlaq()->DatabaseC_PLAQPERS(),
-                                      QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_STAT, REG_FORMULE) VALUES "
-                                                     "(:REG_CODE, :REG_STAT, :REG_FORMULE)"),
+                                      QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_STAT, REG_FORMULE, REG_NON_CONVERT) "
+                                                     "VALUES (:REG_CODE, :REG_STAT, :REG_FORMULE, :REG_NON_CONVERT)"),
                                       false);
         q->ParamByName(QStringLiteral("REG_CODE")).SetAsString(QString::fromLatin1(RegCode));
-        q->ParamByName(QStringLiteral("REG_STAT")).SetAsString(QString());
+        q->ParamByName(QStringLiteral("REG_STAT")).SetAsString(QString::fromLatin1(Stat));
         q->ParamByName(QStringLiteral("REG_FORMULE")).SetAsString(QString::fromLatin1(Formule));
+        q->ParamByName(QStringLiteral("REG_NON_CONVERT")).SetAsBoolean(NonConvert);
         q->ExecSQL();
         KWEBdd::RafraichirTables({DataModuleBDDPlaq()->TableRegroupementPers()});
     }
@@ -253,6 +254,25 @@ TEST_F(GenerationES, UneValeurExtraComptableRemplaceNEtMarqueLaCellule)
     EXPECT_EQ(t.FieldByName(QStringLiteral("N-1"))->AsCurrency(), Currency(200));
     EXPECT_TRUE(t.FieldByName(QStringLiteral("B"))->IsNull());
     EXPECT_EQ(g->ListeRubStat().Text(), QStringLiteral("N;EXT\r\nTEXTE;EXT\r\n"));
+}
+
+// N-2 of the bench is kept in francs: 655,957 F typed for it make 100 euros, unless the
+// statistic code is marked not to be converted.
+TEST_F(GenerationES, UneValeurSaisieEnFrancsEstConvertieSaufPourUneStatistiqueNonConvertible)
+{
+    for (const char* stat : {"ST_CONV", "ST_NONCONV"})
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO EXTRA_COMPTABLE (EC_CODE, EC_MOIS, EC_LIB, EC_V2) VALUES (\"%1\", 0, \"\", "
+                                          "655.957)")
+                               .arg(QString::fromLatin1(stat)));
+    Code("CONV", "F[6...]", "ST_CONV");
+    Code("NONCONV", "F[6...]", "ST_NONCONV", true);
+    auto g = Moteur({KN, KNm1, KNm2});
+    g->ListeRegroup().Add(QStringLiteral("CONV"));
+    g->ListeRegroup().Add(QStringLiteral("NONCONV"));
+    g->Executer();
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("CONV")), QStringLiteral("100 200 100 0 0"));
+    EXPECT_EQ(Colonnes(*g, QStringLiteral("NONCONV")), QStringLiteral("100 200 655,957 0 0"));
+    EXPECT_EQ(g->ListeRubStat().Text(), QStringLiteral("N-2;CONV\r\nN-2;NONCONV\r\n"));
 }
 
 TEST_F(GenerationES, SansValeursExtraComptablesNEstCalcule)
