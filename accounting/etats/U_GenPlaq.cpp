@@ -1,6 +1,8 @@
 #include "accounting/etats/U_GenPlaq.h"
 
+#include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDPlaq.h"
+#include "core/U_Executer.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -12,6 +14,8 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -100,8 +104,20 @@ Currency CalculerFonctionFormule(const QString& FctCode, int Millesime)
     throw EGestion(QStringLiteral("Fonction \"%1\" non reconnue !").arg(FctCode));
 }
 
+TClesFourchettes PreparerClesFourchettes(const TTableMemBalArc& Balance)
+{
+    TClesFourchettes r;
+    r.Cles.reserve(size_t(Balance.Count()));
+    for (int i = 0; i < Balance.Count(); ++i) {
+        r.Cles.push_back(RemplacerSoulignesParEspaces(Balance.Get(i)));
+        if (i > 0 && QString::compare(r.Cles[size_t(i - 1)], r.Cles[size_t(i)], Qt::CaseSensitive) > 0)
+            r.Croissantes = false;
+    }
+    return r;
+}
+
 Currency CalculerFourchetteBalance(const TTableMemBalArc& Balance, int MaxPeriodes, int Periode, const QString& De,
-                                   const QString& A, bool Negatif, int TypeSolde)
+                                   const QString& A, bool Negatif, int TypeSolde, const TClesFourchettes* Cles)
 {
     if (!KWEChaine::EstAlphaNumerique(De, true) || !KWEChaine::EstAlphaNumerique(A, true))
         throw EGestion(
@@ -111,12 +127,20 @@ Currency CalculerFourchetteBalance(const TTableMemBalArc& Balance, int MaxPeriod
     if (TypeSolde < tsSoldesCrediteurs || TypeSolde > tsSolde)
         throw EGestion(QStringLiteral("Type de fourchette non gérée !"));
     Currency somme;
-    for (int i = 0; i < Balance.Count(); ++i) {
-        const QString cle = RemplacerSoulignesParEspaces(Balance.Get(i));
-        if (QString::compare(cle, De, Qt::CaseSensitive) < 0)
-            continue;
-        if (QString::compare(cle, A, Qt::CaseSensitive) > 0)
-            break;
+    // With keys in ascending order, the range is the slice between its two bounds.
+    const auto avant = [](const QString& x, const QString& y) { return QString::compare(x, y, Qt::CaseSensitive) < 0; };
+    const bool tranche = Cles && Cles->Croissantes;
+    const int debut = tranche ? int(std::lower_bound(Cles->Cles.begin(), Cles->Cles.end(), De, avant) - Cles->Cles.begin()) : 0;
+    const int fin = tranche ? int(std::upper_bound(Cles->Cles.begin(), Cles->Cles.end(), A, avant) - Cles->Cles.begin())
+                            : Balance.Count();
+    for (int i = debut; i < fin; ++i) {
+        if (!tranche) {
+            const QString cle = Cles ? Cles->Cles[size_t(i)] : RemplacerSoulignesParEspaces(Balance.Get(i));
+            if (QString::compare(cle, De, Qt::CaseSensitive) < 0)
+                continue;
+            if (QString::compare(cle, A, Qt::CaseSensitive) > 0)
+                break;
+        }
         const Currency d = Balance.Lire(i, Periode, cdcDebit);
         const Currency c = Balance.Lire(i, Periode, cdcCredit);
         switch (TypeSolde) {
@@ -156,6 +180,44 @@ TGeneration::TGeneration()
 }
 
 TGeneration::~TGeneration() = default;
+
+void TGeneration::PreparerExecution()
+{
+    FRegroupCalc.ToutSupprimer();
+    FListeErreurs.Clear();
+    FEnCours.clear();
+}
+
+void TGeneration::TrtExecuter() { throw EAbstractError(QStringLiteral("Erreur abstraite")); }
+
+void TGeneration::Executer()
+{
+    PreparerExecution();
+    TrtExecuter();
+    TerminerExecution();
+}
+
+TPeriodes TGeneration::Periodes() const
+{
+    return CreationTableBalArc() ? CreationTableBalArc()->Periodes() : TPeriodes{};
+}
+
+void TGeneration::SetPeriodes(const TPeriodes& Valeur)
+{
+    if (CreationTableBalArc())
+        CreationTableBalArc()->SetPeriodes(Valeur);
+}
+
+QChar TGeneration::Monnaie() const
+{
+    return CreationTableBalArc() ? CreationTableBalArc()->MonnaieBal : QChar();
+}
+
+void TGeneration::SetMonnaie(QChar Valeur)
+{
+    if (CreationTableBalArc())
+        CreationTableBalArc()->MonnaieBal = Valeur;
+}
 
 TKWETable* TGeneration::_TrouverTableRegroupement(const QString& RegCode)
 {

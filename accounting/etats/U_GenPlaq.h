@@ -6,14 +6,18 @@
 // given here for it. Every refusal raises EGestion with its French message.
 #pragma once
 #include "common/U_TableMemBalArc.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_Evaluateur.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
+#include <vector>
 
+class TCreationTableBalArc;
 class TKWETable;
 
 // Supplies a code's formula and statistic code instead of REGROUPEMENT; true when it did.
@@ -38,11 +42,20 @@ void ConvertirEnCodeModele(QString& Code);
 // is not an integer.
 Currency CalculerFonctionFormule(const QString& FctCode, int Millesime);
 
+// The balance keys as the ranges read them ("_" read as a blank), and whether they stand in
+// ascending order in the table, so that a range is found by binary search.
+struct TClesFourchettes {
+    std::vector<QString> Cles;
+    bool Croissantes = true;
+};
+TClesFourchettes PreparerClesFourchettes(const TTableMemBalArc& Balance);
+
 // The sum over the balance keys from De to A (ordinal comparison, "_" read as a blank) of the kind
 // TypeSolde on period Periode, negated with Negatif; 0 when Periode is not below MaxPeriodes.
 // EGestion for bounds that are not letters, digits and blanks, and for an unknown kind.
+// Cles, when given, are the prepared keys of this very balance.
 Currency CalculerFourchetteBalance(const TTableMemBalArc& Balance, int MaxPeriodes, int Periode, const QString& De,
-                                   const QString& A, bool Negatif, int TypeSolde);
+                                   const QString& A, bool Negatif, int TypeSolde, const TClesFourchettes* Cles = nullptr);
 
 class TGeneration : public TObject {
 public:
@@ -50,6 +63,12 @@ public:
     ~TGeneration() override;
     TGeneration(const TGeneration&) = delete;
     TGeneration& operator=(const TGeneration&) = delete;
+
+    // A run: PreparerExecution (cache and errors emptied), TrtExecuter, TerminerExecution.
+    virtual void PreparerExecution();
+    virtual void TrtExecuter();   // EAbstractError here
+    virtual void TerminerExecution() {}
+    void Executer();
 
     // Values the formulas read (implemented by the engine).
     virtual Currency CalcFonction(const QString& FctCode) = 0;
@@ -81,6 +100,20 @@ public:
     // Whether the token has the shape of a statement token.
     static bool EstJetonAccepte(const QString& Jeton);
 
+    // The balance builder of the engine (none here); the column periods and the result
+    // currency are its own, nothing without one.
+    virtual TCreationTableBalArc* CreationTableBalArc() const { return nullptr; }
+    TPeriodes Periodes() const;
+    void SetPeriodes(const TPeriodes& Valeur);
+    QChar Monnaie() const;
+    void SetMonnaie(QChar Valeur);
+
+    // Result cache: one key per grouping code, the value of column i in its Debit of period i,
+    // the budget columns in its Budget amounts.
+    TTableMemBalArc& RegroupCalc() { return FRegroupCalc; }
+    TStringList& ListeErreurs() { return FListeErreurs; }
+
+    QString NomTable;
     int Millesime = 0;
     bool IgnorerExtraComptable = false;
     bool IgnorerExtraComptable1Niveau = false;
@@ -88,7 +121,13 @@ public:
     TStringList& ListeRegroup() { return FListeRegroup; }
     TEvaluateur& Evaluateur() { return FEvaluateur; }
 
+protected:
+    // The codes whose value is being computed: a code reached again is a cycle.
+    QSet<QString> FEnCours;
+
 private:
     TStringList FListeRegroup;
+    TStringList FListeErreurs;
+    TTableMemBalArc FRegroupCalc;
     TEvaluateur FEvaluateur;
 };

@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,28 @@ TEST(Formules, UneBorneDeValideQuiNEstPasUnEntierLeveLErreurDeConversion)
 {
     TGenerationEssai g;
     EXPECT_THROW(g.Calculer(QStringLiteral("@VALIDE[2019,deux]"), 0), EConvertError);
+}
+
+// The prepared keys find the same accounts as the plain scan, on a balance whose keys stand in
+// ascending order and on one where a "_" read as a blank breaks that order.
+TEST(Formules, LesClesPrepareesDonnentLesMemesSommesQueLeParcours)
+{
+    TGenerationEssai g;
+    TTableMemBalArc desordre;
+    for (const char* cle : {"A0", "A_B", "A1", "B", "b_", "40", "4_0"}) {
+        const int i = desordre.Ajouter(QString::fromLatin1(cle));
+        desordre.Ecrire(i, 0, Currency(i + 1), cdcDebit);
+    }
+    for (TTableMemBalArc* b : {&g.Balance, &desordre}) {
+        const TClesFourchettes cles = PreparerClesFourchettes(*b);
+        for (const auto& [de, a] : std::vector<std::pair<const char*, const char*>>{
+                 {"0", "zzzz"}, {"401", "401zzzzzzzzzzzz"}, {"40", "41"}, {"602", "602z"}, {"5", "5"}, {"A", "A1"}, {"A ", "A "},
+                 {"4 0", "40"}, {"B", "b"}})
+            for (int type = tsSoldesCrediteurs; type <= tsSolde; ++type)
+                EXPECT_EQ(CalculerFourchetteBalance(*b, 2, 0, QString::fromLatin1(de), QString::fromLatin1(a), false, type, &cles),
+                          CalculerFourchetteBalance(*b, 2, 0, QString::fromLatin1(de), QString::fromLatin1(a), false, type))
+                    << de << ":" << a << " type " << type << (b == &desordre ? " (desordre)" : "");
+    }
 }
 
 TEST(Formules, UnTypeDeFourchetteInconnuEstRefuse)
