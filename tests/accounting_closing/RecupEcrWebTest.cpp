@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <functional>
 
