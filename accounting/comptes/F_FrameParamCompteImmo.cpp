@@ -92,7 +92,8 @@ TFrameParamCompteImmo::TFrameParamCompteImmo(QWidget* parent)
       FDataSourcePCI(std::make_unique<TDataSource>())
 {
     setObjectName(QStringLiteral("FrameParamCompteImmo"));
-    resize(560, 300);
+    // Its controls are placed by hand: the size it needs is given to the layouts it sits in.
+    setMinimumSize(560, 300);
     ConstruireCote(TTypeImmo::ECO, this, 4);
     ConstruireCote(TTypeImmo::FIS, this, 282);
     BtnDupliquerVersFiscal = new QPushButton(QStringLiteral("&Dupliquer vers Fiscal"), this);

@@ -349,6 +349,7 @@ private:
     bool PlanEchACharger = true;
     bool ListeUniteACharger = true;
     bool FNiveauRelanceQuitte = true;
+    bool FRemiseControles = false;   // Valider hands the controls' values over
     bool UniteCharge = false;
     std::vector<std::pair<QString, QString>> KbmMemTableListeUnite;   // UN_CODE, UN_LIB in code order
     std::unique_ptr<TKWETable> TableNOTES_COMPTE;

@@ -630,7 +630,7 @@ bool TFormModifCompte::FiltreOngletCompte(QObject* watched, QEvent* event)
             return false;
         if (regroupement)
             AfficherLibelleRegroupement();
-        else
+        else if (!FRemiseControles)
             SortieRadical();
     }
     return false;

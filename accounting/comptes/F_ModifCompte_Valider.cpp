@@ -118,9 +118,12 @@ int TFormModifCompte::ValiderSansFenetre()
 int TFormModifCompte::Valider()
 {
     // The controls hand over what they hold (as leaving them would).
+    // Their own exit rules do not run here: the checks below include them.
+    FRemiseControles = true;
     for (TDBEdit* e : findChildren<TDBEdit*>())
         if (e->Modified())
             e->clearFocus();
+    FRemiseControles = false;
     if (ControlerRadicalAssimile(true) == 0)
         return 0;
     const QString numero = EditCompte->text();
