@@ -1,5 +1,6 @@
 #include "forms/U_DBEditMonnaieCalc.h"
 
+#include "core/U_Evaluateur.h"
 #include "core/U_KWEType.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/U_KweMessageDlg.h"
@@ -34,8 +35,20 @@ void TEditMonnaieCalc::keyPressEvent(QKeyEvent* e)
 {
     const bool calcul = ModeOp();
     const int touche = e->key();
+    const bool entree = touche == Qt::Key_Return || touche == Qt::Key_Enter;
+    // A formula that does not evaluate gives its error and 0 in the line: that 0 is not a result.
+    bool evaluable = true;
+    if (calcul && entree && !text().trimmed().isEmpty()) {
+        try {
+            TEvaluateur evaluateur;
+            evaluateur.SetFormule(text());
+            evaluateur.Calculer();
+        } catch (const std::exception&) {
+            evaluable = false;
+        }
+    }
     TEditMonnaie::keyPressEvent(e);
-    if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && calcul && FSurValider)
+    if (entree && calcul && evaluable && FSurValider)
         FSurValider(Montant());
 }
 

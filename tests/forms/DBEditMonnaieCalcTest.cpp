@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(Cas, DBEditMonnaieCalcNegatif,
                                            CasNegatif{"Permis", false, "", -5}),
                          kwetest::NomDuCas());
 
+// A formula that does not evaluate: its error is shown and the field keeps its value (not 0).
+TEST(DBEditMonnaieCalc, FormuleIncorrecteNEcritRien)
+{
+    FenetreCalc f;
+    kwetest::RepondeurBoites r;
+    f.Calculer("2*(");
+    QTest::keyClick(f.Ligne(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.Messages, QStringList{QStringLiteral("Erreur de syntaxe !")});
+    EXPECT_EQ(f.Total->AsCurrency(), Currency(12));
+}
+
 TEST(DBEditMonnaieCalc, QuitterLaLigneSansEntreeNEcritRien)
 {
     FenetreCalc f;
