@@ -126,6 +126,16 @@ inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
                         QStringLiteral("CPT_CODE:T13 NC_TYP:L NC_COL:T10 NC_DATE:D NC_NOTE:M")});
     d.Tables.push_back({QStringLiteral("CLT_MT_FORCE"), QStringLiteral("the clients' forced amounts"), QStringLiteral("CMF_CPT"),
                         QStringLiteral("CMF_CPT:T13 CMF_MONTANT:F")});
+    d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the free fields of entry lines"), QStringLiteral("PS_CODE"),
+                        QStringLiteral("PS_CODE:L PS_CHAMP_LIBRE1_GESTION:B PS_CHAMP_LIBRE2_GESTION:B PS_CHAMP_LIBRE1_TYPE_CPT:T3 "
+                                       "PS_CHAMP_LIBRE2_TYPE_CPT:T3 PS_CHAMP_LIBRE1_NATURE:T1 PS_CHAMP_LIBRE2_NATURE:T1")});
+    // Field 1 on expense and revenue accounts (text), field 2 on balance-sheet accounts (amount).
+    d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_SAISIE"),
+                             {{QStringLiteral("PS_CODE"), 1}, {QStringLiteral("PS_CHAMP_LIBRE1_GESTION"), true},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_GESTION"), true}, {QStringLiteral("PS_CHAMP_LIBRE1_TYPE_CPT"), QStringLiteral("CP")},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_TYPE_CPT"), QStringLiteral("B")},
+                              {QStringLiteral("PS_CHAMP_LIBRE1_NATURE"), QStringLiteral("T")},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_NATURE"), QStringLiteral("M")}}));
     d.Tables.push_back({QStringLiteral("CLE_REPARTITION"), QStringLiteral("the distribution keys"), QStringLiteral("CR_CODE"),
                         QStringLiteral("CR_CODE:T16 CR_LIB:T50")});
     d.Tables.push_back({QStringLiteral("BUDGET_SECTION"), QStringLiteral("the budget sections"), QStringLiteral("BS_CODE"),

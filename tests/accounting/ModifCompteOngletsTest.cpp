@@ -499,6 +499,56 @@ INSTANTIATE_TEST_SUITE_P(Cas, ChampLibre,
                                            CasChampLibre{"ReglageVide", "", "601000", false}),
                          kwetest::NomDuCas());
 
+// The free-field settings of the dossier, read as the dossier opening does.
+void OuvrirParametreSaisie()
+{
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE_SAISIE();
+    if (p->Active())
+        p->Close();
+    p->Open();
+}
+
+// An account without movements switches its free field off without a question, and the save
+// clears nothing in its lines.
+TEST(OngletChampsLibres, CompteSansMouvementSansQuestion)
+{
+    BancModifCompte b;
+    b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_CH_LIBRE2 = True, CPT_ACT = \"N\" WHERE CPT_CODE = \"512000\""));
+    b.Comptes.Refresh();
+    OuvrirParametreSaisie();
+    kwetest::RepondeurBoites r;
+    bool montre = false, un = true, deux = false;
+    QString nature;
+    EXPECT_TRUE(b.Executer(QStringLiteral("512000"), false, [&](TFormModifCompte& f) {
+        montre = OngletMontre(f, f.TabSheetChampsLibres);
+        un = f.CheckBoxChampLibre1->isEnabled();
+        deux = f.CheckBoxChampLibre2->isChecked();
+        nature = f.LabelNatureChampLibre2->text();
+        f.PageControlModifCpt->setCurrentWidget(f.TabSheetChampsLibres);
+        QTest::mouseClick(f.RadioCompteConcerneNon, Qt::LeftButton);
+        CliquerOk(f);
+    }));
+    EXPECT_TRUE(montre);
+    EXPECT_FALSE(un);   // field 1 is for classes 6 and 7
+    EXPECT_TRUE(deux);
+    EXPECT_EQ(nature, QStringLiteral("Nature du champ : Montant"));
+    EXPECT_TRUE(r.Messages.isEmpty()) << r.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"512000\" AND CPT_CH_LIBRE2 = False")),
+              QStringLiteral("1"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT LE_CHAMP_LIBRE2 FROM LIGNE_ECRITURE WHERE LE_CODE = 3")), QStringLiteral("libre 2"));
+}
+
+// Without the management of free field 1 the tab stays hidden, even where field 2 applies.
+TEST(OngletChampsLibres, SansGestionDuChampUnCache)
+{
+    BancModifCompte b;
+    b.Sql(QStringLiteral("UPDATE PARAMETRE_SAISIE SET PS_CHAMP_LIBRE1_GESTION = False"));
+    OuvrirParametreSaisie();
+    bool montre = true;
+    b.Executer(QStringLiteral("512000"), false, [&](TFormModifCompte& f) { montre = OngletMontre(f, f.TabSheetChampsLibres); });
+    EXPECT_FALSE(montre);
+}
+
 // Unticking the ticked units' grid rows: the same unit on both quantities is refused.
 TEST(OngletQuantite, MemeUniteSurLesDeuxQuantitesRefusee)
 {
