@@ -1,5 +1,6 @@
 #include "accounting/comptes/F_ModifCompte.h"
 
+#include "accounting/comptes/F_FrameParamCompteImmo.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
@@ -27,11 +28,15 @@
 #include "platform/ui/DBNavigator.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,7 +76,7 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormModifCompte"));
     SetCaption(QStringLiteral("*"));
-    resize(760, 430);
+    resize(900, 440);
     auto* principal = new QHBoxLayout(this);
     PageControlModifCpt = new QTabWidget(this);
     PageControlModifCpt->setObjectName(QStringLiteral("PageControlModifCpt"));
@@ -99,7 +104,8 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
     EditCompte = Controle<TEditCompte>(QStringLiteral("EditCompte"), c, 130, 8, 140);
     Etiquette(QStringLiteral("Intitulé"), c, 8, 42);
     DBEditCPT_LIB = EditChamp(QStringLiteral("DBEditCPT_LIB"), QStringLiteral("CPT_LIB"), source, c, 130, 38, 360, 50);
-    Etiquette(QStringLiteral("Radical assimilé"), c, 8, 72);
+    Etiquette(QStringLiteral("Radical de substitution pour la liasse/plaquette :"), c, 8, 72)
+        ->setObjectName(QStringLiteral("LabelRadical"));
     DBEditCPT_ASSIMILE = EditChamp(QStringLiteral("DBEditCPT_ASSIMILE"), QStringLiteral("CPT_ASSIMILE"), source, c, 130, 68, 120, 12);
     Etiquette(QStringLiteral("Regroupement"), c, 8, 102);
     DBEditCPT_REGROUP_EC =
@@ -166,6 +172,11 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
     DBComboBoxCA12->SetDataField(QStringLiteral("CPT_CA12"));
     DBComboBoxTYPE_TVA->SetDataField(QStringLiteral("CPT_TYPE_TVA"));
 
+    ConstruireOngletCompte();
+    ConstruireOngletsAnalytiqueRelance();
+    ConstruireOngletsQuantitePosteChampsLibres();
+    ConstruireOngletImmo();
+
     // Right-hand panel.
     auto* panneau = new QWidget(this);
     panneau->setObjectName(QStringLiteral("PanelBoutons"));
@@ -202,10 +213,6 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
     connect(EditCompte, &QLineEdit::textChanged, this, [this] { AutoriserBtnOk(); });
     connect(DBEditCPT_LIB, &QLineEdit::textChanged, this, [this] { AutoriserBtnOk(); });
     EditCompte->OnEnter = [this] { CodeCptEntre = EditCompte->text().trimmed(); };
-    EditCompte->OnExit = [this] {
-        AfficherCompte(false);
-        AutoriserBtnOk();
-    };
     EditCompteCompteRef->OnExit = [this] { SortieCompteRef(); };
     connect(EditTVA_CODE, &QLineEdit::editingFinished, this, [this] { SortieTVA(); });
     // A failure of a chooser is shown as the error it raised.
@@ -308,9 +315,13 @@ void TFormModifCompte::PreparerAffichage()
     }
     // 2 and 3.
     NbCptHTACharger = true;
+    PlanEchACharger = true;
+    ListeUniteACharger = true;
     FaireMajCptHtAuto = false;
     GestionECR_TYPE = FTableCOMPTE->FindField(QStringLiteral("CPT_ECR_TYPE")) != nullptr;
     TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    GestionBudget = KWEBdd::ExisteTable(dossier, QStringLiteral("BUDGET"))
+                    && KWEBdd::CompterNbEnregTable(dossier, QStringLiteral("BUDGET")) > 0;
     FGenAutoImmo = false;
     if (KWEBdd::ExisteTable(dossier, QStringLiteral("PARAMETRE_COMPTA"))) {
         auto q = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM PARAMETRE_COMPTA"));
@@ -384,25 +395,23 @@ void TFormModifCompte::AfficherCompte(bool Premier)
          texte("CPT_ACT"), texte("CPT_REGROUP_EC"), texte("TVA_CODE"), texte("CPT_COMPTE_REF"), texte("CPT_ECR_TYPE"),
          texte("CPT_POSTE_LIB"), QString(), texte("CPT_ANA"), texte("CR_CODE"), texte("CPT_TYPE_TVA"),
          booleen("CPT_INTERDIT_SAISIE"), booleen("CPT_INTRA_COMM"), booleen("CPT_CH_LIBRE1"), booleen("CPT_CH_LIBRE2")};
-    // The fixed-asset tab (its settings frame comes with the tab's own page).
-    bool immo = false;
-    for (const char* r : {"20", "21", "22", "23", "24", "25", "26", "27"})
-        immo = immo || EditCompte->text().startsWith(QString::fromLatin1(r));
-    Montrer(TabSheetImmobilisation, immo && FGenAutoImmo);
+    AfficherOngletImmo();
+    AfficherOngletCompte();
     {
         const QSignalBlocker b1(EditCompteCompteRef), b2(EditTVA_CODE);
         EditCompteCompteRef->setText(e.CptCompteRef);
         EditTVA_CODE->setText(e.CptTvaCode);
     }
-    // The analytic tab: the account's class carries analytics (budgets come with the tab's page).
     const QString numero = EditCompte->text();
-    Montrer(TabSheetBudAna, !numero.isEmpty() && ClasseCompteAvecAnalytique(numero));
-    AnalytiqueActive = OngletVisible(TabSheetBudAna) && e.CptAna == QStringLiteral("O");
-    Montrer(TabSheetRelanceClient, false);
+    AfficherOngletAnalytique();
+    AfficherOngletRelance();
     AfficherOngletTVA();
-    Montrer(TabSheetQuantite, false);
-    Montrer(TabSheetChampsLibres, false);
-    Montrer(TabSheetPoste, false);
+    if (Premier)
+        UniteCharge = false;
+    AfficherOngletQuantite();
+    AfficherOngletChampsLibres();
+    AfficherOngletPoste();
+    OuvrirNotePoste();
     if (Premier) {
         FSuivi.ModificationUnite = false;
         CompteOrigine = numero;
@@ -418,6 +427,11 @@ void TFormModifCompte::DoClose(TCloseAction& action)
 {
     if (ModalResult() != mrOk && FTableCOMPTE && (FTableCOMPTE->State() == dsEdit || FTableCOMPTE->State() == dsInsert))
         FTableCOMPTE->Cancel();
+    if (ModalResult() != mrOk) {
+        FrameParamCompteImmo->Annuler();
+        if (TableNOTES_COMPTE && (TableNOTES_COMPTE->State() == dsEdit || TableNOTES_COMPTE->State() == dsInsert))
+            TableNOTES_COMPTE->Cancel();
+    }
     if (FTableCOMPTE)
         KWEBdd::RafraichirTables({FTableCOMPTE});
     if (TableCOMPTE_HT)
@@ -435,6 +449,37 @@ void TFormModifCompte::DoKeyPress(QChar& key)
 // Navigation: the account is checked and saved before any move; a refusal abandons the move.
 bool TFormModifCompte::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FiltreOngletCompte(watched, event))
+        return true;
+    // The unit grids: Space moves to the next row (same column) unless on the last one.
+    if ((watched == GridUnites1 || watched == GridUnites2) && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        auto* g = static_cast<QTableWidget*>(watched);
+        if (g->currentRow() >= 0 && g->currentRow() < g->rowCount() - 1)
+            g->setCurrentCell(g->currentRow() + 1, g->currentColumn());
+        return true;
+    }
+    // The reminder level list: digits, "." and backspace are typed, any other key chooses
+    // "Sans relance"; leaving it checks and writes the level.
+    if (ComboBoxNiveauRelance && (watched == ComboBoxNiveauRelance || watched == ComboBoxNiveauRelance->lineEdit())) {
+        if (event->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(event)->text();
+            if (t.size() == 1 && t[0].isPrint() && !t[0].isDigit() && t[0] != QLatin1Char('.')) {
+                ComboBoxNiveauRelance->setCurrentIndex(ComboBoxNiveauRelance->count() - 1);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
+            FNiveauRelanceQuitte = false;
+        } else if (event->type() == QEvent::FocusOut) {
+            // Once per leaving, whichever of the list and its line edit reports it.
+            const auto raison = static_cast<QFocusEvent*>(event)->reason();
+            if (raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason && !FNiveauRelanceQuitte) {
+                FNiveauRelanceQuitte = true;
+                SortieNiveauRelance();
+            }
+        }
+        return TFicheBDD::eventFilter(watched, event);
+    }
     auto* bouton = qobject_cast<QToolButton*>(watched);
     if (bouton && bouton->parent() == DBNavigatorCompte && bouton->isEnabled()
         && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)) {

@@ -9,6 +9,7 @@
 
 class TGestionClavier;
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,8 @@ class TGestionClavier;
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -23,7 +26,10 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QTableWidget;
 class QTabWidget;
+class TDBMemo;
 class QToolButton;
 class TDataSet;
 class TDataSource;
@@ -31,7 +37,9 @@ class TDBCheckBox;
 class TDBComboBox;
 class TDBEdit;
 class TDBNavigator;
+class TDBEditMonnaie;
 class TEditCompte;
+class TFrameParamCompteImmo;
 class TFormChoixEnreg;
 class TForm;
 class TKWEMemTable;
@@ -54,6 +62,18 @@ QString LettrableParDefaut(const QString& CodeCompte);
 // Whether a collective (its first word) suits the account: empty, "41" for a client, "40" for a
 // supplier, otherwise a root of the number.
 bool CollectifCompatible(const QString& CodeCompte, const QString& Collectif);
+// The label of the account's longest reference root of six characters down to two (the roots of
+// the new chart of accounts when it applies to the dossier); empty when none is found.
+void LibelleRacineReference(const QString& CodeCompte, QString& Libelle);
+// Whether a root of the dossier's reference plan categories (CATEGORIE.CAT_RACINES) begins the
+// account number.
+bool CompteDansCategoriesPlanReference(const QString& CodeCompte);
+// Whether free field 1 or 2 applies to the account by its kinds ("C" 6, "P" 7, "B" 1 to 5).
+bool ChampLibreApplicable(int Numero, const QString& CodeCompte);
+// The same in a given set of kinds.
+bool ChampLibreApplicableTypes(const QString& Types, const QString& CodeCompte);
+// The same in a given table of roots (RR_RAC, RR_LIB).
+QString LibelleRacineDans(TDataSet& Racines, const QString& CodeCompte);
 // The box codes of the monthly (CA3) and yearly (CA12) VAT returns, in table order.
 const QStringList& CodesCA3();
 const QStringList& CodesCA12();
@@ -77,6 +97,11 @@ void CopierAutresComptesHTWeb(const QString& CptCode);
 // The online-copy step of a save: creation (warning when the copy already holds the number) or
 // modification, then the alternative net accounts when CPT_HT_AUTO is false.
 void SynchroniserCompteWeb(bool Creation, const QString& Numero, const QString& NumeroOrigine, bool Change);
+
+// Deletes the analytic rows of the account's entry lines: in one transaction of the dossier base,
+// then, when the online copy is connected, in one transaction of the copy (a failure there is a
+// warning and the local deletion stands). Raises on a failure of the dossier base.
+void SupprimerAnalytiqueCompte(const QString& Numero);
 
 // What the tabs filled later (quantities, free fields, post) hand to the save, and what the save
 // then writes for them.
@@ -117,6 +142,29 @@ public:
     void AutoriserBtnOk();
     void AfficherOngletTVA();
     void AfficherNbComptesHT();
+    void AfficherOngletCompte();
+    // The box "Ne pas conserver le détail RAN": lettrable accounts other than 6, 7, C and F.
+    void AfficherPasDetailRAN();
+    void AfficherRadicalSubstitution();
+    // The payment plan group (clients, suppliers, 401 and 411 in a dossier with due dates); when
+    // hidden and Effacer, the plan of the row is cleared.
+    void AfficherPlanEcheancier(bool Effacer);
+    QString LibellePlanEcheancier(const QString& Code);
+    // Leaving the number edit.
+    void SortieNumero();
+    bool CompteStockEnCours = false;
+    void AfficherOngletQuantite();
+    void ChargerUnites();
+    void AfficherOngletPoste();
+    void OuvrirNotePoste();
+    void AfficherOngletChampsLibres();
+    // Ticks a unit row of a grid as a click would (with the checks of both grids).
+    void CocherUnite(QTableWidget* Grille, int Ligne);
+    void AfficherOngletAnalytique();
+    // Whether the budget group is shown (right "CBGT", a dossier with budgets, classes 6 and 7).
+    bool AfficherBudget();
+    void AfficherOngletRelance();
+    void AfficherOngletImmo();
 
     // Controls (names are the component names).
     QTabWidget* PageControlModifCpt = nullptr;
@@ -161,6 +209,63 @@ public:
     TGestionClavier* GestionClavier = nullptr;
     QPushButton* BitBtnOk = nullptr;
     QPushButton* BitBtnAnnuler = nullptr;
+    // Tab Compte.
+    QLabel* LabelRadical = nullptr;
+    QToolButton* BtnChoixRegroupement = nullptr;
+    QPushButton* BtnGestionRegroupement = nullptr;
+    QLabel* LabelRegroupement = nullptr;
+    QGroupBox* DBRadioGroupJNL_CENTR = nullptr;
+    QGroupBox* DBRadioGroupLETTRABLE = nullptr;
+    QGroupBox* GroupBoxDevise = nullptr;
+    QLineEdit* EditCPT_MON = nullptr;
+    QToolButton* BtnChoixDevise = nullptr;
+    QPushButton* BtnAucuneDevise = nullptr;
+    TDBCheckBox* DBCheckBoxInterdirSaisie = nullptr;
+    TDBCheckBox* DBCheckBoxDAS2 = nullptr;
+    QLabel* LabelAideDAS2 = nullptr;
+    QCheckBox* CheckBoxPasDetailRAN = nullptr;
+    QPushButton* ButtonAffectStock = nullptr;
+    QToolButton* BtnChoixCollectif = nullptr;
+    QPushButton* BtnAucunCollectif = nullptr;
+    QGroupBox* GroupBoxPlanEch = nullptr;
+    QLineEdit* EditPEC_CODE = nullptr;
+    QToolButton* BtnChoixPlanEch = nullptr;
+    QLabel* LabelPlanEch = nullptr;
+    QPushButton* BtnAucunPlanEch = nullptr;
+    // Tab Quantité.
+    QRadioButton* RadioQuantiteOui = nullptr;
+    QRadioButton* RadioQuantiteNon = nullptr;
+    QPushButton* BtnGestionUnites = nullptr;
+    QLabel* LabelUnites = nullptr;
+    QTableWidget* GridUnites1 = nullptr;
+    QTableWidget* GridUnites2 = nullptr;
+    QLabel* LabelAucuneUnite = nullptr;
+    // Tab Poste.
+    TDBEdit* DBEditCPT_POSTE_LIB = nullptr;
+    TDBMemo* DBMemoNC_NOTE = nullptr;
+    // Tab Champs libres.
+    QRadioButton* RadioCompteConcerneOui = nullptr;
+    QRadioButton* RadioCompteConcerneNon = nullptr;
+    QCheckBox* CheckBoxChampLibre1 = nullptr;
+    QCheckBox* CheckBoxChampLibre2 = nullptr;
+    QLabel* LabelNatureChampLibre1 = nullptr;
+    QLabel* LabelNatureChampLibre2 = nullptr;
+    TKWETable* TableNotePoste() const { return TableNOTES_COMPTE.get(); }
+    // Tab Analytique/Budgétaire.
+    QGroupBox* GroupBoxAnalytique = nullptr;
+    QCheckBox* CheckBoxGestionAnalytique = nullptr;
+    QLineEdit* EditCR_CODE = nullptr;
+    QToolButton* BtnChoixCle = nullptr;
+    QPushButton* BtnAucuneCle = nullptr;
+    QGroupBox* GroupBoxBudget = nullptr;
+    QLineEdit* EditBS_CODE = nullptr;
+    QToolButton* BtnChoixBudget = nullptr;
+    QPushButton* BtnAucunBudget = nullptr;
+    // Tab Relance client.
+    QComboBox* ComboBoxNiveauRelance = nullptr;
+    TDBEditMonnaie* DBEditSeuilRelance = nullptr;
+    // Tab Immobilisation.
+    TFrameParamCompteImmo* FrameParamCompteImmo = nullptr;
 
 protected:
     void DoShow() override;
@@ -189,6 +294,31 @@ private:
     void ApresDeplacement();
     void PreparerAffichage();
     bool OngletVisible(QWidget* Onglet) const;
+    void ConstruireOngletCompte();
+    void ChoisirCollectif();
+    void ChoisirPlanEcheancier();
+    void ChoisirDevise();
+    void ChoisirRegroupement();
+    void GererRegroupements();
+    void AfficherLibelleRegroupement();
+    void SortieRadical();
+    void CliquerInterdirSaisieDAS2();
+    void AfficherAffectationStock();
+    bool FiltreOngletCompte(QObject* watched, QEvent* event);
+    void ConstruireOngletsQuantitePosteChampsLibres();
+    void ChangerQuantite();
+    void GererUnites();
+    void RemplirSuiviUnites();
+    void CliquerCompteConcerne();
+    void CliquerChampLibre(QCheckBox* Boite);
+    void ValiderNotePoste();
+    void ConstruireOngletsAnalytiqueRelance();
+    void ActiverCleRepartition();
+    void CliquerGestionAnalytique();
+    void ChoisirCode(const QString& Table, const QString& Colonne, QLineEdit* Edit, const QString& Titre);
+    void AfficherNiveauRelance();
+    void SortieNiveauRelance();
+    void ConstruireOngletImmo();
 
     TKWETable* FTableCOMPTE = nullptr;
     std::unique_ptr<TDataSource> FDataSourceCOMPTE;
@@ -215,6 +345,16 @@ private:
     std::unique_ptr<TKWETable> TableCOMPTE_HT;
     std::unique_ptr<TKWEMemTable> KbmMemTableNbCptHT;
     bool FGenAutoImmo = false;
+    bool GestionBudget = false;
+    bool PlanEchACharger = true;
+    bool ListeUniteACharger = true;
+    bool FNiveauRelanceQuitte = true;
+    bool FRemiseControles = false;   // Valider hands the controls' values over
+    bool UniteCharge = false;
+    std::vector<std::pair<QString, QString>> KbmMemTableListeUnite;   // UN_CODE, UN_LIB in code order
+    std::unique_ptr<TKWETable> TableNOTES_COMPTE;
+    std::unique_ptr<TDataSource> FDataSourceNote;
+    QHash<QString, QString> KbmMemTablePlanEch;   // PEC_CODE -> PEC_LIB
 };
 
 // The launcher: given the caller's COMPTE table positioned on the row to edit, Executer shows the

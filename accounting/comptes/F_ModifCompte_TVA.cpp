@@ -21,6 +21,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/db/Params.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

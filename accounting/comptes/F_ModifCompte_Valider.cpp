@@ -2,6 +2,8 @@
 // follow-up writes. The follow-up writes run only for an account row that was written.
 #include "accounting/comptes/F_ModifCompte.h"
 
+#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/comptes/F_FrameParamCompteImmo.h"
 #include "accounting/comptes/F_GestionRegroupementPC.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -14,12 +16,14 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/DBCtrls.h"
 
+#include <QCheckBox>
 #include <QTabWidget>
 
 namespace {
@@ -114,9 +118,12 @@ int TFormModifCompte::ValiderSansFenetre()
 int TFormModifCompte::Valider()
 {
     // The controls hand over what they hold (as leaving them would).
+    // Their own exit rules do not run here: the checks below include them.
+    FRemiseControles = true;
     for (TDBEdit* e : findChildren<TDBEdit*>())
         if (e->Modified())
             e->clearFocus();
+    FRemiseControles = false;
     if (ControlerRadicalAssimile(true) == 0)
         return 0;
     const QString numero = EditCompte->text();
@@ -296,6 +303,25 @@ void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool
                 ouvertes.push_back(t);
         KWEBdd::RafraichirTables(ouvertes);
     }
+    // An account taken out of analytic management loses the analytic rows of its lines.
+    if (ClasseCompteAvecAnalytique(numero) && AnalytiqueActive && !CheckBoxGestionAnalytique->isChecked()
+        && EnregDetailOrigineCompte.CptAna == QStringLiteral("O")) {
+        TAttente attente(this);
+        attente.setObjectName(QStringLiteral("AttenteSupAna"));
+        attente.SetTitre(QStringLiteral("Patientez"));
+        attente.SetTexte(QStringLiteral("Suppression de l'anlaytique sur le compte %1").arg(numero));
+        std::exception_ptr erreur;
+        attente.SurTraitement = [&](QObject*) {
+            try {
+                SupprimerAnalytiqueCompte(numero);
+            } catch (...) {
+                erreur = std::current_exception();
+            }
+        };
+        attente.Executer();
+        if (erreur)
+            std::rethrow_exception(erreur);
+    }
     if (FSuivi.SupprimerChampsLibres) {
         base->DebutBlocTransactionnel(true);
         try {
@@ -315,5 +341,13 @@ void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool
             throw;
         }
         base->FinBlocTransactionnel();
+    }
+    // The post note.
+    ValiderNotePoste();
+    // The fixed-asset settings, under the number saved.
+    if (TKWETable* pci = FrameParamCompteImmo->TablePCI(); pci->Active() && pci->State() != dsBrowse) {
+        if (pci->FieldByName(QStringLiteral("CPT_CODE"))->AsString() != numero)
+            pci->FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(numero);
+        FrameParamCompteImmo->Valider();
     }
 }

@@ -12,6 +12,7 @@
 #include "tests/accounting/BancCompta.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,12 +26,17 @@ inline const QString KColonnesCompte = QStringLiteral(
     "CPT_CODE:T13 CPT_LIB:T50 CPT_LIB1:T50 CPT_LIB2:T50 CPT_COL:B CPT_QTE:T1 CPT_ASSIMILE:T13 CPT_CATEG:T1 "
     "CPT_INTERDIT_SAISIE:B CPT_LETTRABLE:T1 CPT_JNL_CENTR:T1 CPT_ACT:T1 CPT_REGROUP_EC:T3 TVA_CODE:T16 CPT_COMPTE_REF:T13 "
     "CPT_CA3:T2 CPT_CA12:T2 CPT_TYPE_TVA:T1 CPT_INTRA_COMM:B CPT_ECR_TYPE:T6 CPT_HT_AUTO:B CPT_ANA:T1 CR_CODE:T16 "
-    "CPT_POSTE_LIB:T50 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B CPT_CPT_COL:T13");
+    "CPT_POSTE_LIB:T50 CPT_CH_LIBRE1:B CPT_CH_LIBRE2:B CPT_CPT_COL:T13 CPT_NIV_REL:L CPT_SEUIL_REL:F BS_CODE:T16 CPT_DAS2:B "
+    "CPT_LET_NON_RAN:B CPT_PEC_CODE:T10 CPT_MON:T3 CPT_DER_LET:T3");
 
 inline TDescriptionBase CabinetModif()
 {
     TDescriptionBase d = DescriptionComptaCabinetCycles();
     AjouterColonnes(d, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_CPT09:T1 CAB_CTRL_CPT:B"));
+    d.Tables.push_back({QStringLiteral("PLAN_ECHEANCIER"), QStringLiteral("the payment plans"), QStringLiteral("PEC_CODE"),
+                        QStringLiteral("PEC_CODE:T10 PEC_LIB:T50")});
+    d.Lignes.push_back(Ligne(QStringLiteral("PLAN_ECHEANCIER"),
+                             {{QStringLiteral("PEC_CODE"), QStringLiteral("P30")}, {QStringLiteral("PEC_LIB"), QStringLiteral("30 jours")}}));
     return d;
 }
 
@@ -42,13 +48,14 @@ inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
     TDescriptionBase d = DescriptionComptaDossierCycles();
     AjouterColonnes(d, QStringLiteral("PARAMETRE"),
                     QStringLiteral("PAR_LONG_CPT:L PAR_NIV_ANA:L PAR_ANA_NON_HIERARCHIQUE:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B "
-                                   "PAR_SAISIE_ENC_CLIENT:B PAR_SAISIE_ENC_FOURN:B"));
+                                   "PAR_SAISIE_ENC_CLIENT:B PAR_SAISIE_ENC_FOURN:B PAR_REL_DOSSIER:B PAR_DEPENSES_RECETTES:B"));
     for (TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("PARAMETRE"))
             for (const auto& v : std::vector<std::pair<QString, QVariant>>{
                      {QStringLiteral("PAR_NIV_ANA"), 0}, {QStringLiteral("PAR_ANA_NON_HIERARCHIQUE"), false},
                      {QStringLiteral("PAR_ANA6"), false}, {QStringLiteral("PAR_ANA7"), false}, {QStringLiteral("PAR_ANA12345"), false},
-                     {QStringLiteral("PAR_SAISIE_ENC_CLIENT"), false}, {QStringLiteral("PAR_SAISIE_ENC_FOURN"), false}})
+                     {QStringLiteral("PAR_SAISIE_ENC_CLIENT"), false}, {QStringLiteral("PAR_SAISIE_ENC_FOURN"), false},
+                     {QStringLiteral("PAR_REL_DOSSIER"), true}, {QStringLiteral("PAR_DEPENSES_RECETTES"), true}})
                 l.Valeurs.push_back(v);
     RemplacerTable(d, {QStringLiteral("COMPTE"), QStringLiteral("the account form"), QStringLiteral("CPT_CODE"), Colonnes});
     const auto compte = [&](const char* Code, const char* Lib, std::vector<std::pair<QString, QVariant>> Autres = {}) {
@@ -59,8 +66,14 @@ inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
                                                     {QStringLiteral("CPT_CATEG"), QString(CategorieCompte(c))}};
         if (Colonnes.contains(QStringLiteral("CPT_HT_AUTO")))
             v.push_back({QStringLiteral("CPT_HT_AUTO"), true});
-        for (auto& a : Autres)
-            v.push_back(std::move(a));
+        // A value given again replaces the default (a column named twice fails on MariaDB).
+        for (auto& a : Autres) {
+            auto i = std::find_if(v.begin(), v.end(), [&](const auto& x) { return x.first == a.first; });
+            if (i != v.end())
+                i->second = std::move(a.second);
+            else
+                v.push_back(std::move(a));
+        }
         return Ligne(QStringLiteral("COMPTE"), std::move(v));
     };
     for (const TLigneBase& l :
@@ -85,12 +98,48 @@ inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
                                                                      {QStringLiteral("ACH_CPT_CODE"), QString::fromLatin1(ht)},
                                                                      {QStringLiteral("ACH_FREQUENCE"), 3},
                                                                      {QStringLiteral("ACH_ORDRE"), 1}}));
+    d.Tables.push_back({QStringLiteral("UNITE"), QStringLiteral("the quantity units"), QStringLiteral("UN_CODE"),
+                        QStringLiteral("UN_CODE:T10 UN_LIB:T30")});
+    for (const auto& [u, l] : {std::pair{"KG", "Kilogramme"}, std::pair{"L", "Litre"}, std::pair{"M", "Mètre"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("UNITE"), {{QStringLiteral("UN_CODE"), QString::fromLatin1(u)},
+                                                           {QStringLiteral("UN_LIB"), QString::fromUtf8(l)}}));
     d.Tables.push_back({QStringLiteral("UNITE_COMPTE"), QStringLiteral("the quantity units of the accounts"),
-                        QStringLiteral("CPT_CODE;UNI_CODE"), QStringLiteral("CPT_CODE:T13 UNI_CODE:T10 UC_NUM:L")});
+                        QStringLiteral("CPT_CODE;UN_CODE"), QStringLiteral("CPT_CODE:T13 UN_CODE:T10 UC_NUM_QTE:L")});
     for (const char* c : {"512000", "601000"})
         d.Lignes.push_back(Ligne(QStringLiteral("UNITE_COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
-                                                                  {QStringLiteral("UNI_CODE"), QStringLiteral("KG")},
-                                                                  {QStringLiteral("UC_NUM"), 1}}));
+                                                                  {QStringLiteral("UN_CODE"), QStringLiteral("KG")},
+                                                                  {QStringLiteral("UC_NUM_QTE"), 1}}));
+    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the analytic rows of the entry lines"), QStringLiteral("ANA_CODE"),
+                        QStringLiteral("ANA_CODE:L LE_CODE:L SEC_CODE:T10 ANA_MONTANT:F")});
+    // Lines 1 (401100) and 2 (401300) carry two analytic rows each, line 3 (512000) one.
+    for (const auto& [ana, le] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}})
+        d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("ANA_CODE"), ana},
+                                                                {QStringLiteral("LE_CODE"), le},
+                                                                {QStringLiteral("SEC_CODE"), QStringLiteral("S1")},
+                                                                {QStringLiteral("ANA_MONTANT"), 10.0}}));
+    d.Tables.push_back({QStringLiteral("PARAM_COMPTE_IMMO"), QStringLiteral("the depreciation settings of fixed-asset accounts"),
+                        QStringLiteral("CPT_CODE"),
+                        QStringLiteral("CPT_CODE:T13 PCI_ECO_MODE:T1 PCI_FIS_MODE:T1 PCI_ECO_DUREE:F PCI_FIS_DUREE:F PCI_ECO_COEFF:F "
+                                       "PCI_FIS_COEFF:F PCI_ECO_TAUX:F PCI_FIS_TAUX:F PCI_UO_ECO:T20 PCI_UO_FIS:T20 "
+                                       "PCI_TOTAL_UO_ECO:L PCI_TOTAL_UO_FIS:L")});
+    d.Tables.push_back({QStringLiteral("NOTES_COMPTE"), QStringLiteral("the post notes"), QStringLiteral("CPT_CODE;NC_TYP"),
+                        QStringLiteral("CPT_CODE:T13 NC_TYP:L NC_COL:T10 NC_DATE:D NC_NOTE:M")});
+    d.Tables.push_back({QStringLiteral("CLT_MT_FORCE"), QStringLiteral("the clients' forced amounts"), QStringLiteral("CMF_CPT"),
+                        QStringLiteral("CMF_CPT:T13 CMF_MONTANT:F")});
+    d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the free fields of entry lines"), QStringLiteral("PS_CODE"),
+                        QStringLiteral("PS_CODE:L PS_CHAMP_LIBRE1_GESTION:B PS_CHAMP_LIBRE2_GESTION:B PS_CHAMP_LIBRE1_TYPE_CPT:T3 "
+                                       "PS_CHAMP_LIBRE2_TYPE_CPT:T3 PS_CHAMP_LIBRE1_NATURE:T1 PS_CHAMP_LIBRE2_NATURE:T1")});
+    // Field 1 on expense and revenue accounts (text), field 2 on balance-sheet accounts (amount).
+    d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_SAISIE"),
+                             {{QStringLiteral("PS_CODE"), 1}, {QStringLiteral("PS_CHAMP_LIBRE1_GESTION"), true},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_GESTION"), true}, {QStringLiteral("PS_CHAMP_LIBRE1_TYPE_CPT"), QStringLiteral("CP")},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_TYPE_CPT"), QStringLiteral("B")},
+                              {QStringLiteral("PS_CHAMP_LIBRE1_NATURE"), QStringLiteral("T")},
+                              {QStringLiteral("PS_CHAMP_LIBRE2_NATURE"), QStringLiteral("M")}}));
+    d.Tables.push_back({QStringLiteral("CLE_REPARTITION"), QStringLiteral("the distribution keys"), QStringLiteral("CR_CODE"),
+                        QStringLiteral("CR_CODE:T16 CR_LIB:T50")});
+    d.Tables.push_back({QStringLiteral("BUDGET_SECTION"), QStringLiteral("the budget sections"), QStringLiteral("BS_CODE"),
+                        QStringLiteral("BS_CODE:T16 BS_LIB:T50")});
     RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
                        QStringLiteral("ECR_CODE:L ECR_DATE_VAL:D")});
     d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
@@ -137,8 +186,9 @@ inline TDescriptionBase CommunDroits()
 // the administrator connected, and the caller's COMPTE table.
 class BancModifCompte {
 public:
-    explicit BancModifCompte(TDescriptionBase Dossier = DossierModif())
-        : FBanc(CabinetModif(), std::move(Dossier), kwebases::TMoteurBase::Jet, std::nullopt, CommunDroits())
+    explicit BancModifCompte(TDescriptionBase Dossier = DossierModif(), kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                             std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FBanc(CabinetModif(), std::move(Dossier), Moteur, std::move(Serveur), CommunDroits())
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCompta()->OuvrirCommun(false);

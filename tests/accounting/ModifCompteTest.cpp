@@ -79,7 +79,13 @@ TEST_P(CreationCompte, LettrableParDefautEtEnregistre)
     EXPECT_TRUE(b.Executer(QString::fromLatin1(c.Numero), true, [&](TFormModifCompte& f) {
         titre = f.Caption();
         editable = f.EditCompte->isEnabled();
-        EXPECT_FALSE(f.BitBtnOk->isEnabled());
+        // A new client or supplier account gets its number without the first character as its
+        // label when the label is entered (the form opens on it): "&OK" is then enabled.
+        const bool tiers = QString::fromLatin1(c.Categorie) == QStringLiteral("C");
+        EXPECT_EQ(f.BitBtnOk->isEnabled(), tiers);
+        if (tiers)
+            EXPECT_EQ(f.DBEditCPT_LIB->text(), QString::fromLatin1(c.Numero).mid(1));
+        f.DBEditCPT_LIB->selectAll();
         Taper(f.DBEditCPT_LIB, QStringLiteral("Nouveau compte"));
         EXPECT_TRUE(f.BitBtnOk->isEnabled());
         Ok(f);
@@ -352,7 +358,7 @@ TEST(ModifCompte, EchecDeLaLigneNeTouchePasAuxSuites)
         f.Suivi().ChampLibre1 = false;
         EXPECT_EQ(f.Valider(), 0);
     });
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UNI_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("KG"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UN_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("KG"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT LE_CHAMP_LIBRE1 FROM LIGNE_ECRITURE WHERE CPT_CODE = \"512000\"")),
               QStringLiteral("libre 1"));
 }
@@ -365,8 +371,8 @@ TEST(ModifCompte, QuantitesNonSupprimeLesUnites)
         f.Suivi().QuantiteOui = false;
         Ok(f);
     }));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UNI_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"601000\"")), QStringLiteral("<aucune ligne>"));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UNI_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("KG"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UN_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"601000\"")), QStringLiteral("<aucune ligne>"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT UN_CODE FROM UNITE_COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("KG"));
 }
 
 TEST(ModifCompte, FournisseurDevenuClientReecritLaCategorieDeBalance)

@@ -145,7 +145,8 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
         QTest::qWait(500);
         f.activateWindow();
         Cliquer(f.DBEditCPT_ASSIMILE);
-        Taper(QStringLiteral("4"));
+        // A root of the reference plan (a radical outside it is refused as the edit is left).
+        Taper(QStringLiteral("40"));
         // The mnemonic of "&Non".
         RepondreBoite(textes, QStringLiteral("modifcompte_question_radical.png"), QStringLiteral("n"));
         Cliquer(f.DBNavigatorCompte->Button(nbNext));

@@ -1,0 +1,200 @@
+// The pages of the account form under a real X server with a window manager (QT_QPA_PLATFORM=xcb,
+// e.g. Xvfb and openbox), driven by xdotool as a user would: the number left with the payment
+// plan shown then hidden, the fixed-asset durations typed in years and months, "Dupliquer vers
+// Fiscal", F12 and a formula in the calculator edit, and the analytic box unticked with its
+// question answered from the keyboard. Screenshots go to the test's output folder.
+#include "accounting/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/comptes/U_EditCompte.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/U_DBEditMonnaieCalc.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DBCtrls.h"
+#include "tests/accounting/BancModifCompte.h"
+#include "tests/accounting/BoitesAuClavierX.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kwemodifcompte;
+
+namespace {
+
+int OutilX(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int CaptureOnglet(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+void ToucheX(const QString& Touche)
+{
+    EXPECT_EQ(OutilX({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), Touche}), 0) << Touche.toStdString();
+    QTest::qWait(150);
+}
+
+void TexteX(const QString& Texte)
+{
+    EXPECT_EQ(OutilX({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Texte}), 0);
+    QTest::qWait(200);
+}
+
+void ClicX(const QPoint& Global)
+{
+    EXPECT_EQ(OutilX({QStringLiteral("mousemove"), QString::number(Global.x()), QString::number(Global.y()), QStringLiteral("click"),
+                      QStringLiteral("1")}),
+              0);
+    QTest::qWait(300);
+}
+
+void ClicX(QWidget* W) { ClicX(W->mapToGlobal(W->rect().center())); }
+
+// Clicks the tab of a page in the form's tab bar.
+void ClicOnglet(TFormModifCompte& F, QWidget* Page)
+{
+    QTabBar* barre = F.PageControlModifCpt->tabBar();
+    ClicX(barre->mapToGlobal(barre->tabRect(F.PageControlModifCpt->indexOf(Page)).center()));
+}
+
+// Clicks into an edit and replaces its text.
+void RemplacerX(QWidget* Edit, const QString& Texte)
+{
+    ClicX(Edit);
+    ToucheX(QStringLiteral("ctrl+a"));
+    TexteX(Texte);
+}
+
+TEST(ModifCompteOngletsX, NumeroPlanEcheancierEtImmobilisation)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    bool planFournisseur = false, planImmo = true;
+    Currency total;
+    QString annee, mois, fiscal;
+    EXPECT_TRUE(b.Executer(QString(), true, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        // A supplier root: the payment plan group shows.
+        ClicX(f.EditCompte);
+        TexteX(QStringLiteral("4011"));
+        ToucheX(QStringLiteral("Tab"));
+        planFournisseur = f.GroupBoxPlanEch->isVisible();
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_plan_echeancier_montre.png")), 0);
+        // A fixed-asset number instead: hidden.
+        RemplacerX(f.EditCompte, QStringLiteral("215400"));
+        ToucheX(QStringLiteral("Tab"));
+        planImmo = f.GroupBoxPlanEch->isVisible();
+        TexteX(QStringLiteral("Materiel de bureau"));
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_plan_echeancier_cache.png")), 0);
+        // The depreciation plan: declining balance over 5 years and 6 months, the rate by "Tx".
+        ClicOnglet(f, f.TabSheetImmobilisation);
+        TFrameParamCompteImmo::TCote& eco = f.FrameParamCompteImmo->Cote(TTypeImmo::ECO);
+        ClicX(eco.Modes[1]);
+        RemplacerX(eco.EditAnnee, QStringLiteral("5"));
+        RemplacerX(eco.EditMois, QStringLiteral("6"));
+        ClicX(eco.BtnTx);
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_immo_duree.png")), 0);
+        ClicX(f.FrameParamCompteImmo->BtnDupliquerVersFiscal);
+        TFrameParamCompteImmo::TCote& fis = f.FrameParamCompteImmo->Cote(TTypeImmo::FIS);
+        annee = fis.EditAnnee->text();
+        mois = fis.EditMois->text();
+        fiscal = f.FrameParamCompteImmo->TablePCI()->FieldByName(QStringLiteral("PCI_FIS_MODE"))->AsString();
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_immo_dupliquer.png")), 0);
+        // Units of production: the total typed as a formula in the calculator line.
+        ClicX(fis.Modes[2]);
+        ClicX(fis.DBEditTotalUO);
+        ToucheX(QStringLiteral("F12"));
+        TexteX(QStringLiteral("100*3"));
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_calculatrice.png")), 0);
+        ToucheX(QStringLiteral("Return"));
+        total = f.FrameParamCompteImmo->TablePCI()->FieldByName(QStringLiteral("PCI_TOTAL_UO_FIS"))->AsCurrency();
+        EXPECT_FALSE(fis.DBEditTotalUO->EditMonnaieIncrust()->isVisible());
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_calculatrice_resultat.png")), 0);
+        ClicX(f.BitBtnOk);
+    }));
+    EXPECT_TRUE(planFournisseur);
+    EXPECT_FALSE(planImmo);
+    EXPECT_EQ(annee, QStringLiteral("05"));
+    EXPECT_EQ(mois, QStringLiteral("06"));
+    EXPECT_EQ(fiscal, QStringLiteral("D"));
+    EXPECT_EQ(total, Currency(300));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM PARAM_COMPTE_IMMO WHERE CPT_CODE = \"21540000\" AND PCI_ECO_MODE = \"D\" "
+                                      "AND PCI_ECO_DUREE = 5.5 AND PCI_FIS_DUREE = 5.5 AND PCI_TOTAL_UO_FIS = 300")),
+              QStringLiteral("1"));
+}
+
+TDescriptionBase DossierAnalytiqueX()
+{
+    TDescriptionBase d = DossierModif();
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (auto& [c, v] : l.Valeurs) {
+                if (c == QStringLiteral("PAR_NIV_ANA"))
+                    v = 1;
+                else if (c == QStringLiteral("PAR_ANA12345"))
+                    v = true;
+            }
+    return d;
+}
+
+TEST(ModifCompteOngletsX, AnalytiqueDecocheAvecSaQuestion)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b(DossierAnalytiqueX());
+    b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"401300\""));
+    b.Comptes.Refresh();
+    kwecomptax::TBoiteVue vue;
+    bool coche = true;
+    EXPECT_TRUE(b.Executer(QStringLiteral("401300"), false, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        ClicOnglet(f, f.TabSheetBudAna);
+        // The mnemonic of "&Oui".
+        kwecomptax::RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/modifcompte_question_analytique.png"),
+                                      QStringLiteral("o"));
+        ClicX(f.CheckBoxGestionAnalytique);
+        QTest::qWait(1500);
+        coche = f.CheckBoxGestionAnalytique->isChecked();
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_onglet_analytique.png")), 0);
+        ClicX(f.BitBtnOk);
+    }));
+    EXPECT_EQ(vue.Texte, QStringLiteral("ATTENTION ! Vous venez de retirer un compte de la gestion analytique\r\nCette opération va "
+                                        "supprimer toute la saisie analytique sur ce compte.\r\nVoulez vous continuer ?"));
+    EXPECT_EQ(vue.CodeCapture, 0);
+    EXPECT_FALSE(coche);
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE WHERE LE_CODE = 2")), QStringLiteral("0"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE")), QStringLiteral("3"));
+}
+
+}   // namespace
