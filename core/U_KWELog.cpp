@@ -29,8 +29,16 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// GCC says AddressSanitizer with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-// Provided by the AddressSanitizer runtime (GCC ships no header for it).
+#define KWE_SOUS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KWE_SOUS_ASAN 1
+#endif
+#endif
+#if defined(KWE_SOUS_ASAN)
+// Provided by the AddressSanitizer runtime.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <mutex>
@@ -152,7 +160,7 @@ void SignalerSurSortieErreur(const QString& message)
 
 qint64 OctetsAlloues()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KWE_SOUS_ASAN)
     // Under AddressSanitizer the C library's allocator statistics are not kept (and reading them
     // from a thread crashes): ask the sanitizer's allocator instead.
     return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
