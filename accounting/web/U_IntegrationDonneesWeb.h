@@ -14,6 +14,7 @@
 #include <vector>
 
 class TDoubleBarreProgression;
+class TFormProgressionRecupEcrWeb;
 class TFormIntErreurs;
 class TTransaction;
 
@@ -82,3 +83,15 @@ private:
     int FNbErreurs = 0;
 };
 
+// ---- Lettering and bank reconciliation done on the web ----
+// Each step moves its bar of the integration's progress window; a web value reaches only a local
+// line (found by the web LE_CODE_MDB, or the shared HLE_CODE of the archives) that has none, and a
+// closed web statement is created only when the dossier has none on that account and day.
+
+// Web lettering codes into local lines not lettered.
+void SynchroniserLettrageWeb(TFormProgressionRecupEcrWeb& Progression);
+// Reconciliation dates of current lines, of archived lines when the dossier has a previous
+// fiscal year, then the closed statements.
+void SynchroniserRapprochements(TFormProgressionRecupEcrWeb& Progression);
+void SynchroniserRapprochement(TFormProgressionRecupEcrWeb& Progression, bool Histo);
+void SynchroniserRelevesBancaires(TFormProgressionRecupEcrWeb& Progression, bool AvecHisto);
