@@ -76,6 +76,9 @@ public:
     // disconnected when the server has no such schema. A failure raises EGestion "Erreur lors de
     // la connexion à la base de données de OxaClient !..." with the cause, the account masked.
     TKWEDataBase* _MySQLDatabaseDB_C_COMPTA();
+    // The dossier's portal option keys ("_OPTION_TESSAN", "_OPTION_BRIVOLA"...), kept sorted by
+    // whoever reads them from the portal.
+    QStringList FListOptionNorvik;
 
     // ---- Table objects (read again after each dossier opening) ----
     TKWETable* TableCOMPTE() const { return FTableCOMPTE.get(); }
