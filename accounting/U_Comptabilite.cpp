@@ -5,6 +5,7 @@
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_MasqueDocument.h"
@@ -178,10 +179,13 @@ void InitialiserComptabilite()
     DefinirConstructeurBalancePeriodes(ConstructeurBalancePeriodesCompta());
     // The account form, as the window of the account-number edits.
     InitialiserModifCompte();
+    // The synchroniser of the memory entry builder.
+    InitialiserSynchroniserEcritureLocale();
 }
 
 void TerminerComptabilite()
 {
+    TerminerSynchroniserEcritureLocale();
     TerminerModifCompte();
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});

@@ -21,7 +21,7 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
                                       "ECR_GED:T50 ECR_DATE_VAL:D ECR_COL_VAL:T10 ECR_COL_BLOQUE:T10 ECR_STATUT:L "
                                       "ECR_COL_SAI:T10 ECR_DATE_SAI:D ECR_EIC:L ECR_TYPE_FACT:L ECR_COL_ORG:T10 "
                                       "ECR_DATE_ORG:D ECR_BRIVOLA:D ECR_URL:T255 ECR_NOTE:M ECR_NUM_FEC:L "
-                                      "ECR_CODE_TEMP:L ECR_THREADID:L")});
+                                      "ECR_CODE_TEMP:L ECR_THREADID:L ECR_TRANS:D ECR_DATE_VALEUR_SELVO:D")});
     RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
                        QStringLiteral("LE_CODE:A ECR_CODE:L LE_JOUR:L LE_PIECE:T16 LE_FACTURE:T16 LE_LIB:T50 LE_LET:T4 "
                                       "LE_LETP1:B LE_LET_PARTIEL:B LE_RAPP:D LE_ANC:D LE_INFOS_EIC:T50 CPT_CODE:T13 "

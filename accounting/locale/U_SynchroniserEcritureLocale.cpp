@@ -1,0 +1,638 @@
+// The synchroniser: creation (copies and pending items taken from the builder), the run in the
+// caller's thread or a thread of its own, progress, the read-back of real codes, the end of the
+// run and the give-back after a failure. The entry and line steps are in
+// U_SynchroniserEcritureLocale_Ecritures.cpp.
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_KWEDossier.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/F_Attente.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Exception.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <mutex>
+
+namespace {
+
+// Ten characters drawn from letters and digits: the run's connections are told apart by them,
+// and a name of letters and digits is safe wherever the name travels.
+QString SuffixeAleatoire()
+{
+    static const QString Caracteres =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QString s;
+    for (int i = 0; i < 10; ++i)
+        s += Caracteres.at(int(QRandomGenerator::system()->bounded(quint32(Caracteres.size()))));
+    return s;
+}
+
+// The runs of this process take turns on the dossier base: the file engines give one connection
+// per file and process, which holds one transaction at a time, and two server transactions that
+// mark and clear their rows by token would lock each other's rows. A run waits for the one in
+// progress, within a bound (another process's run waits on the base's own locks).
+std::timed_mutex& VerrouRunsFichier()
+{
+    static std::timed_mutex v;
+    return v;
+}
+constexpr int KAttenteRunMinutes = 10;
+
+QString TexteException(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Exception& x) {
+        return x.Message();
+    } catch (const std::exception& x) {
+        return QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Erreur inconnue");
+    }
+}
+
+}  // namespace
+
+// ---- Creation and destruction ----
+
+TSynchroniserEcritureLocale::TSynchroniserEcritureLocale(const TRemiseSynchroEcritureLocale& Remise)
+    : FRemise(Remise), FEcrCode(Remise.EcrCode), FAsynchrone(Remise.Asynchrone),
+      FSynchroniserSelvo(Remise.SynchroniserSelvo), FAfficherAttente(!Remise.Asynchrone),
+      FLienFin(std::make_shared<TLienFin>())
+{
+    FLienFin->Synchro = this;
+    if (!FAsynchrone) {
+        FAttenteSynchro = std::make_unique<TAttente>();
+        FAttenteSynchro->SurTraitement = [this](QObject*) { ExecuterSynchronisation(); };
+    }
+    CopierTableLocale(Remise.KbmMemTableEcriture, FKbmMemTableEcriture, FEcrCode);
+    CopierTableLocale(Remise.KbmMemTableLigneEcriture, FKbmMemTableLigneEcriture, FEcrCode);
+    CopierTableLocale(Remise.KbmMemTableHistoEcriture, FKbmMemTableHistoEcriture, FEcrCode);
+    CopierTableLocale(Remise.KbmMemTableHistoLigneEcriture, FKbmMemTableHistoLigneEcriture, FEcrCode);
+    CopierTableLocale(Remise.KbmMemTableSectionDerev, FKbmMemTableSectionDerev, 0);
+    if (Remise.DictionnaireCompteSelvo) {
+        FDictionnaireCompteSelvo = *Remise.DictionnaireCompteSelvo;
+        Remise.DictionnaireCompteSelvo->clear();
+    }
+    // An item belongs to the run when its key is in the copy (searched on the copy's index).
+    auto dans = [](TKWEMemTable* Copie, int Code) {
+        return Copie && Copie->Active() && Copie->FindKey({Variant(Code)});
+    };
+    TKWEMemTable* lignes = FKbmMemTableLigneEcriture.get();
+    TKWEMemTable* histoLignes = FKbmMemTableHistoLigneEcriture.get();
+    TKWEMemTable* entetes = FKbmMemTableEcriture.get();
+    TransfererListeEcriture(Remise.ListeEcheances, FListeEcheances,
+                            [&](const TEcheance& e) { return dans(lignes, e.LE_CODE); });
+    TransfererListeEcriture(Remise.ListeAnalytique, FListeAnalytique,
+                            [&](const TAnalytique& a) { return dans(lignes, a.LE_CODE); });
+    TransfererListeEcriture(Remise.ListeHistoAnalytique, FListeHistoAnalytique,
+                            [&](const TAnalytique& a) { return dans(histoLignes, a.LE_CODE); });
+    TransfererListeEcriture(Remise.ListeRepartTVA, FListeRepartTVA,
+                            [&](const TRepartitionTVA& r) { return dans(lignes, r.LE_CODE); });
+    TransfererListeEcriture(Remise.ListeChargePeriodique, FListeChargePeriodique,
+                            [&](int c) { return dans(lignes, c); });
+    TransfererListeEcriture(Remise.ListeVMP, FListeVMP, [&](int c) { return dans(lignes, c); });
+    TransfererListeEcriture(Remise.ListeLettrage, FListeLettrage,
+                            [&](const TLigneLettrage& l) { return dans(entetes, l.ECR_CODE); });
+    TransfererListeEcriture(Remise.ListeEcritureSelvo, FListeEcritureSelvo,
+                            [&](const TEcritureSelvo& s) { return dans(entetes, s.ECR_CODE); });
+    TransfererListeEcriture(Remise.ListeLigneEcritureSelvo, FListeLigneEcritureSelvo,
+                            [&](const TLigneEcritureSelvo& s) { return dans(entetes, s.ECR_CODE); });
+    // Balance movements are not chosen by entry: all of them go.
+    if (Remise.ListeBalance) {
+        FListeBalance = std::move(*Remise.ListeBalance);
+        Remise.ListeBalance->clear();
+    }
+}
+
+TSynchroniserEcritureLocale::~TSynchroniserEcritureLocale()
+{
+    {
+        std::lock_guard<std::mutex> l(FLienFin->Verrou);
+        FLienFin->Synchro = nullptr;
+    }
+    if (FThreadSynchro.joinable())
+        FThreadSynchro.join();   // at once when the thread has already ended
+    try {
+        TerminerSurThreadPrincipal();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale.Destroy : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+template <class T, class Appartient>
+void TSynchroniserEcritureLocale::TransfererListeEcriture(std::vector<T>* Source, std::vector<T>& Destination,
+                                                           Appartient Test)
+{
+    if (!Source)
+        return;
+    if (FEcrCode == 0) {
+        for (T& t : *Source)
+            Destination.push_back(std::move(t));
+        Source->clear();
+        return;
+    }
+    std::vector<T> restent;
+    for (T& t : *Source) {
+        if (Test(t))
+            Destination.push_back(std::move(t));
+        else
+            restent.push_back(std::move(t));
+    }
+    *Source = std::move(restent);
+}
+
+void TSynchroniserEcritureLocale::FiltrerTableLocale(TKWEMemTable& Table, int Code, bool Actif)
+{
+    if (Code == 0)
+        return;
+    if (Actif) {
+        Table.SetFilter(QStringLiteral("ECR_CODE = %1").arg(Code));
+        Table.SetFiltered(true);
+    } else {
+        Table.SetFiltered(false);
+    }
+}
+
+void TSynchroniserEcritureLocale::CopierTableLocale(TKWEMemTable* Source, std::unique_ptr<TKWEMemTable>& Copie,
+                                                    int Code)
+{
+    if (!Source || !Source->Active())
+        return;
+    FiltrerTableLocale(*Source, Code, true);
+    try {
+        Copie = std::make_unique<TKWEMemTable>();
+        Copie->LoadFromDataSet(*Source, TKWEMemTableCopyTableOptions(mtcpoStructure | mtcpoProperties | mtcpoFieldIndex));
+        if (Code != 0) {
+            while (Source->RecordCount() > 0) {
+                Source->First();
+                Source->Delete();
+            }
+        } else {
+            Source->EmptyTable();
+        }
+    } catch (...) {
+        FiltrerTableLocale(*Source, Code, false);
+        throw;
+    }
+    FiltrerTableLocale(*Source, Code, false);
+}
+
+std::unique_ptr<ISynchroniserEcritureLocale> TSynchroniserEcritureLocale::Creer(const TRemiseSynchroEcritureLocale& Remise)
+{
+    return std::make_unique<TSynchroniserEcritureLocale>(Remise);
+}
+
+// ---- What the builder calls ----
+
+void TSynchroniserEcritureLocale::Executer()
+{
+    FixerEtat(ttesEnCours);
+    // The firm's function list is read here, on the main thread, for the review step.
+    try {
+        FAvecORI = ApplisInstallees().Contient(aORI);
+    } catch (const std::exception& e) {
+        FAvecORI = false;
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale.Executer : ") + QString::fromUtf8(e.what()));
+    }
+    if (FAsynchrone) {
+        std::weak_ptr<TLienFin> lien = FLienFin;
+        FThreadSynchro = std::thread([this, lien] {
+            QString erreur;
+            try {
+                ExecuterSynchronisation();
+            } catch (...) {
+                erreur = TexteException(std::current_exception());
+                if (erreur.isEmpty())
+                    erreur = QStringLiteral(" ");
+            }
+            // The end handler runs on the main thread; the synchroniser may be gone by then.
+            QObject* app = QCoreApplication::instance();
+            auto fin = [lien, erreur] {
+                std::shared_ptr<TLienFin> l = lien.lock();
+                TSynchroniserEcritureLocale* s = nullptr;
+                if (l) {
+                    std::lock_guard<std::mutex> v(l->Verrou);
+                    s = l->Synchro;
+                }
+                if (s)
+                    s->SurFinThreadSynchro(erreur);
+                else if (!erreur.isEmpty())
+                    KWELog::Signaler(QStringLiteral("Erreur thread : ") + erreur);
+            };
+            if (app)
+                QMetaObject::invokeMethod(app, fin, Qt::QueuedConnection);
+        });
+        return;
+    }
+    try {
+        FAttenteSynchro->Executer();
+    } catch (...) {
+        TerminerSurThreadPrincipal();
+        throw;
+    }
+    TerminerSurThreadPrincipal();
+}
+
+void TSynchroniserEcritureLocale::SurFinThreadSynchro(const QString& Erreur)
+{
+    if (!Erreur.isEmpty())
+        KweMessageDlg::Afficher(QStringLiteral("Erreur thread (%1) : %2").arg(FThreadIdEnCours.load()).arg(Erreur.trimmed()),
+                                mtError, TMsgDlgButtons{mbOK});
+    if (FThreadSynchro.joinable())
+        FThreadSynchro.join();
+    TerminerSurThreadPrincipal();
+}
+
+void TSynchroniserEcritureLocale::AttendreFin()
+{
+    if (FThreadSynchro.joinable())
+        FThreadSynchro.join();
+    TerminerSurThreadPrincipal();
+}
+
+void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
+{
+    // Not started, already finished, or a thread not yet joined (its end handler comes later).
+    if (FTermine || FThreadSynchro.joinable() || ObtenirAvancementSynchro().Etat != ttesEnCours)
+        return;
+    FTermine = true;
+    if (FEchec.load())
+        RendreAuGenerateur();
+    FixerEtat(ttesTermine);
+}
+
+TAvancementSynchro TSynchroniserEcritureLocale::ObtenirAvancementSynchro()
+{
+    std::lock_guard<std::mutex> l(FSectionCritiqueAvancement);
+    TAvancementSynchro a;
+    a.Etat = FEtatEnCours;
+    a.Libelle = FTraitementEnCours;
+    a.Avancement = FAvancementEnCours;
+    a.Max = FMaxEnCours;
+    return a;
+}
+
+int TSynchroniserEcritureLocale::ObtenirEcrCodeDistant(int Code)
+{
+    if (Code == 0)
+        return 0;
+    const auto it = FDictionnaireEcrCode.find(Code);
+    return it == FDictionnaireEcrCode.end() || it->second == 0 ? Code : it->second;
+}
+
+int TSynchroniserEcritureLocale::ObtenirLeCodeDistant(int LeCode)
+{
+    const auto it = FDictionnaireLeCode.find(LeCode);
+    return it == FDictionnaireLeCode.end() || it->second == 0 ? LeCode : it->second;
+}
+
+// ---- Progress ----
+
+void TSynchroniserEcritureLocale::DebuterTraitement(int Max, const QString& Libelle)
+{
+    std::lock_guard<std::mutex> l(FSectionCritiqueAvancement);
+    FTraitementEnCours = Libelle;
+    FAvancementEnCours = 0;
+    FMaxEnCours = Max;
+    if (FAfficherAttente && FAttenteSynchro) {
+        FAttenteSynchro->SetPosition(0);
+        FAttenteSynchro->SetValeurMax(Max);
+        FAttenteSynchro->SetTitre(Libelle);
+    }
+}
+
+void TSynchroniserEcritureLocale::IncrementerAvancement()
+{
+    std::lock_guard<std::mutex> l(FSectionCritiqueAvancement);
+    ++FAvancementEnCours;
+    if (FAfficherAttente && FAttenteSynchro)
+        FAttenteSynchro->SetPosition(FAttenteSynchro->Position() + 1);
+}
+
+void TSynchroniserEcritureLocale::FixerEtat(TTypeEtatSynchro Etat)
+{
+    std::lock_guard<std::mutex> l(FSectionCritiqueAvancement);
+    FEtatEnCours = Etat;
+}
+
+// ---- The run ----
+
+std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchro()
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    const QString nom = QStringLiteral("DB_D_THREADSYNCHRO") + SuffixeAleatoire();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    LierBaseSynchro(*base);
+    return base;
+}
+
+void TSynchroniserEcritureLocale::LierBaseSynchro(TKWEDataBase& Base)
+{
+    InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
+}
+
+void TSynchroniserEcritureLocale::ExecuterSynchronisation()
+{
+    // A random token rather than the thread's id: threads of two workstations writing the same
+    // dossier can carry the same id, and would read back each other's rows.
+    FThreadIdEnCours = QRandomGenerator::system()->bounded(1u, quint32(INT_MAX));
+    FEchec = false;
+    try {
+        FDataBaseSynchro = CreerBaseSynchro();
+        FNomBaseSynchro = FDataBaseSynchro->DatabaseName();
+        FListeEcrCodeTemp.clear();
+        FListeLeCodeTemp.clear();
+        FListeEchCodeTemp.clear();
+        // The run's writes are one transaction: a failure leaves no row of the run behind and
+        // its entries go back to the builder.
+        std::unique_lock<std::timed_mutex> tour(VerrouRunsFichier(), std::defer_lock);
+        const QString moteur = FDataBaseSynchro->Moteur() ? FDataBaseSynchro->Moteur()->NomMoteur() : QString();
+        FTransactionRun = moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? ttrBloc
+                          : moteur == QLatin1String("MySQL")                                   ? ttrServeur
+                                                                                               : ttrEtapes;
+        if (FTransactionRun != ttrEtapes && !tour.try_lock_for(std::chrono::minutes(KAttenteRunMinutes)))
+            throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
+                                          "toujours en cours après %1 minutes !")
+                               .arg(KAttenteRunMinutes));
+        if (FTransactionRun == ttrBloc)
+            FDataBaseSynchro->DebutBlocTransactionnel(true);
+        else if (FTransactionRun == ttrServeur)
+            ExecuterSurBaseSynchro(QStringLiteral("START TRANSACTION"));
+        try {
+            ExecuterEtapes();
+            NettoyerMarqueursSynchro();
+            if (FTransactionRun == ttrBloc)
+                FDataBaseSynchro->FinBlocTransactionnel();
+            else if (FTransactionRun == ttrServeur)
+                ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                if (FTransactionRun == ttrBloc)
+                    FDataBaseSynchro->AnnulerBlocTransactionnel();
+                else if (FTransactionRun == ttrServeur)
+                    ExecuterSurBaseSynchro(QStringLiteral("ROLLBACK"));
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation : ") + QString::fromUtf8(e.what()));
+            }
+            throw;
+        }
+        if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
+            RafraichirTablesModule();
+    } catch (...) {
+        FEchec = true;
+        FListeEcrCodeTemp.clear();
+        FListeLeCodeTemp.clear();
+        FListeEchCodeTemp.clear();
+        FDataBaseSynchro.reset();
+        throw;
+    }
+    FListeEcrCodeTemp.clear();
+    FListeLeCodeTemp.clear();
+    FListeEchCodeTemp.clear();
+    FDataBaseSynchro.reset();
+}
+
+void TSynchroniserEcritureLocale::ExecuterEtapes()
+{
+    SynchroniserEcritures();
+    SynchroniserHistoEcritures();
+    SynchroniserLignesEcritures();
+    SynchroniserHistoLignesEcritures();
+    SynchroniserEcheances();
+    SynchroniserBalances();
+    SynchroniserAnalytique();
+    SynchroniserHistoAnalytique();
+    SynchroniserSectionsAnaRevisees();
+    SynchroniserRepartitionsTVA();
+    if (FAvecORI)
+        MettreAJourORI();
+    SynchroniserLettrage();
+    if (FSynchroniserSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0) {
+        SynchroniserComptesSelvo();
+        SynchroniserEcrituresSelvo();
+        SynchroniserLignesEcrituresSelvo();
+        SynchroniserEcheancesSelvo();
+    }
+    DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
+}
+
+void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()
+{
+    struct TMarque {
+        const char* Table;
+        const char* CodeTemp;
+        const char* ThreadId;
+        bool Ecrit;
+    };
+    auto ecrit = [](const std::unique_ptr<TKWEMemTable>& t) { return t && t->Active() && t->RecordCount() > 0; };
+    const TMarque marques[] = {
+        {"ECRITURE", "ECR_CODE_TEMP", "ECR_THREADID", ecrit(FKbmMemTableEcriture)},
+        {"HISTO_ECRITURE", "HE_CODE_TEMP", "HE_THREADID", ecrit(FKbmMemTableHistoEcriture)},
+        {"LIGNE_ECRITURE", "LE_CODE_TEMP", "LE_THREADID", ecrit(FKbmMemTableLigneEcriture)},
+        {"HISTO_LIGNE_ECRITURE", "HLE_CODE_TEMP", "HLE_THREADID", ecrit(FKbmMemTableHistoLigneEcriture)},
+        {"ECHEANCE", "ECH_CODE_TEMP", "ECH_THREADID", !FListeEchCodeTemp.empty()},
+    };
+    for (const TMarque& m : marques) {
+        if (!m.Ecrit)
+            continue;
+        ExecuterSurBaseSynchro(QStringLiteral("UPDATE %1 SET %2 = 0, %3 = 0 WHERE %3 = %4")
+                                       .arg(QLatin1String(m.Table), QLatin1String(m.CodeTemp), QLatin1String(m.ThreadId))
+                                       .arg(FThreadIdEnCours.load()));
+    }
+}
+
+void TSynchroniserEcritureLocale::RafraichirTablesModule()
+{
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable* ecr = dm->TableECRITURE();
+    TKWETable* lgn = dm->TableLIGNE_ECRITURE();
+    if (!ecr || !lgn || !ecr->Active() || !lgn->Active())
+        return;   // nothing shows them yet
+    const std::vector<TKWETable*> tables{ecr, lgn};
+    KWEBdd::BloquerTables(tables);
+    try {
+        for (TKWETable* t : tables) {
+            FDictionnaireDatabaseParTable[t] = t->DataBase();
+            t->SetDataBase(FDataBaseSynchro.get());
+        }
+        const QString maitres = lgn->MasterFields();
+        try {
+            lgn->SetMasterFields(QString());
+            KWEBdd::RafraichirTables(tables);
+        } catch (...) {
+            lgn->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+            throw;
+        }
+        lgn->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+    } catch (...) {
+        for (TKWETable* t : tables) {
+            const auto it = FDictionnaireDatabaseParTable.find(t);
+            if (it != FDictionnaireDatabaseParTable.end()) {
+                t->SetDataBase(it->second);
+                FDataBaseSynchro->RetirerKWEDataSet(t);
+                FDictionnaireDatabaseParTable.erase(it);
+            }
+        }
+        KWEBdd::DebloquerTables(tables);
+        throw;
+    }
+    for (TKWETable* t : tables) {
+        t->SetDataBase(FDictionnaireDatabaseParTable[t]);
+        FDataBaseSynchro->RetirerKWEDataSet(t);
+        FDictionnaireDatabaseParTable.erase(t);
+    }
+    KWEBdd::DebloquerTables(tables);
+}
+
+// ---- Give-back after a failed run ----
+
+void TSynchroniserEcritureLocale::RendreAuGenerateur()
+{
+    // Rows and items go back ahead of what the builder collected since, in their order.
+    auto rendreTable = [](TKWEMemTable* Copie, TKWEMemTable* Generateur) {
+        if (Copie && Generateur && Generateur->Active() && Copie->RecordCount() > 0) {
+            Generateur->LoadFromDataSet(*Copie, TKWEMemTableCopyTableOptions(0));
+            Copie->EmptyTable();
+        }
+    };
+    rendreTable(FKbmMemTableEcriture.get(), FRemise.KbmMemTableEcriture);
+    rendreTable(FKbmMemTableLigneEcriture.get(), FRemise.KbmMemTableLigneEcriture);
+    rendreTable(FKbmMemTableHistoEcriture.get(), FRemise.KbmMemTableHistoEcriture);
+    rendreTable(FKbmMemTableHistoLigneEcriture.get(), FRemise.KbmMemTableHistoLigneEcriture);
+    rendreTable(FKbmMemTableSectionDerev.get(), FRemise.KbmMemTableSectionDerev);
+    auto rendre = [](auto& Liste, auto* Generateur) {
+        if (!Generateur || Liste.empty())
+            return;
+        Generateur->insert(Generateur->begin(), std::make_move_iterator(Liste.begin()),
+                           std::make_move_iterator(Liste.end()));
+        Liste.clear();
+    };
+    rendre(FListeEcheances, FRemise.ListeEcheances);
+    rendre(FListeAnalytique, FRemise.ListeAnalytique);
+    rendre(FListeHistoAnalytique, FRemise.ListeHistoAnalytique);
+    rendre(FListeRepartTVA, FRemise.ListeRepartTVA);
+    rendre(FListeBalance, FRemise.ListeBalance);
+    rendre(FListeChargePeriodique, FRemise.ListeChargePeriodique);
+    rendre(FListeVMP, FRemise.ListeVMP);
+    rendre(FListeLettrage, FRemise.ListeLettrage);
+    rendre(FListeEcritureSelvo, FRemise.ListeEcritureSelvo);
+    rendre(FListeLigneEcritureSelvo, FRemise.ListeLigneEcritureSelvo);
+    if (FRemise.DictionnaireCompteSelvo)
+        FRemise.DictionnaireCompteSelvo->insert(FDictionnaireCompteSelvo.begin(), FDictionnaireCompteSelvo.end());
+    // No code was given: the run's dictionaries hold nothing real.
+    FDictionnaireEcrCode.clear();
+    FDictionnaireLeCode.clear();
+    FDictionnaireEchCode.clear();
+}
+
+// ---- Transaction blocks of the steps ----
+
+void TSynchroniserEcritureLocale::ExecuterSurBaseSynchro(const QString& Sql)
+{
+    // Through the engine's own session (on a server, where the run's transaction is).
+    KWEBdd::ExecuterSQL(FDataBaseSynchro.get(), Sql);
+}
+
+void TSynchroniserEcritureLocale::DebuterBlocEtape()
+{
+    // An engine without a transaction of the run (the data web service) sends each step's
+    // writes as one block, before the step reads its codes back.
+    if (FTransactionRun == ttrEtapes)
+        FDataBaseSynchro->DebutBlocTransactionnel(true);
+}
+
+void TSynchroniserEcritureLocale::FinirBlocEtape(bool Echec)
+{
+    if (FTransactionRun != ttrEtapes)
+        return;
+    if (Echec)
+        FDataBaseSynchro->AnnulerBlocTransactionnel();
+    else
+        FDataBaseSynchro->FinBlocTransactionnel();
+}
+
+// ---- Read-back of real codes ----
+
+int TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(TKWEQuery& Requete)
+{
+    Requete.Close();
+    Requete.Open();
+    return Requete.RecordCount();
+}
+
+bool TSynchroniserEcritureLocale::AttendreEnregistrements(TKWEQuery& Requete, int NbAttendus, const QString& Table)
+{
+    for (int essai = 1;; ++essai) {
+        if (CompterEnregistrementsVisibles(Requete) >= NbAttendus)
+            return true;
+        if (essai >= NbEssaisRelecture)
+            throw EGestion(QStringLiteral("Synchronisation : les enregistrements écrits dans la table %1 ne sont pas "
+                                          "relus (%2 attendus) !")
+                               .arg(Table)
+                               .arg(NbAttendus));
+        QThread::msleep(ulong(DelaiRelectureMs));
+    }
+}
+
+void TSynchroniserEcritureLocale::RecupererCodesDistants(const std::set<int>& Liste, const QString& Requete,
+                                                         const QString& ChampCode, const QString& ChampCodeTemp,
+                                                         const QString& Table, std::map<int, int>& Dictionnaire)
+{
+    std::unique_ptr<TKWEQuery> q = KWEBdd::CreerRequete(FDataBaseSynchro.get(), Requete, false);
+    AttendreEnregistrements(*q, int(Liste.size()), Table);
+    TField* code = q->FieldByName(ChampCode);
+    TField* temp = q->FieldByName(ChampCodeTemp);
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (temp->IsNull())
+            continue;
+        const auto it = Dictionnaire.find(temp->AsInteger());
+        if (it != Dictionnaire.end() && temp->AsInteger() <= 0 && Liste.count(temp->AsInteger()))
+            it->second = code->AsInteger();
+    }
+}
+
+// ---- Steps of the next slice: present in their order, their pending lists travel with the run ----
+
+void TSynchroniserEcritureLocale::SynchroniserEcheances() {}       // "Génération des écheances..."
+void TSynchroniserEcritureLocale::SynchroniserBalances() {}        // "Génération des balances..."
+void TSynchroniserEcritureLocale::SynchroniserAnalytique() {}      // "Génération des lignes d'analytique..."
+void TSynchroniserEcritureLocale::SynchroniserHistoAnalytique() {} // "Génération des lignes d'analytique d'historiques..."
+void TSynchroniserEcritureLocale::SynchroniserSectionsAnaRevisees() {}   // "Génération des sections analytiques révisées..."
+void TSynchroniserEcritureLocale::SynchroniserRepartitionsTVA() {}  // "Génération des répartitions automatique de TVA..."
+void TSynchroniserEcritureLocale::MettreAJourORI() {}               // "Mise à jour des ORIs..." (with aORI only)
+void TSynchroniserEcritureLocale::SynchroniserLettrage() {}
+void TSynchroniserEcritureLocale::SynchroniserComptesSelvo() {}
+void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo() {}
+void TSynchroniserEcritureLocale::SynchroniserLignesEcrituresSelvo() {}
+void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo() {}
+
+// ---- Registration ----
+
+void InitialiserSynchroniserEcritureLocale()
+{
+    DefinirFabriqueSynchroniserEcritureLocale(&TSynchroniserEcritureLocale::Creer);
+}
+
+void TerminerSynchroniserEcritureLocale()
+{
+    DefinirFabriqueSynchroniserEcritureLocale({});
+}

@@ -1,0 +1,197 @@
+// The synchroniser of the memory entry builder: it takes one entry's rows and pending items (or
+// all of them) away from the builder, writes them into the dossier base through a connection of
+// its own, in the caller's thread behind the waiting window or in a thread of its own, and gives
+// the real codes back. Created, started and freed on the main thread.
+#pragma once
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
+
+#include <QString>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class TAttente;
+class TKWEDataBase;
+class TKWEMemTable;
+class TKWEQuery;
+class TKWETable;
+
+class TSynchroniserEcritureLocale : public ISynchroniserEcritureLocale {
+public:
+    // Takes the builder's rows of Remise.EcrCode (all with 0) and its pending items.
+    explicit TSynchroniserEcritureLocale(const TRemiseSynchroEcritureLocale& Remise);
+    ~TSynchroniserEcritureLocale() override;
+    TSynchroniserEcritureLocale(const TSynchroniserEcritureLocale&) = delete;
+    TSynchroniserEcritureLocale& operator=(const TSynchroniserEcritureLocale&) = delete;
+
+    // ---- What the builder calls ----
+    void Executer() override;
+    TAvancementSynchro ObtenirAvancementSynchro() override;
+    // The real code of a temporary entry code once written; 0 and unknown codes come back as given.
+    int ObtenirEcrCodeDistant(int Code) override;
+    int ObtenirLeCodeDistant(int LeCode) override;
+    void AttendreFin() override;
+
+    // The markers of temporary codes in the prepared statements of the online copy.
+    static QString MotifCodeEcritureTemp() { return QStringLiteral(";°£;(.*?);°£;"); }
+    static QString MotifCodeLigneTemp() { return QStringLiteral(";µ%;(.*?);µ%;"); }
+
+    // The factory the accounting start-up registers with the builder.
+    static std::unique_ptr<ISynchroniserEcritureLocale> Creer(const TRemiseSynchroEcritureLocale& Remise);
+
+    // ---- Read by the tests and the steps ----
+    int EcrCode() const { return FEcrCode; }
+    bool Asynchrone() const { return FAsynchrone; }
+    // The run's token, written in the thread-id columns of its rows (0 before the run).
+    uint32_t ThreadIdEnCours() const { return FThreadIdEnCours; }
+    // The name of the run's dossier connection (empty outside the run, kept afterwards).
+    const QString& NomBaseSynchro() const { return FNomBaseSynchro; }
+    TKWEMemTable* KbmMemTableEcriture() const { return FKbmMemTableEcriture.get(); }
+    TKWEMemTable* KbmMemTableLigneEcriture() const { return FKbmMemTableLigneEcriture.get(); }
+    TKWEMemTable* KbmMemTableHistoEcriture() const { return FKbmMemTableHistoEcriture.get(); }
+    TKWEMemTable* KbmMemTableHistoLigneEcriture() const { return FKbmMemTableHistoLigneEcriture.get(); }
+    TKWEMemTable* KbmMemTableSectionDerev() const { return FKbmMemTableSectionDerev.get(); }
+    const std::vector<TEcheance>& ListeEcheances() const { return FListeEcheances; }
+    const std::vector<TAnalytique>& ListeAnalytique() const { return FListeAnalytique; }
+    const std::vector<TAnalytique>& ListeHistoAnalytique() const { return FListeHistoAnalytique; }
+    const std::vector<TRepartitionTVA>& ListeRepartTVA() const { return FListeRepartTVA; }
+    const std::vector<TInfoBalance>& ListeBalance() const { return FListeBalance; }
+    const std::vector<int>& ListeChargePeriodique() const { return FListeChargePeriodique; }
+    const std::vector<int>& ListeVMP() const { return FListeVMP; }
+    const std::vector<TLigneLettrage>& ListeLettrage() const { return FListeLettrage; }
+    const std::vector<TEcritureSelvo>& ListeEcritureSelvo() const { return FListeEcritureSelvo; }
+    const std::vector<TLigneEcritureSelvo>& ListeLigneEcritureSelvo() const { return FListeLigneEcritureSelvo; }
+    const std::map<QString, QString>& DictionnaireCompteSelvo() const { return FDictionnaireCompteSelvo; }
+    const std::map<int, int>& DictionnaireEcrCode() const { return FDictionnaireEcrCode; }
+    const std::map<int, int>& DictionnaireLeCode() const { return FDictionnaireLeCode; }
+    const std::map<int, int>& DictionnaireEchCode() const { return FDictionnaireEchCode; }
+
+protected:
+    // ---- Read-back of the real codes ----
+    // Opens the read-back query again and gives the number of rows it shows now (an engine that
+    // sends its writes late shows fewer).
+    virtual int CompterEnregistrementsVisibles(TKWEQuery& Requete);
+    // The bound of the wait: NbEssaisRelecture tries, DelaiRelectureMs apart.
+    int NbEssaisRelecture = 60;
+    int DelaiRelectureMs = 250;
+    // Waits until the query shows NbAttendus rows; EGestion naming Table once the tries are spent.
+    bool AttendreEnregistrements(TKWEQuery& Requete, int NbAttendus, const QString& Table);
+    // Reads back the codes given to the temporary codes of Liste into Dictionnaire.
+    void RecupererCodesDistants(const std::set<int>& Liste, const QString& Requete, const QString& ChampCode,
+                                const QString& ChampCodeTemp, const QString& Table, std::map<int, int>& Dictionnaire);
+
+    // ---- The run's connection ----
+    // A new logical base "DB_D_THREADSYNCHRO" + ten letters or digits, bound by LierBaseSynchro.
+    std::unique_ptr<TKWEDataBase> CreerBaseSynchro();
+    // Binds the run's base to the open dossier's D_COMPTA (no update, password or codes).
+    virtual void LierBaseSynchro(TKWEDataBase& Base);
+
+    // ---- Steps, in their order ----
+    void SynchroniserEcritures();
+    void SynchroniserHistoEcritures();
+    void SynchroniserLignesEcritures();
+    void SynchroniserHistoLignesEcritures();
+    void SynchroniserEcheances();
+    void SynchroniserBalances();
+    void SynchroniserAnalytique();
+    void SynchroniserHistoAnalytique();
+    void SynchroniserSectionsAnaRevisees();
+    void SynchroniserRepartitionsTVA();
+    void MettreAJourORI();
+    void SynchroniserLettrage();
+    // The online copy: accounts, entries, lines, due dates.
+    void SynchroniserComptesSelvo();
+    void SynchroniserEcrituresSelvo();
+    void SynchroniserLignesEcrituresSelvo();
+    void SynchroniserEcheancesSelvo();
+
+    // ---- Progress ----
+    void DebuterTraitement(int Max, const QString& Libelle);
+    void IncrementerAvancement();
+    void FixerEtat(TTypeEtatSynchro Etat);
+
+    // The run's dossier connection (valid during the run).
+    TKWEDataBase* DataBaseSynchro() const { return FDataBaseSynchro.get(); }
+
+private:
+    // The run: connection, one transaction over the steps, markers cleared, refresh.
+    void ExecuterSynchronisation();
+    void ExecuterEtapes();
+    void NettoyerMarqueursSynchro();
+    // The writes of a step, in a block of their own when the run has no transaction.
+    void DebuterBlocEtape();
+    void ExecuterSurBaseSynchro(const QString& Sql);
+    void FinirBlocEtape(bool Echec);
+    void RafraichirTablesModule();
+    // On the main thread once the run has ended: after a failure, the rows and items go back
+    // to the builder; then the state is finished. Does nothing the second time.
+    void TerminerSurThreadPrincipal();
+    void RendreAuGenerateur();
+    void SurFinThreadSynchro(const QString& Erreur);
+
+    // The entry and history-entry steps share this body (Histo: the HE_ columns).
+    void EcrireEntetes(TKWEMemTable* Copie, bool Histo);
+    void EcrireLignes(TKWEMemTable* Copie, bool Histo);
+
+    static void CopierTableLocale(TKWEMemTable* Source, std::unique_ptr<TKWEMemTable>& Copie, int Code);
+    static void FiltrerTableLocale(TKWEMemTable& Table, int Code, bool Actif);
+    template <class T, class Appartient>
+    void TransfererListeEcriture(std::vector<T>* Source, std::vector<T>& Destination, Appartient Test);
+
+    TRemiseSynchroEcritureLocale FRemise;   // the builder's tables and lists, for the give-back
+    int FEcrCode = 0;
+    bool FAsynchrone = false;
+    bool FSynchroniserSelvo = false;
+    bool FAfficherAttente = true;
+    bool FAvecORI = false;   // the firm has the review application (aORI)
+    std::atomic<uint32_t> FThreadIdEnCours{0};
+    QString FNomBaseSynchro;
+
+    mutable std::mutex FSectionCritiqueAvancement;
+    QString FTraitementEnCours;
+    int FAvancementEnCours = 0;
+    int FMaxEnCours = 0;
+    TTypeEtatSynchro FEtatEnCours = ttesTermine;
+
+    std::unique_ptr<TAttente> FAttenteSynchro;
+    std::thread FThreadSynchro;
+    // Shared with the end-of-thread call queued to the main thread, which may come after the
+    // synchroniser is gone.
+    struct TLienFin {
+        std::mutex Verrou;
+        TSynchroniserEcritureLocale* Synchro = nullptr;
+    };
+    std::shared_ptr<TLienFin> FLienFin;
+    std::atomic<bool> FEchec{false};
+    bool FTermine = false;
+
+    std::unique_ptr<TKWEDataBase> FDataBaseSynchro;
+    // How the run's writes are one transaction: the file engines' block (sent as they come), a
+    // server transaction (MySQL, whose block would only send at its end), or none (one block per
+    // step).
+    enum TTransactionRun { ttrBloc, ttrServeur, ttrEtapes } FTransactionRun = ttrBloc;
+    std::set<int> FListeEcrCodeTemp, FListeLeCodeTemp, FListeEchCodeTemp;
+
+    std::unique_ptr<TKWEMemTable> FKbmMemTableEcriture, FKbmMemTableLigneEcriture, FKbmMemTableHistoEcriture,
+        FKbmMemTableHistoLigneEcriture, FKbmMemTableSectionDerev;
+    std::vector<TEcheance> FListeEcheances;
+    std::vector<TAnalytique> FListeAnalytique, FListeHistoAnalytique;
+    std::vector<TRepartitionTVA> FListeRepartTVA;
+    std::vector<TInfoBalance> FListeBalance;
+    std::vector<int> FListeChargePeriodique, FListeVMP;
+    std::vector<TLigneLettrage> FListeLettrage;
+    std::vector<TEcritureSelvo> FListeEcritureSelvo;
+    std::vector<TLigneEcritureSelvo> FListeLigneEcritureSelvo;
+    std::map<int, int> FDictionnaireEcrCode, FDictionnaireLeCode, FDictionnaireEchCode, FDictionnaireEcrCodeSelvo;
+    std::map<QString, QString> FDictionnaireCompteSelvo;
+    std::map<TKWETable*, TKWEDataBase*> FDictionnaireDatabaseParTable;
+};
+
+// Registers the synchroniser's factory with the builder (InitialiserComptabilite), and removes it.
+void InitialiserSynchroniserEcritureLocale();
+void TerminerSynchroniserEcritureLocale();

@@ -1,0 +1,527 @@
+// The synchroniser of the memory entry builder on a real dossier base: what it takes from the
+// builder, entries and lines written (inserted with their real codes read back, or updated), a
+// run in the caller's thread and in threads of their own, the bounded read-back, and a failed
+// run that leaves no row and gives the entry back to the builder.
+#include "BancGenererEcritureLocale.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace kwecompta;
+
+// The synchroniser bound to the test's dossier base (whatever its engine), with a read-back that
+// may hide the rows for a number of tries (an engine that sends its writes late) or for ever.
+class TSynchroBanc : public TSynchroniserEcritureLocale {
+public:
+    TSynchroBanc(const TRemiseSynchroEcritureLocale& R, const kwebases::TBaseConstruite& Base, int TentativesCachees)
+        : TSynchroniserEcritureLocale(R), FBase(Base), FCachees(TentativesCachees)
+    {
+        NbEssaisRelecture = 4;
+        DelaiRelectureMs = 20;
+    }
+    void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    int CompterEnregistrementsVisibles(TKWEQuery& Requete) override
+    {
+        const int n = TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(Requete);
+        ++Essais;
+        return FCachees < 0 || Essais <= FCachees ? 0 : n;
+    }
+    int Essais = 0;
+
+private:
+    const kwebases::TBaseConstruite& FBase;
+    int FCachees;
+};
+
+class SynchroEcritureLocale : public ::testing::Test {
+protected:
+    explicit SynchroEcritureLocale(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                                   std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionComptaDossierEcrituresLocales(), Moteur, Serveur)
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                                                  "PAR_REV_DATE = DATESERIAL(2022, 6, 30)"));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL()})
+            if (!t->Active())
+                t->Open();
+        FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+            auto s = std::make_unique<TSynchroBanc>(R, FBanc.BaseDossier(), Cachees);
+            Synchros.push_back(s.get());
+            return s;
+        });
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMultiEcriture);
+        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+    }
+    ~SynchroEcritureLocale() override
+    {
+        G.reset();
+        DefinirFabriqueSynchroniserEcritureLocale(FAncienne);
+    }
+    // A run that must succeed: a failure reports the boxes it showed.
+    void Synchroniser(bool Asynchrone, int EcrCode)
+    {
+        try {
+            G->Synchroniser(Asynchrone, EcrCode);
+        } catch (const std::exception&) {
+            ADD_FAILURE() << "run failed: " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    // A new entry of two lines (607000 debit, 401100 credit) of the amount; its code.
+    int Ecriture(const QString& Ref, int Montant, QChar Monnaie = QLatin1Char('E'))
+    {
+        EXPECT_EQ(G->InitEcriture(2022, 6, Monnaie, QStringLiteral("OD"), false, Ref, QString(), TEcrStatut::tesDefaut, 0, 0), eeOk);
+        EXPECT_EQ(Ligne("607000", Currency(Montant), Currency()), eeOk);
+        EXPECT_EQ(Ligne("401100", Currency(), Currency(Montant)), eeOk);
+        EXPECT_EQ(G->Valider(false), eeOk);
+        return G->Ecriture().ECR_CODE;
+    }
+    TErreurEcriture Ligne(const char* Cpt, Currency Deb, Currency Cre)
+    {
+        return G->_AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), Deb, Cre,
+                                QString::fromLatin1(Cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                QString(), QString(), false, Currency(), QString(), QString());
+    }
+    // The rows of a statement on the dossier base, their columns joined by blanks.
+    QStringList Rangees(const QString& Sql) const
+    {
+        auto b = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE"));
+        auto q = KWEBdd::CreerRequete(b.get(), Sql);
+        QStringList r;
+        for (; !q->Eof(); q->Next()) {
+            QStringList l;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                l << q->Fields()[i]->AsString();
+            r << l.join(QLatin1Char(' '));
+        }
+        return r;
+    }
+    int Nombre(const QString& Sql) const { return Rangees(Sql).value(0).toInt(); }
+    // Waits (events processed) until the run under EcrCode has finished.
+    void AttendreTermine(int EcrCode)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (G->ObtenirAvancementSynchro(EcrCode).Etat == ttesEnCours && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The remise the builder makes, for a synchroniser created by the test itself.
+    TRemiseSynchroEcritureLocale Remise(int EcrCode)
+    {
+        TRemiseSynchroEcritureLocale r;
+        r.EcrCode = EcrCode;
+        r.KbmMemTableEcriture = &G->TableEcritureLocale();
+        r.KbmMemTableLigneEcriture = &G->TableLigneEcritureLocale();
+        r.DictionnaireCompteSelvo = &G->CompteSelvo();
+        r.ListeEcheances = &G->EcheancesASynchro();
+        r.ListeAnalytique = &G->AnalytiqueASynchro();
+        r.ListeRepartTVA = &G->RepartTVAASynchro();
+        r.ListeBalance = &G->BalanceASynchro();
+        r.ListeChargePeriodique = &G->ChargePeriodiqueAMaj();
+        r.ListeVMP = &G->VMPAMaj();
+        r.ListeLettrage = &G->LettrageASynchro();
+        r.ListeEcritureSelvo = &G->EcritureSelvoASynchro();
+        r.ListeLigneEcritureSelvo = &G->LigneEcritureSelvoASynchro();
+        return r;
+    }
+    static QStringList Codes(TKWEMemTable& t, const char* Champ)
+    {
+        QStringList r;
+        for (t.First(); !t.Eof(); t.Next())
+            r << t.FieldByName(QString::fromLatin1(Champ))->AsString();
+        return r;
+    }
+    // A trigger in the dossier file that refuses every new line (a write refused by the base).
+    void RefuserLignes(bool Refuser)
+    {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
+        sqlite3_busy_timeout(b, 10000);
+        const char* sql = Refuser ? "CREATE TRIGGER REFUS_LIGNE BEFORE INSERT ON LIGNE_ECRITURE "
+                                    "BEGIN SELECT RAISE(ABORT, 'ligne refusée par la base'); END"
+                                  : "DROP TRIGGER REFUS_LIGNE";
+        EXPECT_EQ(sqlite3_exec(b, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+        sqlite3_close(b);
+    }
+
+    TBancCompta FBanc;
+    TFabriqueSynchroniserEcritureLocale FAncienne;
+    std::unique_ptr<TGenererEcritureLocale> G;
+    std::vector<TSynchroBanc*> Synchros;
+    int Cachees = 0;
+    // Every box shown is answered and noted: a run that succeeds shows none.
+    kwetest::RepondeurBoites Boites;
+};
+
+// ---- Creation: what moves from the builder ----
+
+TEST_F(SynchroEcritureLocale, UneEcritureDonneePrendSesRangeesEtSesElementsLesAutresRestentEnOrdre)
+{
+    const int e1 = Ecriture(QStringLiteral("UN"), 10);
+    const int e2 = Ecriture(QStringLiteral("DEUX"), 20);
+    ASSERT_EQ(e1, -4);
+    ASSERT_EQ(e2, -5);
+    G->EcheancesASynchro() = {TEcheance{-4}, TEcheance{-6}, TEcheance{-5}, TEcheance{-7}};
+    G->LettrageASynchro().resize(3);
+    G->LettrageASynchro()[0].ECR_CODE = -5;
+    G->LettrageASynchro()[1].ECR_CODE = -4;
+    G->LettrageASynchro()[2].ECR_CODE = -5;
+    G->LettrageASynchro()[2].CPT_CODE = QStringLiteral("second");
+    const size_t mouvements = G->BalanceASynchro().size();
+    ASSERT_GT(mouvements, 0u);
+
+    TSynchroniserEcritureLocale s(Remise(e1));
+    EXPECT_EQ(Codes(*s.KbmMemTableEcriture(), "ECR_CODE"), QStringList{QStringLiteral("-4")});
+    EXPECT_EQ(Codes(*s.KbmMemTableLigneEcriture(), "LE_CODE"), (QStringList{QStringLiteral("-5"), QStringLiteral("-4")}));
+    EXPECT_EQ(s.KbmMemTableLigneEcriture()->IndexName(), QStringLiteral("PrimaryKey"));
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QStringLiteral("-5")});
+    EXPECT_EQ(Codes(G->TableLigneEcritureLocale(), "LE_CODE"), (QStringList{QStringLiteral("-7"), QStringLiteral("-6")}));
+    ASSERT_EQ(s.ListeEcheances().size(), 2u);
+    EXPECT_EQ(s.ListeEcheances()[0].LE_CODE, -4);
+    EXPECT_EQ(s.ListeEcheances()[1].LE_CODE, -5);
+    ASSERT_EQ(G->EcheancesASynchro().size(), 2u);
+    EXPECT_EQ(G->EcheancesASynchro()[0].LE_CODE, -6);
+    EXPECT_EQ(G->EcheancesASynchro()[1].LE_CODE, -7);
+    ASSERT_EQ(s.ListeLettrage().size(), 1u);
+    ASSERT_EQ(G->LettrageASynchro().size(), 2u);
+    EXPECT_TRUE(G->LettrageASynchro()[0].CPT_CODE.isEmpty());
+    EXPECT_EQ(G->LettrageASynchro()[1].CPT_CODE, QStringLiteral("second"));
+    // Balance movements all go, whatever the entry.
+    EXPECT_EQ(s.ListeBalance().size(), mouvements);
+    EXPECT_TRUE(G->BalanceASynchro().empty());
+    // Nothing written yet: codes come back as given.
+    EXPECT_EQ(s.ObtenirEcrCodeDistant(0), 0);
+    EXPECT_EQ(s.ObtenirEcrCodeDistant(-4), -4);
+    EXPECT_EQ(s.ObtenirLeCodeDistant(-5), -5);
+    EXPECT_EQ(s.ObtenirAvancementSynchro().Etat, ttesTermine);
+}
+
+TEST_F(SynchroEcritureLocale, CodeZeroPrendTout)
+{
+    Ecriture(QStringLiteral("UN"), 10);
+    Ecriture(QStringLiteral("DEUX"), 20);
+    G->EcheancesASynchro() = {TEcheance{-4}, TEcheance{-7}};
+    G->ChargePeriodiqueAMaj() = {-6, -5};
+    TSynchroniserEcritureLocale s(Remise(0));
+    EXPECT_EQ(s.KbmMemTableEcriture()->RecordCount(), 2);
+    EXPECT_EQ(s.KbmMemTableLigneEcriture()->RecordCount(), 4);
+    EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 0);
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 0);
+    EXPECT_EQ(s.ListeEcheances().size(), 2u);
+    EXPECT_EQ(s.ListeChargePeriodique(), (std::vector<int>{-6, -5}));
+    EXPECT_TRUE(G->EcheancesASynchro().empty());
+    EXPECT_TRUE(G->ChargePeriodiqueAMaj().empty());
+    EXPECT_EQ(s.KbmMemTableHistoEcriture(), nullptr);
+}
+
+// ---- A run in the caller's thread ----
+
+TEST_F(SynchroEcritureLocale, NouvelleEcritureInsereeAvecSesCodesReels)
+{
+    const int e = Ecriture(QStringLiteral("NOUVELLE"), 15);
+    Synchroniser(false, e);
+    const QStringList entetes = Rangees(QStringLiteral("SELECT ECR_CODE, ECR_CODE_TEMP, ECR_THREADID, ECR_MON, ECR_ANNEE, ECR_MOIS "
+                                                       "FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\""));
+    ASSERT_EQ(entetes.size(), 1);
+    const int reel = entetes[0].section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_GT(reel, 0);
+    EXPECT_EQ(entetes[0].section(QLatin1Char(' '), 1), QStringLiteral("0 0 E 2022 6"));
+    EXPECT_EQ(G->ObtenirEcrCodeDistant(e), reel);
+    // The lines carry the real entry code and reach the base in the order they were added.
+    const QStringList lignes = Rangees(QStringLiteral("SELECT LE_CODE, ECR_CODE, LE_CODE_TEMP, LE_THREADID, CPT_CODE "
+                                                      "FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 ORDER BY LE_CODE").arg(reel));
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_EQ(lignes[0].section(QLatin1Char(' '), 1), QStringLiteral("%1 0 0 607000").arg(reel));
+    EXPECT_EQ(lignes[1].section(QLatin1Char(' '), 1), QStringLiteral("%1 0 0 401100").arg(reel));
+    EXPECT_EQ(G->ObtenirLeCodeDistant(e, -4), lignes[0].section(QLatin1Char(' '), 0, 0).toInt());
+    EXPECT_EQ(G->ObtenirLeCodeDistant(e, -5), lignes[1].section(QLatin1Char(' '), 0, 0).toInt());
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(e)), 0);
+    const TAvancementSynchro a = G->ObtenirAvancementSynchro(e);
+    EXPECT_EQ(a.Etat, ttesTermine);
+    EXPECT_EQ(a.Libelle, QStringLiteral("Finalisation du traitement..."));
+    EXPECT_EQ(a.Max, 0);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(Synchros.size(), 1u);
+    // The name's random part is letters and digits only.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^DB_D_THREADSYNCHRO[0-9A-Za-z]{10}$")).match(Synchros[0]->NomBaseSynchro()).hasMatch())
+        << Synchros[0]->NomBaseSynchro().toStdString();
+    EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 0);
+}
+
+TEST_F(SynchroEcritureLocale, CodesPositifsMisAJourSansToucherAuxDatesDeTransfert)
+{
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_REF, "
+                                         "ECR_TRANS, ECR_DATE_VALEUR_SELVO, ECR_CODE_TEMP, ECR_THREADID) VALUES (500, 2022, 6, "
+                                         "\"E\", \"OD\", \"AVANT\", DATESERIAL(2022, 1, 5), DATESERIAL(2022, 1, 6), 77, 0)"));
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_LIB, CPT_CODE, LE_DATE_LET, "
+                                         "LE_CODE_TEMP, LE_THREADID) VALUES (900, 500, \"avant\", \"607000\", "
+                                         "DATESERIAL(2022, 2, 2), 0, 0)"));
+    TKWEMemTable& e = G->TableEcritureLocale();
+    e.Append();
+    e.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(500);
+    e.FieldByName(QStringLiteral("ECR_ANNEE"))->SetAsInteger(2022);
+    e.FieldByName(QStringLiteral("ECR_MOIS"))->SetAsInteger(7);
+    e.FieldByName(QStringLiteral("ECR_MON"))->SetAsString(QStringLiteral("E"));
+    e.FieldByName(QStringLiteral("JNL_CODE"))->SetAsString(QStringLiteral("OD"));
+    e.FieldByName(QStringLiteral("ECR_REF"))->SetAsString(QStringLiteral("APRES"));
+    e.FieldByName(QStringLiteral("ECR_EXT"))->SetAsBoolean(false);
+    e.Post();
+    TKWEMemTable& l = G->TableLigneEcritureLocale();
+    auto ligne = [&](int Code, const char* Lib, TDateTime DateLet) {
+        l.Append();
+        l.FieldByName(QStringLiteral("LE_CODE"))->SetAsInteger(Code);
+        l.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(500);
+        l.FieldByName(QStringLiteral("LE_LIB"))->SetAsString(QString::fromUtf8(Lib));
+        l.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(QStringLiteral("607000"));
+        l.FieldByName(QStringLiteral("LE_DATE_LET"))->SetAsDateTime(DateLet);
+        for (const char* b : {"LE_LETP1", "LE_LET_PARTIEL", "LE_CONV"})
+            l.FieldByName(QString::fromLatin1(b))->SetAsBoolean(false);
+        l.Post();
+    };
+    ligne(900, "changée", EncodeDate(2022, 3, 3));
+    ligne(-20, "ajoutée", EncodeDate(2022, 4, 4));
+    Synchroniser(false, 500);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_REF, ECR_MOIS, ECR_CODE_TEMP, ECR_THREADID, ECR_TRANS, ECR_DATE_VALEUR_SELVO "
+                                     "FROM ECRITURE WHERE ECR_CODE = 500")),
+              QStringList{QStringLiteral("APRES 7 0 0 05/01/2022 06/01/2022")});
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF IN (\"AVANT\", \"APRES\")")), 1);
+    EXPECT_EQ(G->ObtenirEcrCodeDistant(500), 500);
+    // The updated line keeps its lettering date; the inserted one takes the copy's.
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_CODE, LE_LIB, LE_DATE_LET FROM LIGNE_ECRITURE WHERE ECR_CODE = 500 "
+                                     "ORDER BY LE_CODE")),
+              (QStringList{QStringLiteral("900 changée 02/02/2022"),
+                           QStringLiteral("%1 ajoutée 04/04/2022").arg(G->ObtenirLeCodeDistant(500, -20))}));
+    EXPECT_GT(G->ObtenirLeCodeDistant(500, -20), 900);
+    EXPECT_EQ(G->ObtenirLeCodeDistant(500, 900), 900);
+}
+
+TEST_F(SynchroEcritureLocale, LigneSansSonEcritureNiEcriteNiEnregistree)
+{
+    Ecriture(QStringLiteral("SEULE"), 5);
+    TKWEMemTable& l = G->TableLigneEcritureLocale();
+    l.Append();
+    l.FieldByName(QStringLiteral("LE_CODE"))->SetAsInteger(-30);
+    l.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(-99);
+    l.FieldByName(QStringLiteral("LE_LIB"))->SetAsString(QStringLiteral("orpheline"));
+    for (const char* b : {"LE_LETP1", "LE_LET_PARTIEL", "LE_CONV"})
+        l.FieldByName(QString::fromLatin1(b))->SetAsBoolean(false);
+    l.Post();
+    TSynchroBanc s(Remise(0), FBanc.BaseDossier(), 0);
+    s.Executer();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_LIB = \"orpheline\"")), 0);
+    EXPECT_EQ(s.DictionnaireLeCode().count(-30), 0u);
+    EXPECT_EQ(s.DictionnaireLeCode().size(), 2u);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(s.ObtenirEcrCodeDistant(-4))), 2);
+}
+
+// ---- The bounded read-back ----
+
+TEST_F(SynchroEcritureLocale, MoteurQuiEcritTardRelitJusquaVoirLesRangees)
+{
+    const int e = Ecriture(QStringLiteral("TARDIVE"), 5);
+    Cachees = 2;
+    Synchroniser(false, e);
+    ASSERT_EQ(Synchros.size(), 1u);
+    // Entry step: 2 tries hidden, the third sees the row; the line step sees them at once.
+    EXPECT_EQ(Synchros[0]->Essais, 4);
+    EXPECT_GT(G->ObtenirEcrCodeDistant(e), 0);
+}
+
+TEST_F(SynchroEcritureLocale, MoteurQuiNeMontreRienFinitSurUneErreurBornee)
+{
+    const int e = Ecriture(QStringLiteral("PERDUE"), 5);
+    Cachees = -1;
+    EXPECT_THROW(G->Synchroniser(false, e), EAbort);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("ECRITURE"))) << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Synchros[0]->Essais, 4);
+    EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesTermine);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"PERDUE\"")), 0);
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e)});
+}
+
+TEST_F(SynchroEcritureLocale, MonnaieVideArreteLaSynchronisationEnNommantLEcriture)
+{
+    const int e = Ecriture(QStringLiteral("SANSMON"), 5);
+    TKWEMemTable& t = G->TableEcritureLocale();
+    ASSERT_TRUE(t.Locate(QStringLiteral("ECR_CODE"), Variant(e), {}));
+    t.Edit();
+    t.FieldByName(QStringLiteral("ECR_MON"))->SetAsString(QString());
+    t.Post();
+    EXPECT_THROW(G->Synchroniser(false, e), EAbort);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("l'écriture -4 n'a pas de code monnaie"))) << Boites.Messages[0].toStdString();
+}
+
+// ---- Threads of their own ----
+
+TEST_F(SynchroEcritureLocale, DeuxRunsSimultanesNEchangentAucunCode)
+{
+    const int e1 = Ecriture(QStringLiteral("PREMIERE"), 11);
+    const int e2 = Ecriture(QStringLiteral("SECONDE"), 22);
+    G->Synchroniser(true, e1);
+    G->Synchroniser(true, e2);
+    const int r1 = G->ObtenirEcrCodeDistant(e1);
+    const int r2 = G->ObtenirEcrCodeDistant(e2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(Synchros.size(), 2u);
+    EXPECT_NE(Synchros[0]->NomBaseSynchro(), Synchros[1]->NomBaseSynchro());
+    EXPECT_NE(Synchros[0]->ThreadIdEnCours(), Synchros[1]->ThreadIdEnCours());
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"PREMIERE\"")), QStringList{QString::number(r1)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"SECONDE\"")), QStringList{QString::number(r2)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_DEB_ORG + LE_CRE_ORG FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r1)),
+              (QStringList{QStringLiteral("11"), QStringLiteral("11")}));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_DEB_ORG + LE_CRE_ORG FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r2)),
+              (QStringList{QStringLiteral("22"), QStringLiteral("22")}));
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_THREADID <> 0 OR ECR_CODE_TEMP <> 0")), 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_THREADID <> 0 OR LE_CODE_TEMP <> 0")), 0);
+}
+
+TEST_F(SynchroEcritureLocale, EcritureSuivanteConstruitePendantLeRun)
+{
+    const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
+    Cachees = 3;   // the run reads its rows back late: it is still going while the next entry is built
+    G->Synchroniser(true, e1);
+    const TAvancementSynchro pendant = G->ObtenirAvancementSynchro(e1);
+    EXPECT_EQ(pendant.Etat, ttesEnCours);
+    const int e2 = Ecriture(QStringLiteral("SUIVANTE"), 8);
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e2)});
+    // Asking for the sent entry's real code waits for its run.
+    const int r1 = G->ObtenirEcrCodeDistant(e1);
+    EXPECT_GT(r1, 0);
+    const TAvancementSynchro apres = G->ObtenirAvancementSynchro(e1);
+    EXPECT_EQ(apres.Etat, ttesTermine);
+    EXPECT_EQ(apres.Libelle, QStringLiteral("Finalisation du traitement..."));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"ENVOYEE\"")), QStringList{QString::number(r1)});
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"SUIVANTE\"")), 0);
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 2);
+}
+
+TEST_F(SynchroEcritureLocale, EchecEnThreadNeLaisseRienEtRendLEcritureAuGenerateur)
+{
+    const int e = Ecriture(QStringLiteral("REFUSEE"), 9);
+    G->EcheancesASynchro() = {TEcheance{-4}};
+    RefuserLignes(true);
+    {
+            G->Synchroniser(true, e);
+        AttendreTermine(e);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Synchros.size(), 1u);
+        ASSERT_EQ(Boites.Messages.size(), 1);
+        EXPECT_TRUE(Boites.Messages[0].startsWith(QStringLiteral("Erreur thread (%1) : ").arg(Synchros[0]->ThreadIdEnCours())))
+            << Boites.Messages[0].toStdString();
+        EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("ligne refusée par la base"))) << Boites.Messages[0].toStdString();
+    }
+    EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesTermine);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"REFUSEE\"")), 0);
+    // The entry, its lines and its pending items are the builder's again.
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e)});
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 2);
+    ASSERT_EQ(G->EcheancesASynchro().size(), 1u);
+    EXPECT_FALSE(G->BalanceASynchro().empty());
+    RefuserLignes(false);
+    Synchroniser(false, e);
+    const QStringList r = Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"REFUSEE\""));
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r[0])), 2);
+}
+
+TEST_F(SynchroEcritureLocale, DetruireApresLaFinDuThreadLibereSansAttendre)
+{
+    const int e = Ecriture(QStringLiteral("FINIE"), 3);
+    auto s = std::make_unique<TSynchroBanc>(Remise(e), FBanc.BaseDossier(), 0);
+    s->Executer();
+    // The end handler, queued to this thread, marks the run finished once its thread has ended.
+    QElapsedTimer t;
+    t.start();
+    while (s->ObtenirAvancementSynchro().Etat == ttesEnCours && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(s->ObtenirAvancementSynchro().Etat, ttesTermine);
+    s.reset();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"FINIE\"")), 1);
+    // A second synchroniser freed while its end call is still queued: the call finds it gone.
+    const int e2 = Ecriture(QStringLiteral("FINIE2"), 4);
+    auto s2 = std::make_unique<TSynchroBanc>(Remise(e2), FBanc.BaseDossier(), 0);
+    s2->Executer();
+    s2->AttendreFin();
+    EXPECT_EQ(s2->ObtenirAvancementSynchro().Etat, ttesTermine);
+    s2.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"FINIE2\"")), 1);
+}
+
+// ---- The dossier base on the private MariaDB ----
+
+class SynchroEcritureLocaleMariaDB : public SynchroEcritureLocale {
+protected:
+    // Without the server the fixture is built on the file and the test skips.
+    SynchroEcritureLocaleMariaDB()
+        : SynchroEcritureLocale(kwetest::ServeurMariaDB() ? kwebases::TMoteurBase::MariaDB : kwebases::TMoteurBase::Jet,
+                                kwetest::ServeurMariaDB())
+    {
+    }
+};
+
+TEST_F(SynchroEcritureLocaleMariaDB, DeuxRunsEnThreadPuisUnRunEnEchec)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    (void)serveur;
+    const int e1 = Ecriture(QStringLiteral("UNE"), 4);
+    const int e2 = Ecriture(QStringLiteral("AUTRE"), 6);
+    G->Synchroniser(true, e1);
+    G->Synchroniser(true, e2);
+    const int r1 = G->ObtenirEcrCodeDistant(e1);
+    const int r2 = G->ObtenirEcrCodeDistant(e2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(r1, 0);
+    EXPECT_GT(r2, 0);
+    EXPECT_NE(r1, r2);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r1)), 2);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r2)), 2);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_THREADID <> 0")), 0);
+    // An empty currency fails the run: nothing of it stays on the server.
+    const int e3 = Ecriture(QStringLiteral("VIDE"), 8);
+    TKWEMemTable& t = G->TableEcritureLocale();
+    ASSERT_TRUE(t.Locate(QStringLiteral("ECR_CODE"), Variant(e3), {}));
+    t.Edit();
+    t.FieldByName(QStringLiteral("ECR_MON"))->SetAsString(QString());
+    t.Post();
+    EXPECT_THROW(G->Synchroniser(false, e3), EAbort);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"VIDE\"")), 0);
+}
+
+}  // namespace
