@@ -6,6 +6,7 @@
 // back), any other negative code a temporary code of the memory builder.
 #pragma once
 #include "accounting/ecritures/U_UtilsTVA.h"
+#include "accounting/ecritures/U_RequeteSelvo.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "schema/compta/U_ComptaServicesMAJ.h"
@@ -123,14 +124,15 @@ struct TLigneLettrage {
     QString LET_CODE;
 };
 
-// A statement prepared for the online copy, with its placeholders.
+// A statement prepared for the online copy (its values and placeholders typed beside its text),
+// queued under the code of the entry it belongs to; run in queue order.
 struct TEcritureSelvo {
     int ECR_CODE = 0;
-    QString Requete;
+    TRequeteSelvo Requete;
 };
 struct TLigneEcritureSelvo {
     int ECR_CODE = 0;
-    QString Requete;
+    TRequeteSelvo Requete;
 };
 
 struct TLigneEcartConv {

@@ -3,6 +3,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
@@ -488,6 +489,10 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
             }
         }
     }
+    // The online-copy state of the entry, read before the record takes its copy code.
+    const bool selvo = !ExportIN() && DossierPublieWeb(false);
+    const bool existe = selvo && EcrBrivolaExiste();
+    const bool supprime = selvo && EcrBrivolaSupprime();
     TEcriture e;
     e.ECR_CODE = FEcriture.ECR_CODE;
     e.ECR_CODE_MYSQL = DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0;
@@ -502,6 +507,15 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     e.ECR_EIC = EcrEic;
     e.ECR_BRIVOLA = Date();
     e.ECR_TYPE_FACT = EcrTypFacture;
+    if (selvo) {
+        if (!Nouvelle && existe) {
+            PreparerUpdateEcritureSelvo(e);
+        } else if (Nouvelle || !supprime) {
+            PreparerInsertEcritureSelvo(e, DataModuleBDDCommun()->ModeAccesClient());
+            FEcrBrivolaExiste = true;
+            FInitBrivola = true;
+        }
+    }
     FEcriture = e;
     if (deplacee)
         MouvementerBalanceLignes(1);
@@ -601,9 +615,16 @@ void TGenererEcritureLocale::ValiderInfosEcriture() {}
 void TGenererEcritureLocale::EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ,
                                               const QString& Texte, bool SynchroSelvo)
 {
-    if (SynchroSelvo)
-        NonDisponible("PreparerLienSelvo");
-    if (!Table.Locate(QString::fromLatin1(ChampCode), Variant(Code), {}))
+    const bool trouve = Table.Locate(QString::fromLatin1(ChampCode), Variant(Code), {});
+    if (SynchroSelvo) {
+        const bool deLigne = &Table == &KbmMemTableLigneEcritureLocal;
+        // A line's statement goes under its entry; the current entry's when the line has no row.
+        const int ecrCode = !deLigne ? Code
+                            : trouve ? Table.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()
+                                     : FEcriture.ECR_CODE;
+        PreparerLienSelvo(deLigne, QString::fromLatin1(Champ), Texte, Code, ecrCode);
+    }
+    if (!trouve)
         return;
     Table.Edit();
     Table.FieldByName(QString::fromLatin1(Champ))->SetAsString(Texte);

@@ -242,7 +242,7 @@ public:
     std::vector<int>& VMPAMaj() { return ListeVMPAMaj; }
     std::vector<TEcritureSelvo>& EcritureSelvoASynchro() { return ListeEcritureSelvoASynchro; }
     std::vector<TLigneEcritureSelvo>& LigneEcritureSelvoASynchro() { return ListeLigneEcritureSelvoASynchro; }
-    std::map<QString, QString>& CompteSelvo() { return DictionnaireCompteSelvo; }
+    std::map<QString, TRequeteSelvo>& CompteSelvo() { return DictionnaireCompteSelvo; }
 
     // ---- Temporary codes ----
     // Each new entry, line and due date takes the next code below the last one given (-4 first).
@@ -276,6 +276,24 @@ public:
     // EGestion "Compte "X" non trouvé !" for an account without balance row (the rows posted
     // before stay changed).
     void RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes);
+
+    // ---- Statements for the online copy (queued for the synchroniser) ----
+    // The header's INSERT (with the copy date ECR_BRIVOLA or without) or UPDATE, queued under the
+    // entry's code.
+    void PreparerInsertEcritureSelvo(const TEcriture& Ecriture, bool AvecDateBrivola);
+    void PreparerUpdateEcritureSelvo(const TEcriture& Ecriture);
+    // Two statements, queued in this order: the UPDATE of the copy's line, then its INSERT when
+    // the copy has none. The entry is a placeholder while it is the last one built, else the
+    // copy's code; the line is a placeholder (the last line added when LE_CODE is -1).
+    void PreparerLigneEcritureSelvo(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
+    // The account's INSERT IGNORE, kept once per account (the last one prepared); nothing for an
+    // account not in COMPTE.
+    void PreparerCompteSelvo(const QString& CptCode);
+    // Queues the copy of the current stored entry into the online copy and records the refused
+    // deletion as a task. EGestion "Copie d'écriture impossible. <reason>" when the dossier is
+    // not published, the entry not loaded, already on the copy or its journal not there; nothing
+    // queued then.
+    void CopierDansBrivola();
 
     // ---- Hand-over to the synchroniser ----
     // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode
@@ -359,11 +377,14 @@ private:
     // (dossier with analytics) loaded from the caches; otherwise none.
     void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     void DeterminerEtatBrivola();
+    // The UPDATE of one text column of an entry (DeLigne false) or a line of the copy, queued
+    // under EcrCode.
+    void PreparerLienSelvo(bool DeLigne, const QString& Champ, const QString& Texte, int Code, int EcrCode);
 
     TKWEMemTable KbmMemTableEcritureLocal;
     TKWEMemTable KbmMemTableLigneEcritureLocal;
     std::unique_ptr<TKWEMemTable> KbmMemTableSectionDerevASynchro;   // null before the first analytic line
-    std::map<QString, QString> DictionnaireCompteSelvo;
+    std::map<QString, TRequeteSelvo> DictionnaireCompteSelvo;
     std::vector<TInfoBalance> ListeBalanceASynchro;
     std::vector<TEcheance> ListeEcheancesASynchro;
     std::vector<TRepartitionTVA> ListeRepartTVAASynchro;

@@ -333,6 +333,10 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
     }
     t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
     KWELog::Ecrire(QStringLiteral("Resynchronisation de la ligne d'écriture"));
+    if (EcrBrivolaExiste()) {
+        PreparerCompteSelvo(Ligne.CPT_CODE);
+        PreparerLigneEcritureSelvo(Ligne, debPiv, crePiv);
+    }
     auto mouvement = [this](const QString& Cpt, Currency Deb, Currency Cre, TDateTime Date) {
         AjouterMouvementBalance(Cpt, IgnorerSynchroMySQL(), Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
     };

@@ -34,7 +34,7 @@ struct TRemiseSynchroEcritureLocale {
     TKWEMemTable* KbmMemTableHistoEcriture = nullptr;
     TKWEMemTable* KbmMemTableHistoLigneEcriture = nullptr;
     TKWEMemTable* KbmMemTableSectionDerev = nullptr;
-    std::map<QString, QString>* DictionnaireCompteSelvo = nullptr;
+    std::map<QString, TRequeteSelvo>* DictionnaireCompteSelvo = nullptr;
     std::vector<TEcheance>* ListeEcheances = nullptr;
     std::vector<TAnalytique>* ListeAnalytique = nullptr;
     std::vector<TAnalytique>* ListeHistoAnalytique = nullptr;

@@ -66,7 +66,7 @@ public:
     const std::vector<TLigneLettrage>& ListeLettrage() const { return FListeLettrage; }
     const std::vector<TEcritureSelvo>& ListeEcritureSelvo() const { return FListeEcritureSelvo; }
     const std::vector<TLigneEcritureSelvo>& ListeLigneEcritureSelvo() const { return FListeLigneEcritureSelvo; }
-    const std::map<QString, QString>& DictionnaireCompteSelvo() const { return FDictionnaireCompteSelvo; }
+    const std::map<QString, TRequeteSelvo>& DictionnaireCompteSelvo() const { return FDictionnaireCompteSelvo; }
     const std::map<int, int>& DictionnaireEcrCode() const { return FDictionnaireEcrCode; }
     const std::map<int, int>& DictionnaireLeCode() const { return FDictionnaireLeCode; }
     const std::map<int, int>& DictionnaireEchCode() const { return FDictionnaireEchCode; }
@@ -188,7 +188,7 @@ private:
     std::vector<TEcritureSelvo> FListeEcritureSelvo;
     std::vector<TLigneEcritureSelvo> FListeLigneEcritureSelvo;
     std::map<int, int> FDictionnaireEcrCode, FDictionnaireLeCode, FDictionnaireEchCode, FDictionnaireEcrCodeSelvo;
-    std::map<QString, QString> FDictionnaireCompteSelvo;
+    std::map<QString, TRequeteSelvo> FDictionnaireCompteSelvo;
     std::map<TKWETable*, TKWEDataBase*> FDictionnaireDatabaseParTable;
 };
 

@@ -46,6 +46,10 @@ inline TDescriptionBase DescriptionComptaDossierEcrituresLocales()
     AjouterColonnes(d, QStringLiteral("LIGNE_REPARTITION"), QStringLiteral("LR_ORDRE:L"));
     // What an account created from a line is given.
     AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_CATEG:T1 CPT_LETTRABLE:T1"));
+    // What the account statement for the online copy reads.
+    AjouterColonnes(d, QStringLiteral("COMPTE"),
+                    QStringLiteral("CPT_JNL_CENTR:T4 TVA_CODE:T5 CPT_COMPTE_REF:T13 CPT_ECR_TYPE:T1 CPT_HT_AUTO:B "
+                                   "CPT_INTRA_COMM:B"));
     for (TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("JOURNAL")) {
             const QString code = l.Valeurs[0].second.toString();

@@ -472,7 +472,7 @@ struct TCasCopie {
     const char* Nom;
     bool EnLigne;        // the copy has an ECRITURE row for the entry's code (as 70)
     bool Correction;     // a "CCOR" row for the entry's code
-    bool Existe, Supprime;
+    bool Supprime;
 };
 KWE_CAS_NOMME(TCasCopie, Nom)
 
@@ -503,21 +503,24 @@ TEST_P(EtatCopieEnLigne, LuUneFoisParEcriture)
     ASSERT_TRUE(DossierPublieWeb(false));
     ASSERT_EQ(Init(2022, 6), eeOk);
     ASSERT_EQ(G->Ecriture().ECR_CODE, -4);
-    EXPECT_EQ(G->EcrBrivolaExiste(), c.Existe);
+    // A new entry's header is queued for the copy, which then has it.
+    EXPECT_TRUE(G->EcrBrivolaExiste());
+    EXPECT_EQ(G->EcritureSelvoASynchro().size(), 1u);
     EXPECT_EQ(G->EcrBrivolaSupprime(), c.Supprime);
     EXPECT_EQ(G->Ecriture().ECR_CODE_MYSQL, c.EnLigne ? 70 : 0);
-    const bool ignorer = c.Supprime || !c.Existe;
+    const bool ignorer = c.Supprime;
     ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
     EXPECT_EQ(G->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL, ignorer);
     // Known for the rest of the entry, whatever the copy becomes.
     TBancCompta::Executer(copie, QStringLiteral("DELETE FROM ecriture"));
-    EXPECT_EQ(G->EcrBrivolaExiste(), c.Existe);
+    EXPECT_TRUE(G->EcrBrivolaExiste());
+    EXPECT_EQ(G->EcrBrivolaSupprime(), c.Supprime);
 }
 
 const TCasCopie KCasCopies[] = {
-    {"AbsenteDeLaCopie", false, false, false, false},
-    {"PresenteSurLaCopie", true, false, true, false},
-    {"SuppressionRefuseeParLeCabinet", false, true, false, true},
+    {"AbsenteDeLaCopie", false, false, false},
+    {"PresenteSurLaCopie", true, false, false},
+    {"SuppressionRefuseeParLeCabinet", false, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Locale, EtatCopieEnLigne, ::testing::ValuesIn(KCasCopies), kwetest::NomDuCas());
 

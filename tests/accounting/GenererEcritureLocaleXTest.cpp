@@ -7,6 +7,9 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/ui/Form.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "tests/accounting/BoitesAuClavierX.h"
@@ -102,5 +105,35 @@ TEST_F(GenererEcritureLocaleX, CompteCreeAValiderAuClavier)
     EXPECT_EQ(vue.Texte, QStringLiteral("Vous devez impérativement valider le compte !"));
     EXPECT_EQ(vue.CodeCapture, 0);
 }
+
+// The refusal of the copy into the online copy, shown as the callers show an EGestion, closed
+// with Return; nothing is queued for the copy.
+TEST_F(GenererEcritureLocaleX, CopieEnLigneRefuseeAuClavier)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    TGenererEcritureLocale g(tmgeMonoEcriture);
+    ASSERT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                             TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(AjouterL(g, "607000", 10, 0), eeOk);
+    TBoiteVue vue;
+    int reponse = -1;
+    try {
+        g.CopierDansBrivola();
+        ADD_FAILURE() << "aucune exception";
+    } catch (const EGestion& e) {
+        RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/locale-copie-en-ligne-refusee.png"),
+                          QStringLiteral("Return"));
+        reponse = KweMessageDlg::Afficher(e.Message(), mtError, {mbOK});
+    }
+    EXPECT_EQ(vue.Texte, QStringLiteral("Copie d'écriture impossible. Pas de connexion au dossier Norvik ou Dossier publié "
+                                        "avec une date arrêtée (mode photo) !"));
+    EXPECT_EQ(vue.CodeCapture, 0);
+    EXPECT_EQ(reponse, mrOk);
+    EXPECT_TRUE(g.EcritureSelvoASynchro().empty());
+    EXPECT_TRUE(g.LigneEcritureSelvoASynchro().empty());
+}
+
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-namespace {
+namespace rechsectionanax {
 
 using namespace kwecompta;
 
@@ -134,4 +134,4 @@ TEST_F(RechSectionAnaX, NonHierarchiqueAnnulerApresAvoirParcouru)
     EXPECT_EQ(r.N1 + QLatin1Char('|') + r.N2, QStringLiteral("B1|P"));
 }
 
-}  // namespace
+}  // namespace rechsectionanax

@@ -1,0 +1,267 @@
+// The memory entry builder's statements for the online copy of a published dossier and the copy
+// of a stored entry into it. Every value goes as a typed parameter (see U_RequeteSelvo.h); codes
+// not known yet and the synchronising thread are placeholders the synchroniser fills.
+#include "accounting/locale/U_GenererEcritureLocale.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEType.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// The header's columns shared by the two INSERTs and the UPDATE.
+void ValeursEntete(TRequeteSelvo& R, const TEcriture& E)
+{
+    R.Entier(QStringLiteral("ECR_ANNEE"), E.ECR_ANNEE)
+        .Entier(QStringLiteral("ECR_MOIS"), E.ECR_MOIS)
+        .Texte(QStringLiteral("ECR_MON"), E.ECR_MON.isNull() ? QString() : QString(E.ECR_MON))
+        .Booleen(QStringLiteral("ECR_EXT"), E.ECR_EXT)
+        .Texte(QStringLiteral("ECR_REF"), E.ECR_REF)
+        .Texte(QStringLiteral("JNL_CODE"), E.JNL_CODE)
+        .Texte(QStringLiteral("ECR_GED"), E.ECR_GED);
+}
+
+// The line's columns, in the order of both statements (the UPDATE also sets the second quantity
+// and unit, which the INSERT leaves to the table's defaults).
+void ValeursLigne(TRequeteSelvo& R, const TLigneEcriture& L, Currency DebPiv, Currency CrePiv, bool AvecQte2)
+{
+    R.Entier(QStringLiteral("LE_JOUR"), L.LE_JOUR)
+        .Texte(QStringLiteral("LE_PIECE"), L.LE_PIECE)
+        .Texte(QStringLiteral("LE_LIB"), L.LE_LIB)
+        .Texte(QStringLiteral("LE_LET"), L.LE_LET)
+        .Booleen(QStringLiteral("LE_LETP1"), L.LE_LETP1)
+        .Date(QStringLiteral("LE_ANC"), L.LE_ANC)
+        .Date(QStringLiteral("LE_RAPP"), L.LE_RAPP)
+        .Monnaie(QStringLiteral("LE_DEB_ORG"), L.LE_DEB_ORG)
+        .Monnaie(QStringLiteral("LE_CRE_ORG"), L.LE_CRE_ORG)
+        .Monnaie(QStringLiteral("LE_DEB_PIV"), DebPiv)
+        .Monnaie(QStringLiteral("LE_CRE_PIV"), CrePiv)
+        .Entier(QStringLiteral("LE_VAL_ECR"), L.LE_VAL_ECR)
+        .Entier(QStringLiteral("LE_FOLIO"), L.LE_FOLIO)
+        .Entier(QStringLiteral("LE_BQE_DOSSIER"), L.LE_BQE_DOSSIER)
+        .Entier(QStringLiteral("LE_BQE_TIERS"), L.LE_BQE_TIERS)
+        .Texte(QStringLiteral("LE_REGL"), L.LE_REGL.isNull() ? QString() : QString(L.LE_REGL))
+        .Entier(QStringLiteral("LE_ORDRE"), L.LE_ORDRE)
+        .Monnaie(QStringLiteral("LE_QTE"), L.LE_QTE)
+        .Texte(QStringLiteral("UN_CODE"), L.UN_CODE)
+        .Texte(QStringLiteral("LE_CPT_TRF"), L.LE_CPT_TRF)
+        .Texte(QStringLiteral("CPT_CODE"), L.CPT_CODE)
+        .Texte(QStringLiteral("TVA_CODE"), L.TVA_CODE)
+        .Texte(QStringLiteral("LE_GED"), L.LE_GED)
+        .Booleen(QStringLiteral("LE_LET_PARTIEL"), L.LE_LET_PARTIEL);
+    if (AvecQte2)
+        R.Monnaie(QStringLiteral("LE_QTE2"), L.LE_QTE2).Texte(QStringLiteral("UN_CODE2"), L.UN_CODE2);
+    R.Texte(QStringLiteral("LE_FACTURE"), L.LE_FACTURE);
+}
+
+// True when the online copy's table has a row whose column holds the value Affecter gives.
+bool ExisteSurCopie(const QString& Table, const QString& Champ, const std::function<void(TParam&)>& Affecter)
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                  QStringLiteral("SELECT COUNT(*) AS NbEnreg FROM %1 WHERE (%2 = :VALEUR)").arg(Table, Champ),
+                                  false);
+    Affecter(q->ParamByName(QStringLiteral("VALEUR")));
+    q->Open();
+    return q->FieldByName(QStringLiteral("NbEnreg"))->AsInteger() > 0;
+}
+
+}   // namespace
+
+void TGenererEcritureLocale::PreparerInsertEcritureSelvo(const TEcriture& Ecriture, bool AvecDateBrivola)
+{
+    TRequeteSelvo r(AvecDateBrivola
+                        ? QStringLiteral("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, ECR_EXT, ECR_REF, JNL_CODE, "
+                                         "ECR_GED, ECR_CODE_MDB, ECR_CODE_TEMP, ECR_BRIVOLA, ECR_THREADID) VALUES(:ECR_ANNEE, "
+                                         ":ECR_MOIS, :ECR_MON, :ECR_EXT, :ECR_REF, :JNL_CODE, :ECR_GED, :ECR_CODE_MDB, "
+                                         ":ECR_CODE_TEMP, :ECR_BRIVOLA, :ECR_THREADID)")
+                        : QStringLiteral("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, ECR_EXT, ECR_REF, JNL_CODE, "
+                                         "ECR_GED, ECR_CODE_MDB, ECR_CODE_TEMP, ECR_THREADID) VALUES(:ECR_ANNEE, :ECR_MOIS, "
+                                         ":ECR_MON, :ECR_EXT, :ECR_REF, :JNL_CODE, :ECR_GED, :ECR_CODE_MDB, :ECR_CODE_TEMP, "
+                                         ":ECR_THREADID)"));
+    ValeursEntete(r, Ecriture);
+    r.Marqueur(QStringLiteral("ECR_CODE_MDB"), tmsCodeEcriture, Ecriture.ECR_CODE)
+        .Entier(QStringLiteral("ECR_CODE_TEMP"), Ecriture.ECR_CODE);
+    if (AvecDateBrivola)
+        r.Date(QStringLiteral("ECR_BRIVOLA"), Ecriture.ECR_BRIVOLA);
+    r.Marqueur(QStringLiteral("ECR_THREADID"), tmsThread);
+    ListeEcritureSelvoASynchro.push_back(TEcritureSelvo{Ecriture.ECR_CODE, std::move(r)});
+}
+
+void TGenererEcritureLocale::PreparerUpdateEcritureSelvo(const TEcriture& Ecriture)
+{
+    TRequeteSelvo r(QStringLiteral("UPDATE ECRITURE SET ECR_ANNEE = :ECR_ANNEE, ECR_MOIS = :ECR_MOIS, ECR_MON = :ECR_MON, "
+                                   "ECR_EXT = :ECR_EXT, ECR_REF = :ECR_REF, JNL_CODE = :JNL_CODE, ECR_GED = :ECR_GED "
+                                   "WHERE (ECR_CODE_MDB = :ECR_CODE_MDB)"));
+    ValeursEntete(r, Ecriture);
+    r.Marqueur(QStringLiteral("ECR_CODE_MDB"), tmsCodeEcriture, Ecriture.ECR_CODE);
+    ListeEcritureSelvoASynchro.push_back(TEcritureSelvo{Ecriture.ECR_CODE, std::move(r)});
+}
+
+void TGenererEcritureLocale::PreparerLigneEcritureSelvo(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv)
+{
+    // The entry's code: still temporary for the entry being built, else the copy's own code.
+    const bool ecrTemp = FEcriture.ECR_CODE == EcrCodeMinimum;
+    const int ecrCode = ecrTemp ? FEcriture.ECR_CODE : FEcriture.ECR_CODE_MYSQL;
+    const int leCode = Ligne.LE_CODE == KCodeVide ? LeCodeMinimum : Ligne.LE_CODE;
+    auto codeEcriture = [&](TRequeteSelvo& R) {
+        if (ecrTemp)
+            R.Marqueur(QStringLiteral("ECR_CODE"), tmsCodeEcriture, ecrCode);
+        else
+            R.Entier(QStringLiteral("ECR_CODE"), ecrCode);
+    };
+    // The copy gets the line whether it had it or not: an update, then an insert when absent.
+    TRequeteSelvo maj(QStringLiteral(
+        "UPDATE LIGNE_ECRITURE SET LE_JOUR = :LE_JOUR, LE_PIECE = :LE_PIECE, LE_LIB = :LE_LIB, LE_LET = :LE_LET, "
+        "LE_LETP1 = :LE_LETP1, LE_ANC = :LE_ANC, LE_RAPP = :LE_RAPP, LE_DEB_ORG = :LE_DEB_ORG, LE_CRE_ORG = :LE_CRE_ORG, "
+        "LE_DEB_PIV = :LE_DEB_PIV, LE_CRE_PIV = :LE_CRE_PIV, LE_VAL_ECR = :LE_VAL_ECR, LE_FOLIO = :LE_FOLIO, "
+        "LE_BQE_DOSSIER = :LE_BQE_DOSSIER, LE_BQE_TIERS = :LE_BQE_TIERS, LE_REGL = :LE_REGL, LE_ORDRE = :LE_ORDRE, "
+        "LE_QTE = :LE_QTE, UN_CODE = :UN_CODE, LE_CPT_TRF = :LE_CPT_TRF, CPT_CODE = :CPT_CODE, TVA_CODE = :TVA_CODE, "
+        "LE_GED = :LE_GED, LE_LET_PARTIEL = :LE_LET_PARTIEL, LE_QTE2 = :LE_QTE2, UN_CODE2 = :UN_CODE2, "
+        "LE_FACTURE = :LE_FACTURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"));
+    ValeursLigne(maj, Ligne, DebPiv, CrePiv, true);
+    maj.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
+    TRequeteSelvo ins(QStringLiteral(
+        "INSERT INTO LIGNE_ECRITURE (LE_JOUR, LE_PIECE, LE_LIB, LE_LET, LE_LETP1, LE_ANC, LE_RAPP, LE_DEB_ORG, "
+        "LE_CRE_ORG, LE_DEB_PIV, LE_CRE_PIV, LE_VAL_ECR, LE_FOLIO, LE_BQE_DOSSIER, LE_BQE_TIERS, LE_REGL, LE_ORDRE, "
+        "LE_QTE, UN_CODE, LE_CPT_TRF, CPT_CODE, TVA_CODE, LE_GED, LE_LET_PARTIEL, LE_FACTURE, LE_CODE_MDB, ECR_CODE) "
+        "SELECT :LE_JOUR, :LE_PIECE, :LE_LIB, :LE_LET, :LE_LETP1, :LE_ANC, :LE_RAPP, :LE_DEB_ORG, :LE_CRE_ORG, "
+        ":LE_DEB_PIV, :LE_CRE_PIV, :LE_VAL_ECR, :LE_FOLIO, :LE_BQE_DOSSIER, :LE_BQE_TIERS, :LE_REGL, :LE_ORDRE, "
+        ":LE_QTE, :UN_CODE, :LE_CPT_TRF, :CPT_CODE, :TVA_CODE, :LE_GED, :LE_LET_PARTIEL, :LE_FACTURE, :LE_CODE_MDB, "
+        ":ECR_CODE FROM DUAL WHERE NOT EXISTS (SELECT * FROM LIGNE_ECRITURE WHERE LE_CODE_MDB = :LE_CODE_MDB_EXISTANT "
+        "LIMIT 1)"));
+    ValeursLigne(ins, Ligne, DebPiv, CrePiv, false);
+    ins.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
+    codeEcriture(ins);
+    ins.Marqueur(QStringLiteral("LE_CODE_MDB_EXISTANT"), tmsCodeLigne, leCode);
+    ListeLigneEcritureSelvoASynchro.push_back(TLigneEcritureSelvo{ecrCode, std::move(maj)});
+    ListeLigneEcritureSelvoASynchro.push_back(TLigneEcritureSelvo{ecrCode, std::move(ins)});
+}
+
+void TGenererEcritureLocale::PreparerCompteSelvo(const QString& CptCode)
+{
+    TKWETable* t = DataModuleBDDCompta()->TableCOMPTE();
+    KWEBdd::BloquerTables({t});
+    struct Liberer {
+        TKWETable* T;
+        ~Liberer() { KWEBdd::DebloquerTables({T}); }
+    } liberer{t};
+    if (!t->Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
+        return;
+    auto f = [t](const char* n) { return t->FieldByName(QString::fromLatin1(n)); };
+    const bool poste = t->FindField(QStringLiteral("CPT_POSTE_LIB")) && t->FindField(QStringLiteral("CPT_POSTE_NOTE"));
+    TRequeteSelvo r(QStringLiteral("INSERT IGNORE INTO COMPTE (CPT_CODE, CPT_CATEG, CPT_LIB, CPT_LETTRABLE, CPT_JNL_CENTR, "
+                                   "CPT_COL, CPT_ACT, TVA_CODE, CPT_COMPTE_REF, CPT_ECR_TYPE, CPT_HT_AUTO, CPT_ANA, CR_CODE, "
+                                   "CPT_INTRA_COMM%1) VALUES (:CPT_CODE, :CPT_CATEG, :CPT_LIB, :CPT_LETTRABLE, "
+                                   ":CPT_JNL_CENTR, :CPT_COL, :CPT_ACT, :TVA_CODE, :CPT_COMPTE_REF, :CPT_ECR_TYPE, "
+                                   ":CPT_HT_AUTO, :CPT_ANA, :CR_CODE, :CPT_INTRA_COMM%2)")
+                        .arg(poste ? QStringLiteral(", CPT_POSTE_LIB, CPT_POSTE_NOTE") : QString(),
+                             poste ? QStringLiteral(", :CPT_POSTE_LIB, :CPT_POSTE_NOTE") : QString()));
+    r.Texte(QStringLiteral("CPT_CODE"), f("CPT_CODE")->AsString())
+        .Texte(QStringLiteral("CPT_CATEG"), f("CPT_CATEG")->AsString())
+        .Texte(QStringLiteral("CPT_LIB"), f("CPT_LIB")->AsString())
+        .Texte(QStringLiteral("CPT_LETTRABLE"), f("CPT_LETTRABLE")->AsString())
+        .Texte(QStringLiteral("CPT_JNL_CENTR"), f("CPT_JNL_CENTR")->AsString())
+        .Entier(QStringLiteral("CPT_COL"), 0)
+        .Texte(QStringLiteral("CPT_ACT"), QStringLiteral("N"))
+        .Texte(QStringLiteral("TVA_CODE"), f("TVA_CODE")->AsString())
+        .Texte(QStringLiteral("CPT_COMPTE_REF"), f("CPT_COMPTE_REF")->AsString())
+        .Texte(QStringLiteral("CPT_ECR_TYPE"), f("CPT_ECR_TYPE")->AsString())
+        .Booleen(QStringLiteral("CPT_HT_AUTO"), f("CPT_HT_AUTO")->AsBoolean())
+        .Texte(QStringLiteral("CPT_ANA"), f("CPT_ANA")->AsString())
+        .Texte(QStringLiteral("CR_CODE"), f("CR_CODE")->AsString())
+        .Booleen(QStringLiteral("CPT_INTRA_COMM"), f("CPT_INTRA_COMM")->AsBoolean());
+    if (poste)
+        r.Texte(QStringLiteral("CPT_POSTE_LIB"), f("CPT_POSTE_LIB")->AsString())
+            .Texte(QStringLiteral("CPT_POSTE_NOTE"), KWEMemo::Formater(f("CPT_POSTE_NOTE")->AsString()));
+    // The last statement prepared for an account replaces the earlier one.
+    DictionnaireCompteSelvo[CptCode] = std::move(r);
+}
+
+void TGenererEcritureLocale::PreparerLienSelvo(bool DeLigne, const QString& Champ, const QString& Texte, int Code,
+                                               int EcrCode)
+{
+    const QString table = DeLigne ? QStringLiteral("LIGNE_ECRITURE") : QStringLiteral("ECRITURE");
+    const QString cle = DeLigne ? QStringLiteral("LE_CODE_MDB") : QStringLiteral("ECR_CODE_MDB");
+    TRequeteSelvo r(QStringLiteral("UPDATE %1 SET %2 = :TEXTE WHERE (%3 = :CODE)").arg(table, Champ, cle));
+    r.Texte(QStringLiteral("TEXTE"), Texte).Marqueur(QStringLiteral("CODE"), DeLigne ? tmsCodeLigne : tmsCodeEcriture, Code);
+    if (DeLigne)
+        ListeLigneEcritureSelvoASynchro.push_back(TLigneEcritureSelvo{EcrCode, std::move(r)});
+    else
+        ListeEcritureSelvoASynchro.push_back(TEcritureSelvo{EcrCode, std::move(r)});
+}
+
+void TGenererEcritureLocale::CopierDansBrivola()
+{
+    auto refuser = [](const char* Raison) {
+        throw EGestion(QStringLiteral("Copie d'écriture impossible. %1").arg(QString::fromUtf8(Raison)));
+    };
+    if (!DossierPublieWeb(false))
+        refuser("Pas de connexion au dossier Norvik ou Dossier publié avec une date arrêtée (mode photo) !");
+    if (FEcriture.ECR_CODE < 1)
+        refuser("Ecriture non chargée !");
+    const int code = FEcriture.ECR_CODE;
+    const QString journal = FEcriture.JNL_CODE;
+    if (ExisteSurCopie(QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE_MDB"), [code](TParam& P) { P.SetAsInteger(code); })
+        || EcrBrivolaExiste())
+        refuser("Ecriture déjà présente dans Brivola !");
+    if (!ExisteSurCopie(QStringLiteral("JOURNAL"), QStringLiteral("JNL_CODE"), [&journal](TParam& P) { P.SetAsString(journal); }))
+        refuser("Journal Brivola introuvable !");
+
+    PreparerInsertEcritureSelvo(FEcriture, true);
+    FEcrBrivolaExiste = true;
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    bool lettrage = false;
+    for (const auto& l : ListeLigneEcr) {
+        PreparerCompteSelvo(l->CPT_CODE);
+        TLigneEcriture copie = *l;
+        if (!copie.LE_LET.isEmpty()) {
+            copie.LE_LET.clear();
+            lettrage = true;
+        }
+        PreparerLigneEcritureSelvo(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
+        if (dm->ParBrivola()) {
+            QChar categ;
+            if (dm->TableCOMPTE()->Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {})) {
+                const QString c = dm->TableCOMPTE()->FieldByName(QStringLiteral("CPT_CATEG"))->AsString();
+                categ = c.isEmpty() ? QChar() : c.at(0);
+            }
+            dm->MAJBalanceMySQL(l->CPT_CODE, dm->TrouverCycle(l->CPT_CODE), categ, l->LE_DEB_ORG, l->LE_CRE_ORG,
+                                EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
+        }
+    }
+
+    // The task recording that the firm refused the deletion on the web, in the dossier then on
+    // the copy under the same code.
+    const TDateTime aujourdhui = Date();
+    const QString sujet = QStringLiteral("Annulation de suppression.");
+    const QString note =
+        lettrage ? QStringLiteral("La suppression de cette écriture Brivola a été refusée par le cabinet. Veuillez vérifier "
+                                  "le lettrage.")
+                 : QStringLiteral("La suppression de cette écriture Brivola a été refusée par le cabinet.");
+    const int ecrCode = FEcriture.ECR_CODE;
+    auto valeurs = [&](TParametresInstruction& p) {
+        p(QStringLiteral("TA_DATE_CREATION")).SetAsDate(aujourdhui);
+        p(QStringLiteral("TA_SUJET")).SetAsString(sujet);
+        p(QStringLiteral("TA_NOTE")).SetAsString(note);
+        p(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCode);
+    };
+    // The new task's own counter, not the largest one, which another workstation may have added.
+    const int taCode = ExecuterDossier(
+        QStringLiteral("INSERT INTO TACHE (TA_DATE_CREATION, TA_SUJET, TA_NOTE, TA_TERMINE, TA_AVANCEMENT, TA_CATEGORIE, "
+                       "ECR_CODE) VALUES(:TA_DATE_CREATION, :TA_SUJET, :TA_NOTE, FALSE, 0, \"Client\", :ECR_CODE)"),
+        valeurs, TModeInstruction::InsererAutoInc);
+    ExecuterCopie(QStringLiteral("INSERT INTO TACHE (TA_CODE, TA_DATE_CREATION, TA_SUJET, TA_NOTE, TA_TERMINE, "
+                                 "TA_AVANCEMENT, TA_CATEGORIE, ECR_CODE) VALUES(:TA_CODE, :TA_DATE_CREATION, :TA_SUJET, "
+                                 ":TA_NOTE, 0, 0, \"Client\", :ECR_CODE)"),
+                  [&](TParametresInstruction& p) {
+                      p(QStringLiteral("TA_CODE")).SetAsInteger(taCode);
+                      valeurs(p);
+                  });
+}
