@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ public:
         DelaiRelectureMs = 20;
     }
     void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    void LierBaseSynchroSelvo(TKWEDataBase& Base) override
+    {
+        ASSERT_NE(Copie, nullptr);
+        Copie->Lier(Base, Base.DatabaseName());
+    }
     void LierBaseSynchroRevision(TKWEDataBase& Base) override
     {
         ++NbConnexionsRevision;
@@ -36,6 +42,7 @@ public:
         Revision->Lier(Base, Base.DatabaseName());
     }
     const kwebases::TBaseConstruite* Revision = nullptr;
+    const kwebases::TBaseConstruite* Copie = nullptr;
     int NbConnexionsRevision = 0;
 
 private:
@@ -95,6 +102,7 @@ protected:
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
             auto s = std::make_unique<TSynchroDependances>(R, FBanc.BaseDossier());
             s->Revision = Revision.get();
+            s->Copie = Copie.get();
             Synchro = s.get();
             return s;
         });
@@ -169,7 +177,7 @@ protected:
         return r;
     }
     TBancCompta FBanc;
-    std::unique_ptr<kwebases::TBaseConstruite> Revision;
+    std::unique_ptr<kwebases::TBaseConstruite> Revision, Copie;
     TFabriqueSynchroniserEcritureLocale FAncienne;
     std::unique_ptr<TGenererEcritureLocale> G;
     TSynchroDependances* Synchro = nullptr;
@@ -376,6 +384,60 @@ TEST_F(SynchroDependances, RevisionSansCodeConnuSansConnexion)
     EXPECT_EQ(Synchro->NbConnexionsRevision, 0);
     EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM CHARGE_PERIODIQUE ORDER BY CP_CODE")),
               (QStringList{QStringLiteral("-4"), QStringLiteral("99")}));
+}
+
+// The online copy on the private MariaDB: line 20 of the dossier is its line 500, which holds an
+// old analytic row; the new line of the run has no online line yet.
+TEST_F(SynchroDependances, AnalytiqueEnLigneSurLaLigneDeLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the online lines"), QStringLiteral("LE_CODE"),
+                        QStringLiteral("LE_CODE:L LE_CODE_MDB:L ECR_CODE:L")});
+    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the online analytic lines"),
+                        QStringLiteral("ANA_CODE"),
+                        QStringLiteral("ANA_CODE:A LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_ORG:F "
+                                       "ANA_CRE_ORG:F ANA_DEB_PIV:F ANA_CRE_PIV:F ANA_QTE:F ANA_QTE2:F")});
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE"), 500},
+                                                                {QStringLiteral("LE_CODE_MDB"), 20},
+                                                                {QStringLiteral("ECR_CODE"), 7}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("LE_CODE"), 500},
+                                                            {QStringLiteral("ANA_N1"), QStringLiteral("ANCIEN")}}));
+    // A row of another online line, whose code is the dossier line's: it stays.
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("LE_CODE"), 20},
+                                                            {QStringLiteral("ANA_N1"), QStringLiteral("AUTRE")}}));
+    Copie = std::make_unique<kwebases::TBaseConstruite>(d, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    // The run is told the dossier is published.
+    DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+        TRemiseSynchroEcritureLocale publie = R;
+        publie.SynchroniserSelvo = true;
+        auto s = std::make_unique<TSynchroDependances>(publie, FBanc.BaseDossier());
+        s->Copie = Copie.get();
+        Synchro = s.get();
+        return s;
+    });
+    G->ChargerEcriture(2, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    liste.push_back(Analytique(20, "A", 0, 15, 2));
+    liste.push_back(Analytique(20, "B", 5, 0));
+    Synchroniser(2);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20 ORDER BY ANA_N1")),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    auto b = Copie->Ouvrir(QStringLiteral("DB_BANC_COPIE"));
+    auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT le_code, ana_n1, ana_deb_org, ana_cre_org, ana_qte FROM "
+                                                          "analytique ORDER BY le_code, ana_n1"));
+    QStringList enLigne;
+    for (; !q->Eof(); q->Next()) {
+        QStringList l;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            l << q->Fields()[i]->AsString();
+        enLigne << l.join(QLatin1Char(' '));
+    }
+    EXPECT_EQ(enLigne, (QStringList{QStringLiteral("20 AUTRE   "), QStringLiteral("500 A  15 2"),
+                                    QStringLiteral("500 B 5  0")}));
 }
 
 }  // namespace
