@@ -13,9 +13,10 @@ namespace {
 const QString KBaseSemaphore = QStringLiteral("DB_D_COMPTA");
 
 // Runs an action statement on the dossier base with its parameters bound by name.
-void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QString>>& Valeurs, bool Synchrone)
+void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QString>>& Valeurs, bool Synchrone,
+                       const QString& Base = QString())
 {
-    auto q = KWEBdd::CreerRequete(KBaseSemaphore, Requete, false, true, false, Synchrone);
+    auto q = KWEBdd::CreerRequete(Base.isEmpty() ? KBaseSemaphore : Base, Requete, false, true, false, Synchrone);
     for (const auto& [nom, valeur] : Valeurs)
         q->ParamByName(nom).SetAsString(valeur);
     q->ExecSQL();
@@ -23,12 +24,13 @@ void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QS
 
 }   // namespace
 
-bool TSemaphore::ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences)
+bool TSemaphore::ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
+                                  const QString& Base)
 {
     for (int essai = 0; essai < Occurences; ++essai) {
         try {
             ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
-                              {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, true);
+                              {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, true, Base);
             return true;
         } catch (const std::exception&) {
             // Any failure means that someone holds the name.
@@ -41,10 +43,10 @@ bool TSemaphore::ActiverSemaphore(const QString& Nom, const QString& Valeur, int
     return false;
 }
 
-void TSemaphore::DesactiverSemaphore(const QString& Nom, const QString& Valeur)
+void TSemaphore::DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base)
 {
     ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE AND SE_VAL = :SE_VAL"),
-                      {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, false);
+                      {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, false, Base);
 }
 
 void TSemaphore::ModifierSemaphore(const QString& Nom, const QString& Valeur)

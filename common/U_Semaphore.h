@@ -11,9 +11,12 @@ public:
     // apart, each failure logged "le semaphore "Nom" existe déjà !". True once taken; false after
     // the attempts (at once for Occurences <= 0). A negative Delai raises ERangeError at the first
     // wait.
-    bool ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences);
+    // Base names the connection that runs the inserts (empty: DB_D_COMPTA); a worker writing
+    // inside a transaction of its own connection takes the semaphore through that connection.
+    bool ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
+                          const QString& Base = QString());
     // Releases Nom when Valeur holds it (a row held with another value stays).
-    void DesactiverSemaphore(const QString& Nom, const QString& Valeur);
+    void DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base = QString());
     // Gives Nom a new holder value.
     void ModifierSemaphore(const QString& Nom, const QString& Valeur);
     // Releases every semaphore held by the connected collaborator; nothing without one.

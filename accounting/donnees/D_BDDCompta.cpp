@@ -68,6 +68,7 @@ TDataModuleBDDCompta::TDataModuleBDDCompta()
 
 TDataModuleBDDCompta::~TDataModuleBDDCompta()
 {
+    AttendreTravauxDossier();
     FSynchroDocuments.reset();
     // Details before their masters, datasets before their bases.
     FTableLIGNE_ECRITURE.reset();

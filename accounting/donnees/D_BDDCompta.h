@@ -21,6 +21,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 class TAttente;
 class TSynchroDocuments;
@@ -156,6 +161,11 @@ public:
     void FermerDossier(bool GererAvancement);
     // Closes the online copy of the dossier when it is connected.
     void FermerDossierMySQL();
+    // Work of a thread of its own on the open dossier (the review visas after an entry): the
+    // closing of the dossier, and the module's end, wait for it.
+    // Travail runs in a new thread; it must not throw.
+    void AjouterTravailDossier(std::function<void()> Travail);
+    void AttendreTravauxDossier();
     // The dossier's DOS_OBS as the opening read it.
     const QString& DosObs() const { return FDosObs; }
     // The document synchroniser of a dossier on the web-service engine; null otherwise.
@@ -300,6 +310,12 @@ private:
     void AppliquerTitreDossier();
     void ExecuterCreationBalance(TAttente* Attente, std::unique_ptr<TTableMemBalArc>& Periodes);
 
+    std::mutex FVerrouTravauxDossier;
+    struct TTravailDossier {
+        std::thread Thread;
+        std::shared_ptr<std::atomic<bool>> Fini;
+    };
+    std::vector<TTravailDossier> FTravauxDossier;
     std::unique_ptr<TKWEDataBase> FDatabaseD_COMPTA, FDatabaseC_COMPTA, FMySQLDataBaseDB_D_COMPTA,
         FMySQLDatabaseDB_C_COMPTA;
     std::unique_ptr<TKWETable> FTableCOMPTE, FTableCOLLECTIF, FTableBALANCE, FTableBALANCEBrute, FTableARCHIVAGE,

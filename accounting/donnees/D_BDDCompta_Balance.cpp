@@ -19,6 +19,7 @@
 #include "forms/F_Attente.h"
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
@@ -40,7 +41,10 @@ bool DateInvalide(TDateTime Date) { return Date <= TDateTime(0); }
 // Releases the balance semaphore when it goes out of scope, unless already released.
 class TGardeSemaphoreBalance {
 public:
-    explicit TGardeSemaphoreBalance(QString Valeur) : FValeur(std::move(Valeur)) {}
+    explicit TGardeSemaphoreBalance(QString Valeur, QString Base = QString())
+        : FValeur(std::move(Valeur)), FBase(std::move(Base))
+    {
+    }
     ~TGardeSemaphoreBalance() { Liberer(); }
     TGardeSemaphoreBalance(const TGardeSemaphoreBalance&) = delete;
     TGardeSemaphoreBalance& operator=(const TGardeSemaphoreBalance&) = delete;
@@ -50,13 +54,13 @@ public:
             return;
         FTenu = false;
         try {
-            Semaphore()->DesactiverSemaphore(KSemaphoreBalance, FValeur);
+            Semaphore()->DesactiverSemaphore(KSemaphoreBalance, FValeur, FBase);
         } catch (...) {
         }
     }
 
 private:
-    QString FValeur;
+    QString FValeur, FBase;
     bool FTenu = true;
 };
 
@@ -84,12 +88,17 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
     }
 
     // 2. The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
+    // It is taken, like the review visas' statements below are run, through the connection the
+    // balance table is bound to: a synchronisation run lends the table its own connection, whose
+    // transaction holds the base.
     const QString collaborateur = CodeCollaborateurEnCours();
-    if (!Semaphore()->ActiverSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore))
+    const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
+                                                                 : QStringLiteral("DB_D_COMPTA");
+    if (!Semaphore()->ActiverSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore, baseBalance))
         throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : la balance est en cours de "
                                       "mise à jour sur un autre poste !")
                            .arg(CptCode));
-    TGardeSemaphoreBalance garde(collaborateur);
+    TGardeSemaphoreBalance garde(collaborateur, baseBalance);
     TKWETable& balance = *FTableBALANCEBrute;
     try {
         // 3. The row as the base holds it now: a row another workstation made is looked for again
@@ -159,7 +168,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
                     }
                     if (revisionApres && DateEcr <= finN && (EstCompteCharge(CptCode) || EstCompteProduit(CptCode))
                         && !IgnorerRazVisasNp1) {
-                        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                        KWEBdd::ExecuterSQL(baseBalance,
                                             QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
                                                            "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
                         DevaliderDesurvaliderCycle(RecupererCycleCompte12(), true);

@@ -501,8 +501,42 @@ void TDataModuleBDDCompta::FermerDossierMySQL()
 
 // ---- Closing ----
 
+void TDataModuleBDDCompta::AjouterTravailDossier(std::function<void()> Travail)
+{
+    std::lock_guard<std::mutex> l(FVerrouTravauxDossier);
+    // The threads already ended are joined here, so that the list stays short.
+    for (auto it = FTravauxDossier.begin(); it != FTravauxDossier.end();) {
+        if (it->Fini->load()) {
+            it->Thread.join();
+            it = FTravauxDossier.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    FTravauxDossier.push_back({std::thread([Travail = std::move(Travail), fini] {
+                                   Travail();
+                                   fini->store(true);
+                               }),
+                               fini});
+}
+
+void TDataModuleBDDCompta::AttendreTravauxDossier()
+{
+    std::vector<TTravailDossier> travaux;
+    {
+        std::lock_guard<std::mutex> l(FVerrouTravauxDossier);
+        travaux.swap(FTravauxDossier);
+    }
+    for (TTravailDossier& t : travaux)
+        if (t.Thread.joinable())
+            t.Thread.join();
+}
+
 void TDataModuleBDDCompta::FermerDossier(bool GererAvancement)
 {
+    // The threads still working on the dossier end before its bases close.
+    AttendreTravauxDossier();
     // 1.
     if (!FDatabaseD_COMPTA->Connected())
         return;

@@ -597,12 +597,6 @@ TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
 // ---- Operations built with the loading, lines, analytics and synchronisation ----
 
 
-void TGenererEcritureLocale::MajVisasRevCompte()
-{
-    NonDisponible("MajVisasRevCompte");
-}
-
-
 // ---- Attachments and extra header information ----
 
 // The items the direct builder writes at validation: the synchroniser writes them here.

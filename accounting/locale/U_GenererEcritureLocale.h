@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TKWEDataBase;
 class TKWETable;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
@@ -275,7 +276,12 @@ public:
     // balance upkeep does, the N+1 ones always; under the raw balance table's own lock.
     // EGestion "Compte "X" non trouvé !" for an account without balance row (the rows posted
     // before stay changed).
-    void RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes);
+    // The tables it works on are those of the data module, on the connection they are bound to.
+    static void RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes);
+    // How the review-visa thread binds its own connection to the dossier base (by default the
+    // open dossier's D_COMPTA); the previous binding is returned.
+    using TLiaisonBaseVisas = std::function<void(TKWEDataBase&)>;
+    static TLiaisonBaseVisas DefinirLiaisonBaseVisas(TLiaisonBaseVisas Liaison);
 
     // ---- Statements for the online copy (queued for the synchroniser) ----
     // The header's INSERT (with the copy date ECR_BRIVOLA or without) or UPDATE, queued under the

@@ -12,8 +12,92 @@
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/Field.h"
+#include "platform/rtl/Exception.h"
 
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEDataBase.h"
+
+#include <QRandomGenerator>
+#include <memory>
 #include <mutex>
+
+namespace {
+
+TGenererEcritureLocale::TLiaisonBaseVisas& LiaisonBaseVisas()
+{
+    static TGenererEcritureLocale::TLiaisonBaseVisas l = [](TKWEDataBase& Base) {
+        InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
+    };
+    return l;
+}
+
+// The review-visa thread's connection: "DB_D_THREADVISAS" and ten letters or digits.
+std::unique_ptr<TKWEDataBase> CreerBaseVisas()
+{
+    static const QString caracteres =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QString nom = QStringLiteral("DB_D_THREADVISAS");
+    for (int i = 0; i < 10; ++i)
+        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
+    auto base = std::make_unique<TKWEDataBase>();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    LiaisonBaseVisas()(*base);
+    return base;
+}
+
+}  // namespace
+
+TGenererEcritureLocale::TLiaisonBaseVisas TGenererEcritureLocale::DefinirLiaisonBaseVisas(TLiaisonBaseVisas Liaison)
+{
+    TLiaisonBaseVisas ancienne = std::move(LiaisonBaseVisas());
+    LiaisonBaseVisas() = std::move(Liaison);
+    return ancienne;
+}
+
+void TGenererEcritureLocale::MajVisasRevCompte()
+{
+    // The thread works on copies: the builder may go on, or be freed, meanwhile.
+    std::vector<TLigneEcriture> lignes;
+    lignes.reserve(ListeLigneEcr.size());
+    for (const auto& l : ListeLigneEcr)
+        lignes.push_back(*l);
+    const int annee = FEcriture.ECR_ANNEE, mois = FEcriture.ECR_MOIS;
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    dm->AjouterTravailDossier([dm, lignes = std::move(lignes), annee, mois] {
+        try {
+            // Its own connection, lent the module's tables the reset works on; the main thread's
+            // use of them waits meanwhile.
+            std::unique_ptr<TKWEDataBase> base = CreerBaseVisas();
+            const std::vector<TKWETable*> tables{dm->TableBALANCEBrute(), dm->TableCYCLE_VAL_SURV()};
+            std::vector<TKWEDataBase*> propres;
+            KWEBdd::BloquerTables(tables);
+            auto rendre = [&] {
+                for (size_t i = 0; i < propres.size(); ++i) {
+                    tables[i]->SetDataBase(propres[i]);
+                    base->RetirerKWEDataSet(tables[i]);
+                }
+                KWEBdd::DebloquerTables(tables);
+            };
+            try {
+                for (TKWETable* t : tables) {
+                    propres.push_back(t->DataBase());
+                    t->SetDataBase(base.get());
+                }
+                RazVisasRevComptes(annee, mois, lignes);
+            } catch (...) {
+                rendre();
+                throw;
+            }
+            rendre();
+        } catch (const Exception& e) {
+            KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + e.Message());
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + QString::fromUtf8(e.what()));
+        }
+    });
+}
 
 void TGenererEcritureLocale::RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes)
 {
@@ -56,7 +140,7 @@ void TGenererEcritureLocale::RazVisasRevComptes(int Annee, int Mois, const std::
                 dm->DevaliderDesurvaliderCycle(cycle, true);
             }
             if (revisionApres && d <= finN && (EstCompteCharge(l.CPT_CODE) || EstCompteProduit(l.CPT_CODE))) {
-                KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                KWEBdd::ExecuterSQL(balance.DataBase() ? balance.DataBase()->DatabaseName() : QStringLiteral("DB_D_COMPTA"),
                                     QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
                                                    "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
                 dm->DevaliderDesurvaliderCycle(dm->RecupererCycleCompte12(), true);

@@ -350,6 +350,39 @@ void TSynchroniserEcritureLocale::LierBaseSynchro(TKWEDataBase& Base)
     InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
 }
 
+std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroRevision()
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    const QString nom = QStringLiteral("DB_D_THREADSYNCHRO_REV") + SuffixeAleatoire();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    LierBaseSynchroRevision(*base);
+    return base;
+}
+
+void TSynchroniserEcritureLocale::LierBaseSynchroRevision(TKWEDataBase& Base)
+{
+    InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_REVISION.MDB"), false);
+}
+
+std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroSelvo()
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    const QString nom = QStringLiteral("DB_D_THREADSYNCHRO_SELVO") + SuffixeAleatoire();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    LierBaseSynchroSelvo(*base);
+    if (!base->Connected())
+        base->Open();
+    return base;
+}
+
+void TSynchroniserEcritureLocale::LierBaseSynchroSelvo(TKWEDataBase& Base)
+{
+    if (!PreparerConnexionMySQLDossier(&Base, false, false, false))
+        throw EGestion(QStringLiteral("Synchronisation : la copie en ligne du dossier n'est pas joignable !"));
+}
+
 void TSynchroniserEcritureLocale::ExecuterSynchronisation()
 {
     // A random token rather than the thread's id: threads of two workstations writing the same
@@ -359,6 +392,8 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
     try {
         FDataBaseSynchro = CreerBaseSynchro();
         FNomBaseSynchro = FDataBaseSynchro->DatabaseName();
+        if (FSynchroniserSelvo)
+            FDataBaseSelvo = CreerBaseSynchroSelvo();
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
@@ -402,12 +437,16 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
+        FAnalytiqueSelvo.clear();
+        FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;
     }
     FListeEcrCodeTemp.clear();
     FListeLeCodeTemp.clear();
     FListeEchCodeTemp.clear();
+    FAnalytiqueSelvo.clear();
+    FDataBaseSelvo.reset();
     FDataBaseSynchro.reset();
 }
 
@@ -430,6 +469,7 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
         SynchroniserComptesSelvo();
         SynchroniserEcrituresSelvo();
         SynchroniserLignesEcrituresSelvo();
+        SynchroniserAnalytiqueSelvo();
         SynchroniserEcheancesSelvo();
     }
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
@@ -460,6 +500,26 @@ void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()
     }
 }
 
+void TSynchroniserEcritureLocale::LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables)
+{
+    for (TKWETable* t : Tables) {
+        FDictionnaireDatabaseParTable[t] = t->DataBase();
+        t->SetDataBase(FDataBaseSynchro.get());
+    }
+}
+
+void TSynchroniserEcritureLocale::RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables)
+{
+    for (TKWETable* t : Tables) {
+        const auto it = FDictionnaireDatabaseParTable.find(t);
+        if (it == FDictionnaireDatabaseParTable.end())
+            continue;
+        t->SetDataBase(it->second);
+        FDataBaseSynchro->RetirerKWEDataSet(t);
+        FDictionnaireDatabaseParTable.erase(it);
+    }
+}
+
 void TSynchroniserEcritureLocale::RafraichirTablesModule()
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -470,10 +530,7 @@ void TSynchroniserEcritureLocale::RafraichirTablesModule()
     const std::vector<TKWETable*> tables{ecr, lgn};
     KWEBdd::BloquerTables(tables);
     try {
-        for (TKWETable* t : tables) {
-            FDictionnaireDatabaseParTable[t] = t->DataBase();
-            t->SetDataBase(FDataBaseSynchro.get());
-        }
+        LierTablesBaseSynchro(tables);
         const QString maitres = lgn->MasterFields();
         try {
             lgn->SetMasterFields(QString());
@@ -484,22 +541,11 @@ void TSynchroniserEcritureLocale::RafraichirTablesModule()
         }
         lgn->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
     } catch (...) {
-        for (TKWETable* t : tables) {
-            const auto it = FDictionnaireDatabaseParTable.find(t);
-            if (it != FDictionnaireDatabaseParTable.end()) {
-                t->SetDataBase(it->second);
-                FDataBaseSynchro->RetirerKWEDataSet(t);
-                FDictionnaireDatabaseParTable.erase(it);
-            }
-        }
+        RestaurerTablesBaseSynchro(tables);
         KWEBdd::DebloquerTables(tables);
         throw;
     }
-    for (TKWETable* t : tables) {
-        t->SetDataBase(FDictionnaireDatabaseParTable[t]);
-        FDataBaseSynchro->RetirerKWEDataSet(t);
-        FDictionnaireDatabaseParTable.erase(t);
-    }
+    RestaurerTablesBaseSynchro(tables);
     KWEBdd::DebloquerTables(tables);
 }
 
@@ -612,10 +658,6 @@ void TSynchroniserEcritureLocale::RecupererCodesDistants(const std::set<int>& Li
 
 // ---- Steps of the next slice: present in their order, their pending lists travel with the run ----
 
-void TSynchroniserEcritureLocale::SynchroniserBalances() {}        // "Génération des balances..."
-void TSynchroniserEcritureLocale::SynchroniserAnalytique() {}      // "Génération des lignes d'analytique..."
-void TSynchroniserEcritureLocale::SynchroniserHistoAnalytique() {} // "Génération des lignes d'analytique d'historiques..."
-void TSynchroniserEcritureLocale::MettreAJourORI() {}               // "Mise à jour des ORIs..." (with aORI only)
 void TSynchroniserEcritureLocale::SynchroniserLettrage() {}
 void TSynchroniserEcritureLocale::SynchroniserComptesSelvo() {}
 void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo() {}

@@ -90,6 +90,17 @@ protected:
     std::unique_ptr<TKWEDataBase> CreerBaseSynchro();
     // Binds the run's base to the open dossier's D_COMPTA (no update, password or codes).
     virtual void LierBaseSynchro(TKWEDataBase& Base);
+    // The review-base step's connection: "DB_D_THREADSYNCHRO_REV" + ten letters or digits, bound
+    // by LierBaseSynchroRevision to the dossier's D_REVISION.
+    std::unique_ptr<TKWEDataBase> CreerBaseSynchroRevision();
+    virtual void LierBaseSynchroRevision(TKWEDataBase& Base);
+    // The data module's tables lent to the run's connection for a step, and given back.
+    void LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
+    void RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
+    // The run's connection to the online copy (with SynchroniserSelvo): "DB_D_THREADSYNCHRO_SELVO"
+    // + ten letters or digits, bound by LierBaseSynchroSelvo and opened.
+    std::unique_ptr<TKWEDataBase> CreerBaseSynchroSelvo();
+    virtual void LierBaseSynchroSelvo(TKWEDataBase& Base);
 
     // ---- Steps, in their order ----
     void SynchroniserEcritures();
@@ -108,6 +119,8 @@ protected:
     void SynchroniserComptesSelvo();
     void SynchroniserEcrituresSelvo();
     void SynchroniserLignesEcrituresSelvo();
+    // The online twins of the analytic step's writes, once the online lines exist.
+    void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
     // ---- Progress ----
@@ -117,6 +130,7 @@ protected:
 
     // The run's dossier connection (valid during the run).
     TKWEDataBase* DataBaseSynchro() const { return FDataBaseSynchro.get(); }
+    TKWEDataBase* DataBaseSelvo() const { return FDataBaseSelvo.get(); }
 
 private:
     // The run: connection, one transaction over the steps, markers cleared, refresh.
@@ -137,6 +151,8 @@ private:
     // The entry and history-entry steps share this body (Histo: the HE_ columns).
     void EcrireEntetes(TKWEMemTable* Copie, bool Histo);
     void EcrireLignes(TKWEMemTable* Copie, bool Histo);
+    // The analytic and history-analytic steps share this body.
+    void EcrireAnalytique(const std::vector<TAnalytique>& Liste, bool Histo);
 
     static void CopierTableLocale(TKWEMemTable* Source, std::unique_ptr<TKWEMemTable>& Copie, int Code);
     static void FiltrerTableLocale(TKWEMemTable& Table, int Code, bool Actif);
@@ -170,7 +186,15 @@ private:
     std::atomic<bool> FEchec{false};
     bool FTermine = false;
 
-    std::unique_ptr<TKWEDataBase> FDataBaseSynchro;
+    std::unique_ptr<TKWEDataBase> FDataBaseSynchro, FDataBaseSelvo;
+    // What the analytic step wrote, by real dossier line code, for the online copy: the line's
+    // rows cleared (Effacer) or one item inserted.
+    struct TAnalytiqueSelvo {
+        int LeCode = 0;
+        bool Effacer = false;
+        TAnalytique Item;
+    };
+    std::vector<TAnalytiqueSelvo> FAnalytiqueSelvo;
     // How the run's writes are one transaction: the file engines' block (sent as they come), a
     // server transaction (MySQL, whose block would only send at its end), or none (one block per
     // step).

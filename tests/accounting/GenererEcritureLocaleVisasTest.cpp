@@ -7,6 +7,7 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -251,3 +252,55 @@ TEST_F(VisasLocaux, AvertissementDeSupervisionAuClavierX)
 }
 
 }  // namespace
+
+// ---- Visa reset in a thread of its own ----
+
+namespace {
+
+class VisasLocauxThread : public VisasLocaux {
+protected:
+    VisasLocauxThread()
+    {
+        FAncienneLiaison = TGenererEcritureLocale::DefinirLiaisonBaseVisas(
+            [this](TKWEDataBase& Base) { FBanc.BaseDossier().Lier(Base, Base.DatabaseName()); });
+    }
+    ~VisasLocauxThread() override
+    {
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+        TGenererEcritureLocale::DefinirLiaisonBaseVisas(FAncienneLiaison);
+    }
+    TGenererEcritureLocale::TLiaisonBaseVisas FAncienneLiaison;
+};
+
+}  // namespace
+
+TEST_F(VisasLocauxThread, ThreadSurSesCopiesApresLaFinDuGenerateurAttenduALaFermeture)
+{
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    Entree(2022, 6, {"401100"});
+    G->MajVisasRevCompte();
+    // The builder goes away while the thread may still run: the thread has its copies.
+    G.reset();
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    EXPECT_EQ(Visas("401100"), QStringLiteral("N  / N "));
+    EXPECT_EQ(Cycle("A"), QStringLiteral("  /  "));
+    // The module's tables are back on their own connection.
+    EXPECT_EQ(DataModuleBDDCompta()->TableBALANCEBrute()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
+    EXPECT_EQ(DataModuleBDDCompta()->TableCYCLE_VAL_SURV()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
+}
+
+TEST_F(VisasLocauxThread, EchecDuThreadSignaleDansLeJournal)
+{
+    KWELog::CreerFichierLog(FBanc.Racine(), QStringLiteral("erreurs_visas.rpt"));
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    // An account the balance does not hold: the reset stops on it.
+    Entree(2022, 6, {"401100", "999999"});
+    G->MajVisasRevCompte();
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    const QString journal =
+        QString::fromLatin1(kwetest::ReadFile(FBanc.Racine() + QStringLiteral("/erreurs_visas.rpt")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("MajVisasRevCompte")) && journal.contains(QStringLiteral("999999")))
+        << journal.toStdString();
+    // The tables are given back after the failure too.
+    EXPECT_EQ(DataModuleBDDCompta()->TableBALANCEBrute()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
+}

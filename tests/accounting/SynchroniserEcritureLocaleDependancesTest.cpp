@@ -1,6 +1,6 @@
 // The synchroniser's steps for what hangs on the lines, on a real dossier base: due dates replaced
-// line by line and read back under their real codes, VAT splits of both kinds, the review's
-// analytic sections removed.
+// line by line and read back under their real codes, analytic lines, VAT splits of both kinds,
+// the review's analytic sections removed, the balance movements applied on the run's connection.
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -11,6 +11,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,20 @@ public:
         DelaiRelectureMs = 20;
     }
     void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    void LierBaseSynchroSelvo(TKWEDataBase& Base) override
+    {
+        ASSERT_NE(Copie, nullptr);
+        Copie->Lier(Base, Base.DatabaseName());
+    }
+    void LierBaseSynchroRevision(TKWEDataBase& Base) override
+    {
+        ++NbConnexionsRevision;
+        ASSERT_NE(Revision, nullptr);
+        Revision->Lier(Base, Base.DatabaseName());
+    }
+    const kwebases::TBaseConstruite* Revision = nullptr;
+    const kwebases::TBaseConstruite* Copie = nullptr;
+    int NbConnexionsRevision = 0;
 
 private:
     const kwebases::TBaseConstruite& FBase;
@@ -55,6 +70,9 @@ TDescriptionBase DossierDependances()
     d.Lignes.push_back(Ligne(QStringLiteral("ECHEANCE"), {{QStringLiteral("LE_CODE"), 20},
                                                           {QStringLiteral("ECH_DATE"), kwebases::details::J(1, 7, 2022)},
                                                           {QStringLiteral("ECH_MONTANT"), 40}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("LE_CODE"), 20},
+                                                            {QStringLiteral("ANA_N1"), QStringLiteral("ANCIEN")},
+                                                            {QStringLiteral("ANA_CRE_ORG"), 40}}));
     d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_TVA_ENCAISSEMENT"),
                              {{QStringLiteral("LTE_OP"), QStringLiteral("ANCIEN")}, {QStringLiteral("LE_CODE"), 20}}));
     d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_TVA_DECAISSEMENT"),
@@ -68,7 +86,8 @@ TDescriptionBase DossierDependances()
 
 class SynchroDependances : public ::testing::Test {
 protected:
-    SynchroDependances() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierDependances())
+    explicit SynchroDependances(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet)
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierDependances(), Moteur)
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
@@ -82,6 +101,8 @@ protected:
                 t->Open();
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
             auto s = std::make_unique<TSynchroDependances>(R, FBanc.BaseDossier());
+            s->Revision = Revision.get();
+            s->Copie = Copie.get();
             Synchro = s.get();
             return s;
         });
@@ -130,7 +151,33 @@ protected:
             ADD_FAILURE() << "run failed: " << e.what() << " " << Boites.Messages.join(QLatin1Char('|')).toStdString();
         }
     }
+    // The review base with periodic charges and securities pointing at lines 20, -4 and 99.
+    void AvecRevision()
+    {
+        TDescriptionBase d;
+        d.Nom = QStringLiteral("D_REVISION");
+        d.Tables.push_back({QStringLiteral("CHARGE_PERIODIQUE"), QStringLiteral("the periodic charges"),
+                            QStringLiteral("CP_CODE"), QStringLiteral("CP_CODE:A LE_CODE:L")});
+        d.Tables.push_back({QStringLiteral("LIGNE_VMP"), QStringLiteral("the securities lines"), QStringLiteral("LV_CODE"),
+                            QStringLiteral("LV_CODE:A LE_CODE:L")});
+        for (int code : {-4, 99})
+            d.Lignes.push_back(Ligne(QStringLiteral("CHARGE_PERIODIQUE"), {{QStringLiteral("LE_CODE"), code}}));
+        d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_VMP"), {{QStringLiteral("LE_CODE"), -5}}));
+        Revision = std::make_unique<kwebases::TBaseConstruite>(d, kwebases::TMoteurBase::Jet, FBanc.DossierCompta());
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
+                            QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"RGUI\", \"x\")"));
+    }
+    QStringList RangeesRevision(const QString& Sql) const
+    {
+        auto b = Revision->Ouvrir(QStringLiteral("DB_BANC_LECTURE_REV"));
+        auto q = KWEBdd::CreerRequete(b.get(), Sql);
+        QStringList r;
+        for (; !q->Eof(); q->Next())
+            r << q->Fields()[0]->AsString();
+        return r;
+    }
     TBancCompta FBanc;
+    std::unique_ptr<kwebases::TBaseConstruite> Revision, Copie;
     TFabriqueSynchroniserEcritureLocale FAncienne;
     std::unique_ptr<TGenererEcritureLocale> G;
     TSynchroDependances* Synchro = nullptr;
@@ -207,6 +254,190 @@ TEST_F(SynchroDependances, SectionsDeLaTableDuGenerateurRetireesLesAutresRestent
     Synchroniser(-4);
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SECR_N1, SECR_N2, SECR_N3 FROM SECTION_ANA_REV")),
               QStringList{QStringLiteral("Z Z Z")});
+}
+
+namespace {
+
+TAnalytique Analytique(int LeCode, const char* N1, double Deb, double Cre, double Qte = 0)
+{
+    TAnalytique a;
+    a.LE_CODE = LeCode;
+    a.ANA_N1 = QString::fromLatin1(N1);
+    a.ANA_N2 = QStringLiteral("B");
+    a.ANA_N3 = QStringLiteral("C");
+    a.ANA_DEB = a.ANA_DEB_PIV = Currency(Deb);
+    a.ANA_CRE = a.ANA_CRE_PIV = Currency(Cre);
+    a.ANA_QTE = Currency(Qte);
+    return a;
+}
+
+const QString KColonnesAnalytique =
+    QStringLiteral("SELECT ANA_N1, ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, ANA_CRE_PIV, ANA_QTE FROM ANALYTIQUE ");
+
+}  // namespace
+
+TEST_F(SynchroDependances, AnalytiqueSousLeCodeReelDuCoteDeSonMontant)
+{
+    NouvelleEcriture();
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    liste.push_back(Analytique(-5, "DEBIT", 100, 0, 3));
+    liste.push_back(Analytique(-4, "CREDIT", 0, 30));
+    // Both amounts 0: the debit side, amount 0.
+    liste.push_back(Analytique(-4, "ZERO", 0, 0));
+    Synchroniser(-4);
+    const int l4 = G->ObtenirLeCodeDistant(-4, -4), l5 = G->ObtenirLeCodeDistant(-4, -5);
+    ASSERT_GT(l4, 0);
+    ASSERT_GT(l5, 0);
+    EXPECT_EQ(Rangees(KColonnesAnalytique + QStringLiteral("WHERE LE_CODE = %1").arg(l5)),
+              QStringList{QStringLiteral("DEBIT 100  100  3")});
+    EXPECT_EQ(Rangees(KColonnesAnalytique + QStringLiteral("WHERE LE_CODE = %1 ORDER BY ANA_N1").arg(l4)),
+              (QStringList{QStringLiteral("CREDIT  30  30 0"), QStringLiteral("ZERO 0  0  0")}));
+}
+
+TEST_F(SynchroDependances, AnalytiqueDUneLigneStockeeRemplaceeUneFois)
+{
+    G->ChargerEcriture(2, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    liste.push_back(Analytique(20, "A", 0, 15));
+    liste.push_back(Analytique(20, "B", 0, 25));
+    Synchroniser(2);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1, ANA_CRE_ORG FROM ANALYTIQUE WHERE LE_CODE = 20 ORDER BY ANA_N1")),
+              (QStringList{QStringLiteral("A 15"), QStringLiteral("B 25")}));
+}
+
+TEST_F(SynchroDependances, BalanceMiseAJourSurLaConnexionDuRunEtSemaphoreRendu)
+{
+    NouvelleEcriture();
+    ASSERT_FALSE(G->BalanceASynchro().empty());
+    Synchroniser(-4);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE IN "
+                                     "(\"F0001\", \"607000\") ORDER BY CPT_CODE")),
+              (QStringList{QStringLiteral("607000 30 "), QStringLiteral("F0001  30")}));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SE_CODE FROM SEMAPHORE")), QStringList());
+    // The module's tables are back on their own connection.
+    EXPECT_EQ(DataModuleBDDCompta()->TableBALANCEBrute()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
+    EXPECT_EQ(DataModuleBDDCompta()->TableCOMPTE()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
+}
+
+// On SQLite the run's transaction holds the file for writing: the balance semaphore is taken
+// through the run's own connection, another connection would find the file busy.
+class SynchroDependancesSQLite : public SynchroDependances {
+protected:
+    SynchroDependancesSQLite() : SynchroDependances(kwebases::TMoteurBase::SQLite) {}
+};
+
+TEST_F(SynchroDependancesSQLite, BalanceDansLaTransactionDuRun)
+{
+    NouvelleEcriture();
+    Synchroniser(-4);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE IN "
+                                     "(\"F0001\", \"607000\") ORDER BY CPT_CODE")),
+              (QStringList{QStringLiteral("607000 30 "), QStringLiteral("F0001  30")}));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SE_CODE FROM SEMAPHORE")), QStringList());
+}
+
+TEST_F(SynchroDependances, MouvementDeDerevisionNeToucheQueLesComptesDerevises)
+{
+    NouvelleEcriture();
+    auto& liste = G->BalanceASynchro();
+    liste.clear();
+    TInfoBalance b;
+    b.CPT_CODE = QStringLiteral("401100");
+    b.ECR_DEBIT = Currency(12);
+    b.DATE_ECRITURE = EncodeDate(2022, 6, 5);
+    b.TypeActionBalance = ttmbDerev;
+    liste.push_back(b);
+    Synchroniser(-4);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_CODE, CD_N FROM COMPTE_DEREVISE")), QStringList{QStringLiteral("401100 Vrai")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N, BAL_REV FROM BALANCE WHERE CPT_CODE = \"401100\"")),
+              QStringList{QStringLiteral("0 0 O")});
+}
+
+TEST_F(SynchroDependances, LignesDeLaRevisionPointeesSurLesCodesReels)
+{
+    AvecRevision();
+    NouvelleEcriture();
+    // 99 names a line this run did not write: no statement for it.
+    for (int code : {-4, 99})
+        G->AjouterPeriodiqueAMettreAJour(code);
+    G->AjouterVMPAMettreAJour(-5);
+    Synchroniser(-4);
+    const int l4 = G->ObtenirLeCodeDistant(-4, -4), l5 = G->ObtenirLeCodeDistant(-4, -5);
+    ASSERT_GT(l4, 0);
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM CHARGE_PERIODIQUE ORDER BY CP_CODE")),
+              (QStringList{QString::number(l4), QStringLiteral("99")}));
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM LIGNE_VMP")), QStringList{QString::number(l5)});
+    ASSERT_NE(Synchro, nullptr);
+    EXPECT_EQ(Synchro->NbConnexionsRevision, 1);
+}
+
+TEST_F(SynchroDependances, RevisionSansCodeConnuSansConnexion)
+{
+    AvecRevision();
+    NouvelleEcriture();
+    G->AjouterPeriodiqueAMettreAJour(99);
+    Synchroniser(-4);
+    ASSERT_NE(Synchro, nullptr);
+    EXPECT_EQ(Synchro->NbConnexionsRevision, 0);
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM CHARGE_PERIODIQUE ORDER BY CP_CODE")),
+              (QStringList{QStringLiteral("-4"), QStringLiteral("99")}));
+}
+
+// The online copy on the private MariaDB: line 20 of the dossier is its line 500, which holds an
+// old analytic row; the new line of the run has no online line yet.
+TEST_F(SynchroDependances, AnalytiqueEnLigneSurLaLigneDeLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the online lines"), QStringLiteral("LE_CODE"),
+                        QStringLiteral("LE_CODE:L LE_CODE_MDB:L ECR_CODE:L")});
+    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the online analytic lines"),
+                        QStringLiteral("ANA_CODE"),
+                        QStringLiteral("ANA_CODE:A LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_ORG:F "
+                                       "ANA_CRE_ORG:F ANA_DEB_PIV:F ANA_CRE_PIV:F ANA_QTE:F ANA_QTE2:F")});
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE"), 500},
+                                                                {QStringLiteral("LE_CODE_MDB"), 20},
+                                                                {QStringLiteral("ECR_CODE"), 7}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("LE_CODE"), 500},
+                                                            {QStringLiteral("ANA_N1"), QStringLiteral("ANCIEN")}}));
+    // A row of another online line, whose code is the dossier line's: it stays.
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("LE_CODE"), 20},
+                                                            {QStringLiteral("ANA_N1"), QStringLiteral("AUTRE")}}));
+    Copie = std::make_unique<kwebases::TBaseConstruite>(d, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    // The run is told the dossier is published.
+    DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+        TRemiseSynchroEcritureLocale publie = R;
+        publie.SynchroniserSelvo = true;
+        auto s = std::make_unique<TSynchroDependances>(publie, FBanc.BaseDossier());
+        s->Copie = Copie.get();
+        Synchro = s.get();
+        return s;
+    });
+    G->ChargerEcriture(2, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    liste.push_back(Analytique(20, "A", 0, 15, 2));
+    liste.push_back(Analytique(20, "B", 5, 0));
+    Synchroniser(2);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20 ORDER BY ANA_N1")),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    auto b = Copie->Ouvrir(QStringLiteral("DB_BANC_COPIE"));
+    auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT le_code, ana_n1, ana_deb_org, ana_cre_org, ana_qte FROM "
+                                                          "analytique ORDER BY le_code, ana_n1"));
+    QStringList enLigne;
+    for (; !q->Eof(); q->Next()) {
+        QStringList l;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            l << q->Fields()[i]->AsString();
+        enLigne << l.join(QLatin1Char(' '));
+    }
+    EXPECT_EQ(enLigne, (QStringList{QStringLiteral("20 AUTRE   "), QStringLiteral("500 A  15 2"),
+                                    QStringLiteral("500 B 5  0")}));
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The synchroniser's analytic steps: the analytic lines of the entry lines and of the history
+// lines, written under the real line codes once the lines have them. A line's analytic rows are
+// replaced: what the base holds for the line is deleted before the run's items are inserted.
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
+
+#include <set>
+
+namespace {
+
+// The statements of one analytic table: the line's rows cleared, and one insert per side (the
+// side names the amount columns, the rest of the row is bound).
+struct TRequetesAnalytique {
+    std::unique_ptr<TKWERequeteRepetee> Effacer, InsererDebit, InsererCredit;
+
+    // Minuscules: the online copy's own spelling of the table and its columns.
+    TRequetesAnalytique(TKWEDataBase& Base, const QString& Table, const QString& Prefixe, const QString& ChampLigne,
+                        bool Minuscules = false)
+    {
+        auto texte = [Minuscules](const QString& Sql) { return Minuscules ? Sql.toLower() : Sql; };
+        Effacer = std::make_unique<TKWERequeteRepetee>(
+            Base, texte(QStringLiteral("DELETE FROM %1 WHERE %2 = ").arg(Table, ChampLigne)) + QStringLiteral(":LE_CODE"));
+        auto inserer = [&](const QString& Sens) {
+            return std::make_unique<TKWERequeteRepetee>(
+                Base, texte(QStringLiteral("INSERT INTO %1 (%2_N1, %2_N2, %2_N3, %2_%3_ORG, %2_%3_PIV, %4, %2_QTE, %2_QTE2) "
+                                           "VALUES (").arg(Table, Prefixe, Sens, ChampLigne))
+                          + QStringLiteral(":N1, :N2, :N3, :MT_ORG, :MT_PIV, :LE_CODE, :QTE, :QTE2)"));
+        };
+        InsererDebit = inserer(QStringLiteral("DEB"));
+        InsererCredit = inserer(QStringLiteral("CRE"));
+    }
+
+    void Vider(int LeCode)
+    {
+        Effacer->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
+        Effacer->Executer();
+    }
+
+    // An item with a credit goes on the credit side, any other (both amounts 0 included) on the
+    // debit side, with the sums of its two amounts.
+    void Inserer(const TAnalytique& A, int LeCode)
+    {
+        TKWERequeteRepetee& q = A.ANA_CRE != Currency() ? *InsererCredit : *InsererDebit;
+        q.ParamByName(QStringLiteral("N1")).SetAsString(A.ANA_N1);
+        q.ParamByName(QStringLiteral("N2")).SetAsString(A.ANA_N2);
+        q.ParamByName(QStringLiteral("N3")).SetAsString(A.ANA_N3);
+        q.ParamByName(QStringLiteral("MT_ORG")).SetAsCurrency(A.ANA_DEB + A.ANA_CRE);
+        q.ParamByName(QStringLiteral("MT_PIV")).SetAsCurrency(A.ANA_DEB_PIV + A.ANA_CRE_PIV);
+        q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
+        q.ParamByName(QStringLiteral("QTE")).SetAsCurrency(A.ANA_QTE);
+        q.ParamByName(QStringLiteral("QTE2")).SetAsCurrency(A.ANA_QTE2);
+        q.Executer();
+    }
+};
+
+}  // namespace
+
+void TSynchroniserEcritureLocale::EcrireAnalytique(const std::vector<TAnalytique>& Liste, bool Histo)
+{
+    if (Liste.empty())
+        return;
+    DebuterTraitement(int(Liste.size()), Histo ? QStringLiteral("Génération des lignes d'analytique d'historiques...")
+                                               : QStringLiteral("Génération des lignes d'analytique..."));
+    TRequetesAnalytique requetes(*FDataBaseSynchro, Histo ? QStringLiteral("HISTO_ANALYTIQUE") : QStringLiteral("ANALYTIQUE"),
+                                 Histo ? QStringLiteral("HANA") : QStringLiteral("ANA"),
+                                 Histo ? QStringLiteral("HLE_CODE") : QStringLiteral("LE_CODE"));
+    TKWEMemTable* lignes = Histo ? FKbmMemTableHistoLigneEcriture.get() : FKbmMemTableLigneEcriture.get();
+    TKWEMemTable* entetes = Histo ? FKbmMemTableHistoEcriture.get() : FKbmMemTableEcriture.get();
+    const QString champLigne = Histo ? QStringLiteral("HLE_CODE") : QStringLiteral("LE_CODE");
+    const QString champEntete = Histo ? QStringLiteral("HE_CODE") : QStringLiteral("ECR_CODE");
+    // The item's line is in the run's copy, and its entry too.
+    auto ecrite = [&](int LeCode) {
+        if (!lignes || !lignes->Active() || !entetes || !entetes->Active()
+            || !lignes->Locate(champLigne, Variant(LeCode), TLocateOptions()))
+            return false;
+        return entetes->Locate(champEntete, Variant(lignes->FieldByName(champEntete)->AsInteger()), TLocateOptions());
+    };
+    std::set<int> videes;
+    DebuterBlocEtape();
+    try {
+        for (const TAnalytique& a : Liste) {
+            const auto ligne = FDictionnaireLeCode.find(a.LE_CODE);
+            if (ligne != FDictionnaireLeCode.end()) {
+                const int leCode = ligne->second;
+                if (videes.insert(leCode).second) {
+                    requetes.Vider(leCode);
+                    if (!Histo && FSynchroniserSelvo)
+                        FAnalytiqueSelvo.push_back({leCode, true, {}});
+                }
+                if (ecrite(a.LE_CODE)) {
+                    requetes.Inserer(a, leCode);
+                    if (!Histo && FSynchroniserSelvo)
+                        FAnalytiqueSelvo.push_back({leCode, false, a});
+                }
+            }
+            IncrementerAvancement();
+        }
+    } catch (...) {
+        FinirBlocEtape(true);
+        throw;
+    }
+    FinirBlocEtape(false);
+}
+
+void TSynchroniserEcritureLocale::SynchroniserAnalytique()
+{
+    FAnalytiqueSelvo.clear();
+    EcrireAnalytique(FListeAnalytique, false);
+}
+
+void TSynchroniserEcritureLocale::SynchroniserHistoAnalytique()
+{
+    EcrireAnalytique(FListeHistoAnalytique, true);
+}
+
+void TSynchroniserEcritureLocale::SynchroniserAnalytiqueSelvo()
+{
+    if (FAnalytiqueSelvo.empty() || !FDataBaseSelvo)
+        return;
+    DebuterTraitement(int(FAnalytiqueSelvo.size()), QStringLiteral("Génération des lignes d'analytique..."));
+    // The online copy's lines have codes of their own and keep the dossier line's code in
+    // LE_CODE_MDB: the twins are attached to the online line that mirrors the dossier line, and
+    // a dossier line with no online line gets none.
+    TRequetesAnalytique requetes(*FDataBaseSelvo, QStringLiteral("ANALYTIQUE"), QStringLiteral("ANA"),
+                                 QStringLiteral("LE_CODE"), true);
+    std::unique_ptr<TKWEQuery> ligne = KWEBdd::CreerRequete(
+        FDataBaseSelvo.get(), QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"),
+        false);
+    std::map<int, int> lignesSelvo;
+    auto ligneSelvo = [&](int LeCode) {
+        const auto it = lignesSelvo.find(LeCode);
+        if (it != lignesSelvo.end())
+            return it->second;
+        ligne->Close();
+        ligne->ParamByName(QStringLiteral("LE_CODE_MDB")).SetAsInteger(LeCode);
+        ligne->Open();
+        const int code = ligne->Eof() ? 0 : ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+        lignesSelvo[LeCode] = code;
+        return code;
+    };
+    FDataBaseSelvo->DebutBlocTransactionnel(true);
+    try {
+        for (const TAnalytiqueSelvo& a : FAnalytiqueSelvo) {
+            if (const int code = ligneSelvo(a.LeCode); code != 0) {
+                if (a.Effacer)
+                    requetes.Vider(code);
+                else
+                    requetes.Inserer(a.Item, code);
+            }
+            IncrementerAvancement();
+        }
+    } catch (...) {
+        FDataBaseSelvo->AnnulerBlocTransactionnel();
+        throw;
+    }
+    FDataBaseSelvo->FinBlocTransactionnel();
+    FAnalytiqueSelvo.clear();
+}
