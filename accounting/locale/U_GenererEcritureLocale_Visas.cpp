@@ -4,6 +4,7 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Comptes.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
