@@ -131,15 +131,19 @@ void DeclarerFamilleDeclaration(oxa::TAvancementOxaClientBase& D, const QString&
         if (CodeFamille == QLatin1String(f.Famille))
             libelleFamille = U(f.Libelle);
     D.AjouterFamille(CodeFamille, libelleFamille, 10, 2);
-    for (const QString& code : Codes) {
-        QString libelle = code, description = QStringLiteral("Déclaration de la ") + code;
-        for (const auto& c : KCodesDeclaration)
-            if (code == U(c.Code)) {
-                libelle = U(c.Libelle);
-                description = U(c.Description);
-            }
-        D.AjouterCode(CodeFamille, code, libelle, description, false, false);
-    }
+    for (const QString& code : Codes)
+        DeclarerCodeDeclaration(D, CodeFamille, code);
+}
+
+void DeclarerCodeDeclaration(oxa::TAvancementOxaClientBase& D, const QString& CodeFamille, const QString& Code)
+{
+    QString libelle = Code, description = QStringLiteral("Déclaration de la ") + Code;
+    for (const auto& c : KCodesDeclaration)
+        if (Code == U(c.Code)) {
+            libelle = U(c.Libelle);
+            description = U(c.Description);
+        }
+    D.AjouterCode(CodeFamille, Code, libelle, description, false, false);
 }
 
 QString CodeOrigineEcriture(int Statut)

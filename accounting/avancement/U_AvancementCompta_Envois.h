@@ -19,6 +19,8 @@ QString FormaterAAAAMM(const QDate& D);
 bool DeclarerFamilleAvancement(oxa::TAvancementOxaClientBase& D, const QString& CodeFamille);
 // Declares a declaration family (Type_ 10, SousType 2) and the given codes of it.
 void DeclarerFamilleDeclaration(oxa::TAvancementOxaClientBase& D, const QString& CodeFamille, const QStringList& Codes);
+// Declares one more code of a declaration family.
+void DeclarerCodeDeclaration(oxa::TAvancementOxaClientBase& D, const QString& CodeFamille, const QString& Code);
 
 // One row of the entry-line count grouped by journal, year, month and origin.
 struct TLigneNbEcritures {
