@@ -103,3 +103,83 @@ void AlimenterEcheancesTVVI(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois
                     return f.TypeDecl == QLatin1String("D") && f.TypeEdi == QLatin1String("P") && f.Millesime == e.Millesime;
                 }));
 }
+
+QDate LireDateFormulaire(const QString& Texte)
+{
+    const QString t = Texte.trimmed();
+    for (const char* format : {"dd/MM/yyyy", "d/M/yyyy"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
+}
+
+void AlimenterEcheancesCET(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, Currency ChiffreAffairesN1,
+                           const QStringList& Dates1447, const std::function<QString(int)>& Date1327,
+                           const std::function<QString(int)>& Date1332)
+{
+    if (ChiffreAffairesN1 < Currency(500000))
+        return;
+    DeclarerFamilleDeclaration(D, QStringLiteral("CE_EDI-CET"),
+                               {u"1329AC - 1er acompte"_qs, u"1329AC - 2nd acompte"_qs, u"1329DEF"_qs, u"1330CVAE"_qs, u"1447/1447M"_qs,
+                                u"1327/1327S"_qs, u"1332/1332S"_qs});
+    Envois.Filtrer(QStringLiteral("GET_ROF"), {QStringLiteral("CVAE*")});
+    const auto chercher = [&](const char* TypeEdi, const char* TypeDecl, const QDate& Periode) {
+        return Envois.Chercher([&](const TEnvoiEDI& f) {
+            return f.TypeEdi == QLatin1String(TypeEdi) && f.TypeDecl == QLatin1String(TypeDecl) && f.Periode == Periode;
+        });
+    };
+    const auto envoyer = [&](const QString& Code, const QDate& Echeance, const TEnvoiEDI* Trouve,
+                             const std::optional<QString>& DateRealisation = std::nullopt) {
+        if (Ex.EstAEnvoyer(Echeance))
+            EnvoyerDeclaration(D, Code, Echeance, TSuiviEnvoi::Lire(Trouve), DateRealisation);
+    };
+    const auto dateTexte = [](const QString& Texte) {
+        const QDate d = LireDateFormulaire(Texte);
+        return d.isValid() ? FormaterAAAAMMJJ(d) : QString();
+    };
+    for (int y : Ex.AnneesBoucle()) {
+        envoyer(u"1329AC - 1er acompte"_qs, QDate(y, 6, 15), chercher("P", "1", QDate(y, 6, 1)));
+        envoyer(u"1329AC - 2nd acompte"_qs, QDate(y, 9, 15), chercher("P", "2", QDate(y, 9, 1)));
+        const TEnvoiEDI* def = chercher("P", "D", QDate(y, 1, 1));
+        if (!def)
+            def = chercher("P", "D", QDate(y + 1, 1, 1));
+        const QDate avril(y + 1, 4, 30);
+        envoyer(u"1329DEF"_qs, avril, def);
+        envoyer(u"1330CVAE"_qs, avril, chercher("F", "V", QDate(y, 1, 1)));
+        QString fait1447;
+        for (const QString& t : Dates1447) {
+            const QDate d = LireDateFormulaire(t);
+            if (d.isValid() && QDate(y, 5, 1) <= d && d <= avril) {
+                fait1447 = FormaterAAAAMMJJ(d);
+                break;
+            }
+        }
+        envoyer(u"1447/1447M"_qs, avril, nullptr, fait1447);
+        const QDate decembre(y + 1, 12, 31);
+        envoyer(u"1327/1327S"_qs, decembre, nullptr, dateTexte(Date1327 ? Date1327(y) : QString()));
+        envoyer(u"1332/1332S"_qs, decembre, nullptr, dateTexte(Date1332 ? Date1332(y) : QString()));
+    }
+    Envois.IndexCroissant();
+}
+
+void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& FaitLe)
+{
+    const QDate fd = LireDateFormulaire(FaitLe);
+    if (!fd.isValid() || fd < DateRaccourcie(Ex.Debut.year() - 2, Ex.Debut.month(), Ex.Debut.day()))
+        return;
+    DeclarerFamilleDeclaration(D, QStringLiteral("CE_EDI-D2"), {u"DAS2"_qs});
+    const QDate due = (Ex.Fin.month() == 12 && Ex.Fin.day() == 31) ? QDate() : Ex.Fin.addDays(90);
+    for (int y : Ex.AnneesBoucle()) {
+        const QDate echeance = due.isValid() ? due : QDate(y + 1, 4, 30);
+        const QDate p1 = DateRaccourcie(echeance.year() - 1, echeance.month(), echeance.day());
+        const QString faitLe = (p1 < fd && fd <= echeance) ? FormaterAAAAMMJJ(fd) : QString();
+        const QDate periode = DateRaccourcie(y, Ex.Fin.month(), Ex.Fin.day());
+        const TEnvoiEDI* trouve = Envois.Chercher([&](const TEnvoiEDI& f) {
+            return f.TypeDecl == QLatin1String("D") && f.TypeEdi == QLatin1String("A") && f.Periode == periode;
+        });
+        if (Ex.EstAEnvoyer(echeance))
+            EnvoyerDeclaration(D, u"DAS2"_qs, echeance, TSuiviEnvoi::Lire(trouve), faitLe);
+    }
+}

@@ -14,3 +14,17 @@ void AlimenterEcheancesTS(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, 
 // ValeurROF: the TGAP filings' GET_ROF value (a final "*" matches its prefix).
 void AlimenterEcheancesTGAP(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& ValeurROF);
 void AlimenterEcheancesTVVI(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex);
+
+// A date text of the review forms ("dd/mm/yyyy"), null when the text is not a date.
+QDate LireDateFormulaire(const QString& Texte);
+// The business tax when the previous year's turnover reaches 500 000: the instalments and
+// returns searched under "CVAE*", and the three forms whose filing date is read from the review
+// base (Dates1447: the CFE_1447 date texts in row order; Date1327(y), Date1332(y): the text of the
+// year's form, empty when none). Leaves the filings in ascending order.
+void AlimenterEcheancesCET(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, Currency ChiffreAffairesN1,
+                           const QStringList& Dates1447, const std::function<QString(int)>& Date1327,
+                           const std::function<QString(int)>& Date1332);
+// The fee declaration with the form's filing date text; a text that is no date, or a date more
+// than two years before the fiscal year's start, sends nothing. Searches under the filter left
+// by the step before.
+void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& FaitLe);

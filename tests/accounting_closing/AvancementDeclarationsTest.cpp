@@ -109,6 +109,60 @@ TEST_P(AvancementDeclarationsTest, TGAPEtTVVI)
                               u"TVVI(2746) 202505 20250515"_qs}));
 }
 
+TEST_P(AvancementDeclarationsTest, CETSousLeSeuilRienAuSeuilSeptCodes)
+{
+    TEnvoisEDI envois({Envoi(1, "CVAE", "P", "1", QDate(2024, 6, 1), QDate(2024, 6, 10)), Envoi(2, "CVAE", "P", "1", QDate(2024, 6, 1), QDate(2024, 6, 12)),
+                       Envoi(3, "CVAE", "P", "D", QDate(2025, 1, 1), QDate(2025, 4, 2))});
+    const auto date1327 = [](int y) { return y == 2024 ? u"15/05/2025"_qs : QString(); };
+    const auto date1332 = [](int) { return u"xx"_qs; };
+    const QStringList dates1447{u"pas une date"_qs, u"10/04/2024"_qs, u"12/05/2024"_qs};
+
+    Controle().ViderJournal();
+    AlimenterEcheancesCET(*Avc, envois, KExerciceCivil, Currency::FromRaw(4999999900), dates1447, date1327, date1332);
+    EXPECT_TRUE(Appels(QStringLiteral("AjouteFamille")).empty());
+    EXPECT_TRUE(Valeurs().isEmpty());
+
+    AlimenterEcheancesCET(*Avc, envois, KExerciceCivil, Currency(500000), dates1447, date1327, date1332);
+    EXPECT_EQ(Appels(QStringLiteral("AjouteCode")).size(), 7u);
+    // The highest code during the step; the 1329DEF of 2024 found with the next year's period.
+    EXPECT_EQ(Valeurs(), Tri({u"1329AC - 1er acompte 202406 20240615 20240612"_qs, u"1329AC - 2nd acompte 202409 20240915"_qs,
+                              u"1329DEF 202504 20250430 20250402"_qs, u"1330CVAE 202504 20250430"_qs, u"1447/1447M 202504 20250430 20240512"_qs,
+                              u"1327/1327S 202512 20251231 20250515"_qs, u"1332/1332S 202512 20251231"_qs,
+                              u"1329AC - 1er acompte 202506 20250615"_qs, u"1329AC - 2nd acompte 202509 20250915"_qs}));
+    // Ascending order afterwards.
+    const TEnvoiEDI* premier = envois.Chercher([](const TEnvoiEDI& f) { return f.TypeDecl == QLatin1String("1"); });
+    ASSERT_NE(premier, nullptr);
+    EXPECT_EQ(premier->Code, 1);
+}
+
+TEST_P(AvancementDeclarationsTest, DAS2AnnuleeParUneDateTropAncienneOuIllisible)
+{
+    TEnvoisEDI envois({});
+    Controle().ViderJournal();
+    // S = 01/01/2024: the limit is 01/01/2022.
+    for (const QString& faitLe : {u"31/12/2021"_qs, u"pas une date"_qs, QString()})
+        AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, faitLe);
+    EXPECT_TRUE(Appels(QStringLiteral("AjouteFamille")).empty());
+    EXPECT_TRUE(Valeurs().isEmpty());
+}
+
+TEST_P(AvancementDeclarationsTest, DAS2DateDuFormulaireDansLAnneeDeLEcheance)
+{
+    TEnvoisEDI envois({Envoi(1, "X", "A", "D", QDate(2024, 12, 31), QDate(2025, 3, 1))});
+    AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, u"20/03/2025"_qs);
+    // The form's date replaces the filing's; the other fields come from the filing.
+    EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202504 20250430 20250320"_qs}));
+    EXPECT_EQ(Appels(QStringLiteral("AjouteDestinataire")).size(), 2u);
+}
+
+TEST_P(AvancementDeclarationsTest, DAS2AncienneDateLaissePasserLaValeurSansDate)
+{
+    TEnvoisEDI envois({});
+    AlimenterEcheancesDAS2(*Avc, envois, KExerciceDecale, u"01/07/2021"_qs);
+    // E + 90 days for a year not ending on 31 December; the date is not within the year before.
+    EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202409 20240928"_qs}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, AvancementDeclarationsTest,
                          testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
                          kwetest::NomTransportServicesOxaClient());
