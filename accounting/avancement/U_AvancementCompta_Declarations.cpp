@@ -183,3 +183,51 @@ void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois
             EnvoyerDeclaration(D, u"DAS2"_qs, echeance, TSuiviEnvoi::Lire(trouve), faitLe);
     }
 }
+
+void AlimenterEcheancesTVS(oxa::TAvancementOxaClientBase& D, const TExerciceAvancement& Ex, const std::function<int(int)>& NbExercices,
+                           const QString& FaitLe)
+{
+    DeclarerFamilleDeclaration(D, QStringLiteral("CE_EDI-TVS"), {u"TVS(2855)"_qs});
+    const QDate reforme(2016, 10, 1);
+    for (int y : Ex.AnneesBoucle()) {
+        const QDate d0 = DateRaccourcie(y, Ex.Debut.month(), Ex.Debut.day());
+        const bool apres = d0 >= reforme;
+        const QDate echeance = apres ? (y == 2016 ? QDate(2018, 1, 15) : QDate(y + 1, 1, 15)) : QDate(y, 11, 30);
+        QString faitLe;
+        if (NbExercices && NbExercices(y) != 0) {
+            const QDate d = LireDateFormulaire(FaitLe);
+            faitLe = FormaterAAAAMMJJ(d.isValid() ? d : (apres ? QDate(y, 11, 30) : QDate(y, 9, 30)));
+        }
+        if (Ex.EstAEnvoyer(echeance))
+            EnvoyerDeclaration(D, u"TVS(2855)"_qs, echeance, TSuiviEnvoi{}, faitLe);
+    }
+}
+
+void AlimenterEcheancesDividendes(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex,
+                                  const std::function<QDate(int)>& DateEDI2561, const QList<QDate>& Paiements)
+{
+    DeclarerFamilleDeclaration(D, QStringLiteral("CE_EDI-DIV"), {u"DIV(2561)"_qs});
+    for (int y : Ex.AnneesBoucle()) {
+        const QDate echeance(y + 1, 2, 15);
+        const QDate genere = DateEDI2561 ? DateEDI2561(y) : QDate();
+        const QDate periode = DateRaccourcie(y, Ex.Fin.month(), Ex.Fin.day());
+        const TEnvoiEDI* trouve = Envois.Chercher([&](const TEnvoiEDI& f) {
+            return f.TypeEdi == QLatin1String("A") && f.IdentDest == QLatin1String("I") && f.Periode == periode;
+        });
+        if (Ex.EstAEnvoyer(echeance))
+            EnvoyerDeclaration(D, u"DIV(2561)"_qs, echeance, TSuiviEnvoi::Lire(trouve),
+                               genere.isValid() ? FormaterAAAAMMJJ(genere) : QString());
+    }
+    Envois.Filtrer(QStringLiteral("GET_ROF"), {QStringLiteral("RCM*")});
+    DeclarerCodeDeclaration(D, QStringLiteral("CE_EDI-DIV"), u"DIV(2777)"_qs);
+    for (const QDate& paiement : Paiements) {
+        int a = paiement.year(), m = paiement.month();
+        AjouterMois(a, m, 1);
+        const QDate echeance(a, m, 15);
+        const TEnvoiEDI* trouve = Envois.Chercher([&](const TEnvoiEDI& f) {
+            return f.TypeDecl == QLatin1String("D") && f.TypeEdi == QLatin1String("P") && f.Periode == paiement;
+        });
+        if (Ex.EstAEnvoyer(echeance))
+            EnvoyerDeclaration(D, u"DIV(2777)"_qs, echeance, TSuiviEnvoi::Lire(trouve));
+    }
+}

@@ -28,3 +28,13 @@ void AlimenterEcheancesCET(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois,
 // than two years before the fiscal year's start, sends nothing. Searches under the filter left
 // by the step before.
 void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& FaitLe);
+
+// The company-car tax: NbExercices(y) counts the forms of year y, FaitLe is the form's filing
+// date text; no search, no filter change.
+void AlimenterEcheancesTVS(oxa::TAvancementOxaClientBase& D, const TExerciceAvancement& Ex, const std::function<int(int)>& NbExercices,
+                           const QString& FaitLe);
+// The dividends: DateEDI2561(y) is the 2561 filing generated in year y + 1 (null when none),
+// searched under the filter left by the step before; then the 2777 returns of the payment dates
+// (in query order) under "RCM*".
+void AlimenterEcheancesDividendes(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex,
+                                  const std::function<QDate(int)>& DateEDI2561, const QList<QDate>& Paiements);

@@ -163,6 +163,29 @@ TEST_P(AvancementDeclarationsTest, DAS2AncienneDateLaissePasserLaValeurSansDate)
     EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202409 20240928"_qs}));
 }
 
+TEST_P(AvancementDeclarationsTest, TVSSelonLaReformeEtLeFormulaire)
+{
+    // Fiscal year from 01/10/2015: D0 2015 before the reform (due 30/11/2015), D0 2016 after it
+    // (due 15/01/2018, beyond L).
+    const TExerciceAvancement ex{QDate(2015, 10, 1), QDate(2016, 9, 30)};
+    AlimenterEcheancesTVS(*Avc, ex, [](int y) { return y == 2015 ? 1 : 0; }, u"pas une date"_qs);
+    EXPECT_EQ(Valeurs(), (QStringList{u"TVS(2855) 201511 20151130 20150930"_qs}));
+    AlimenterEcheancesTVS(*Avc, KExerciceCivil, [](int) { return 1; }, u"10/01/2025"_qs);
+    EXPECT_EQ(Valeurs(), Tri({u"TVS(2855) 201511 20151130 20150930"_qs, u"TVS(2855) 202501 20250115 20250110"_qs}));
+}
+
+TEST_P(AvancementDeclarationsTest, Dividendes2561Puis2777SousRCM)
+{
+    TEnvoisEDI envois({Envoi(1, "RCM", "P", "D", QDate(2024, 6, 20), QDate(2024, 7, 5)), Envoi(2, "IS", "A", "", QDate(2024, 12, 31), QDate(2025, 1, 5), 0, "I"),
+                       Envoi(3, "IS", "P", "D", QDate(2024, 9, 10), QDate(2024, 10, 1))});
+    AlimenterEcheancesDividendes(*Avc, envois, KExerciceCivil, [](int y) { return y == 2024 ? QDate(2025, 2, 1) : QDate(); },
+                                 {QDate(2024, 6, 20), QDate(2024, 9, 10), QDate(2025, 12, 2)});
+    // The 2561 filing date is the generation's; the 2777 of September finds nothing under "RCM*";
+    // December 2025's is due beyond L.
+    EXPECT_EQ(Valeurs(), Tri({u"DIV(2561) 202502 20250215 20250201"_qs, u"DIV(2777) 202407 20240715 20240705"_qs,
+                              u"DIV(2777) 202410 20241015"_qs}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, AvancementDeclarationsTest,
                          testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
                          kwetest::NomTransportServicesOxaClient());
