@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// A namespace of its own: the folder is compiled as a unity build.
+namespace testavancementcalendrier {
 
 QDate J(int j, int m, int a) { return QDate(a, m, j); }
 
@@ -240,4 +241,4 @@ TEST(CalendrierAvancementTest, TGAPEtTVVI)
     EXPECT_EQ(t.first().Millesime, 2024);
 }
 
-}   // namespace
+}   // namespace testavancementcalendrier

@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
-#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <functional>
 
