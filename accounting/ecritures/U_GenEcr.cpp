@@ -247,13 +247,6 @@ bool TGenererEcriture::AutoriserCreationCompte(const QString& Compte)
 
 // ---- Header ----
 
-void TGenererEcriture::ReinitialiserCache(bool)
-{
-    LE.clear();
-    FEcriture = TEcriture{};
-    FLigneEcartConv = TLigneEcartConv{};
-}
-
 TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                                bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                                TEcrStatut EcrStatut, int EcrTypFacture, int)
@@ -497,38 +490,6 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
                               FRazVisasRevCompte);
 }
 
-// ---- Validation and cancellation of what was stored ----
-
-TErreurEcriture TGenererEcriture::Valider(bool)
-{
-    auto verrou = VerrouDonnees();
-    TErreurEcriture r = ControlerEcriture();
-    if (r != eeOk)
-        return r;
-    if (LE.size() < 2)
-        throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
-    if (!ExportIN())
-        FDerNumEcrValidee = FEcriture.ECR_CODE;
-    return eeOk;
-}
-
-void TGenererEcriture::Annuler()
-{
-    auto verrou = VerrouDonnees();
-    if (!ExportIN() && FEcriture.ECR_CODE > 0) {
-        while (!LE.empty())
-            SupprimerEnregLigne(int(LE.size()) - 1);
-        TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
-        if (t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
-            t.Delete();
-        if (DossierPublieWeb(false) && !IgnorerSynchroMySQL())
-            KWEBdd::ExecuterSQL(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
-                                QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
-    }
-    LE.clear();
-    FDerNumEcrValidee = -2;
-}
-
 // ---- Queries ----
 
 bool TGenererEcriture::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }
@@ -582,30 +543,6 @@ bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessag
     return ::ControlerCompteSupervise(EcrCode, AfficherMessage);
 }
 
-// ---- Operations of the loading, the IN file, the deferred links and the review ----
+// ---- Review visas ----
 
-void TGenererEcriture::ChargerEcriture(int, bool) { NonDisponible("ChargerEcriture"); }
-void TGenererEcriture::ChargerEcriturePartiel(int, bool) { NonDisponible("ChargerEcriturePartiel"); }
-void TGenererEcriture::CplmtChgmtEcr() { NonDisponible("CplmtChgmtEcr"); }
 void TGenererEcriture::MajVisasRevCompte() { NonDisponible("MajVisasRevCompte"); }
-void TGenererEcriture::MAJParametrageAnalytique() { NonDisponible("MAJParametrageAnalytique"); }
-void TGenererEcriture::AjouterUrlEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlEcriture"); }
-void TGenererEcriture::AjouterUrlLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlLigneEcriture"); }
-void TGenererEcriture::ValiderUrls() { NonDisponible("ValiderUrls"); }
-void TGenererEcriture::AjouterNoteEcriture(const QString&, int) { NonDisponible("AjouterNoteEcriture"); }
-void TGenererEcriture::AjouterNoteLigneEcriture(const QString&, int) { NonDisponible("AjouterNoteLigneEcriture"); }
-void TGenererEcriture::ValiderNotes() { NonDisponible("ValiderNotes"); }
-void TGenererEcriture::AjouterGEDEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDEcriture"); }
-void TGenererEcriture::AjouterGEDLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDLigneEcriture"); }
-void TGenererEcriture::ValiderLiensGED() { NonDisponible("ValiderLiensGED"); }
-void TGenererEcriture::AjouterInfosEcriture(int, int, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
-                                            uint16_t, uint16_t, uint16_t, const QString&, const QString&,
-                                            const QString&)
-{
-    NonDisponible("AjouterInfosEcriture");
-}
-void TGenererEcriture::ValiderInfosEcriture() { NonDisponible("ValiderInfosEcriture"); }
-QString TGenererEcriture::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
-{
-    NonDisponible("AjouterLettrage");
-}
