@@ -13,6 +13,7 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
@@ -545,4 +546,63 @@ bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessag
 
 // ---- Review visas ----
 
-void TGenererEcriture::MajVisasRevCompte() { NonDisponible("MajVisasRevCompte"); }
+void TGenererEcriture::MajVisasRevCompte()
+{
+    auto verrou = VerrouDonnees();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable& b = genecr_entete::Ouverte(dm->TableBALANCEBrute());
+    auto f = [&b](const char* n) { return b.FieldByName(QString::fromLatin1(n)); };
+    const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours(), revision = DateRevision();
+    // 2. The limit of the visas of N: the review date while a review of N is in progress.
+    const bool revisionEnCours = !(revision < debutN || revision == finN) && revision <= finN;
+    const TDateTime limite = revisionEnCours ? revision : finN;
+    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const auto& l : LE) {
+        // 1.
+        if (!b.Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {}))
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l->CPT_CODE));
+        if (f("BAL_REV")->AsString() == QStringLiteral("N") && f("COL_CODE_SUP")->AsString().trimmed().isEmpty()
+            && f("BAL_REV_NP1")->AsString() == QStringLiteral("N")
+            && f("COL_CODE_SUP_NP1")->AsString().trimmed().isEmpty())
+            continue;
+        const QString cycle = f("CYC_CODE")->AsString();
+        const QChar classe = l->CPT_CODE.isEmpty() ? QChar() : l->CPT_CODE.at(0);
+        const bool bilan = classe >= QLatin1Char('1') && classe <= QLatin1Char('5');
+        const TDateTime date =
+            EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(int(l->LE_JOUR), 1, nbJours));
+        KWEBdd::EditerEnreg(b);
+        try {
+            // 3.
+            if (date <= limite) {
+                f("BAL_REV")->SetAsString(QStringLiteral("N"));
+                f("COL_CODE_REV")->SetAsString(QString());
+                f("COL_CODE_SUP")->SetAsString(QString());
+                dm->DevaliderDesurvaliderCycle(cycle, false);
+            }
+            // 4.
+            if (revision > finN && date <= revision && !(date <= finN && !bilan)) {
+                f("BAL_REV_NP1")->SetAsString(QStringLiteral("N"));
+                f("COL_CODE_REV_NP1")->SetAsString(QString());
+                f("COL_CODE_SUP_NP1")->SetAsString(QString());
+                dm->DevaliderDesurvaliderCycle(cycle, true);
+            }
+            // 6.
+            b.Post();
+        } catch (...) {
+            if (b.State() != dsBrowse && b.State() != dsInactive)
+                b.Cancel();
+            throw;
+        }
+        // 5. An expense or revenue of N moves the result of N+1's opening (accounts 12).
+        if (revision > finN && date <= finN && (classe == QLatin1Char('6') || classe == QLatin1Char('7'))) {
+            KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                                QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
+                                               "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
+            auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                          QStringLiteral("SELECT DISTINCT CYC_CODE FROM BALANCE WHERE CPT_CODE LIKE \"12*\""));
+            for (; !q->Eof(); q->Next())
+                dm->DevaliderDesurvaliderCycle(q->Fields()[0]->AsString(), true);
+            b.Refresh();
+        }
+    }
+}

@@ -291,6 +291,29 @@ TEST_F(ValidationDirecte, ParametrageAnalytiqueDesComptesDesLignes)
     EXPECT_TRUE(q->Fields()[0]->AsBoolean());
 }
 
+// ---- Review visas ----
+
+// A line dated before the review date (31/01/2023, within N) takes the visas of N off its account.
+TEST_F(ValidationDirecte, VisasDeRevisionRetiresAvantLaDateDeRevision)
+{
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = DATESERIAL(2023, 1, 31)"));
+    DataModuleBDDCompta()->TablePARAMETRE()->Refresh();
+    ASSERT_EQ(Init(), eeOk);
+    ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
+    ASSERT_EQ(AjouterL("401100", Currency(), Currency(10)), eeOk);
+    // Visas given after the lines moved the balance.
+    Executer(QStringLiteral("UPDATE BALANCE SET BAL_REV = \"O\", COL_CODE_REV = \"REV\", COL_CODE_SUP = \"SUP\" "
+                            "WHERE CPT_CODE IN (\"607000\", \"401100\")"));
+    DataModuleBDDCompta()->TableBALANCEBrute()->Refresh();
+    G->MajVisasRevCompte();
+    for (const char* c : {"607000", "401100"}) {
+        const QString ou = QStringLiteral(" FROM BALANCE WHERE CPT_CODE = \"%1\"").arg(QString::fromLatin1(c));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT BAL_REV") + ou), QStringLiteral("N")) << c;
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COL_CODE_SUP") + ou).trimmed(), QString()) << c;
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COL_CODE_REV") + ou).trimmed(), QString()) << c;
+    }
+}
+
 // ---- Loading ----
 
 class ChargementDirect : public ValidationDirecte {
