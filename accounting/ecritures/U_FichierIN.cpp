@@ -1,6 +1,11 @@
 #include "accounting/ecritures/U_FichierIN.h"
 
+#include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
 #include "core/U_KWEType.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
@@ -131,6 +136,37 @@ QString TFichierIN::EnregistrementAnalytique(const TEcriture& E, const TLigneEcr
     r.Texte(477, 20, A.ANA_N2);
     r.Texte(497, 20, A.ANA_N3);
     return std::move(r.Resultat());
+}
+
+std::vector<TLigneFichierIN> TFichierIN::SourcesDossier(const QString& JnlCode,
+                                                        const std::vector<TLigneEcriture*>& Lignes)
+{
+    QChar nature = QLatin1Char('O');
+    bool avecLibelles = false;
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (base && base->Connected()) {
+        TKWETable& j = *DataModuleBDDCompta()->TableJOURNAL();
+        if (!j.Active())
+            j.Open();
+        if (j.Locate(QStringLiteral("JNL_CODE"), Variant(JnlCode), {})) {
+            const QString n = j.FieldByName(QStringLiteral("JNL_NATURE"))->AsString();
+            nature = n.isEmpty() ? QChar(QLatin1Char(' ')) : n.at(0);
+            avecLibelles = true;
+        }
+    }
+    std::vector<TLigneFichierIN> lignes;
+    lignes.reserve(Lignes.size());
+    for (TLigneEcriture* p : Lignes) {
+        TLigneEcriture& l = *p;
+        QString libelle = avecLibelles ? LibelleCompte(l.CPT_CODE, 0) : QString();
+        const qsizetype pointVirgule = l.CPT_CODE.indexOf(QLatin1Char(';'));
+        if (libelle.isEmpty() && pointVirgule >= 0) {
+            libelle = l.CPT_CODE.mid(pointVirgule + 1);
+            l.CPT_CODE = l.CPT_CODE.left(pointVirgule);
+        }
+        lignes.push_back({l, libelle, nature});
+    }
+    return lignes;
 }
 
 QByteArray TFichierIN::Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes)

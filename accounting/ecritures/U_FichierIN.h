@@ -24,6 +24,11 @@ public:
     static QString EnregistrementLigne(const TEcriture& Ecriture, const TLigneFichierIN& Ligne);
     static QString EnregistrementAnalytique(const TEcriture& Ecriture, const TLigneEcriture& Ligne,
                                             const TAnalytique& Analytique);
+    // The lines' field sources in the open dossier: the journal's nature and each account's label
+    // when the dossier base is open and the journal found ("O" and no label otherwise). An account
+    // text "code;label" left without a label gives both, and the cached line keeps the code.
+    static std::vector<TLigneFichierIN> SourcesDossier(const QString& JnlCode,
+                                                       const std::vector<TLigneEcriture*>& Lignes);
     // The block of an entry, converted to CP850, each record ended by CR LF.
     static QByteArray Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes);
     // Appends the block to the file (created when missing) in one locked write: a failure raises

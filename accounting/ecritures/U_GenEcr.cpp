@@ -13,6 +13,7 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
@@ -246,13 +247,6 @@ bool TGenererEcriture::AutoriserCreationCompte(const QString& Compte)
 }
 
 // ---- Header ----
-
-void TGenererEcriture::ReinitialiserCache(bool)
-{
-    LE.clear();
-    FEcriture = TEcriture{};
-    FLigneEcartConv = TLigneEcartConv{};
-}
 
 TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                                bool EcrExt, const QString& EcrRef, const QString& EcrGed,
@@ -497,38 +491,6 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
                               FRazVisasRevCompte);
 }
 
-// ---- Validation and cancellation of what was stored ----
-
-TErreurEcriture TGenererEcriture::Valider(bool)
-{
-    auto verrou = VerrouDonnees();
-    TErreurEcriture r = ControlerEcriture();
-    if (r != eeOk)
-        return r;
-    if (LE.size() < 2)
-        throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
-    if (!ExportIN())
-        FDerNumEcrValidee = FEcriture.ECR_CODE;
-    return eeOk;
-}
-
-void TGenererEcriture::Annuler()
-{
-    auto verrou = VerrouDonnees();
-    if (!ExportIN() && FEcriture.ECR_CODE > 0) {
-        while (!LE.empty())
-            SupprimerEnregLigne(int(LE.size()) - 1);
-        TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
-        if (t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
-            t.Delete();
-        if (DossierPublieWeb(false) && !IgnorerSynchroMySQL())
-            KWEBdd::ExecuterSQL(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
-                                QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
-    }
-    LE.clear();
-    FDerNumEcrValidee = -2;
-}
-
 // ---- Queries ----
 
 bool TGenererEcriture::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }
@@ -582,30 +544,65 @@ bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessag
     return ::ControlerCompteSupervise(EcrCode, AfficherMessage);
 }
 
-// ---- Operations of the loading, the IN file, the deferred links and the review ----
+// ---- Review visas ----
 
-void TGenererEcriture::ChargerEcriture(int, bool) { NonDisponible("ChargerEcriture"); }
-void TGenererEcriture::ChargerEcriturePartiel(int, bool) { NonDisponible("ChargerEcriturePartiel"); }
-void TGenererEcriture::CplmtChgmtEcr() { NonDisponible("CplmtChgmtEcr"); }
-void TGenererEcriture::MajVisasRevCompte() { NonDisponible("MajVisasRevCompte"); }
-void TGenererEcriture::MAJParametrageAnalytique() { NonDisponible("MAJParametrageAnalytique"); }
-void TGenererEcriture::AjouterUrlEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlEcriture"); }
-void TGenererEcriture::AjouterUrlLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterUrlLigneEcriture"); }
-void TGenererEcriture::ValiderUrls() { NonDisponible("ValiderUrls"); }
-void TGenererEcriture::AjouterNoteEcriture(const QString&, int) { NonDisponible("AjouterNoteEcriture"); }
-void TGenererEcriture::AjouterNoteLigneEcriture(const QString&, int) { NonDisponible("AjouterNoteLigneEcriture"); }
-void TGenererEcriture::ValiderNotes() { NonDisponible("ValiderNotes"); }
-void TGenererEcriture::AjouterGEDEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDEcriture"); }
-void TGenererEcriture::AjouterGEDLigneEcriture(const QString&, int, bool) { NonDisponible("AjouterGEDLigneEcriture"); }
-void TGenererEcriture::ValiderLiensGED() { NonDisponible("ValiderLiensGED"); }
-void TGenererEcriture::AjouterInfosEcriture(int, int, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
-                                            uint16_t, uint16_t, uint16_t, const QString&, const QString&,
-                                            const QString&)
+void TGenererEcriture::MajVisasRevCompte()
 {
-    NonDisponible("AjouterInfosEcriture");
-}
-void TGenererEcriture::ValiderInfosEcriture() { NonDisponible("ValiderInfosEcriture"); }
-QString TGenererEcriture::AjouterLettrage(const QString&, const std::map<int, TDateTime>&, const QString&, bool)
-{
-    NonDisponible("AjouterLettrage");
+    auto verrou = VerrouDonnees();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable& b = genecr_entete::Ouverte(dm->TableBALANCEBrute());
+    auto f = [&b](const char* n) { return b.FieldByName(QString::fromLatin1(n)); };
+    const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours(), revision = DateRevision();
+    // 2. The limit of the visas of N: the review date while a review of N is in progress.
+    const bool revisionEnCours = !(revision < debutN || revision == finN) && revision <= finN;
+    const TDateTime limite = revisionEnCours ? revision : finN;
+    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const auto& l : LE) {
+        // 1.
+        if (!b.Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {}))
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l->CPT_CODE));
+        if (f("BAL_REV")->AsString() == QStringLiteral("N") && f("COL_CODE_SUP")->AsString().trimmed().isEmpty()
+            && f("BAL_REV_NP1")->AsString() == QStringLiteral("N")
+            && f("COL_CODE_SUP_NP1")->AsString().trimmed().isEmpty())
+            continue;
+        const QString cycle = f("CYC_CODE")->AsString();
+        const QChar classe = l->CPT_CODE.isEmpty() ? QChar() : l->CPT_CODE.at(0);
+        const bool bilan = classe >= QLatin1Char('1') && classe <= QLatin1Char('5');
+        const TDateTime date =
+            EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(int(l->LE_JOUR), 1, nbJours));
+        KWEBdd::EditerEnreg(b);
+        try {
+            // 3.
+            if (date <= limite) {
+                f("BAL_REV")->SetAsString(QStringLiteral("N"));
+                f("COL_CODE_REV")->SetAsString(QString());
+                f("COL_CODE_SUP")->SetAsString(QString());
+                dm->DevaliderDesurvaliderCycle(cycle, false);
+            }
+            // 4.
+            if (revision > finN && date <= revision && !(date <= finN && !bilan)) {
+                f("BAL_REV_NP1")->SetAsString(QStringLiteral("N"));
+                f("COL_CODE_REV_NP1")->SetAsString(QString());
+                f("COL_CODE_SUP_NP1")->SetAsString(QString());
+                dm->DevaliderDesurvaliderCycle(cycle, true);
+            }
+            // 6.
+            b.Post();
+        } catch (...) {
+            if (b.State() != dsBrowse && b.State() != dsInactive)
+                b.Cancel();
+            throw;
+        }
+        // 5. An expense or revenue of N moves the result of N+1's opening (accounts 12).
+        if (revision > finN && date <= finN && (classe == QLatin1Char('6') || classe == QLatin1Char('7'))) {
+            KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                                QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
+                                               "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
+            auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                          QStringLiteral("SELECT DISTINCT CYC_CODE FROM BALANCE WHERE CPT_CODE LIKE \"12*\""));
+            for (; !q->Eof(); q->Next())
+                dm->DevaliderDesurvaliderCycle(q->Fields()[0]->AsString(), true);
+            b.Refresh();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 // Main thread only (the balance worker excepted).
 #pragma once
 #include "accounting/ecritures/U_IGenererEcriture.h"
+#include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class TKWETable;
+class TKWEDataBase;
 
 class TGenererEcriture : public IGenererEcriture {
 public:
@@ -125,7 +127,8 @@ public:
     void ValiderInfosEcriture() override;
 
     // ---- Lettering, analytics, balance, supervision ----
-    // Queues a lettering request for the synchroniser; the result is always empty.
+    // Letters the stored lines of the account (partially under CodeLettrage, or as a complete
+    // group); the account's last letter code.
     QString AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
                                     const QString& CodeLettrage, bool LettragePartiel) override;
     void MAJParametrageAnalytique() override;
@@ -226,6 +229,44 @@ private:
     void VentilerAnalytique(const TLigneEcriture& Ligne);
     void CreerCleAnalytiqueDefaut();
     void DeterminerEtatBrivola();
+    // ---- Validation (U_GenEcr_Validation.cpp) ----
+    void EcrireFichierIN();
+    // LE_ORDRE renumbered by day, previous order and code; only the rows whose order changes are
+    // written, locally and on the online copy.
+    void ClassementEcriture();
+    void GenererEcartConversion();
+    // The sum of LE_DEB_PIV - LE_CRE_PIV of the entry's stored lines, gap rows left out.
+    Currency SoldePivotLignesEnBase();
+    // A gap row stored by an earlier validation is removed with its balance movement.
+    void SupprimerEcartsConversionEnBase();
+    void TerminerValidation();
+    // ---- Loading (U_GenEcr_Chargement.cpp) ----
+    void Charger(int EcrCode, bool Partiel);
+    // The line's due-date list (due dates managed, client or supplier account) and analytic list
+    // (dossier with analytics), read from the entry's caches built on first use.
+    struct TCachesChargement {
+        std::unique_ptr<TCacheEcheanceEcriture> Echeances;
+        std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+    };
+    void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
+    // ---- Deferred links (U_GenEcr_Liens.cpp) ----
+    // One deferred change of a text column of an entry or a line: the text and the code are
+    // bound, never part of the statement.
+    struct TMajDifferee {
+        QString Table, Colonne, Cle, Texte;
+        int Code = 0;
+    };
+    struct TInfosEcriture {
+        int CodeECR = 0, NFec = 0;
+        TDateTime DateVal = 0, DateSai = 0, DateOrg = 0;
+        QString CollVal, CollSai, CollOrg;
+    };
+    // Runs the list on the base, in order; the statements run leave the list (on a failure the
+    // failing one and those after it stay).
+    static void ExecuterMajDifferees(TKWEDataBase* Base, std::vector<TMajDifferee>& Liste);
+    std::vector<TMajDifferee> ListeUpdateUrl, ListeUpdateURLMySQL, ListeUpdateNote, ListeUpdateGED,
+        ListeUpdateGEDMySQL;
+    std::vector<TInfosEcriture> ListeUpdateInfosEcriture;
     // ---- Online copy (U_GenEcr_EnLigne.cpp) ----
     int InsererEcritureEnLigne();
     void ModifierEcritureEnLigne();

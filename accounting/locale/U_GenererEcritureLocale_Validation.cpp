@@ -49,34 +49,11 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
 
 void TGenererEcritureLocale::EcrireFichierIN()
 {
-    // The journal's nature and the accounts' labels when the dossier base is open.
-    QChar nature = QLatin1Char('O');
-    bool avecLibelles = false;
-    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    if (base && base->Connected()) {
-        TKWETable& j = *DataModuleBDDCompta()->TableJOURNAL();
-        if (!j.Active())
-            j.Open();
-        if (j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {})) {
-            const QString n = j.FieldByName(QStringLiteral("JNL_NATURE"))->AsString();
-            nature = n.isEmpty() ? QChar(QLatin1Char(' ')) : n.at(0);
-            avecLibelles = true;
-        }
-    }
-    std::vector<TLigneFichierIN> lignes;
-    lignes.reserve(ListeLigneEcr.size());
-    for (const auto& p : ListeLigneEcr) {
-        TLigneEcriture& l = *p;
-        QString libelle = avecLibelles ? LibelleCompte(l.CPT_CODE, 0) : QString();
-        // An account text "code;label" gives both when no label was found.
-        const int pointVirgule = l.CPT_CODE.indexOf(QLatin1Char(';'));
-        if (libelle.isEmpty() && pointVirgule >= 0) {
-            libelle = l.CPT_CODE.mid(pointVirgule + 1);
-            l.CPT_CODE = l.CPT_CODE.left(pointVirgule);
-        }
-        lignes.push_back({l, libelle, nature});
-    }
-    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, lignes));
+    std::vector<TLigneEcriture*> cache;
+    cache.reserve(ListeLigneEcr.size());
+    for (const auto& p : ListeLigneEcr)
+        cache.push_back(p.get());
+    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
 }
 
 void TGenererEcritureLocale::ClassementEcriture()

@@ -1,5 +1,5 @@
-// The dossier of the direct entry builder's tests and benchmark: the memory builder's dossier with
-// the analytic switches of the settings and the order of the key rows, the balance-rebuild marker, the VAT-on-receipts splits and
+// The dossier of the direct entry builder's tests and benchmark: the memory builder's dossier (its
+// analytic switches, key-row order and VAT splits included) with the balance-rebuild marker and
 // an inactive account 622100.
 #pragma once
 #include "BancGenererEcritureLocale.h"
@@ -9,9 +9,8 @@ namespace kwecompta {
 inline TDescriptionBase DescriptionDossierGenEcr()
 {
     TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
-    // The analytic switches, the key rows' order and the VAT-on-receipts splits come with the
-    // memory builder's dossier.
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_RECALCULER_BALANCE:T1"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_RECALCULER_BALANCE:T1"));
     // An inactive account for the worker.
     d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("622100")},
                                                         {QStringLiteral("CPT_LIB"), QStringLiteral("Inactif")},

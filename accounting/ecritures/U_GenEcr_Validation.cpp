@@ -1,0 +1,358 @@
+// The direct builder's closing operations: validation (controls, IN block or collaborator stamp,
+// line order and conversion-gap line), cancellation of a stored entry, and the analytic settings
+// that follow a generation.
+#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_FichierIN.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWEDateHeure.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/DateTime.h"
+
+#include <algorithm>
+#include <set>
+
+namespace genecr_validation {
+
+TKWETable& Ouverte(TKWETable* T)
+{
+    if (!T->Active())
+        T->Open();
+    return *T;
+}
+
+// Opens a transaction block on the dossier base and closes it whatever happens.
+class TBlocDossier {
+public:
+    TBlocDossier() : FBase(DataModuleBDDCompta()->DatabaseD_COMPTA()) { FBase->DebutBlocTransactionnel(false); }
+    ~TBlocDossier() { FBase->FinBlocTransactionnel(); }
+    TBlocDossier(const TBlocDossier&) = delete;
+    TBlocDossier& operator=(const TBlocDossier&) = delete;
+
+private:
+    TKWEDataBase* FBase;
+};
+
+}  // namespace genecr_validation
+
+TErreurEcriture TGenererEcriture::Valider(bool MajAutoCollaborateur)
+{
+    auto verrou = VerrouDonnees();
+    // 1.
+    const TErreurEcriture r = ControlerEcriture();
+    if (r != eeOk)
+        return r;
+    // 2.
+    if (ExportIN()) {
+        EcrireFichierIN();
+        return r;
+    }
+    // 3.
+    {
+        genecr_validation::TBlocDossier bloc;
+        if (MajAutoCollaborateur) {
+            PositionnerEcriture();
+            TKWETable& e = *DataModuleBDDCompta()->TableECRITURE();
+            TField* col = e.FieldByName(QStringLiteral("ECR_COL_SAI"));
+            TField* date = e.FieldByName(QStringLiteral("ECR_DATE_SAI"));
+            if (col->AsString() != CodeCollaborateurEnCours() || date->AsDateTime() != Date()) {
+                KWEBdd::EditerEnreg(e);
+                try {
+                    col->SetAsString(CodeCollaborateurEnCours());
+                    date->SetAsDateTime(Date());
+                    e.Post();
+                } catch (...) {
+                    if (e.State() != dsBrowse && e.State() != dsInactive)
+                        e.Cancel();
+                    throw;
+                }
+            }
+        }
+        ClassementEcriture();
+    }
+    // 4, 5.
+    GenererEcartConversion();
+    TerminerValidation();
+    return r;
+}
+
+void TGenererEcriture::EcrireFichierIN()
+{
+    std::vector<TLigneEcriture*> cache;
+    cache.reserve(LE.size());
+    for (const auto& l : LE)
+        cache.push_back(l.get());
+    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
+}
+
+void TGenererEcriture::ClassementEcriture()
+{
+    // Day on two digits, order on six, then the line code.
+    std::vector<std::pair<QString, size_t>> cles;
+    cles.reserve(LE.size());
+    for (size_t i = 0; i < LE.size(); ++i) {
+        const TLigneEcriture& l = *LE[i];
+        cles.emplace_back(QString::asprintf("%.*d%.*d%d", 2, int(l.LE_JOUR), 6, l.LE_ORDRE, l.LE_CODE), i);
+    }
+    std::sort(cles.begin(), cles.end());
+    const bool publie = DossierPublieWeb(false);
+    QStringList tuples;
+    for (size_t k = 0; k < cles.size(); ++k) {
+        const TLigneEcriture& l = *LE[cles[k].second];
+        if (l.LE_ORDRE == int(k))
+            continue;
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                            QString::asprintf("UPDATE LIGNE_ECRITURE SET LE_ORDRE = %d WHERE LE_CODE = %d", int(k),
+                                              l.LE_CODE));
+        if (publie)
+            tuples.append(QString::asprintf("select %d as LE_CODE, %d as LE_ORDRE", l.LE_CODE, int(k)));
+    }
+    if (tuples.isEmpty() || !publie)
+        return;
+    // On the online copy in one statement; its failure is logged and does not undo the local order.
+    const QString sql = QString::asprintf("update LIGNE_ECRITURE LE set LE.LE_ORDRE = coalesce((  select LE_ORDRE   from "
+                                          "(%s) LignesDravel   where LE.LE_CODE_MDB = LignesDravel.LE_CODE), "
+                                          "LE.LE_ORDRE) where LE.ECR_CODE = (select ECR_CODE from ECRITURE where "
+                                          "ECR_CODE_MDB = %d)",
+                                          qUtf8Printable(tuples.join(QStringLiteral(" union all "))),
+                                          FEcriture.ECR_CODE);
+    try {
+        KWEBdd::ExecuterSQL(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), sql);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne : %2")
+                             .arg(FEcriture.ECR_CODE)
+                             .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+Currency TGenererEcriture::SoldePivotLignesEnBase()
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                  QString::asprintf("SELECT LE_DEB_PIV, LE_CRE_PIV, LE_CONV FROM LIGNE_ECRITURE WHERE "
+                                                    "(ECR_CODE = %d)",
+                                                    FEcriture.ECR_CODE));
+    Currency solde;
+    for (; !q->Eof(); q->Next())
+        if (!q->FieldByName(QStringLiteral("LE_CONV"))->AsBoolean())
+            solde = solde + q->FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency()
+                    - q->FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
+    return solde;
+}
+
+void TGenererEcriture::SupprimerEcartsConversionEnBase()
+{
+    struct TEcart {
+        int Code, Jour;
+        QString Compte;
+        Currency Debit, Credit;
+    };
+    std::vector<TEcart> ecarts;
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QString::asprintf("SELECT LE_CODE, LE_JOUR, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV, "
+                                                        "LE_CONV FROM LIGNE_ECRITURE WHERE (ECR_CODE = %d)",
+                                                        FEcriture.ECR_CODE));
+        for (; !q->Eof(); q->Next())
+            if (q->FieldByName(QStringLiteral("LE_CONV"))->AsBoolean())
+                ecarts.push_back({q->FieldByName(QStringLiteral("LE_CODE"))->AsInteger(),
+                                  q->FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(),
+                                  q->FieldByName(QStringLiteral("CPT_CODE"))->AsString(),
+                                  q->FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
+                                  q->FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency()});
+    }
+    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const TEcart& e : ecarts) {
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                            QString::asprintf("DELETE FROM LIGNE_ECRITURE WHERE (LE_CODE = %d)", e.Code));
+        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(e.Jour, 1, nbJours));
+        if (FMAJBalance)
+            DataModuleBDDCompta()->MAJBalance(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date, false,
+                                              FIgnorerRazVisasRevNp1, true, true);
+        else
+            DataModuleBDDCompta()->GererDerevision(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date,
+                                                   FIgnorerRazVisasRevNp1);
+    }
+    if (!ecarts.empty())
+        genecr_validation::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE()).Refresh();
+}
+
+void TGenererEcriture::GenererEcartConversion()
+{
+    // 1.
+    FLigneEcartConv = TLigneEcartConv{};
+    if (FEcriture.ECR_MON == MonnaieExerciceEnCours())
+        return;
+    // 2. A gap stored by an earlier validation gives way to the one computed now.
+    PositionnerEcriture();
+    SupprimerEcartsConversionEnBase();
+    const Currency ecart = SoldePivotLignesEnBase();
+    if (ecart == Currency() || LE.empty())
+        return;
+    // 3.
+    Currency debit, credit;
+    QString parametre;
+    if (ecart > Currency()) {
+        credit = ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
+    } else {
+        debit = Currency() - ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
+    }
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    const QString reglage =
+        genecr_validation::Ouverte(dm->TablePARAMETRAGE()).FieldByName(parametre)->AsString().trimmed();
+    // An empty setting names no account: completed with zeros it would create one.
+    if (reglage.isEmpty())
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    const QString compte = CompleterCompteZeros(reglage);
+    // 4.
+    TKWETable& comptes = genecr_validation::Ouverte(dm->TableCOMPTE());
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        CreerCompteAutomatique(compte, QStringLiteral("Ecart de conversion"));
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
+    // 5.
+    const TLigneEcriture& derniere = *LE.back();
+    const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
+    PositionnerEcriture();
+    TKWETable& t = genecr_validation::Ouverte(dm->TableLIGNE_ECRITURE());
+    auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
+    KWEBdd::AjouterEnreg(t, int(LE.size()));
+    try {
+        f("LE_JOUR")->SetAsInteger(jour);
+        f("LE_LIB")->SetAsString(libelle);
+        f("CPT_CODE")->SetAsString(compte);
+        f("LE_ORDRE")->SetAsInteger(ordre);
+        f("LE_DEB_ORG")->SetAsCurrency(Currency());
+        f("LE_CRE_ORG")->SetAsCurrency(Currency());
+        f("LE_DEB_PIV")->SetAsCurrency(debit);
+        f("LE_CRE_PIV")->SetAsCurrency(credit);
+        f("LE_CONV")->SetAsBoolean(true);
+        f("LE_TAUX")->SetAsFloat(1);
+        f("LE_DATE_TVA")->SetAsDateTime(0);
+        f("ECR_CODE")->SetAsInteger(FEcriture.ECR_CODE);
+        t.Post();
+    } catch (...) {
+        if (t.State() != dsBrowse && t.State() != dsInactive)
+            t.Cancel();
+        throw;
+    }
+    const int code = f("LE_CODE")->AsInteger();
+    // 6.
+    const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
+                                      std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE)));
+    if (FMAJBalance)
+        dm->MAJBalance(compte, debit, credit, date, false, FIgnorerRazVisasRevNp1, true, true);
+    else
+        dm->GererDerevision(compte, debit, credit, date, FIgnorerRazVisasRevNp1);
+    // 7.
+    FLigneEcartConv.LE_CODE = code;
+    FLigneEcartConv.LE_ORDRE = ordre;
+    FLigneEcartConv.LE_JOUR = uint8_t(jour);
+    FLigneEcartConv.CPT_CODE = compte;
+    FLigneEcartConv.LE_LIB = libelle;
+    FLigneEcartConv.LE_DEB_PIV = debit;
+    FLigneEcartConv.LE_CRE_PIV = credit;
+}
+
+void TGenererEcriture::TerminerValidation()
+{
+    if (FSurAvantValiderECRITURE) {
+        PositionnerEcriture();
+        FSurAvantValiderECRITURE(this);
+    }
+    if (LE.size() < 2)
+        throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
+    FDerNumEcrValidee = FEcriture.ECR_CODE;
+}
+
+void TGenererEcriture::Annuler()
+{
+    auto verrou = VerrouDonnees();
+    if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
+        // 2.
+        while (!LE.empty())
+            SupprimerEnregLigne(int(LE.size()) - 1);
+        // 3.
+        TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+        TKWETable& t = genecr_validation::Ouverte(dm->TableECRITURE());
+        if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {})
+            || t.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() != FEcriture.ECR_CODE)
+            throw EGestion(QStringLiteral("Table écriture désynchronisée !"));
+        // The gap row of an earlier validation is no cached line: it goes with its balance.
+        SupprimerEcartsConversionEnBase();
+        genecr_validation::Ouverte(dm->TableECRITURE());
+        if (t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
+            t.Delete();
+        if (!FEcriture.ECR_REF.isEmpty()) {
+            // The reference is outside text: bound.
+            TKWERequeteRepetee q(*dm->DatabaseD_COMPTA(),
+                                 QStringLiteral("UPDATE ECRITURE SET ECR_REF = :VIDE WHERE (ECR_REF = :REF)"));
+            q.ParamByName(QStringLiteral("VIDE")).SetAsString(QString());
+            q.ParamByName(QStringLiteral("REF")).SetAsString(QLatin1Char('>') + FEcriture.ECR_REF);
+            q.Executer();
+        }
+        if (DossierPublieWeb(false) && !IgnorerSynchroMySQL())
+            KWEBdd::ExecuterSQL(dm->MySQLDataBaseDB_D_COMPTA(),
+                                QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
+    }
+    LE.clear();
+    // 4.
+    FDerNumEcrValidee = -2;
+}
+
+void TGenererEcriture::MAJParametrageAnalytique()
+{
+    // 1.
+    std::set<QString> comptes;
+    QStringList sansCompte;
+    for (const auto& [code, compte] : ListeCompteLigneAna) {
+        if (!compte.isEmpty())
+            comptes.insert(compte);
+        else
+            sansCompte.append(QString::number(code));
+    }
+    if (!sansCompte.isEmpty()) {
+        // Line codes are integers rendered here.
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE IN (%1))")
+                                          .arg(sansCompte.join(QLatin1Char(','))));
+        for (; !q->Eof(); q->Next())
+            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+    }
+    if (comptes.empty())
+        return;
+    // 2.
+    auto verrou = VerrouDonnees();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable& tc = genecr_validation::Ouverte(dm->TableCOMPTE());
+    TKWETable& tp = genecr_validation::Ouverte(dm->TablePARAMETRE());
+    genecr_validation::TBlocDossier bloc;
+    for (const QString& c : comptes) {
+        if (tc.Locate(QStringLiteral("CPT_CODE"), Variant(c), {})
+            && tc.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
+            KWEBdd::EditerEnreg(tc);
+            tc.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
+            tc.Post();
+        }
+        const QChar premier = c.isEmpty() ? QChar() : c.at(0);
+        const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
+                                 || premier == QLatin1Char('C') || premier == QLatin1Char('F');
+        if (classe12345 && !tp.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
+            KWEBdd::EditerEnreg(tp);
+            tp.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
+            tp.Post();
+        }
+    }
+}
