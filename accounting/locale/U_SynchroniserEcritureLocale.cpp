@@ -341,6 +341,9 @@ std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchro()
     const QString nom = QStringLiteral("DB_D_THREADSYNCHRO") + SuffixeAleatoire();
     base->SetName(nom);
     base->SetDatabaseName(nom);
+    // The run's transaction stays open for the whole run: on a file base it needs a connection of
+    // its own, or the main thread's writes would join it (and be rolled back with it).
+    base->SetConnexionPrivee(true);
     LierBaseSynchro(*base);
     return base;
 }
@@ -356,6 +359,7 @@ std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroRevis
     const QString nom = QStringLiteral("DB_D_THREADSYNCHRO_REV") + SuffixeAleatoire();
     base->SetName(nom);
     base->SetDatabaseName(nom);
+    base->SetConnexionPrivee(true);
     LierBaseSynchroRevision(*base);
     return base;
 }

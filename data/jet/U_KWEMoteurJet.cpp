@@ -127,6 +127,12 @@ TKWEMoteurJet::~TKWEMoteurJet()
 
 void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
 {
+    if (Parametres.ConnexionPrivee != FConnexionPrivee) {
+        FCommande.reset();
+        OublierPlans();
+        FBase.reset();
+    }
+    FConnexionPrivee = Parametres.ConnexionPrivee;
     SetSource(Parametres.Source);
     FMotDePasse = Parametres.MotDePasse;
 }
@@ -150,7 +156,7 @@ TJetBase& TKWEMoteurJet::Base()
 void TKWEMoteurJet::OuvrirConnexion()
 {
     if (!FBase)
-        FBase = TJetBase::Ouvrir(FSource, FMotDePasse);
+        FBase = FConnexionPrivee ? TJetBase::OuvrirPrivee(FSource, FMotDePasse) : TJetBase::Ouvrir(FSource, FMotDePasse);
 }
 
 void TKWEMoteurJet::FermerConnexion()

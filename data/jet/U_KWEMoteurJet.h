@@ -132,6 +132,7 @@ private:
 
     QString FSource;
     QString FMotDePasse;
+    bool FConnexionPrivee = false;
     std::shared_ptr<TJetBase> FBase;
     std::unique_ptr<TJetCommande> FCommande;   // holds the connection: dropped with it
     std::vector<TValeurInseree> FValeursPlan;  // the values of the row being written

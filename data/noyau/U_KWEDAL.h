@@ -125,6 +125,8 @@ struct TParametresMoteur {
     QString NomUtilisateur;     // MySQL
     QString Url;                // web service
     QString BaseReference;      // web service
+    // Jet: a connection of this base's own rather than the one the process shares per file.
+    bool ConnexionPrivee = false;
 };
 
 class TKWEDAL : public TObject {

@@ -171,6 +171,7 @@ void TKWEDataBase::CreerMoteur(TTypeMoteurKWE TypeMoteurKWE, const QString& Chem
     default:
         p.MotDePasse = mdp;
         p.Source = CheminBase;
+        p.ConnexionPrivee = FConnexionPrivee;
         break;
     }
     moteur->Configurer(p);

@@ -46,6 +46,11 @@ public:
                      const QString& BaseReference = QString(), const QString& User = QString());
     void CreerMoteurReference(TTypeMoteurKWE TypeMoteurKWE, TKWEDataBase* KWEDataBaseReference,
                               bool UtiliserMemeConnexion);
+    // Whether the engines this database creates take a connection of their own where the engine
+    // would share one per file in the process (Jet): a thread that holds a transaction for long
+    // then keeps it apart from the other connections' writes. Set before CreerMoteur.
+    bool ConnexionPrivee() const { return FConnexionPrivee; }
+    void SetConnexionPrivee(bool Valeur) { FConnexionPrivee = Valeur; }
     // Called by an engine that is being freed.
     void MoteurLibere(TKWEDAL* Moteur);
 
@@ -195,6 +200,7 @@ private:
     QString FDatabaseName;
     TKWEDAL* FMoteur = nullptr;
     std::unique_ptr<TKWEDAL> FMoteurPossede;
+    bool FConnexionPrivee = false;
     bool FConnected = false;
     std::vector<TKWEDataSet*> FListeKWEDataSetRelie;
     std::vector<const TKWEDataSet*> FReferences;

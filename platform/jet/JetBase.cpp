@@ -281,9 +281,31 @@ std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString&
         VerifierMotDePasse(existante->FBase, MotDePasse, Chemin);
         return existante;
     }
+    auto base = Connecter(Chemin, cle, MotDePasse, Exclusif, LectureSeule);
+    Registre()[cle] = base;
+    return base;
+}
+
+std::shared_ptr<TJetBase> TJetBase::OuvrirPrivee(const QString& Chemin, const QString& MotDePasse)
+{
+    if (!QFileInfo(Chemin).isFile())
+        throw EDatabaseError(QStringLiteral("Fichier \"%1\" introuvable.").arg(Chemin));
+    {
+        std::lock_guard garde(RegistreVerrou());
+        if (auto existante = Registre()[Cle(Chemin)].lock(); existante && existante->Exclusif())
+            throw EDatabaseError(QStringLiteral("La base \"%1\" est ouverte en mode exclusif par un autre utilisateur.")
+                                     .arg(Chemin));
+    }
+    // No key: the connection is in no list, and its end touches none.
+    return Connecter(Chemin, QString(), MotDePasse, false, false);
+}
+
+std::shared_ptr<TJetBase> TJetBase::Connecter(const QString& Chemin, const QString& Cle, const QString& MotDePasse,
+                                              bool Exclusif, bool LectureSeule)
+{
     std::shared_ptr<TJetBase> base(new TJetBase);
     base->FChemin = Chemin;
-    base->FCle = cle;
+    base->FCle = Cle;
     base->FExclusif = Exclusif;
     if (!base->FLdb.Prendre(TVerrouFichier::FichierVerrou(Chemin), Exclusif))
         throw EDatabaseError(Exclusif ? QStringLiteral("La base \"%1\" est ouverte par un autre utilisateur.").arg(Chemin)
@@ -291,7 +313,6 @@ std::shared_ptr<TJetBase> TJetBase::Ouvrir(const QString& Chemin, const QString&
                                             .arg(Chemin));
     base->FBase = OuvrirFichier(Chemin, LectureSeule, false);
     VerifierMotDePasse(base->FBase, MotDePasse, Chemin);
-    Registre()[cle] = base;
     return base;
 }
 
@@ -312,7 +333,7 @@ void TJetBase::Creer(const QString& Chemin, const QString& MotDePasse)
 
 TJetBase::~TJetBase()
 {
-    {
+    if (!FCle.isEmpty()) {
         std::lock_guard garde(RegistreVerrou());
         auto it = Registre().find(FCle);
         if (it != Registre().end() && it->second.expired())

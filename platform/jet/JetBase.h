@@ -3,7 +3,8 @@
 // Statements are written in Jet SQL and translated (JetSql.h) for a connection on which the Jet
 // functions, LIKE and text order are registered (JetFonctions.h).
 //
-// Jet's rules kept: one shared connection per file in a process; the ".ldb" lock file held while
+// Jet's rules kept: one shared connection per file in a process (unless a connection of its own
+// is asked for); the ".ldb" lock file held while
 // the base is open (platform/win/VerrouFichier.h), an exclusive opening refused while another process has the
 // base, and the other way round; a base password checked at opening, kept in the file as a
 // salted PBKDF2 hash (the file itself is not encrypted, unlike Jet's); dates stored as days since
@@ -53,6 +54,10 @@ public:
     // held exclusively by another process (or by anyone, for an exclusive opening).
     static std::shared_ptr<TJetBase> Ouvrir(const QString& Chemin, const QString& MotDePasse = QString(),
                                             bool Exclusif = false, bool LectureSeule = false);
+    // Opens a connection of its own to a base, as a second ADO connection does: its transaction
+    // is its own, and another connection's writes wait for its end (as writers of two processes
+    // do). Refused as Ouvrir refuses, and while the base is open exclusively.
+    static std::shared_ptr<TJetBase> OuvrirPrivee(const QString& Chemin, const QString& MotDePasse = QString());
     // Creates a new, empty base (EDatabaseError when the file exists), optionally protected.
     static void Creer(const QString& Chemin, const QString& MotDePasse = QString());
     // Compacts Source into Destination (which must not exist): refused while any process has the
@@ -96,6 +101,9 @@ private:
     friend class TJetCommande;
     friend class TJetLecture;
     TJetBase() = default;
+    // A new connection to the file, the lock file taken; not entered in the process's list.
+    static std::shared_ptr<TJetBase> Connecter(const QString& Chemin, const QString& Cle, const QString& MotDePasse,
+                                               bool Exclusif, bool LectureSeule);
     static sqlite3* OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer);
     static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
     struct TInstruction;

@@ -22,6 +22,11 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QThread>
+#include <functional>
+#include <thread>
+#include <atomic>
+#include <future>
 #include <sqlite3.h>
 
 namespace {
@@ -42,10 +47,14 @@ public:
     int CompterEnregistrementsVisibles(TKWEQuery& Requete) override
     {
         const int n = TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(Requete);
+        if (Essais == 0 && PendantLeRun)
+            PendantLeRun();
         ++Essais;
         return FCachees < 0 || Essais <= FCachees ? 0 : n;
     }
     int Essais = 0;
+    // Called once, inside the run's transaction, at the first read-back.
+    std::function<void()> PendantLeRun;
 
 private:
     const kwebases::TBaseConstruite& FBase;
@@ -71,6 +80,7 @@ protected:
                 t->Open();
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
             auto s = std::make_unique<TSynchroBanc>(R, FBanc.BaseDossier(), Cachees);
+            s->PendantLeRun = PendantLeRun;
             Synchros.push_back(s.get());
             return s;
         });
@@ -176,6 +186,7 @@ protected:
     std::unique_ptr<TGenererEcritureLocale> G;
     std::vector<TSynchroBanc*> Synchros;
     int Cachees = 0;
+    std::function<void()> PendantLeRun;
     // Every box shown is answered and noted: a run that succeeds shows none.
     kwetest::RepondeurBoites Boites;
 };
@@ -456,6 +467,42 @@ TEST_F(SynchroEcritureLocale, EchecEnThreadNeLaisseRienEtRendLEcritureAuGenerate
     const QStringList r = Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"REFUSEE\""));
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r[0])), 2);
+}
+
+// A write of the main thread's connection while a run in its own thread holds its transaction
+// waits for the run's end, and stays when the run is rolled back.
+TEST_F(SynchroEcritureLocale, EcritureDuProgrammePendantUnRunEnEchecResteEcrite)
+{
+    const int e = Ecriture(QStringLiteral("ANNULEE"), 9);
+    Cachees = -1;   // the run never sees its rows: it ends rolled back
+    std::promise<void> dansLeRun;
+    std::atomic<bool> ecritureLancee{false};
+    PendantLeRun = [&] {
+        dansLeRun.set_value();
+        while (!ecritureLancee)
+            QThread::msleep(5);
+        QThread::msleep(200);   // the main connection's write is under way
+    };
+    G->Synchroniser(true, e);
+    ASSERT_EQ(dansLeRun.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::exception_ptr erreur;
+    std::thread ecrivain([&] {
+        ecritureLancee = true;
+        try {
+            TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = DATESERIAL(2022, 7, 31)"));
+        } catch (...) {
+            erreur = std::current_exception();
+        }
+    });
+    AttendreTermine(e);
+    ecrivain.join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(erreur);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].startsWith(QStringLiteral("Erreur thread ("))) << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"ANNULEE\"")), 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT YEAR(PAR_REV_DATE) & \"-\" & MONTH(PAR_REV_DATE) FROM PARAMETRE")),
+              QStringList{QStringLiteral("2022-7")});
 }
 
 TEST_F(SynchroEcritureLocale, DetruireApresLaFinDuThreadLibereSansAttendre)

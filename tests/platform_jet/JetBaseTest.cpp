@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -316,6 +317,35 @@ TEST_F(JetBaseFichier, OuvertureExclusiveDUneBaseDejaOuverteIci)
     auto exclusive = TJetBase::Ouvrir(FChemin, QString(), true);
     EXPECT_TRUE(exclusive->Exclusif());
     EXPECT_THROW(TJetBase::Ouvrir(FChemin, QString(), true), EDatabaseError);
+}
+
+// A connection of its own keeps its transaction apart from the shared one: the shared
+// connection's write waits for it and is not undone by its roll-back; the lock file stays while
+// either is open; an exclusive holder refuses it.
+TEST_F(JetBaseFichier, ConnexionPriveeGardeSaTransactionAPart)
+{
+    auto partagee = TJetBase::Ouvrir(FChemin);
+    auto privee = TJetBase::OuvrirPrivee(FChemin);
+    EXPECT_NE(privee.get(), partagee.get());
+    EXPECT_EQ(TJetBase::Ouvrir(FChemin).get(), partagee.get());
+    privee->Commencer();
+    privee->Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES ('privee', 1)"));
+    std::thread ecrivain([&] {
+        partagee->Executer(QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES ('partagee', 2)"));
+    });
+    QThread::msleep(300);
+    privee->Annuler();
+    ecrivain.join();
+    const TJetResultat r = partagee->Lire(QStringLiteral("SELECT LIG_ORIGINE FROM LIGNE ORDER BY LIG_ID"));
+    ASSERT_EQ(r.Lignes.size(), 2u);
+    EXPECT_EQ(r.Lignes[0][0].toString(), QStringLiteral("initiale"));
+    EXPECT_EQ(r.Lignes[1][0].toString(), QStringLiteral("partagee"));
+    partagee.reset();
+    EXPECT_TRUE(QFileInfo::exists(TVerrouFichier::FichierVerrou(FChemin)));
+    privee.reset();
+    EXPECT_FALSE(QFileInfo::exists(TVerrouFichier::FichierVerrou(FChemin)));
+    auto exclusive = TJetBase::Ouvrir(FChemin, QString(), true);
+    EXPECT_THROW(TJetBase::OuvrirPrivee(FChemin), EDatabaseError);
 }
 
 // Password records that no password may open: out of the accepted rounds, key or salt sizes,
