@@ -43,7 +43,15 @@ public:
         NbEssaisRelecture = 4;
         DelaiRelectureMs = 20;
     }
-    void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    void LierBaseSynchro(TKWEDataBase& Base) override
+    {
+        if (LiaisonParDefaut)
+            TSynchroniserEcritureLocale::LierBaseSynchro(Base);
+        else
+            FBase.Lier(Base, Base.DatabaseName());
+    }
+    // The run binds its base as the program does, from the dossier's folder.
+    bool LiaisonParDefaut = false;
     int CompterEnregistrementsVisibles(TKWEQuery& Requete) override
     {
         const int n = TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(Requete);
@@ -81,6 +89,7 @@ protected:
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
             auto s = std::make_unique<TSynchroBanc>(R, FBanc.BaseDossier(), Cachees);
             s->PendantLeRun = PendantLeRun;
+            s->LiaisonParDefaut = LiaisonParDefaut;
             Synchros.push_back(s.get());
             return s;
         });
@@ -187,6 +196,7 @@ protected:
     std::vector<TSynchroBanc*> Synchros;
     int Cachees = 0;
     std::function<void()> PendantLeRun;
+    bool LiaisonParDefaut = false;
     // Every box shown is answered and noted: a run that succeeds shows none.
     kwetest::RepondeurBoites Boites;
 };
@@ -467,6 +477,21 @@ TEST_F(SynchroEcritureLocale, EchecEnThreadNeLaisseRienEtRendLEcritureAuGenerate
     const QStringList r = Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"REFUSEE\""));
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r[0])), 2);
+}
+
+// The run's base bound as the program binds it: D_COMPTA of the dossier's folder, with the
+// structure file of the firm's base folder.
+TEST_F(SynchroEcritureLocale, BaseDuRunLieeDepuisLeDossierEnCours)
+{
+    const TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    kwetest::WriteFile(FBanc.Commun() + QStringLiteral("/Base/") + d.FichierStructure(), kwebases::StructureBase(d));
+    const int e = Ecriture(QStringLiteral("PARDEFAUT"), 4);
+    LiaisonParDefaut = true;
+    Synchroniser(false, e);
+    const int r = G->ObtenirEcrCodeDistant(e);
+    EXPECT_GT(r, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"PARDEFAUT\"")), QStringList{QString::number(r)});
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r)), 2);
 }
 
 // A write of the main thread's connection while a run in its own thread holds its transaction
