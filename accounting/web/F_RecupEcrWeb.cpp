@@ -1,5 +1,6 @@
 #include "accounting/web/F_RecupEcrWeb.h"
 
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -7,7 +8,9 @@
 #include "accounting/web/F_NoteEcr.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "clientservice/U_DialogueOxaClientCarvel.h"
 #include "clientservice/ged/U_Gedorim.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
@@ -20,6 +23,8 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QMenu>
 #include <optional>
@@ -28,6 +33,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -59,6 +65,17 @@ const QColor KCouleurSelection(212, 208, 200);   // the system colour of inactiv
 const QColor KCouleurDesequilibre(255, 128, 128);
 const QColor KCouleurCourante(0, 120, 215);
 
+}
+
+void TDelegueTraitEcriture::paint(QPainter* Peintre, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    QStyledItemDelegate::paint(Peintre, Option, Index);
+    if (!FTrait || !FTrait(Index.row()))
+        return;
+    Peintre->save();
+    Peintre->setPen(QPen(FCouleur, 1));
+    Peintre->drawLine(Option.rect.topLeft(), Option.rect.topRight());
+    Peintre->restore();
 }
 
 TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
@@ -96,6 +113,9 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     DBGridLignes->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     DBGridLignes->verticalHeader()->setVisible(false);
     DBGridLignes->installEventFilter(this);
+    DBGridLignes->setItemDelegate(new TDelegueTraitEcriture(DBGridLignes, Qt::black, [this](int Rang) {
+        return Rang >= 0 && Rang < int(FLignes.size()) && FLignes[size_t(Rang)].PremiereLigne;
+    }));
     BitBtnSelectJournal = new QPushButton(QStringLiteral("&Sélect. journal"), jnl);
     BitBtnSelectJournal->setObjectName(QStringLiteral("BitBtnSelectJournal"));
     BitBtnDeselectJournal = new QPushButton(QStringLiteral("&Désélect. journal"), jnl);
@@ -106,9 +126,24 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     BitBtnTache->setObjectName(QStringLiteral("BitBtnTache"));
     for (QPushButton* b : {BitBtnSelectJournal, BitBtnDeselectJournal, BitBtnDeselectTout, BitBtnTache})
         b->setAutoDefault(false);
+    PanelAnalytique = new QWidget(jnl);
+    PanelAnalytique->setObjectName(QStringLiteral("PanelAnalytique"));
+    DBGridAnalytique = new QTableWidget(0, 5, PanelAnalytique);
+    DBGridAnalytique->setObjectName(QStringLiteral("DBGridAnalytique"));
+    DBGridAnalytique->setHorizontalHeaderLabels({QStringLiteral("Niveau 1"), QStringLiteral("Niveau 2"), QStringLiteral("Niveau 3"),
+                                                 QStringLiteral("Section"), QStringLiteral("Montant")});
+    DBGridAnalytique->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridAnalytique->setFocusPolicy(Qt::NoFocus);
+    DBGridAnalytique->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    DBGridAnalytique->verticalHeader()->setVisible(false);
+    DBGridAnalytique->setMaximumHeight(120);
+    (new QVBoxLayout(PanelAnalytique))->addWidget(DBGridAnalytique);
+    PanelAnalytique->layout()->setContentsMargins(0, 0, 0, 0);
+    PanelAnalytique->setVisible(false);
     auto* lj = new QVBoxLayout(jnl);
     lj->addWidget(TabControlJNL);
     lj->addWidget(DBGridLignes, 1);
+    lj->addWidget(PanelAnalytique);
     auto* boutonsJnl = new QHBoxLayout;
     for (QPushButton* b : {BitBtnSelectJournal, BitBtnDeselectJournal, BitBtnDeselectTout, BitBtnTache})
         boutonsJnl->addWidget(b);
@@ -138,7 +173,17 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     BitBtnFermer->setAutoDefault(false);
     SetButtonModalResult(BitBtnFermer, mrCancel);
     SetButtonCancel(BitBtnFermer);
+    // Shown by the integration driver when reminder texts wait on the web.
+    PanelRelance = new QWidget(this);
+    PanelRelance->setObjectName(QStringLiteral("PanelRelance"));
+    CheckBoxRelance = new QCheckBox(QStringLiteral("Récupérer les textes de relances"), PanelRelance);
+    CheckBoxRelance->setObjectName(QStringLiteral("CheckBoxRelance"));
+    auto* lr = new QHBoxLayout(PanelRelance);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(CheckBoxRelance);
+    PanelRelance->setVisible(false);
     auto* bas = new QHBoxLayout;
+    bas->addWidget(PanelRelance);
     bas->addWidget(LabelJournalBloque);
     bas->addStretch();
     bas->addWidget(BitBtnIntegrer);
@@ -161,6 +206,10 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     connect(BitBtnDeselectTout, &QPushButton::clicked, this, [this] { DeselectionnerTout(); });
     connect(BitBtnTache, &QPushButton::clicked, this, [this] { TacheClient(); });
     connect(BitBtnIntegrer, &QPushButton::clicked, this, [this] { Integrer(); });
+    // Return in the bank tab's account edit validates the account, never the integration.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Focus) {
+        BitBtnIntegrer->setDefault(!(Focus && Focus->objectName() == QLatin1String("EditCompteBanque") && DBGridKweBanque->isAncestorOf(Focus)));
+    });
 }
 
 TFormRecupEcrWeb::~TFormRecupEcrWeb()
@@ -168,6 +217,40 @@ TFormRecupEcrWeb::~TFormRecupEcrWeb()
     // The per-user table of the bank lines goes with the window.
     if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
         KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+}
+
+oxa::TCarvelOxa* TFormRecupEcrWeb::GetCarvel()
+{
+    if (DataModuleBDDCommun()->ModeAccesClient())
+        return nullptr;
+    if (!FCarvel) {
+        auto carvel = oxa::CreerDialogue<oxa::TCarvelOxa>();
+        if (!carvel)
+            return nullptr;
+        if (!carvel->Connecter()) {
+            KweMessageDlg::Afficher(QStringLiteral("Impossible de se connecter a Carvel !"), mtError, TMsgDlgButtons{mbOK});
+            return nullptr;
+        }
+        carvel->DefinirCodeDossier(AdrCodeEnCours(), QString());
+        FCarvel = std::move(carvel);
+    }
+    return FCarvel.get();
+}
+
+void TFormRecupEcrWeb::LibererCarvel()
+{
+    FCarvel.reset();
+}
+
+bool TFormRecupEcrWeb::RecupTextRelance() const
+{
+    return CheckBoxRelance->isChecked();
+}
+
+void TFormRecupEcrWeb::SetRecupTextRelance(bool Valeur)
+{
+    CheckBoxRelance->setChecked(Valeur);
+    PanelRelance->setVisible(Valeur);
 }
 
 bool TFormRecupEcrWeb::AfficherFeuille()
@@ -227,6 +310,7 @@ void TFormRecupEcrWeb::Charger()
     FJournaux.clear();
     FListeSupCarvel.clear();
     FLongueurCompte = LongueurCompteDossier();
+    DeplacerParEcriture = !DossierAvecAnalytique();
     if (Copie()->Connected()) {
         auto q = RequeteCopie(QStringLiteral("select ecr_code, journal.jnl_code, jnl_type from journal inner join ecriture on "
                                              "journal.jnl_code = ecriture.jnl_code where (ecr_code_mdb = 0) or (ecr_code_mdb is null) "
@@ -284,6 +368,7 @@ void TFormRecupEcrWeb::ChargerLignes()
 {
     const QString journal = JournalCourant();
     FLignes.clear();
+    FLeCodeAnalytique = -1;
     if (journal.isEmpty()) {
         Afficher();
         return;
@@ -453,8 +538,54 @@ void TFormRecupEcrWeb::MAJBoutons()
 {
     const int e = EcrCodeCourant();
     BitBtnTache->setVisible(e != 0 && !FListeEcr.contains(e) && !ListeEcrDesequilibree.contains(e));
-    if (!FChargement)
+    if (!FChargement) {
         AfficherLignes();
+        AfficherAnalytique();
+    }
+}
+
+void TFormRecupEcrWeb::AfficherAnalytique()
+{
+    const TLigne* l = LigneCourante();
+    const int leCode = l ? l->LeCode : 0;
+    if (leCode == FLeCodeAnalytique)
+        return;
+    FLeCodeAnalytique = leCode;
+    DBGridAnalytique->setRowCount(0);
+    if (leCode > 0) {
+        auto q = RequeteCopie(QStringLiteral("SELECT ANA_N1, ANA_N2, ANA_N3, ANA_DEB_PIV, ANA_CRE_PIV, LE_CODE FROM ANALYTIQUE WHERE LE_CODE = :LE_CODE"));
+        q->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCode);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
+            const int r = DBGridAnalytique->rowCount();
+            DBGridAnalytique->insertRow(r);
+            const QString n1 = f("ANA_N1")->AsString(), n2 = f("ANA_N2")->AsString(), n3 = f("ANA_N3")->AsString();
+            // The amount of the analytic line: its debit and credit together.
+            const Currency montant = f("ANA_DEB_PIV")->AsCurrency() + f("ANA_CRE_PIV")->AsCurrency();
+            const QStringList textes{n1, n2, n3, LibelleSectionAna(n1, n2, n3), CurrToStrF(montant, ffNumber, 2)};
+            for (int c = 0; c < textes.size(); ++c) {
+                auto* item = new QTableWidgetItem(textes[c]);
+                if (c >= 4)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                DBGridAnalytique->setItem(r, c, item);
+            }
+        }
+    }
+    PanelAnalytique->setVisible(DBGridAnalytique->rowCount() > 0);
+}
+
+int TFormRecupEcrWeb::PremiereLignePrecedente(int Rang) const
+{
+    int debut = qBound(0, Rang, int(FLignes.size()) - 1);
+    while (debut > 0 && !FLignes[size_t(debut)].PremiereLigne)
+        --debut;
+    if (debut == 0)
+        return debut;
+    --debut;
+    while (debut > 0 && !FLignes[size_t(debut)].PremiereLigne)
+        --debut;
+    return debut;
 }
 
 int TFormRecupEcrWeb::PremiereLigneSuivante(int Rang) const
@@ -546,6 +677,13 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
             BasculerEcritureCourante(true);
             return true;
         }
+        if (DeplacerParEcriture && k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)
+            && DBGridLignes->currentRow() >= 0) {
+            const int r = DBGridLignes->currentRow();
+            DBGridLignes->setCurrentCell(k->key() == Qt::Key_Down ? PremiereLigneSuivante(r) : PremiereLignePrecedente(r),
+                                         DBGridLignes->currentColumn(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
         if (k->modifiers() == Qt::ControlModifier && k->key() == Qt::Key_D) {
             VisualiserDocumentCarvel();
             return true;
@@ -559,6 +697,10 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
         auto* k = static_cast<QKeyEvent*>(Evenement);
         if (k->key() == Qt::Key_Space) {
             BasculerSuppressionCourante(true);
+            return true;
+        }
+        if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)) {
+            DeplacerSuppression(k->key() == Qt::Key_Down);
             return true;
         }
         // Rows are never deleted here.
@@ -631,6 +773,7 @@ void TFormRecupEcrWeb::Integrer()
     bilan.NbEcritures = int(FListeEcr.size());
     bilan.Releves = !FReleves.empty();
     bilan.ModificationsComptes = !FListeRef.isEmpty();
+    bilan.TextesRelances = RecupTextRelance();
     bilan.NbSuppressions = int(FListeSupEcrCoche.size());
     FListeSupEcrNonCoche.clear();
     for (int e : EcrituresSupprimees())

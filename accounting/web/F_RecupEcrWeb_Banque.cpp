@@ -7,6 +7,10 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_TransactionBase.h"
+#include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/F_VisuPanierePDF.h"
+#include "environments/U_MagasinGed.h"
+#include "forms/U_KWECreerFiches.h"
 #include "common/D_BDDCommun.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -28,11 +32,16 @@ const QString TFormRecupEcrWeb::KTableTemp = QStringLiteral("TMP_RECUP_KWE_BANQU
 namespace {
 
 const int KColonneCompte = 7;
+const int KColonneDocument = 8;
+const QColor KCouleurTraitBanque(192, 192, 192);   // silver
 
 // The account column's editor: the account edit, its text taken only through the window's check.
-class TDelegueCompte : public QStyledItemDelegate {
+class TDelegueCompte : public TDelegueTraitEcriture {
 public:
-    explicit TDelegueCompte(TFormRecupEcrWeb* Fenetre) : QStyledItemDelegate(Fenetre), FFenetre(Fenetre) {}
+    TDelegueCompte(TFormRecupEcrWeb* Fenetre, std::function<bool(int)> Trait)
+        : TDelegueTraitEcriture(Fenetre, KCouleurTraitBanque, std::move(Trait)), FFenetre(Fenetre)
+    {
+    }
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* e = new TEditCompte(Parent);
@@ -71,7 +80,13 @@ void TFormRecupEcrWeb::CreerOngletBanque()
     DBGridKweBanque->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridKweBanque->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                      | QAbstractItemView::AnyKeyPressed);
-    DBGridKweBanque->setItemDelegateForColumn(KColonneCompte, new TDelegueCompte(this));
+    auto trait = [this](int Rang) { return Rang >= 0 && Rang < int(FRangsBanque.size()) && FRangsBanque[size_t(Rang)].PremiereLigne; };
+    DBGridKweBanque->setItemDelegate(new TDelegueTraitEcriture(DBGridKweBanque, KCouleurTraitBanque, trait));
+    DBGridKweBanque->setItemDelegateForColumn(KColonneCompte, new TDelegueCompte(this, trait));
+    connect(DBGridKweBanque, &QTableWidget::cellDoubleClicked, this, [this](int Rang, int Colonne) {
+        if (Colonne == KColonneDocument)
+            OuvrirDocumentBanque(Rang);
+    });
     DBGridKweBanque->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     DBGridKweBanque->verticalHeader()->setVisible(false);
     BitBtnRetransmettre = new QPushButton(QStringLiteral("Retransmettre"), TabSheetKweBanque);
@@ -177,23 +192,39 @@ void TFormRecupEcrWeb::AfficherBanque()
 {
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
                                   QStringLiteral("SELECT TMP_KWE_CODE, KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_DEB, KWE_CRE, KWE_LIBCPLT, "
-                                                 "KWE_CPT, KWE_LI_GED, KWE_VENTILE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
+                                                 "KWE_CPT, KWE_LI_GED, KWE_VENTILE, KWE_NOTE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
     FRangsBanque.clear();
     DBGridKweBanque->blockSignals(true);
     DBGridKweBanque->setRowCount(0);
+    int codePrecedent = -1;
     for (; !q->Eof(); q->Next()) {
         auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
         const int r = DBGridKweBanque->rowCount();
         DBGridKweBanque->insertRow(r);
-        TRangBanque rang{f("TMP_KWE_CODE")->AsInteger(), f("KWE_LI_CODE")->AsInteger(), f("KWE_VENTILE")->AsBoolean(), f("KWE_CPT")->AsString()};
+        TRangBanque rang;
+        rang.TmpCode = f("TMP_KWE_CODE")->AsInteger();
+        rang.LiCode = f("KWE_LI_CODE")->AsInteger();
+        rang.Ventile = f("KWE_VENTILE")->AsBoolean();
+        rang.Compte = f("KWE_CPT")->AsString();
         const bool entete = f("KWE_DATE")->AsDateTime() <= 0;
         const QString ged = f("KWE_LI_GED")->AsString();
+        rang.Ged = ged;
+        rang.PremiereLigne = rang.LiCode != codePrecedent;
+        codePrecedent = rang.LiCode;
+        const int lien = TypeLienDocument(true, ged, QString());
+        // The hint: the complementary label and the note.
+        QStringList aide;
+        for (const char* Champ : {"KWE_LIBCPLT", "KWE_NOTE"})
+            if (const QString t = f(Champ)->AsString().trimmed(); !t.isEmpty())
+                aide << t;
         const QStringList textes{QString(), entete ? QString() : DateToStr(f("KWE_DATE")->AsDateTime()), f("KWE_PIECE")->AsString(),
                                  f("KWE_LIB")->AsString(), entete ? QString() : CurrToStrF(f("KWE_DEB")->AsCurrency(), ffNumber, 2),
                                  entete ? QString() : CurrToStrF(f("KWE_CRE")->AsCurrency(), ffNumber, 2), f("KWE_LIBCPLT")->AsString(),
-                                 rang.Compte, ged.isEmpty() ? QString() : QStringLiteral("📄")};
+                                 rang.Compte, lien == 2 ? QStringLiteral("🧺") : lien == 1 ? QStringLiteral("📄") : QString()};
         for (int c = 0; c < textes.size(); ++c) {
             auto* item = new QTableWidgetItem(textes[c]);
+            if (!aide.isEmpty())
+                item->setToolTip(aide.join(QLatin1Char('\n')));
             Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (c == KColonneCompte && !entete && !rang.Ventile)
                 drapeaux |= Qt::ItemIsEditable;
@@ -201,7 +232,7 @@ void TFormRecupEcrWeb::AfficherBanque()
             if (entete) {
                 item->setBackground(QColor(0, 120, 215));
                 item->setForeground(Qt::white);
-            } else if (rang.Ventile && c >= 4 && c <= 5) {
+            } else if (rang.Ventile && c >= 4 && c <= 5 && !textes[c].isEmpty() && textes[c] != CurrToStrF(Currency(), ffNumber, 2)) {
                 item->setForeground(QColor(0, 128, 0));
             }
             DBGridKweBanque->setItem(r, c, item);
@@ -237,6 +268,31 @@ bool TFormRecupEcrWeb::ModifierCompteBanque(int Rang, const QString& Compte)
     if (QTableWidgetItem* item = DBGridKweBanque->item(Rang, KColonneCompte))
         item->setText(Compte);
     return true;
+}
+
+void TFormRecupEcrWeb::OuvrirDocumentBanque(int Rang)
+{
+    if (Rang < 0 || Rang >= int(FRangsBanque.size()))
+        return;
+    const QString ged = FRangsBanque[size_t(Rang)].Ged;
+    switch (TypeLienDocument(true, ged, QString())) {
+    case 2: {
+        // The basket document is shown in the basket viewer, never handed to another program.
+        KWECreerFiches().CreerFiche(FFormVisuPaniere);
+        FFormVisuPaniere->SetDocIDAVisu(IdentifiantLienPaniere(ged));
+        FFormVisuPaniere->AfficherFeuille(99, nullptr, carvel::TModeAffichage::maVisualiserDoc);
+        break;
+    }
+    case 1:
+        if (ged::EstGedAccessible()) {
+            ged::TGedorim gedorim;
+            gedorim.DaaID = IdentifiantLienGED(ged);
+            gedorim.OuvrirDocument();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 bool TFormRecupEcrWeb::Retransmettre()
