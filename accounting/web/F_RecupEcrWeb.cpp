@@ -207,13 +207,15 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     connect(BitBtnTache, &QPushButton::clicked, this, [this] { TacheClient(); });
     connect(BitBtnIntegrer, &QPushButton::clicked, this, [this] { Integrer(); });
     // Return in the bank tab's account edit validates the account, never the integration.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Focus) {
+    FConnexionFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Focus) {
         BitBtnIntegrer->setDefault(!(Focus && Focus->objectName() == QLatin1String("EditCompteBanque") && DBGridKweBanque->isAncestorOf(Focus)));
     });
 }
 
 TFormRecupEcrWeb::~TFormRecupEcrWeb()
 {
+    // The focus moves while the widgets go: the window no longer follows it.
+    disconnect(FConnexionFocus);
     // The per-user table of the bank lines goes with the window.
     if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
         KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
@@ -403,8 +405,11 @@ void TFormRecupEcrWeb::ChargerLignes()
         + ordre + QStringLiteral(", ECRITURE.ECR_CODE, LE_ORDRE "));
     q->ParamByName(QStringLiteral("JNL_CODE")).SetAsString(journal);
     q->Open();
-    auto equilibre = RequeteCopie(QStringLiteral("SELECT SUM(LE_DEB_PIV) AS SOMME_DEBIT, SUM(LE_CRE_PIV) AS SOMME_CREDIT FROM LIGNE_ECRITURE "
-                                                 "WHERE ECR_CODE = :ECR_CODE"));
+    // The balance of each entry is summed over the lines just read (the query returns every line
+    // of the journal's waiting entries), instead of one statement per entry.
+    FComptesParEcriture.clear();
+    QHash<int, std::pair<Currency, Currency>> sommes;   // debit and credit of each entry
+    QList<int> ecritures;                               // in the order met
     int precedente = -1;
     for (; !q->Eof(); q->Next()) {
         auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
@@ -426,18 +431,19 @@ void TFormRecupEcrWeb::ChargerLignes()
         l.EcrGed = f("ECR_GED")->AsString();
         l.Note = f("ECR_NOTE")->AsString();
         l.PremiereLigne = l.EcrCode != precedente;
-        if (l.PremiereLigne) {
+        if (l.PremiereLigne)
             precedente = l.EcrCode;
-            equilibre->Close();
-            equilibre->ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(l.EcrCode);
-            equilibre->Open();
-            if (equilibre->FieldByName(QStringLiteral("SOMME_DEBIT"))->AsCurrency()
-                    != equilibre->FieldByName(QStringLiteral("SOMME_CREDIT"))->AsCurrency()
-                && !ListeEcrDesequilibree.contains(l.EcrCode))
-                ListeEcrDesequilibree << l.EcrCode;
-        }
+        if (!sommes.contains(l.EcrCode))
+            ecritures << l.EcrCode;
+        auto& somme = sommes[l.EcrCode];
+        somme.first += l.Debit;
+        somme.second += l.Credit;
+        FComptesParEcriture[l.EcrCode] << l.Compte;
         FLignes.push_back(l);
     }
+    for (int e : ecritures)
+        if (const auto& t = sommes[e]; t.first != t.second && !ListeEcrDesequilibree.contains(e))
+            ListeEcrDesequilibree << e;
     Afficher();
 }
 
@@ -452,11 +458,7 @@ QList<int> TFormRecupEcrWeb::EcrituresDuJournal() const
 
 QStringList TFormRecupEcrWeb::ComptesRefuses(int EcrCode)
 {
-    QStringList comptes;
-    for (const TLigne& l : FLignes)
-        if (l.EcrCode == EcrCode)
-            comptes << l.Compte;
-    return FLongueurCompte > 0 ? ComptesLongueurIncorrecte(comptes, FLongueurCompte) : QStringList();
+    return FLongueurCompte > 0 ? ComptesLongueurIncorrecte(FComptesParEcriture.value(EcrCode), FLongueurCompte) : QStringList();
 }
 
 bool TFormRecupEcrWeb::EstSelectionnable(int EcrCode)

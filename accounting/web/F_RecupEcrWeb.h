@@ -8,6 +8,7 @@
 #include "forms/U_FicheBDD.h"
 #include "platform/rtl/Currency.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -264,6 +265,7 @@ private:
     std::vector<TRangBanque> FRangsBanque;
     std::vector<TJournal> FJournaux;
     std::vector<TLigne> FLignes;
+    QHash<int, QStringList> FComptesParEcriture;   // the accounts of each entry's lines
     QString FTypeCourant;
     int FLongueurCompte = 0;
     bool FChargement = false;
@@ -271,6 +273,7 @@ private:
     carvel::TFormVisuPanierePDF* FFormVisuPaniere = nullptr;
     QMenu* FMenuLignes = nullptr;
     std::unique_ptr<oxa::TCarvelOxa> FCarvel;
+    QMetaObject::Connection FConnexionFocus;
     // Where the last context menu opened.
     int XNote = 0, YNote = 0;
     const TLigne* LigneCourante() const;

@@ -20,7 +20,9 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -137,52 +139,86 @@ void TFormRecupEcrWeb::ChargerReleves()
                        "KWE_NOTE, KWE_CODE, KWE_LI_GED, KWE_VENTILE) VALUES (:KWE_LI_CODE, :KWE_DATE, :KWE_PIECE, :KWE_LIB, :KWE_CPT, "
                        ":KWE_CRE, :KWE_DEB, :KWE_LIBCPLT, :KWE_NOTE, :KWE_CODE, :KWE_LI_GED, :KWE_VENTILE)"),
         false);
-    auto ajouter = [&](TDataSet* Source, int Releve, bool Ventile) {
-        auto f = [&](const char* Nom) { return Source ? Source->FieldByName(QString::fromLatin1(Nom)) : nullptr; };
-        inserer->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(Source ? f("KWE_LI_CODE")->AsInteger() : 0);
+    // One bank line (or split line) as read from the web copy.
+    struct TLigneWeb {
+        int LiCode = 0;
+        TDateTime Date = NullDate;
+        QString Piece, Lib, Cpt, LibCplt, Note, Ged;
+        Currency Cre, Deb;
+    };
+    auto lire = [](TDataSet& Source) {
+        auto f = [&](const char* Nom) { return Source.FieldByName(QString::fromLatin1(Nom)); };
+        TLigneWeb l;
+        l.LiCode = f("KWE_LI_CODE")->AsInteger();
+        l.Date = f("KWE_DATE")->AsDateTime();
+        l.Piece = f("KWE_PIECE")->AsString();
+        l.Lib = f("KWE_LIB")->AsString();
+        l.Cpt = f("KWE_CPT")->AsString();
+        l.Cre = f("KWE_CRE")->AsCurrency();
+        l.Deb = f("KWE_DEB")->AsCurrency();
+        l.LibCplt = f("KWE_LIBCPLT")->AsString();
+        l.Note = f("KWE_NOTE")->AsString();
+        l.Ged = f("KWE_LI_GED")->AsString();
+        return l;
+    };
+    auto ajouter = [&](const TLigneWeb* Source, int Releve, bool Ventile) {
+        inserer->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(Source ? Source->LiCode : 0);
         // The date goes as its count of days, which the temporary base stores as such (a text
         // would be kept as text); none on a header row.
         TParam& date = inserer->ParamByName(QStringLiteral("KWE_DATE"));
         date.Clear();
         date.SetDataType(ftFloat);
-        if (Source && f("KWE_DATE")->AsDateTime() > 0)
-            date.SetAsFloat(f("KWE_DATE")->AsDateTime());
-        inserer->ParamByName(QStringLiteral("KWE_PIECE")).SetAsString(Source ? f("KWE_PIECE")->AsString() : QString());
+        if (Source && Source->Date > 0)
+            date.SetAsFloat(Source->Date);
+        inserer->ParamByName(QStringLiteral("KWE_PIECE")).SetAsString(Source ? Source->Piece : QString());
         QString note;
         for (const TReleve& r : FReleves)
             if (r.Code == Releve)
                 note = r.Note;
-        inserer->ParamByName(QStringLiteral("KWE_LIB")).SetAsString(Source ? f("KWE_LIB")->AsString() : note);
-        inserer->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Source ? f("KWE_CPT")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_CRE")).SetAsCurrency(Source ? f("KWE_CRE")->AsCurrency() : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_DEB")).SetAsCurrency(Source ? f("KWE_DEB")->AsCurrency() : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_LIBCPLT")).SetAsString(Source ? f("KWE_LIBCPLT")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_NOTE")).SetAsString(Source ? f("KWE_NOTE")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_LIB")).SetAsString(Source ? Source->Lib : note);
+        inserer->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Source ? Source->Cpt : QString());
+        inserer->ParamByName(QStringLiteral("KWE_CRE")).SetAsCurrency(Source ? Source->Cre : Currency());
+        inserer->ParamByName(QStringLiteral("KWE_DEB")).SetAsCurrency(Source ? Source->Deb : Currency());
+        inserer->ParamByName(QStringLiteral("KWE_LIBCPLT")).SetAsString(Source ? Source->LibCplt : QString());
+        inserer->ParamByName(QStringLiteral("KWE_NOTE")).SetAsString(Source ? Source->Note : QString());
         inserer->ParamByName(QStringLiteral("KWE_CODE")).SetAsInteger(Releve);
-        inserer->ParamByName(QStringLiteral("KWE_LI_GED")).SetAsString(Source ? f("KWE_LI_GED")->AsString() : QString());
+        inserer->ParamByName(QStringLiteral("KWE_LI_GED")).SetAsString(Source ? Source->Ged : QString());
         inserer->ParamByName(QStringLiteral("KWE_VENTILE")).SetAsBoolean(Ventile);
         inserer->ExecSQL();
     };
+    // The split lines are read once, all of them, and found by their line code.
+    QHash<int, std::vector<TLigneWeb>> ventilations;
+    {
+        auto v = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE"));
+        v->Open();
+        for (; !v->Eof(); v->Next()) {
+            TLigneWeb l = lire(*v);
+            ventilations[l.LiCode].push_back(std::move(l));
+        }
+    }
+    QSet<int> releves;
+    for (const TReleve& r : FReleves)
+        releves.insert(r.Code);
     // One transaction of the temporary base for all the rows.
     TTransactionBase transaction(*DataModuleBDDCommun()->DatabaseTEMP());
     auto lignes = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_INFO ORDER BY KWE_CODE, KWE_LI_CODE"));
     lignes->Open();
-    auto ventilations = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE WHERE KWE_LI_CODE = :KWE_LI_CODE"));
     int precedent = -1;
     for (; !lignes->Eof(); lignes->Next()) {
         const int releve = lignes->FieldByName(QStringLiteral("KWE_CODE"))->AsInteger();
-        if (!Releves().contains(releve))
+        if (!releves.contains(releve))
             continue;
         if (releve != precedent) {
             ajouter(nullptr, releve, false);
             precedent = releve;
         }
-        ventilations->Close();
-        ventilations->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(lignes->FieldByName(QStringLiteral("KWE_LI_CODE"))->AsInteger());
-        ventilations->Open();
-        ajouter(lignes.get(), releve, !ventilations->Eof());
-        for (; !ventilations->Eof(); ventilations->Next())
-            ajouter(ventilations.get(), releve, false);
+        const TLigneWeb ligne = lire(*lignes);
+        const auto v = ventilations.constFind(ligne.LiCode);
+        const bool ventilee = v != ventilations.constEnd() && !v->empty();
+        ajouter(&ligne, releve, ventilee);
+        if (ventilee)
+            for (const TLigneWeb& l : *v)
+                ajouter(&l, releve, false);
     }
     transaction.Valider();
     AfficherBanque();
