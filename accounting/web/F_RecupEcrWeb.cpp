@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -329,6 +330,10 @@ void TFormRecupEcrWeb::Charger()
         }
     }
     QSet<int> choisies;
+    // The first journal's lines are kept from this pass for the display, not read again.
+    std::vector<TLigne> lignesPremier;
+    QHash<int, QStringList> comptesPremier;
+    QString typePremier;
     for (int i = 0; i < int(FJournaux.size()); ++i) {
         TabControlJNL->setCurrentIndex(i);
         ChargerLignes();
@@ -337,6 +342,18 @@ void TFormRecupEcrWeb::Charger()
                 FListeEcr << e;
                 choisies.insert(e);
             }
+        if (i == 0) {
+            lignesPremier = FLignes;
+            comptesPremier = FComptesParEcriture;
+            typePremier = FTypeCourant;
+        }
+    }
+    FLignes = std::move(lignesPremier);
+    FComptesParEcriture = std::move(comptesPremier);
+    FTypeCourant = typePremier;
+    if (!FJournaux.empty()) {
+        TabControlJNL->setCurrentIndex(0);   // still loading: no new reading
+        AfficherBlocage(FJournaux.front().Code);
     }
     ChargerModificationsComptes();
     ChargerSuppressions();
@@ -349,10 +366,7 @@ void TFormRecupEcrWeb::Charger()
     MontrerOnglet(TabSheetComptes, tout && NbSynchroEnregCopie(QStringLiteral("CPLC")) > 0);
     MontrerOnglet(TabSheetSupEcr, tout && !FSuppressions.empty());
     MontrerOnglet(TabSheetKweBanque, !FReleves.empty() && FRecupNorvik != risSansTessan);
-    if (journaux) {
-        TabControlJNL->setCurrentIndex(0);
-        ChargerLignes();
-    }
+    Afficher();
     PageControl->setCurrentWidget(TabSheetAutres);
     if (FRecupNorvik == risTessanUniquement) {
         MontrerOnglet(TabSheetAutres, false);
@@ -366,6 +380,19 @@ void TFormRecupEcrWeb::Charger()
     LabelDesequilibre->setVisible(!ListeEcrDesequilibree.isEmpty());
 }
 
+void TFormRecupEcrWeb::AfficherBlocage(const QString& Journal)
+{
+    // A journal new to the dossier has no lock yet.
+    TDateTime blocage = NullDate;
+    try {
+        blocage = DateBlocageJournal(Journal);
+    } catch (const EGestion&) {
+    }
+    LabelJournalBloque->setVisible(blocage > 0);
+    if (blocage > 0)
+        LabelJournalBloque->setToolTip(QStringLiteral("Date de blocage du journal %1").arg(DateToStr(blocage)));
+}
+
 void TFormRecupEcrWeb::ChargerLignes()
 {
     const QString journal = JournalCourant();
@@ -375,15 +402,7 @@ void TFormRecupEcrWeb::ChargerLignes()
         Afficher();
         return;
     }
-    // A journal new to the dossier has no lock yet.
-    TDateTime blocage = NullDate;
-    try {
-        blocage = DateBlocageJournal(journal);
-    } catch (const EGestion&) {
-    }
-    LabelJournalBloque->setVisible(blocage > 0);
-    if (blocage > 0)
-        LabelJournalBloque->setToolTip(QStringLiteral("Date de blocage du journal %1").arg(DateToStr(blocage)));
+    AfficherBlocage(journal);
 
     QString type;
     bool trouve = false;
@@ -474,14 +493,18 @@ bool TFormRecupEcrWeb::EstSelectionnable(int EcrCode)
 
 void TFormRecupEcrWeb::Afficher()
 {
-    const int courante = DBGridLignes->currentRow();
-    DBGridLignes->setRowCount(int(FLignes.size()));
-    AfficherLignes();
-    if (!FLignes.empty())
-        DBGridLignes->setCurrentCell(qBound(0, courante, int(FLignes.size()) - 1), 1);
-    MAJBoutons();
+    // While loading, the grid is filled once, at the end, with the first journal.
     if (FChargement)
-        AfficherLignes();
+        return;
+    const int courante = DBGridLignes->currentRow();
+    {
+        // The rows are drawn once, by MAJBoutons, after the cursor is placed.
+        const QSignalBlocker bloqueur(DBGridLignes);
+        DBGridLignes->setRowCount(int(FLignes.size()));
+        if (!FLignes.empty())
+            DBGridLignes->setCurrentCell(qBound(0, courante, int(FLignes.size()) - 1), 1);
+    }
+    MAJBoutons();
 }
 
 TFormRecupEcrWeb::TEtatsLignes TFormRecupEcrWeb::EtatsLignes() const

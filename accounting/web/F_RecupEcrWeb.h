@@ -223,6 +223,7 @@ private:
     void ChargerReleves();
     void AfficherBanque();
     void ChargerLignes();
+    void AfficherBlocage(const QString& Journal);
     void Afficher();
     // The states a row is drawn from, gathered once per repaint of the grid.
     struct TEtatsLignes {
