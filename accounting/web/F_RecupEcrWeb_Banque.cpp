@@ -133,12 +133,8 @@ void TFormRecupEcrWeb::ChargerReleves()
     if (FReleves.empty())
         return;
 
-    auto inserer = KWEBdd::CreerRequete(
-        QStringLiteral("DB_TEMP"),
-        QStringLiteral("INSERT INTO TMP_RECUP_KWE_BANQUE (KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_CPT, KWE_CRE, KWE_DEB, KWE_LIBCPLT, "
-                       "KWE_NOTE, KWE_CODE, KWE_LI_GED, KWE_VENTILE) VALUES (:KWE_LI_CODE, :KWE_DATE, :KWE_PIECE, :KWE_LIB, :KWE_CPT, "
-                       ":KWE_CRE, :KWE_DEB, :KWE_LIBCPLT, :KWE_NOTE, :KWE_CODE, :KWE_LI_GED, :KWE_VENTILE)"),
-        false);
+    // The rows are appended through the table (TableTmpKwe), no statement per row.
+    auto table = KWEBdd::CreerTable(QStringLiteral("DB_TEMP"), KTableTemp, QStringLiteral("PrimaryKey"), true, mcPartiel, true);
     // One bank line (or split line) as read from the web copy.
     struct TLigneWeb {
         int LiCode = 0;
@@ -162,29 +158,27 @@ void TFormRecupEcrWeb::ChargerReleves()
         return l;
     };
     auto ajouter = [&](const TLigneWeb* Source, int Releve, bool Ventile) {
-        inserer->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(Source ? Source->LiCode : 0);
-        // The date goes as its count of days, which the temporary base stores as such (a text
-        // would be kept as text); none on a header row.
-        TParam& date = inserer->ParamByName(QStringLiteral("KWE_DATE"));
-        date.Clear();
-        date.SetDataType(ftFloat);
+        table->Append();
+        auto f = [&](const char* Nom) { return table->FieldByName(QString::fromLatin1(Nom)); };
+        f("KWE_LI_CODE")->SetAsInteger(Source ? Source->LiCode : 0);
+        // No date on a header row.
         if (Source && Source->Date > 0)
-            date.SetAsFloat(Source->Date);
-        inserer->ParamByName(QStringLiteral("KWE_PIECE")).SetAsString(Source ? Source->Piece : QString());
+            f("KWE_DATE")->SetAsDateTime(Source->Date);
+        f("KWE_PIECE")->SetAsString(Source ? Source->Piece : QString());
         QString note;
         for (const TReleve& r : FReleves)
             if (r.Code == Releve)
                 note = r.Note;
-        inserer->ParamByName(QStringLiteral("KWE_LIB")).SetAsString(Source ? Source->Lib : note);
-        inserer->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Source ? Source->Cpt : QString());
-        inserer->ParamByName(QStringLiteral("KWE_CRE")).SetAsCurrency(Source ? Source->Cre : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_DEB")).SetAsCurrency(Source ? Source->Deb : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_LIBCPLT")).SetAsString(Source ? Source->LibCplt : QString());
-        inserer->ParamByName(QStringLiteral("KWE_NOTE")).SetAsString(Source ? Source->Note : QString());
-        inserer->ParamByName(QStringLiteral("KWE_CODE")).SetAsInteger(Releve);
-        inserer->ParamByName(QStringLiteral("KWE_LI_GED")).SetAsString(Source ? Source->Ged : QString());
-        inserer->ParamByName(QStringLiteral("KWE_VENTILE")).SetAsBoolean(Ventile);
-        inserer->ExecSQL();
+        f("KWE_LIB")->SetAsString(Source ? Source->Lib : note);
+        f("KWE_CPT")->SetAsString(Source ? Source->Cpt : QString());
+        f("KWE_CRE")->SetAsCurrency(Source ? Source->Cre : Currency());
+        f("KWE_DEB")->SetAsCurrency(Source ? Source->Deb : Currency());
+        f("KWE_LIBCPLT")->SetAsString(Source ? Source->LibCplt : QString());
+        f("KWE_NOTE")->SetAsString(Source ? Source->Note : QString());
+        f("KWE_CODE")->SetAsInteger(Releve);
+        f("KWE_LI_GED")->SetAsString(Source ? Source->Ged : QString());
+        f("KWE_VENTILE")->SetAsBoolean(Ventile);
+        table->Post();
     };
     // The split lines are read once, all of them, and found by their line code.
     QHash<int, std::vector<TLigneWeb>> ventilations;
