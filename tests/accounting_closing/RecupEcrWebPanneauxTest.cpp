@@ -5,6 +5,7 @@
 // (journal AC: entries 1, 2, 3 and 7, two lines each).
 #include "accounting/web/F_RecupEcrWeb.h"
 
+#include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 #include "tests/fixtures/TestSupport.h"
@@ -239,6 +240,41 @@ TEST(RecupEcrWeb, BanqueAideEtCompteTapeSansIntegrer)
     EXPECT_FALSE(defautPendantSaisie);
     EXPECT_TRUE(defautApres);
     EXPECT_TRUE(repondeur.Messages.isEmpty()) << repondeur.Messages.join(QStringLiteral(" || ")).toStdString();
+}
+
+// A double click on "P" of a bank line linked to a basket document shows that document in the
+// basket viewer; on a line without document nothing opens.
+TEST(RecupEcrWeb, DocumentDeLaLigneBancaireOuvertParDoubleClic)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE KWE_BANQUE_INFO SET KWE_LI_GED = 'PANIERE;42' WHERE KWE_LI_CODE = 1"));
+    TFormRecupEcrWeb fenetre;
+    TRepondeurSuite repondeur({QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("OK")});
+    QList<qint64> vus;
+    QTimer guetteur;
+    guetteur.setInterval(50);
+    QObject::connect(&guetteur, &QTimer::timeout, [&vus] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* visu = qobject_cast<carvel::TFormVisuPanierePDF*>(w); visu && visu->isVisible()) {
+                vus << visu->DocIDAVisu();
+                visu->reject();
+            }
+    });
+    guetteur.start();
+    AuPremierAffichage(fenetre, [&] {
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        QTableWidget* grille = fenetre.DBGridKweBanque;
+        grille->scrollToItem(grille->item(1, 8));
+        for (int rang : {2, 1}) {
+            const QPoint p = grille->visualRect(grille->model()->index(rang, 8)).center();
+            QTest::mouseClick(grille->viewport(), Qt::LeftButton, {}, p);
+            QTest::mouseDClick(grille->viewport(), Qt::LeftButton, {}, p);
+            QTest::qWait(100);
+        }
+    });
+    fenetre.AfficherFeuille();
+    EXPECT_EQ(vus, QList<qint64>{42});
 }
 
 TEST(RecupEcrWeb, TextesDeRelancesDansLaConfirmation)
