@@ -75,7 +75,7 @@ void Remplir(kwecompta::TCopieEnLigne& Copie, int Ecritures, int Releves)
 }
 
 // The window's reads, raw.
-double Brut(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, int Ecritures)
+double Brut(const kwetest::TServeurMariaDB& Serveur, const QString& Schema)
 {
     MYSQL* m = mysql_init(nullptr);
     if (!mysql_real_connect(m, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
@@ -104,8 +104,6 @@ double Brut(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, int 
                             "LIGNE_ECRITURE ON ECRITURE.ECR_CODE = LIGNE_ECRITURE.ECR_CODE WHERE ((ECR_CODE_MDB = 0) OR (ECR_CODE_MDB is NULL)) "
                             "AND (JNL_CODE = 'J%1') ORDER BY DATE(CONCAT(ECR_ANNEE, '-', ECR_MOIS, '-', LE_JOUR)) ASC, ECRITURE.ECR_CODE, LE_ORDRE")
                  .arg(j));
-    for (int e = 1; e <= Ecritures; ++e)
-        lire(QStringLiteral("SELECT SUM(LE_DEB_PIV) AS SOMME_DEBIT, SUM(LE_CRE_PIV) AS SOMME_CREDIT FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(e));
     for (const char* f : {"CRBQ", "CLET", "CPLC"})
         lire(QStringLiteral("select count(*) as NB from synchro_enreg where (se_fonc_code = '%1')").arg(QLatin1String(f)));
     lire(QStringLiteral("SELECT SE_REQUETE, SE_COMMENTAIRE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = 'CIRB'"));
@@ -140,7 +138,7 @@ int main(int argc, char** argv)
         auto debut = Horloge::now();
         fenetre.AfficherFeuille();
         const double window = Secondes(debut);
-        const double brut = Brut(*serveur, schema, ecritures);
+        const double brut = Brut(*serveur, schema);
         std::printf("run %d: window %.3f s, raw reads %.3f s, ratio %.1f (%d entries selected)\n", p + 1, window, brut,
                     brut > 0 ? window / brut : 0.0, int(fenetre.FListeEcr.size()));
     }

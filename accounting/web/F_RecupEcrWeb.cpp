@@ -1,5 +1,6 @@
 #include "accounting/web/F_RecupEcrWeb.h"
 
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -7,7 +8,9 @@
 #include "accounting/web/F_NoteEcr.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "clientservice/U_DialogueOxaClientCarvel.h"
 #include "clientservice/ged/U_Gedorim.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
@@ -20,6 +23,8 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QMenu>
 #include <optional>
@@ -28,8 +33,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,6 +66,17 @@ const QColor KCouleurSelection(212, 208, 200);   // the system colour of inactiv
 const QColor KCouleurDesequilibre(255, 128, 128);
 const QColor KCouleurCourante(0, 120, 215);
 
+}
+
+void TDelegueTraitEcriture::paint(QPainter* Peintre, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    QStyledItemDelegate::paint(Peintre, Option, Index);
+    if (!FTrait || !FTrait(Index.row()))
+        return;
+    Peintre->save();
+    Peintre->setPen(QPen(FCouleur, 1));
+    Peintre->drawLine(Option.rect.topLeft(), Option.rect.topRight());
+    Peintre->restore();
 }
 
 TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
@@ -96,6 +114,9 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     DBGridLignes->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     DBGridLignes->verticalHeader()->setVisible(false);
     DBGridLignes->installEventFilter(this);
+    DBGridLignes->setItemDelegate(new TDelegueTraitEcriture(DBGridLignes, Qt::black, [this](int Rang) {
+        return Rang >= 0 && Rang < int(FLignes.size()) && FLignes[size_t(Rang)].PremiereLigne;
+    }));
     BitBtnSelectJournal = new QPushButton(QStringLiteral("&Sélect. journal"), jnl);
     BitBtnSelectJournal->setObjectName(QStringLiteral("BitBtnSelectJournal"));
     BitBtnDeselectJournal = new QPushButton(QStringLiteral("&Désélect. journal"), jnl);
@@ -106,9 +127,24 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     BitBtnTache->setObjectName(QStringLiteral("BitBtnTache"));
     for (QPushButton* b : {BitBtnSelectJournal, BitBtnDeselectJournal, BitBtnDeselectTout, BitBtnTache})
         b->setAutoDefault(false);
+    PanelAnalytique = new QWidget(jnl);
+    PanelAnalytique->setObjectName(QStringLiteral("PanelAnalytique"));
+    DBGridAnalytique = new QTableWidget(0, 5, PanelAnalytique);
+    DBGridAnalytique->setObjectName(QStringLiteral("DBGridAnalytique"));
+    DBGridAnalytique->setHorizontalHeaderLabels({QStringLiteral("Niveau 1"), QStringLiteral("Niveau 2"), QStringLiteral("Niveau 3"),
+                                                 QStringLiteral("Section"), QStringLiteral("Montant")});
+    DBGridAnalytique->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridAnalytique->setFocusPolicy(Qt::NoFocus);
+    DBGridAnalytique->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    DBGridAnalytique->verticalHeader()->setVisible(false);
+    DBGridAnalytique->setMaximumHeight(120);
+    (new QVBoxLayout(PanelAnalytique))->addWidget(DBGridAnalytique);
+    PanelAnalytique->layout()->setContentsMargins(0, 0, 0, 0);
+    PanelAnalytique->setVisible(false);
     auto* lj = new QVBoxLayout(jnl);
     lj->addWidget(TabControlJNL);
     lj->addWidget(DBGridLignes, 1);
+    lj->addWidget(PanelAnalytique);
     auto* boutonsJnl = new QHBoxLayout;
     for (QPushButton* b : {BitBtnSelectJournal, BitBtnDeselectJournal, BitBtnDeselectTout, BitBtnTache})
         boutonsJnl->addWidget(b);
@@ -138,7 +174,17 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     BitBtnFermer->setAutoDefault(false);
     SetButtonModalResult(BitBtnFermer, mrCancel);
     SetButtonCancel(BitBtnFermer);
+    // Shown by the integration driver when reminder texts wait on the web.
+    PanelRelance = new QWidget(this);
+    PanelRelance->setObjectName(QStringLiteral("PanelRelance"));
+    CheckBoxRelance = new QCheckBox(QStringLiteral("Récupérer les textes de relances"), PanelRelance);
+    CheckBoxRelance->setObjectName(QStringLiteral("CheckBoxRelance"));
+    auto* lr = new QHBoxLayout(PanelRelance);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(CheckBoxRelance);
+    PanelRelance->setVisible(false);
     auto* bas = new QHBoxLayout;
+    bas->addWidget(PanelRelance);
     bas->addWidget(LabelJournalBloque);
     bas->addStretch();
     bas->addWidget(BitBtnIntegrer);
@@ -161,13 +207,53 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     connect(BitBtnDeselectTout, &QPushButton::clicked, this, [this] { DeselectionnerTout(); });
     connect(BitBtnTache, &QPushButton::clicked, this, [this] { TacheClient(); });
     connect(BitBtnIntegrer, &QPushButton::clicked, this, [this] { Integrer(); });
+    // Return in the bank tab's account edit validates the account, never the integration.
+    FConnexionFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Focus) {
+        BitBtnIntegrer->setDefault(!(Focus && Focus->objectName() == QLatin1String("EditCompteBanque") && DBGridKweBanque->isAncestorOf(Focus)));
+    });
 }
 
 TFormRecupEcrWeb::~TFormRecupEcrWeb()
 {
+    // The focus moves while the widgets go: the window no longer follows it.
+    disconnect(FConnexionFocus);
     // The per-user table of the bank lines goes with the window.
     if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
         KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+}
+
+oxa::TCarvelOxa* TFormRecupEcrWeb::GetCarvel()
+{
+    if (DataModuleBDDCommun()->ModeAccesClient())
+        return nullptr;
+    if (!FCarvel) {
+        auto carvel = oxa::CreerDialogue<oxa::TCarvelOxa>();
+        if (!carvel)
+            return nullptr;
+        if (!carvel->Connecter()) {
+            KweMessageDlg::Afficher(QStringLiteral("Impossible de se connecter a Carvel !"), mtError, TMsgDlgButtons{mbOK});
+            return nullptr;
+        }
+        carvel->DefinirCodeDossier(AdrCodeEnCours(), QString());
+        FCarvel = std::move(carvel);
+    }
+    return FCarvel.get();
+}
+
+void TFormRecupEcrWeb::LibererCarvel()
+{
+    FCarvel.reset();
+}
+
+bool TFormRecupEcrWeb::RecupTextRelance() const
+{
+    return CheckBoxRelance->isChecked();
+}
+
+void TFormRecupEcrWeb::SetRecupTextRelance(bool Valeur)
+{
+    CheckBoxRelance->setChecked(Valeur);
+    PanelRelance->setVisible(Valeur);
 }
 
 bool TFormRecupEcrWeb::AfficherFeuille()
@@ -227,6 +313,7 @@ void TFormRecupEcrWeb::Charger()
     FJournaux.clear();
     FListeSupCarvel.clear();
     FLongueurCompte = LongueurCompteDossier();
+    DeplacerParEcriture = !DossierAvecAnalytique();
     if (Copie()->Connected()) {
         auto q = RequeteCopie(QStringLiteral("select ecr_code, journal.jnl_code, jnl_type from journal inner join ecriture on "
                                              "journal.jnl_code = ecriture.jnl_code where (ecr_code_mdb = 0) or (ecr_code_mdb is null) "
@@ -243,6 +330,10 @@ void TFormRecupEcrWeb::Charger()
         }
     }
     QSet<int> choisies;
+    // The first journal's lines are kept from this pass for the display, not read again.
+    std::vector<TLigne> lignesPremier;
+    QHash<int, QStringList> comptesPremier;
+    QString typePremier;
     for (int i = 0; i < int(FJournaux.size()); ++i) {
         TabControlJNL->setCurrentIndex(i);
         ChargerLignes();
@@ -251,6 +342,18 @@ void TFormRecupEcrWeb::Charger()
                 FListeEcr << e;
                 choisies.insert(e);
             }
+        if (i == 0) {
+            lignesPremier = FLignes;
+            comptesPremier = FComptesParEcriture;
+            typePremier = FTypeCourant;
+        }
+    }
+    FLignes = std::move(lignesPremier);
+    FComptesParEcriture = std::move(comptesPremier);
+    FTypeCourant = typePremier;
+    if (!FJournaux.empty()) {
+        TabControlJNL->setCurrentIndex(0);   // still loading: no new reading
+        AfficherBlocage(FJournaux.front().Code);
     }
     ChargerModificationsComptes();
     ChargerSuppressions();
@@ -263,10 +366,7 @@ void TFormRecupEcrWeb::Charger()
     MontrerOnglet(TabSheetComptes, tout && NbSynchroEnregCopie(QStringLiteral("CPLC")) > 0);
     MontrerOnglet(TabSheetSupEcr, tout && !FSuppressions.empty());
     MontrerOnglet(TabSheetKweBanque, !FReleves.empty() && FRecupNorvik != risSansTessan);
-    if (journaux) {
-        TabControlJNL->setCurrentIndex(0);
-        ChargerLignes();
-    }
+    Afficher();
     PageControl->setCurrentWidget(TabSheetAutres);
     if (FRecupNorvik == risTessanUniquement) {
         MontrerOnglet(TabSheetAutres, false);
@@ -280,23 +380,29 @@ void TFormRecupEcrWeb::Charger()
     LabelDesequilibre->setVisible(!ListeEcrDesequilibree.isEmpty());
 }
 
-void TFormRecupEcrWeb::ChargerLignes()
+void TFormRecupEcrWeb::AfficherBlocage(const QString& Journal)
 {
-    const QString journal = JournalCourant();
-    FLignes.clear();
-    if (journal.isEmpty()) {
-        Afficher();
-        return;
-    }
     // A journal new to the dossier has no lock yet.
     TDateTime blocage = NullDate;
     try {
-        blocage = DateBlocageJournal(journal);
+        blocage = DateBlocageJournal(Journal);
     } catch (const EGestion&) {
     }
     LabelJournalBloque->setVisible(blocage > 0);
     if (blocage > 0)
         LabelJournalBloque->setToolTip(QStringLiteral("Date de blocage du journal %1").arg(DateToStr(blocage)));
+}
+
+void TFormRecupEcrWeb::ChargerLignes()
+{
+    const QString journal = JournalCourant();
+    FLignes.clear();
+    FLeCodeAnalytique = -1;
+    if (journal.isEmpty()) {
+        Afficher();
+        return;
+    }
+    AfficherBlocage(journal);
 
     QString type;
     bool trouve = false;
@@ -318,8 +424,11 @@ void TFormRecupEcrWeb::ChargerLignes()
         + ordre + QStringLiteral(", ECRITURE.ECR_CODE, LE_ORDRE "));
     q->ParamByName(QStringLiteral("JNL_CODE")).SetAsString(journal);
     q->Open();
-    auto equilibre = RequeteCopie(QStringLiteral("SELECT SUM(LE_DEB_PIV) AS SOMME_DEBIT, SUM(LE_CRE_PIV) AS SOMME_CREDIT FROM LIGNE_ECRITURE "
-                                                 "WHERE ECR_CODE = :ECR_CODE"));
+    // The balance of each entry is summed over the lines just read (the query returns every line
+    // of the journal's waiting entries), instead of one statement per entry.
+    FComptesParEcriture.clear();
+    QHash<int, std::pair<Currency, Currency>> sommes;   // debit and credit of each entry
+    QList<int> ecritures;                               // in the order met
     int precedente = -1;
     for (; !q->Eof(); q->Next()) {
         auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
@@ -341,18 +450,19 @@ void TFormRecupEcrWeb::ChargerLignes()
         l.EcrGed = f("ECR_GED")->AsString();
         l.Note = f("ECR_NOTE")->AsString();
         l.PremiereLigne = l.EcrCode != precedente;
-        if (l.PremiereLigne) {
+        if (l.PremiereLigne)
             precedente = l.EcrCode;
-            equilibre->Close();
-            equilibre->ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(l.EcrCode);
-            equilibre->Open();
-            if (equilibre->FieldByName(QStringLiteral("SOMME_DEBIT"))->AsCurrency()
-                    != equilibre->FieldByName(QStringLiteral("SOMME_CREDIT"))->AsCurrency()
-                && !ListeEcrDesequilibree.contains(l.EcrCode))
-                ListeEcrDesequilibree << l.EcrCode;
-        }
+        if (!sommes.contains(l.EcrCode))
+            ecritures << l.EcrCode;
+        auto& somme = sommes[l.EcrCode];
+        somme.first += l.Debit;
+        somme.second += l.Credit;
+        FComptesParEcriture[l.EcrCode] << l.Compte;
         FLignes.push_back(l);
     }
+    for (int e : ecritures)
+        if (const auto& t = sommes[e]; t.first != t.second && !ListeEcrDesequilibree.contains(e))
+            ListeEcrDesequilibree << e;
     Afficher();
 }
 
@@ -367,11 +477,7 @@ QList<int> TFormRecupEcrWeb::EcrituresDuJournal() const
 
 QStringList TFormRecupEcrWeb::ComptesRefuses(int EcrCode)
 {
-    QStringList comptes;
-    for (const TLigne& l : FLignes)
-        if (l.EcrCode == EcrCode)
-            comptes << l.Compte;
-    return FLongueurCompte > 0 ? ComptesLongueurIncorrecte(comptes, FLongueurCompte) : QStringList();
+    return FLongueurCompte > 0 ? ComptesLongueurIncorrecte(FComptesParEcriture.value(EcrCode), FLongueurCompte) : QStringList();
 }
 
 bool TFormRecupEcrWeb::EstSelectionnable(int EcrCode)
@@ -387,14 +493,18 @@ bool TFormRecupEcrWeb::EstSelectionnable(int EcrCode)
 
 void TFormRecupEcrWeb::Afficher()
 {
-    const int courante = DBGridLignes->currentRow();
-    DBGridLignes->setRowCount(int(FLignes.size()));
-    AfficherLignes();
-    if (!FLignes.empty())
-        DBGridLignes->setCurrentCell(qBound(0, courante, int(FLignes.size()) - 1), 1);
-    MAJBoutons();
+    // While loading, the grid is filled once, at the end, with the first journal.
     if (FChargement)
-        AfficherLignes();
+        return;
+    const int courante = DBGridLignes->currentRow();
+    {
+        // The rows are drawn once, by MAJBoutons, after the cursor is placed.
+        const QSignalBlocker bloqueur(DBGridLignes);
+        DBGridLignes->setRowCount(int(FLignes.size()));
+        if (!FLignes.empty())
+            DBGridLignes->setCurrentCell(qBound(0, courante, int(FLignes.size()) - 1), 1);
+    }
+    MAJBoutons();
 }
 
 TFormRecupEcrWeb::TEtatsLignes TFormRecupEcrWeb::EtatsLignes() const
@@ -453,8 +563,54 @@ void TFormRecupEcrWeb::MAJBoutons()
 {
     const int e = EcrCodeCourant();
     BitBtnTache->setVisible(e != 0 && !FListeEcr.contains(e) && !ListeEcrDesequilibree.contains(e));
-    if (!FChargement)
+    if (!FChargement) {
         AfficherLignes();
+        AfficherAnalytique();
+    }
+}
+
+void TFormRecupEcrWeb::AfficherAnalytique()
+{
+    const TLigne* l = LigneCourante();
+    const int leCode = l ? l->LeCode : 0;
+    if (leCode == FLeCodeAnalytique)
+        return;
+    FLeCodeAnalytique = leCode;
+    DBGridAnalytique->setRowCount(0);
+    if (leCode > 0) {
+        auto q = RequeteCopie(QStringLiteral("SELECT ANA_N1, ANA_N2, ANA_N3, ANA_DEB_PIV, ANA_CRE_PIV, LE_CODE FROM ANALYTIQUE WHERE LE_CODE = :LE_CODE"));
+        q->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCode);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
+            const int r = DBGridAnalytique->rowCount();
+            DBGridAnalytique->insertRow(r);
+            const QString n1 = f("ANA_N1")->AsString(), n2 = f("ANA_N2")->AsString(), n3 = f("ANA_N3")->AsString();
+            // The amount of the analytic line: its debit and credit together.
+            const Currency montant = f("ANA_DEB_PIV")->AsCurrency() + f("ANA_CRE_PIV")->AsCurrency();
+            const QStringList textes{n1, n2, n3, LibelleSectionAna(n1, n2, n3), CurrToStrF(montant, ffNumber, 2)};
+            for (int c = 0; c < textes.size(); ++c) {
+                auto* item = new QTableWidgetItem(textes[c]);
+                if (c >= 4)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                DBGridAnalytique->setItem(r, c, item);
+            }
+        }
+    }
+    PanelAnalytique->setVisible(DBGridAnalytique->rowCount() > 0);
+}
+
+int TFormRecupEcrWeb::PremiereLignePrecedente(int Rang) const
+{
+    int debut = qBound(0, Rang, int(FLignes.size()) - 1);
+    while (debut > 0 && !FLignes[size_t(debut)].PremiereLigne)
+        --debut;
+    if (debut == 0)
+        return debut;
+    --debut;
+    while (debut > 0 && !FLignes[size_t(debut)].PremiereLigne)
+        --debut;
+    return debut;
 }
 
 int TFormRecupEcrWeb::PremiereLigneSuivante(int Rang) const
@@ -546,6 +702,13 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
             BasculerEcritureCourante(true);
             return true;
         }
+        if (DeplacerParEcriture && k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)
+            && DBGridLignes->currentRow() >= 0) {
+            const int r = DBGridLignes->currentRow();
+            DBGridLignes->setCurrentCell(k->key() == Qt::Key_Down ? PremiereLigneSuivante(r) : PremiereLignePrecedente(r),
+                                         DBGridLignes->currentColumn(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
         if (k->modifiers() == Qt::ControlModifier && k->key() == Qt::Key_D) {
             VisualiserDocumentCarvel();
             return true;
@@ -559,6 +722,10 @@ bool TFormRecupEcrWeb::eventFilter(QObject* Objet, QEvent* Evenement)
         auto* k = static_cast<QKeyEvent*>(Evenement);
         if (k->key() == Qt::Key_Space) {
             BasculerSuppressionCourante(true);
+            return true;
+        }
+        if (k->modifiers() == Qt::NoModifier && (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up)) {
+            DeplacerSuppression(k->key() == Qt::Key_Down);
             return true;
         }
         // Rows are never deleted here.
@@ -631,6 +798,7 @@ void TFormRecupEcrWeb::Integrer()
     bilan.NbEcritures = int(FListeEcr.size());
     bilan.Releves = !FReleves.empty();
     bilan.ModificationsComptes = !FListeRef.isEmpty();
+    bilan.TextesRelances = RecupTextRelance();
     bilan.NbSuppressions = int(FListeSupEcrCoche.size());
     FListeSupEcrNonCoche.clear();
     for (int e : EcrituresSupprimees())

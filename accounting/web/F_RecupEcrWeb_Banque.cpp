@@ -7,6 +7,10 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_TransactionBase.h"
+#include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/F_VisuPanierePDF.h"
+#include "environments/U_MagasinGed.h"
+#include "forms/U_KWECreerFiches.h"
 #include "common/D_BDDCommun.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -16,7 +20,9 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
 #include <QHeaderView>
+#include <QSet>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -28,11 +34,16 @@ const QString TFormRecupEcrWeb::KTableTemp = QStringLiteral("TMP_RECUP_KWE_BANQU
 namespace {
 
 const int KColonneCompte = 7;
+const int KColonneDocument = 8;
+const QColor KCouleurTraitBanque(192, 192, 192);   // silver
 
 // The account column's editor: the account edit, its text taken only through the window's check.
-class TDelegueCompte : public QStyledItemDelegate {
+class TDelegueCompte : public TDelegueTraitEcriture {
 public:
-    explicit TDelegueCompte(TFormRecupEcrWeb* Fenetre) : QStyledItemDelegate(Fenetre), FFenetre(Fenetre) {}
+    TDelegueCompte(TFormRecupEcrWeb* Fenetre, std::function<bool(int)> Trait)
+        : TDelegueTraitEcriture(Fenetre, KCouleurTraitBanque, std::move(Trait)), FFenetre(Fenetre)
+    {
+    }
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* e = new TEditCompte(Parent);
@@ -71,7 +82,13 @@ void TFormRecupEcrWeb::CreerOngletBanque()
     DBGridKweBanque->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGridKweBanque->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                      | QAbstractItemView::AnyKeyPressed);
-    DBGridKweBanque->setItemDelegateForColumn(KColonneCompte, new TDelegueCompte(this));
+    auto trait = [this](int Rang) { return Rang >= 0 && Rang < int(FRangsBanque.size()) && FRangsBanque[size_t(Rang)].PremiereLigne; };
+    DBGridKweBanque->setItemDelegate(new TDelegueTraitEcriture(DBGridKweBanque, KCouleurTraitBanque, trait));
+    DBGridKweBanque->setItemDelegateForColumn(KColonneCompte, new TDelegueCompte(this, trait));
+    connect(DBGridKweBanque, &QTableWidget::cellDoubleClicked, this, [this](int Rang, int Colonne) {
+        if (Colonne == KColonneDocument)
+            OuvrirDocumentBanque(Rang);
+    });
     DBGridKweBanque->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     DBGridKweBanque->verticalHeader()->setVisible(false);
     BitBtnRetransmettre = new QPushButton(QStringLiteral("Retransmettre"), TabSheetKweBanque);
@@ -116,58 +133,86 @@ void TFormRecupEcrWeb::ChargerReleves()
     if (FReleves.empty())
         return;
 
-    auto inserer = KWEBdd::CreerRequete(
-        QStringLiteral("DB_TEMP"),
-        QStringLiteral("INSERT INTO TMP_RECUP_KWE_BANQUE (KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_CPT, KWE_CRE, KWE_DEB, KWE_LIBCPLT, "
-                       "KWE_NOTE, KWE_CODE, KWE_LI_GED, KWE_VENTILE) VALUES (:KWE_LI_CODE, :KWE_DATE, :KWE_PIECE, :KWE_LIB, :KWE_CPT, "
-                       ":KWE_CRE, :KWE_DEB, :KWE_LIBCPLT, :KWE_NOTE, :KWE_CODE, :KWE_LI_GED, :KWE_VENTILE)"),
-        false);
-    auto ajouter = [&](TDataSet* Source, int Releve, bool Ventile) {
-        auto f = [&](const char* Nom) { return Source ? Source->FieldByName(QString::fromLatin1(Nom)) : nullptr; };
-        inserer->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(Source ? f("KWE_LI_CODE")->AsInteger() : 0);
-        // The date goes as its count of days, which the temporary base stores as such (a text
-        // would be kept as text); none on a header row.
-        TParam& date = inserer->ParamByName(QStringLiteral("KWE_DATE"));
-        date.Clear();
-        date.SetDataType(ftFloat);
-        if (Source && f("KWE_DATE")->AsDateTime() > 0)
-            date.SetAsFloat(f("KWE_DATE")->AsDateTime());
-        inserer->ParamByName(QStringLiteral("KWE_PIECE")).SetAsString(Source ? f("KWE_PIECE")->AsString() : QString());
+    // The rows are appended through the table (TableTmpKwe), no statement per row.
+    auto table = KWEBdd::CreerTable(QStringLiteral("DB_TEMP"), KTableTemp, QStringLiteral("PrimaryKey"), true, mcPartiel, true);
+    // One bank line (or split line) as read from the web copy.
+    struct TLigneWeb {
+        int LiCode = 0;
+        TDateTime Date = NullDate;
+        QString Piece, Lib, Cpt, LibCplt, Note, Ged;
+        Currency Cre, Deb;
+    };
+    auto lire = [](TDataSet& Source) {
+        auto f = [&](const char* Nom) { return Source.FieldByName(QString::fromLatin1(Nom)); };
+        TLigneWeb l;
+        l.LiCode = f("KWE_LI_CODE")->AsInteger();
+        l.Date = f("KWE_DATE")->AsDateTime();
+        l.Piece = f("KWE_PIECE")->AsString();
+        l.Lib = f("KWE_LIB")->AsString();
+        l.Cpt = f("KWE_CPT")->AsString();
+        l.Cre = f("KWE_CRE")->AsCurrency();
+        l.Deb = f("KWE_DEB")->AsCurrency();
+        l.LibCplt = f("KWE_LIBCPLT")->AsString();
+        l.Note = f("KWE_NOTE")->AsString();
+        l.Ged = f("KWE_LI_GED")->AsString();
+        return l;
+    };
+    auto ajouter = [&](const TLigneWeb* Source, int Releve, bool Ventile) {
+        table->Append();
+        auto f = [&](const char* Nom) { return table->FieldByName(QString::fromLatin1(Nom)); };
+        f("KWE_LI_CODE")->SetAsInteger(Source ? Source->LiCode : 0);
+        // No date on a header row.
+        if (Source && Source->Date > 0)
+            f("KWE_DATE")->SetAsDateTime(Source->Date);
+        f("KWE_PIECE")->SetAsString(Source ? Source->Piece : QString());
         QString note;
         for (const TReleve& r : FReleves)
             if (r.Code == Releve)
                 note = r.Note;
-        inserer->ParamByName(QStringLiteral("KWE_LIB")).SetAsString(Source ? f("KWE_LIB")->AsString() : note);
-        inserer->ParamByName(QStringLiteral("KWE_CPT")).SetAsString(Source ? f("KWE_CPT")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_CRE")).SetAsCurrency(Source ? f("KWE_CRE")->AsCurrency() : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_DEB")).SetAsCurrency(Source ? f("KWE_DEB")->AsCurrency() : Currency());
-        inserer->ParamByName(QStringLiteral("KWE_LIBCPLT")).SetAsString(Source ? f("KWE_LIBCPLT")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_NOTE")).SetAsString(Source ? f("KWE_NOTE")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_CODE")).SetAsInteger(Releve);
-        inserer->ParamByName(QStringLiteral("KWE_LI_GED")).SetAsString(Source ? f("KWE_LI_GED")->AsString() : QString());
-        inserer->ParamByName(QStringLiteral("KWE_VENTILE")).SetAsBoolean(Ventile);
-        inserer->ExecSQL();
+        f("KWE_LIB")->SetAsString(Source ? Source->Lib : note);
+        f("KWE_CPT")->SetAsString(Source ? Source->Cpt : QString());
+        f("KWE_CRE")->SetAsCurrency(Source ? Source->Cre : Currency());
+        f("KWE_DEB")->SetAsCurrency(Source ? Source->Deb : Currency());
+        f("KWE_LIBCPLT")->SetAsString(Source ? Source->LibCplt : QString());
+        f("KWE_NOTE")->SetAsString(Source ? Source->Note : QString());
+        f("KWE_CODE")->SetAsInteger(Releve);
+        f("KWE_LI_GED")->SetAsString(Source ? Source->Ged : QString());
+        f("KWE_VENTILE")->SetAsBoolean(Ventile);
+        table->Post();
     };
+    // The split lines are read once, all of them, and found by their line code.
+    QHash<int, std::vector<TLigneWeb>> ventilations;
+    {
+        auto v = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE"));
+        v->Open();
+        for (; !v->Eof(); v->Next()) {
+            TLigneWeb l = lire(*v);
+            ventilations[l.LiCode].push_back(std::move(l));
+        }
+    }
+    QSet<int> releves;
+    for (const TReleve& r : FReleves)
+        releves.insert(r.Code);
     // One transaction of the temporary base for all the rows.
     TTransactionBase transaction(*DataModuleBDDCommun()->DatabaseTEMP());
     auto lignes = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_INFO ORDER BY KWE_CODE, KWE_LI_CODE"));
     lignes->Open();
-    auto ventilations = RequeteCopieBanque(QStringLiteral("SELECT * FROM KWE_BANQUE_VENTILE WHERE KWE_LI_CODE = :KWE_LI_CODE"));
     int precedent = -1;
     for (; !lignes->Eof(); lignes->Next()) {
         const int releve = lignes->FieldByName(QStringLiteral("KWE_CODE"))->AsInteger();
-        if (!Releves().contains(releve))
+        if (!releves.contains(releve))
             continue;
         if (releve != precedent) {
             ajouter(nullptr, releve, false);
             precedent = releve;
         }
-        ventilations->Close();
-        ventilations->ParamByName(QStringLiteral("KWE_LI_CODE")).SetAsInteger(lignes->FieldByName(QStringLiteral("KWE_LI_CODE"))->AsInteger());
-        ventilations->Open();
-        ajouter(lignes.get(), releve, !ventilations->Eof());
-        for (; !ventilations->Eof(); ventilations->Next())
-            ajouter(ventilations.get(), releve, false);
+        const TLigneWeb ligne = lire(*lignes);
+        const auto v = ventilations.constFind(ligne.LiCode);
+        const bool ventilee = v != ventilations.constEnd() && !v->empty();
+        ajouter(&ligne, releve, ventilee);
+        if (ventilee)
+            for (const TLigneWeb& l : *v)
+                ajouter(&l, releve, false);
     }
     transaction.Valider();
     AfficherBanque();
@@ -177,23 +222,39 @@ void TFormRecupEcrWeb::AfficherBanque()
 {
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"),
                                   QStringLiteral("SELECT TMP_KWE_CODE, KWE_LI_CODE, KWE_DATE, KWE_PIECE, KWE_LIB, KWE_DEB, KWE_CRE, KWE_LIBCPLT, "
-                                                 "KWE_CPT, KWE_LI_GED, KWE_VENTILE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
+                                                 "KWE_CPT, KWE_LI_GED, KWE_VENTILE, KWE_NOTE FROM TMP_RECUP_KWE_BANQUE ORDER BY TMP_KWE_CODE"));
     FRangsBanque.clear();
     DBGridKweBanque->blockSignals(true);
     DBGridKweBanque->setRowCount(0);
+    int codePrecedent = -1;
     for (; !q->Eof(); q->Next()) {
         auto f = [&](const char* Nom) { return q->FieldByName(QString::fromLatin1(Nom)); };
         const int r = DBGridKweBanque->rowCount();
         DBGridKweBanque->insertRow(r);
-        TRangBanque rang{f("TMP_KWE_CODE")->AsInteger(), f("KWE_LI_CODE")->AsInteger(), f("KWE_VENTILE")->AsBoolean(), f("KWE_CPT")->AsString()};
+        TRangBanque rang;
+        rang.TmpCode = f("TMP_KWE_CODE")->AsInteger();
+        rang.LiCode = f("KWE_LI_CODE")->AsInteger();
+        rang.Ventile = f("KWE_VENTILE")->AsBoolean();
+        rang.Compte = f("KWE_CPT")->AsString();
         const bool entete = f("KWE_DATE")->AsDateTime() <= 0;
         const QString ged = f("KWE_LI_GED")->AsString();
+        rang.Ged = ged;
+        rang.PremiereLigne = rang.LiCode != codePrecedent;
+        codePrecedent = rang.LiCode;
+        const int lien = TypeLienDocument(true, ged, QString());
+        // The hint: the complementary label and the note.
+        QStringList aide;
+        for (const char* Champ : {"KWE_LIBCPLT", "KWE_NOTE"})
+            if (const QString t = f(Champ)->AsString().trimmed(); !t.isEmpty())
+                aide << t;
         const QStringList textes{QString(), entete ? QString() : DateToStr(f("KWE_DATE")->AsDateTime()), f("KWE_PIECE")->AsString(),
                                  f("KWE_LIB")->AsString(), entete ? QString() : CurrToStrF(f("KWE_DEB")->AsCurrency(), ffNumber, 2),
                                  entete ? QString() : CurrToStrF(f("KWE_CRE")->AsCurrency(), ffNumber, 2), f("KWE_LIBCPLT")->AsString(),
-                                 rang.Compte, ged.isEmpty() ? QString() : QStringLiteral("📄")};
+                                 rang.Compte, lien == 2 ? QStringLiteral("🧺") : lien == 1 ? QStringLiteral("📄") : QString()};
         for (int c = 0; c < textes.size(); ++c) {
             auto* item = new QTableWidgetItem(textes[c]);
+            if (!aide.isEmpty())
+                item->setToolTip(aide.join(QLatin1Char('\n')));
             Qt::ItemFlags drapeaux = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (c == KColonneCompte && !entete && !rang.Ventile)
                 drapeaux |= Qt::ItemIsEditable;
@@ -201,7 +262,7 @@ void TFormRecupEcrWeb::AfficherBanque()
             if (entete) {
                 item->setBackground(QColor(0, 120, 215));
                 item->setForeground(Qt::white);
-            } else if (rang.Ventile && c >= 4 && c <= 5) {
+            } else if (rang.Ventile && c >= 4 && c <= 5 && !textes[c].isEmpty() && textes[c] != CurrToStrF(Currency(), ffNumber, 2)) {
                 item->setForeground(QColor(0, 128, 0));
             }
             DBGridKweBanque->setItem(r, c, item);
@@ -237,6 +298,31 @@ bool TFormRecupEcrWeb::ModifierCompteBanque(int Rang, const QString& Compte)
     if (QTableWidgetItem* item = DBGridKweBanque->item(Rang, KColonneCompte))
         item->setText(Compte);
     return true;
+}
+
+void TFormRecupEcrWeb::OuvrirDocumentBanque(int Rang)
+{
+    if (Rang < 0 || Rang >= int(FRangsBanque.size()))
+        return;
+    const QString ged = FRangsBanque[size_t(Rang)].Ged;
+    switch (TypeLienDocument(true, ged, QString())) {
+    case 2: {
+        // The basket document is shown in the basket viewer, never handed to another program.
+        KWECreerFiches().CreerFiche(FFormVisuPaniere);
+        FFormVisuPaniere->SetDocIDAVisu(IdentifiantLienPaniere(ged));
+        FFormVisuPaniere->AfficherFeuille(99, nullptr, carvel::TModeAffichage::maVisualiserDoc);
+        break;
+    }
+    case 1:
+        if (ged::EstGedAccessible()) {
+            ged::TGedorim gedorim;
+            gedorim.DaaID = IdentifiantLienGED(ged);
+            gedorim.OuvrirDocument();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 bool TFormRecupEcrWeb::Retransmettre()

@@ -14,6 +14,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QDate>
+#include <QFormLayout>
+#include <QLabel>
 #include <optional>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,6 +32,16 @@ const int KRoleCommentaire = Qt::UserRole;
 
 const QColor KCouleurInterdite(255, 128, 128);
 const QColor KCouleurCochee(212, 208, 200);
+const QColor KCouleurModifiee(128, 255, 128);   // a value the client changed
+
+void Colorer(QLabel* Etiquette, const QColor& Couleur)
+{
+    Etiquette->setAutoFillBackground(true);
+    QPalette p = Etiquette->palette();
+    p.setColor(QPalette::Window, Couleur);
+    p.setColor(QPalette::WindowText, Qt::black);
+    Etiquette->setPalette(p);
+}
 
 }
 
@@ -67,8 +79,42 @@ void TFormRecupEcrWeb::CreerOngletsOperations()
     connect(exclure, &QAction::triggered, this, [this] { ChoisirOperation(TreeViewComptes->currentItem(), false); });
     BitBtnOperations->setMenu(menu);
     connect(BitBtnNote, &QPushButton::clicked, this, [this] { TacheClient(); });
+    PanelCompte = new QWidget(TabSheetComptes);
+    PanelCompte->setObjectName(QStringLiteral("PanelCompte"));
+    auto* formulaire = new QFormLayout;
+    for (const auto& [champ, titre] : std::vector<std::pair<const char*, const char*>>{
+             {"CPT_CODE", "Code : "}, {"CPT_LIB", "Libellé :"}, {"CPT_REGROUP_EC", "Reg :"}, {"TVA_CODE", "Code TVA : "},
+             {"CPT_COMPTE_REF", "Compte HT associé : "}, {"CPT_JNL_CENTR", "Centralisation :"}, {"CPT_LETTRABLE", "Lettrable :"},
+             {"CPT_NIV_REL", "Niveau de relance :"}}) {
+        TValeurCompte v;
+        v.Champ = QString::fromLatin1(champ);
+        v.Titre = new QLabel(QString::fromUtf8(titre), PanelCompte);
+        v.Valeur = new QLabel(PanelCompte);
+        v.Valeur->setObjectName(QStringLiteral("Label") + v.Champ);
+        v.Valeur->setMinimumWidth(180);
+        v.Valeur->setFrameShape(QFrame::Box);
+        Colorer(v.Valeur, Qt::white);
+        formulaire->addRow(v.Titre, v.Valeur);
+        FValeursCompte.push_back(v);
+    }
+    auto* temoin = new QLabel(PanelCompte);
+    temoin->setFixedSize(16, 16);
+    Colorer(temoin, KCouleurModifiee);
+    auto* legende = new QHBoxLayout;
+    legende->addWidget(temoin);
+    legende->addWidget(new QLabel(QStringLiteral("Donnée modifiée par le client"), PanelCompte));
+    legende->addStretch();
+    auto* lp = new QVBoxLayout(PanelCompte);
+    lp->addLayout(formulaire);
+    lp->addLayout(legende);
+    lp->addStretch();
+    PanelCompte->setVisible(false);
+    connect(TreeViewComptes, &QTreeWidget::currentItemChanged, this, [this] { AfficherCompte(); });
     auto* lc = new QVBoxLayout(TabSheetComptes);
-    lc->addWidget(TreeViewComptes, 1);
+    auto* arbre = new QHBoxLayout;
+    arbre->addWidget(TreeViewComptes, 1);
+    arbre->addWidget(PanelCompte);
+    lc->addLayout(arbre, 1);
     auto* bc = new QHBoxLayout;
     bc->addWidget(BitBtnOperations);
     bc->addWidget(BitBtnNote);
@@ -90,6 +136,12 @@ void TFormRecupEcrWeb::CreerOngletsOperations()
     DBGridSupEcr->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
     DBGridSupEcr->verticalHeader()->setVisible(false);
     DBGridSupEcr->installEventFilter(this);
+    DBGridSupEcr->setItemDelegate(new TDelegueTraitEcriture(DBGridSupEcr, Qt::black, [this](int Rang) {
+        for (const TSuppression& s : FSuppressions)
+            if (s.PremiereLigne == Rang)
+                return true;
+        return false;
+    }));
     connect(DBGridSupEcr, &QTableWidget::cellDoubleClicked, this, [this] { BasculerSuppressionCourante(false); });
     connect(DBGridSupEcr, &QTableWidget::currentCellChanged, this, [this] { AfficherSuppressions(); });
     (new QVBoxLayout(TabSheetSupEcr))->addWidget(DBGridSupEcr);
@@ -130,6 +182,60 @@ void TFormRecupEcrWeb::ChargerModificationsComptes()
     TreeViewComptes->expandAll();
     if (TreeViewComptes->topLevelItemCount() > 0)
         TreeViewComptes->setCurrentItem(TreeViewComptes->topLevelItem(0));
+}
+
+QLabel* TFormRecupEcrWeb::ValeurCompte(const QString& Champ) const
+{
+    for (const TValeurCompte& v : FValeursCompte)
+        if (v.Champ == Champ)
+            return v.Valeur;
+    return nullptr;
+}
+
+bool TFormRecupEcrWeb::ValeurCompteModifiee(const QString& Champ) const
+{
+    for (const TValeurCompte& v : FValeursCompte)
+        if (v.Champ == Champ)
+            return v.Modifiee;
+    return false;
+}
+
+void TFormRecupEcrWeb::AfficherCompte()
+{
+    QTreeWidgetItem* i = TreeViewComptes->currentItem();
+    const QString commentaire = i && i->parent() ? i->data(0, KRoleCommentaire).toString() : QString();
+    if (!commentaire.startsWith(QLatin1Char('C'))) {
+        PanelCompte->setVisible(false);
+        return;
+    }
+    const QString compte = CompteModificationWeb(commentaire);
+    auto web = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                    QStringLiteral("SELECT CPT_CODE, CPT_LIB, CPT_REGROUP_EC, CPT_JNL_CENTR, CPT_LETTRABLE, CPT_COMPTE_REF, "
+                                                   "TVA_CODE, CPT_NIV_REL FROM COMPTE WHERE CPT_CODE = :CPT_CODE"),
+                                    false);
+    web->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(compte);
+    web->Open();
+    auto local = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT * FROM COMPTE WHERE CPT_CODE = :CPT_CODE"), false);
+    local->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(compte);
+    local->Open();
+    const bool existe = !local->Eof();
+    const bool tiers = EstCompteTiers(compte);
+    for (TValeurCompte& v : FValeursCompte) {
+        const QString brute = web->Eof() ? QString() : web->FieldByName(v.Champ)->AsString();
+        QString texte = brute;
+        if (v.Champ == QLatin1String("CPT_JNL_CENTR"))
+            texte = LibelleCentralisation(brute);
+        else if (v.Champ == QLatin1String("CPT_LETTRABLE"))
+            texte = brute == QLatin1String("O") ? QStringLiteral("Oui") : QStringLiteral("Non");
+        v.Valeur->setText(texte);
+        const TField* l = existe ? local->FindField(v.Champ) : nullptr;
+        v.Modifiee = l && !web->Eof() && l->AsString().trimmed() != brute.trimmed();
+        Colorer(v.Valeur, v.Modifiee ? KCouleurModifiee : QColor(Qt::white));
+        const bool montre = v.Champ != QLatin1String("CPT_NIV_REL") || tiers;
+        v.Titre->setVisible(montre);
+        v.Valeur->setVisible(montre);
+    }
+    PanelCompte->setVisible(true);
 }
 
 bool TFormRecupEcrWeb::RecupererToutesOperations(bool Recuperer)
@@ -323,4 +429,19 @@ void TFormRecupEcrWeb::BasculerSuppressionCourante(bool ParClavier)
             }
     }
     AfficherSuppressions();
+}
+
+void TFormRecupEcrWeb::DeplacerSuppression(bool Suivante)
+{
+    const int r = DBGridSupEcr->currentRow();
+    if (r < 0 || FSuppressions.empty())
+        return;
+    size_t i = 0;
+    while (i + 1 < FSuppressions.size() && FSuppressions[i + 1].PremiereLigne <= r)
+        ++i;
+    if (Suivante && i + 1 < FSuppressions.size())
+        ++i;
+    else if (!Suivante && i > 0)
+        --i;
+    DBGridSupEcr->setCurrentCell(FSuppressions[i].PremiereLigne, qMax(0, DBGridSupEcr->currentColumn()));
 }

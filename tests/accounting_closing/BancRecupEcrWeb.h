@@ -26,9 +26,27 @@ inline TDescriptionBase DescriptionCopieEcritures()
                                        "LE_LETP1:L LE_DEB_PIV:C LE_CRE_PIV:C TVA_CODE:T16 LE_GED:T32")});
     d.Tables.push_back({QStringLiteral("SYNCHRO_ENREG"), QStringLiteral("the web operations"), QStringLiteral("SE_CODE"),
                         QStringLiteral("SE_CODE:L SE_FONC_CODE:T4 SE_COMMENTAIRE:T255 SE_REQUETE:M")});
+    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the web analytic lines"), QStringLiteral("ANA_CODE"),
+                        QStringLiteral("ANA_CODE:L LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_PIV:C ANA_CRE_PIV:C")});
+    d.Tables.push_back({QStringLiteral("COMPTE"), QStringLiteral("the web accounts"), QStringLiteral("CPT_CODE"),
+                        QStringLiteral("CPT_CODE:T13 CPT_LIB:T50 CPT_REGROUP_EC:T20 CPT_JNL_CENTR:T1 CPT_LETTRABLE:T1 CPT_COMPTE_REF:T13 "
+                                       "TVA_CODE:T16 CPT_NIV_REL:L")});
     for (TTableBase& t : d.Tables)
         if (t.Nom == QStringLiteral("TACHE"))
             t.Colonnes = kwecompta::ColonnesTache("A");
+    // Line 1 (entry 1's first line) split on two sections; the client renamed 401DUPONT and made
+    // it lettrable.
+    for (const auto& [code, n1, deb] : std::vector<std::tuple<int, const char*, double>>{{1, "VENTE", 60}, {2, "ACHAT", 40}})
+        d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"), {{QStringLiteral("ANA_CODE"), code}, {QStringLiteral("LE_CODE"), 1},
+                                                                {QStringLiteral("ANA_N1"), QString::fromLatin1(n1)}, {QStringLiteral("ANA_N2"), QString()},
+                                                                {QStringLiteral("ANA_N3"), QString()}, {QStringLiteral("ANA_DEB_PIV"), deb},
+                                                                {QStringLiteral("ANA_CRE_PIV"), 0.0}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("401DUPONT")},
+                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Dupont et fils")},
+                                                        {QStringLiteral("CPT_REGROUP_EC"), QString()}, {QStringLiteral("CPT_JNL_CENTR"), QStringLiteral("A")},
+                                                        {QStringLiteral("CPT_LETTRABLE"), QStringLiteral("O")},
+                                                        {QStringLiteral("CPT_COMPTE_REF"), QString()}, {QStringLiteral("TVA_CODE"), QString()},
+                                                        {QStringLiteral("CPT_NIV_REL"), 0}}));
     kwecompta::AjouterColonnes(d, QStringLiteral("KWE_BANQUE_INFO"), QStringLiteral("KWE_CPT:T13"));
     for (const TTableBase& t : std::vector<TTableBase>(d.Tables))
         if (t.Nom == QStringLiteral("KWE_BANQUE_INFO"))
@@ -132,11 +150,34 @@ inline void EcrituresLocales(TDescriptionBase& d)
     }
 }
 
+// The dossier's analytic settings: NiveauxAna levels (0: none), hierarchical, the section VENTE
+// named "Ventes"; and its account 401DUPONT as it was before the client changed it.
+inline void AnalytiqueEtComptesLocaux(TDescriptionBase& d, int NiveauxAna)
+{
+    kwecompta::AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_NIV_ANA:L PAR_ANA_NON_HIERARCHIQUE:B"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE")) {
+            l.Valeurs.push_back({QStringLiteral("PAR_NIV_ANA"), NiveauxAna});
+            l.Valeurs.push_back({QStringLiteral("PAR_ANA_NON_HIERARCHIQUE"), false});
+        }
+    d.Tables.push_back({QStringLiteral("SECTION_ANA"), QStringLiteral("the analytic sections"), QStringLiteral("SEC_CODE"),
+                        QStringLiteral("SEC_CODE:A SEC_N1:T20 SEC_N2:T20 SEC_N3:T20 SEC_LIB:T255"),
+                        {QStringLiteral("N1_N2_N3=SEC_N1;SEC_N2;SEC_N3"), QStringLiteral("SEC_N1=SEC_N1"), QStringLiteral("SEC_N2=SEC_N2"),
+                         QStringLiteral("SEC_N3=SEC_N3")}});
+    d.Lignes.push_back(Ligne(QStringLiteral("SECTION_ANA"), {{QStringLiteral("SEC_N1"), QStringLiteral("VENTE")}, {QStringLiteral("SEC_N2"), QString()},
+                                                            {QStringLiteral("SEC_N3"), QString()}, {QStringLiteral("SEC_LIB"), QStringLiteral("Ventes")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("401DUPONT")},
+                                                        {QStringLiteral("CPT_LIB"), QStringLiteral("Dupont")}, {QStringLiteral("CPT_COL"), false}}));
+}
+
 // The dossier with the web copy of entries; accounts are 8 characters long.
 class TBancRecup {
 public:
-    explicit TBancRecup(const kwetest::TServeurMariaDB& Serveur, bool JournalBQLocal = true)
-        : FBanc(std::nullopt, true, EcrituresLocales)
+    explicit TBancRecup(const kwetest::TServeurMariaDB& Serveur, bool JournalBQLocal = true, int NiveauxAna = 0)
+        : FBanc(std::nullopt, true, [NiveauxAna](TDescriptionBase& d) {
+              EcrituresLocales(d);
+              AnalytiqueEtComptesLocaux(d, NiveauxAna);
+          })
     {
         kwecompta::TBancCompta::Executer(FBanc.Banc().BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2024, 1, 31)"));
         FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc.Banc(), Serveur, DescriptionCopieEcritures());

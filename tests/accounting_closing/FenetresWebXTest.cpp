@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTableWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -212,6 +213,45 @@ TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
               QStringList{QStringLiteral("Le compte 601 est incomplet|3")});
     auto compte = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT KWE_CPT FROM TMP_RECUP_KWE_BANQUE WHERE KWE_LI_CODE = 1"));
     EXPECT_EQ(compte->Fields()[0]->AsString(), QStringLiteral("51200000"));
+}
+
+// The panels of the review window as a user sees them: the arrow taking the next entry, the
+// analytic lines of entry 1's first line, the account the client changed with its value on
+// green.
+TEST(FenetresWebX, RevuePanneauxAnalytiqueEtCompte)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveur);
+    kwerecup::TBancRecup banc(serveur);
+    TFormRecupEcrWeb fenetre;
+    fenetre.resize(1000, 640);
+    int captures = 0, apresFleche = -1;
+    bool analytique = false, compte = false;
+    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+              [&] {
+                  fenetre.DBGridLignes->setFocus();
+                  fenetre.DBGridLignes->setCurrentCell(0, 1);
+                  QTest::qWait(200);
+                  analytique = fenetre.PanelAnalytique->isVisible();
+                  captures += Capture(QStringLiteral("revue-web-analytique.png")) == 0;
+                  Touches(QStringLiteral("Down"));
+                  QTest::qWait(200);
+                  apresFleche = fenetre.DBGridLignes->currentRow();
+                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
+                  fenetre.TreeViewComptes->setFocus();
+                  fenetre.TreeViewComptes->setCurrentItem(fenetre.TreeViewComptes->topLevelItem(0)->child(0));
+                  QTest::qWait(200);
+                  compte = fenetre.PanelCompte->isVisible();
+                  captures += Capture(QStringLiteral("revue-web-compte.png")) == 0;
+                  Touches(QStringLiteral("alt+f"));
+              });
+    QTimer::singleShot(30000, &fenetre, [&] { fenetre.close(); });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_EQ(captures, 2);
+    EXPECT_EQ(apresFleche, 2);
+    EXPECT_TRUE(analytique);
+    EXPECT_TRUE(compte);
 }
 
 }   // namespace
