@@ -304,6 +304,13 @@ void TAppelEditeurDestNote::AppelerEditeurRTFNoteCycle(const QString& Cycle, int
     TDataModuleBDDCompta* module = DataModuleBDDCompta();
     if (trouve && e->isVisible()) {
         AmenerDevant();
+        // The note is read again as the dossier holds it now: the record the previous loading left
+        // pending is dropped first.
+        if (TKWETable* t = module->TableNOTES_CYCLE(); t && t->Active()) {
+            if (t->State() == dsEdit || t->State() == dsInsert)
+                t->Cancel();
+            KWEBdd::RafraichirTables({t});
+        }
         ChargerNoteCycle(Exercice, Cycle, e->WPRichText, module->TableNOTES_CYCLE());
         e->update();
         return;

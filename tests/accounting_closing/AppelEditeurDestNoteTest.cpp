@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -227,6 +229,29 @@ TEST_F(NoteDestinataire, UnModeleAbsentEstDemandeEtNonLaisseLaFenetreCachee)
     EXPECT_TRUE(e->isVisible());
     EXPECT_TRUE(e->WPRichText->toPlainText().isEmpty());
     EXPECT_EQ(EntreesOutils(*e), QStringList{QStringLiteral("Ajout de champs dynamiques...")});
+}
+
+// A cycle note: its own window name, the year list from N and N+1, the field tool; asked again
+// while shown, the same window reloads the year's note.
+TEST_F(NoteDestinataire, UneNoteDeCycleEstRechargeeDansSaFenetre)
+{
+    AppelEditeurDestNote().AppelerEditeurRTFNoteCycle(QStringLiteral("A"), 10, true);
+    TFormEditeurRTFEtendu* e = Fenetre(QStringLiteral("FormEditeurRTFEtendu_A"));
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    EXPECT_EQ(e->Caption(), QStringLiteral("Note de cycle (N+1)"));
+    ASSERT_GE(e->ComboBoxExercices->count(), 2);
+    EXPECT_TRUE(e->ComboBoxExercices->itemText(0).startsWith(QStringLiteral("N ("))) << e->ComboBoxExercices->itemText(0).toStdString();
+    EXPECT_TRUE(e->ComboBoxExercices->itemText(1).startsWith(QStringLiteral("N+1 (")));
+    EXPECT_EQ(e->ComboBoxExercices->currentIndex(), 1);
+    EXPECT_TRUE(e->LabelAttention->text().isEmpty());
+    EXPECT_EQ(EntreesOutils(*e), QStringList{QStringLiteral("Ajout de champs dynamiques...")});
+    EXPECT_TRUE(e->WPRichText->toPlainText().isEmpty());
+    FBanc->Executer(FBanc->BaseDossier(), QStringLiteral("INSERT INTO NOTES_CYCLE (CYC_CODE, NOTE_CYCLE_NP1) VALUES "
+                                                         "(\"A\", \"{\\rtf1\\ansi Revue des achats}\")"));
+    AppelEditeurDestNote().AppelerEditeurRTFNoteCycle(QStringLiteral("A"), 10, true);
+    EXPECT_EQ(AppelEditeurDestNote().ListeFiches().size(), 1u);
+    EXPECT_EQ(e->WPRichText->toPlainText().trimmed(), QStringLiteral("Revue des achats"));
 }
 
 // ---- Comment codes ----------------------------------------------------------------------------
