@@ -149,6 +149,9 @@ TEST_F(NoteDestinataire, DeuxAppelsUneFenetreEtLaNoteEstEnregistreeALaFermeture)
     // The model exists: its tool is offered beside the dynamic fields.
     EXPECT_EQ(EntreesOutils(*e), (QStringList{QStringLiteral("Insérer le modèle \"%1\"").arg(FModele),
                                               QStringLiteral("Ajout de champs dynamiques...")}));
+    // Printing replaces the note's bracketed codes through the launcher's handler.
+    ASSERT_TRUE(e->SurCodeCommentaire);
+    EXPECT_EQ(e->SurCodeCommentaire(e->WPRichText, 0, QStringLiteral("BALANCE;6")), QStringLiteral("#REF"));
     Taper(*e, " revue");
     e->close();
     QCoreApplication::processEvents();
