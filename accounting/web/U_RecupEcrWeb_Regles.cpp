@@ -1,5 +1,7 @@
 #include "accounting/web/U_RecupEcrWeb_Regles.h"
 
+#include "accounting/web/U_ControleSynchroEnreg.h"
+
 #include "common/U_UtilsGestionGeneral.h"
 #include "core/U_UtilsDivers.h"
 
@@ -95,8 +97,10 @@ QString TexteRefusSuppression(TErreurEcriture Code)
 
 QString CompteModificationWeb(const QString& Commentaire)
 {
-    const int separateur = Commentaire.indexOf(QChar(0x00A7));
-    return separateur >= 0 ? Commentaire.mid(separateur + 1) : Commentaire.mid(1);
+    QChar genre;
+    QString compte;
+    LireCommentaireCPLC(Commentaire, genre, compte);
+    return compte;
 }
 
 QString LibelleCentralisation(const QString& Code)
