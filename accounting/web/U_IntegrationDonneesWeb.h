@@ -145,6 +145,11 @@ private:
         QString Nom;
         int Type = 0;   // TFieldType
     };
+    struct TAnalytiqueWeb {
+        int LeCodeWeb = 0;
+        QString N1, N2, N3;
+        Currency DebOrg, CreOrg, DebPiv, CrePiv;
+    };
     struct TEnregistrementLocal {
         QString Table, Champ;
         int Code = 0;
@@ -158,7 +163,8 @@ private:
     void CopierLignes(TDataSet& Lignes, int EcrCodeLocal, bool JournalParPiece, bool JournalAchatVente);
     void CopierEcheances(int LeCodeWeb, int LeCodeLocal);
     void AnnulerRevisionCompte(const QString& CptCode, TDateTime DateLigne);
-    void CreerSectionsAnalytique(const QList<int>& LignesWeb);
+    // Reads the entry's web analytic lines and makes their sections exist locally.
+    void CreerSectionsAnalytique(int EcrCodeWeb);
     void CopierAnalytique();
     const std::vector<TColonneLocale>& ColonnesLocales(const QString& Table);
     void AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir);
@@ -177,6 +183,10 @@ private:
     // Web LE_CODE -> local LE_CODE of the entry being copied.
     QMap<int, int> FLignesCopiees;
     QMap<int, int> FEcrituresCopiees;
+    bool FMultiHT = false, FEcheances = false, FAnalytique = false;
+    // The analytic lines of the entry being copied, and the sections made sure of in this run.
+    std::vector<TAnalytiqueWeb> FAnalytiquesWeb;
+    QMap<QString, QString> FLibellesSections;
     // The local rows of the entry being copied, removed again when it fails on a file engine.
     std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
 };

@@ -132,8 +132,13 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FEcrituresCopiees.clear();
     FColonnes.clear();
     FCompteur = std::make_unique<TGestionCompteurHTJet>();
+    // The dossier's settings do not change during the run.
+    FMultiHT = GestionMultiHT();
+    FEcheances = GestionEcheances();
+    FAnalytique = DossierAvecAnalytique();
+    FLibellesSections.clear();
     CopierEcritures();
-    if (GestionMultiHT())
+    if (FMultiHT)
         CopierAutresComptesHT();
     FCompteur.reset();
     if (FFormErreurs->ListBoxErreurs()->count() > 0)
@@ -211,19 +216,17 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
                                           [ecrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCodeWeb); });
         // The accounts (with their review marks) and the analytic sections are made sure of before
         // the entry's own rows, and stay when the entry fails.
-        QList<int> lignesWeb;
         for (; !lignes->Eof(); lignes->Next()) {
             const QString compte = lignes->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
-            lignesWeb << lignes->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
             if (FListeComptes.contains(compte))
                 continue;
             CopierEnregistrementReference(QStringLiteral("CPT_CODE"), compte, QStringLiteral("COMPTE"));
             FListeComptes.insert(compte);
             AnnulerRevisionCompte(compte, EncodeDate(FAnnee, FMois, lignes->FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()));
         }
-        const bool analytique = DossierAvecAnalytique();
-        if (analytique)
-            CreerSectionsAnalytique(lignesWeb);
+        FAnalytiquesWeb.clear();
+        if (FAnalytique)
+            CreerSectionsAnalytique(ecrCodeWeb);
         if (TransactionReelle(dossier))
             locale = std::make_unique<TTransactionBase>(dossier);
         const int ecrCodeLocal =
@@ -231,7 +234,7 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
         lignes->First();
         CopierLignes(*lignes, ecrCodeLocal, f("JNL_TYPE")->AsString() == QLatin1String("P"),
                      f("JNL_NATURE")->AsInteger() == 1 || f("JNL_NATURE")->AsInteger() == 2);
-        if (analytique)
+        if (FAnalytique)
             CopierAnalytique();
         {
             TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
@@ -418,8 +421,8 @@ void TIntegrationEcrituresWeb::CopierEnregistrementReference(const QString& Cham
 
 void TIntegrationEcrituresWeb::CopierLignes(TDataSet& Lignes, int EcrCodeLocal, bool JournalParPiece, bool JournalAchatVente)
 {
-    const bool multiHT = GestionMultiHT();
-    const bool echeances = GestionEcheances();
+    const bool multiHT = FMultiHT;
+    const bool echeances = FEcheances;
     TGestionCompteurHTJet& compteur = *FCompteur;
     if (multiHT)
         compteur.Raz();
@@ -478,49 +481,53 @@ void TIntegrationEcrituresWeb::AnnulerRevisionCompte(const QString& CptCode, TDa
     KWEBdd::ValiderEnreg(*balance);
 }
 
-void TIntegrationEcrituresWeb::CreerSectionsAnalytique(const QList<int>& LignesWeb)
+void TIntegrationEcrituresWeb::CreerSectionsAnalytique(int EcrCodeWeb)
 {
-    for (int leCode : LignesWeb) {
-        auto web = RequeteWebEcritures(QStringLiteral("SELECT ANA_N1, ANA_N2, ANA_N3 FROM ANALYTIQUE WHERE (LE_CODE = :LE_CODE)"),
-                                       [leCode](TKWEQuery& q) { q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCode); });
-        for (; !web->Eof(); web->Next()) {
-            const QString n1 = web->FieldByName(QStringLiteral("ANA_N1"))->AsString();
-            const QString n2 = web->FieldByName(QStringLiteral("ANA_N2"))->AsString();
-            const QString n3 = web->FieldByName(QStringLiteral("ANA_N3"))->AsString();
-            CreerSectionsAnaManquantes(LibelleSectionWeb(n1, n2, n3), n1, n2, n3);
+    // The analytic lines of the whole entry in one reading.
+    auto web = RequeteWebEcritures(QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
+                                                  "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
+                                   [EcrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(EcrCodeWeb); });
+    for (; !web->Eof(); web->Next()) {
+        auto f = [&web](const char* Nom) { return web->FieldByName(QString::fromLatin1(Nom)); };
+        // The amounts as amounts: no text in the locale's format between the two bases.
+        TAnalytiqueWeb a{f("LE_CODE")->AsInteger(),
+                         f("ANA_N1")->AsString(),
+                         f("ANA_N2")->AsString(),
+                         f("ANA_N3")->AsString(),
+                         f("ANA_DEB_ORG")->AsCurrency(),
+                         f("ANA_CRE_ORG")->AsCurrency(),
+                         f("ANA_DEB_PIV")->AsCurrency(),
+                         f("ANA_CRE_PIV")->AsCurrency()};
+        const QString cle = a.N1 + QChar(0) + a.N2 + QChar(0) + a.N3;
+        if (!FLibellesSections.contains(cle)) {
+            const QString libelle = LibelleSectionWeb(a.N1, a.N2, a.N3);
+            CreerSectionsAnaManquantes(libelle, a.N1, a.N2, a.N3);
+            FLibellesSections.insert(cle, libelle);
         }
+        FAnalytiquesWeb.push_back(std::move(a));
     }
 }
 
 void TIntegrationEcrituresWeb::CopierAnalytique()
 {
-    for (auto it = FLignesCopiees.cbegin(); it != FLignesCopiees.cend(); ++it) {
-        const int leCodeWeb = it.key();
-        const int leCodeLocal = it.value();
-        auto web = RequeteWebEcritures(QStringLiteral("SELECT * FROM ANALYTIQUE WHERE (LE_CODE = :LE_CODE)"),
-                                       [leCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCodeWeb); });
-        if (!web->Eof())
-            FEnregistrementsLocaux.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("LE_CODE"), leCodeLocal});
-        for (; !web->Eof(); web->Next()) {
-            auto f = [&web](const char* Nom) { return web->FieldByName(QString::fromLatin1(Nom)); };
-            // The amounts as amounts: no text in the locale's format between the two bases.
-            const Currency debOrg = f("ANA_DEB_ORG")->AsCurrency(), creOrg = f("ANA_CRE_ORG")->AsCurrency();
-            const Currency debPiv = f("ANA_DEB_PIV")->AsCurrency(), crePiv = f("ANA_CRE_PIV")->AsCurrency();
-            const QString n1 = f("ANA_N1")->AsString(), n2 = f("ANA_N2")->AsString(), n3 = f("ANA_N3")->AsString();
-            ExecuterDossier(QStringLiteral("INSERT INTO ANALYTIQUE (ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, ANA_CRE_PIV, LE_CODE, ANA_N1, ANA_N2, "
-                                           "ANA_N3) VALUES (:DEB_ORG, :CRE_ORG, :DEB_PIV, :CRE_PIV, :LE_CODE, :N1, :N2, :N3)"),
-                            [=](TParametresInstruction& p) {
-                                p(QStringLiteral("DEB_ORG")).SetAsCurrency(debOrg);
-                                p(QStringLiteral("CRE_ORG")).SetAsCurrency(creOrg);
-                                p(QStringLiteral("DEB_PIV")).SetAsCurrency(debPiv);
-                                p(QStringLiteral("CRE_PIV")).SetAsCurrency(crePiv);
-                                p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeLocal);
-                                p(QStringLiteral("N1")).SetAsString(n1);
-                                p(QStringLiteral("N2")).SetAsString(n2);
-                                p(QStringLiteral("N3")).SetAsString(n3);
-                            },
-                            TModeInstruction::Inserer);
-        }
+    for (const TAnalytiqueWeb& a : FAnalytiquesWeb) {
+        const int leCodeLocal = FLignesCopiees.value(a.LeCodeWeb, 0);
+        if (leCodeLocal == 0)
+            continue;
+        FEnregistrementsLocaux.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("LE_CODE"), leCodeLocal});
+        ExecuterDossier(QStringLiteral("INSERT INTO ANALYTIQUE (ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, ANA_CRE_PIV, LE_CODE, ANA_N1, ANA_N2, "
+                                       "ANA_N3) VALUES (:DEB_ORG, :CRE_ORG, :DEB_PIV, :CRE_PIV, :LE_CODE, :N1, :N2, :N3)"),
+                        [&a, leCodeLocal](TParametresInstruction& p) {
+                            p(QStringLiteral("DEB_ORG")).SetAsCurrency(a.DebOrg);
+                            p(QStringLiteral("CRE_ORG")).SetAsCurrency(a.CreOrg);
+                            p(QStringLiteral("DEB_PIV")).SetAsCurrency(a.DebPiv);
+                            p(QStringLiteral("CRE_PIV")).SetAsCurrency(a.CrePiv);
+                            p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeLocal);
+                            p(QStringLiteral("N1")).SetAsString(a.N1);
+                            p(QStringLiteral("N2")).SetAsString(a.N2);
+                            p(QStringLiteral("N3")).SetAsString(a.N3);
+                        },
+                        TModeInstruction::Inserer);
     }
 }
 
