@@ -52,6 +52,7 @@ TFormControlRecupWeb::TFormControlRecupWeb(QWidget* parent)
     setObjectName(QStringLiteral("FormControlRecupWeb"));
     SetCaption(QStringLiteral("Contrôle de l'intégration Norvik"));
     setMinimumSize(800, 600);
+    SetRacineBaseRegistre(QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres"));
 
     // ---- Message and advice ----
     QWidget* haut = PanneauBlanc(this, QStringLiteral("PanelHaut"));
