@@ -288,6 +288,10 @@ public:
     // when that is connected.
     bool ParBrivola() const { return FParBrivola; }
     void SetParBrivola(bool Valeur);
+    // The dossier uses the acquisition product (its entries come in from the web too); off until
+    // the product says so.
+    bool Vandry() const { return FVandry; }
+    void SetVandry(bool Valeur) { FVandry = Valeur; }
     QString CodeSocieteOxa;
 
 private:
@@ -336,6 +340,7 @@ private:
     bool FCycleCompte12Lu = false;
     bool FDossierValide = false;
     bool FParBrivola = false;
+    bool FVandry = false;
     QString FDosObs;
     std::unique_ptr<TSynchroDocuments> FSynchroDocuments;
     TTableORI FTravauxORI{};

@@ -1,9 +1,11 @@
 #include "accounting/web/U_ControleRecupWeb.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/web/F_ControlRecupWeb.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "forms/U_KWECreerFiches.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -12,6 +14,21 @@ int DerniereEcritureWeb()
     auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
                                   QStringLiteral("SELECT MAX(ECR_CODE) as MAX_ECR FROM ECRITURE WHERE (ECR_CODE_MDB > 0)"));
     return q->Eof() ? 0 : q->FieldByName(QStringLiteral("MAX_ECR"))->AsInteger();
+}
+
+namespace {
+
+TFormControlRecupWeb* FormControlRecupWeb = nullptr;
+
+}   // namespace
+
+bool ControlerRecupWeb(int DerEcrBrivola, bool ForcerAffichage)
+{
+    const TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    if (!dm->ParBrivola() && !dm->Vandry())
+        return true;
+    KWECreerFiches().CreerFiche(FormControlRecupWeb);
+    return FormControlRecupWeb->Verifier(DerEcrBrivola, ForcerAffichage);
 }
 
 QString ConditionModePublication(int Mode, TDateTime Date)

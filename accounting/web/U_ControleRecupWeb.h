@@ -12,6 +12,11 @@
 // The highest web entry code already taken into the dossier; 0 when none.
 int DerniereEcritureWeb();
 
+// The check after an integration: true without checking when the dossier uses neither the web
+// entry product nor the acquisition product; otherwise the control window's verdict (the window
+// created once through the form registry, shown when sides differ or ForcerAffichage).
+bool ControlerRecupWeb(int DerEcrBrivola, bool ForcerAffichage);
+
 // The local condition of a publication mode and its date: entry date up to the date (modes 1, 2
 // and 4), validated up to the date (mode 3), none otherwise.
 QString ConditionModePublication(int Mode, TDateTime Date);

@@ -9,14 +9,23 @@
 
 #include <QChar>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
+class TDataSet;
 class TDoubleBarreProgression;
 class TFormProgressionRecupEcrWeb;
 class TFormIntErreurs;
+class TGestionCompteurHTJet;
 class TTransaction;
+namespace oxa {
+class TCarvelOxa;
+}
 
 // One line being written.
 struct TEnregKweBanqueLigne {
@@ -95,3 +104,89 @@ void SynchroniserLettrageWeb(TFormProgressionRecupEcrWeb& Progression);
 void SynchroniserRapprochements(TFormProgressionRecupEcrWeb& Progression);
 void SynchroniserRapprochement(TFormProgressionRecupEcrWeb& Progression, bool Histo);
 void SynchroniserRelevesBancaires(TFormProgressionRecupEcrWeb& Progression, bool AvecHisto);
+
+// ---- The web entries copied into the dossier ----
+// The entries selected in the review window become entries of the dossier column by column (the
+// local base gives the codes, written back into the web copy's "_MDB" columns); a basket document
+// is filed in the GED on the way. Each web entry is one unit of work: its local rows go in one
+// transaction of the dossier base (on a file engine, whose block cannot give the new keys, they
+// are removed again on failure) and its web updates in one transaction of the online copy; a
+// failure drops both, so that the web entry stays waiting. Journals, accounts and analytic sections made
+// for an entry stay. Every web value reaches the statements bound.
+class TIntegrationEcrituresWeb {
+public:
+    // Depot: the deposit-service connection of the review window, used outside client web-access
+    // mode (none: every transfer is refused). Progression may be null.
+    TIntegrationEcrituresWeb(QList<int> ListeEcr, QList<int> ListeSupCarvel, TFormProgressionRecupEcrWeb* Progression,
+                             oxa::TCarvelOxa* Depot);
+    ~TIntegrationEcrituresWeb();
+    TIntegrationEcrituresWeb(const TIntegrationEcrituresWeb&) = delete;
+    TIntegrationEcrituresWeb& operator=(const TIntegrationEcrituresWeb&) = delete;
+
+    // Copies the waiting selected entries, then the net-account table when the dossier manages
+    // several; the error list is shown modally at the end when it holds a line.
+    void IntegrerEcritures();
+    TFormIntErreurs* FormErreurs() const { return FFormErreurs.get(); }
+    // The local entry code of each web entry copied by the last run.
+    const QMap<int, int>& EcrituresCopiees() const { return FEcrituresCopiees; }
+
+    // The web table AUTRE_COMPTE_HT replaced by the dossier's.
+    static void CopierAutresComptesHT();
+    // The label of a web analytic section: its own when the web copy has it, else "Section créée
+    // automatiquement".
+    static QString LibelleSectionWeb(const QString& N1, const QString& N2, const QString& N3);
+
+private:
+    struct TInstructionWeb {
+        QString Sql;
+        TRemplirInstruction Remplir;
+    };
+    struct TColonneLocale {
+        QString Nom;
+        int Type = 0;   // TFieldType
+    };
+    struct TAnalytiqueWeb {
+        int LeCodeWeb = 0;
+        QString N1, N2, N3;
+        Currency DebOrg, CreOrg, DebPiv, CrePiv;
+    };
+    struct TEnregistrementLocal {
+        QString Table, Champ;
+        int Code = 0;
+    };
+
+    void CopierEcritures();
+    void CopierEcriture(TDataSet& Ecriture, int NoeudDefaut);
+    int CopierEnregistrement(TDataSet& Requete, const QString& Table, const QString& ChampCle, const QString& Ged,
+                             bool AvecGed, int ValeurLien, const QString& ChampLien);
+    void CopierEnregistrementReference(const QString& ChampCle, const QString& Valeur, const QString& Table);
+    void CopierLignes(TDataSet& Lignes, int EcrCodeLocal, bool JournalParPiece, bool JournalAchatVente);
+    void CopierEcheances(int LeCodeWeb, int LeCodeLocal);
+    void AnnulerRevisionCompte(const QString& CptCode, TDateTime DateLigne);
+    // Reads the entry's web analytic lines and makes their sections exist locally.
+    void CreerSectionsAnalytique(int EcrCodeWeb);
+    void CopierAnalytique();
+    const std::vector<TColonneLocale>& ColonnesLocales(const QString& Table);
+    void AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir);
+    void SupprimerEnregistrementsLocaux();
+
+    QList<int> FListeEcr, FListeSupCarvel;
+    TFormProgressionRecupEcrWeb* FProgression = nullptr;
+    oxa::TCarvelOxa* FDepot = nullptr;
+    std::unique_ptr<TFormIntErreurs> FFormErreurs;
+    QSet<QString> FListeJournaux, FListeComptes;
+    int FMois = 0, FAnnee = 0;
+    // The web updates of the entry being copied, sent together once its local rows are written.
+    std::vector<TInstructionWeb> FInstructionsWeb;
+    std::unique_ptr<TGestionCompteurHTJet> FCompteur;
+    std::map<QString, std::vector<TColonneLocale>> FColonnes;
+    // Web LE_CODE -> local LE_CODE of the entry being copied.
+    QMap<int, int> FLignesCopiees;
+    QMap<int, int> FEcrituresCopiees;
+    bool FMultiHT = false, FEcheances = false, FAnalytique = false;
+    // The analytic lines of the entry being copied, and the sections made sure of in this run.
+    std::vector<TAnalytiqueWeb> FAnalytiquesWeb;
+    QMap<QString, QString> FLibellesSections;
+    // The local rows of the entry being copied, removed again when it fails on a file engine.
+    std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
+};

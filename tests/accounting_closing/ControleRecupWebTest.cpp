@@ -5,9 +5,26 @@
 #include "accounting/web/U_ControleRecupWeb.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/web/F_ControlRecupWeb.h"
+#include "accounting/web/F_EditionControlRecupWeb.h"
+#include "forms/U_FicheBDD_Grille.h"
+#include "forms/U_KWECreerFiches.h"
+#include "printing/apercu/U_EnregistrementPrevisuFiche.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/report/Rapport.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +76,7 @@ public:
           }())
     {
         FBanc.OuvrirDossierCompta();
+        FBanc.BaseCabinet().Lier(*DataModuleBDDCompta()->DatabaseC_COMPTA());
         TDescriptionBase web;
         AjouterEcritures(web, true);
         AjouterComptes(web, true);
@@ -140,6 +158,343 @@ TEST(ControleSoldesWeb, LaDerniereEcritureRepriseEtLesTotaux)
     EXPECT_EQ(LibelleModePublication(3, J(31, 3, 2024).toJulianDay() - QDate(1899, 12, 30).toJulianDay()),
               QStringLiteral("Consultation des comptes actualisée à la validation du 31/03/2024"));
     EXPECT_EQ(LibelleModePublication(9, NullDate), QStringLiteral("Consultation des comptes actualisée au quotidien"));
+}
+
+// What the window shows when it opens, read before "&Fermer" is clicked.
+struct TVueControle {
+    bool Vue = false;
+    QString Message, ModePub;
+    bool EcartCoche = false, EcartActif = false, EditionActive = false, ConseilVisible = false;
+    int Image = -1;
+    QStringList Comptes;   // the grid's rows as filtered
+    QStringList Totaux;    // the nine totals, row by row
+};
+
+// Reads the control window as it opens and closes it with "&Fermer".
+class TLecteurControle {
+public:
+    // Action: what the user does in the window before closing it.
+    explicit TLecteurControle(std::function<void(TFormControlRecupWeb&)> Action = {}) : FAction(std::move(Action))
+    {
+        FMinuterie.setInterval(20);
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            auto* f = qobject_cast<TFormControlRecupWeb*>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible())
+                return;
+            Vue.Vue = true;
+            Vue.Message = f->LabelMsg()->text();
+            Vue.ModePub = f->LabelModePub()->text();
+            Vue.EcartCoche = f->CheckBoxEcart()->isChecked();
+            Vue.EcartActif = f->CheckBoxEcart()->isEnabled();
+            Vue.EditionActive = f->XPBitBtnEdition()->isEnabled();
+            Vue.ConseilVisible = f->LabelConseil()->isVisibleTo(f);
+            Vue.Image = f->ImageMsg();
+            TKWEMemTable& t = f->KbmMemTableCtrl();
+            Vue.Comptes.clear();
+            for (t.First(); !t.Eof(); t.Next())
+                Vue.Comptes << t.FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+            t.First();
+            for (int l = 0; l < 3; ++l)
+                Vue.Totaux << QStringLiteral("%1|%2|%3").arg(f->LabelTotal(l, 0)->text(), f->LabelTotal(l, 1)->text(), f->LabelTotal(l, 2)->text());
+            if (FAction) {
+                FMinuterie.stop();
+                FAction(*f);
+            }
+            QTest::mouseClick(f->XPBitBtnFermer(), Qt::LeftButton);
+        });
+        FMinuterie.start();
+    }
+    TVueControle Vue;
+
+private:
+    std::function<void(TFormControlRecupWeb&)> FAction;
+    QTimer FMinuterie;
+};
+
+TEST(FenetreControleRecupWeb, SansEcartRienNestMontreSaufSurDemande)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    banc.Local(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TFormControlRecupWeb fenetre;
+    {
+        TLecteurControle lecteur;
+        EXPECT_TRUE(fenetre.Verifier(0, false));
+        EXPECT_FALSE(lecteur.Vue.Vue);
+    }
+    TLecteurControle lecteur;
+    EXPECT_TRUE(fenetre.Verifier(0, true));
+    const TVueControle& v = lecteur.Vue;
+    ASSERT_TRUE(v.Vue);
+    EXPECT_EQ(v.Message, QStringLiteral("Le contrôle n'a décelé aucun écart."));
+    EXPECT_FALSE(v.EcartCoche);
+    EXPECT_FALSE(v.EcartActif);
+    EXPECT_FALSE(v.EditionActive);
+    EXPECT_FALSE(v.ConseilVisible);
+    EXPECT_EQ(v.Image, 67);
+    EXPECT_EQ(v.Comptes, (QStringList{QStringLiteral("40100000"), QStringLiteral("51200000"), QStringLiteral("60100000")}));
+    EXPECT_EQ(v.Totaux, (QStringList{QStringLiteral("150,00|150,00|0,00"), QStringLiteral("150,00|150,00|0,00"), QStringLiteral("0,00|0,00|0,00")}));
+    EXPECT_EQ(v.ModePub, QStringLiteral("Consultation des comptes actualisée en temps réel"));
+}
+
+struct CasFenetreControle {
+    const char* Nom;
+    const char* SqlLocal;
+    const char* SqlWeb;
+    QStringList Comptes;   // the accounts the ticked box leaves
+};
+KWE_CAS_NOMME(CasFenetreControle, Nom)
+
+class FenetreControleEcarts : public ::testing::TestWithParam<CasFenetreControle> {};
+
+// Mode 1 up to 15/03/2024 locally: entry 2 (05/05) is left out there; compared with every web
+// entry taken back (up to 2), its accounts differ in every case.
+TEST_P(FenetreControleEcarts, LesEcartsSontMontres)
+{
+    const CasFenetreControle& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    if (*c.SqlLocal)
+        banc.Local(QString::fromUtf8(c.SqlLocal));
+    if (*c.SqlWeb)
+        banc.Copie().Brut(QString::fromUtf8(c.SqlWeb));
+    TFormControlRecupWeb fenetre;
+    TLecteurControle lecteur;
+    EXPECT_FALSE(fenetre.Verifier(2, false));
+    const TVueControle& v = lecteur.Vue;
+    ASSERT_TRUE(v.Vue);
+    EXPECT_EQ(v.Message, QStringLiteral("Le contrôle a décelé des écarts."));
+    EXPECT_TRUE(v.EcartCoche);
+    EXPECT_TRUE(v.EcartActif);
+    EXPECT_TRUE(v.EditionActive);
+    EXPECT_TRUE(v.ConseilVisible);
+    EXPECT_EQ(v.Image, 5);
+    EXPECT_EQ(v.Comptes, c.Comptes);
+    // Unticked, every account shows again.
+    fenetre.CheckBoxEcart()->setChecked(false);
+    fenetre.CheckBoxEcartClick();
+    EXPECT_EQ(fenetre.KbmMemTableCtrl().RecordCount(), 4 - (c.Comptes.contains(QStringLiteral("46700000")) ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, FenetreControleEcarts,
+    ::testing::Values(
+        CasFenetreControle{"entree_hors_date", "", "", {QStringLiteral("51200000"), QStringLiteral("60100000")}},
+        CasFenetreControle{"compte_seulement_en_ligne", "",
+                           "INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DEB_ORG, LE_CRE_ORG) VALUES (5, 1, 5, '46700000', 8, 0)",
+                           {QStringLiteral("46700000"), QStringLiteral("51200000"), QStringLiteral("60100000")}},
+        CasFenetreControle{"compte_seulement_local",
+                           "INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DEB_ORG, LE_CRE_ORG) VALUES (5, 1, 5, '46700000', 8, 0)",
+                           "", {QStringLiteral("46700000"), QStringLiteral("51200000"), QStringLiteral("60100000")}}),
+    kwetest::NomDuCas());
+
+TEST(FenetreControleRecupWeb, LesMassesDebitCredit)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    TFormControlRecupWeb fenetre;
+    TLecteurControle lecteur;
+    fenetre.Verifier(0, true);
+    auto* grille = fenetre.DBGridCtrl();
+    EXPECT_FALSE(grille->Columns()[5]->Visible());
+    fenetre.CheckBoxMasse()->setChecked(true);
+    fenetre.CheckBoxMasseClick();
+    QStringList largeurs;
+    for (int i = 5; i < grille->Columns().Count(); ++i)
+        largeurs << QStringLiteral("%1:%2").arg(grille->Columns()[i]->Visible()).arg(grille->Columns()[i]->Width());
+    EXPECT_EQ(largeurs, (QStringList{"1:100", "1:115", "1:100", "1:100", "1:115", "1:100"}));
+    EXPECT_GE(grille->Columns()[1]->Width(), 200);
+}
+
+// Without either product on the dossier nothing is checked nor opened, even over a difference.
+TEST(FenetreControleRecupWeb, SansProduitWebRienNestControle)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_DEB_ORG = 99 WHERE LE_CODE = 1"));
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    ASSERT_FALSE(dm->ParBrivola());
+    ASSERT_FALSE(dm->Vandry());
+    {
+        TLecteurControle lecteur;
+        EXPECT_TRUE(ControlerRecupWeb(0, true));
+        EXPECT_FALSE(lecteur.Vue.Vue);
+    }
+    dm->SetVandry(true);
+    {
+        TLecteurControle lecteur;
+        EXPECT_FALSE(ControlerRecupWeb(0, false));
+        EXPECT_TRUE(lecteur.Vue.Vue);
+    }
+    dm->SetVandry(false);
+    KWECreerFiches().DetruireFiches();
+}
+
+QString TextePdfControle(const QString& Pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The printout lists only the differing accounts, the column totals and the block of both sides.
+TEST(FenetreControleRecupWeb, LEditionNeListeQueLesEcarts)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CRE_ORG = 90 WHERE LE_CODE = 2"));
+    TFormControlRecupWeb fenetre;
+    TLecteurControle lecteur;
+    EXPECT_FALSE(fenetre.Verifier(0, false));
+    TKWEMemTable& t = fenetre.KbmMemTableCtrl();
+    t.SetFiltered(true);
+    TFormEditionControlRecupWeb edition;
+    edition.SetKbmMemTableCtrl(&t);
+    edition.Preparer();
+    const QString pdf = QDir(kwetest::OutputDir()).filePath(QStringLiteral("controle_integration_web.pdf"));
+    ASSERT_TRUE(edition.QuickRep()->Pages().EnregistrerPDF(pdf));
+    const QString texte = TextePdfControle(pdf);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Contrôle de l'intégration Norvik"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("40100000"))) << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("60100000"))) << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("51200000")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("Totaux"))) << texte.toStdString();
+    for (const char* mot : {"Dravel", "Brivola", "Ecarts", "Total débit", "Total crédit", "Page - 1"})
+        EXPECT_TRUE(texte.contains(QString::fromUtf8(mot))) << mot;
+    // Local -100 against online -90 on 40100000: the difference -10 in the line and the block.
+    EXPECT_TRUE(texte.contains(QStringLiteral("-100,00"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("-90,00")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("-10,00")));
+    // The block: debit, credit and balance of each side and their differences.
+    for (const char* ligne : {"Dravel\\s+0,00\\s+100,00\\s+-100,00", "Brivola\\s+0,00\\s+90,00\\s+-90,00", "Ecarts\\s+0,00\\s+10,00\\s+-10,00"})
+        EXPECT_TRUE(texte.contains(QRegularExpression(QString::fromLatin1(ligne)))) << ligne << texte.toStdString();
+    t.SetFiltered(false);
+}
+
+// "&Edition": the preview of the differing accounts only, the box given back as it was.
+TEST(FenetreControleRecupWeb, LEditionOuvreLApercuDesEcarts)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    EnregistrerPrevisuFicheBDD();
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CRE_ORG = 90 WHERE LE_CODE = 2"));
+    TFormControlRecupWeb fenetre;
+    bool apercu = false, cocheRendue = false;
+    QString texte;
+    TLecteurControle lecteur([&](TFormControlRecupWeb& f) {
+        f.CheckBoxEcart()->setChecked(false);
+        f.CheckBoxEcartClick();
+        QTest::mouseClick(f.XPBitBtnEdition(), Qt::LeftButton);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("TFormPrevisuGen")) {
+                apercu = true;
+                w->close();
+            }
+        cocheRendue = !f.CheckBoxEcart()->isChecked() && f.KbmMemTableCtrl().RecordCount() == 2;
+        const QString pdf = QDir(kwetest::OutputDir()).filePath(QStringLiteral("controle_integration_web_apercu.pdf"));
+        if (TFormControlRecupWeb::FormEdition() && TFormControlRecupWeb::FormEdition()->QuickRep()->Pages().EnregistrerPDF(pdf))
+            texte = TextePdfControle(pdf);
+    });
+    EXPECT_FALSE(fenetre.Verifier(0, false));
+    EXPECT_TRUE(apercu);
+    EXPECT_TRUE(cocheRendue);
+    EXPECT_TRUE(texte.contains(QStringLiteral("40100000"))) << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("60100000"))) << texte.toStdString();
+    KWECreerFiches().DetruireFiches();
+}
+
+
+// ---- Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, Xvfb and openbox),
+// driven by xdotool; screenshots in the test's output folder.
+
+bool ServeurXControle()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty();
+}
+
+int LancerControle(const QString& Programme, const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(Programme, Arguments);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int CaptureControle(const QString& Nom)
+{
+    QTest::qWait(300);
+    return LancerControle(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+}
+
+int CliquerControle(QWidget* W)
+{
+    const QPoint centre = W->mapToGlobal(W->rect().center());
+    return LancerControle(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                                                      QStringLiteral("click"), QStringLiteral("1")});
+}
+
+TEST(FenetreControleRecupWebX, LesCasesLEditionEtFermer)
+{
+    if (!ServeurXControle())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    EnregistrerPrevisuFicheBDD();
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CRE_ORG = 90 WHERE LE_CODE = 2"));
+    TFormControlRecupWeb fenetre;
+    int captures = 0;
+    bool ecartDecoche = false, massesVues = false, apercu = false;
+    QTimer attente;
+    attente.setInterval(100);
+    QObject::connect(&attente, &QTimer::timeout, [&] {
+        if (!fenetre.isVisible() || !fenetre.isActiveWindow())
+            return;
+        attente.stop();
+        captures += CaptureControle(QStringLiteral("controle-web-ecarts.png")) == 0;
+        CliquerControle(fenetre.CheckBoxEcart());
+        ecartDecoche = QTest::qWaitFor([&] { return !fenetre.CheckBoxEcart()->isChecked(); }, 3000)
+                       && fenetre.KbmMemTableCtrl().RecordCount() == 2;
+        CliquerControle(fenetre.CheckBoxMasse());
+        massesVues = QTest::qWaitFor([&] { return fenetre.DBGridCtrl()->Columns()[5]->Visible(); }, 3000);
+        captures += CaptureControle(QStringLiteral("controle-web-masses.png")) == 0;
+        CliquerControle(fenetre.XPBitBtnEdition());
+        apercu = QTest::qWaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w != &fenetre && w->isVisible() && w->inherits("TFormPrevisuGen"))
+                        return true;
+                return false;
+            },
+            8000);
+        captures += CaptureControle(QStringLiteral("controle-web-apercu.png")) == 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &fenetre && w->isVisible() && w->inherits("TFormPrevisuGen"))
+                w->close();
+        QTest::qWait(200);
+        fenetre.activateWindow();
+        CliquerControle(fenetre.XPBitBtnFermer());
+    });
+    attente.start();
+    QTimer::singleShot(40000, &fenetre, [&] { fenetre.close(); });
+    EXPECT_FALSE(fenetre.Verifier(0, false));
+    EXPECT_FALSE(fenetre.isVisible());
+    EXPECT_TRUE(ecartDecoche);
+    EXPECT_TRUE(massesVues);
+    EXPECT_TRUE(apercu);
+    EXPECT_EQ(captures, 3);
+    // The box is back as it was after the printout.
+    EXPECT_FALSE(fenetre.CheckBoxEcart()->isChecked());
+    KWECreerFiches().DetruireFiches();
 }
 
 }   // namespace

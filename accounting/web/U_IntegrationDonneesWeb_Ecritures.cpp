@@ -1,0 +1,580 @@
+// The web entries selected in the review window copied into the dossier, with their lines, due
+// dates and analytic lines, the journals and accounts they need, and their basket documents filed
+// in the GED; then the net-account table written back to the web copy.
+#include "accounting/web/U_IntegrationDonneesWeb.h"
+
+#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/comptes/U_GestionCompteurHTJet.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TransactionBase.h"
+#include "accounting/web/F_ProgressionRecupEcrWeb.h"
+#include "clientservice/U_DialogueOxaClientCarvel.h"
+#include "clientservice/ged/F_IntErreurs.h"
+#include "clientservice/ged/U_Gedorim.h"
+#include "clientservice/portail/U_PaniereGED.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
+
+#include <QListWidget>
+#include <algorithm>
+
+namespace {
+
+// The entry's own status once taken from the web (tesNorvik).
+constexpr int KStatutNorvik = 5;
+
+std::unique_ptr<TKWEQuery> RequeteWebEcritures(const QString& Sql, const std::function<void(TKWEQuery&)>& Parametres = {})
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql, false);
+    if (Parametres)
+        Parametres(*q);
+    q->Open();
+    return q;
+}
+
+bool EstTexte(int Type)
+{
+    return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
+}
+
+// The web value into the parameter, as the local column's type reads it: a boolean column takes
+// the web value read as an integer; LE_UNITE and CPT_LIB take a blank when empty; a text column
+// takes the web text; any other column the web value, null staying null.
+void LierValeur(TParam& P, const TField& Web, const QString& Nom, int Type)
+{
+    if (Type == ftBoolean) {
+        P.SetAsBoolean(!Web.IsNull() && Web.AsInteger() != 0);
+        return;
+    }
+    if (EstTexte(Type) || Type == ftUnknown) {
+        QString texte = Web.AsString();
+        if (texte.isEmpty() && (Nom == QLatin1String("LE_UNITE") || Nom == QLatin1String("CPT_LIB")))
+            texte = QStringLiteral(" ");
+        P.SetAsString(texte);
+        return;
+    }
+    if (Web.IsNull()) {
+        P.SetDataType(TFieldType(Type));
+        P.Clear();
+        return;
+    }
+    switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        P.SetAsInteger(Web.AsInteger());
+        break;
+    case ftLargeint:
+        P.SetAsLargeInt(Web.AsLargeInt());
+        break;
+    case ftFloat:
+        P.SetAsFloat(Web.AsFloat());
+        break;
+    case ftCurrency:
+    case ftBCD:
+        P.SetAsCurrency(Web.AsCurrency());
+        break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        P.SetAsDateTime(Web.AsDateTime());
+        break;
+    default:
+        P.SetAsString(Web.AsString());
+        break;
+    }
+}
+
+// A server gives the dossier a real transaction in which the new keys are read back; the file
+// engines' block cannot give them, and there the rows written are removed again on failure.
+bool TransactionReelle(TKWEDataBase& Base)
+{
+    const TKWEDAL* moteur = Base.Moteur();
+    return moteur && moteur->NomMoteur() != QLatin1String("Jet") && moteur->NomMoteur() != QLatin1String("SQLite");
+}
+
+}   // namespace
+
+TIntegrationEcrituresWeb::TIntegrationEcrituresWeb(QList<int> ListeEcr, QList<int> ListeSupCarvel,
+                                                   TFormProgressionRecupEcrWeb* Progression, oxa::TCarvelOxa* Depot)
+    : FListeEcr(std::move(ListeEcr)), FListeSupCarvel(std::move(ListeSupCarvel)), FProgression(Progression), FDepot(Depot),
+      FFormErreurs(std::make_unique<TFormIntErreurs>())
+{
+}
+
+TIntegrationEcrituresWeb::~TIntegrationEcrituresWeb() = default;
+
+void TIntegrationEcrituresWeb::IntegrerEcritures()
+{
+    if (FProgression) {
+        FProgression->SetPositionBarreEcritures(0);
+        FProgression->SetMaxBarreEcritures(int(FListeEcr.size()));
+    }
+    FFormErreurs->ListBoxErreurs()->clear();
+    FListeJournaux.clear();
+    FListeComptes.clear();
+    FInstructionsWeb.clear();
+    FEcrituresCopiees.clear();
+    FColonnes.clear();
+    FCompteur = std::make_unique<TGestionCompteurHTJet>();
+    // The dossier's settings do not change during the run.
+    FMultiHT = GestionMultiHT();
+    FEcheances = GestionEcheances();
+    FAnalytique = DossierAvecAnalytique();
+    FLibellesSections.clear();
+    CopierEcritures();
+    if (FMultiHT)
+        CopierAutresComptesHT();
+    FCompteur.reset();
+    if (FFormErreurs->ListBoxErreurs()->count() > 0)
+        FFormErreurs->ShowModal();
+}
+
+void TIntegrationEcrituresWeb::CopierEcritures()
+{
+    const int noeudDefaut = ged::PlanClassementModeAuto(QStringLiteral("CSAI")) ? ged::ArbogedIdPlanClassement(QStringLiteral("CSAI")) : -1;
+    auto ecritures = RequeteWebEcritures(QStringLiteral(
+        "select journal.jnl_nature, journal.jnl_type, ecriture.*, ligne_ecriture.le_jour, ligne_ecriture.le_piece, "
+        "ligne_ecriture.cpt_code, (ligne_ecriture.le_deb_org - ligne_ecriture.le_cre_org) as MT_TTC, compte.cpt_lib from journal "
+        "inner join (ecriture inner join (ligne_ecriture inner join compte on ligne_ecriture.cpt_code = compte.cpt_code) on "
+        "ecriture.ecr_code = ligne_ecriture.ecr_code) on journal.jnl_code = ecriture.jnl_code where (ecr_code_mdb = 0) or "
+        "(ecr_code_mdb is null) group by ecriture.ecr_code order by jnl_code, ecriture.ecr_code, ligne_ecriture.le_ordre"));
+    for (; !ecritures->Eof(); ecritures->Next()) {
+        if (!FListeEcr.contains(ecritures->FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()))
+            continue;
+        CopierEcriture(*ecritures, noeudDefaut);
+    }
+}
+
+void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefaut)
+{
+    auto f = [&Ecriture](const char* Nom) { return Ecriture.FieldByName(QString::fromLatin1(Nom)); };
+    // A column the web copy may lack reads empty.
+    auto texte = [&Ecriture](const char* Nom) {
+        const TField* c = Ecriture.FindField(QString::fromLatin1(Nom));
+        return c ? c->AsString() : QString();
+    };
+    const int ecrCodeWeb = f("ECR_CODE")->AsInteger();
+    const QString journal = f("JNL_CODE")->AsString();
+    FMois = 0;
+    FAnnee = 0;
+    FInstructionsWeb.clear();
+    FLignesCopiees.clear();
+    FEnregistrementsLocaux.clear();
+    TKWEDataBase& dossier = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    std::unique_ptr<TTransactionBase> locale;
+    try {
+        if (FProgression)
+            FProgression->SetPositionBarreEcritures(FProgression->PositionBarreEcritures() + 1);
+        if (!FListeJournaux.contains(journal)) {
+            CopierEnregistrementReference(QStringLiteral("JNL_CODE"), journal, QStringLiteral("JOURNAL"));
+            FListeJournaux.insert(journal);
+        }
+        FMois = f("ECR_MOIS")->AsInteger();
+        FAnnee = f("ECR_ANNEE")->AsInteger();
+        QString lien;
+        const QString ged = texte("ECR_GED");
+        const int64_t paniere = IdentifiantLienPaniere(ged);
+        // A basket link whose number is no integer would be copied as it is and point at nothing.
+        if (paniere == -1 && EstLienPaniere(ged))
+            throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(ged.section(QLatin1Char(';'), 1)));
+        const bool avecGed = paniere != -1;
+        if (avecGed && !FListeSupCarvel.contains(ecrCodeWeb)) {
+            int noeud = DataModuleBDDCompta()->ArbogedIdJournal(journal);
+            if (noeud == -1)
+                noeud = NoeudDefaut;
+            const TDateTime dateDoc = EncodeDate(FAnnee, FMois, f("LE_JOUR")->AsInteger());
+            const QString nom = carvel::CalculerNomDocumentPaniere(journal, f("LE_PIECE")->AsString(), QString(), f("CPT_CODE")->AsString(),
+                                                                   f("CPT_LIB")->AsString(), dateDoc, f("MT_TTC")->AsCurrency(),
+                                                                   texte("ECR_MON"), QString());
+            const int docGed = oxa::TCarvelOxa::TransfertDocumentEnGed(paniere, noeud, dateDoc, nom, FDepot);
+            if (docGed <= 0) {
+                if (DataModuleBDDCommun()->ModeAccesClient() || !FDepot)
+                    throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(paniere));
+                throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1), %2")
+                                   .arg(paniere)
+                                   .arg(FDepot->GetMessageErreurComplet()));
+            }
+            lien = QStringLiteral("GED;%1").arg(docGed);
+        }
+        auto lignes = RequeteWebEcritures(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
+                                          [ecrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCodeWeb); });
+        // The accounts (with their review marks) and the analytic sections are made sure of before
+        // the entry's own rows, and stay when the entry fails.
+        for (; !lignes->Eof(); lignes->Next()) {
+            const QString compte = lignes->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+            if (FListeComptes.contains(compte))
+                continue;
+            CopierEnregistrementReference(QStringLiteral("CPT_CODE"), compte, QStringLiteral("COMPTE"));
+            FListeComptes.insert(compte);
+            AnnulerRevisionCompte(compte, EncodeDate(FAnnee, FMois, lignes->FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()));
+        }
+        FAnalytiquesWeb.clear();
+        if (FAnalytique)
+            CreerSectionsAnalytique(ecrCodeWeb);
+        if (TransactionReelle(dossier))
+            locale = std::make_unique<TTransactionBase>(dossier);
+        const int ecrCodeLocal =
+            CopierEnregistrement(Ecriture, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE"), lien, avecGed, 0, QString());
+        lignes->First();
+        CopierLignes(*lignes, ecrCodeLocal, f("JNL_TYPE")->AsString() == QLatin1String("P"),
+                     f("JNL_NATURE")->AsInteger() == 1 || f("JNL_NATURE")->AsInteger() == 2);
+        if (FAnalytique)
+            CopierAnalytique();
+        {
+            TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+            for (const TInstructionWeb& i : FInstructionsWeb)
+                ExecuterCopie(i.Sql, i.Remplir);
+            web.Valider();
+        }
+        FInstructionsWeb.clear();
+        if (locale)
+            locale->Valider();
+        FEnregistrementsLocaux.clear();
+        FEcrituresCopiees.insert(ecrCodeWeb, ecrCodeLocal);
+    } catch (const std::exception& e) {
+        const QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message() : QString::fromUtf8(e.what());
+        FFormErreurs->ListBoxErreurs()->addItem(
+            Format(QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = %d) Journal : \"%s\" du %d/%d Message : %s"),
+                   {ecrCodeWeb, journal, FMois, FAnnee, message}));
+        FInstructionsWeb.clear();
+        if (FCompteur)
+            FCompteur->Raz();
+        if (locale)
+            locale->Annuler();
+        else
+            SupprimerEnregistrementsLocaux();
+    }
+}
+
+void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux()
+{
+    // The dependent rows first: analytic lines, due dates, lines, then the entry.
+    for (auto it = FEnregistrementsLocaux.rbegin(); it != FEnregistrementsLocaux.rend(); ++it) {
+        const int code = it->Code;
+        try {
+            ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (%2 = :CODE)").arg(it->Table, it->Champ),
+                            [code](TParametresInstruction& p) { p(QStringLiteral("CODE")).SetAsInteger(code); }, TModeInstruction::Executer);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Intégration des écritures web : suppression de %1 %2 = %3 : %4")
+                                 .arg(it->Table, it->Champ)
+                                 .arg(code)
+                                 .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    FEnregistrementsLocaux.clear();
+}
+
+const std::vector<TIntegrationEcrituresWeb::TColonneLocale>& TIntegrationEcrituresWeb::ColonnesLocales(const QString& Table)
+{
+    auto it = FColonnes.find(Table);
+    if (it != FColonnes.end())
+        return it->second;
+    std::vector<TColonneLocale> colonnes;
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table));
+    for (int i = 0; i < q->FieldCount(); ++i)
+        colonnes.push_back({q->Fields()[i]->FieldName().toUpper(), int(q->Fields()[i]->DataType())});
+    return FColonnes.emplace(Table, std::move(colonnes)).first->second;
+}
+
+void TIntegrationEcrituresWeb::AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir)
+{
+    FInstructionsWeb.push_back({Sql, std::move(Remplir)});
+}
+
+int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QString& Table, const QString& ChampCle, const QString& Ged,
+                                                  bool AvecGed, int ValeurLien, const QString& ChampLien)
+{
+    const std::vector<TColonneLocale>& colonnes = ColonnesLocales(Table);
+    auto aLocale = [&colonnes](const char* Nom) {
+        return std::any_of(colonnes.begin(), colonnes.end(), [Nom](const TColonneLocale& c) { return c.Nom == QLatin1String(Nom); });
+    };
+    auto aWeb = [&Requete](const char* Nom) { return Requete.FindField(QString::fromLatin1(Nom)) != nullptr; };
+    const bool ecriture = Table == QLatin1String("ECRITURE");
+    const int cleWeb = ChampCle.isEmpty() ? 0 : Requete.FieldByName(ChampCle)->AsInteger();
+    const TDateTime aujourdhui = Date();
+    const QString collaborateur = CodeCollaborateurEnCours();
+    // The values the entry takes whatever the web copy holds.
+    std::map<QString, std::function<void(TParam&)>> imposees;
+    if (ecriture) {
+        if (AvecGed && aLocale("ECR_GED")) {
+            imposees[QStringLiteral("ECR_GED")] = [Ged](TParam& p) { p.SetAsString(Ged); };
+            if (aWeb("ECR_GED"))
+                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :ECR_GED WHERE (ECR_CODE = :ECR_CODE)"),
+                                      [Ged, cleWeb](TParametresInstruction& p) {
+                                          p(QStringLiteral("ECR_GED")).SetAsString(Ged);
+                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
+                                      });
+        }
+        if (aLocale("ECR_BRIVOLA")) {
+            imposees[QStringLiteral("ECR_BRIVOLA")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
+            if (aWeb("ECR_BRIVOLA"))
+                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_BRIVOLA = :ECR_BRIVOLA WHERE (ECR_CODE = :ECR_CODE)"),
+                                      [aujourdhui, cleWeb](TParametresInstruction& p) {
+                                          p(QStringLiteral("ECR_BRIVOLA")).SetAsDateTime(aujourdhui);
+                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
+                                      });
+        }
+        if (aLocale("ECR_COL_SAI") && aLocale("ECR_DATE_SAI")) {
+            imposees[QStringLiteral("ECR_COL_SAI")] = [collaborateur](TParam& p) { p.SetAsString(collaborateur); };
+            imposees[QStringLiteral("ECR_DATE_SAI")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
+            if (aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI"))
+                AjouterInstructionWeb(
+                    QStringLiteral("UPDATE ECRITURE SET ECR_COL_SAI = :ECR_COL_SAI, ECR_DATE_SAI = :ECR_DATE_SAI WHERE (ECR_CODE = :ECR_CODE)"),
+                    [collaborateur, aujourdhui, cleWeb](TParametresInstruction& p) {
+                        p(QStringLiteral("ECR_COL_SAI")).SetAsString(collaborateur);
+                        p(QStringLiteral("ECR_DATE_SAI")).SetAsDateTime(aujourdhui);
+                        p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
+                    });
+        }
+        if (aLocale("ECR_STATUT")) {
+            imposees[QStringLiteral("ECR_STATUT")] = [](TParam& p) { p.SetAsInteger(KStatutNorvik); };
+            if (aWeb("ECR_STATUT"))
+                AjouterInstructionWeb(QStringLiteral("update ecriture set ecr_statut = :ECR_STATUT where (ecr_code = :ECR_CODE)"),
+                                      [cleWeb](TParametresInstruction& p) {
+                                          p(QStringLiteral("ECR_STATUT")).SetAsInteger(KStatutNorvik);
+                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
+                                      });
+        }
+        if (aLocale("ECR_REF"))
+            imposees[QStringLiteral("ECR_REF")] = [](TParam& p) { p.SetAsString(QString()); };
+    }
+    if (!ChampLien.isEmpty())
+        imposees[ChampLien] = [ValeurLien](TParam& p) { p.SetAsInteger(ValeurLien); };
+
+    // The key is the local base's own; every other column of the same name is copied.
+    QStringList noms, valeurs;
+    std::vector<std::pair<QString, std::function<void(TParam&)>>> liaisons;
+    for (const TColonneLocale& c : colonnes) {
+        if (!ChampCle.isEmpty() && c.Nom == ChampCle)
+            continue;
+        const QString parametre = QStringLiteral("P%1").arg(liaisons.size());
+        auto imposee = imposees.find(c.Nom);
+        if (imposee != imposees.end()) {
+            liaisons.emplace_back(parametre, imposee->second);
+        } else if (TField* web = Requete.FindField(c.Nom)) {
+            const QString nom = c.Nom;
+            const int type = c.Type;
+            liaisons.emplace_back(parametre, [web, nom, type](TParam& p) { LierValeur(p, *web, nom, type); });
+        } else {
+            continue;
+        }
+        noms << c.Nom;
+        valeurs << QLatin1Char(':') + parametre;
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table, noms.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
+    const int cleLocale = ExecuterDossier(
+        sql,
+        [&liaisons](TParametresInstruction& p) {
+            for (auto& [nom, lier] : liaisons)
+                lier(p(nom));
+        },
+        ChampCle.isEmpty() ? TModeInstruction::Inserer : TModeInstruction::InsererAutoInc);
+    if (!ChampCle.isEmpty()) {
+        FEnregistrementsLocaux.push_back({Table, ChampCle, cleLocale});
+        const QString cleMdb = ChampCle + QStringLiteral("_MDB");
+        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 = :MDB WHERE (%3 = :CLE)").arg(Table, cleMdb, ChampCle),
+                              [cleLocale, cleWeb](TParametresInstruction& p) {
+                                  p(QStringLiteral("MDB")).SetAsInteger(cleLocale);
+                                  p(QStringLiteral("CLE")).SetAsInteger(cleWeb);
+                              });
+    }
+    return cleLocale;
+}
+
+void TIntegrationEcrituresWeb::CopierEnregistrementReference(const QString& ChampCle, const QString& Valeur, const QString& Table)
+{
+    {
+        auto locale = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                           QStringLiteral("SELECT %1 FROM %2 WHERE (%1 = :VALEUR)").arg(ChampCle, Table), false);
+        locale->ParamByName(QStringLiteral("VALEUR")).SetAsString(Valeur);
+        locale->Open();
+        if (!locale->Eof())
+            return;
+    }
+    auto web = RequeteWebEcritures(QStringLiteral("SELECT * FROM %1 WHERE (%2 = :VALEUR)").arg(Table, ChampCle),
+                                   [&Valeur](TKWEQuery& q) { q.ParamByName(QStringLiteral("VALEUR")).SetAsString(Valeur); });
+    if (web->Eof())
+        return;
+    CopierEnregistrement(*web, Table, QString(), QString(), false, 0, QString());
+    // The data module's own tables see the new record (the journal's node is read there).
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable* t = Table == QLatin1String("JOURNAL") ? dm->TableJOURNAL() : Table == QLatin1String("COMPTE") ? dm->TableCOMPTE() : nullptr;
+    if (t && t->Active())
+        KWEBdd::RafraichirTables({t});
+}
+
+void TIntegrationEcrituresWeb::CopierLignes(TDataSet& Lignes, int EcrCodeLocal, bool JournalParPiece, bool JournalAchatVente)
+{
+    const bool multiHT = FMultiHT;
+    const bool echeances = FEcheances;
+    TGestionCompteurHTJet& compteur = *FCompteur;
+    if (multiHT)
+        compteur.Raz();
+    for (; !Lignes.Eof(); Lignes.Next()) {
+        const QString compte = Lignes.FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+        const int leCodeWeb = Lignes.FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+        const int leCodeLocal =
+            CopierEnregistrement(Lignes, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_CODE"), QString(), false, EcrCodeLocal, QStringLiteral("ECR_CODE"));
+        FLignesCopiees.insert(leCodeWeb, leCodeLocal);
+        const bool tiers = EstCompteTiers(compte);
+        if (echeances && tiers)
+            CopierEcheances(leCodeWeb, leCodeLocal);
+        if (JournalParPiece && multiHT && JournalAchatVente) {
+            if (tiers) {
+                if (compteur.Actif())
+                    compteur.Enregistrer();
+                compteur.Charger(compte);
+            } else if (compteur.Actif() && EstCompteHT(compte)) {
+                compteur.Incrementer(compte, false);
+            }
+        }
+    }
+    if (multiHT && compteur.Actif()) {
+        compteur.Enregistrer();
+        compteur.Raz();
+    }
+}
+
+void TIntegrationEcrituresWeb::CopierEcheances(int LeCodeWeb, int LeCodeLocal)
+{
+    auto web = RequeteWebEcritures(QStringLiteral("SELECT * FROM ECHEANCE WHERE (LE_CODE = :LE_CODE)"),
+                                   [LeCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCodeWeb); });
+    for (; !web->Eof(); web->Next())
+        CopierEnregistrement(*web, QStringLiteral("ECHEANCE"), QStringLiteral("ECH_CODE"), QString(), false, LeCodeLocal, QStringLiteral("LE_CODE"));
+}
+
+void TIntegrationEcrituresWeb::AnnulerRevisionCompte(const QString& CptCode, TDateTime DateLigne)
+{
+    TKWETable* balance = DataModuleBDDCompta()->TableBALANCEBrute();
+    if (!balance)
+        return;
+    if (!balance->Active())
+        balance->Open();
+    if (!balance->Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
+        return;
+    if (balance->FieldByName(QStringLiteral("BAL_REV"))->AsString() == QLatin1String("N")
+        && balance->FieldByName(QStringLiteral("COL_CODE_SUP"))->AsString().trimmed().isEmpty())
+        return;
+    const TDateTime reference = EstRevisionEnCours() ? DateRevision() : DateFinExerciceEnCours();
+    if (reference < DateLigne)
+        return;
+    KWEBdd::EditerEnreg(*balance);
+    balance->FieldByName(QStringLiteral("BAL_REV"))->SetAsString(QStringLiteral("N"));
+    balance->FieldByName(QStringLiteral("COL_CODE_REV"))->SetAsString(QString());
+    balance->FieldByName(QStringLiteral("COL_CODE_SUP"))->SetAsString(QString());
+    KWEBdd::ValiderEnreg(*balance);
+}
+
+void TIntegrationEcrituresWeb::CreerSectionsAnalytique(int EcrCodeWeb)
+{
+    // The analytic lines of the whole entry in one reading.
+    auto web = RequeteWebEcritures(QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
+                                                  "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
+                                   [EcrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(EcrCodeWeb); });
+    for (; !web->Eof(); web->Next()) {
+        auto f = [&web](const char* Nom) { return web->FieldByName(QString::fromLatin1(Nom)); };
+        // The amounts as amounts: no text in the locale's format between the two bases.
+        TAnalytiqueWeb a{f("LE_CODE")->AsInteger(),
+                         f("ANA_N1")->AsString(),
+                         f("ANA_N2")->AsString(),
+                         f("ANA_N3")->AsString(),
+                         f("ANA_DEB_ORG")->AsCurrency(),
+                         f("ANA_CRE_ORG")->AsCurrency(),
+                         f("ANA_DEB_PIV")->AsCurrency(),
+                         f("ANA_CRE_PIV")->AsCurrency()};
+        const QString cle = a.N1 + QChar(0) + a.N2 + QChar(0) + a.N3;
+        if (!FLibellesSections.contains(cle)) {
+            const QString libelle = LibelleSectionWeb(a.N1, a.N2, a.N3);
+            CreerSectionsAnaManquantes(libelle, a.N1, a.N2, a.N3);
+            FLibellesSections.insert(cle, libelle);
+        }
+        FAnalytiquesWeb.push_back(std::move(a));
+    }
+}
+
+void TIntegrationEcrituresWeb::CopierAnalytique()
+{
+    for (const TAnalytiqueWeb& a : FAnalytiquesWeb) {
+        const int leCodeLocal = FLignesCopiees.value(a.LeCodeWeb, 0);
+        if (leCodeLocal == 0)
+            continue;
+        FEnregistrementsLocaux.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("LE_CODE"), leCodeLocal});
+        ExecuterDossier(QStringLiteral("INSERT INTO ANALYTIQUE (ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, ANA_CRE_PIV, LE_CODE, ANA_N1, ANA_N2, "
+                                       "ANA_N3) VALUES (:DEB_ORG, :CRE_ORG, :DEB_PIV, :CRE_PIV, :LE_CODE, :N1, :N2, :N3)"),
+                        [&a, leCodeLocal](TParametresInstruction& p) {
+                            p(QStringLiteral("DEB_ORG")).SetAsCurrency(a.DebOrg);
+                            p(QStringLiteral("CRE_ORG")).SetAsCurrency(a.CreOrg);
+                            p(QStringLiteral("DEB_PIV")).SetAsCurrency(a.DebPiv);
+                            p(QStringLiteral("CRE_PIV")).SetAsCurrency(a.CrePiv);
+                            p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeLocal);
+                            p(QStringLiteral("N1")).SetAsString(a.N1);
+                            p(QStringLiteral("N2")).SetAsString(a.N2);
+                            p(QStringLiteral("N3")).SetAsString(a.N3);
+                        },
+                        TModeInstruction::Inserer);
+    }
+}
+
+QString TIntegrationEcrituresWeb::LibelleSectionWeb(const QString& N1, const QString& N2, const QString& N3)
+{
+    std::unique_ptr<TKWEQuery> q;
+    if (AnalytiqueHierarchique()) {
+        q = RequeteWebEcritures(QStringLiteral("select sec_lib from section_ana where (SEC_N1 = :N1) and (SEC_N2 = :N2) and (SEC_N3 = :N3)"),
+                                [&](TKWEQuery& r) {
+                                    r.ParamByName(QStringLiteral("N1")).SetAsString(N1);
+                                    r.ParamByName(QStringLiteral("N2")).SetAsString(N2);
+                                    r.ParamByName(QStringLiteral("N3")).SetAsString(N3);
+                                });
+    } else {
+        const bool niveau3 = !N3.isEmpty(), niveau2 = !niveau3 && !N2.isEmpty();
+        const QString colonne = niveau3 ? QStringLiteral("SEC_N3") : niveau2 ? QStringLiteral("SEC_N2") : QStringLiteral("SEC_N1");
+        const QString code = niveau3 ? N3 : niveau2 ? N2 : N1;
+        q = RequeteWebEcritures(QStringLiteral("select sec_lib from section_ana where %1 = :CODE").arg(colonne),
+                                [&code](TKWEQuery& r) { r.ParamByName(QStringLiteral("CODE")).SetAsString(code); });
+    }
+    return q->Eof() ? QStringLiteral("Section créée automatiquement") : q->FieldByName(QStringLiteral("sec_lib"))->AsString();
+}
+
+void TIntegrationEcrituresWeb::CopierAutresComptesHT()
+{
+    struct TAutreCompte {
+        QString Compte, CompteHT;
+        int Frequence = 0, Ordre = 0;
+    };
+    std::vector<TAutreCompte> lignes;
+    {
+        auto locale = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                           QStringLiteral("SELECT * FROM AUTRE_COMPTE_HT ORDER BY CPT_CODE, ACH_CPT_CODE, ACH_FREQUENCE DESC"));
+        for (; !locale->Eof(); locale->Next())
+            lignes.push_back({locale->FieldByName(QStringLiteral("CPT_CODE"))->AsString(), locale->FieldByName(QStringLiteral("ACH_CPT_CODE"))->AsString(),
+                              locale->FieldByName(QStringLiteral("ACH_FREQUENCE"))->AsInteger(),
+                              locale->FieldByName(QStringLiteral("ACH_ORDRE"))->AsInteger()});
+    }
+    TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+    ExecuterCopie(QStringLiteral("delete from autre_compte_ht"), [](TParametresInstruction&) {});
+    for (const TAutreCompte& l : lignes)
+        ExecuterCopie(QStringLiteral("insert into autre_compte_ht (cpt_code, ach_cpt_code, ach_frequence, ach_ordre) values(:CPT, :ACH, :FREQ, :ORDRE)"),
+                      [&l](TParametresInstruction& p) {
+                          p(QStringLiteral("CPT")).SetAsString(l.Compte);
+                          p(QStringLiteral("ACH")).SetAsString(l.CompteHT);
+                          p(QStringLiteral("FREQ")).SetAsInteger(l.Frequence);
+                          p(QStringLiteral("ORDRE")).SetAsInteger(l.Ordre);
+                      });
+    web.Valider();
+}
