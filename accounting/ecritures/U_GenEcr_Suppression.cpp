@@ -2,8 +2,8 @@
 // and its balance movement taken back, or its reversal when it may no longer be deleted; and the
 // copy of a loaded entry back to the online copy after the firm refused its deletion there.
 // The local part of a deletion is one transaction of the dossier base, so that a failure in any
-// step leaves the entry whole; the online copy follows in a transaction of its own, its failure
-// logged. Every text reaches the statements as a bound value.
+// step leaves the entry whole; the online copy (its rows, then its balance) follows once that
+// transaction is committed, in a transaction of its own, its failure logged. Every text reaches the statements as a bound value.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -14,6 +14,7 @@
 #include "common/U_ListeAppli.h"
 #include "common/U_ProgrammeRevision.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
@@ -159,9 +160,18 @@ const char* const KArchive =
     ":LE_CODE, :LE_JOUR, :LE_ORDRE, :CPT_CODE, :LE_DEB_PIV, :LE_CRE_PIV, :LE_REGL, :LE_QTE, :UN_CODE, :LE_PIECE, "
     ":LE_FACTURE, :LE_LIB, :ECR_DATE_ORG, :ECR_COL_ORG, :LE_QTE2, :UN_CODE2)";
 
+// A balance movement the online copy receives once the local deletion is committed.
+struct TMouvementEnLigne {
+    QString Compte;
+    Currency Debit, Credit;
+    TDateTime Date = 0;
+};
+
 // The local part of the lines' deletion, inside the caller's transaction; raises on a failure.
-void SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
-                            const TGenererEcriture::TSurProgression& SurProgression, bool IgnorerRazVisasNp1)
+// The balance movements are kept from the online copy here and given back for it.
+std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
+                                                      const TGenererEcriture::TSurProgression& SurProgression,
+                                                      bool IgnorerRazVisasNp1)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWEDataBase& base = *dm->DatabaseD_COMPTA();
@@ -171,6 +181,8 @@ void SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
     const TDateTime aujourdhui = Date();
     const QString collaborateur = CodeCollaborateurEnCours();
     // 3.
+    const bool balanceEnLigne = MajBalance && !ignorerSynchro && DossierPublieWeb(false);
+    std::vector<TMouvementEnLigne> mouvements;
     bool lettrageModifie = false;
     std::vector<const TLigneLue*> archives;
     for (size_t i = 0; i < lignes.size(); ++i) {
@@ -187,10 +199,12 @@ void SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
         }
         SupprimerAnalytiqueLigne(l.LeCode);
         const TDateTime date = DateJour(l.Annee, l.Mois, l.Jour);
-        if (MajBalance)
-            dm->MAJBalance(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, ignorerSynchro,
-                           IgnorerRazVisasNp1, true, true);
-        else
+        if (MajBalance) {
+            dm->MAJBalance(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, true, IgnorerRazVisasNp1,
+                           true, true);
+            if (balanceEnLigne)
+                mouvements.push_back({l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date});
+        } else
             dm->GererDerevision(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, false);
         if (l.EcrRef != QLatin1String("SIMU_REP") && l.EcrRef != QLatin1String("SIMU_EXT"))
             archives.push_back(&l);
@@ -219,6 +233,29 @@ void SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
             if (entetes.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() != EcrCode)
                 throw EGestion(QString::asprintf("Ecriture %d non trouvée !", EcrCode));
         }
+    }
+    return mouvements;
+}
+
+// The online balance receives the movements, each with its account's cycle and category as the
+// dossier's balance holds them.
+void MouvementsEnLigne(const std::vector<TMouvementEnLigne>& Mouvements)
+{
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    for (const TMouvementEnLigne& m : Mouvements) {
+        auto q = KWEBdd::CreerRequete(dm->DatabaseD_COMPTA(),
+                                      QStringLiteral("SELECT CYC_CODE, CPT_CATEG FROM BALANCE WHERE CPT_CODE = :CPT_CODE"),
+                                      false);
+        q->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(m.Compte);
+        q->Open();
+        QString cycle, categorie;
+        if (!q->Eof()) {
+            cycle = q->FieldByName(QStringLiteral("CYC_CODE"))->AsString();
+            categorie = q->FieldByName(QStringLiteral("CPT_CATEG"))->AsString().trimmed();
+        }
+        if (categorie.size() != 1)
+            categorie = QString(CategorieCompte(m.Compte));
+        dm->MAJBalanceMySQL(m.Compte, cycle, categorie.at(0), m.Debit, m.Credit, m.Date);
     }
 }
 
@@ -254,8 +291,9 @@ void SupprimerEnteteEnLigne(TKWEDataBase& Copie, int EcrCode)
                                                   EcrCode));
 }
 
-// The online copy's part, in its own transaction; a failure is logged.
-void SupprimerEnLigne(int EcrCode, bool AvecEntete)
+// The online copy's part, in its own transaction, then its balance movements; a failure is
+// logged.
+void SupprimerEnLigne(int EcrCode, bool AvecEntete, const std::vector<TMouvementEnLigne>& Mouvements = {})
 {
     if (!DossierPublieWeb(false))
         return;
@@ -267,6 +305,8 @@ void SupprimerEnLigne(int EcrCode, bool AvecEntete)
             SupprimerEnteteEnLigne(copie, EcrCode);
         transaction.Valider();
     });
+    if (!Mouvements.empty())
+        ExecuterEnLigne([&Mouvements] { MouvementsEnLigne(Mouvements); });
 }
 
 // After a rolled-back deletion the data module's tables read the base again.
@@ -366,10 +406,11 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
     // 7. The lines and the header go together or not at all.
     if (Forcer || !ControlerEcritureValidee(EcrCode, false)) {
         bool supprimee = false;
+        std::vector<TMouvementEnLigne> mouvements;
         {
             TTransactionBase transaction(*DataModuleBDDCompta()->DatabaseD_COMPTA());
             try {
-                SupprimerLignesLocales(EcrCode, true, MajBalance, SurProgression, IgnorerRazVisasNp1);
+                mouvements = SupprimerLignesLocales(EcrCode, true, MajBalance, SurProgression, IgnorerRazVisasNp1);
                 supprimee = true;
             } catch (const std::exception& e) {
                 KWELog::Signaler(QString::asprintf("Suppression de l'écriture %d : ", EcrCode) + QString::fromUtf8(e.what()));
@@ -385,7 +426,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
         }
         if (ReinitialiserORI)
             ReinitialiserControleORI(reference, date, Interactif);
-        SupprimerEnLigne(EcrCode, true);
+        SupprimerEnLigne(EcrCode, true, mouvements);
         return eeOk;
     }
     // 8.
@@ -400,9 +441,10 @@ TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool De
                                                            bool IgnorerRazVisasNp1)
 {
     using namespace genecr_suppression;
+    std::vector<TMouvementEnLigne> mouvements;
     try {
         TTransactionBase transaction(*DataModuleBDDCompta()->DatabaseD_COMPTA());
-        SupprimerLignesLocales(EcrCode, Delettrer, MajBalance, SurProgression, IgnorerRazVisasNp1);
+        mouvements = SupprimerLignesLocales(EcrCode, Delettrer, MajBalance, SurProgression, IgnorerRazVisasNp1);
         transaction.Valider();
     } catch (const std::exception& e) {
         KWELog::Signaler(QString::asprintf("Suppression des lignes de l'écriture %d : ", EcrCode)
@@ -410,7 +452,7 @@ TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool De
         Relire();
         return eeFichier;
     }
-    SupprimerEnLigne(EcrCode, false);
+    SupprimerEnLigne(EcrCode, false, mouvements);
     return eeOk;
 }
 

@@ -189,13 +189,44 @@ TEST_F(EcritureDirecteEnLigne, SuppressionAtteintLaCopie)
                                 "('CLET', '%1'), ('CCOR', '%2')")
                      .arg(code)
                      .arg(garde));
+    ASSERT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 14.0);
     ASSERT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false), eeOk);
+    // Its deletion was asked on the web, whose balance already left it out.
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 14.0);
     EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QStringLiteral("0"));
     EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
               QStringLiteral("0"));
     EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringLiteral("0"));
     EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM synchro_enreg")), QStringLiteral("2"));
     EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("2"));
+}
+
+TEST_F(EcritureDirecteEnLigne, SuppressionRetireSesMouvementsDeLaBalanceEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    Creer({{"607000", 4, 0, 15, ""}, {"401100", 0, 4, 3, ""}});
+    ASSERT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false), eeOk);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 4.0);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_cre_n FROM balance WHERE cpt_code = '401100'")).toDouble(), 4.0);
+}
+
+TEST_F(EcritureDirecteEnLigne, SuppressionEnEchecLaisseLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    Executer(QStringLiteral("DROP TABLE ECRITURE_SUPPRIMEE"));
+    EXPECT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false),
+              eeFichier);
+    // Nothing of the entry went, locally or online, its balance movements included.
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(code)),
+              QStringLiteral("2"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QStringLiteral("1"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("2"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 10.0);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_cre_n FROM balance WHERE cpt_code = '401100'")).toDouble(), 10.0);
 }
 
 // ---- Copy back to the online copy ----

@@ -1,7 +1,7 @@
 // The removal's boxes under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g.
 // Xvfb and openbox), answered from the keyboard through the X server (xdotool): the lock warning
 // then the reversal question of a locked journal (Return: Yes), the question on a validated entry
-// (Escape: No). A screenshot of each box is taken into the test's output folder.
+// (Escape: No), the warning on a locked entry (Return). A screenshot of each box is taken into the test's output folder.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -135,6 +135,23 @@ TEST_F(SuppressionEcritureX, EcritureValideeRefuseeAuClavier)
     EXPECT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, true, nullptr, true, false, false, false),
               eeEcritureValidee);
     EXPECT_EQ(vue.Texte, QStringLiteral("Cette écriture a été validée, souhaitez-vous l'extourner ?"));
+    EXPECT_EQ(vue.CodeCapture, 0);
+    EXPECT_EQ(NbEcritures(), 1);
+}
+
+TEST_F(SuppressionEcritureX, EcritureBloqueeAvertieAuClavier)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
+    const int code = Creer();
+    Executer(QStringLiteral("UPDATE ECRITURE SET ECR_COL_BLOQUE = \"JM\" WHERE ECR_CODE = %1").arg(code));
+    kwecomptax::TBoiteVue vue;
+    kwecomptax::RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/suppression-ecriture-bloquee.png"),
+                                  QStringLiteral("Return"));
+    EXPECT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, true, nullptr, true, true, false, false),
+              eeEcritureBloquee);
+    EXPECT_EQ(vue.Texte, QStringLiteral("Vous ne pouvez pas modifier ou supprimer cette écriture car elle a été bloquée "
+                                        "par le collaborateur JM !"));
     EXPECT_EQ(vue.CodeCapture, 0);
     EXPECT_EQ(NbEcritures(), 1);
 }
