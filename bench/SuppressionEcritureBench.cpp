@@ -140,9 +140,11 @@ TMesures BrutSQLite(const QString& Fichier)
         int n = 0;
         while (sqlite3_step(charge) == SQLITE_ROW)
             for (int c = 0; c < sqlite3_column_count(charge); ++c)
-                n += sqlite3_column_bytes(charge, c) >= 0;
+                n += sqlite3_column_bytes(charge, c);
         sqlite3_finalize(charge);
         m.Chargement = Secondes(debut);
+        if (n < 0)
+            std::printf("  (no bytes read)\n");
     }
     // Deletions: for each entry its lines read, archived, balance taken back, links cleared,
     // lines and header deleted, in one transaction.

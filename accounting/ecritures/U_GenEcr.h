@@ -210,7 +210,7 @@ public:
     void MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
                           bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1);
 
-    // ---- Removal of a stored entry, copy back to the online copy (U_GenEcr_Suppression.cpp) ----
+    // ---- Removal of a stored entry (U_GenEcr_Suppression.cpp), online line order, copy back ----
     using TSurProgression = std::function<void(int Max, int Position)>;
     // Deletes the entry (its lines archived in ECRITURE_SUPPRIMEE, all in one transaction of the
     // dossier base: on a failure nothing of it is removed and the result is eeFichier), or
@@ -273,6 +273,8 @@ private:
     struct TCachesChargement {
         std::unique_ptr<TCacheEcheanceEcriture> Echeances;
         std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+        // The dossier's due-date and analytic settings, read once per load.
+        bool ParametresLus = false, GestionEcheances = false, AvecAnalytique = false;
     };
     void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----

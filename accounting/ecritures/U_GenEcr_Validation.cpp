@@ -135,13 +135,19 @@ void TGenererEcriture::ClassementEcriture()
     std::sort(cles.begin(), cles.end());
     const bool publie = DossierPublieWeb(false);
     QStringList tuples;
+    // One statement prepared once, its values bound for each row.
+    std::unique_ptr<TKWERequeteRepetee> ordre;
     for (size_t k = 0; k < cles.size(); ++k) {
         const TLigneEcriture& l = *LE[cles[k].second];
         if (l.LE_ORDRE == int(k))
             continue;
-        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                            QString::asprintf("UPDATE LIGNE_ECRITURE SET LE_ORDRE = %d WHERE LE_CODE = %d", int(k),
-                                              l.LE_CODE));
+        if (!ordre)
+            ordre = std::make_unique<TKWERequeteRepetee>(
+                *DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_ORDRE = :LE_ORDRE WHERE LE_CODE = :LE_CODE"));
+        ordre->ParamByName(QStringLiteral("LE_ORDRE")).SetAsInteger(int(k));
+        ordre->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(l.LE_CODE);
+        ordre->Executer();
         if (publie)
             tuples.append(QString::asprintf("select %d as LE_CODE, %d as LE_ORDRE", l.LE_CODE, int(k)));
     }
