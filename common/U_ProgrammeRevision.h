@@ -18,6 +18,9 @@ struct TEnregORI {
     // only by its function codes "CXLS", "RCRQ", "RABO", "ISAI", "RFAR" and "RSUB" (the default
     // cycle lists are ours on every row).
     bool Reconstituee = false;
+    // The entry references the work generates ("*" at the end: any reference beginning so);
+    // empty on the delivered rows.
+    QString RefEcr;
 };
 
 inline constexpr int KNbTravauxORI = 64;
@@ -25,3 +28,8 @@ using TTableORI = std::array<TEnregORI, KNbTravauxORI>;
 
 // The delivered programme, in code order (rows of U_ProgrammeRevision_Donnees.cpp).
 const TTableORI& TableORIParDefaut();
+
+// The work whose entries carry the reference: the first row whose pattern (RefEcr, without its
+// last character when it holds "*") equals it, else the first whose pattern occurs in it; rows
+// without a pattern never match. nullptr when none.
+const TEnregORI* TrouverTravailORIParReference(const TTableORI& Table, const QString& Reference);

@@ -210,6 +210,32 @@ public:
     void MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
                           bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1);
 
+    // ---- Removal of a stored entry (U_GenEcr_Suppression.cpp), online line order, copy back ----
+    using TSurProgression = std::function<void(int Max, int Position)>;
+    // Deletes the entry (its lines archived in ECRITURE_SUPPRIMEE, all in one transaction of the
+    // dossier base: on a failure nothing of it is removed and the result is eeFichier), or
+    // reverses it when its journal is locked (on the 1st of the next month, when asked and
+    // accepted) or it was validated. Lock, supervision and reversal boxes are shown here.
+    static TErreurEcriture SupprimerOuExtournerEcriture(int EcrCode, bool Forcer, bool Interactif,
+                                                        const TSurProgression& SurProgression, bool MajBalance,
+                                                        bool ProposerExtourne, bool ReinitialiserORI,
+                                                        bool IgnorerRazVisasNp1);
+    // The lines alone, archived, unlettered, their analytics and balance movements removed, in
+    // one transaction of the dossier base (eeFichier, nothing removed, on a failure); then the
+    // online copy's lines in the copy's own transaction.
+    static TErreurEcriture SupprimerEcritureArchivee(int EcrCode, bool Delettrer, bool MajBalance,
+                                                     const TSurProgression& SurProgression, bool IgnorerRazVisasNp1);
+    // Stores the reversal of the entry (references "EXT-" + the old one on both), dated
+    // DateExtourne, or the entry's first line's day when 0.
+    static void ExtournerEcriture(int EcrCode, TDateTime DateExtourne);
+    // How the online renumbering's own connection is bound (by default to the open dossier's online
+    // copy); tests bind it to their server. The previous binding is returned.
+    using TLiaisonBaseClassement = std::function<void(TKWEDataBase&)>;
+    static TLiaisonBaseClassement DefinirLiaisonBaseClassement(TLiaisonBaseClassement Liaison);
+    // Copies the loaded entry back to the online copy after its deletion there was refused, with
+    // the client's task "Annulation de suppression." in both bases.
+    void CopierDansBrivola();
+
 private:
     // The input checks that always raise (EGestion), whatever Controles is.
     void ControlerSaisieLigne(const TLigneEcriture& Ligne);
@@ -232,7 +258,7 @@ private:
     // ---- Validation (U_GenEcr_Validation.cpp) ----
     void EcrireFichierIN();
     // LE_ORDRE renumbered by day, previous order and code; only the rows whose order changes are
-    // written, locally and on the online copy.
+    // written, locally at once and on the online copy by a thread of the dossier.
     void ClassementEcriture();
     void GenererEcartConversion();
     // The sum of LE_DEB_PIV - LE_CRE_PIV of the entry's stored lines, gap rows left out.
@@ -247,6 +273,8 @@ private:
     struct TCachesChargement {
         std::unique_ptr<TCacheEcheanceEcriture> Echeances;
         std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+        // The dossier's due-date and analytic settings, read once per load.
+        bool ParametresLus = false, GestionEcheances = false, AvecAnalytique = false;
     };
     void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
@@ -268,7 +296,8 @@ private:
         ListeUpdateGEDMySQL;
     std::vector<TInfosEcriture> ListeUpdateInfosEcriture;
     // ---- Online copy (U_GenEcr_EnLigne.cpp) ----
-    int InsererEcritureEnLigne();
+    // With AvecDateBrivola (or in client-access mode) the header carries ECR_BRIVOLA.
+    int InsererEcritureEnLigne(bool AvecDateBrivola = false);
     void ModifierEcritureEnLigne();
     // The stored line (its LE_CODE the local row's) with its pivot amounts.
     void InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);

@@ -123,7 +123,12 @@ void TGenererEcriture::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargeme
 {
     Ligne.ListeEcheances.reset();
     Ligne.ListeAnalytique.reset();
-    if (GestionEcheances() && EstCompteTiers(Ligne.CPT_CODE)) {
+    if (!Caches.ParametresLus) {
+        Caches.GestionEcheances = GestionEcheances();
+        Caches.AvecAnalytique = DossierAvecAnalytique();
+        Caches.ParametresLus = true;
+    }
+    if (Caches.GestionEcheances && EstCompteTiers(Ligne.CPT_CODE)) {
         if (!Caches.Echeances)
             Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
         auto liste = std::make_shared<TListeEcheances>();
@@ -131,7 +136,7 @@ void TGenererEcriture::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargeme
         liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
         Ligne.ListeEcheances = std::move(liste);
     }
-    if (DossierAvecAnalytique()) {
+    if (Caches.AvecAnalytique) {
         if (!Caches.Analytique)
             Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
         auto liste = std::make_shared<TListeAnalytique>();

@@ -5,13 +5,17 @@
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "platform/rtl/DateTime.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 
 namespace genecr_enligne {
@@ -62,9 +66,9 @@ void LierLigne(TKWERequeteRepetee& Q, const TLigneEcriture& L, Currency DebPiv, 
 
 }  // namespace genecr_enligne
 
-int TGenererEcriture::InsererEcritureEnLigne()
+int TGenererEcriture::InsererEcritureEnLigne(bool AvecDateBrivola)
 {
-    const bool client = DataModuleBDDCommun()->ModeAccesClient();
+    const bool client = AvecDateBrivola || DataModuleBDDCommun()->ModeAccesClient();
     TKWERequeteRepetee q(genecr_enligne::EnLigne(),
                          client ? QStringLiteral("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, ECR_EXT, ECR_REF, "
                                                  "JNL_CODE, ECR_GED, ECR_CODE_MDB, ECR_BRIVOLA) VALUES(:A, :M, :MON, "
@@ -138,4 +142,33 @@ void TGenererEcriture::ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currenc
     genecr_enligne::LierLigne(q, Ligne, DebPiv, CrePiv);
     q.ParamByName(QStringLiteral("MDB")).SetAsInteger(Ligne.LE_CODE);
     q.Executer();
+}
+
+void TGenererEcriture::CopierDansBrivola()
+{
+    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne(true);
+    FInitBrivola = true;
+    FEcrBrivolaExiste = true;
+    FEcrBrivolaSupprime = false;
+    bool lettrage = false;
+    for (const auto& l : LE) {
+        if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
+                                  l->CPT_CODE)) {
+            TKWETable& comptes = *dm->TableCOMPTE();
+            if (!comptes.Active())
+                comptes.Open();
+            AjouterCompteWeb(comptes, l->CPT_CODE);
+        }
+        TLigneEcriture copie = *l;
+        if (!copie.LE_LET.isEmpty()) {
+            copie.LE_LET.clear();
+            lettrage = true;
+        }
+        InsererLigneEnLigne(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
+        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
+                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
+    }
+    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
 }

@@ -8,6 +8,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
@@ -19,10 +20,37 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/DateTime.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace genecr_validation {
+
+TGenererEcriture::TLiaisonBaseClassement& LiaisonBaseClassement()
+{
+    static TGenererEcriture::TLiaisonBaseClassement l = [](TKWEDataBase& Base) {
+        if (!PreparerConnexionMySQLDossier(&Base, false, false, false))
+            throw EGestion(QStringLiteral("La copie en ligne du dossier n'est pas joignable !"));
+    };
+    return l;
+}
+
+// The renumbering's own connection to the online copy: "DB_D_THREADCLASSEMENT" and ten letters
+// or digits, bound here (on the main thread) and opened by the thread.
+std::shared_ptr<TKWEDataBase> CreerBaseClassement()
+{
+    static const QString caracteres =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QString nom = QStringLiteral("DB_D_THREADCLASSEMENT");
+    for (int i = 0; i < 10; ++i)
+        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
+    auto base = std::make_shared<TKWEDataBase>();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    LiaisonBaseClassement()(*base);
+    return base;
+}
 
 TKWETable& Ouverte(TKWETable* T)
 {
@@ -107,32 +135,66 @@ void TGenererEcriture::ClassementEcriture()
     std::sort(cles.begin(), cles.end());
     const bool publie = DossierPublieWeb(false);
     QStringList tuples;
+    // One statement prepared once, its values bound for each row.
+    std::unique_ptr<TKWERequeteRepetee> ordre;
     for (size_t k = 0; k < cles.size(); ++k) {
         const TLigneEcriture& l = *LE[cles[k].second];
         if (l.LE_ORDRE == int(k))
             continue;
-        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                            QString::asprintf("UPDATE LIGNE_ECRITURE SET LE_ORDRE = %d WHERE LE_CODE = %d", int(k),
-                                              l.LE_CODE));
+        if (!ordre)
+            ordre = std::make_unique<TKWERequeteRepetee>(
+                *DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_ORDRE = :LE_ORDRE WHERE LE_CODE = :LE_CODE"));
+        ordre->ParamByName(QStringLiteral("LE_ORDRE")).SetAsInteger(int(k));
+        ordre->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(l.LE_CODE);
+        ordre->Executer();
         if (publie)
             tuples.append(QString::asprintf("select %d as LE_CODE, %d as LE_ORDRE", l.LE_CODE, int(k)));
     }
     if (tuples.isEmpty() || !publie)
         return;
-    // On the online copy in one statement; its failure is logged and does not undo the local order.
+    // On the online copy in one statement, run by a thread of the dossier on a connection of its
+    // own (the closing of the dossier waits for it); its failure is logged and does not undo the
+    // local order.
     const QString sql = QString::asprintf("update LIGNE_ECRITURE LE set LE.LE_ORDRE = coalesce((  select LE_ORDRE   from "
                                           "(%s) LignesDravel   where LE.LE_CODE_MDB = LignesDravel.LE_CODE), "
                                           "LE.LE_ORDRE) where LE.ECR_CODE = (select ECR_CODE from ECRITURE where "
                                           "ECR_CODE_MDB = %d)",
                                           qUtf8Printable(tuples.join(QStringLiteral(" union all "))),
                                           FEcriture.ECR_CODE);
+    const int ecrCode = FEcriture.ECR_CODE;
+    std::shared_ptr<TKWEDataBase> base;
     try {
-        KWEBdd::ExecuterSQL(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), sql);
+        base = genecr_validation::CreerBaseClassement();
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne : %2")
-                             .arg(FEcriture.ECR_CODE)
+                             .arg(ecrCode)
                              .arg(QString::fromUtf8(e.what())));
+        return;
     }
+    DataModuleBDDCompta()->AjouterTravailDossier([base = std::move(base), sql, ecrCode]() mutable {
+        try {
+            if (!base->Connected())
+                base->Open();
+            KWEBdd::ExecuterSQL(base.get(), sql);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne : %2")
+                                 .arg(ecrCode)
+                                 .arg(QString::fromUtf8(e.what())));
+        }
+        try {
+            base.reset();
+        } catch (...) {
+            KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 : fermeture de la connexion").arg(ecrCode));
+        }
+    });
+}
+
+TGenererEcriture::TLiaisonBaseClassement TGenererEcriture::DefinirLiaisonBaseClassement(TLiaisonBaseClassement Liaison)
+{
+    TLiaisonBaseClassement ancienne = std::move(genecr_validation::LiaisonBaseClassement());
+    genecr_validation::LiaisonBaseClassement() = std::move(Liaison);
+    return ancienne;
 }
 
 Currency TGenererEcriture::SoldePivotLignesEnBase()

@@ -4,6 +4,7 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
@@ -59,17 +60,6 @@ void ValeursLigne(TRequeteSelvo& R, const TLigneEcriture& L, Currency DebPiv, Cu
     if (AvecQte2)
         R.Monnaie(QStringLiteral("LE_QTE2"), L.LE_QTE2).Texte(QStringLiteral("UN_CODE2"), L.UN_CODE2);
     R.Texte(QStringLiteral("LE_FACTURE"), L.LE_FACTURE);
-}
-
-// True when the online copy's table has a row whose column holds the value Affecter gives.
-bool ExisteSurCopie(const QString& Table, const QString& Champ, const std::function<void(TParam&)>& Affecter)
-{
-    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
-                                  QStringLiteral("SELECT COUNT(*) AS NbEnreg FROM %1 WHERE (%2 = :VALEUR)").arg(Table, Champ),
-                                  false);
-    Affecter(q->ParamByName(QStringLiteral("VALEUR")));
-    q->Open();
-    return q->FieldByName(QStringLiteral("NbEnreg"))->AsInteger() > 0;
 }
 
 }   // namespace
@@ -199,24 +189,9 @@ void TGenererEcritureLocale::PreparerLienSelvo(bool DeLigne, const QString& Cham
 
 void TGenererEcritureLocale::CopierDansBrivola()
 {
-    auto refuser = [](const char* Raison) {
-        throw EGestion(QStringLiteral("Copie d'écriture impossible. %1").arg(QString::fromUtf8(Raison)));
-    };
-    if (!DossierPublieWeb(false))
-        refuser("Pas de connexion au dossier Norvik ou Dossier publié avec une date arrêtée (mode photo) !");
-    if (FEcriture.ECR_CODE < 1)
-        refuser("Ecriture non chargée !");
-    const int code = FEcriture.ECR_CODE;
-    const QString journal = FEcriture.JNL_CODE;
-    if (ExisteSurCopie(QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE_MDB"), [code](TParam& P) { P.SetAsInteger(code); })
-        || EcrBrivolaExiste())
-        refuser("Ecriture déjà présente dans Brivola !");
-    if (!ExisteSurCopie(QStringLiteral("JOURNAL"), QStringLiteral("JNL_CODE"), [&journal](TParam& P) { P.SetAsString(journal); }))
-        refuser("Journal Brivola introuvable !");
-
+    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
     PreparerInsertEcritureSelvo(FEcriture, true);
     FEcrBrivolaExiste = true;
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     bool lettrage = false;
     for (const auto& l : ListeLigneEcr) {
         PreparerCompteSelvo(l->CPT_CODE);
@@ -226,42 +201,8 @@ void TGenererEcritureLocale::CopierDansBrivola()
             lettrage = true;
         }
         PreparerLigneEcritureSelvo(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
-        if (dm->ParBrivola()) {
-            QChar categ;
-            if (dm->TableCOMPTE()->Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {})) {
-                const QString c = dm->TableCOMPTE()->FieldByName(QStringLiteral("CPT_CATEG"))->AsString();
-                categ = c.isEmpty() ? QChar() : c.at(0);
-            }
-            dm->MAJBalanceMySQL(l->CPT_CODE, dm->TrouverCycle(l->CPT_CODE), categ, l->LE_DEB_ORG, l->LE_CRE_ORG,
-                                EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
-        }
+        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
+                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
     }
-
-    // The task recording that the firm refused the deletion on the web, in the dossier then on
-    // the copy under the same code.
-    const TDateTime aujourdhui = Date();
-    const QString sujet = QStringLiteral("Annulation de suppression.");
-    const QString note =
-        lettrage ? QStringLiteral("La suppression de cette écriture Brivola a été refusée par le cabinet. Veuillez vérifier "
-                                  "le lettrage.")
-                 : QStringLiteral("La suppression de cette écriture Brivola a été refusée par le cabinet.");
-    const int ecrCode = FEcriture.ECR_CODE;
-    auto valeurs = [&](TParametresInstruction& p) {
-        p(QStringLiteral("TA_DATE_CREATION")).SetAsDate(aujourdhui);
-        p(QStringLiteral("TA_SUJET")).SetAsString(sujet);
-        p(QStringLiteral("TA_NOTE")).SetAsString(note);
-        p(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCode);
-    };
-    // The new task's own counter, not the largest one, which another workstation may have added.
-    const int taCode = ExecuterDossier(
-        QStringLiteral("INSERT INTO TACHE (TA_DATE_CREATION, TA_SUJET, TA_NOTE, TA_TERMINE, TA_AVANCEMENT, TA_CATEGORIE, "
-                       "ECR_CODE) VALUES(:TA_DATE_CREATION, :TA_SUJET, :TA_NOTE, FALSE, 0, \"Client\", :ECR_CODE)"),
-        valeurs, TModeInstruction::InsererAutoInc);
-    ExecuterCopie(QStringLiteral("INSERT INTO TACHE (TA_CODE, TA_DATE_CREATION, TA_SUJET, TA_NOTE, TA_TERMINE, "
-                                 "TA_AVANCEMENT, TA_CATEGORIE, ECR_CODE) VALUES(:TA_CODE, :TA_DATE_CREATION, :TA_SUJET, "
-                                 ":TA_NOTE, 0, 0, \"Client\", :ECR_CODE)"),
-                  [&](TParametresInstruction& p) {
-                      p(QStringLiteral("TA_CODE")).SetAsInteger(taCode);
-                      valeurs(p);
-                  });
+    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
 }

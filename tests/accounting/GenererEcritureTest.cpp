@@ -538,31 +538,7 @@ namespace {
 
 using namespace kwecompta;
 
-// The online copy of the published dossier on the private MariaDB: the entry tables with their
-// _MDB columns and the accounts of the lines.
-TDescriptionBase DescriptionCopieGenEcr()
-{
-    TDescriptionBase d;
-    d.Nom = QStringLiteral("D_COMPTA_WEB");
-    d.Tables = {
-        {QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
-         QStringLiteral("ecr_code:A ecr_annee:L ecr_mois:L ecr_mon:T1 ecr_ext:L ecr_ref:T20 jnl_code:T4 ecr_ged:T50 "
-                        "ecr_code_mdb:L ecr_brivola:D")},
-        {QStringLiteral("ligne_ecriture"), QStringLiteral("the online lines"), QStringLiteral("le_code"),
-         QStringLiteral("le_code:A ecr_code:L le_code_mdb:L le_jour:L le_piece:T16 le_lib:T50 le_let:T4 le_letp1:L "
-                        "le_anc:D le_rapp:D le_deb_org:C le_cre_org:C le_deb_piv:C le_cre_piv:C le_val_ecr:L "
-                        "le_folio:L le_bqe_dossier:L le_bqe_tiers:L le_regl:T1 le_ordre:L le_qte:C un_code:T5 "
-                        "le_cpt_trf:T13 cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 "
-                        "le_date_let:D le_facture:T16")},
-        {QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
-         QStringLiteral("cpt_code:T13 cpt_lib:T50")},
-        {QStringLiteral("synchro_enreg"), QStringLiteral("the web changes"), QStringLiteral("se_code"),
-         QStringLiteral("se_code:A se_fonc_code:T10 se_commentaire:T50")}};
-    for (const char* c : {"607000", "401100"})
-        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QString::fromLatin1(c)}}));
-    return d;
-}
-
+// The online copy of the published dossier on the private MariaDB.
 class GenererEcritureEnLigne : public GenererEcriture {};
 
 TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)

@@ -1,0 +1,315 @@
+// The direct builder on a published dossier whose online copy lives on the private MariaDB: the
+// online line order written by a thread of the dossier on its own connection, the online state
+// read at loading, the deletion reaching the copy, and the copy of a loaded entry back to it.
+#include "BancGenererEcriture.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/CodePage.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace genecr_enligne_test {
+
+using namespace kwecompta;
+
+TDescriptionBase DescriptionDossier()
+{
+    TDescriptionBase d = DescriptionDossierGenEcrSuppression();
+    d.Tables.push_back({QStringLiteral("TACHE"), QStringLiteral("the dossier's tasks"), QStringLiteral("TA_CODE"),
+                        QStringLiteral("TA_CODE:A TA_DATE_CREATION:D TA_SUJET:T100 TA_NOTE:M TA_TERMINE:B "
+                                       "TA_AVANCEMENT:L TA_CATEGORIE:T50 ECR_CODE:L")});
+    return d;
+}
+
+class EcritureDirecteEnLigne : public ::testing::Test {
+protected:
+    EcritureDirecteEnLigne() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossier())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_RECALCULER_BALANCE = \"N\""));
+        Executer(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = \"\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+        FAncienneLiaison = TGenererEcriture::DefinirLiaisonBaseClassement([this](TKWEDataBase& Base) {
+            if (!FCopie)
+                throw EGestion(QStringLiteral("pas de copie"));
+            FCopie->Lier(Base, Base.Name());
+        });
+    }
+    ~EcritureDirecteEnLigne() override
+    {
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+        TGenererEcriture::DefinirLiaisonBaseClassement(FAncienneLiaison);
+    }
+    void Executer(const QString& Sql) { TBancCompta::Executer(FBanc.BaseDossier(), Sql); }
+    void Publier(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FCopie.emplace(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), Serveur);
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+        p->Close();
+        p->Open();
+        ASSERT_TRUE(DossierPublieWeb(false));
+    }
+    QString LireCopie(const QString& Sql)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql);
+        return q->Eof() ? QStringLiteral("<aucune>") : q->Fields().Fields(0)->AsString();
+    }
+    static QString LireDossier(const QString& Sql)
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
+        return q->Eof() ? QStringLiteral("<aucune>") : q->Fields()[0]->AsString();
+    }
+    struct TLigneCreee {
+        const char* Compte;
+        int Debit, Credit, Jour;
+        const char* Lettre;
+    };
+    // A stored entry of June 2022 on OD, kept in G.
+    int Creer(std::initializer_list<TLigneCreee> Lignes)
+    {
+        G = std::make_unique<TGenererEcriture>();
+        G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+        EXPECT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const TLigneCreee& l : Lignes)
+            EXPECT_EQ(G->AjouterLigne(uint8_t(l.Jour), QStringLiteral("P1"), QString(), QStringLiteral("Libellé"),
+                                      QString::fromLatin1(l.Lettre), false, 0, 0, Currency(l.Debit), Currency(l.Credit),
+                                      QString::fromLatin1(l.Compte), 0, 0, 0, 0, QLatin1Char('R'), QString(),
+                                      Currency(), QString(), QString(), QString(), 1, 0, QString(), false, QString(),
+                                      QString(), Currency(), QString(), 0, QString(), -1),
+                      eeOk);
+        EXPECT_EQ(G->Valider(false), eeOk);
+        return G->Ecriture().ECR_CODE;
+    }
+    TBancCompta FBanc;
+    std::optional<kwebases::TBaseConstruite> FCopie;
+    std::unique_ptr<TGenererEcriture> G;
+    TGenererEcriture::TLiaisonBaseClassement FAncienneLiaison;
+};
+
+TEST_F(EcritureDirecteEnLigne, ClassementEnLigneApresLaFinDuTravail)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    Creer({{"607000", 10, 0, 15, ""}, {"607000", 5, 0, 3, ""}, {"401100", 0, 15, 3, ""}});
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    std::vector<int> local, enLigne;
+    for (int i = 0; i < G->NbLignes(); ++i) {
+        const int leCode = G->Lignes(i).LE_CODE;
+        local.push_back(LireDossier(QStringLiteral("SELECT LE_ORDRE FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(leCode)).toInt());
+        enLigne.push_back(LireCopie(QStringLiteral("SELECT le_ordre FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leCode)).toInt());
+    }
+    EXPECT_EQ(local, (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(enLigne, (std::vector<int>{2, 0, 1}));
+}
+
+TEST_F(EcritureDirecteEnLigne, ClassementEnLigneEnEchecSignale)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    ASSERT_TRUE(KWELog::CreerFichierLog(FBanc.Racine(), QStringLiteral("erreurs_classement.rpt")));
+    Publier(serveur);
+    // The renumbering's connection reaches a schema without the lines: its statement fails in the
+    // thread, the local order stays.
+    TDescriptionBase vide;
+    vide.Nom = QStringLiteral("D_COMPTA_VIDE");
+    vide.Tables = {{QStringLiteral("vide"), QStringLiteral("nothing"), QStringLiteral("v_code"), QStringLiteral("v_code:L")}};
+    kwebases::TBaseConstruite autre(vide, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    TGenererEcriture::DefinirLiaisonBaseClassement([&autre](TKWEDataBase& Base) { autre.Lier(Base, Base.Name()); });
+    Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    const int leCode = G->Lignes(0).LE_CODE;
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT LE_ORDRE FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(leCode)),
+              QStringLiteral("1"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT le_ordre FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leCode)),
+              QStringLiteral("0"));
+    const QString log = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne").arg(G->Ecriture().ECR_CODE)))
+        << log.toStdString();
+}
+
+TEST_F(EcritureDirecteEnLigne, ChargementLitLEtatEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int present = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    const int retire = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    FCopie->Brut(QStringLiteral("DELETE FROM ecriture WHERE ecr_code_mdb = %1").arg(retire));
+    FCopie->Brut(QStringLiteral("INSERT INTO synchro_enreg (se_fonc_code, se_commentaire) VALUES ('CCOR', '%1')").arg(retire));
+    struct TCas {
+        int Code;
+        bool Existe, Supprime;
+    };
+    for (const TCas& c : {TCas{present, true, false}, TCas{retire, false, true}}) {
+        for (bool partiel : {false, true}) {
+            TGenererEcriture g;
+            if (partiel)
+                g.ChargerEcriturePartiel(c.Code, false);
+            else
+                g.ChargerEcriture(c.Code, false);
+            EXPECT_EQ(g.EcrBrivolaExiste(), c.Existe) << c.Code << " partiel " << partiel;
+            EXPECT_EQ(g.EcrBrivolaSupprime(), c.Supprime) << c.Code << " partiel " << partiel;
+            EXPECT_EQ(g.IgnorerSynchroMySQL(), !c.Existe) << c.Code;
+        }
+    }
+}
+
+TEST_F(EcritureDirecteEnLigne, SuppressionAtteintLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    const int garde = Creer({{"607000", 4, 0, 15, ""}, {"401100", 0, 4, 3, ""}});
+    const QString ecrEnLigne = LireCopie(QStringLiteral("SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1").arg(code));
+    FCopie->Brut(QStringLiteral("INSERT INTO echeance (le_code, ech_montant) SELECT le_code, 10 FROM ligne_ecriture WHERE "
+                                "ecr_code = %1")
+                     .arg(ecrEnLigne));
+    FCopie->Brut(QStringLiteral("INSERT INTO synchro_enreg (se_fonc_code, se_commentaire) VALUES ('CCOR', '%1'), "
+                                "('CLET', '%1'), ('CCOR', '%2')")
+                     .arg(code)
+                     .arg(garde));
+    ASSERT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 14.0);
+    ASSERT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false), eeOk);
+    // Its deletion was asked on the web, whose balance already left it out.
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 14.0);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM synchro_enreg")), QStringLiteral("2"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("2"));
+}
+
+TEST_F(EcritureDirecteEnLigne, SuppressionRetireSesMouvementsDeLaBalanceEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    Creer({{"607000", 4, 0, 15, ""}, {"401100", 0, 4, 3, ""}});
+    ASSERT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false), eeOk);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 4.0);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_cre_n FROM balance WHERE cpt_code = '401100'")).toDouble(), 4.0);
+}
+
+TEST_F(EcritureDirecteEnLigne, SuppressionEnEchecLaisseLaCopie)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    Executer(QStringLiteral("DROP TABLE ECRITURE_SUPPRIMEE"));
+    EXPECT_EQ(TGenererEcriture::SupprimerOuExtournerEcriture(code, false, false, nullptr, true, false, false, false),
+              eeFichier);
+    // Nothing of the entry went, locally or online, its balance movements included.
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(code)),
+              QStringLiteral("2"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QStringLiteral("1"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("2"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n FROM balance WHERE cpt_code = '607000'")).toDouble(), 10.0);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_cre_n FROM balance WHERE cpt_code = '401100'")).toDouble(), 10.0);
+}
+
+// ---- Copy back to the online copy ----
+
+struct TCasRefus {
+    const char* Nom;
+    bool Publie, Chargee, DejaEnLigne, JournalEnLigne;
+    const char* Raison;
+};
+KWE_CAS_NOMME(TCasRefus, Nom)
+
+class CopieDirecteRefusee : public EcritureDirecteEnLigne, public ::testing::WithParamInterface<TCasRefus> {};
+
+TEST_P(CopieDirecteRefusee, RaisonEtCopieIntacte)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasRefus& c = GetParam();
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, ""}});
+    TGenererEcriture g;
+    if (c.Chargee)
+        g.ChargerEcriture(code, false);
+    if (c.Publie) {
+        Publier(serveur);
+        if (c.DejaEnLigne)
+            FCopie->Brut(QStringLiteral("INSERT INTO ecriture (ecr_code_mdb) VALUES (%1)").arg(code));
+        if (!c.JournalEnLigne)
+            FCopie->Brut(QStringLiteral("DELETE FROM journal"));
+    }
+    try {
+        g.CopierDansBrivola();
+        ADD_FAILURE() << "aucune exception";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Copie d'écriture impossible. ") + QString::fromUtf8(c.Raison));
+    }
+    if (c.Publie) {
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("0"));
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM tache")), QStringLiteral("0"));
+    }
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM TACHE")), QStringLiteral("0"));
+}
+
+const TCasRefus KCasRefus[] = {
+    {"DossierNonPublie", false, true, false, true,
+     "Pas de connexion au dossier Norvik ou Dossier publié avec une date arrêtée (mode photo) !"},
+    {"EcritureNonChargee", true, false, false, true, "Ecriture non chargée !"},
+    {"DejaSurLaCopie", true, true, true, true, "Ecriture déjà présente dans Brivola !"},
+    {"JournalAbsentDeLaCopie", true, true, false, false, "Journal Brivola introuvable !"},
+};
+INSTANTIATE_TEST_SUITE_P(Direct, CopieDirecteRefusee, ::testing::ValuesIn(KCasRefus), kwetest::NomDuCas());
+
+TEST_F(EcritureDirecteEnLigne, CopieDUneEcritureLettreeAvecSaTache)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    // Stored before the dossier was published: not on the copy.
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 3, "AB"}});
+    Publier(serveur);
+    TGenererEcriture g;
+    g.ChargerEcriture(code, false);
+    ASSERT_FALSE(g.EcrBrivolaExiste());
+    g.CopierDansBrivola();
+    EXPECT_TRUE(g.EcrBrivolaExiste());
+    const QString ecrEnLigne = LireCopie(QStringLiteral("SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1").arg(code));
+    ASSERT_NE(ecrEnLigne, QStringLiteral("<aucune>"));
+    EXPECT_NE(LireCopie(QStringLiteral("SELECT ecr_brivola FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QString());
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
+              QStringLiteral("2"));
+    // The lettered line reaches the copy without its letter, with its amounts as pivot amounts.
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_let <> ''")), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT le_cre_piv FROM ligne_ecriture WHERE cpt_code = '401100'")).toDouble(), 10.0);
+    const QString note = QStringLiteral("La suppression de cette écriture Brivola a été refusée par le cabinet. Veuillez "
+                                        "vérifier le lettrage.");
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT TA_SUJET FROM TACHE")), QStringLiteral("Annulation de suppression."));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT TA_NOTE FROM TACHE")), note);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT ta_code FROM tache")), LireDossier(QStringLiteral("SELECT TA_CODE FROM TACHE")));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT ta_note FROM tache")), note);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT ta_sujet FROM tache")), QStringLiteral("Annulation de suppression."));
+    // Asked again, the entry is on the copy now.
+    try {
+        g.CopierDansBrivola();
+        ADD_FAILURE() << "aucune exception";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Copie d'écriture impossible. Ecriture déjà présente dans Brivola !"));
+    }
+}
+
+}  // namespace genecr_enligne_test
