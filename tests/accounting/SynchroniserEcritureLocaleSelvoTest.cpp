@@ -105,7 +105,9 @@ TDescriptionBase CopieSelvo()
 
 class SynchroSelvo : public ::testing::Test {
 protected:
-    SynchroSelvo() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSelvo())
+    explicit SynchroSelvo(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                          std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSelvo(), Moteur, Serveur)
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
@@ -296,6 +298,45 @@ TEST_F(SynchroSelvo, LettrageEnEchecAnnuleLeRunEtRendLEcriture)
     EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 1);
     EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 2);
     EXPECT_EQ(G->LettrageASynchro().size(), 2u);
+}
+
+// The dossier base on the private MariaDB: the run's transaction is the server's own.
+class SynchroSelvoMariaDB : public SynchroSelvo {
+protected:
+    SynchroSelvoMariaDB()
+        : SynchroSelvo(kwetest::ServeurMariaDB() ? kwebases::TMoteurBase::MariaDB : kwebases::TMoteurBase::Jet,
+                       kwetest::ServeurMariaDB())
+    {
+    }
+};
+
+TEST_F(SynchroSelvoMariaDB, LettrageDansLaTransactionDuServeurPuisEchecSansTrace)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    (void)serveur;
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), false, QString()); });
+    G->Synchroniser(true, -4);
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    AttendreTermine(-4);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(30).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    // A second entry whose lettering fails: its lines, its lettering and the account's code are
+    // rolled back with the run.
+    NouvelleEcriture([&] {
+        G->AjouterLettrage(QStringLiteral("F0001"), {{30, EncodeDate(2022, 6, 5)}, {-6, EncodeDate(2022, 6, 20)}}, QString(),
+                           false);
+        G->AjouterLettrage(QStringLiteral("INCONNU"), {{-6, EncodeDate(2022, 6, 20)}}, QString(), false);
+    });
+    const int seconde = G->Ecriture().ECR_CODE;
+    G->Synchroniser(true, seconde);
+    AttendreTermine(seconde);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("INCONNU"))) << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(EtatLettrage(30).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
 }
 
 // ---- The online copy ----
