@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -47,6 +48,38 @@ private:
     const kwebases::TBaseConstruite* FCopie;
 };
 
+// The history tables' columns, as the base and the run's input hold them.
+const QString KColonnesHistoEcriture = QStringLiteral(
+    "HE_CODE:A HE_CODE_TEMP:L HE_ANNEE:L HE_MOIS:L HE_MON:T1 HE_EXT:B HE_REF:T20 JNL_CODE:T4 HE_GED:T50 HE_STATUT:L "
+    "HE_NOTE:T50 HE_URL:T50 HE_COL_VAL:T10 HE_COL_SAI:T10 HE_NUM_FEC:L HE_DATE_VAL:D HE_DATE_SAI:D HE_COL_ORG:T10 "
+    "HE_DATE_ORG:D HE_TYPE_FACT:L HE_THREADID:L");
+const QString KColonnesHistoLigne = QStringLiteral(
+    "HLE_CODE:A HE_CODE:L HLE_CODE_TEMP:L HLE_JOUR:L HLE_PIECE:T16 HLE_FACTURE:T16 HLE_LIB:T50 HLE_LET:T4 HLE_LETP1:B "
+    "HLE_LET_PARTIEL:B HLE_RAPP:D HLE_DEB_ORG:C HLE_CRE_ORG:C HLE_DEB_PIV:C HLE_CRE_PIV:C HLE_ORDRE:L CPT_CODE:T13 "
+    "TVA_CODE:T5 HLE_QTE:F HLE_CHAMP_LIBRE1:T50 HLE_CHAMP_LIBRE2:T50 HLE_GED:T50 HLE_TAUX:F HLE_DATE_TVA:D HLE_CONV:B "
+    "HLE_NOTE:T50 HLE_URL:T50 UN_CODE:T5 HLE_REGL:T1 HLE_QTE2:F UN_CODE2:T5 HLE_DATE_LET:D HLE_THREADID:L");
+
+// A memory table of those columns ("NAME:type", A and L integers), keyed on Cle.
+std::unique_ptr<TKWEMemTable> TableMemoire(const QString& Colonnes, const QString& Cle)
+{
+    auto t = std::make_unique<TKWEMemTable>();
+    for (const QString& c : Colonnes.split(QLatin1Char(' '))) {
+        const QString nom = c.section(QLatin1Char(':'), 0, 0), type = c.section(QLatin1Char(':'), 1);
+        switch (type.at(0).toLatin1()) {
+        case 'A': case 'L': t->FieldDefs().Add(nom, ftInteger, 0, false); break;
+        case 'B': t->FieldDefs().Add(nom, ftBoolean, 0, false); break;
+        case 'D': t->FieldDefs().Add(nom, ftDateTime, 0, false); break;
+        case 'C': t->FieldDefs().Add(nom, ftCurrency, 0, false); break;
+        case 'F': t->FieldDefs().Add(nom, ftFloat, 0, false); break;
+        default: t->FieldDefs().Add(nom, ftString, type.mid(1).toInt(), false); break;
+        }
+    }
+    t->IndexDefs().Add(QStringLiteral("PrimaryKey"), Cle, TIndexOptions(ixPrimary));
+    t->Open();
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    return t;
+}
+
 // Stored entry 3 of June 2022 holds line 30 on supplier F0001, credit 10. The accounts carry their
 // last lettering code (empty) and reminder level.
 TDescriptionBase DossierSelvo()
@@ -56,6 +89,14 @@ TDescriptionBase DossierSelvo()
     for (TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("COMPTE"))
             l.Valeurs.push_back({QStringLiteral("CPT_NIV_REL"), 2});
+    RemplacerTable(d, {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("the archived entry headers"),
+                       QStringLiteral("HE_CODE"), KColonnesHistoEcriture});
+    RemplacerTable(d, {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the archived entry lines"),
+                       QStringLiteral("HLE_CODE"), KColonnesHistoLigne});
+    d.Tables.push_back({QStringLiteral("HISTO_ANALYTIQUE"), QStringLiteral("the analytic lines of the archived lines"),
+                        QStringLiteral("HANA_CODE"),
+                        QStringLiteral("HANA_CODE:A HLE_CODE:L HANA_N1:T20 HANA_N2:T20 HANA_N3:T20 HANA_DEB_ORG:F "
+                                       "HANA_CRE_ORG:F HANA_DEB_PIV:F HANA_CRE_PIV:F HANA_QTE:F HANA_QTE2:F")});
     d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 3},
                                                           {QStringLiteral("ECR_ANNEE"), 2022},
                                                           {QStringLiteral("ECR_MOIS"), 6},
@@ -337,6 +378,61 @@ TEST_F(SynchroSelvoMariaDB, LettrageDansLaTransactionDuServeurPuisEchecSansTrace
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")), QStringList{QStringLiteral("A")});
     EXPECT_EQ(EtatLettrage(30).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+}
+
+// ---- History entries ----
+
+// A run of every pending entry that holds a new entry and a new history entry: each read-back
+// waits for the rows of its own table, and the history line's analytic rows go under its real
+// code (an item of a line the run did not write goes nowhere).
+TEST_F(SynchroSelvo, HistoriqueEtSonAnalytiqueAvecUneEcritureDansLeMemeRun)
+{
+    NouvelleEcriture();
+    auto entetes = TableMemoire(KColonnesHistoEcriture, QStringLiteral("HE_CODE"));
+    auto lignes = TableMemoire(KColonnesHistoLigne, QStringLiteral("HLE_CODE"));
+    entetes->Append();
+    for (const auto& [champ, valeur] : {std::pair{"HE_CODE", Variant(-40)}, {"HE_ANNEE", Variant(2022)}, {"HE_MOIS", Variant(5)},
+                                        {"HE_MON", Variant(QStringLiteral("E"))}, {"HE_EXT", Variant(false)},
+                                        {"HE_REF", Variant(QStringLiteral("HISTO"))}, {"JNL_CODE", Variant(QStringLiteral("OD"))}})
+        entetes->FieldByName(QString::fromLatin1(champ))->SetValue(valeur);
+    entetes->Post();
+    lignes->Append();
+    for (const auto& [champ, valeur] : {std::pair{"HLE_CODE", Variant(-41)}, {"HE_CODE", Variant(-40)}, {"HLE_JOUR", Variant(3)},
+                                        {"CPT_CODE", Variant(QStringLiteral("607000"))}, {"HLE_LETP1", Variant(false)},
+                                        {"HLE_LET_PARTIEL", Variant(false)}, {"HLE_CONV", Variant(false)}})
+        lignes->FieldByName(QString::fromLatin1(champ))->SetValue(valeur);
+    lignes->Post();
+    std::vector<TAnalytique> histo(2);
+    histo[0].LE_CODE = -41;
+    histo[0].ANA_N1 = QStringLiteral("H1");
+    histo[0].ANA_CRE = histo[0].ANA_CRE_PIV = Currency(12);
+    histo[1].LE_CODE = -99;
+    histo[1].ANA_N1 = QStringLiteral("PERDU");
+
+    TRemiseSynchroEcritureLocale r;
+    r.EcrCode = 0;
+    r.KbmMemTableEcriture = &G->TableEcritureLocale();
+    r.KbmMemTableLigneEcriture = &G->TableLigneEcritureLocale();
+    r.KbmMemTableHistoEcriture = entetes.get();
+    r.KbmMemTableHistoLigneEcriture = lignes.get();
+    r.ListeHistoAnalytique = &histo;
+    r.ListeBalance = &G->BalanceASynchro();
+    TSynchroSelvo s(r, FBanc.BaseDossier(), nullptr);
+    try {
+        s.Executer();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "run failed: " << e.what() << " " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    const int entete = s.ObtenirEcrCodeDistant(-40), ligne = s.ObtenirLeCodeDistant(-41);
+    ASSERT_GT(entete, 0);
+    ASSERT_GT(ligne, 0);
+    EXPECT_GT(s.ObtenirEcrCodeDistant(-4), 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HE_CODE, HE_REF, HE_CODE_TEMP, HE_THREADID FROM HISTO_ECRITURE")),
+              QStringList{QStringLiteral("%1 HISTO 0 0").arg(entete)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HE_CODE, CPT_CODE FROM HISTO_LIGNE_ECRITURE WHERE HLE_CODE = %1").arg(ligne)),
+              QStringList{QStringLiteral("%1 607000").arg(entete)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HLE_CODE, HANA_N1, HANA_CRE_ORG, HANA_CRE_PIV FROM HISTO_ANALYTIQUE")),
+              QStringList{QStringLiteral("%1 H1 12 12").arg(ligne)});
 }
 
 // ---- The online copy ----
