@@ -19,7 +19,7 @@
 
 namespace {
 
-// The prepared statements of one step, one query per text, run again with each statement's values.
+// The prepared statements of one step, one per text, run again with each statement's values.
 class TEnvoiSelvo {
 public:
     explicit TEnvoiSelvo(TKWEDataBase& Base) : FBase(Base) {}
@@ -31,17 +31,38 @@ public:
         for (const TValeurSelvo& v : R.Valeurs())
             if (v.Marqueur != tmsAucun && !Remplir(v.Marqueur, v.Code))
                 return false;
-        std::unique_ptr<TKWEQuery>& q = FRequetes[R.Texte()];
-        if (!q)
-            q = KWEBdd::CreerRequete(&FBase, R.Texte(), false);
-        R.AffecterParametres(q->Params(), [&](TMarqueurSelvo M, int Code) { return *Remplir(M, Code); });
-        q->ExecSQL();
+        auto remplir = [&](TMarqueurSelvo M, int Code) { return *Remplir(M, Code); };
+        auto trouve = FRequetes.find(R.Texte());
+        if (trouve == FRequetes.end()) {
+            TPreparee p;
+            try {
+                p.Repetee = std::make_unique<TKWERequeteRepetee>(FBase, R.Texte());
+            } catch (const std::exception&) {
+                // A text whose table the data layer does not find ("INSERT IGNORE ...") goes as
+                // a query, its values rendered by the data layer.
+                p.Requete = KWEBdd::CreerRequete(&FBase, R.Texte(), false);
+            }
+            trouve = FRequetes.emplace(R.Texte(), std::move(p)).first;
+        }
+        TPreparee& p = trouve->second;
+        if (p.Repetee) {
+            R.AffecterParametres(p.Repetee->Params(), remplir);
+            p.Repetee->Executer();
+        } else {
+            R.AffecterParametres(p.Requete->Params(), remplir);
+            p.Requete->ExecSQL();
+        }
         return true;
     }
 
 private:
+    // Prepared once per text by the engine, its values bound at each run; or a query.
+    struct TPreparee {
+        std::unique_ptr<TKWERequeteRepetee> Repetee;
+        std::unique_ptr<TKWEQuery> Requete;
+    };
     TKWEDataBase& FBase;
-    std::map<QString, std::unique_ptr<TKWEQuery>> FRequetes;
+    std::map<QString, TPreparee> FRequetes;
 };
 
 // The real code of a code placeholder in one of the run's dictionaries (a code read back as 0 is
