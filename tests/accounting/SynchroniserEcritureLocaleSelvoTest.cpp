@@ -439,6 +439,23 @@ TEST_F(SynchroSelvo, EcritureLignesEcheancesEtComptesEnLigne)
               (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
 }
 
+// The lettering of a published dossier also writes the copy, in a transaction of the run's
+// online connection held by the run's thread.
+TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), false, QString()); });
+    G->Synchroniser(true, -4);
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    AttendreTermine(-4);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(ligne), QStringLiteral("A Faux 20/06/2022"));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
+              QStringList{QStringLiteral("1")});
+}
+
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
 {
     KWE_EXIGER_MARIADB(serveur);
