@@ -120,9 +120,23 @@ private:
     std::unique_ptr<TTransactionBase> FCopie;
 };
 
+void TLettrage::TravaillerSurBases(TKWEDataBase* Dossier, TKWEDataBase* Copie)
+{
+    FBaseDossier = Dossier;
+    FBaseCopie = Dossier ? Copie : nullptr;
+}
+
+std::unique_ptr<TKWEQuery> TLettrage::Lire(const QString& Sql) const
+{
+    return FBaseDossier ? KWEBdd::CreerRequete(FBaseDossier, Sql) : lettrage::Lire(Sql);
+}
+
+bool TLettrage::AvecCopie() const { return FBaseDossier ? FBaseCopie != nullptr : DossierPublieWeb(false); }
+
 void TLettrage::EnTransaction(bool Copie, const std::function<void()>& Travail)
 {
-    if (FTransactions) {
+    // Inside the transaction of this call, or of the caller that lent its connections.
+    if (FTransactions || FBaseDossier) {
         Travail();
         return;
     }
@@ -153,12 +167,18 @@ void TLettrage::EnTransaction(bool Copie, const std::function<void()>& Travail)
     }
 }
 
-void TLettrage::ExecuterSurDossier(const QString& Requete) { KWEBdd::ExecuterSQL(lettrage::KBaseDossier, Requete, false); }
+void TLettrage::ExecuterSurDossier(const QString& Requete)
+{
+    if (FBaseDossier)
+        KWEBdd::ExecuterSQL(FBaseDossier, Requete);
+    else
+        KWEBdd::ExecuterSQL(lettrage::KBaseDossier, Requete, false);
+}
 
 void TLettrage::ExecuterSurCopie(const QString& Requete)
 {
     try {
-        KWEBdd::ExecuterSQL(lettrage::Module().MySQLDataBaseDB_D_COMPTA(), Requete);
+        KWEBdd::ExecuterSQL(FBaseCopie ? FBaseCopie : lettrage::Module().MySQLDataBaseDB_D_COMPTA(), Requete);
     } catch (const std::exception& e) {
         lettrage::SignalerEchecCopie(QStringLiteral("TLettrage"), e);
         throw;
@@ -308,7 +328,7 @@ void TLettrage::Initialiser(Currency SeuilTolerance, int CodeContrep, TDateTime 
 void TLettrage::ChargerListeLE_NP1()
 {
     ListeLE_NP1 = std::make_unique<std::set<int>>();
-    auto q = lettrage::Lire(QStringLiteral("SELECT LIGNE_ECRITURE.LE_CODE FROM COMPTE INNER JOIN (ECRITURE INNER JOIN LIGNE_ECRITURE "
+    auto q = Lire(QStringLiteral("SELECT LIGNE_ECRITURE.LE_CODE FROM COMPTE INNER JOIN (ECRITURE INNER JOIN LIGNE_ECRITURE "
                                  "ON ECRITURE.ECR_CODE = LIGNE_ECRITURE.ECR_CODE) ON COMPTE.CPT_CODE = LIGNE_ECRITURE.CPT_CODE "
                                  "WHERE (COMPTE.CPT_LETTRABLE <> \"N\") AND (DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR) > %1) %2")
                       .arg(lettrage::DateSerial(DateFinExerciceEnCours()), ClauseDateFin()));
@@ -353,11 +373,23 @@ TKWETable& CompteTrouve(const QString& CptCode)
 
 QString TLettrage::DernierLettrage()
 {
+    if (FBaseDossier) {
+        auto q = Lire(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE (CPT_CODE = %1)").arg(lettrage::Litteral(FCptCode)));
+        if (q->Eof())
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(FCptCode));
+        return q->Fields()[0]->AsString();
+    }
     return CompteTrouve(FCptCode).FieldByName(QStringLiteral("CPT_DER_LET"))->AsString();
 }
 
 QString TLettrage::IncDernierLettrage()
 {
+    if (FBaseDossier) {
+        const QString suivant = IncrementerCodeLettrage(DernierLettrage());
+        ExecuterSurDossier(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = %1, CPT_NIV_REL = 0 WHERE (CPT_CODE = %2)")
+                               .arg(lettrage::Litteral(suivant), lettrage::Litteral(FCptCode)));
+        return suivant;
+    }
     TKWETable& comptes = CompteTrouve(FCptCode);
     TField* dernier = comptes.FieldByName(QStringLiteral("CPT_DER_LET"));
     const QString suivant = IncrementerCodeLettrage(dernier->AsString());
@@ -420,7 +452,7 @@ void TLettrage::LettrerLignes(TDictionnaireLeCodeDate& DictionaryLeCodeDateLet, 
     // The counter-entry is an entry of its own, validated in the builder's own transaction.
     if (SommeContrepartie != Currency())
         Contrepartie(DictionaryLeCodeDateLet, SommeContrepartie);
-    EnTransaction(DossierPublieWeb(false), [&] {
+    EnTransaction(AvecCopie(), [&] {
         const QString code = IncDernierLettrage();
         EcrireLettrage(DictionaryLeCodeDateLet, code, false, false);
     });
@@ -430,7 +462,7 @@ void TLettrage::LettrerLignesPartiel(const TDictionnaireLeCodeDate& DictionaryLe
 {
     if (DictionaryLeCodeDateLet.empty())
         return;
-    EnTransaction(DossierPublieWeb(false), [&] {
+    EnTransaction(AvecCopie(), [&] {
         if (!CodeLettre.isEmpty())
             EcrireLettrage(DictionaryLeCodeDateLet, CodeLettre, true, true);
         else
@@ -486,7 +518,7 @@ void TLettrage::DelettrerGroupe(const QString& Groupe, bool RafraichirTableLigne
     // Without list, account or ranges, ClauseComptes says that no account was given.
     const QString clauseCompte = (!avecListe || FFourchetteDeComptes || !FCptCode.isEmpty()) ? ClauseComptes(QString())
                                                                                                 : QString();
-    const bool copie = DossierPublieWeb(false);
+    const bool copie = AvecCopie();
     EnTransaction(copie, [&] {
         if (avecListe)
             for (int debut = 0; debut < ListeCompte->Count(); debut += lettrage::KComptesParListe) {
@@ -498,7 +530,7 @@ void TLettrage::DelettrerGroupe(const QString& Groupe, bool RafraichirTableLigne
         if (!clauseCompte.isEmpty())
             EffacerGroupes(clauseCompte, codes, copie);
     });
-    if (RafraichirTableLigneEcriture)
+    if (RafraichirTableLigneEcriture && !FBaseDossier)
         lettrage::RafraichirLignes();
 }
 

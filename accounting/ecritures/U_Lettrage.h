@@ -21,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+class TKWEDataBase;
 class TKWEMemTable;
+class TKWEQuery;
 class IGenererEcriture;
 
 // A group to letter: line code (LE_CODE) -> lettering date of the line; enumerated by code.
@@ -73,6 +75,17 @@ public:
     ~TLettrage() override;
     TLettrage(const TLettrage&) = delete;
     TLettrage& operator=(const TLettrage&) = delete;
+
+    // The connections a caller lends while it holds a transaction on them (a synchronisation run
+    // in a thread of its own): the statements of every call go to Dossier and join that
+    // transaction, the account's last code is read and moved by statement, and nothing of the
+    // data module is used or read again. Copie: the online copy's connection written alongside,
+    // null for none. Without this call: the data module's DB_D_COMPTA and online copy, each call
+    // in transactions of its own. The automatic counter-entry is not available on lent
+    // connections (it is an entry of its own); removals still read the partial-lettering setting
+    // from the data module.
+    void TravaillerSurBases(TKWEDataBase* Dossier, TKWEDataBase* Copie);
+    bool SurBasesPretees() const { return FBaseDossier != nullptr; }
 
     const QString& CptCode() const { return FCptCode; }
     void SetCptCode(const QString& Valeur) { FCptCode = Valeur; }
@@ -142,7 +155,10 @@ private:
     // Runs Travail in the transactions of this call (joined when one is already open), the
     // copy's only when it follows; both rolled back on failure.
     void EnTransaction(bool Copie, const std::function<void()>& Travail);
-
+    // An opened query on the dossier (the lent connection, or DB_D_COMPTA).
+    std::unique_ptr<TKWEQuery> Lire(const QString& Sql) const;
+    // Whether the online copy is written: the lent copy, or the dossier's publication.
+    bool AvecCopie() const;
     QString FCptCode;
     bool FFourchetteDeComptes = false;
     bool FAffecterTVAEncDec = false;
@@ -157,4 +173,6 @@ private:
     std::unique_ptr<TKWEMemTable> FkbmMemTableTVAEncDec;
     TTransactions* FTransactions = nullptr;        // those of the call under way
     bool FLignesARafraichir = false;               // LIGNE_ECRITURE to read again at its end
+    TKWEDataBase* FBaseDossier = nullptr;          // lent connections (not owned), or null
+    TKWEDataBase* FBaseCopie = nullptr;
 };

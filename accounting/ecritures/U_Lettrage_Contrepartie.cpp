@@ -29,6 +29,9 @@ void DefinirCreateurGenerateurContrepartie(TCreateurGenerateurContrepartie Creat
 
 void TLettrage::Contrepartie(TDictionnaireLeCodeDate& DictionaryLeCodeDateLet, Currency Somme)
 {
+    if (FBaseDossier)
+        throw EGestion(QStringLiteral("La contrepartie automatique du lettrage n'est pas disponible pendant une "
+                                      "synchronisation !"));
     if (!CreateurContrepartie())
         throw EGestion(QStringLiteral("Aucun générateur d'écriture n'est disponible pour la contrepartie du lettrage !"));
     TDataModuleBDDCompta& m = lettrage::Module();

@@ -16,9 +16,9 @@ void TLettrage::EcrireLettrage(const TDictionnaireLeCodeDate& DictionaryLeCodeDa
 {
     if (DictionaryLeCodeDateLet.empty())
         return;
-    const bool copie = DossierPublieWeb(false);
+    const bool copie = AvecCopie();
     EnTransaction(copie, [&] {
-        FLignesARafraichir = true;
+        FLignesARafraichir = !FBaseDossier;
         // 1. Batches.
         const std::vector<QString> lots = lettrage::Lots(DictionaryLeCodeDateLet, QStringLiteral("LE_CODE"));
         const std::vector<QString> lotsCopie = lettrage::Lots(DictionaryLeCodeDateLet, QStringLiteral("LE_CODE_MDB"));
@@ -73,7 +73,7 @@ void TLettrage::EcrireLettrage(const TDictionnaireLeCodeDate& DictionaryLeCodeDa
             tardif = std::any_of(DictionaryLeCodeDateLet.begin(), DictionaryLeCodeDateLet.end(),
                                  [&](const auto& p) { return ListeLE_NP1->count(p.first) > 0; });
         } else {
-            auto q = lettrage::Lire(QStringLiteral("SELECT COUNT(*) AS NB FROM ECRITURE INNER JOIN LIGNE_ECRITURE ON ECRITURE.ECR_CODE = "
+            auto q = Lire(QStringLiteral("SELECT COUNT(*) AS NB FROM ECRITURE INNER JOIN LIGNE_ECRITURE ON ECRITURE.ECR_CODE = "
                                          "LIGNE_ECRITURE.ECR_CODE WHERE (DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR) > %1) AND "
                                          "(CPT_CODE = %2) AND (LE_LET = %3) %4")
                               .arg(finN, compte, code, ClauseDateFin()));
@@ -136,7 +136,7 @@ void TLettrage::CompleterGroupePartiel(const QString& Code, bool Copie)
     Currency somme;
     int lignes = 0;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
+        auto q = Lire(QStringLiteral("SELECT LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
                                      "(LE_LET = %2) AND (LE_LET_PARTIEL = TRUE)")
                           .arg(compte, code));
         for (; !q->Eof(); q->Next()) {
@@ -149,7 +149,7 @@ void TLettrage::CompleterGroupePartiel(const QString& Code, bool Copie)
         return;
     TDateTime date = 0;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT MAX(DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR)) AS DATE_LET FROM ECRITURE INNER "
+        auto q = Lire(QStringLiteral("SELECT MAX(DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR)) AS DATE_LET FROM ECRITURE INNER "
                                      "JOIN LIGNE_ECRITURE ON ECRITURE.ECR_CODE = LIGNE_ECRITURE.ECR_CODE WHERE (CPT_CODE = %1) "
                                      "AND (LE_LET = %2) AND (LE_LET_PARTIEL = TRUE)")
                           .arg(compte, code));
@@ -171,7 +171,7 @@ void TLettrage::RangerGroupesPartiels(bool Copie)
     // a. Partial codes held by one line only are dissolved.
     QStringList seuls;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT COUNT(*) AS NB, LE_LET FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
+        auto q = Lire(QStringLiteral("SELECT COUNT(*) AS NB, LE_LET FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
                                      "(LE_LET_PARTIEL = TRUE) AND (LE_LET <> \"\") AND (LE_LET IS NOT NULL) GROUP BY LE_LET "
                                      "HAVING COUNT(*) = 1")
                           .arg(compte));
@@ -190,7 +190,7 @@ void TLettrage::RangerGroupesPartiels(bool Copie)
     // b. The late flag leaves the partial codes that no longer have a line after year N.
     QSet<QString> encoreTardifs;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT DISTINCT(LE_LET) FROM ECRITURE INNER JOIN LIGNE_ECRITURE ON ECRITURE.ECR_CODE = "
+        auto q = Lire(QStringLiteral("SELECT DISTINCT(LE_LET) FROM ECRITURE INNER JOIN LIGNE_ECRITURE ON ECRITURE.ECR_CODE = "
                                      "LIGNE_ECRITURE.ECR_CODE WHERE (DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR) > %1) AND "
                                      "(CPT_CODE = %2) AND (LE_LET_PARTIEL = TRUE)")
                           .arg(lettrage::DateSerial(DateFinExerciceEnCours()), compte));
@@ -199,7 +199,7 @@ void TLettrage::RangerGroupesPartiels(bool Copie)
     }
     QStringList marques;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT DISTINCT(LE_LET) FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
+        auto q = Lire(QStringLiteral("SELECT DISTINCT(LE_LET) FROM LIGNE_ECRITURE WHERE (CPT_CODE = %1) AND "
                                      "(LE_LET_PARTIEL = TRUE) AND (LE_LETP1 = TRUE)")
                           .arg(compte));
         for (; !q->Eof(); q->Next())
@@ -217,7 +217,7 @@ void TLettrage::RangerGroupesPartiels(bool Copie)
     // c. Partial codes that balance become complete, dated with their latest line.
     std::vector<std::pair<QString, TDateTime>> soldes;
     {
-        auto q = lettrage::Lire(QStringLiteral("SELECT LE_LET, SUM(LE_DEB_PIV - LE_CRE_PIV), MAX(DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR)) "
+        auto q = Lire(QStringLiteral("SELECT LE_LET, SUM(LE_DEB_PIV - LE_CRE_PIV), MAX(DATESERIAL(ECR_ANNEE, ECR_MOIS, LE_JOUR)) "
                                      "AS DATE_LET FROM LIGNE_ECRITURE INNER JOIN ECRITURE ON LIGNE_ECRITURE.ECR_CODE = "
                                      "ECRITURE.ECR_CODE WHERE (CPT_CODE = %1) AND (LE_LET_PARTIEL = TRUE) AND (LE_LET <> \"\") "
                                      "AND (LE_LET IS NOT NULL) GROUP BY LE_LET HAVING (SUM(LE_DEB_PIV - LE_CRE_PIV) = 0)")

@@ -1,7 +1,8 @@
 // The synchroniser: creation (copies and pending items taken from the builder), the run in the
 // caller's thread or a thread of its own, progress, the read-back of real codes, the end of the
 // run and the give-back after a failure. The entry and line steps are in
-// U_SynchroniserEcritureLocale_Ecritures.cpp.
+// U_SynchroniserEcritureLocale_Ecritures.cpp, the lettering and online steps in
+// U_SynchroniserEcritureLocale_Selvo.cpp.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
@@ -469,13 +470,8 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
     if (FAvecORI)
         MettreAJourORI();
     SynchroniserLettrage();
-    if (FSynchroniserSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0) {
-        SynchroniserComptesSelvo();
-        SynchroniserEcrituresSelvo();
-        SynchroniserLignesEcrituresSelvo();
-        SynchroniserAnalytiqueSelvo();
-        SynchroniserEcheancesSelvo();
-    }
+    if (FSynchroniserSelvo && FDataBaseSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
+        ExecuterEtapesSelvo();
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
 }
 
@@ -529,21 +525,36 @@ void TSynchroniserEcritureLocale::RafraichirTablesModule()
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable* ecr = dm->TableECRITURE();
     TKWETable* lgn = dm->TableLIGNE_ECRITURE();
-    if (!ecr || !lgn || !ecr->Active() || !lgn->Active())
-        return;   // nothing shows them yet
-    const std::vector<TKWETable*> tables{ecr, lgn};
+    std::vector<TKWETable*> tables;
+    TKWETable* lignes = nullptr;
+    if (ecr && lgn && ecr->Active() && lgn->Active()) {   // else nothing shows them yet
+        tables = {ecr, lgn};
+        lignes = lgn;
+    }
+    // The lettering step moved the accounts' last codes: the next lettering on the main thread
+    // must not hand out a code again.
+    TKWETable* comptes = dm->TableCOMPTE();
+    if (!FListeLettrage.empty() && comptes && comptes->Active())
+        tables.push_back(comptes);
+    if (tables.empty())
+        return;
     KWEBdd::BloquerTables(tables);
     try {
         LierTablesBaseSynchro(tables);
-        const QString maitres = lgn->MasterFields();
+        const QString maitres = lignes ? lignes->MasterFields() : QString();
+        auto remettre = [&] {
+            if (lignes)
+                lignes->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+        };
         try {
-            lgn->SetMasterFields(QString());
+            if (lignes)
+                lignes->SetMasterFields(QString());
             KWEBdd::RafraichirTables(tables);
         } catch (...) {
-            lgn->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+            remettre();
             throw;
         }
-        lgn->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+        remettre();
     } catch (...) {
         RestaurerTablesBaseSynchro(tables);
         KWEBdd::DebloquerTables(tables);
@@ -659,14 +670,6 @@ void TSynchroniserEcritureLocale::RecupererCodesDistants(const std::set<int>& Li
             it->second = code->AsInteger();
     }
 }
-
-// ---- Steps of the next slice: present in their order, their pending lists travel with the run ----
-
-void TSynchroniserEcritureLocale::SynchroniserLettrage() {}
-void TSynchroniserEcritureLocale::SynchroniserComptesSelvo() {}
-void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo() {}
-void TSynchroniserEcritureLocale::SynchroniserLignesEcrituresSelvo() {}
-void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo() {}
 
 // ---- Registration ----
 

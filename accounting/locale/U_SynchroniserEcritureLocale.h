@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,7 +116,10 @@ protected:
     void SynchroniserRepartitionsTVA();
     void MettreAJourORI();
     void SynchroniserLettrage();
-    // The online copy: accounts, entries, lines, due dates.
+    // The online copy: accounts, entries, lines, due dates, between two resets of the run's
+    // marks on the copy's entries (the second one also after a failure).
+    void ExecuterEtapesSelvo();
+    void ReinitialiserCodesTemporairesSelvo();
     void SynchroniserComptesSelvo();
     void SynchroniserEcrituresSelvo();
     void SynchroniserLignesEcrituresSelvo();
@@ -142,6 +146,8 @@ private:
     void ExecuterSurBaseSynchro(const QString& Sql);
     void FinirBlocEtape(bool Echec);
     void RafraichirTablesModule();
+    // The writes of an online step in one block of the online connection, dropped on failure.
+    void EnBlocSelvo(const std::function<void()>& Travail);
     // On the main thread once the run has ended: after a failure, the rows and items go back
     // to the builder; then the state is finished. Does nothing the second time.
     void TerminerSurThreadPrincipal();

@@ -194,6 +194,8 @@ void TSynchroniserEcritureLocale::EcrireEntetes(TKWEMemTable* Copie, bool Histo)
     DebuterTraitement(Copie->RecordCount(), Histo ? QStringLiteral("Génération des écritures d'historiques...")
                                                   : QStringLiteral("Génération des écritures..."));
     TField* code = Copie->FieldByName(champCode);
+    // The read-back waits for this table's new rows only: the history entries follow the entries.
+    FListeEcrCodeTemp.clear();
     for (Copie->First(); !Copie->Eof(); Copie->Next()) {
         const int c = code->AsInteger();
         if (!FDictionnaireEcrCode.count(c))
@@ -238,6 +240,7 @@ void TSynchroniserEcritureLocale::EcrireLignes(TKWEMemTable* Copie, bool Histo)
                                                   : QStringLiteral("Génération des lignes d'écritures..."));
     TField* entete = Copie->FieldByName(champEntete);
     TField* code = Copie->FieldByName(champCode);
+    FListeLeCodeTemp.clear();   // as for the entries: this table's new rows only
     // From the last row to the first: new lines reach the base in the order they were added.
     for (Copie->Last(); !Copie->Bof(); Copie->Prior()) {
         if (FDictionnaireEcrCode.count(entete->AsInteger()) && !FDictionnaireLeCode.count(code->AsInteger()))

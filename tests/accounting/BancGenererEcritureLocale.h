@@ -82,4 +82,37 @@ inline TDescriptionBase DescriptionComptaCabinetEcrituresLocales()
     return d;
 }
 
+// The online copy of a published dossier as the synchroniser writes it (entries, lines, due dates,
+// accounts, balance, analytic lines), in the copy's own spelling.
+inline TDescriptionBase DescriptionCopieEnLigneSynchro()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables = {
+        {QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
+         QStringLiteral("ecr_code:A ecr_annee:L ecr_mois:L ecr_mon:T1 ecr_ext:L ecr_ref:T20 jnl_code:T4 ecr_ged:T50 "
+                        "ecr_code_mdb:L ecr_code_temp:L ecr_brivola:D ecr_threadid:L")},
+        {QStringLiteral("ligne_ecriture"), QStringLiteral("the online lines"), QStringLiteral("le_code"),
+         QStringLiteral("le_code:A ecr_code:L le_jour:L le_piece:T16 le_lib:T50 le_let:T4 le_letp1:L le_anc:D "
+                        "le_rapp:D le_deb_org:C le_cre_org:C le_deb_piv:C le_cre_piv:C le_val_ecr:L le_folio:L "
+                        "le_bqe_dossier:L le_bqe_tiers:L le_regl:T1 le_ordre:L le_qte:C un_code:T5 le_cpt_trf:T13 "
+                        "cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 le_facture:T16 "
+                        "le_code_mdb:L le_date_let:D")},
+        {QStringLiteral("echeance"), QStringLiteral("the online due dates"), QStringLiteral("ech_code"),
+         QStringLiteral("ech_code:A le_code:L ech_date:D ech_montant:C ech_val_ecr:L ech_bqe_dossier:L "
+                        "ech_bqe_tiers:L ech_regl:T1 ech_code_mdb:L")},
+        {QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
+         QStringLiteral("cpt_code:T13 cpt_categ:T1 cpt_lib:T50 cpt_lettrable:T1 cpt_jnl_centr:T4 cpt_col:L cpt_act:T1 "
+                        "tva_code:T5 cpt_compte_ref:T13 cpt_ecr_type:T1 cpt_ht_auto:L cpt_ana:T1 cr_code:T10 "
+                        "cpt_intra_comm:L cpt_der_let:T4")},
+        {QStringLiteral("balance"), QStringLiteral("the online balance"), QStringLiteral("cpt_code"),
+         QStringLiteral("cpt_code:T13 cpt_categ:T1 cyc_code:T10 bal_deb_n:C bal_cre_n:C bal_deb_np1:C bal_cre_np1:C")},
+        {QStringLiteral("synchro_enreg"), QStringLiteral("the web changes"), QStringLiteral("se_code"),
+         QStringLiteral("se_code:A se_fonc_code:T10 se_commentaire:T50")},
+        {QStringLiteral("analytique"), QStringLiteral("the online analytic lines"), QStringLiteral("ana_code"),
+         QStringLiteral("ana_code:A le_code:L ana_n1:T20 ana_n2:T20 ana_n3:T20 ana_deb_org:F ana_cre_org:F "
+                        "ana_deb_piv:F ana_cre_piv:F ana_qte:F ana_qte2:F")}};
+    return d;
+}
+
 }  // namespace kwecompta

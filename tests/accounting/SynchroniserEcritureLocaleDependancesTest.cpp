@@ -393,6 +393,9 @@ TEST_F(SynchroDependances, AnalytiqueEnLigneSurLaLigneDeLaCopie)
     KWE_EXIGER_MARIADB(serveur);
     TDescriptionBase d;
     d.Nom = QStringLiteral("D_COMPTA_WEB");
+    // The entries, whose run marks the online steps clear.
+    d.Tables.push_back({QStringLiteral("ECRITURE"), QStringLiteral("the online entries"), QStringLiteral("ECR_CODE"),
+                        QStringLiteral("ECR_CODE:A ECR_CODE_TEMP:L ECR_THREADID:L")});
     d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the online lines"), QStringLiteral("LE_CODE"),
                         QStringLiteral("LE_CODE:L LE_CODE_MDB:L ECR_CODE:L")});
     d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the online analytic lines"),

@@ -1,0 +1,532 @@
+// The synchroniser's last steps on a real dossier base: the lettering requests applied on the run's
+// connection inside its transaction (temporary line codes given their real codes), and the copy of
+// the entry to the dossier's online copy on the private MariaDB: accounts, entry, lines and due
+// dates, each placeholder filled from the run's codes, a statement without a code not sent.
+#include "BancGenererEcritureLocale.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/Exception.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using namespace kwecompta;
+
+class TSynchroSelvo : public TSynchroniserEcritureLocale {
+public:
+    TSynchroSelvo(const TRemiseSynchroEcritureLocale& R, const kwebases::TBaseConstruite& Base,
+                  const kwebases::TBaseConstruite* Copie)
+        : TSynchroniserEcritureLocale(R), FBase(Base), FCopie(Copie)
+    {
+        NbEssaisRelecture = 4;
+        DelaiRelectureMs = 20;
+    }
+    void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    void LierBaseSynchroSelvo(TKWEDataBase& Base) override
+    {
+        ASSERT_NE(FCopie, nullptr);
+        FCopie->Lier(Base, Base.DatabaseName());
+    }
+
+private:
+    const kwebases::TBaseConstruite& FBase;
+    const kwebases::TBaseConstruite* FCopie;
+};
+
+// The history tables' columns, as the base and the run's input hold them.
+const QString KColonnesHistoEcriture = QStringLiteral(
+    "HE_CODE:A HE_CODE_TEMP:L HE_ANNEE:L HE_MOIS:L HE_MON:T1 HE_EXT:B HE_REF:T20 JNL_CODE:T4 HE_GED:T50 HE_STATUT:L "
+    "HE_NOTE:T50 HE_URL:T50 HE_COL_VAL:T10 HE_COL_SAI:T10 HE_NUM_FEC:L HE_DATE_VAL:D HE_DATE_SAI:D HE_COL_ORG:T10 "
+    "HE_DATE_ORG:D HE_TYPE_FACT:L HE_THREADID:L");
+const QString KColonnesHistoLigne = QStringLiteral(
+    "HLE_CODE:A HE_CODE:L HLE_CODE_TEMP:L HLE_JOUR:L HLE_PIECE:T16 HLE_FACTURE:T16 HLE_LIB:T50 HLE_LET:T4 HLE_LETP1:B "
+    "HLE_LET_PARTIEL:B HLE_RAPP:D HLE_DEB_ORG:C HLE_CRE_ORG:C HLE_DEB_PIV:C HLE_CRE_PIV:C HLE_ORDRE:L CPT_CODE:T13 "
+    "TVA_CODE:T5 HLE_QTE:F HLE_CHAMP_LIBRE1:T50 HLE_CHAMP_LIBRE2:T50 HLE_GED:T50 HLE_TAUX:F HLE_DATE_TVA:D HLE_CONV:B "
+    "HLE_NOTE:T50 HLE_URL:T50 UN_CODE:T5 HLE_REGL:T1 HLE_QTE2:F UN_CODE2:T5 HLE_DATE_LET:D HLE_THREADID:L");
+
+// A memory table of those columns ("NAME:type", A and L integers), keyed on Cle.
+std::unique_ptr<TKWEMemTable> TableMemoire(const QString& Colonnes, const QString& Cle)
+{
+    auto t = std::make_unique<TKWEMemTable>();
+    for (const QString& c : Colonnes.split(QLatin1Char(' '))) {
+        const QString nom = c.section(QLatin1Char(':'), 0, 0), type = c.section(QLatin1Char(':'), 1);
+        switch (type.at(0).toLatin1()) {
+        case 'A': case 'L': t->FieldDefs().Add(nom, ftInteger, 0, false); break;
+        case 'B': t->FieldDefs().Add(nom, ftBoolean, 0, false); break;
+        case 'D': t->FieldDefs().Add(nom, ftDateTime, 0, false); break;
+        case 'C': t->FieldDefs().Add(nom, ftCurrency, 0, false); break;
+        case 'F': t->FieldDefs().Add(nom, ftFloat, 0, false); break;
+        default: t->FieldDefs().Add(nom, ftString, type.mid(1).toInt(), false); break;
+        }
+    }
+    t->IndexDefs().Add(QStringLiteral("PrimaryKey"), Cle, TIndexOptions(ixPrimary));
+    t->Open();
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    return t;
+}
+
+// Stored entry 3 of June 2022 holds line 30 on supplier F0001, credit 10. The accounts carry their
+// last lettering code (empty) and reminder level.
+TDescriptionBase DossierSelvo()
+{
+    TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("COMPTE"))
+            l.Valeurs.push_back({QStringLiteral("CPT_NIV_REL"), 2});
+    RemplacerTable(d, {QStringLiteral("HISTO_ECRITURE"), QStringLiteral("the archived entry headers"),
+                       QStringLiteral("HE_CODE"), KColonnesHistoEcriture});
+    RemplacerTable(d, {QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("the archived entry lines"),
+                       QStringLiteral("HLE_CODE"), KColonnesHistoLigne});
+    d.Tables.push_back({QStringLiteral("HISTO_ANALYTIQUE"), QStringLiteral("the analytic lines of the archived lines"),
+                        QStringLiteral("HANA_CODE"),
+                        QStringLiteral("HANA_CODE:A HLE_CODE:L HANA_N1:T20 HANA_N2:T20 HANA_N3:T20 HANA_DEB_ORG:F "
+                                       "HANA_CRE_ORG:F HANA_DEB_PIV:F HANA_CRE_PIV:F HANA_QTE:F HANA_QTE2:F")});
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 3},
+                                                          {QStringLiteral("ECR_ANNEE"), 2022},
+                                                          {QStringLiteral("ECR_MOIS"), 6},
+                                                          {QStringLiteral("ECR_MON"), QStringLiteral("E")},
+                                                          {QStringLiteral("JNL_CODE"), QStringLiteral("OD")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
+                             {{QStringLiteral("LE_CODE"), 30}, {QStringLiteral("ECR_CODE"), 3},
+                              {QStringLiteral("LE_JOUR"), 5}, {QStringLiteral("CPT_CODE"), QStringLiteral("F0001")},
+                              {QStringLiteral("LE_CRE_ORG"), 10}, {QStringLiteral("LE_CRE_PIV"), 10},
+                              {QStringLiteral("LE_DEB_PIV"), 0}, {QStringLiteral("LE_LET"), QString()},
+                              {QStringLiteral("LE_LET_PARTIEL"), false}, {QStringLiteral("LE_LETP1"), false},
+                              {QStringLiteral("LE_CONV"), false}}));
+    return d;
+}
+
+class SynchroSelvo : public ::testing::Test {
+protected:
+    explicit SynchroSelvo(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                          std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSelvo(), Moteur, Serveur)
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28)"));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL()})
+            if (!t->Active())
+                t->Open();
+        FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+            return std::make_unique<TSynchroSelvo>(R, FBanc.BaseDossier(), FCopie ? &*FCopie : nullptr);
+        });
+        CreerGenerateur();
+    }
+    ~SynchroSelvo() override
+    {
+        G.reset();
+        DefinirFabriqueSynchroniserEcritureLocale(FAncienne);
+    }
+    void CreerGenerateur()
+    {
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
+        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+    }
+    // The online copy on the private MariaDB, the dossier published in real time; a new builder
+    // (the statements for the copy are prepared from the entry's start).
+    void Publier(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FCopie.emplace(DescriptionCopieEnLigneSynchro(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), Serveur);
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+        p->Close();
+        p->Open();
+        ASSERT_TRUE(DossierPublieWeb(false));
+        CreerGenerateur();
+    }
+    // Entry -4: line -4 on F0001 debit 30, line -5 on 607000 credit 30; Avant runs before the
+    // validation (lettering requests, due dates).
+    void NouvelleEcriture(const std::function<void()>& Avant = {})
+    {
+        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"),
+                                  QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
+            ASSERT_EQ(G->_AjouterLigne(20, QString(), QString(), QStringLiteral("Achat"), Currency(deb), Currency(cre),
+                                       QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                       QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        if (Avant)
+            Avant();
+        ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    QStringList Rangees(const QString& Sql) const
+    {
+        auto b = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE"));
+        return Lire(b.get(), Sql);
+    }
+    QStringList RangeesCopie(const QString& Sql) const
+    {
+        auto b = FCopie->Ouvrir(QStringLiteral("DB_BANC_LECTURE_COPIE"));
+        return Lire(b.get(), Sql);
+    }
+    static QStringList Lire(TKWEDataBase* Base, const QString& Sql)
+    {
+        auto q = KWEBdd::CreerRequete(Base, Sql);
+        QStringList r;
+        for (; !q->Eof(); q->Next()) {
+            QStringList l;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                l << q->Fields()[i]->AsString();
+            r << l.join(QLatin1Char(' '));
+        }
+        return r;
+    }
+    void Synchroniser(int EcrCode)
+    {
+        try {
+            G->Synchroniser(false, EcrCode);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "run failed: " << e.what() << " " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    void AttendreTermine(int EcrCode)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (G->ObtenirAvancementSynchro(EcrCode).Etat == ttesEnCours && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+    // Lettering of stored line 30 (dated 5 June) with the new line -4 (dated 20 June).
+    void DemanderLettrage(const QString& Compte, bool Partiel, const QString& Code)
+    {
+        G->AjouterLettrage(Compte, {{30, EncodeDate(2022, 6, 5)}, {-4, EncodeDate(2022, 6, 20)}}, Code, Partiel);
+    }
+    QString EtatLettrage(int LeCode) const
+    {
+        return Rangees(QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL, LE_DATE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1")
+                           .arg(LeCode))
+            .value(0);
+    }
+
+    TBancCompta FBanc;
+    std::optional<kwebases::TBaseConstruite> FCopie;
+    TFabriqueSynchroniserEcritureLocale FAncienne;
+    std::unique_ptr<TGenererEcritureLocale> G;
+    kwetest::RepondeurBoites Boites;
+};
+
+// ---- Lettering ----
+
+struct TCasLettrage {
+    const char* Nom;
+    bool Partiel;
+    const char* Code;      // the partial group to extend, or empty
+    const char* Etat;      // LE_LET, partial flag and lettering date of the stored line
+    const char* EtatNouvelle;   // the same of the new line
+    const char* DerLet;    // the account's last code after the run
+};
+KWE_CAS_NOMME(TCasLettrage, Nom)
+
+class LettrageDuRun : public SynchroSelvo, public ::testing::WithParamInterface<TCasLettrage> {};
+
+TEST_P(LettrageDuRun, CodesTemporairesEtReelsLettresAvecLeursDates)
+{
+    const TCasLettrage& c = GetParam();
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), c.Partiel, QString::fromLatin1(c.Code)); });
+    Synchroniser(-4);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(30), QString::fromLatin1(c.Etat));
+    EXPECT_EQ(EtatLettrage(ligne), QString::fromLatin1(c.EtatNouvelle));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")),
+              QStringList{QString::fromLatin1(c.DerLet)});
+    // The data module's accounts show the code the run gave: the next lettering takes the one after.
+    TKWETable* comptes = DataModuleBDDCompta()->TableCOMPTE();
+    ASSERT_TRUE(comptes->Locate(QStringLiteral("CPT_CODE"), Variant(QStringLiteral("F0001")), {}));
+    EXPECT_EQ(comptes->FieldByName(QStringLiteral("CPT_DER_LET"))->AsString(), QString::fromLatin1(c.DerLet));
+}
+
+const TCasLettrage KCasLettrage[] = {
+    // A complete group: a new code, dated with its latest line.
+    {"Complet", false, "", "A Faux 20/06/2022", "A Faux 20/06/2022", "A"},
+    // A new partial group (30 against 10 does not balance): the lines keep their dates (none for
+    // the stored line, the null date the builder gave the new one).
+    {"PartielNouveau", true, "", "A Vrai ", "A Vrai 30/12/1899", "A"},
+    // The lines join the partial group K; the account's code does not move.
+    {"PartielExistant", true, "K", "K Vrai ", "K Vrai 30/12/1899", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, LettrageDuRun, ::testing::ValuesIn(KCasLettrage), kwetest::NomDuCas());
+
+TEST_F(SynchroSelvo, LettrageDUnRunEnThreadVisibleApresValidation)
+{
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), false, QString()); });
+    G->Synchroniser(true, -4);
+    // Asking for the real code waits for the run, which letters on its own connection.
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    AttendreTermine(-4);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(30), QStringLiteral("A Faux 20/06/2022"));
+    EXPECT_EQ(EtatLettrage(ligne), QStringLiteral("A Faux 20/06/2022"));
+}
+
+TEST_F(SynchroSelvo, LettrageEnEchecAnnuleLeRunEtRendLEcriture)
+{
+    // The second request names an account the dossier does not have: the first one's lettering
+    // goes with the rest of the run.
+    NouvelleEcriture([&] {
+        DemanderLettrage(QStringLiteral("F0001"), false, QString());
+        DemanderLettrage(QStringLiteral("INCONNU"), false, QString());
+    });
+    G->Synchroniser(true, -4);
+    AttendreTermine(-4);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("Compte \"INCONNU\" non trouvé !"))) << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(EtatLettrage(30), QStringLiteral(" Faux "));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")), QStringList{QString()});
+    // The entry and its requests are the builder's again.
+    EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 1);
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 2);
+    EXPECT_EQ(G->LettrageASynchro().size(), 2u);
+}
+
+// The dossier base on the private MariaDB: the run's transaction is the server's own.
+class SynchroSelvoMariaDB : public SynchroSelvo {
+protected:
+    SynchroSelvoMariaDB()
+        : SynchroSelvo(kwetest::ServeurMariaDB() ? kwebases::TMoteurBase::MariaDB : kwebases::TMoteurBase::Jet,
+                       kwetest::ServeurMariaDB())
+    {
+    }
+};
+
+TEST_F(SynchroSelvoMariaDB, LettrageDansLaTransactionDuServeurPuisEchecSansTrace)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    (void)serveur;
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), false, QString()); });
+    G->Synchroniser(true, -4);
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    AttendreTermine(-4);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(30).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    // A second entry whose lettering fails: its lines, its lettering and the account's code are
+    // rolled back with the run.
+    NouvelleEcriture([&] {
+        G->AjouterLettrage(QStringLiteral("F0001"), {{30, EncodeDate(2022, 6, 5)}, {-6, EncodeDate(2022, 6, 20)}}, QString(),
+                           false);
+        G->AjouterLettrage(QStringLiteral("INCONNU"), {{-6, EncodeDate(2022, 6, 20)}}, QString(), false);
+    });
+    const int seconde = G->Ecriture().ECR_CODE;
+    G->Synchroniser(true, seconde);
+    AttendreTermine(seconde);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("INCONNU"))) << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(EtatLettrage(30).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+}
+
+// ---- History entries ----
+
+// A run of every pending entry that holds a new entry and a new history entry: each read-back
+// waits for the rows of its own table, and the history line's analytic rows go under its real
+// code (an item of a line the run did not write goes nowhere).
+TEST_F(SynchroSelvo, HistoriqueEtSonAnalytiqueAvecUneEcritureDansLeMemeRun)
+{
+    NouvelleEcriture();
+    auto entetes = TableMemoire(KColonnesHistoEcriture, QStringLiteral("HE_CODE"));
+    auto lignes = TableMemoire(KColonnesHistoLigne, QStringLiteral("HLE_CODE"));
+    entetes->Append();
+    for (const auto& [champ, valeur] : {std::pair{"HE_CODE", Variant(-40)}, {"HE_ANNEE", Variant(2022)}, {"HE_MOIS", Variant(5)},
+                                        {"HE_MON", Variant(QStringLiteral("E"))}, {"HE_EXT", Variant(false)},
+                                        {"HE_REF", Variant(QStringLiteral("HISTO"))}, {"JNL_CODE", Variant(QStringLiteral("OD"))}})
+        entetes->FieldByName(QString::fromLatin1(champ))->SetValue(valeur);
+    entetes->Post();
+    lignes->Append();
+    for (const auto& [champ, valeur] : {std::pair{"HLE_CODE", Variant(-41)}, {"HE_CODE", Variant(-40)}, {"HLE_JOUR", Variant(3)},
+                                        {"CPT_CODE", Variant(QStringLiteral("607000"))}, {"HLE_LETP1", Variant(false)},
+                                        {"HLE_LET_PARTIEL", Variant(false)}, {"HLE_CONV", Variant(false)}})
+        lignes->FieldByName(QString::fromLatin1(champ))->SetValue(valeur);
+    lignes->Post();
+    std::vector<TAnalytique> histo(2);
+    histo[0].LE_CODE = -41;
+    histo[0].ANA_N1 = QStringLiteral("H1");
+    histo[0].ANA_CRE = histo[0].ANA_CRE_PIV = Currency(12);
+    histo[1].LE_CODE = -99;
+    histo[1].ANA_N1 = QStringLiteral("PERDU");
+
+    TRemiseSynchroEcritureLocale r;
+    r.EcrCode = 0;
+    r.KbmMemTableEcriture = &G->TableEcritureLocale();
+    r.KbmMemTableLigneEcriture = &G->TableLigneEcritureLocale();
+    r.KbmMemTableHistoEcriture = entetes.get();
+    r.KbmMemTableHistoLigneEcriture = lignes.get();
+    r.ListeHistoAnalytique = &histo;
+    r.ListeBalance = &G->BalanceASynchro();
+    TSynchroSelvo s(r, FBanc.BaseDossier(), nullptr);
+    try {
+        s.Executer();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "run failed: " << e.what() << " " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    const int entete = s.ObtenirEcrCodeDistant(-40), ligne = s.ObtenirLeCodeDistant(-41);
+    ASSERT_GT(entete, 0);
+    ASSERT_GT(ligne, 0);
+    EXPECT_GT(s.ObtenirEcrCodeDistant(-4), 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HE_CODE, HE_REF, HE_CODE_TEMP, HE_THREADID FROM HISTO_ECRITURE")),
+              QStringList{QStringLiteral("%1 HISTO 0 0").arg(entete)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HE_CODE, CPT_CODE FROM HISTO_LIGNE_ECRITURE WHERE HLE_CODE = %1").arg(ligne)),
+              QStringList{QStringLiteral("%1 607000").arg(entete)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT HLE_CODE, HANA_N1, HANA_CRE_ORG, HANA_CRE_PIV FROM HISTO_ANALYTIQUE")),
+              QStringList{QStringLiteral("%1 H1 12 12").arg(ligne)});
+}
+
+// ---- The online copy ----
+
+TEST_F(SynchroSelvo, EcritureLignesEcheancesEtComptesEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    NouvelleEcriture([&] {
+        G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(10), QLatin1Char('V'));
+        G->_AjouterEcheance(0, EncodeDate(2022, 7, 20), Currency(20));
+    });
+    Synchroniser(-4);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const int ecr = G->ObtenirEcrCodeDistant(-4);
+    const int l4 = G->ObtenirLeCodeDistant(-4, -4), l5 = G->ObtenirLeCodeDistant(-4, -5);
+    ASSERT_GT(ecr, 0);
+    // The entry under its real code, the run's marks cleared.
+    const QStringList entetes =
+        RangeesCopie(QStringLiteral("SELECT ecr_code, ecr_code_mdb, ecr_code_temp, ecr_threadid, ecr_ref FROM ecriture"));
+    ASSERT_EQ(entetes.size(), 1);
+    const QString enLigne = entetes[0].section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(entetes[0].section(QLatin1Char(' '), 1), QStringLiteral("%1 0 0 NOUVELLE").arg(ecr));
+    // The lines under the online entry, keyed by the dossier's line codes.
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_code_mdb, ecr_code, cpt_code FROM ligne_ecriture ORDER BY le_code_mdb")),
+              (QStringList{QStringLiteral("%1 %2 F0001").arg(l4).arg(enLigne), QStringLiteral("%1 %2 607000").arg(l5).arg(enLigne)}));
+    // The due dates on the online line of F0001, keyed by their dossier codes.
+    const QString ligneEnLigne =
+        RangeesCopie(QStringLiteral("SELECT le_code FROM ligne_ecriture WHERE le_code_mdb = %1").arg(l4)).value(0);
+    const QStringList echeances = Rangees(QStringLiteral("SELECT ECH_CODE FROM ECHEANCE WHERE LE_CODE = %1 ORDER BY ECH_DATE").arg(l4));
+    ASSERT_EQ(echeances.size(), 2);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_code, ech_montant, ech_regl, ech_code_mdb FROM echeance ORDER BY ech_date")),
+              (QStringList{QStringLiteral("%1 10 V %2").arg(ligneEnLigne, echeances[0]),
+                           QStringLiteral("%1 20 R %2").arg(ligneEnLigne, echeances[1])}));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code FROM compte ORDER BY cpt_code")),
+              (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
+}
+
+// The lettering of a published dossier also writes the copy, in a transaction of the run's
+// online connection held by the run's thread.
+TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    NouvelleEcriture([&] { DemanderLettrage(QStringLiteral("F0001"), false, QString()); });
+    G->Synchroniser(true, -4);
+    const int ligne = G->ObtenirLeCodeDistant(-4, -4);
+    AttendreTermine(-4);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    EXPECT_EQ(EtatLettrage(ligne), QStringLiteral("A Faux 20/06/2022"));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
+              QStringList{QStringLiteral("1")});
+}
+
+TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    NouvelleEcriture([&] { G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(10)); });
+    G->LigneEcritureSelvoASynchro().clear();
+    Synchroniser(-4);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("0")});
+}
+
+// A statement queued with the entry: which placeholders it holds decides whether it is sent and
+// with what. %E stands for the entry's real code, %O for the online entry's code, %L for line -4's
+// real code.
+struct TCasInstruction {
+    const char* Nom;
+    bool DeLigne;          // queued with the line statements, else with the entry statements
+    const char* Texte;
+    std::vector<std::pair<const char*, std::pair<TMarqueurSelvo, int>>> Marqueurs;
+    const char* Lecture;   // read on the copy afterwards
+    const char* Attendu;
+};
+KWE_CAS_NOMME(TCasInstruction, Nom)
+
+class InstructionSelvo : public SynchroSelvo, public ::testing::WithParamInterface<TCasInstruction> {};
+
+TEST_P(InstructionSelvo, MarqueursRemplisOuInstructionNonEnvoyee)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasInstruction& c = GetParam();
+    Publier(serveur);
+    NouvelleEcriture([&] {
+        TRequeteSelvo r{QString::fromLatin1(c.Texte)};
+        for (const auto& [nom, marqueur] : c.Marqueurs)
+            r.Marqueur(QString::fromLatin1(nom), marqueur.first, marqueur.second);
+        if (c.DeLigne)
+            G->LigneEcritureSelvoASynchro().push_back(TLigneEcritureSelvo{-4, std::move(r)});
+        else
+            G->EcritureSelvoASynchro().push_back(TEcritureSelvo{-4, std::move(r)});
+    });
+    Synchroniser(-4);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const QString enLigne =
+        RangeesCopie(QStringLiteral("SELECT ecr_code FROM ecriture WHERE ecr_ref = \"NOUVELLE\"")).value(0);
+    const QString attendu = QString::fromLatin1(c.Attendu)
+                                .replace(QStringLiteral("%E"), QString::number(G->ObtenirEcrCodeDistant(-4)))
+                                .replace(QStringLiteral("%O"), enLigne)
+                                .replace(QStringLiteral("%L"), QString::number(G->ObtenirLeCodeDistant(-4, -4)));
+    EXPECT_EQ(RangeesCopie(QString::fromLatin1(c.Lecture)).join(QLatin1Char('|')), attendu);
+}
+
+const TCasInstruction KCasInstructions[] = {
+    {"EcritureSansCodeReelNonEnvoyee", false, "INSERT INTO ecriture (ecr_ref, ecr_code_mdb) VALUES ('CAS', :CODE)",
+     {{"CODE", {tmsCodeEcriture, -99}}}, "SELECT ecr_code_mdb FROM ecriture WHERE ecr_ref = 'CAS'", ""},
+    {"DeuxMarqueursDeLEcritureRemplis", false,
+     "INSERT INTO ecriture (ecr_ref, ecr_code_mdb, ecr_annee) VALUES ('CAS', :CODE, :AUTRE)",
+     {{"CODE", {tmsCodeEcriture, -4}}, {"AUTRE", {tmsCodeEcriture, -4}}},
+     "SELECT ecr_code_mdb, ecr_annee FROM ecriture WHERE ecr_ref = 'CAS'", "%E %E"},
+    {"LigneSansCodeReelNonEnvoyee", true, "INSERT INTO ligne_ecriture (le_lib, le_code_mdb) VALUES ('CAS', :CODE)",
+     {{"CODE", {tmsCodeLigne, -77}}}, "SELECT le_code_mdb FROM ligne_ecriture WHERE le_lib = 'CAS'", ""},
+    {"LigneSurLEcritureEnLigne", true,
+     "INSERT INTO ligne_ecriture (le_lib, le_code_mdb, ecr_code) VALUES ('CAS', :CODE, :ECR)",
+     {{"CODE", {tmsCodeLigne, -4}}, {"ECR", {tmsCodeEcriture, -4}}},
+     "SELECT le_code_mdb, ecr_code FROM ligne_ecriture WHERE le_lib = 'CAS'", "%L %O"},
+    // The entry placeholder of a line statement names an entry the copy did not receive.
+    {"LigneDUneEcritureAbsenteNonEnvoyee", true,
+     "INSERT INTO ligne_ecriture (le_lib, le_code_mdb, ecr_code) VALUES ('CAS', :CODE, :ECR)",
+     {{"CODE", {tmsCodeLigne, -4}}, {"ECR", {tmsCodeEcriture, -99}}},
+     "SELECT le_code_mdb FROM ligne_ecriture WHERE le_lib = 'CAS'", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, InstructionSelvo, ::testing::ValuesIn(KCasInstructions), kwetest::NomDuCas());
+
+}  // namespace
