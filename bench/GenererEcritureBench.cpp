@@ -122,10 +122,12 @@ void Mesurer()
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
     TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28)"));
     DataModuleBDDCompta()->OuvrirCommun(false);
+    // Opened again after the parameter row's change, as the builder's tests do.
     for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                          DataModuleBDDCompta()->TableJOURNAL()})
-        if (!t->Active())
-            t->Open();
+                          DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+        t->Close();
+        t->Open();
+    }
     const double g = Generateur();
     DataModuleBDDCompta()->DatabaseD_COMPTA()->Close();
     const double b = Brut(banc.BaseDossier().Fichier());

@@ -141,8 +141,11 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
             if (!EnEdition(balance))
                 KWEBdd::EditerEnreg(balance);
             const TDateTime finN = DateFinExerciceEnCours();
+            // The review date read once for the movement (each test of it would read the parameter
+            // row again).
             const TDateTime dateRevision = DateRevision();
-            const bool revisionApres = EstRevisionApresExercice();
+            const bool revisionApres = dateRevision > finN;
+            const bool revisionEnCours = dateRevision >= DateDebutExerciceEnCours() && dateRevision != finN;
             auto champ = [&](const QString& Nom) { return balance.FieldByName(Nom); };
             // 6. Visas.
             if (RazVisasRevCompte) {
@@ -152,7 +155,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
                                       && champ(QStringLiteral("COL_CODE_SUP_NP1"))->AsString().trimmed().isEmpty();
                 if (!sansVisa) {
                     const QString cycle = champ(QStringLiteral("CYC_CODE"))->AsString();
-                    const TDateTime coupure = EstRevisionEnCours() && !revisionApres ? dateRevision : finN;
+                    const TDateTime coupure = revisionEnCours && !revisionApres ? dateRevision : finN;
                     if (DateEcr <= coupure || DateInvalide(DateEcr) || DateInvalide(coupure)) {
                         champ(QStringLiteral("BAL_REV"))->SetAsString(QStringLiteral("N"));
                         champ(QStringLiteral("COL_CODE_REV"))->SetAsString(QString());

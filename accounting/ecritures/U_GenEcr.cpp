@@ -295,6 +295,11 @@ TErreurEcriture TGenererEcriture::ModifierEcriture(int EcrAnnee, uint8_t EcrMois
 void TGenererEcriture::PositionnerEcriture()
 {
     TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
+    // Already on the entry: a search would only move to the same row, and the lines table, its
+    // detail, would filter and index all its rows again (at each stored line).
+    if (t.State() == dsBrowse && !t.IsEmpty()
+        && t.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() == FEcriture.ECR_CODE)
+        return;
     if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
         throw EGestion(QString::asprintf("Ecriture %d non trouvée !", FEcriture.ECR_CODE));
 }
