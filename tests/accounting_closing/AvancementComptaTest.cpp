@@ -1,0 +1,389 @@
+// The accounting progress run on real files, fed to the stand-in progress service (in process and
+// over loopback): dossier 01 D1 of the accounting bench (N from 01/07/2023 to 30/06/2024) with
+// entries of several origins, basket invoices, review counters, statements awaiting processing,
+// review questions and a turnover grouping; the dossier's address code is the service's D001.
+// Checked: what the board holds after the run, nothing sent without an address code or on a
+// replica, the error dialog of a refused dossier, the trace lines without the credential, and
+// the dossier closing feeding the board through the registered run.
+#include "accounting/avancement/U_AvancementCompta.h"
+#include "accounting/donnees/D_BDDPlaq.h"
+#include "accounting/etats/U_ClotureCompta.h"
+#include "common/U_UtilsGestion_Comptes.h"
+#include "core/U_Cryptage.h"
+#include "core/U_KWELog.h"
+#include "clientservice/ged/F_IntErreurs.h"
+#include "platform/oxaclient/ServiceOxaClient.h"
+#include "forms/F_Attente.h"
+#include "tests/accounting/BancCompta.h"
+#include "tests/clientservice/services/BancServicesOxaClient.h"
+#include "tests/fixtures/RepondeurBoites.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace kwecompta;
+using kwetest::TTransportOxaClient;
+
+namespace testavancementcompta {
+
+TDescriptionBase Cabinet()
+{
+    TDescriptionBase d = DescriptionComptaCabinetCycles();
+    AjouterColonnes(d, QStringLiteral("PARAMETRAGE"), QStringLiteral("PAR_AVANCEMENT:B"));
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRAGE"))
+            l.Valeurs.push_back({QStringLiteral("PAR_AVANCEMENT"), true});
+    d.Tables.push_back({QStringLiteral("GEN_EDI_TDFC"), QStringLiteral("the received filings"), QStringLiteral("GET_CODE"),
+                        QStringLiteral("GET_CODE:L CAB_CODE:T10 DOS_CODE:T10 GET_TYPE_ENVOI:T1 GET_NUM:T20 GET_PERIODE:D GET_DATE:D "
+                                       "GET_TYPE_EDI:T1 GET_TYPE_DECL:T1 GET_IDENT_DEST:T20 GET_ROF:T20 GET_NIVEAU_ACC:T1 "
+                                       "GET_NIVEAU_ACS:T1 GET_MILLESIME:L")});
+    d.Tables.push_back({QStringLiteral("KWE_BANQUE"), QStringLiteral("the bank statements"), QStringLiteral("KWE_CODE"),
+                        QStringLiteral("KWE_CODE:L DOS_CODE:T10 KWE_PERF:D KWE_AVANC:L")});
+    // Two statements of D1 awaiting processing (the earlier end 31/05/2024), one processed, one
+    // of another dossier.
+    auto releve = [](int Code, const char* Dos, int Jour, int Mois, QVariant Avanc) {
+        TLigneBase l = Ligne(QStringLiteral("KWE_BANQUE"), {{QStringLiteral("KWE_CODE"), Code},
+                                                            {QStringLiteral("DOS_CODE"), QString::fromLatin1(Dos)},
+                                                            {QStringLiteral("KWE_PERF"), kwebases::details::J(Jour, Mois, 2024)}});
+        if (Avanc.isValid())
+            l.Valeurs.push_back({QStringLiteral("KWE_AVANC"), Avanc});
+        return l;
+    };
+    for (const TLigneBase& l : {releve(1, "D1", 30, 6, QVariant()), releve(2, "D1", 31, 5, QVariant()), releve(3, "D1", 30, 4, 100),
+                                releve(4, "D2", 30, 4, QVariant())})
+        d.Lignes.push_back(l);
+    return d;
+}
+
+TDescriptionBase Dossier()
+{
+    TDescriptionBase d = DescriptionComptaDossierBalance();
+    AjouterColonnes(d, QStringLiteral("BUDGET"), QStringLiteral("BU_CPT:T13 BU_ANNEE:L BU_MOIS:L BU_MT:F"));
+    QString colonnes = QStringLiteral("EC_CODE:T32 EC_MOIS:L EC_LIB:T255");
+    for (int j = 0; j <= 10; ++j)
+        colonnes += QStringLiteral(" EC_V%1:C").arg(j);
+    d.Tables.push_back({QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("the extra-accounting values"), QStringLiteral("EC_CODE;EC_MOIS"),
+                        colonnes});
+    AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_STATUT:L ECR_VERIF:T1 ECR_DATE_VAL:D"));
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_PT_SUSPENS:B CPT_PT_REGLE:B"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_ID_OGA:T20"));
+    return d;
+}
+
+TDescriptionBase Revision()
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_REVISION");
+    d.Tables = {{QStringLiteral("GUIDE_REVISION"), QStringLiteral("the review questions"), QStringLiteral("GR_CODE"),
+                 QStringLiteral("GR_CODE:L GR_VISA:T1")}};
+    for (const auto& [code, visa] : std::vector<std::pair<int, const char*>>{{1, "R"}, {2, "O"}, {3, "R"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("GUIDE_REVISION"), {{QStringLiteral("GR_CODE"), code}, {QStringLiteral("GR_VISA"), QString::fromLatin1(visa)}}));
+    return d;
+}
+
+TDescriptionBase Plaq(const QString& Nom)
+{
+    TDescriptionBase d;
+    d.Nom = Nom;
+    d.Tables = {
+        {QStringLiteral("ETAT"), QStringLiteral("TrouverTableEtat"), QStringLiteral("ETA_CODE"), QStringLiteral("ETA_CODE:T20")},
+        {QStringLiteral("REGROUPEMENT"), QStringLiteral("the grouping formulas"), QStringLiteral("REG_CODE"),
+         QStringLiteral("REG_CODE:T30 REG_LIB:T50 REG_STAT:T32 REG_FORMULE:M REG_NON_CONVERT:B")},
+        {QStringLiteral("CONTROLE"), QStringLiteral("TrouverTableControle"), QStringLiteral("CON_CODE"), QStringLiteral("CON_CODE:T20")},
+        {QStringLiteral("VERSION"), QStringLiteral("the stored version"), QStringLiteral("VER_NUM"), QStringLiteral("VER_NUM:L")},
+    };
+    d.Lignes.push_back(Ligne(QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), d.VersionStructure}}));
+    return d;
+}
+
+// Closes every modal window but the run's waiting and progress windows with the Enter key on its
+// focused button, noting its class and title.
+class TFermetureBoites {
+public:
+    TFermetureBoites()
+    {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            const QString classe = QString::fromLatin1(w->metaObject()->className());
+            if (classe == QLatin1String("TFormAttente") || classe == QLatin1String("TFormProgression"))
+                return;
+            if (w != FDerniere) {
+                FDerniere = w;
+                Fenetres << classe + QStringLiteral(": ") + w->windowTitle();
+                if (Avant)
+                    Avant(w);
+            }
+            // The closing button of an error list, else the focused button (OK).
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text() == QLatin1String("&Fermer")) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+        });
+        FMinuterie.start(20);
+    }
+    QStringList Fenetres;
+    std::function<void(QWidget*)> Avant;
+
+private:
+    QTimer FMinuterie;
+    QPointer<QWidget> FDerniere;
+};
+
+class AvancementComptaTest : public kwetest::BancServicesOxaClientTest {
+protected:
+    void SetUp() override
+    {
+        BancServicesOxaClientTest::SetUp();
+        FBanc = std::make_unique<TBancCompta>(Cabinet(), Dossier());
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        FBanc->OuvrirDossierCompta();
+        const QString base = FBanc->Commun() + QStringLiteral("/Base");
+        FReference = std::make_unique<kwebases::TBaseConstruite>(Plaq(QStringLiteral("C_PLAQZX")), kwebases::TMoteurBase::SQLite, base);
+        const TDescriptionBase pers = Plaq(QStringLiteral("C_PLAQPERS"));
+        FPersonnelle = std::make_unique<kwebases::TBaseConstruite>(pers, kwebases::TMoteurBase::Jet, FBanc->Commun());
+        kwetest::WriteFile(base + QLatin1Char('/') + pers.FichierStructure(), kwebases::StructureBase(pers));
+        ParametrageCommun().RepEtat = Temp.filePath(QStringLiteral("Etats"));
+        DataModuleBDDPlaq()->OuvrirCommun(false);
+        FTemp = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionTemp(), kwebases::TMoteurBase::Jet, FBanc->Racine());
+        FTemp->Lier(*DataModuleBDDCommun()->DatabaseTEMP());
+        FRevision = std::make_unique<kwebases::TBaseConstruite>(Revision(), kwebases::TMoteurBase::Jet, FBanc->DossierCompta());
+        FBaseRevision = FRevision->Ouvrir(QStringLiteral("DB_D_REVISION"));
+        // The turnover: the products under 7.
+        Code("CA", "-F[7...]");
+
+        // Entries of N: in March on AC, one default entry of two lines, an imported one and a
+        // robot one; in April on VT one unverified basket invoice. A suspense account holds 100.
+        Ecriture(1, "AC", 2024, 3, 0, "", true, {{"601000", 100, 0}, {"471000", 0, 0}});
+        Ecriture(2, "AC", 2024, 3, 1, "", false, {{"706000", 0, 300}});
+        Ecriture(3, "AC", 2024, 3, 7, "", false, {{"471000", 100, 0}});
+        Ecriture(4, "VT", 2024, 4, 6, "N", false, {{"411000", 0, 0}});
+        ExecuterDossier(QStringLiteral("UPDATE COMPTE SET CPT_PT_SUSPENS = TRUE, CPT_PT_REGLE = FALSE WHERE CPT_CODE = \"401000\""));
+        // Review state: cycle A with two accounts not reviewed, one of them not supervised;
+        // cycle B with one not reviewed and not supervised, one reviewed.
+        ExecuterDossier(QStringLiteral("DELETE FROM BALANCE"));
+        for (const char* l : {"(\"A1\", \"A\", \"N\", \"\")", "(\"A2\", \"A\", \"N\", \"S1\")", "(\"B1\", \"B\", \"N\", \"\")",
+                              "(\"B2\", \"B\", \"O\", \"S1\")"})
+            ExecuterDossier(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CYC_CODE, BAL_REV, COL_CODE_SUP) VALUES ") + QString::fromLatin1(l));
+        // The products of N, reviewed and supervised.
+        ExecuterDossier(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CYC_CODE, BAL_REV, COL_CODE_SUP, BAL_DEB_N, BAL_CRE_N) VALUES "
+                                       "(\"706000\", \"C\", \"O\", \"S1\", 0, 300)"));
+        // The products account (the balance reads the accounts of the chart).
+        ExecuterDossier(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES (\"706000\", \"Ventes\")"));
+        ExecuterDossier(QStringLiteral("UPDATE PARAMETRE SET PAR_FIN_EX2 = NULL"));
+        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+
+        DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral("D001");
+        DataModuleBDDCommun()->EnregDossier().PR_CODE = QStringLiteral("BIC");
+        DataModuleBDDCommun()->Collaborateur = QStringLiteral("JDUPONT");
+        oxa::DefinirIdentifiantsOxaClient(
+            {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+        // A firm working with the client service (the closing asks whether the feed applies).
+        DataModuleBDDCommun()->EnregCabinet().CAB_OXA_CLIENT = QLatin1Char('O');
+        ParametrageCommun().OxaClientSQLServeur = QStringLiteral("srv-oxa");
+    }
+    void TearDown() override
+    {
+        oxa::DefinirIdentifiantsOxaClient({});
+        LibererDataModuleBDDPlaq();
+        DataModuleBDDCommun()->DatabaseTEMP()->Close();
+        FBaseRevision.reset();
+        FRevision.reset();
+        FTemp.reset();
+        FPersonnelle.reset();
+        FReference.reset();
+        FBanc.reset();
+        BancServicesOxaClientTest::TearDown();
+    }
+    void ExecuterDossier(const QString& Sql) { KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Sql); }
+    void Code(const char* RegCode, const char* Formule)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDPlaq()->DatabaseC_PLAQPERS(),
+                                      QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_STAT, REG_FORMULE, REG_NON_CONVERT) "
+                                                     "VALUES (:REG_CODE, \"\", :REG_FORMULE, FALSE)"),
+                                      false);
+        q->ParamByName(QStringLiteral("REG_CODE")).SetAsString(QString::fromLatin1(RegCode));
+        q->ParamByName(QStringLiteral("REG_FORMULE")).SetAsString(QString::fromLatin1(Formule));
+        q->ExecSQL();
+        KWEBdd::RafraichirTables({DataModuleBDDPlaq()->TableRegroupementPers()});
+    }
+    struct TLigneTest {
+        const char* Compte;
+        double Debit, Credit;
+    };
+    void Ecriture(int Code, const char* Jnl, int Annee, int Mois, int Statut, const char* Verif, bool Validee,
+                  std::initializer_list<TLigneTest> Lignes)
+    {
+        ExecuterDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF, ECR_STATUT, ECR_VERIF, "
+                                       "ECR_DATE_VAL) VALUES (%1, %1, %2, %3, \"%4\", \"P\", %5, \"%6\", %7)")
+                            .arg(Code)
+                            .arg(Annee)
+                            .arg(Mois)
+                            .arg(QString::fromLatin1(Jnl))
+                            .arg(Statut)
+                            .arg(QString::fromLatin1(Verif), Validee ? QStringLiteral("#2024-04-30#") : QStringLiteral("NULL")));
+        for (const TLigneTest& l : Lignes) {
+            ++FNbLignes;
+            ExecuterDossier(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV) VALUES "
+                                           "(%1, %2, 10, \"%3\", %4, %5)")
+                                .arg(FNbLignes)
+                                .arg(Code)
+                                .arg(QString::fromLatin1(l.Compte))
+                                .arg(l.Debit)
+                                .arg(l.Credit));
+        }
+    }
+    // The values the board holds, each as "CodeProd AAAAMM Journal Montant DatePrevue" (empty
+    // texts left out, the last-update value without its dates), sorted.
+    QStringList Tableau()
+    {
+        oxa::TAvancementOxaClient lecture;
+        EXPECT_TRUE(lecture.Connecter(QStringLiteral("JDUPONT"), kwetest::KMotDePasseServicesOxa, QStringLiteral("srv"), QStringLiteral("OXA")));
+        EXPECT_TRUE(lecture.DefinirCodeDossier(QStringLiteral("D001")));
+        QStringList l;
+        for (int i = 0;; ++i) {
+            const auto v = lecture.Proxy()->RecupererValeurNonSupprimeeAvecParcours(i);
+            if (!v)
+                break;
+            QStringList champs{v->CodeProd(), v->AAAAMM(), v->Journal(), QString::number(double(v->Montant()))};
+            if (v->CodeProd() != QLatin1String("DOS_MAJ_AV"))
+                champs << v->DatePrevue();
+            champs.removeAll(QString());
+            l << champs.join(u' ');
+        }
+        l.sort();
+        return l;
+    }
+    int Connexions() { return int(Appels(QStringLiteral("Connect")).size()); }
+
+    std::unique_ptr<TBancCompta> FBanc;
+    std::unique_ptr<kwebases::TBaseConstruite> FReference, FPersonnelle, FTemp, FRevision;
+    std::unique_ptr<TKWEDataBase> FBaseRevision;
+    int FNbLignes = 0;
+};
+
+TEST_P(AvancementComptaTest, LeTableauRecoitLesComptesDuDossier)
+{
+    TFermetureBoites boites;
+    AlimenterTableauAvancement();
+    EXPECT_TRUE(boites.Fenetres.isEmpty()) << boites.Fenetres.join(u'|').toStdString();
+    QStringList attendu{
+        // The March group of AC: a value per non-default origin, then the total of the lines.
+        u"NBECRIMP 202403 AC 1"_qs, u"NBECRROBOT 202403 AC 1"_qs, u"NBECR 202403 AC 4"_qs,
+        u"NBECRRUVUZEV 202404 VT 1"_qs, u"NBECR 202404 VT 1"_qs, u"NbRUVUzev 202404 Non vérif. 1"_qs,
+        u"NB_COMPTE_SUSP 189912 1"_qs, u"NB_COMPTE_NON_REV 189912 3"_qs, u"NB_CYCLE_NON_REV 189912 2"_qs,
+        u"NB_COMPTE_NON_SUP 189912 2"_qs, u"NB_CYCLE_NON_SUP 189912 2"_qs, u"NB_COMPTE_ATT 189912 1"_qs,
+        u"NB_ECR_VALID 189912 1"_qs, u"NB_BQE_TRAIT 189912 2 20240531"_qs, u"NB_GRQS_TRAIT 189912 2"_qs,
+        // Only the turnover grouping exists: the other key figures are 0.
+        u"CLE_CA 189912 300"_qs, u"CLE_MB 189912 0"_qs, u"CLE_VA 189912 0"_qs, u"CLE_EB 189912 0"_qs, u"CLE_RN 189912 0"_qs,
+        u"CLE_AUTO 189912 0"_qs, u"CLE_F_ROUL 189912 0"_qs,
+        // N's end, then N-1's; the null second previous end stops the list.
+        u"DATE_CLOTURE 202406 0 20240630"_qs, u"DATE_CLOTURE 202306 0 20230630"_qs, u"DOS_MAJ_AV 189912 0"_qs};
+    attendu.sort();
+    EXPECT_EQ(Tableau(), attendu);
+}
+
+TEST_P(AvancementComptaTest, SansCodeAdresseRienNEstEnvoye)
+{
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral("   ");
+    AlimenterTableauAvancement();
+    EXPECT_EQ(Connexions(), 0);
+}
+
+TEST_P(AvancementComptaTest, SurUneRepliqueRienNEstEnvoye)
+{
+    const QString avant = ParametrageCommun().RepCommun;
+    ParametrageCommun().RepCommun = QStringLiteral("/srv/Replicas/Commun");
+    ASSERT_TRUE(EstModeReplica());
+    AlimenterTableauAvancement();
+    ParametrageCommun().RepCommun = avant;
+    EXPECT_EQ(Connexions(), 0);
+}
+
+TEST_P(AvancementComptaTest, UnDossierInconnuDuServiceMontreLErreurEtLaFinEstNormale)
+{
+    DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral("INCONNU");
+    KWELog::DefinirSiActive(true);
+    TFermetureBoites boites;
+    EXPECT_NO_THROW(AlimenterTableauAvancement());
+    KWELog::DefinirSiActive(false);
+    ASSERT_EQ(boites.Fenetres.size(), 1) << boites.Fenetres.join(u'|').toStdString();
+    EXPECT_TRUE(boites.Fenetres[0].startsWith(u"TFormMessageKWEOxaClientCom"_qs)) << boites.Fenetres[0].toStdString();
+    const QString journal = JournalTexte();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Avancement : Connexion au dossier \"INCONNU\""))) << journal.toStdString();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Fin de dialogue avec OxaClient")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Avancement : Fin de l'alimentation du tableau d'avancement")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("Avancement : Initialisation des donn")));
+    // The credential never reaches the trace.
+    EXPECT_FALSE(journal.contains(kwetest::KMotDePasseServicesOxa));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Avancement : Connexion à la base \"OXA\" avec le collaborateur \"JDUPONT\"")));
+}
+
+TEST_P(AvancementComptaTest, LesEchecsDuServiceSontMontresEnsembleALaFin)
+{
+    TPanneOxaClient panne;
+    panne.Membre = QStringLiteral("AjouteValeur");
+    panne.Message = QStringLiteral("refus du service");
+    panne.Fois = 2;
+    Controle().Planifier(panne);
+    QStringList lignes;
+    TFermetureBoites boites;
+    boites.Avant = [&](QWidget* w) {
+        if (auto* f = qobject_cast<TFormIntErreurs*>(w))
+            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
+                lignes << f->ListBoxErreurs()->item(i)->text();
+    };
+    EXPECT_NO_THROW(AlimenterTableauAvancement());
+    ASSERT_EQ(boites.Fenetres.size(), 1) << boites.Fenetres.join(u'|').toStdString();
+    EXPECT_EQ(boites.Fenetres[0], u"TFormIntErreurs: Anomalies rencontrées lors de la mise à jour du tableau d'avancement"_qs);
+    // The last-update value and the first entry count failed; the run went on.
+    EXPECT_EQ(lignes, (QStringList{u"AjouterValeur: DOS_MAJ_AV | 189912"_qs, u"AjouterValeur: NBECRIMP | 202403"_qs}));
+    const QStringList tableau = Tableau();
+    EXPECT_FALSE(tableau.contains(u"NBECRIMP 202403 AC 1"_qs));
+    EXPECT_TRUE(tableau.contains(u"NBECR 202403 AC 4"_qs));
+}
+
+TEST_P(AvancementComptaTest, UnEnregistrementRefuseMontreLErreur)
+{
+    TPanneOxaClient panne;
+    panne.Membre = QStringLiteral("Applique");
+    panne.Genre = TPanneOxaClient::TGenre::Faux;
+    panne.Message = QStringLiteral("base verrouillée");
+    Controle().Planifier(panne);
+    TFermetureBoites boites;
+    EXPECT_NO_THROW(AlimenterTableauAvancement());
+    ASSERT_EQ(boites.Fenetres.size(), 1) << boites.Fenetres.join(u'|').toStdString();
+    EXPECT_TRUE(boites.Fenetres[0].startsWith(u"TFormMessageKWEOxaClientCom"_qs)) << boites.Fenetres[0].toStdString();
+}
+
+TEST_P(AvancementComptaTest, LaFermetureDuDossierAlimenteLeTableauParLeTraitementEnregistre)
+{
+    InitialiserClotureCompta();
+    TFermetureBoites boites;
+    DataModuleBDDCompta()->FermerDossier(true);
+    TerminerClotureCompta();
+    EXPECT_EQ(AlimentationTableauAvancement(), nullptr);
+    EXPECT_TRUE(boites.Fenetres.isEmpty()) << boites.Fenetres.join(u'|').toStdString();
+    EXPECT_TRUE(Tableau().contains(u"NBECR 202403 AC 4"_qs));
+}
+
+TEST_P(AvancementComptaTest, LaFermetureSansLeSuiviActifNEnvoieRien)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("UPDATE PARAMETRAGE SET PAR_AVANCEMENT = FALSE"));
+    InitialiserClotureCompta();
+    DataModuleBDDCompta()->FermerDossier(true);
+    TerminerClotureCompta();
+    EXPECT_EQ(Connexions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, AvancementComptaTest, testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
+                         kwetest::NomTransportServicesOxaClient());
+
+}   // namespace testavancementcompta
