@@ -17,9 +17,15 @@
 #include "tests/accounting/BancCompta.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
@@ -381,6 +387,70 @@ TEST_P(AvancementComptaTest, LaFermetureSansLeSuiviActifNEnvoieRien)
     DataModuleBDDCompta()->FermerDossier(true);
     TerminerClotureCompta();
     EXPECT_EQ(Connexions(), 0);
+}
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox): the
+// waiting window on the screen during the run (seen under the key figures' progress window), then
+// the anomalies list closed with Escape through xdotool. Screenshots go to the output folder.
+bool ServeurXAvancement()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty();
+}
+
+int LancerAvancement(const QString& Programme, const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(Programme, Arguments);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+TEST_P(AvancementComptaTest, FenetresDuTraitementSousUnServeurX)
+{
+    if (!ServeurXAvancement())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    TPanneOxaClient panne;
+    panne.Membre = QStringLiteral("AjouteValeur");
+    panne.Message = QStringLiteral("refus du service");
+    panne.Fois = 1;
+    Controle().Planifier(panne);
+    const QString suffixe = GetParam() == TTransportOxaClient::EnProcessus ? QStringLiteral("-processus.png") : QStringLiteral("-boucle.png");
+    int captureAttente = -1, captureAnomalies = -1;
+    QString texteAttente;
+    QStringList lignes;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (captureAttente < 0)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible() && f->windowHandle() && f->windowHandle()->isExposed()) {
+                    texteAttente = f->LabelAttente->text();
+                    QTest::qWait(300);
+                    captureAttente = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                                                kwetest::OutputDir() + QStringLiteral("/avancement-attente") + suffixe});
+                }
+        auto* liste = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
+        if (!liste || !liste->isVisible() || !liste->isActiveWindow() || captureAnomalies >= 0)
+            return;
+        for (int i = 0; i < liste->ListBoxErreurs()->count(); ++i)
+            lignes << liste->ListBoxErreurs()->item(i)->text();
+        QTest::qWait(300);
+        captureAnomalies = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                                      kwetest::OutputDir() + QStringLiteral("/avancement-anomalies") + suffixe});
+        LancerAvancement(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    });
+    minuterie.start(100);
+    EXPECT_NO_THROW(AlimenterTableauAvancement());
+    minuterie.stop();
+    EXPECT_EQ(captureAttente, 0);
+    EXPECT_TRUE(texteAttente.startsWith(QStringLiteral("Alimentation du tableau d'avancement : "))) << texteAttente.toStdString();
+    EXPECT_EQ(captureAnomalies, 0);
+    EXPECT_EQ(lignes, QStringList{u"AjouterValeur: DOS_MAJ_AV | 189912"_qs});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AvancementComptaTest, testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
