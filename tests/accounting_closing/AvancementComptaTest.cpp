@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <tuple>
 
 using namespace kwecompta;
 using kwetest::TTransportOxaClient;
@@ -59,6 +60,25 @@ TDescriptionBase Cabinet()
             l.Valeurs.push_back({QStringLiteral("KWE_AVANC"), Avanc});
         return l;
     };
+    // Filings received for D1: March 2024's VAT return, the 2024 tax return to the DGI, a sent
+    // one and one of another dossier (both ignored).
+    auto envoi = [](int Code, const char* Dos, const char* TypeEnvoi, const char* TypeEdi, const char* Dest, QVariant Periode, QVariant Date,
+                    const char* Num) {
+        return Ligne(QStringLiteral("GEN_EDI_TDFC"),
+                     {{QStringLiteral("GET_CODE"), Code}, {QStringLiteral("CAB_CODE"), QStringLiteral("01")}, {QStringLiteral("DOS_CODE"), QString::fromLatin1(Dos)},
+                      {QStringLiteral("GET_TYPE_ENVOI"), QString::fromLatin1(TypeEnvoi)}, {QStringLiteral("GET_NUM"), QString::fromLatin1(Num)},
+                      {QStringLiteral("GET_PERIODE"), Periode}, {QStringLiteral("GET_DATE"), Date},
+                      {QStringLiteral("GET_TYPE_EDI"), QString::fromLatin1(TypeEdi)}, {QStringLiteral("GET_TYPE_DECL"), QStringLiteral("N")},
+                      {QStringLiteral("GET_IDENT_DEST"), QString::fromLatin1(Dest)}, {QStringLiteral("GET_ROF"), QStringLiteral("TVA1")},
+                      {QStringLiteral("GET_NIVEAU_ACC"), QStringLiteral("A")}, {QStringLiteral("GET_NIVEAU_ACS"), QStringLiteral("T")},
+                      {QStringLiteral("GET_MILLESIME"), 2024}});
+    };
+    using kwebases::details::J;
+    for (const TLigneBase& l : {envoi(1, "D1", "R", "T", "DGI", J(1, 3, 2024), J(20, 4, 2024), "N1"),
+                                envoi(2, "D1", "R", "F", "DGI", J(30, 6, 2024), J(2, 10, 2024), "N2"),
+                                envoi(3, "D1", "E", "T", "DGI", J(1, 4, 2024), J(20, 5, 2024), "N3"),
+                                envoi(4, "D2", "R", "T", "DGI", J(1, 5, 2024), J(20, 6, 2024), "N4")})
+        d.Lignes.push_back(l);
     for (const TLigneBase& l : {releve(1, "D1", 30, 6, QVariant()), releve(2, "D1", 31, 5, QVariant()), releve(3, "D1", 30, 4, 100),
                                 releve(4, "D2", 30, 4, QVariant())})
         d.Lignes.push_back(l);
@@ -77,6 +97,15 @@ TDescriptionBase Dossier()
     AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_STATUT:L ECR_VERIF:T1 ECR_DATE_VAL:D"));
     AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_PT_SUSPENS:B CPT_PT_REGLE:B"));
     AjouterColonnes(d, QStringLiteral("PARAMETRE"), QStringLiteral("PAR_ID_OGA:T20"));
+    // The VAT forms: March 2024's monthly return carries the due day 24.
+    d.Tables.push_back({QStringLiteral("CERFA_TVA"), QStringLiteral("the VAT forms"), QStringLiteral("CT_CODE"),
+                        QStringLiteral("CT_CODE:L CT_ANNEE:L CT_MOIS:L CT_ACOMPTE:B")});
+    d.Tables.push_back({QStringLiteral("LIGNE_CERFA_TVA"), QStringLiteral("the VAT form lines"), QStringLiteral("CT_CODE;LCT_REF"),
+                        QStringLiteral("CT_CODE:L LCT_REF:T10 LCT_TEXTE:T50")});
+    d.Lignes.push_back(Ligne(QStringLiteral("CERFA_TVA"), {{QStringLiteral("CT_CODE"), 7}, {QStringLiteral("CT_ANNEE"), 2024},
+                                                           {QStringLiteral("CT_MOIS"), 3}, {QStringLiteral("CT_ACOMPTE"), false}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_CERFA_TVA"), {{QStringLiteral("CT_CODE"), 7}, {QStringLiteral("LCT_REF"), QStringLiteral("JOUR")},
+                                                                 {QStringLiteral("LCT_TEXTE"), QStringLiteral("24")}}));
     return d;
 }
 
@@ -88,6 +117,19 @@ TDescriptionBase Revision()
                  QStringLiteral("GR_CODE:L GR_VISA:T1")}};
     for (const auto& [code, visa] : std::vector<std::pair<int, const char*>>{{1, "R"}, {2, "O"}, {3, "R"}})
         d.Lignes.push_back(Ligne(QStringLiteral("GUIDE_REVISION"), {{QStringLiteral("GR_CODE"), code}, {QStringLiteral("GR_VISA"), QString::fromLatin1(visa)}}));
+    // The business tax: the previous year's turnover at the threshold, the forms' filing dates
+    // (the 1447 date of May 2023 after a text that is no date; the 1327 and 1332 dates of 2023,
+    // both kept in the 1327 table).
+    d.Tables.push_back({QStringLiteral("CET_CVAE"), QStringLiteral("the business tax"), QString(), QStringLiteral("CVAE_CA_N1:C")});
+    d.Lignes.push_back(Ligne(QStringLiteral("CET_CVAE"), {{QStringLiteral("CVAE_CA_N1"), 500000.0}}));
+    for (const char* t : {"CFE_1447", "CFE_1327"})
+        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the business tax forms"), QStringLiteral("CFE_CODE"),
+                            QStringLiteral("CFE_CODE:T30 CFE_TEXTE:T50")});
+    for (const auto& [table, code, texte] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"CFE_1447", "A_DATE", "pas une date"}, {"CFE_1447", "B_DATE", "15/05/2023"}, {"CFE_1327", "KWE2023_DATE", "10/12/2024"},
+             {"CFE_1327", "2023_DATE", "11/12/2024"}})
+        d.Lignes.push_back(Ligne(QString::fromLatin1(table), {{QStringLiteral("CFE_CODE"), QString::fromLatin1(code)},
+                                                              {QStringLiteral("CFE_TEXTE"), QString::fromLatin1(texte)}}));
     return d;
 }
 
@@ -148,7 +190,11 @@ protected:
     void SetUp() override
     {
         BancServicesOxaClientTest::SetUp();
-        FBanc = std::make_unique<TBancCompta>(Cabinet(), Dossier());
+        kwebases::TDescriptionBase commun = kwebases::DescriptionCommun();
+        commun.Lignes.push_back({QStringLiteral("DOSSIER_COLLABORATEUR_SECURITE"),
+                                 {{QStringLiteral("COL_CODE"), QStringLiteral("JDUPONT")}, {QStringLiteral("CAB_CODE"), QStringLiteral("*")},
+                                  {QStringLiteral("DOS_CODE"), QString()}, {QStringLiteral("SECU_CODE"), QStringLiteral("ADMI")}}});
+        FBanc = std::make_unique<TBancCompta>(Cabinet(), Dossier(), kwebases::TMoteurBase::Jet, std::nullopt, commun);
         DataModuleBDDCompta()->OuvrirCommun(false);
         FBanc->OuvrirDossierCompta();
         const QString base = FBanc->Commun() + QStringLiteral("/Base");
@@ -246,8 +292,8 @@ protected:
                                 .arg(l.Credit));
         }
     }
-    // The values the board holds, each as "CodeProd AAAAMM Journal Montant DatePrevue" (empty
-    // texts left out, the last-update value without its dates), sorted.
+    // The values the board holds, each as "CodeProd AAAAMM Journal Montant DatePrevue DateRealisation" (empty
+    // texts left out, the last-update value without its dates), then DateRealisation, sorted.
     QStringList Tableau()
     {
         oxa::TAvancementOxaClient lecture;
@@ -260,7 +306,7 @@ protected:
                 break;
             QStringList champs{v->CodeProd(), v->AAAAMM(), v->Journal(), QString::number(double(v->Montant()))};
             if (v->CodeProd() != QLatin1String("DOS_MAJ_AV"))
-                champs << v->DatePrevue();
+                champs << v->DatePrevue() << v->DateRealisation();
             champs.removeAll(QString());
             l << champs.join(u' ');
         }
@@ -294,6 +340,52 @@ TEST_P(AvancementComptaTest, LeTableauRecoitLesComptesDuDossier)
         u"DATE_CLOTURE 202406 0 20240630"_qs, u"DATE_CLOTURE 202306 0 20230630"_qs, u"DOS_MAJ_AV 189912 0"_qs};
     attendu.sort();
     EXPECT_EQ(Tableau(), attendu);
+}
+
+// With the VAT and tax-return rights: regime "EM" over N and the year after it (the months
+// 07/2023 to 05/2025), March 2024's due day 24 kept for the following months, the filings of D1
+// read from the firm's base; the 2065 return of the close 30/06/2024 (that of 30/06/2023 is due
+// before E).
+TEST_P(AvancementComptaTest, LesDeclarationsPortentLeursEcheancesEtLesEnvoisDuDossier)
+{
+    for (const char* f : {"RETV", "CEDI"})
+        KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(),
+                            QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"%1\", \"Droit\")").arg(QString::fromLatin1(f)));
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    DataModuleBDDCommun()->EnregDossier().DOS_REG = QStringLiteral("EM");
+    DataModuleBDDCommun()->EnregDossier().DOS_IMP = QLatin1Char('S');
+    TFermetureBoites boites;
+    AlimenterTableauAvancement();
+    EXPECT_TRUE(boites.Fenetres.isEmpty()) << boites.Fenetres.join(u'|').toStdString();
+    const QStringList tableau = Tableau();
+    QStringList tva;
+    for (const QString& v : tableau)
+        if (v.startsWith(QStringLiteral("TVA (3310-CA3) ")))
+            tva << v.mid(15);
+    ASSERT_EQ(tva.size(), 23) << tva.join(u'|').toStdString();
+    for (const QString& attendu : {u"202308 0 20230815"_qs, u"202403 0 20240315"_qs, u"202404 0 20240424 20240420"_qs,
+                                   u"202406 0 20240624"_qs, u"202502 0 20250224"_qs, u"202506 0 20250624"_qs})
+        EXPECT_TRUE(tva.contains(attendu)) << attendu.toStdString() << " / " << tva.join(u'|').toStdString();
+    QStringList liasses;
+    for (const QString& v : tableau)
+        if (v.startsWith(QStringLiteral("Liasse")))
+            liasses << v;
+    EXPECT_EQ(liasses, QStringList{u"Liasse fiscale(2065) 202410 0 20241015 20241002"_qs});
+}
+
+// With the business tax right: the forms' filing dates read from the review base, the 1332 one
+// under the year's code pattern bound as a value.
+TEST_P(AvancementComptaTest, LaCETLitLesDatesDesFormulaires)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"RTXP\", \"Droit\")"));
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    TFermetureBoites boites;
+    AlimenterTableauAvancement();
+    EXPECT_TRUE(boites.Fenetres.isEmpty()) << boites.Fenetres.join(u'|').toStdString();
+    const QStringList tableau = Tableau();
+    for (const QString& attendu : {u"1447/1447M 202404 0 20240430 20230515"_qs, u"1327/1327S 202412 0 20241231 20241210"_qs,
+                                   u"1332/1332S 202412 0 20241231 20241211"_qs, u"1329AC - 2nd acompte 202309 0 20230915"_qs})
+        EXPECT_TRUE(tableau.contains(attendu)) << attendu.toStdString() << " / " << tableau.join(u'|').toStdString();
 }
 
 TEST_P(AvancementComptaTest, SansCodeAdresseRienNEstEnvoye)
