@@ -22,6 +22,8 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QListWidget>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -64,7 +66,15 @@ QDate FinExerciceAvancement() { return DateTimeToQDate(DateFinExerciceEnCours())
 
 TTraitementAvancementCompta::TTraitementAvancementCompta() : FAttenteAvancement(std::make_unique<TAttente>())
 {
-    FAttenteAvancement->SurTraitement = [this](QObject*) { Traiter(); };
+    // A failure of the run reaches the caller of Executer as it was raised (the waiting window
+    // would show it and end in a silent abort).
+    FAttenteAvancement->SurTraitement = [this](QObject*) {
+        try {
+            Traiter();
+        } catch (...) {
+            FEchec = std::current_exception();
+        }
+    };
 }
 
 TTraitementAvancementCompta::~TTraitementAvancementCompta() = default;
@@ -74,7 +84,10 @@ void TTraitementAvancementCompta::Executer()
     FAttenteAvancement->SetValeurMax(17);
     FAttenteAvancement->SetPosition(0);
     FAttenteAvancement->SetTexte(KPrefixeTexteAvc + QStringLiteral("Connexion"));
+    FEchec = nullptr;
     FAttenteAvancement->Executer();
+    if (FEchec)
+        std::rethrow_exception(std::exchange(FEchec, nullptr));
 }
 
 void TTraitementAvancementCompta::Etape(const QString& Trace, const QString& Sujet)

@@ -4,6 +4,7 @@
 #pragma once
 #include "accounting/avancement/U_AvancementCompta_Envois.h"
 
+#include <exception>
 #include <memory>
 
 class TAttente;
@@ -15,7 +16,7 @@ public:
     TTraitementAvancementCompta(const TTraitementAvancementCompta&) = delete;
     TTraitementAvancementCompta& operator=(const TTraitementAvancementCompta&) = delete;
 
-    // Runs Traiter once inside the waiting window.
+    // Runs Traiter once inside the waiting window; what the run raised is raised again here.
     void Executer();
     TAttente& AttenteAvancement() { return *FAttenteAvancement; }
 
@@ -48,6 +49,7 @@ private:
 
     std::unique_ptr<TAttente> FAttenteAvancement;
     std::unique_ptr<TEnvoisEDI> FEnvois;
+    std::exception_ptr FEchec;
 };
 
 // The run for the open dossier, unless the program works on a replica of the commons. Raises

@@ -304,6 +304,26 @@ TEST_P(AvancementComptaTest, LaFermetureDuDossierAlimenteLeTableauParLeTraitemen
     EXPECT_TRUE(Tableau().contains(u"NBECR 202403 AC 4"_qs));
 }
 
+// A database error inside the steps: the dialogue is freed, its end traced, and the closing
+// shows the error's own message once.
+TEST_P(AvancementComptaTest, UneErreurDeBaseFinitLeDialogueEtLaFermetureLaMontre)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_REVISION"), QStringLiteral("DROP TABLE GUIDE_REVISION"));
+    InitialiserClotureCompta();
+    KWELog::DefinirSiActive(true);
+    kwetest::RepondeurBoites boites;
+    DataModuleBDDCompta()->FermerDossier(true);
+    KWELog::DefinirSiActive(false);
+    TerminerClotureCompta();
+    ASSERT_EQ(boites.Messages.size(), 1) << boites.Messages.join(u'|').toStdString();
+    EXPECT_TRUE(boites.Messages[0].startsWith(u"Une erreur s'est produite lors de la mise à jour du tableau d'avancement : \r\n"_qs));
+    EXPECT_TRUE(boites.Messages[0].contains(u"GUIDE_REVISION"_qs)) << boites.Messages[0].toStdString();
+    const QString journal = JournalTexte();
+    EXPECT_TRUE(journal.contains(QStringLiteral("Fin de dialogue avec OxaClient")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("Avancement : Enregistrement des donn")));
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+}
+
 TEST_P(AvancementComptaTest, LaFermetureSansLeSuiviActifNEnvoieRien)
 {
     KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("UPDATE PARAMETRAGE SET PAR_AVANCEMENT = FALSE"));
