@@ -220,6 +220,22 @@ TEST_P(AvancementComptaTest, LaCETLitLesDatesDesFormulaires)
         EXPECT_TRUE(tableau.contains(attendu)) << attendu.toStdString() << " / " << tableau.join(u'|').toStdString();
 }
 
+// No statement awaiting processing: 0 due on the null date. The agricultural plan asks its own
+// groupings and sends no gross margin.
+TEST_P(AvancementComptaTest, SansReleveEnAttenteEtPlanAgricole)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"), QStringLiteral("DELETE FROM KWE_BANQUE"));
+    DataModuleBDDCommun()->EnregDossier().PR_CODE = QStringLiteral("AGR");
+    TFermetureBoites boites;
+    AlimenterTableauAvancement();
+    const QStringList tableau = Tableau();
+    EXPECT_TRUE(tableau.contains(u"NB_BQE_TRAIT 189912 0 18991230"_qs)) << tableau.join(u'|').toStdString();
+    EXPECT_TRUE(tableau.contains(u"CLE_CA 189912 300"_qs));
+    EXPECT_TRUE(tableau.contains(u"CLE_VA 189912 0"_qs));
+    for (const QString& v : tableau)
+        EXPECT_FALSE(v.startsWith(QStringLiteral("CLE_MB"))) << v.toStdString();
+}
+
 TEST_P(AvancementComptaTest, SansCodeAdresseRienNEstEnvoye)
 {
     DataModuleBDDCommun()->EnregDossier().ADR_CODE = QStringLiteral("   ");
