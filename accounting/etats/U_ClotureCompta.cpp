@@ -1,4 +1,5 @@
 #include "accounting/etats/U_ClotureCompta.h"
+#include "accounting/avancement/U_AvancementCompta.h"
 #include "accounting/etats/U_GenPlaq_Details.h"
 #include "core/U_Executer.h"
 
@@ -16,10 +17,13 @@ void InitialiserClotureCompta()
 {
     // The tax-form detail commands, run by name by the macros' EXECUTER command.
     DeclarerCommandesDetail();
+    // The progress board fed when a dossier closes.
+    InitialiserAvancementCompta();
 }
 
 void TerminerClotureCompta()
 {
+    TerminerAvancementCompta();
     for (const char* nom : KCommandesDetail)
         TExecuter::UnRegisterClass(QString::fromLatin1(nom));
 }
