@@ -22,10 +22,13 @@ namespace {
 enum { csTable, csChamp, csType, csTaille, csVide, csNull, csDefaut, csOrdre };
 enum { ciTable, ciIndex, ciProp, ciTri, ciChamps };
 
-QString Texte(const TFieldValue* ligne, int colonne)
+// The text where the row holds it: the walks below compare each row of the structure without a
+// copy of its values.
+const QString& Texte(const TFieldValue* ligne, int colonne)
 {
+    static const QString KVide;
     const QString* s = std::get_if<QString>(&ligne[colonne]);
-    return s ? *s : QString();
+    return s ? *s : KVide;
 }
 
 // Calls f on each visible row of the table, in the order of its current index, until f says stop.
