@@ -1,5 +1,6 @@
 #include "accounting/comptes/F_EditionRegroupementPC.h"
 
+#include "accounting/comptes/U_PiedEditionCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -73,25 +74,7 @@ void TFormEditionRegroupementPC::ConstruireRapport()
         e->Champ = QString::fromLatin1(champ);
     }
 
-    TBande* pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("QRBandPied"));
-    pied->Hauteur = 6;
-    auto* cabinet = EtiquetteRegroupement(pied, QStringLiteral("QRLabelCabinet"), 0, 90, QString(), false, 7);
-    cabinet->Haut = 1;
-    pied->AvantImpression = [](TBande& Bande, bool&) {
-        Bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelCabinet"))->Texte = NomCabinetEnCours();
-    };
-    struct TSys { const char* Nom; TDonneeSystemeRapport::TDonnee Donnee; const char* Prefixe; double X; };
-    for (const TSys& s : {TSys{"QRSysDataDate", TDonneeSystemeRapport::TDonnee::Date, "", 100},
-                          TSys{"QRSysDataHeure", TDonneeSystemeRapport::TDonnee::Heure, "- ", 125},
-                          TSys{"QRSysDataPage", TDonneeSystemeRapport::TDonnee::NumeroPage, "Page - ", 160}}) {
-        auto* d = pied->Ajouter<TDonneeSystemeRapport>(QString::fromLatin1(s.Nom));
-        d->Donnee = s.Donnee;
-        d->Texte = QString::fromLatin1(s.Prefixe);
-        d->Gauche = s.X;
-        d->Largeur = 30;
-        d->Haut = 1;
-        d->Police.setPointSize(7);
-    }
+    AjouterPiedEditionCompta(r);
 }
 
 bool TFormEditionRegroupementPC::Preparer()

@@ -1,5 +1,6 @@
 #include "accounting/web/F_EditionControlRecupWeb.h"
 
+#include "accounting/comptes/U_PiedEditionCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWEFormater.h"
@@ -123,29 +124,7 @@ void TFormEditionControlRecupWeb::ConstruireRapport()
     }
     total->AvantImpression = [this](TBande&, bool&) { QRBandTotalBeforePrint(); };
 
-    TBande* pied = r.AjouterBande(TTypeBandeRapport::BasDePage, QStringLiteral("QRBandPied"));
-    pied->Hauteur = 6;
-    EtiquetteCtrl(pied, QStringLiteral("QRLabelCabinet"), 0, 90, QString(), false, TAlignementTexte::Gauche, 7)->Haut = 1;
-    pied->AvantImpression = [](TBande& Bande, bool&) {
-        Bande.Rapport().Trouver<TEtiquetteRapport>(QStringLiteral("QRLabelCabinet"))->Texte = NomCabinetEnCours();
-    };
-    struct TSys {
-        const char* Nom;
-        TDonneeSystemeRapport::TDonnee Donnee;
-        const char* Prefixe;
-        double X;
-    };
-    for (const TSys& s : {TSys{"QRSysDataDate", TDonneeSystemeRapport::TDonnee::Date, "", 100},
-                          TSys{"QRSysDataHeure", TDonneeSystemeRapport::TDonnee::Heure, "- ", 125},
-                          TSys{"QRSysDataPage", TDonneeSystemeRapport::TDonnee::NumeroPage, "Page - ", 160}}) {
-        auto* d = pied->Ajouter<TDonneeSystemeRapport>(QString::fromLatin1(s.Nom));
-        d->Donnee = s.Donnee;
-        d->Texte = QString::fromLatin1(s.Prefixe);
-        d->Gauche = s.X;
-        d->Largeur = 30;
-        d->Haut = 1;
-        d->Police.setPointSize(7);
-    }
+    AjouterPiedEditionCompta(r);
 }
 
 void TFormEditionControlRecupWeb::QRGroupEnTeteBeforePrint()
