@@ -4,6 +4,7 @@
 // builder writing straight to the dossier base, rewrites the line's ANALYTIQUE rows and their
 // online copy). Created once through the form factory and reused for every line. Main thread.
 #pragma once
+#include "accounting/analytique/U_SynchronisationSaisieAna.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "forms/U_FicheBDD.h"
 #include "platform/rtl/Currency.h"
@@ -25,14 +26,6 @@ class TEditCompte;
 class TEditListe;
 class TEditMonnaie;
 class TKWETable;
-
-// What the window needs of the memory builder beyond IGenererEcriture: the synchronisation of an
-// entry already stored, run after the split of one of its lines was changed.
-class ISynchronisationSaisieAna {
-public:
-    virtual ~ISynchronisationSaisieAna() = default;
-    virtual void Synchroniser(bool Asynchrone, int EcrCode) = 0;
-};
 
 // Copies the analytic rows of local line LeCode, in ANA_CODE order, over those of its online
 // line (found by le_code_mdb) in one transaction of the online copy; nothing when the line is not

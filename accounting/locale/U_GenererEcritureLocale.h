@@ -3,6 +3,7 @@
 // temporary negative code; a synchroniser later writes them into the dossier base.
 // Main thread only.
 #pragma once
+#include "accounting/analytique/U_SynchronisationSaisieAna.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 #include "platform/db/KWEMemTable.h"
@@ -40,7 +41,7 @@ struct TInfoBalance {
     TTypeActionBalance TypeActionBalance = ttmbBalance;
 };
 
-class TGenererEcritureLocale : public IGenererEcriture {
+class TGenererEcritureLocale : public IGenererEcriture, public ISynchronisationSaisieAna {
 public:
     explicit TGenererEcritureLocale(TModeGenerationEcriture Mode);
     ~TGenererEcritureLocale() override;
@@ -304,7 +305,7 @@ public:
     // ---- Hand-over to the synchroniser ----
     // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode
     // (0: every entry pending), after freeing the one already there, and starts it.
-    void Synchroniser(bool Asynchrone, int EcrCode);
+    void Synchroniser(bool Asynchrone, int EcrCode) override;
     // The progress of the synchroniser registered under EcrCode; finished when there is none.
     TAvancementSynchro ObtenirAvancementSynchro(int EcrCode);
     // Waits for the synchroniser registered under EcrCode if it runs, then frees it.

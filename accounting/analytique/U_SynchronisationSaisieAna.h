@@ -1,0 +1,10 @@
+// What the analytic split window needs of the memory entry builder beyond IGenererEcriture: the
+// synchronisation of an entry already stored, run after the split of one of its lines was
+// changed. Kept apart from the window so that the builder depends on no widget.
+#pragma once
+
+class ISynchronisationSaisieAna {
+public:
+    virtual ~ISynchronisationSaisieAna() = default;
+    virtual void Synchroniser(bool Asynchrone, int EcrCode) = 0;
+};

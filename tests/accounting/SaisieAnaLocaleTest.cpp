@@ -1,0 +1,289 @@
+// The analytic split window handed over to the real memory entry builder, on the builder's own
+// dossier base: the split typed by keyboard lands in the builder's line, and the builder's
+// synchronisation is started only for an entry already stored when the opener asks for it.
+#include "BancGenererEcritureLocale.h"
+#include "accounting/analytique/F_SaisieAna.h"
+#include "accounting/analytique/U_EditListe.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTableWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+// Entry 5 of June 2022 in journal AC, its line 10 on 607000 (debit 100) split on section C.
+TDescriptionBase DossierSaisieAnaLocale()
+{
+    TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_ANA_LIB_N1:T20 PAR_ANA_LIB_N2:T20 PAR_ANA_LIB_N3:T20 PAR_ANA_NON_HIERARCHIQUE:B"));
+    d.Tables.push_back({QStringLiteral("SECTION_ANA"), QStringLiteral("the analytic sections"), QStringLiteral("SEC_CODE"),
+                        QStringLiteral("SEC_CODE:A SEC_N1:T20 SEC_N2:T20 SEC_N3:T20 SEC_LIB:T255"),
+                        {QStringLiteral("N1_N2_N3=SEC_N1;SEC_N2;SEC_N3")}});
+    for (const auto& [n1, lib] : std::vector<std::pair<const char*, const char*>>{{"A", "Atelier"}, {"C", "Chantier"}})
+        d.Lignes.push_back(Ligne(QStringLiteral("SECTION_ANA"), {{QStringLiteral("SEC_N1"), QString::fromLatin1(n1)},
+                                                                 {QStringLiteral("SEC_N2"), QString()},
+                                                                 {QStringLiteral("SEC_N3"), QString()},
+                                                                 {QStringLiteral("SEC_LIB"), QString::fromLatin1(lib)}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 5}, {QStringLiteral("ECR_ANNEE"), 2022},
+                                                          {QStringLiteral("ECR_MOIS"), 6}, {QStringLiteral("ECR_MON"), QStringLiteral("E")},
+                                                          {QStringLiteral("JNL_CODE"), QStringLiteral("AC")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
+                             {{QStringLiteral("LE_CODE"), 10}, {QStringLiteral("ECR_CODE"), 5}, {QStringLiteral("LE_JOUR"), 5},
+                              {QStringLiteral("LE_ORDRE"), 0}, {QStringLiteral("CPT_CODE"), QStringLiteral("607000")},
+                              {QStringLiteral("LE_PIECE"), QStringLiteral("P1")}, {QStringLiteral("LE_LIB"), QStringLiteral("Achat")},
+                              {QStringLiteral("LE_DEB_ORG"), 100}, {QStringLiteral("LE_CRE_ORG"), 0},
+                              {QStringLiteral("LE_DEB_PIV"), 100}, {QStringLiteral("LE_CRE_PIV"), 0},
+                              {QStringLiteral("LE_TAUX"), 1}, {QStringLiteral("LE_REGL"), QStringLiteral("R")},
+                              {QStringLiteral("LE_CONV"), false}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"),
+                             {{QStringLiteral("LE_CODE"), 10}, {QStringLiteral("ANA_N1"), QStringLiteral("C")},
+                              {QStringLiteral("ANA_N2"), QString()}, {QStringLiteral("ANA_N3"), QString()},
+                              {QStringLiteral("ANA_DEB_ORG"), 100}, {QStringLiteral("ANA_CRE_ORG"), 0},
+                              {QStringLiteral("ANA_DEB_PIV"), 100}, {QStringLiteral("ANA_CRE_PIV"), 0}}));
+    return d;
+}
+
+int XDoLocale(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+int CaptureLocale(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
+}
+
+// Records the runs the builder starts instead of writing the base.
+class TSynchroNotee : public ISynchroniserEcritureLocale {
+public:
+    TSynchroNotee(const TRemiseSynchroEcritureLocale& R, QStringList& Runs) : FRemise(R), FRuns(Runs) {}
+    void Executer() override
+    {
+        FRuns << QStringLiteral("%1 %2").arg(FRemise.Asynchrone ? QStringLiteral("true") : QStringLiteral("false"))
+                     .arg(FRemise.EcrCode);
+    }
+    TAvancementSynchro ObtenirAvancementSynchro() override { return {}; }
+    int ObtenirEcrCodeDistant(int EcrCode) override { return EcrCode; }
+    int ObtenirLeCodeDistant(int LeCode) override { return LeCode; }
+    void AttendreFin() override {}
+
+private:
+    TRemiseSynchroEcritureLocale FRemise;
+    QStringList& FRuns;
+};
+
+struct CasSaisieAnaLocale {
+    const char* Nom;
+    bool Stockee;   // the stored entry 5 loaded, else a new entry
+    bool Synchronisation;
+    QStringList Attendu;   // the synchroniser runs started
+};
+KWE_CAS_NOMME(CasSaisieAnaLocale, Nom)
+
+class SaisieAnaLocale : public ::testing::TestWithParam<CasSaisieAnaLocale> {
+protected:
+    SaisieAnaLocale() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSaisieAnaLocale())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        for (const char* sql : {"UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_NIV_ANA = 1, "
+                                "PAR_ANA_LIB_N1 = \"Activité\", PAR_ANA_NON_HIERARCHIQUE = FALSE, PAR_ANA6 = TRUE, "
+                                "PAR_ANA7 = TRUE, PAR_ANA12345 = FALSE",
+                                "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""})
+            TBancCompta::Executer(FBanc.BaseDossier(), QString::fromUtf8(sql));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE(),
+                              DataModuleBDDCompta()->TableSECTION_ANA()})
+            if (!t->Active())
+                t->Open();
+        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TablePARAMETRE()});
+        FAncienne = DefinirFabriqueSynchroniserEcritureLocale(
+            [this](const TRemiseSynchroEcritureLocale& R) { return std::make_unique<TSynchroNotee>(R, Runs); });
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
+        G->SetListMsgGen(&Messages);
+        G->SetAnalytique(false);
+        FFenetre = std::make_unique<TFormSaisieAna>();
+    }
+    ~SaisieAnaLocale() override
+    {
+        FFenetre.reset();
+        G.reset();
+        DefinirFabriqueSynchroniserEcritureLocale(FAncienne);
+        DataModuleBDDCompta()->TableSECTION_ANA()->Close();
+    }
+    // The builder's list of line 0 as "N1 debit/credit".
+    QStringList Liste() const
+    {
+        QStringList r;
+        const TLigneEcriture l = G->Lignes(0);
+        for (int i = 0; l.ListeAnalytique && i < l.ListeAnalytique->Count(); ++i) {
+            const TAnalytique a = l.ListeAnalytique->Analytique(i);
+            r << QStringLiteral("%1 %2/%3").arg(a.ANA_N1, CurrToStr(a.ANA_DEB), CurrToStr(a.ANA_CRE));
+        }
+        return r;
+    }
+    QStringList RangeesDossier(int LeCode)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                      QStringLiteral("SELECT ANA_N1, ANA_DEB_ORG FROM ANALYTIQUE WHERE LE_CODE = %1 ORDER BY ANA_CODE")
+                                          .arg(LeCode));
+        QStringList r;
+        for (; !q->Eof(); q->Next())
+            r << QStringLiteral("%1 %2").arg(q->Fields()[0]->AsString(), CurrToStr(q->Fields()[1]->AsCurrency()));
+        return r;
+    }
+    // Shows the window on line 0 of the builder and stores section A by keyboard, then "Valider".
+    bool SaisirSectionA()
+    {
+        FFenetre->SetGenererEcritureAna(G.get());
+        FFenetre->IndexLgnGE = 0;
+        bool forcee = false;
+        QTimer depart;
+        QObject::connect(&depart, &QTimer::timeout, FFenetre.get(), [&] {
+            if (!FFenetre->isVisible() || QApplication::activeModalWidget() != FFenetre.get())
+                return;
+            depart.stop();
+            FFenetre->activateWindow();
+            QApplication::setActiveWindow(FFenetre.get());
+            // A new entry opens empty, the stored one with its split: section A replaces it.
+            for (int i = 0; i < 3 && FFenetre->NbLignesAna() > 0; ++i) {
+                FFenetre->GrilleAna->setCurrentCell(0, 0);
+                FFenetre->ActionSupprimer->trigger();
+            }
+            FFenetre->EditListeN1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(FFenetre->EditListeN1, QStringLiteral("A"));
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(FFenetre->focusWidget(), Qt::Key_Return);
+            QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
+            if (FFenetre->isVisible()) {
+                forcee = true;
+                FFenetre->QDialog::setVisible(false);
+            }
+        });
+        depart.start(10);
+        FFenetre->ShowModal();
+        return !forcee;
+    }
+
+    TBancCompta FBanc;
+    QStringList Messages;
+    QStringList Runs;
+    TFabriqueSynchroniserEcritureLocale FAncienne;
+    std::unique_ptr<TGenererEcritureLocale> G;
+    std::unique_ptr<TFormSaisieAna> FFenetre;
+};
+
+TEST_P(SaisieAnaLocale, SynchroniseSeulementUneEcritureStockee)
+{
+    const CasSaisieAnaLocale& c = GetParam();
+    if (c.Stockee) {
+        G->ChargerEcriture(5, false);
+    } else {
+        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QString(), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        ASSERT_EQ(G->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
+                                   QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                   QString(), QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    }
+    FFenetre->SetSynchronisationAFaire(c.Synchronisation);
+    kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+    EXPECT_TRUE(SaisirSectionA());
+    EXPECT_EQ(Liste(), QStringList{QStringLiteral("A 100/0")});
+    EXPECT_EQ(Runs, c.Attendu);
+    // The window leaves the base to the builder's synchronisation.
+    EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("C 100")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Locaux, SaisieAnaLocale,
+                         ::testing::Values(CasSaisieAnaLocale{"EcritureNouvelle", false, true, {}},
+                                           CasSaisieAnaLocale{"SynchronisationNonDemandee", true, false, {}},
+                                           CasSaisieAnaLocale{"EcritureStockee", true, true, {QStringLiteral("false 5")}}),
+                         kwetest::NomDuCas());
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb): the window opened on the
+// real builder's new line, section A typed by xdotool with Enter through "Montant", closed by "+".
+class SaisieAnaLocaleX : public SaisieAnaLocale {};
+
+TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()
+        || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QString(), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(G->_AjouterLigne(5, QStringLiteral("F123"), QString(), QStringLiteral("Fournitures"), Currency(100), Currency(),
+                               QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                               QString(), false, Currency(), QString(), QString()),
+              eeOk);
+    FFenetre->SetGenererEcritureAna(G.get());
+    FFenetre->IndexLgnGE = 0;
+    Currency soldeAvantFermeture = Currency(-1);
+    QTimer depart;
+    QObject::connect(&depart, &QTimer::timeout, [&] {
+        if (!FFenetre->isActiveWindow() || QApplication::activeModalWidget() != FFenetre.get())
+            return;
+        depart.stop();
+        FFenetre->EditListeN1->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, 2000));
+        for (const QString& t : {QStringLiteral("=a"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")}) {
+            if (t.startsWith(QLatin1Char('=')))
+                XDoLocale({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+            else
+                XDoLocale({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+            QTest::qWait(150);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->Solde() == Currency(); }, 3000));
+        soldeAvantFermeture = FFenetre->Solde();
+        CaptureLocale(QStringLiteral("saisie-ana-locale-complete.png"));
+        XDoLocale({QStringLiteral("key"), QStringLiteral("plus")});
+        if (!QTest::qWaitFor([&] { return !FFenetre->isVisible(); }, 5000))
+            FFenetre->QDialog::setVisible(false);
+    });
+    depart.start(50);
+    EXPECT_EQ(FFenetre->ShowModal(), int(mrOk));
+    EXPECT_EQ(soldeAvantFermeture, Currency());
+    EXPECT_EQ(Liste(), QStringList{QStringLiteral("A 100/0")});
+    EXPECT_TRUE(Runs.isEmpty());
+}
+
+}  // namespace
