@@ -4,7 +4,9 @@
 // synchronisation of the third parties with its report.
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
+#include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/etats/U_ClotureCompta.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
@@ -260,6 +262,26 @@ TEST(IntegrationDonneesWeb, LesTiersSontSynchronisesEtLeRapportLesCompte)
                            QString(), QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)"), QString(),
                            QStringLiteral("Modification du tiers \"Ancien\" pour le compte \"401000\""),
                            QStringLiteral("Ajout du tiers \"Second\" pour le compte \"401000\"")}));
+}
+
+// The accounting data module's call starts the driver the closing library registers: on a copy
+// holding only a "CSAI" row, the row is replayed and the forced call says there is nothing else.
+TEST(IntegrationDonneesWeb, LeModuleDeDonneesLanceLePiloteEnregistre)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancPilote banc(serveur, {{1, "CSAI", "DB_D_COMPTA", "", "UPDATE COMPTE SET CPT_LIB = \"Banque web\" WHERE CPT_CODE = \"512000\""}});
+    TRepondeurSuite repondeur;
+    ASSERT_EQ(IntegrationDonneesWeb(), nullptr);
+    EXPECT_FALSE(DataModuleBDDCompta()->IntegrerDonneesBrivola(true));
+    EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG")), QStringList{QStringLiteral("1")});
+    InitialiserClotureCompta();
+    const bool resultat = DataModuleBDDCompta()->IntegrerDonneesBrivola(true);
+    TerminerClotureCompta();
+    EXPECT_TRUE(resultat);
+    EXPECT_EQ(IntegrationDonneesWeb(), nullptr);
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Aucune donnée à intégrer !")});
+    EXPECT_EQ(ValeursPilote(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("Banque web"));
+    EXPECT_TRUE(banc.Copie().Lignes(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG")).isEmpty());
 }
 
 }   // namespace pilotageweb
