@@ -84,6 +84,8 @@ public:
     // The dossier's portal option keys ("_OPTION_TESSAN", "_OPTION_BRIVOLA"...), kept sorted by
     // whoever reads them from the portal.
     QStringList FListOptionNorvik;
+    // The dossier is kept by the enterprise itself (enterprise accounting), not by the firm.
+    bool FComptaEntreprise = false;
 
     // ---- Table objects (read again after each dossier opening) ----
     TKWETable* TableCOMPTE() const { return FTableCOMPTE.get(); }

@@ -4,6 +4,7 @@
 // then each statement's progress figure, and the statement's data deleted on the web copy.
 #pragma once
 #include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/web/U_RecupEcrWeb_Regles.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class TAttente;
 class TDataSet;
 class TDoubleBarreProgression;
 class TFormProgressionRecupEcrWeb;
@@ -189,4 +191,56 @@ private:
     QMap<QString, QString> FLibellesSections;
     // The local rows of the entry being copied, removed again when it fails on a file engine.
     std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
+};
+
+// ---- The driver ----
+// TIntegrationDonneesWeb brings what was entered on the web copy back into the open dossier: the
+// task synchronisation, the "CSAI" replay, the question, the review window, the steps under the
+// progress window, the bank-line import, the balance rebuild, the web/local control and the
+// synchronisation of the third parties. One object per integration. The journal rows it runs are
+// checked first (U_ControleSynchroEnreg); a refused row is listed and kept on the web copy, and
+// only the rows read at the start of a step are deleted.
+class TIntegrationDonneesWeb {
+public:
+    TIntegrationDonneesWeb();
+    ~TIntegrationDonneesWeb();
+    TIntegrationDonneesWeb(const TIntegrationDonneesWeb&) = delete;
+    TIntegrationDonneesWeb& operator=(const TIntegrationDonneesWeb&) = delete;
+
+    // True when the review window was confirmed or there was nothing to integrate; false when the
+    // dossier is not published, the question was declined or the review window closed.
+    bool Executer();
+
+    bool FForcerIntegration = false;
+    TRecupNorvik RecupNorvik = risToutesLesEcritures;
+    TAttente* AttenteRecupererTiersDossierMySQL() const { return FAttenteTiers.get(); }
+    TAttente* AttenteRecupererTachesDossierMySQL() const { return FAttenteTaches.get(); }
+    // The journal rows not run by this integration, with their reasons (shown at its end).
+    const QStringList& OperationsRefusees() const { return FRefus; }
+    // The last third-party report: added and modified counts.
+    int TiersAjoutes() const { return FTiersAjoutes; }
+    int TiersModifies() const { return FTiersModifies; }
+
+    // Web entries never taken that carry no open task.
+    static bool EcrituresWebAIntegrer();
+    // Whether a web reminder letter differs from the local one of the same code.
+    static bool TextesRelancesModifies();
+    // The web reminder texts written into the local letters.
+    static void RecupererTextesRelances();
+    // The journal rows but "CIRB" in code order: account changes taken in ListeRef, local entries
+    // deleted on the web, the other statements; then the rows dealt with are deleted.
+    void AppliquerOperationsJournal(const QStringList& ListeRef, const QList<int>& SupEcrCoche,
+                                    const QList<int>& SupEcrNonCoche);
+
+private:
+    void IntegrerDonnees(TFormProgressionRecupEcrWeb& Progression);
+    void ImporterReleves();
+    void SynchroniserTaches();
+    void SynchroniserTiers();
+    void AfficherRefus();
+
+    std::unique_ptr<TAttente> FAttenteTiers;
+    std::unique_ptr<TAttente> FAttenteTaches;
+    QStringList FRefus;
+    int FTiersAjoutes = 0, FTiersModifies = 0;
 };

@@ -7,6 +7,7 @@
 // engine, and commons kept on a replica.
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/etats/U_ClotureCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
 #include "clientservice/ged/U_Gedorim.h"
@@ -941,6 +942,10 @@ protected:
              QStringLiteral("FONC_CODE:T4")},
             {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
              QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
+            {QStringLiteral("ECRITURE"), QStringLiteral("the web entries, none waiting"), QStringLiteral("ECR_CODE"),
+             QStringLiteral("ECR_CODE:L ECR_CODE_MDB:L")},
+            {QStringLiteral("TACHE"), QStringLiteral("the client tasks, none"), QStringLiteral("TA_CODE"),
+             QStringLiteral("TA_CODE:L ECR_CODE:L TA_TERMINE:L TA_SUJET:T64 TA_NOTE:M")},
         };
         copie.Lignes = {Ligne(QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_BRIVOLA"), 1},
                                                             {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}),
@@ -987,6 +992,20 @@ TEST_F(CopieEnLigneOuverture, LaCopieSeConnecteLeDrapeauEstLuEtLesDonneesWebSont
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT PAR_BRIVOLA FROM PARAMETRE")), QStringLiteral("0"));
     m->FermerDossier(false);
     EXPECT_FALSE(m->MySQLDataBaseDB_D_COMPTA()->Connected());
+}
+
+// The real driver, as the closing library registers it, on a copy holding nothing to integrate:
+// the opening asks nothing and succeeds.
+TEST_F(CopieEnLigneOuverture, LePiloteReelSurUneCopieSansRienAIntegrerNeDemandeRien)
+{
+    InitialiserClotureCompta();
+    kwetest::RepondeurBoites boites;
+    const bool ouvert = Ouvrir();
+    TerminerClotureCompta();
+    ASSERT_TRUE(ouvert) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected());
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(FIntegration->Appels.isEmpty());
 }
 
 TEST_F(CopieEnLigneOuverture, LaSaisiePaniereOuvreLaCopieSansLireNiIntegrer)
