@@ -7,6 +7,7 @@
 
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "accounting/web/F_RecupEcrWeb.h"
@@ -346,12 +347,32 @@ void TIntegrationDonneesWeb::AppliquerOperationsJournal(const QStringList& Liste
                 traitees << o.Code;
         } else if (fonction == QLatin1String("CCOR")) {
             const int numero = NumeroEcritureCCOR(o.Commentaire);
-            if (numero > 0 && SupEcrCoche.contains(numero))
-                FRefus << TexteOperationRefusee(o, QStringLiteral("suppression de l'écriture %1 non disponible").arg(numero));
-            else if (numero > 0 && SupEcrNonCoche.contains(numero))
-                FRefus << TexteOperationRefusee(o, QStringLiteral("copie de l'écriture %1 vers Norvik non disponible").arg(numero));
-            else
+            if (numero > 0 && (SupEcrCoche.contains(numero) || SupEcrNonCoche.contains(numero))) {
+                // A deletion asked on the web: ticked in the review, the local entry goes (or is
+                // reversed); unticked, the entry is copied back online with the client's task. A
+                // failure keeps the row for a later integration.
+                try {
+                    if (SupEcrCoche.contains(numero)) {
+                        const TErreurEcriture r = TGenererEcriture::SupprimerOuExtournerEcriture(numero, false, true, nullptr, true,
+                                                                                                 false, true, false);
+                        if (r == eeOk || r == eeEcritureInexistante)
+                            traitees << o.Code;
+                        else
+                            FRefus << TexteOperationRefusee(o, QStringLiteral("suppression de l'écriture %1 : %2")
+                                                                   .arg(numero)
+                                                                   .arg(LibelleErreurEcriture(r)));
+                    } else {
+                        TGenererEcriture g;
+                        g.ChargerEcriture(numero, false);
+                        g.CopierDansBrivola();
+                        traitees << o.Code;
+                    }
+                } catch (const std::exception& e) {
+                    FRefus << TexteOperationRefusee(o, QString::fromUtf8(e.what()));
+                }
+            } else {
                 traitees << o.Code;
+            }
         } else if (o.Requete.trimmed().isEmpty() || ExecuterOperationSynchro(o, FRefus)) {
             traitees << o.Code;
         }

@@ -215,7 +215,7 @@ TEST(IntegrationDonneesWeb, LesTextesDeRelanceSeulsAmenentLaQuestionEtLeRejeuRes
 }
 
 // A confirmed integration's journal step: account changes run only when taken, a deletion in no
-// list passes, one that cannot be carried out here stays, a refused statement stays.
+// list passes, one that fails stays, a refused statement stays.
 TEST(IntegrationDonneesWeb, LesOperationsDuJournalTraiteesSontSeulesSupprimees)
 {
     KWE_EXIGER_MARIADB(serveur);
@@ -238,7 +238,12 @@ TEST(IntegrationDonneesWeb, LesOperationsDuJournalTraiteesSontSeulesSupprimees)
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")),
               (QStringList{QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("8")}));
     ASSERT_EQ(integration.OperationsRefusees().size(), 2);
-    EXPECT_EQ(integration.OperationsRefusees().at(0), QStringLiteral("Opération 5 (CCOR) non exécutée : suppression de l'écriture 12 non disponible"));
+    // This dossier has no line table: the deletion of entry 12 fails, is reported with its reason
+    // and its row stays for a later integration.
+    EXPECT_TRUE(integration.OperationsRefusees().at(0).startsWith(QStringLiteral("Opération 5 (CCOR) non exécutée : ")))
+        << integration.OperationsRefusees().at(0).toStdString();
+    EXPECT_TRUE(integration.OperationsRefusees().at(0).contains(QStringLiteral("LIGNE_ECRITURE")))
+        << integration.OperationsRefusees().at(0).toStdString();
     EXPECT_TRUE(integration.OperationsRefusees().at(1).startsWith(QStringLiteral("Opération 7 (XXXX) non exécutée : base \"DB_C_COMMUN\"")));
 }
 
