@@ -1,5 +1,7 @@
 #include "accounting/web/F_RecupEcrWeb.h"
 
+#include "core/U_KWELog.h"
+
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -217,9 +219,14 @@ TFormRecupEcrWeb::~TFormRecupEcrWeb()
 {
     // The focus moves while the widgets go: the window no longer follows it.
     disconnect(FConnexionFocus);
-    // The per-user table of the bank lines goes with the window.
-    if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
-        KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+    // The per-user table of the bank lines goes with the window. A destructor raises nothing: a
+    // temporary base already gone (closing the program) leaves the table to the next clean-up.
+    try {
+        if (TKWEDataBase* temp = KWEBdd::ObtenirDataBase(QStringLiteral("DB_TEMP")); temp && temp->Connected())
+            KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Table temporaire %1 non supprimée : %2").arg(KTableTemp, QString::fromUtf8(e.what())));
+    }
 }
 
 oxa::TCarvelOxa* TFormRecupEcrWeb::GetCarvel()

@@ -146,12 +146,19 @@ public:
     explicit TModePortail(kwetest::BouchonPortail& Portail)
         : FAncien(DataModuleBDDCommun()->ModeAccesClient())
     {
-        KWEParametre::Ajouter(QStringLiteral("/URLNORVIK="), QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail.Port()));
-        KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("uuid-integration"));
-        KWEParametre::Ajouter(QStringLiteral("/CNX="), QStringLiteral("cab"));
+        // Replaced, not added: the first value of a switch is the one read, and an earlier test's
+        // portal is gone.
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/URLNORVIK="), QStringLiteral("http://127.0.0.1:%1/comptabilite/norvik/").arg(Portail.Port()));
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/UUID="), QStringLiteral("uuid-integration"));
+        KWEParametre::AjouterOuRemplacer(QStringLiteral("/CNX="), QStringLiteral("cab"));
         DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
     }
-    ~TModePortail() { DataModuleBDDCommun()->DefinirModeAccesClient(FAncien, QString()); }
+    ~TModePortail()
+    {
+        DataModuleBDDCommun()->DefinirModeAccesClient(FAncien, QString());
+        for (const char* p : {"/URLNORVIK", "/UUID", "/CNX"})
+            KWEParametre::Supprimer(QString::fromLatin1(p));
+    }
 
 private:
     bool FAncien;

@@ -7,6 +7,7 @@
 
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -315,6 +316,20 @@ TEST(RecupEcrWeb, PasDeConnexionCarvelEnModeAccesClient)
     EXPECT_EQ(fenetre.GetCarvel(), nullptr);
     DataModuleBDDCommun()->DefinirModeAccesClient(avant, QString());
     EXPECT_TRUE(repondeur.Messages.isEmpty());
+}
+
+// A window destroyed once the temporary base has lost its engine (the program closing) goes
+// without raising out of its destructor, which ended the program.
+TEST(RecupEcrWeb, FermetureSansBaseTemporaireNeLevePas)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    auto fenetre = std::make_unique<TFormRecupEcrWeb>();
+    TKWEDataBase* temp = DataModuleBDDCommun()->DatabaseTEMP();
+    temp->Close();
+    temp->SetMoteur(nullptr);
+    EXPECT_NO_FATAL_FAILURE(fenetre.reset());
+    EXPECT_EQ(fenetre, nullptr);
 }
 
 }   // namespace kwerecuppanneaux
