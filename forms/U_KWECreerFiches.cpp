@@ -22,6 +22,18 @@ void TKWECreerFiches::Memoriser(const void* adresse, std::function<QWidget*()> l
     FListeFiches.push_back({adresse, std::move(lire), std::move(vider)});
 }
 
+void TKWECreerFiches::Oublier(const void* adresse)
+{
+    for (auto it = FListeFiches.begin(); it != FListeFiches.end(); ++it)
+        if (it->Adresse == adresse) {
+            const TEntree e = std::move(*it);
+            FListeFiches.erase(it);
+            std::unique_ptr<QWidget> libere(e.Lire());
+            e.Vider();
+            return;
+        }
+}
+
 std::vector<const void*> TKWECreerFiches::ListeFiches() const
 {
     std::vector<const void*> l;

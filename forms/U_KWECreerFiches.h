@@ -27,6 +27,9 @@ public:
         T** variable = &Fiche;
         Memoriser(variable, [variable]() -> QWidget* { return *variable; }, [variable] { *variable = nullptr; });
     }
+    // Frees the window Fiche holds and forgets the variable: an object whose member was filled by
+    // CreerFiche calls it before it goes, or the registry would later read a variable that is gone.
+    template <class T> void LibererFiche(T*& Fiche) { Oublier(&Fiche); }
     // Frees every remembered window, in order of creation, and empties its variable.
     void DetruireFiches();
     // Addresses of the variables filled so far.
@@ -40,6 +43,7 @@ private:
     };
     void Journaliser(const QString& classe);
     void Memoriser(const void* adresse, std::function<QWidget*()> lire, std::function<void()> vider);
+    void Oublier(const void* adresse);
 
     std::vector<TEntree> FListeFiches;
 };

@@ -219,6 +219,9 @@ TFormRecupEcrWeb::~TFormRecupEcrWeb()
 {
     // The focus moves while the widgets go: the window no longer follows it.
     disconnect(FConnexionFocus);
+    // The note and basket windows this window made go with it (the registry holds their variables).
+    KWECreerFiches().LibererFiche(FFormNoteEcr);
+    KWECreerFiches().LibererFiche(FFormVisuPaniere);
     // The per-user table of the bank lines goes with the window. A destructor raises nothing: a
     // temporary base already gone (closing the program) leaves the table to the next clean-up.
     try {

@@ -75,4 +75,27 @@ TEST(UtilsDiversFiches, CreerFicheCreatesOnceThroughTheProcessRegistry)
     EXPECT_EQ(fiche, nullptr);
 }
 
+// A window held in a member goes with its holder: freed, and its variable forgotten, so that a
+// later DetruireFiches never reads the member of an object that is gone.
+TEST(UtilsDiversFiches, LibererFicheOublieLaVariableDUnMembre)
+{
+    struct TDetenteur {
+        TFicheEssai* Fiche = nullptr;
+        ~TDetenteur() { KWECreerFiches().LibererFiche(Fiche); }
+    };
+    bool detruite = false;
+    const void* adresse = nullptr;
+    {
+        TDetenteur d;
+        KWECreerFiches().CreerFiche(d.Fiche);
+        ASSERT_NE(d.Fiche, nullptr);
+        QObject::connect(d.Fiche, &QObject::destroyed, [&detruite] { detruite = true; });
+        adresse = &d.Fiche;
+    }
+    EXPECT_TRUE(detruite);
+    const auto liste = KWECreerFiches().ListeFiches();
+    EXPECT_EQ(std::find(liste.begin(), liste.end(), adresse), liste.end());
+    KWECreerFiches().DetruireFiches();
+}
+
 }  // namespace
