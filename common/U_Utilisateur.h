@@ -4,22 +4,11 @@
 // old counts as a connected user. Names are always bound as statement parameters, and ages are
 // measured on the server's clock on both sides.
 #pragma once
+#include "forms/U_InfosUtilisateur.h"
 #include "common/U_ListeAppli.h"
 
 #include <QString>
 #include <QStringList>
-
-// Identity of the connected collaborator, for the user menu.
-struct TKWEInfosUtilisateur {
-    QString Prenom;
-    QString Nom;
-    QString Email;
-    QString Titre;
-    QString Telephone;
-    QString CheminImage;
-    QString CodeCollaborateur;
-    QString LibelleConfigEnCours;
-};
 
 class TConnexionUtilisateur {
 public:

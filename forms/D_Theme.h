@@ -6,6 +6,7 @@
 // collection keeps the light drawings and every theme-aware colour routine gives its classic
 // value.
 #pragma once
+#include "forms/U_InfosUtilisateur.h"
 #include "platform/ui/SVGIconImageCollection.h"
 
 #include <QColor>
@@ -19,18 +20,6 @@
 class QPainter;
 
 enum TAppStyle : int { tasTolvane, tasCompta, tasPaie };
-
-// The connected user shown in user menus and pictures.
-struct TKWEInfosUtilisateur {
-    QString Prenom;
-    QString Nom;
-    QString Email;
-    QString Titre;
-    QString Telephone;
-    QString CheminImage;
-    QString CodeCollaborateur;
-    QString LibelleConfigEnCours;
-};
 
 // One row of the caption-keyword table: a keyword of a button caption and its icon name.
 struct TImageBouton {
