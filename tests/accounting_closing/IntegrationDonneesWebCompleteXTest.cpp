@@ -1,7 +1,8 @@
 // A whole web integration under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g.
 // Xvfb and openbox), driven by xdotool as a user would: the question answered with Alt+O, the
 // review window's "&Intégrer" clicked with the mouse, its confirmation answered with Alt+O, the
-// progress window on the screen, the third-party report closed with Escape. Screenshots go to
+// progress window on the screen, the bank import's report and the third-party report closed with
+// Escape. Screenshots go to
 // the test's output folder.
 #include "accounting/web/F_ControlRecupWeb.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
@@ -13,7 +14,9 @@
 #include "tests/accounting_closing/BancIntegrationComplete.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -64,10 +67,15 @@ private:
             return;
         FOccupe = true;
         QWidget* modale = QApplication::activeModalWidget();
-        if (auto* boite = qobject_cast<QMessageBox*>(modale); boite && boite->isVisible() && boite->isActiveWindow()) {
+        if (auto* boite = qobject_cast<QMessageBox*>(modale); boite && boite != FDerniereBoite && boite->isVisible() && boite->isActiveWindow()) {
+            FDerniereBoite = boite;
             Boites << boite->text();
             Captures += CaptureX(QStringLiteral("integration-complete-boite-%1.png").arg(Boites.size())) == 0;
-            LancerX(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+o")});
+            // "Oui" to the questions; any other box is acknowledged.
+            const auto boutons = boite->buttons();
+            const bool question = std::any_of(boutons.begin(), boutons.end(),
+                                              [](QAbstractButton* b) { return QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Oui"); });
+            LancerX(QStringLiteral("xdotool"), {QStringLiteral("key"), question ? QStringLiteral("alt+o") : QStringLiteral("Return")});
         } else if (auto* revue = qobject_cast<TFormRecupEcrWeb*>(modale); revue && !RevueVue && revue->isActiveWindow()) {
             RevueVue = true;
             Captures += CaptureX(QStringLiteral("integration-complete-revue.png")) == 0;
@@ -78,11 +86,14 @@ private:
                    progression && !ProgressionVue && progression->isVisible() && !progression->IntituleRapp().isEmpty()) {
             ProgressionVue = true;
             Captures += CaptureX(QStringLiteral("integration-complete-progression.png")) == 0;
-        } else if (auto* controle = qobject_cast<TFormControlRecupWeb*>(modale); controle && controle->isActiveWindow()) {
+        } else if (auto* controle = qobject_cast<TFormControlRecupWeb*>(modale); controle && controle != FDernierControle && controle->isActiveWindow()) {
+            FDernierControle = controle;
             Rapports << controle->objectName();
             Captures += CaptureX(QStringLiteral("integration-complete-controle.png")) == 0;
             controle->close();
-        } else if (auto* liste = qobject_cast<TFormErreurs*>(modale); liste && liste->isVisible() && liste->isActiveWindow()) {
+        } else if (auto* liste = qobject_cast<TFormErreurs*>(modale);
+                   liste && liste != FDerniereListe && liste->isVisible() && liste->isActiveWindow()) {
+            FDerniereListe = liste;
             Rapports << liste->windowTitle();
             if (liste->windowTitle() == QStringLiteral("Contrôle de la synchronisation des tiers")) {
                 for (int i = 0; i < liste->ListBoxErreurs()->count(); ++i)
@@ -95,6 +106,8 @@ private:
     }
     QTimer FMinuterie;
     bool FOccupe = false;
+    // The window last answered, still on the screen for a moment after the keys.
+    QPointer<QWidget> FDerniereBoite, FDerniereListe, FDernierControle;
 };
 
 TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
@@ -103,6 +116,7 @@ TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
+    kweintegration::TModePortail portail(banc.Integration().Portail());
     DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
     TUtilisateurX utilisateur;
     TIntegrationDonneesWeb integration;
@@ -112,8 +126,9 @@ TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
     EXPECT_TRUE(utilisateur.Boites.at(1).startsWith(QStringLiteral("Cette opération va : ")));
     EXPECT_TRUE(utilisateur.RevueVue);
     EXPECT_TRUE(utilisateur.ProgressionVue);
-    EXPECT_EQ(utilisateur.Rapports, QStringList{QStringLiteral("Contrôle de la synchronisation des tiers")});
-    EXPECT_EQ(utilisateur.RapportTiers.mid(3, 2), (QStringList{QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)")}));
+    // The bank import's report on the lines it could not split, then the third parties'.
+    EXPECT_EQ(utilisateur.Rapports, (QStringList{QStringLiteral("Contrôles"), QStringLiteral("Contrôle de la synchronisation des tiers")}));
+    EXPECT_EQ(utilisateur.RapportTiers.mid(2, 2), (QStringList{QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)")}));
     EXPECT_EQ(utilisateur.Captures, 5);
     // What the run left: the three web entries in the dossier, entry 101 gone, the web journal
     // emptied.
