@@ -165,6 +165,26 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
     EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), QStringList{QStringLiteral("99")});
 }
 
+// The web/local control of a dossier published by entries compares the amounts after the run: a
+// web line of entry 102 that says 26 where the dossier says 25 brings its window up.
+TEST(IntegrationDonneesWebComplete, LeControleWebLocalMontreUnEcartApresLIntegration)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancIntegrationComplete banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_DEB_ORG = 26 WHERE LE_CODE = 40"));
+    kweintegration::TModePortail portail(banc.Integration().Portail());
+    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
+    kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
+    TFermeListes listes;
+    TUtilisateur utilisateur(banc);
+    TIntegrationDonneesWeb integration;
+    EXPECT_TRUE(integration.Executer()) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(utilisateur.ControleMontre);
+    // The run itself went through: the entries are in, the journal emptied.
+    EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE NOT IN (101, 102)")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), QStringList{QStringLiteral("99")});
+}
+
 // Bank lines only: the one "CIRB" row brings the question about Tessan and the review window on
 // its statement; confirmed, the statement's lines come back and nothing else is integrated.
 TEST(IntegrationDonneesWebComplete, LeModeReleveSeulIntegreLeReleveDemande)
