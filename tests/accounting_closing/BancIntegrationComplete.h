@@ -11,7 +11,7 @@
 // statement, and the journal rows:
 //   1 CSAI   512000 renamed "Banque web"        4 CLET   (no statement)
 //   2 CPLC   C§401000 renamed "Fournisseurs web" 5 CIRB   statement 7
-//   3 CCOR   101
+//   3 CCOR   101                                 6 CSAI   on DB_C_COMMUN, refused
 // The waiting web entries are 1 and 2 (HA, 03/2024) and 3 (OD, 03/2024), without documents; entry
 // 40 is the dossier's 102.
 #pragma once
@@ -211,12 +211,15 @@ inline void CopieComplete(TDescriptionBase& d)
              {"CPLC", "C\u00A7401000", "UPDATE COMPTE SET CPT_LIB = \"Fournisseurs web\" WHERE CPT_CODE = \"401000\""},
              {"CCOR", "101", ""},
              {"CLET", "", ""},
-             {"CIRB", "", "7"}})
-        d.Lignes.push_back(Ligne(QStringLiteral("SYNCHRO_ENREG"), {{QStringLiteral("SE_CODE"), ++se},
+             {"CIRB", "", "7"},
+             {"CSAI", "", "UPDATE DOSSIER SET DOS_RS = \"pris\""}}) {
+        ++se;
+        d.Lignes.push_back(Ligne(QStringLiteral("SYNCHRO_ENREG"), {{QStringLiteral("SE_CODE"), se},
                                                                    {QStringLiteral("SE_FONC_CODE"), QString::fromLatin1(o.Fonction)},
-                                                                   {QStringLiteral("SE_BASE"), QStringLiteral("DB_D_COMPTA")},
+                                                                   {QStringLiteral("SE_BASE"), se == 6 ? QStringLiteral("DB_C_COMMUN") : QStringLiteral("DB_D_COMPTA")},
                                                                    {QStringLiteral("SE_COMMENTAIRE"), QString::fromUtf8(o.Commentaire)},
                                                                    {QStringLiteral("SE_REQUETE"), QString::fromUtf8(o.Requete)}}));
+    }
 }
 
 class TBancIntegrationComplete {

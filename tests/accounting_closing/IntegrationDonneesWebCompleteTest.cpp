@@ -111,7 +111,10 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
     EXPECT_TRUE(utilisateur.AjoutPendant);
     EXPECT_FALSE(utilisateur.ControleMontre);
     EXPECT_FALSE(utilisateur.ProgressionFermee);
-    EXPECT_TRUE(integration.OperationsRefusees().isEmpty()) << integration.OperationsRefusees().join(QLatin1Char('|')).toStdString();
+    // The replay's row on the firm's base was refused before the question, and listed at the end.
+    ASSERT_EQ(integration.OperationsRefusees().size(), 1) << integration.OperationsRefusees().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(integration.OperationsRefusees().at(0).startsWith(QStringLiteral("Opération 6 (CSAI) non exécutée : base \"DB_C_COMMUN\"")))
+        << integration.OperationsRefusees().at(0).toStdString();
 
     // The entries and their lines, each web entry pointing at its local one.
     const QStringList copiees = banc.Web(QStringLiteral("SELECT ECR_CODE, ECR_CODE_MDB FROM ECRITURE WHERE ECR_CODE IN (1, 2, 3) ORDER BY ECR_CODE"));
@@ -153,16 +156,17 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
     EXPECT_EQ(integration.TiersAjoutes(), 1);
     EXPECT_EQ(integration.TiersModifies(), 1);
     // The bank import's report on the lines it could not split (the accounts have no VAT code),
-    // then the third-party report.
-    ASSERT_EQ(listes.Listes.size(), 2);
+    // the refused web operation, then the third-party report.
+    ASSERT_EQ(listes.Listes.size(), 3);
     EXPECT_EQ(listes.Listes.at(0).mid(2, 1), QStringList{QStringLiteral("3 ligne(s) non ventilée(s) automatiquement.")});
-    EXPECT_EQ(listes.Listes.at(1), (QStringList{QStringLiteral("Contrôle de la synchronisation des tiers"),
+    EXPECT_EQ(listes.Listes.at(1).mid(0, 1), QStringList{QStringLiteral("Opérations web non intégrées")});
+    EXPECT_EQ(listes.Listes.at(2), (QStringList{QStringLiteral("Contrôle de la synchronisation des tiers"),
                                                 QStringLiteral("Compte rendu de la synchronisation des tiers:"), QString(),
                                                 QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)"), QString(),
                                                 QStringLiteral("Modification du tiers \"Ancien\" pour le compte \"401000\""),
                                                 QStringLiteral("Ajout du tiers \"Second\" pour le compte \"401000\"")}));
-    // The web journal: only the row added during the run is left.
-    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), QStringList{QStringLiteral("99")});
+    // The web journal: only the refused row and the row added during the run are left.
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
 }
 
 // The web/local control of a dossier published by entries compares the amounts after the run: a
@@ -182,7 +186,7 @@ TEST(IntegrationDonneesWebComplete, LeControleWebLocalMontreUnEcartApresLIntegra
     EXPECT_TRUE(utilisateur.ControleMontre);
     // The run itself went through: the entries are in, the journal emptied.
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE NOT IN (101, 102)")), QStringList{QStringLiteral("3")});
-    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), QStringList{QStringLiteral("99")});
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
 }
 
 // Bank lines only: the one "CIRB" row brings the question about Tessan and the review window on
@@ -209,7 +213,7 @@ TEST(IntegrationDonneesWebComplete, LeModeReleveSeulIntegreLeReleveDemande)
     EXPECT_EQ(Ligne(banc.Locales(QStringLiteral("SELECT CPT_CODE, CPT_LIB FROM COMPTE WHERE CPT_CODE IN (\"401000\", \"512000\") ORDER BY CPT_CODE"))),
               QStringLiteral("401000|Fournisseurs;512000|Banque web"));
     EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")),
-              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6")}));
 }
 
 }   // namespace integrationcomplete

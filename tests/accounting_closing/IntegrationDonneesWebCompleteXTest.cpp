@@ -126,16 +126,18 @@ TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
     EXPECT_TRUE(utilisateur.Boites.at(1).startsWith(QStringLiteral("Cette opération va : ")));
     EXPECT_TRUE(utilisateur.RevueVue);
     EXPECT_TRUE(utilisateur.ProgressionVue);
-    // The bank import's report on the lines it could not split, then the third parties'.
-    EXPECT_EQ(utilisateur.Rapports, (QStringList{QStringLiteral("Contrôles"), QStringLiteral("Contrôle de la synchronisation des tiers")}));
+    // The bank import's report on the lines it could not split, the refused web operation, then
+    // the third parties'.
+    EXPECT_EQ(utilisateur.Rapports, (QStringList{QStringLiteral("Contrôles"), QStringLiteral("Opérations web non intégrées"),
+                                                 QStringLiteral("Contrôle de la synchronisation des tiers")}));
     EXPECT_EQ(utilisateur.RapportTiers.mid(2, 2), (QStringList{QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)")}));
     EXPECT_EQ(utilisateur.Captures, 5);
-    // What the run left: the three web entries in the dossier, entry 101 gone, the web journal
-    // emptied.
+    // What the run left: the three web entries in the dossier, entry 101 gone, only the refused
+    // row in the web journal.
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE NOT IN (101, 102)")),
               QStringList{QStringLiteral("3")});
     EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_CODE = 101")).isEmpty());
-    EXPECT_TRUE(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG")).isEmpty());
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG")), QStringList{QStringLiteral("6")});
 }
 
 }   // namespace integrationcompletex
