@@ -60,16 +60,20 @@ public:
                         progression->close();
                     }
                 }
-                if (auto* progression = qobject_cast<TFormProgressionRecupEcrWeb*>(w);
-                    progression && progression->isVisible() && !AjoutPendant
-                    && progression->IntituleRapp() == QStringLiteral("Récupération des relevés de rapprochement bancaire...")) {
-                    AjoutPendant = true;
-                    Banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_BASE, SE_COMMENTAIRE, SE_REQUETE) "
-                                                     "VALUES (99, 'CLET', 'DB_D_COMPTA', '', '')"));
-                }
             }
         });
         FMinuterie.start();
+        // The progress window repaints itself at each step it reaches, while its handler runs.
+        FFiltre.SurEvenement = [this, &Banc](QObject* Objet, QEvent* Evenement) {
+            auto* progression = qobject_cast<TFormProgressionRecupEcrWeb*>(Objet);
+            if (AjoutPendant || Evenement->type() != QEvent::Paint || !progression || !progression->isVisible()
+                || progression->IntituleRapp() != QStringLiteral("Récupération des relevés de rapprochement bancaire..."))
+                return;
+            AjoutPendant = true;
+            Banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_BASE, SE_COMMENTAIRE, SE_REQUETE) "
+                                             "VALUES (99, 'CLET', 'DB_D_COMPTA', '', '')"));
+        };
+        qApp->installEventFilter(&FFiltre);
     }
     TRevueVue Revue;
     bool AjoutPendant = false;
@@ -78,8 +82,19 @@ public:
     bool ProgressionFermee = false;
 
 private:
+    class TFiltre : public QObject {
+    public:
+        bool eventFilter(QObject* Objet, QEvent* Evenement) override
+        {
+            if (SurEvenement)
+                SurEvenement(Objet, Evenement);
+            return false;
+        }
+        std::function<void(QObject*, QEvent*)> SurEvenement;
+    };
     QTimer FMinuterie;
     QElapsedTimer FProgressionDepuis;
+    TFiltre FFiltre;
 };
 
 QString Ligne(const QStringList& Lignes) { return Lignes.join(QLatin1Char(';')); }
@@ -88,6 +103,12 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
 {
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
+    // Entry 101 as published, and a web user who adds a row to the journal while the journal step
+    // deletes that entry online, between its reading of the rows and its deletion of those dealt
+    // with.
+    banc.Copie().Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_CODE_MDB) VALUES (41, 2024, 3, 'AC', 101)"));
+    banc.Copie().Brut(QStringLiteral("CREATE TRIGGER AJOUT_PENDANT AFTER DELETE ON ECRITURE FOR EACH ROW INSERT INTO SYNCHRO_ENREG (SE_CODE, "
+                                     "SE_FONC_CODE, SE_BASE, SE_COMMENTAIRE, SE_REQUETE) VALUES (98, 'CLET', 'DB_D_COMPTA', '', '')"));
     // In client web-access mode: documents would go through the portal, not the firm's GED.
     kweintegration::TModePortail portail(banc.Integration().Portail());
     DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
@@ -165,8 +186,10 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
                                                 QStringLiteral("1 tiers ajouté(s)"), QStringLiteral("1 tiers modifié(s)"), QString(),
                                                 QStringLiteral("Modification du tiers \"Ancien\" pour le compte \"401000\""),
                                                 QStringLiteral("Ajout du tiers \"Second\" pour le compte \"401000\"")}));
-    // The web journal: only the refused row and the row added during the run are left.
-    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
+    // The web journal: only the refused row and the rows added during the run are left.
+    EXPECT_TRUE(banc.Web(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_CODE_MDB = 101")).isEmpty());
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")),
+              (QStringList{QStringLiteral("6"), QStringLiteral("98"), QStringLiteral("99")}));
 }
 
 // The web/local control of a dossier published by entries compares the amounts after the run: a
