@@ -6,9 +6,9 @@
 // 401000 10) that the web asks to delete and entry 102 (512000 25 / 401000 25) taken from the web
 // earlier; the web/local control of mode 0. DB_TEMP is built beside it.
 // The online copy adds the review's tables (tasks, statement 7 sent back by the client and 9
-// announced nowhere, the accounts changed on the web), the reminder letters with a new closing,
-// the third parties (10 and 11 on 401000), entry 102's lines lettered and reconciled on a closed
-// statement, and the journal rows:
+// announced nowhere, the accounts changed on the web), what the direct builder writes online, the
+// reminder letters with a new closing, the third parties (10 and 11 on 401000), entry 102's lines
+// lettered and reconciled on a closed statement, and the journal rows:
 //   1 CSAI   512000 renamed "Banque web"        4 CLET   (no statement)
 //   2 CPLC   C§401000 renamed "Fournisseurs web" 5 CIRB   statement 7
 //   3 CCOR   101                                 6 CSAI   on DB_C_COMMUN, refused
@@ -163,6 +163,7 @@ inline void DossierComplet(TDescriptionBase& d)
 inline void CopieComplete(TDescriptionBase& d)
 {
     Completer(d, kwerecup::DescriptionCopieEcritures());
+    Completer(d, kwecompta::DescriptionCopieGenEcr());
     LettrageEtRapprochement(d);
     Completer(d, Tables({{QStringLiteral("SYNCHRO_ENREG"), QString(), QStringLiteral("SE_CODE"), QStringLiteral("SE_BASE:T30")},
                          {QStringLiteral("PARAMETRE"), QStringLiteral("the publication flag"), QString(), QStringLiteral("PAR_BRIVOLA:L")}}));

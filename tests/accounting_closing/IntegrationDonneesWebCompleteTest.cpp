@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -34,13 +36,16 @@ struct TRevueVue {
 // step read its rows, and closes the web/local control's window if it comes.
 class TUtilisateur {
 public:
-    explicit TUtilisateur(TBancIntegrationComplete& Banc)
+    // AvantIntegrer: what the user changes in the review window first.
+    explicit TUtilisateur(TBancIntegrationComplete& Banc, std::function<void(TFormRecupEcrWeb&)> AvantIntegrer = {})
     {
         FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this, &Banc] {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this, &Banc, AvantIntegrer = std::move(AvantIntegrer)] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* revue = qobject_cast<TFormRecupEcrWeb*>(w); revue && revue->isVisible() && !Revue.Vue) {
                     Revue.Vue = true;
+                    if (AvantIntegrer)
+                        AvantIntegrer(*revue);
                     Revue.Ecritures = revue->FListeEcr;
                     Revue.Suppressions = revue->FListeSupEcrCoche;
                     Revue.Comptes = revue->FListeRef;
@@ -209,6 +214,39 @@ TEST(IntegrationDonneesWebComplete, LeControleWebLocalMontreUnEcartApresLIntegra
     EXPECT_TRUE(utilisateur.ControleMontre);
     // The run itself went through: the entries are in, the journal emptied.
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE NOT IN (101, 102)")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
+}
+
+// The deletion of entry 101 unticked in the review (Space on its row): the entry stays in the
+// dossier and goes back online with the client's task "Annulation de suppression." on both sides;
+// the web row is dealt with.
+TEST(IntegrationDonneesWebComplete, UneSuppressionDecocheeRemetLEcritureEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancIntegrationComplete banc(serveur);
+    banc.Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_NATURE, JNL_TYPE) VALUES ('AC', 'Achats', 1, 'A')"));
+    kweintegration::TModePortail portail(banc.Integration().Portail());
+    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
+    kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
+    TFermeListes listes;
+    TUtilisateur utilisateur(banc, [](TFormRecupEcrWeb& Revue) {
+        Revue.PageControl->setCurrentWidget(Revue.TabSheetSupEcr);
+        Revue.DBGridSupEcr->setFocus();
+        Revue.DBGridSupEcr->setCurrentCell(0, 1);
+        QTest::keyClick(Revue.DBGridSupEcr, Qt::Key_Space);
+    });
+    TIntegrationDonneesWeb integration;
+    EXPECT_TRUE(integration.Executer()) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(utilisateur.Revue.Suppressions.isEmpty());
+    ASSERT_EQ(repondeur.Messages.size(), 2) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(repondeur.Messages.at(1).contains(QStringLiteral("- annulation de 1 suppression d'écriture dans Norvik")));
+    ASSERT_EQ(integration.OperationsRefusees().size(), 1) << integration.OperationsRefusees().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = 101")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Ligne(banc.Web(QStringLiteral("SELECT CPT_CODE, LE_DEB_ORG, LE_CRE_ORG FROM LIGNE_ECRITURE WHERE ECR_CODE IN (SELECT ECR_CODE FROM "
+                                            "ECRITURE WHERE ECR_CODE_MDB = 101) ORDER BY CPT_CODE"))),
+              QStringLiteral("401000|0|10;601000|10|0"));
+    EXPECT_EQ(banc.Locales(QStringLiteral("SELECT TA_SUJET FROM TACHE WHERE ECR_CODE = 101")), QStringList{QStringLiteral("Annulation de suppression.")});
+    EXPECT_EQ(banc.Web(QStringLiteral("SELECT TA_SUJET FROM TACHE WHERE ECR_CODE = 101")), QStringList{QStringLiteral("Annulation de suppression.")});
     EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
 }
 
