@@ -18,6 +18,8 @@
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/BouchonPortail.h"
 
+#include <functional>
+
 namespace kweintegration {
 
 using kwebases::details::J;
@@ -167,13 +169,18 @@ private:
 class TBancIntegration {
 public:
     // The dossier on the file engine, or on the server beside its online copy.
-    explicit TBancIntegration(const kwetest::TServeurMariaDB& Serveur, kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet)
-        : FBanc(CabinetIntegration(), DossierIntegration(), Moteur,
+    // What a wider bench adds to the three descriptions before the bases are built.
+    struct TComplements {
+        std::function<void(TDescriptionBase&)> Cabinet, Dossier, Copie;
+    };
+    explicit TBancIntegration(const kwetest::TServeurMariaDB& Serveur, kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                              const TComplements& Complements = {})
+        : FBanc(Complete(CabinetIntegration(), Complements.Cabinet), Complete(DossierIntegration(), Complements.Dossier), Moteur,
                 Moteur == kwebases::TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(Serveur) : std::nullopt)
     {
         FBanc.OuvrirDossierCompta();
         FBanc.BaseCabinet().Lier(*DataModuleBDDCompta()->DatabaseC_COMPTA());
-        FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc, Serveur, CopieIntegration());
+        FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc, Serveur, Complete(CopieIntegration(), Complements.Copie));
         DataModuleBDDCommun()->Collaborateur = QStringLiteral("JDUPONT");
         FPortail.AjouterDocument({5, 1, QStringLiteral("F 5.pdf"), QString(), false, QByteArray("%PDF-1.4"), {}});
         FPortail.AjouterDocument({9, 1, QStringLiteral("F 9.pdf"), QString(), false, QByteArray("%PDF-1.4"), {}});
@@ -186,6 +193,13 @@ public:
     kwecompta::TBancCompta& Banc() { return FBanc; }
 
 private:
+    static TDescriptionBase Complete(TDescriptionBase d, const std::function<void(TDescriptionBase&)>& Ajout)
+    {
+        if (Ajout)
+            Ajout(d);
+        return d;
+    }
+
     kwecompta::TBancCompta FBanc;
     std::unique_ptr<kwecompta::TCopieEnLigne> FCopie;
     kwetest::BouchonPortail FPortail;
