@@ -309,50 +309,29 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
     const int cleWeb = ChampCle.isEmpty() ? 0 : Requete.FieldByName(ChampCle)->AsInteger();
     const TDateTime aujourdhui = Date();
     const QString collaborateur = CodeCollaborateurEnCours();
-    // The values the entry takes whatever the web copy holds.
+    // The values the entry takes whatever the web copy holds; those the web entry takes too go
+    // into the one update that writes its local code back.
     std::map<QString, std::function<void(TParam&)>> imposees;
+    std::vector<std::pair<QString, std::function<void(TParam&)>>> majWeb;
+    auto imposer = [&](const QString& Colonne, const std::function<void(TParam&)>& Valeur, bool AussiSurLeWeb) {
+        imposees[Colonne] = Valeur;
+        if (AussiSurLeWeb)
+            majWeb.emplace_back(Colonne, Valeur);
+    };
     if (ecriture) {
-        if (AvecGed && aLocale("ECR_GED")) {
-            imposees[QStringLiteral("ECR_GED")] = [Ged](TParam& p) { p.SetAsString(Ged); };
-            if (aWeb("ECR_GED"))
-                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :ECR_GED WHERE (ECR_CODE = :ECR_CODE)"),
-                                      [Ged, cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_GED")).SetAsString(Ged);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
-        if (aLocale("ECR_BRIVOLA")) {
-            imposees[QStringLiteral("ECR_BRIVOLA")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
-            if (aWeb("ECR_BRIVOLA"))
-                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_BRIVOLA = :ECR_BRIVOLA WHERE (ECR_CODE = :ECR_CODE)"),
-                                      [aujourdhui, cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_BRIVOLA")).SetAsDateTime(aujourdhui);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
+        if (AvecGed && aLocale("ECR_GED"))
+            imposer(QStringLiteral("ECR_GED"), [Ged](TParam& p) { p.SetAsString(Ged); }, aWeb("ECR_GED"));
+        if (aLocale("ECR_BRIVOLA"))
+            imposer(QStringLiteral("ECR_BRIVOLA"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, aWeb("ECR_BRIVOLA"));
         if (aLocale("ECR_COL_SAI") && aLocale("ECR_DATE_SAI")) {
-            imposees[QStringLiteral("ECR_COL_SAI")] = [collaborateur](TParam& p) { p.SetAsString(collaborateur); };
-            imposees[QStringLiteral("ECR_DATE_SAI")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
-            if (aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI"))
-                AjouterInstructionWeb(
-                    QStringLiteral("UPDATE ECRITURE SET ECR_COL_SAI = :ECR_COL_SAI, ECR_DATE_SAI = :ECR_DATE_SAI WHERE (ECR_CODE = :ECR_CODE)"),
-                    [collaborateur, aujourdhui, cleWeb](TParametresInstruction& p) {
-                        p(QStringLiteral("ECR_COL_SAI")).SetAsString(collaborateur);
-                        p(QStringLiteral("ECR_DATE_SAI")).SetAsDateTime(aujourdhui);
-                        p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                    });
+            const bool web = aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI");
+            imposer(QStringLiteral("ECR_COL_SAI"), [collaborateur](TParam& p) { p.SetAsString(collaborateur); }, web);
+            imposer(QStringLiteral("ECR_DATE_SAI"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, web);
         }
-        if (aLocale("ECR_STATUT")) {
-            imposees[QStringLiteral("ECR_STATUT")] = [](TParam& p) { p.SetAsInteger(KStatutNorvik); };
-            if (aWeb("ECR_STATUT"))
-                AjouterInstructionWeb(QStringLiteral("update ecriture set ecr_statut = :ECR_STATUT where (ecr_code = :ECR_CODE)"),
-                                      [cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_STATUT")).SetAsInteger(KStatutNorvik);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
+        if (aLocale("ECR_STATUT"))
+            imposer(QStringLiteral("ECR_STATUT"), [](TParam& p) { p.SetAsInteger(KStatutNorvik); }, aWeb("ECR_STATUT"));
         if (aLocale("ECR_REF"))
-            imposees[QStringLiteral("ECR_REF")] = [](TParam& p) { p.SetAsString(QString()); };
+            imposer(QStringLiteral("ECR_REF"), [](TParam& p) { p.SetAsString(QString()); }, false);
     }
     if (!ChampLien.isEmpty())
         imposees[ChampLien] = [ValeurLien](TParam& p) { p.SetAsInteger(ValeurLien); };
@@ -387,9 +366,14 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
         ChampCle.isEmpty() ? TModeInstruction::Inserer : TModeInstruction::InsererAutoInc);
     if (!ChampCle.isEmpty()) {
         FEnregistrementsLocaux.push_back({Table, ChampCle, cleLocale});
-        const QString cleMdb = ChampCle + QStringLiteral("_MDB");
-        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 = :MDB WHERE (%3 = :CLE)").arg(Table, cleMdb, ChampCle),
-                              [cleLocale, cleWeb](TParametresInstruction& p) {
+        QStringList sets;
+        for (const auto& [colonne, valeur] : majWeb)
+            sets << QStringLiteral("%1 = :%1").arg(colonne);
+        sets << QStringLiteral("%1_MDB = :MDB").arg(ChampCle);
+        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 WHERE (%3 = :CLE)").arg(Table, sets.join(QStringLiteral(", ")), ChampCle),
+                              [majWeb = std::move(majWeb), cleLocale, cleWeb](TParametresInstruction& p) {
+                                  for (const auto& [colonne, valeur] : majWeb)
+                                      valeur(p(colonne));
                                   p(QStringLiteral("MDB")).SetAsInteger(cleLocale);
                                   p(QStringLiteral("CLE")).SetAsInteger(cleWeb);
                               });
