@@ -24,6 +24,7 @@ class TDoubleBarreProgression;
 class TFormProgressionRecupEcrWeb;
 class TFormIntErreurs;
 class TGestionCompteurHTJet;
+class TKWEQuery;
 class TTransaction;
 namespace oxa {
 class TCarvelOxa;
@@ -191,6 +192,8 @@ private:
     QMap<QString, QString> FLibellesSections;
     // The local rows of the entry being copied, removed again when it fails on a file engine.
     std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
+    // The per-entry reads of the web copy (lines, due dates, analytic lines), made once a run.
+    std::unique_ptr<TKWEQuery> FLignesWeb, FEcheancesWeb, FAnalytiquesWebLues;
 };
 
 // ---- The driver ----

@@ -46,6 +46,17 @@ std::unique_ptr<TKWEQuery> RequeteWebEcritures(const QString& Sql, const std::fu
     return q;
 }
 
+// A per-entry read of the web copy, made once per run and opened again with each key.
+TKWEQuery* RouvrirWeb(std::unique_ptr<TKWEQuery>& Requete, const QString& Sql, const QString& Parametre, int Valeur)
+{
+    if (!Requete)
+        Requete = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql, false);
+    Requete->Close();
+    Requete->ParamByName(Parametre).SetAsInteger(Valeur);
+    Requete->Open();
+    return Requete.get();
+}
+
 bool EstTexte(int Type)
 {
     return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
@@ -138,6 +149,9 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FAnalytique = DossierAvecAnalytique();
     FLibellesSections.clear();
     CopierEcritures();
+    FLignesWeb.reset();
+    FEcheancesWeb.reset();
+    FAnalytiquesWebLues.reset();
     if (FMultiHT)
         CopierAutresComptesHT();
     FCompteur.reset();
@@ -212,8 +226,8 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
             }
             lien = QStringLiteral("GED;%1").arg(docGed);
         }
-        auto lignes = RequeteWebEcritures(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
-                                          [ecrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCodeWeb); });
+        TKWEQuery* lignes = RouvrirWeb(FLignesWeb, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
+                                       QStringLiteral("ECR_CODE"), ecrCodeWeb);
         // The accounts (with their review marks) and the analytic sections are made sure of before
         // the entry's own rows, and stay when the entry fails.
         for (; !lignes->Eof(); lignes->Next()) {
@@ -437,8 +451,8 @@ void TIntegrationEcrituresWeb::CopierLignes(TDataSet& Lignes, int EcrCodeLocal, 
 
 void TIntegrationEcrituresWeb::CopierEcheances(int LeCodeWeb, int LeCodeLocal)
 {
-    auto web = RequeteWebEcritures(QStringLiteral("SELECT * FROM ECHEANCE WHERE (LE_CODE = :LE_CODE)"),
-                                   [LeCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCodeWeb); });
+    TKWEQuery* web = RouvrirWeb(FEcheancesWeb, QStringLiteral("SELECT * FROM ECHEANCE WHERE (LE_CODE = :LE_CODE)"), QStringLiteral("LE_CODE"),
+                                LeCodeWeb);
     for (; !web->Eof(); web->Next())
         CopierEnregistrement(*web, QStringLiteral("ECHEANCE"), QStringLiteral("ECH_CODE"), QString(), false, LeCodeLocal, QStringLiteral("LE_CODE"));
 }
@@ -468,9 +482,10 @@ void TIntegrationEcrituresWeb::AnnulerRevisionCompte(const QString& CptCode, TDa
 void TIntegrationEcrituresWeb::CreerSectionsAnalytique(int EcrCodeWeb)
 {
     // The analytic lines of the whole entry in one reading.
-    auto web = RequeteWebEcritures(QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
-                                                  "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
-                                   [EcrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(EcrCodeWeb); });
+    TKWEQuery* web = RouvrirWeb(FAnalytiquesWebLues,
+                                QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
+                                               "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
+                                QStringLiteral("ECR_CODE"), EcrCodeWeb);
     for (; !web->Eof(); web->Next()) {
         auto f = [&web](const char* Nom) { return web->FieldByName(QString::fromLatin1(Nom)); };
         // The amounts as amounts: no text in the locale's format between the two bases.
