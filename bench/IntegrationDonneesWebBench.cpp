@@ -481,13 +481,32 @@ void LierTexte(sqlite3_stmt* St, int i, const QString& t)
     sqlite3_bind_text(St, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-// The integration's reads and writes, each sent as a plain prepared statement.
+// The integration's reads (the review window's first) and writes, each sent as a plain prepared
+// statement.
 double IntegrationBrute(TBrut& B, int Operations)
 {
     const auto debut = Horloge::now();
     kwebench::TSqlite& L = B.Local();
     L.Executer("BEGIN");
     B.Web("START TRANSACTION");
+    // The review window's reads: open tasks, the waiting entries by journal, each journal's lines,
+    // the operations and the statements.
+    B.Web("SELECT * FROM TACHE WHERE (ECR_CODE <> 0) AND (TA_TERMINE = 0)");
+    B.Web("select ecr_code, journal.jnl_code, jnl_type from journal inner join ecriture on journal.jnl_code = ecriture.jnl_code where "
+          "(ecr_code_mdb = 0) or (ecr_code_mdb is null) order by journal.jnl_code");
+    for (int j = 0; j < 10; ++j)
+        B.Web(QStringLiteral("SELECT LIGNE_ECRITURE.ECR_CODE, LE_CODE, ECR_ANNEE, ECR_MOIS, LE_JOUR, JNL_CODE, LE_ORDRE, LE_PIECE, CPT_CODE, LE_LIB, "
+                             "LE_LET, LE_LETP1, LE_DEB_PIV, LE_CRE_PIV, ECR_EXT, TVA_CODE, ECR_GED, LE_GED, ECR_NOTE FROM ECRITURE INNER JOIN "
+                             "LIGNE_ECRITURE ON ECRITURE.ECR_CODE = LIGNE_ECRITURE.ECR_CODE WHERE ((ECR_CODE_MDB = 0) OR (ECR_CODE_MDB is NULL)) "
+                             "AND (JNL_CODE = 'J%1') ORDER BY DATE(CONCAT(ECR_ANNEE, '-', ECR_MOIS, '-', LE_JOUR)) ASC, ECRITURE.ECR_CODE, LE_ORDRE")
+                  .arg(j)
+                  .toUtf8()
+                  .constData());
+    for (const char* f : {"CRBQ", "CLET", "CPLC"})
+        B.Web(QStringLiteral("select count(*) as NB from synchro_enreg where (se_fonc_code = '%1')").arg(QLatin1String(f)).toUtf8().constData());
+    B.Web("SELECT SE_REQUETE, SE_COMMENTAIRE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = 'CIRB'");
+    B.Web("SELECT * FROM KWE_BANQUE_INFO ORDER BY KWE_CODE, KWE_LI_CODE");
+    B.Web("SELECT * FROM KWE_BANQUE_VENTILE");
     // The entries: the waiting headers, then per entry its lines, due dates and analytic lines.
     MYSQL_STMT* entetes = B.PreparerWeb(
         "select journal.jnl_nature, journal.jnl_type, ecriture.*, ligne_ecriture.le_jour, ligne_ecriture.le_piece, ligne_ecriture.cpt_code, "
