@@ -152,6 +152,7 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FLignesWeb.reset();
     FEcheancesWeb.reset();
     FAnalytiquesWebLues.reset();
+    FInstructionsPreparees.clear();
     if (FMultiHT)
         CopierAutresComptesHT();
     FCompteur.reset();
@@ -252,8 +253,12 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
             CopierAnalytique();
         {
             TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
-            for (const TInstructionWeb& i : FInstructionsWeb)
-                ExecuterCopie(i.Sql, i.Remplir);
+            for (const TInstructionWeb& i : FInstructionsWeb) {
+                TKWEQuery& q = InstructionPreparee(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), i.Sql);
+                TParametresInstruction p([&q](const QString& Nom) -> TParam& { return q.ParamByName(Nom); });
+                i.Remplir(p);
+                q.ExecSQL();
+            }
             web.Valider();
         }
         FInstructionsWeb.clear();
@@ -304,6 +309,14 @@ const std::vector<TIntegrationEcrituresWeb::TColonneLocale>& TIntegrationEcritur
     for (int i = 0; i < q->FieldCount(); ++i)
         colonnes.push_back({q->Fields()[i]->FieldName().toUpper(), int(q->Fields()[i]->DataType())});
     return FColonnes.emplace(Table, std::move(colonnes)).first->second;
+}
+
+TKWEQuery& TIntegrationEcrituresWeb::InstructionPreparee(TKWEDataBase& Base, const QString& Sql)
+{
+    std::unique_ptr<TKWEQuery>& q = FInstructionsPreparees[{&Base, Sql}];
+    if (!q)
+        q = KWEBdd::CreerRequete(&Base, Sql, false);
+    return *q;
 }
 
 void TIntegrationEcrituresWeb::AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir)
@@ -371,13 +384,20 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
         valeurs << QLatin1Char(':') + parametre;
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table, noms.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
-    const int cleLocale = ExecuterDossier(
-        sql,
-        [&liaisons](TParametresInstruction& p) {
-            for (auto& [nom, lier] : liaisons)
-                lier(p(nom));
-        },
-        ChampCle.isEmpty() ? TModeInstruction::Inserer : TModeInstruction::InsererAutoInc);
+    auto lier = [&liaisons](TParametresInstruction& p) {
+        for (auto& [nom, valeur] : liaisons)
+            valeur(p(nom));
+    };
+    int cleLocale = -1;
+    if (ChampCle.isEmpty()) {
+        ExecuterDossier(sql, lier, TModeInstruction::Inserer);
+    } else {
+        // The same insert for every row of the table: made once a run, its values bound anew.
+        TKWEQuery& q = InstructionPreparee(*DataModuleBDDCompta()->DatabaseD_COMPTA(), sql);
+        TParametresInstruction p([&q](const QString& Nom) -> TParam& { return q.ParamByName(Nom); });
+        lier(p);
+        cleLocale = q.ExecSQLInsert(true);
+    }
     if (!ChampCle.isEmpty()) {
         FEnregistrementsLocaux.push_back({Table, ChampCle, cleLocale});
         QStringList sets;
