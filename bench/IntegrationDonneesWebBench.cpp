@@ -470,7 +470,8 @@ private:
 
 void Pas(sqlite3_stmt* St)
 {
-    if (sqlite3_step(St) != SQLITE_DONE && sqlite3_errcode(sqlite3_db_handle(St)) != SQLITE_ROW)
+    const int rc = sqlite3_step(St);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(sqlite3_db_handle(St)));
     sqlite3_reset(St);
 }
