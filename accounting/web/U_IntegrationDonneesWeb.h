@@ -24,6 +24,8 @@ class TDoubleBarreProgression;
 class TFormProgressionRecupEcrWeb;
 class TFormIntErreurs;
 class TGestionCompteurHTJet;
+class TKWEDataBase;
+class TKWEQuery;
 class TTransaction;
 namespace oxa {
 class TCarvelOxa;
@@ -170,6 +172,8 @@ private:
     void CopierAnalytique();
     const std::vector<TColonneLocale>& ColonnesLocales(const QString& Table);
     void AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir);
+    // The statement of that text on that base, made on first use and kept for the run.
+    TKWEQuery& InstructionPreparee(TKWEDataBase& Base, const QString& Sql);
     void SupprimerEnregistrementsLocaux();
 
     QList<int> FListeEcr, FListeSupCarvel;
@@ -191,6 +195,10 @@ private:
     QMap<QString, QString> FLibellesSections;
     // The local rows of the entry being copied, removed again when it fails on a file engine.
     std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
+    // The per-entry reads of the web copy (lines, due dates, analytic lines), made once a run.
+    std::unique_ptr<TKWEQuery> FLignesWeb, FEcheancesWeb, FAnalytiquesWebLues;
+    // The keyed inserts into the dossier and the updates of the web copy, made once a run.
+    std::map<std::pair<TKWEDataBase*, QString>, std::unique_ptr<TKWEQuery>> FInstructionsPreparees;
 };
 
 // ---- The driver ----

@@ -46,6 +46,17 @@ std::unique_ptr<TKWEQuery> RequeteWebEcritures(const QString& Sql, const std::fu
     return q;
 }
 
+// A per-entry read of the web copy, made once per run and opened again with each key.
+TKWEQuery* RouvrirWeb(std::unique_ptr<TKWEQuery>& Requete, const QString& Sql, const QString& Parametre, int Valeur)
+{
+    if (!Requete)
+        Requete = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql, false);
+    Requete->Close();
+    Requete->ParamByName(Parametre).SetAsInteger(Valeur);
+    Requete->Open();
+    return Requete.get();
+}
+
 bool EstTexte(int Type)
 {
     return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
@@ -138,6 +149,10 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FAnalytique = DossierAvecAnalytique();
     FLibellesSections.clear();
     CopierEcritures();
+    FLignesWeb.reset();
+    FEcheancesWeb.reset();
+    FAnalytiquesWebLues.reset();
+    FInstructionsPreparees.clear();
     if (FMultiHT)
         CopierAutresComptesHT();
     FCompteur.reset();
@@ -212,8 +227,8 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
             }
             lien = QStringLiteral("GED;%1").arg(docGed);
         }
-        auto lignes = RequeteWebEcritures(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
-                                          [ecrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(ecrCodeWeb); });
+        TKWEQuery* lignes = RouvrirWeb(FLignesWeb, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
+                                       QStringLiteral("ECR_CODE"), ecrCodeWeb);
         // The accounts (with their review marks) and the analytic sections are made sure of before
         // the entry's own rows, and stay when the entry fails.
         for (; !lignes->Eof(); lignes->Next()) {
@@ -238,8 +253,12 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
             CopierAnalytique();
         {
             TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
-            for (const TInstructionWeb& i : FInstructionsWeb)
-                ExecuterCopie(i.Sql, i.Remplir);
+            for (const TInstructionWeb& i : FInstructionsWeb) {
+                TKWEQuery& q = InstructionPreparee(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), i.Sql);
+                TParametresInstruction p([&q](const QString& Nom) -> TParam& { return q.ParamByName(Nom); });
+                i.Remplir(p);
+                q.ExecSQL();
+            }
             web.Valider();
         }
         FInstructionsWeb.clear();
@@ -292,6 +311,14 @@ const std::vector<TIntegrationEcrituresWeb::TColonneLocale>& TIntegrationEcritur
     return FColonnes.emplace(Table, std::move(colonnes)).first->second;
 }
 
+TKWEQuery& TIntegrationEcrituresWeb::InstructionPreparee(TKWEDataBase& Base, const QString& Sql)
+{
+    std::unique_ptr<TKWEQuery>& q = FInstructionsPreparees[{&Base, Sql}];
+    if (!q)
+        q = KWEBdd::CreerRequete(&Base, Sql, false);
+    return *q;
+}
+
 void TIntegrationEcrituresWeb::AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir)
 {
     FInstructionsWeb.push_back({Sql, std::move(Remplir)});
@@ -309,50 +336,29 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
     const int cleWeb = ChampCle.isEmpty() ? 0 : Requete.FieldByName(ChampCle)->AsInteger();
     const TDateTime aujourdhui = Date();
     const QString collaborateur = CodeCollaborateurEnCours();
-    // The values the entry takes whatever the web copy holds.
+    // The values the entry takes whatever the web copy holds; those the web entry takes too go
+    // into the one update that writes its local code back.
     std::map<QString, std::function<void(TParam&)>> imposees;
+    std::vector<std::pair<QString, std::function<void(TParam&)>>> majWeb;
+    auto imposer = [&](const QString& Colonne, const std::function<void(TParam&)>& Valeur, bool AussiSurLeWeb) {
+        imposees[Colonne] = Valeur;
+        if (AussiSurLeWeb)
+            majWeb.emplace_back(Colonne, Valeur);
+    };
     if (ecriture) {
-        if (AvecGed && aLocale("ECR_GED")) {
-            imposees[QStringLiteral("ECR_GED")] = [Ged](TParam& p) { p.SetAsString(Ged); };
-            if (aWeb("ECR_GED"))
-                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :ECR_GED WHERE (ECR_CODE = :ECR_CODE)"),
-                                      [Ged, cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_GED")).SetAsString(Ged);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
-        if (aLocale("ECR_BRIVOLA")) {
-            imposees[QStringLiteral("ECR_BRIVOLA")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
-            if (aWeb("ECR_BRIVOLA"))
-                AjouterInstructionWeb(QStringLiteral("UPDATE ECRITURE SET ECR_BRIVOLA = :ECR_BRIVOLA WHERE (ECR_CODE = :ECR_CODE)"),
-                                      [aujourdhui, cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_BRIVOLA")).SetAsDateTime(aujourdhui);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
+        if (AvecGed && aLocale("ECR_GED"))
+            imposer(QStringLiteral("ECR_GED"), [Ged](TParam& p) { p.SetAsString(Ged); }, aWeb("ECR_GED"));
+        if (aLocale("ECR_BRIVOLA"))
+            imposer(QStringLiteral("ECR_BRIVOLA"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, aWeb("ECR_BRIVOLA"));
         if (aLocale("ECR_COL_SAI") && aLocale("ECR_DATE_SAI")) {
-            imposees[QStringLiteral("ECR_COL_SAI")] = [collaborateur](TParam& p) { p.SetAsString(collaborateur); };
-            imposees[QStringLiteral("ECR_DATE_SAI")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
-            if (aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI"))
-                AjouterInstructionWeb(
-                    QStringLiteral("UPDATE ECRITURE SET ECR_COL_SAI = :ECR_COL_SAI, ECR_DATE_SAI = :ECR_DATE_SAI WHERE (ECR_CODE = :ECR_CODE)"),
-                    [collaborateur, aujourdhui, cleWeb](TParametresInstruction& p) {
-                        p(QStringLiteral("ECR_COL_SAI")).SetAsString(collaborateur);
-                        p(QStringLiteral("ECR_DATE_SAI")).SetAsDateTime(aujourdhui);
-                        p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                    });
+            const bool web = aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI");
+            imposer(QStringLiteral("ECR_COL_SAI"), [collaborateur](TParam& p) { p.SetAsString(collaborateur); }, web);
+            imposer(QStringLiteral("ECR_DATE_SAI"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, web);
         }
-        if (aLocale("ECR_STATUT")) {
-            imposees[QStringLiteral("ECR_STATUT")] = [](TParam& p) { p.SetAsInteger(KStatutNorvik); };
-            if (aWeb("ECR_STATUT"))
-                AjouterInstructionWeb(QStringLiteral("update ecriture set ecr_statut = :ECR_STATUT where (ecr_code = :ECR_CODE)"),
-                                      [cleWeb](TParametresInstruction& p) {
-                                          p(QStringLiteral("ECR_STATUT")).SetAsInteger(KStatutNorvik);
-                                          p(QStringLiteral("ECR_CODE")).SetAsInteger(cleWeb);
-                                      });
-        }
+        if (aLocale("ECR_STATUT"))
+            imposer(QStringLiteral("ECR_STATUT"), [](TParam& p) { p.SetAsInteger(KStatutNorvik); }, aWeb("ECR_STATUT"));
         if (aLocale("ECR_REF"))
-            imposees[QStringLiteral("ECR_REF")] = [](TParam& p) { p.SetAsString(QString()); };
+            imposer(QStringLiteral("ECR_REF"), [](TParam& p) { p.SetAsString(QString()); }, false);
     }
     if (!ChampLien.isEmpty())
         imposees[ChampLien] = [ValeurLien](TParam& p) { p.SetAsInteger(ValeurLien); };
@@ -378,18 +384,30 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
         valeurs << QLatin1Char(':') + parametre;
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Table, noms.join(QStringLiteral(", ")), valeurs.join(QStringLiteral(", ")));
-    const int cleLocale = ExecuterDossier(
-        sql,
-        [&liaisons](TParametresInstruction& p) {
-            for (auto& [nom, lier] : liaisons)
-                lier(p(nom));
-        },
-        ChampCle.isEmpty() ? TModeInstruction::Inserer : TModeInstruction::InsererAutoInc);
+    auto lier = [&liaisons](TParametresInstruction& p) {
+        for (auto& [nom, valeur] : liaisons)
+            valeur(p(nom));
+    };
+    int cleLocale = -1;
+    if (ChampCle.isEmpty()) {
+        ExecuterDossier(sql, lier, TModeInstruction::Inserer);
+    } else {
+        // The same insert for every row of the table: made once a run, its values bound anew.
+        TKWEQuery& q = InstructionPreparee(*DataModuleBDDCompta()->DatabaseD_COMPTA(), sql);
+        TParametresInstruction p([&q](const QString& Nom) -> TParam& { return q.ParamByName(Nom); });
+        lier(p);
+        cleLocale = q.ExecSQLInsert(true);
+    }
     if (!ChampCle.isEmpty()) {
         FEnregistrementsLocaux.push_back({Table, ChampCle, cleLocale});
-        const QString cleMdb = ChampCle + QStringLiteral("_MDB");
-        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 = :MDB WHERE (%3 = :CLE)").arg(Table, cleMdb, ChampCle),
-                              [cleLocale, cleWeb](TParametresInstruction& p) {
+        QStringList sets;
+        for (const auto& [colonne, valeur] : majWeb)
+            sets << QStringLiteral("%1 = :%1").arg(colonne);
+        sets << QStringLiteral("%1_MDB = :MDB").arg(ChampCle);
+        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 WHERE (%3 = :CLE)").arg(Table, sets.join(QStringLiteral(", ")), ChampCle),
+                              [majWeb = std::move(majWeb), cleLocale, cleWeb](TParametresInstruction& p) {
+                                  for (const auto& [colonne, valeur] : majWeb)
+                                      valeur(p(colonne));
                                   p(QStringLiteral("MDB")).SetAsInteger(cleLocale);
                                   p(QStringLiteral("CLE")).SetAsInteger(cleWeb);
                               });
@@ -453,8 +471,8 @@ void TIntegrationEcrituresWeb::CopierLignes(TDataSet& Lignes, int EcrCodeLocal, 
 
 void TIntegrationEcrituresWeb::CopierEcheances(int LeCodeWeb, int LeCodeLocal)
 {
-    auto web = RequeteWebEcritures(QStringLiteral("SELECT * FROM ECHEANCE WHERE (LE_CODE = :LE_CODE)"),
-                                   [LeCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCodeWeb); });
+    TKWEQuery* web = RouvrirWeb(FEcheancesWeb, QStringLiteral("SELECT * FROM ECHEANCE WHERE (LE_CODE = :LE_CODE)"), QStringLiteral("LE_CODE"),
+                                LeCodeWeb);
     for (; !web->Eof(); web->Next())
         CopierEnregistrement(*web, QStringLiteral("ECHEANCE"), QStringLiteral("ECH_CODE"), QString(), false, LeCodeLocal, QStringLiteral("LE_CODE"));
 }
@@ -484,9 +502,10 @@ void TIntegrationEcrituresWeb::AnnulerRevisionCompte(const QString& CptCode, TDa
 void TIntegrationEcrituresWeb::CreerSectionsAnalytique(int EcrCodeWeb)
 {
     // The analytic lines of the whole entry in one reading.
-    auto web = RequeteWebEcritures(QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
-                                                  "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
-                                   [EcrCodeWeb](TKWEQuery& q) { q.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(EcrCodeWeb); });
+    TKWEQuery* web = RouvrirWeb(FAnalytiquesWebLues,
+                                QStringLiteral("SELECT ANALYTIQUE.* FROM ANALYTIQUE INNER JOIN LIGNE_ECRITURE ON ANALYTIQUE.LE_CODE = "
+                                               "LIGNE_ECRITURE.LE_CODE WHERE (LIGNE_ECRITURE.ECR_CODE = :ECR_CODE)"),
+                                QStringLiteral("ECR_CODE"), EcrCodeWeb);
     for (; !web->Eof(); web->Next()) {
         auto f = [&web](const char* Nom) { return web->FieldByName(QString::fromLatin1(Nom)); };
         // The amounts as amounts: no text in the locale's format between the two bases.
