@@ -148,11 +148,16 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FEcheances = GestionEcheances();
     FAnalytique = DossierAvecAnalytique();
     FLibellesSections.clear();
+    // The statements kept for a run belong to that run's bases, also after a run that raised.
+    const auto oublierInstructions = [this] {
+        FLignesWeb.reset();
+        FEcheancesWeb.reset();
+        FAnalytiquesWebLues.reset();
+        FInstructionsPreparees.clear();
+    };
+    oublierInstructions();
     CopierEcritures();
-    FLignesWeb.reset();
-    FEcheancesWeb.reset();
-    FAnalytiquesWebLues.reset();
-    FInstructionsPreparees.clear();
+    oublierInstructions();
     if (FMultiHT)
         CopierAutresComptesHT();
     FCompteur.reset();
