@@ -1,6 +1,7 @@
 // The logical database: registry, engine, opening, blocks, bound datasets, table lists, cache of
 // small tables and the two cascade entry points.
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataBase_Index.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/integrite/U_Relations.h"
@@ -241,6 +242,7 @@ void TKWEDataBase::Close()
     FConnected = false;
     {
         std::scoped_lock verrous(FSCIndex, FSCStructure);
+        OublierIndexStructure();
         FTableStruct.reset();
         FTableIndex.reset();
     }

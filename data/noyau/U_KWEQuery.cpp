@@ -62,6 +62,7 @@ void TKWEQuery::SetSQL(const QStringList& Lignes)
     if (FRequestLive && FListeTables.Count() > 1)
         throw TKWEDALException(QStringLiteral("La clause \"FROM\" contient plusieurs tables !"));
     FSQL = Lignes;
+    FTexteRequeteConnu = false;
     SurChangementSQL();
 }
 
@@ -99,17 +100,22 @@ void TKWEQuery::SetDataSource(TDataSource* Source)
 
 QString TKWEQuery::ObtenirTexteRequete(const QString& Requete) const
 {
-    QString t = (Requete.isEmpty() ? SQLTexte() : Requete);
+    const bool duTexte = Requete.isEmpty();
+    if (duTexte && FTexteRequeteConnu)
+        return FTexteRequete;
+    QString t = (duTexte ? SQLTexte() : Requete);
     t.replace(QStringLiteral("\r\n"), KMarque);
     t = t.trimmed();
+    const QChar m0 = KMarque[0], m1 = KMarque[1];
     QChar litteral;
     QString sortie;
-    for (int i = 0; i < t.size(); ++i) {
+    sortie.reserve(t.size());
+    for (qsizetype i = 0, n = t.size(); i < n; ++i) {
         const QChar c = t[i];
         if (litteral.isNull()) {
             if (c == QLatin1Char('"') || c == QLatin1Char('\''))
                 litteral = c;
-            else if (t.mid(i, 2) == KMarque) {
+            else if (c == m0 && i + 1 < n && t[i + 1] == m1) {
                 sortie += QLatin1Char(' ');
                 ++i;
                 continue;
@@ -118,7 +124,12 @@ QString TKWEQuery::ObtenirTexteRequete(const QString& Requete) const
             litteral = QChar();
         sortie += c;
     }
-    return sortie.replace(KMarque, QStringLiteral("\r\n")).trimmed();
+    QString resultat = sortie.replace(KMarque, QStringLiteral("\r\n")).trimmed();
+    if (duTexte) {
+        FTexteRequete = resultat;
+        FTexteRequeteConnu = true;
+    }
+    return resultat;
 }
 
 QString TKWEQuery::RequeteAvecParametres()
