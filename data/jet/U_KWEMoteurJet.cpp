@@ -541,7 +541,8 @@ bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString
                                       const std::function<void(TDataSet& Ligne)>& Lire)
 {
     // Only what a query would run as it is: one line, no parameter, a SELECT.
-    if (KWELog::EstActive() || RequeteDejaAdaptee || PremierMot(Requete) != QLatin1String("SELECT")
+    // An engine that lets its connection go after each statement keeps none.
+    if (!ConserverConnexion || KWELog::EstActive() || RequeteDejaAdaptee || PremierMot(Requete) != QLatin1String("SELECT")
         || Requete.contains(QLatin1Char(':')) || Requete.contains(QLatin1Char('\n')) || Requete.contains(QLatin1Char('\r')))
         return false;
     QString r = Requete.trimmed();

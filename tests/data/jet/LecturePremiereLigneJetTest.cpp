@@ -183,6 +183,19 @@ TEST_F(LecturePremiereLigne, ErreurCommeLaRequete)
               ParRequete(QStringLiteral("SELECT PAR_ID FROM PARAMETRE WHERE PAR_ID = 2")));
 }
 
+// An engine that lets its connection go after each statement leaves the reading to a query,
+// which lets it go too.
+TEST_F(LecturePremiereLigne, MoteurSansConnexionConserveeLaisseALaRequete)
+{
+    auto& jet = dynamic_cast<TKWEMoteurJet&>(*Base->Moteur());
+    jet.ConserverConnexion = false;
+    const QString sql = QStringLiteral("SELECT PAR_NOM FROM PARAMETRE WHERE PAR_ID = 1");
+    EXPECT_FALSE(LuParLeMoteur(sql));
+    EXPECT_EQ(SansRequete(sql), ParRequete(sql));
+    jet.ConserverConnexion = true;
+    EXPECT_TRUE(LuParLeMoteur(sql));
+}
+
 // A change of the table's columns made through the engine is seen by the kept statement.
 TEST_F(LecturePremiereLigne, ColonnesChangeesParLeMoteur)
 {
