@@ -8,6 +8,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
 
@@ -46,9 +47,14 @@ bool BooleenParametreAcc(const QString& Champ)
 
 TDateTime DateParametreAcc(const QString& Champ)
 {
-    auto q = OuvrirParametreDossier(Champ);
-    TField* f = ChampParametreAcc(*q, Champ);
-    return !f || f->IsNull() ? NullDate : f->AsDateTime();
+    // Read at each line and each movement: the row alone, without a query.
+    TDateTime d = NullDate;
+    KWELectureLigne::PremiereLigne(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT %1 FROM PARAMETRE").arg(Champ),
+                                   [&](TDataSet& Ligne) {
+                                       TField* f = Ligne.Eof() ? nullptr : Ligne.FieldByName(Champ);
+                                       d = !f || f->IsNull() ? NullDate : f->AsDateTime();
+                                   });
+    return d;
 }
 
 // The firm's CAB_AFF_DATE_EDITION (DB_C_COMPTA).

@@ -9,6 +9,7 @@
 #include "core/U_KWEType.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -133,9 +134,13 @@ bool EstComptePlanReference(const QString& CodeCompte, bool AvecAssimile)
 
 void TypeJournal(const QString& CodeJournal, QString& TypeJnl)
 {
-    auto q = RequeteLiee(KBaseDossier, QStringLiteral("SELECT JNL_TYPE FROM JOURNAL WHERE JNL_CODE = :JNL_CODE"),
-                         {{QStringLiteral("JNL_CODE"), CodeJournal}});
-    TypeJnl = q->Eof() ? QString() : q->Fields()[0]->AsString();
+    // Read at each line: the row alone, without a query; the code goes as the layer's literal.
+    QString type;
+    KWELectureLigne::PremiereLigne(KBaseDossier,
+                                   QStringLiteral("SELECT JNL_TYPE FROM JOURNAL WHERE JNL_CODE = ")
+                                       + KWEValSQLJet::Dialecte().Texte(CodeJournal),
+                                   [&](TDataSet& Ligne) { type = Ligne.Eof() ? QString() : Ligne.Fields()[0]->AsString(); });
+    TypeJnl = type;
 }
 
 bool ExisteBudget()

@@ -8,6 +8,8 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWETypeResultat.h"
 #include "platform/db/FieldDefs.h"
+#include <algorithm>
+#include <optional>
 #include "platform/jet/DAO.h"
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetSql.h"
@@ -112,6 +114,35 @@ TFieldType TypeDAO(const TDAOField& C)
 
 }   // namespace
 
+// ---- Kept readings of a first row ----
+
+namespace {
+// The dataset that holds the row of a kept reading.
+class TLigneLueJet : public TKWEDataSet {
+public:
+    QString NomTable(bool) const override { return QString(); }
+};
+
+// Drops the kept readings but those in progress (which end with their own entry).
+template <class TLectures>
+void OublierLecturesLibres(TLectures& Lectures, std::recursive_mutex& Verrou)
+{
+    std::lock_guard garde(Verrou);
+    std::erase_if(Lectures, [](const auto& l) { return !l->EnCours; });
+}
+
+// At most this many statements are kept per engine, the least recently used going first.
+constexpr size_t KLecturesRetenues = 16;
+}   // namespace
+
+struct TKWEMoteurJet::TLectureRetenue {
+    QString Texte;   // the SELECT as the base runs it
+    std::unique_ptr<TJetCommande> Commande;
+    std::unique_ptr<TLigneLueJet> Ligne;
+    QStringList Colonnes, TypesDeclares;   // what the dataset's fields were made from
+    bool EnCours = false;
+};
+
 TKWEMoteurJet::TKWEMoteurJet()
 {
     FListeTablesModifie.SetSorted(true);
@@ -122,13 +153,22 @@ TKWEMoteurJet::~TKWEMoteurJet()
 {
     if (FBase && FBase->EnTransaction() && BlocTransactionnelActif())
         FBase->Annuler();
+    FLectures.clear();
     OublierPlans();   // their commands hold the base: it closes with the engine
+}
+
+void TKWEMoteurJet::OublierTypesStockage()
+{
+    FTypesStockage.clear();
+    OublierLecturesLibres(FLectures, FVerrouLectures);
+    OublierPlans();
 }
 
 void TKWEMoteurJet::Configurer(const TParametresMoteur& Parametres)
 {
     if (Parametres.ConnexionPrivee != FConnexionPrivee) {
         FCommande.reset();
+        OublierLecturesLibres(FLectures, FVerrouLectures);
         OublierPlans();
         FBase.reset();
     }
@@ -141,6 +181,7 @@ void TKWEMoteurJet::SetSource(const QString& Valeur)
 {
     if (Valeur != FSource) {
         FCommande.reset();
+        OublierLecturesLibres(FLectures, FVerrouLectures);
         OublierPlans();
         FBase.reset();
     }
@@ -276,14 +317,19 @@ void TKWEMoteurJet::CreerChampsResultat(const TJetResultat& R, TKWEDataSet& DS, 
 {
     // A column without a declared type (an expression) is typed from the statement and from
     // all its values, never from its first row alone.
-    const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
+    // The statement's select list is read only when a column has no declared type.
+    std::optional<std::vector<KWETypeResultat::TExpression>> lues;
     std::vector<TFieldType> types;
+    types.reserve(R.Descriptions.size());
     for (size_t i = 0; i < R.Descriptions.size(); ++i) {
         const TJetColonne& c = R.Descriptions[i];
         if (!R.TypesDeclares.value(qsizetype(i)).isEmpty()) {
             types.push_back(c.Type);
             continue;
         }
+        if (!lues)
+            lues = KWETypeResultat::ExpressionsParColonne(Requete, int(R.Descriptions.size()));
+        const auto& expressions = *lues;
         KWETypeResultat::TValeursVues vues;
         for (const QVariantList& ligne : R.Lignes) {
             const QVariant& v = ligne.at(qsizetype(i));
@@ -489,6 +535,95 @@ void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete,
     }
     if (!ConserverConnexion)
         FermerConnexion();
+}
+
+bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString& Requete,
+                                      const std::function<void(TDataSet& Ligne)>& Lire)
+{
+    // Only what a query would run as it is: one line, no parameter, a SELECT.
+    // An engine that lets its connection go after each statement keeps none.
+    if (!ConserverConnexion || KWELog::EstActive() || RequeteDejaAdaptee || PremierMot(Requete) != QLatin1String("SELECT")
+        || Requete.contains(QLatin1Char(':')) || Requete.contains(QLatin1Char('\n')) || Requete.contains(QLatin1Char('\r')))
+        return false;
+    QString r = Requete.trimmed();
+    try {
+        // The text as a query's opening rewrites it (ExecuterSQL, then AlimenterDataSet).
+        AdapterRequeteAction(r);
+        AdapterRequete(r);
+    } catch (const std::exception&) {
+        return false;   // the query the caller opens instead raises it
+    }
+    // The entry is taken for this reading under the lock, then read without it: the base's own
+    // lock is never awaited while the engine's is held.
+    TLectureRetenue* prise = nullptr;
+    {
+        std::lock_guard garde(FVerrouLectures);
+        auto it = std::find_if(FLectures.begin(), FLectures.end(),
+                               [&](const std::unique_ptr<TLectureRetenue>& l) { return l->Texte == r; });
+        if (it == FLectures.end()) {
+            if (FLectures.size() >= KLecturesRetenues)
+                for (auto j = FLectures.end(); j != FLectures.begin();) {
+                    --j;
+                    if (!(*j)->EnCours) {   // the least recently used that is not being read
+                        FLectures.erase(j);
+                        break;
+                    }
+                }
+            auto nouvelle = std::make_unique<TLectureRetenue>();
+            nouvelle->Texte = r;
+            FLectures.insert(FLectures.begin(), std::move(nouvelle));
+        } else
+            std::rotate(FLectures.begin(), it, it + 1);
+        if (FLectures.front()->EnCours)
+            return false;
+        prise = FLectures.front().get();
+        prise->EnCours = true;
+    }
+    TLectureRetenue& l = *prise;
+    struct TFin {
+        TLectureRetenue& L;
+        std::recursive_mutex& Verrou;
+        ~TFin()
+        {
+            std::lock_guard garde(Verrou);
+            L.EnCours = false;
+        }
+    } fin{l, FVerrouLectures};
+    try {
+        TJetBase& base = Base();
+        if (!l.Commande || l.Commande->Base() != &base)
+            l.Commande = std::make_unique<TJetCommande>(FBase, r);
+        TJetLecture lecture(*l.Commande, QVariantList());
+        const TJetResultat& entete = lecture.Entete();
+        if (entete.TypesDeclares.contains(QString()))
+            return false;   // a query types such a column from all its values
+        if (!l.Ligne || l.Ligne->DataBase() != &BaseDeDonnees || l.Colonnes != entete.Colonnes
+            || l.TypesDeclares != entete.TypesDeclares) {
+            l.Ligne.reset();
+            auto ligne = std::make_unique<TLigneLueJet>();
+            ligne->SetDataBase(&BaseDeDonnees);
+            CreerChampsResultat(entete, *ligne, r);
+            l.Ligne = std::move(ligne);
+            l.Colonnes = entete.Colonnes;
+            l.TypesDeclares = entete.TypesDeclares;
+        }
+        if (l.Ligne->Active())
+            l.Ligne->EmptyTable();
+        else
+            l.Ligne->Open();
+        bool premiere = true;
+        AjouterLignesJet(
+            *l.Ligne, entete.Colonnes, [&] { return std::exchange(premiere, false) && lecture.Suivante(); },
+            [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); });
+    } catch (const std::exception&) {
+        // The query the caller opens instead raises what its reading raises.
+        l.Commande.reset();
+        l.Ligne.reset();
+        return false;
+    }
+    l.Ligne->First();
+    Lire(*l.Ligne);
+    return true;
 }
 
 int TKWEMoteurJet::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc)
@@ -950,9 +1085,13 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
             AjouterLignesJet(
                 *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
                 [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); }, &ligne);
+        } else if (ref->FieldCount() > 0) {
+            // The reference has its fields: the rows go straight from the prepared statement,
+            // whose columns were described once.
+            TJetLecture lecture(*ref->Commande, parametres);
+            TransfererLecture(lecture, *ref, false, ref->Requete);
         } else
-            TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, ref->FieldCount() == 0,
-                                      ref->Requete);
+            TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, true, ref->Requete);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         if (duLecteur)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TJetBase;
 class TJetCommande;
@@ -80,6 +82,16 @@ public:
     static QString TypeChampJet(TFieldType Type, int Taille);
     // Records a table whose structure changed, for the next Rafraichir.
     void MarquerTableModifiee(const QString& Table);
+    // Reads the first row of a SELECT of the layer's dialect for a caller that reads nothing
+    // else (a setting, a journal's type...), as a query opened on it would hold that row, without
+    // the query: the statement is prepared once per text on this engine's connection and keeps a
+    // dataset whose fields are made as the query's would be. Every call reads the base again.
+    // Lire gets that dataset on the row, or empty when the SELECT gives none. False, with nothing
+    // read, for a statement that is not a plain SELECT (parameters, several lines, a column typed
+    // from its values), while a trace runs, while the same statement is being read, or when it
+    // does not prepare: the caller then opens a query, which raises the usual errors.
+    bool LirePremiereLigne(TKWEDataBase& Base, const QString& Requete, const std::function<void(TDataSet& Ligne)>& Lire);
+
     // The prepared command of the parameterised statements (null before the first): a statement
     // of the same text as the previous one runs it again with its new values.
     const TJetCommande* CommandeParametree() const { return FCommande.get(); }
@@ -106,12 +118,8 @@ private:
     // A statement with markers: the Jet base's prepared command of its adapted text.
     std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
     bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs, bool Adapter) override;
-    // The columns' types change: the plans built on them go too.
-    void OublierTypesStockage()
-    {
-        FTypesStockage.clear();
-        OublierPlans();
-    }
+    // The columns' types change: the plans and the kept readings built on them go too.
+    void OublierTypesStockage();
     TJetBase& Base();
     void ExecuterJet(const QString& Requete);
     qint64 LireDernierCompteur();
@@ -140,6 +148,11 @@ private:
     QString FRequete;   // the SELECT being filled
     // Jet types of the columns by upper-case table name, then upper-case column name.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
+    // The statements of LirePremiereLigne, the last used first; they hold the connection and go
+    // with it.
+    struct TLectureRetenue;
+    std::vector<std::unique_ptr<TLectureRetenue>> FLectures;
+    std::recursive_mutex FVerrouLectures;
 };
 
 // Registers the Jet engine's factory (done once at start-up; harmless when repeated).

@@ -1,6 +1,7 @@
 // The logical database: registry, engine, opening, blocks, bound datasets, table lists, cache of
 // small tables and the two cascade entry points.
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataBase_Index.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/integrite/U_Relations.h"
@@ -9,6 +10,16 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <mutex>
+
+namespace {
+// Guards the lists of datasets of every database: a worker thread opens and frees its queries on
+// the base the main thread uses at the same time.
+std::recursive_mutex& VerrouDataSets()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+}   // namespace
 
 namespace {
 
@@ -57,9 +68,13 @@ TKWEDataBase::~TKWEDataBase()
     FRelationsIntegrites.reset();
     if (FMoteur)
         FMoteur->RetirerBaseUtilisatrice(this);
-    for (const TKWEDataSet* ds : std::vector<const TKWEDataSet*>(FReferences))
+    std::vector<const TKWEDataSet*> references;
+    {
+        std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
+        references.swap(FReferences);
+    }
+    for (const TKWEDataSet* ds : references)
         ds->DataBaseLiberee(this);
-    FReferences.clear();
     FMoteur = nullptr;
     FMoteurPossede.reset();
     LibererCache();
@@ -241,6 +256,7 @@ void TKWEDataBase::Close()
     FConnected = false;
     {
         std::scoped_lock verrous(FSCIndex, FSCStructure);
+        OublierIndexStructure();
         FTableStruct.reset();
         FTableIndex.reset();
     }
@@ -341,31 +357,41 @@ void TKWEDataBase::FinBlocSynchronisation()
 
 void TKWEDataBase::AjouterKWEDataSetRelie(TKWEDataSet* KWEDataSet)
 {
+    std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
     RetirerKWEDataSet(KWEDataSet);
     FListeKWEDataSetRelie.push_back(KWEDataSet);
 }
 
 void TKWEDataBase::ReferencerDataSet(const TKWEDataSet* KWEDataSet)
 {
+    std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
     if (std::find(FReferences.begin(), FReferences.end(), KWEDataSet) == FReferences.end())
         FReferences.push_back(KWEDataSet);
 }
 
 void TKWEDataBase::DereferencerDataSet(const TKWEDataSet* KWEDataSet)
 {
+    std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
     std::erase(FReferences, KWEDataSet);
     std::erase_if(FListeKWEDataSetRelie, [KWEDataSet](const TKWEDataSet* d) { return d == KWEDataSet; });
 }
 
 void TKWEDataBase::RetirerKWEDataSet(TKWEDataSet* KWEDataSet)
 {
+    std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
     std::erase(FListeKWEDataSetRelie, KWEDataSet);
 }
 
 void TKWEDataBase::SupprimerKWEDataSetRelie()
 {
-    while (!FListeKWEDataSetRelie.empty()) {
-        TKWEDataSet* ds = FListeKWEDataSetRelie.back();
+    for (;;) {
+        TKWEDataSet* ds = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> l(VerrouDataSets());
+            if (FListeKWEDataSetRelie.empty())
+                break;
+            ds = FListeKWEDataSetRelie.back();
+        }
         if (ds->Active())
             ds->Close();   // closing removes it from the list
         RetirerKWEDataSet(ds);

@@ -179,6 +179,8 @@ public:
     // The two structure locks, taken index first.
     std::recursive_mutex& SCStructure() { return FSCStructure; }
     std::recursive_mutex& SCIndex() { return FSCIndex; }
+    // The two description tables, to read; a change goes through the methods above (a change
+    // made straight in a table is seen when it changes its number of rows or its order).
     TKWEMemTable* TableStruct() { return FTableStruct.get(); }
     TKWEMemTable* TableIndex() { return FTableIndex.get(); }
 
@@ -193,6 +195,15 @@ private:
     void PourChaqueIndex(const QString& Table,
                          const std::function<void(const QString& Nom, const QString& Prop, const QString& Tri,
                                                   const QString& Champs)>& f);
+    // The rows of the two description tables by table and column, read once from the tables
+    // and read again after any change of them (every write and every statement asks its columns'
+    // descriptions: a walk of the whole table each time cost more than the write itself).
+    // IndexChamps: SCStructure held; IndexIndex: SCIndex held.
+    struct TIndexChamps;
+    struct TIndexIndex;
+    const TIndexChamps& IndexChamps();
+    const TIndexIndex& IndexIndex();
+    void OublierIndexStructure();
     void LibererCache();
     void RetirerDuRegistre();
 
@@ -208,6 +219,8 @@ private:
     QString FNomFichierStruct;
     std::unique_ptr<TKWEMemTable> FTableStruct;
     std::unique_ptr<TKWEMemTable> FTableIndex;
+    std::unique_ptr<TIndexChamps> FIndexChamps;
+    std::unique_ptr<TIndexIndex> FIndexIndex;
     TStringList FListeTableIndexEnCache;   // sorted, owns nothing: FCaches holds the tables
     std::vector<std::unique_ptr<TKWEMemTable>> FCaches;
     TStringList FListeTables;

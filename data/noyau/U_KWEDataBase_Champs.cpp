@@ -1,6 +1,7 @@
 // Fields, hidden key and index fields, index definitions, defaults and sizes of a dataset, built
 // from the structure description of its database.
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataBase_Index.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include <QHash>
 
@@ -77,14 +78,11 @@ void TKWEDataBase::CreerChampsPersistantsTable(TKWEDataSet& KWEDataSet)
     std::vector<TLigne> lignes;
     {
         std::lock_guard<std::recursive_mutex> l(FSCStructure);
-        TKWEMemTable& s = ObtenirTableStruct();
-        const QString t = table.toUpper();
-        for (int i = 1; i <= s.RecordCount(); ++i) {
-            const TFieldValue* r = s.RecordValuesAt(i);
-            if (std::get<QString>(r[0]) != t)
-                continue;
-            lignes.push_back({std::get<QString>(r[1]), std::get<QString>(r[2]), QString(), std::get<QString>(r[3]).toInt()});
-        }
+        const TIndexChamps& x = IndexChamps();
+        const auto t = x.Tables.constFind(table.toUpper());
+        if (t != x.Tables.constEnd())
+            for (const TLigneStructure& r : t->Lignes)
+                lignes.push_back({r.Champ, r.Type, QString(), r.Taille.toInt()});
     }
     if (lignes.empty())
         throw TKWEDALException(QStringLiteral("Table \"%1\" inexistante dans la base de données !").arg(table));
@@ -202,23 +200,17 @@ void TKWEDataBase::AjouterValeursParDefaut(TKWEDataSet& KWEDataSet)
 {
     const QString table = KWEDataSet.NomTable(false).toUpper();
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    TKWEMemTable& s = ObtenirTableStruct();
-    // The table's own rows of the description, read once: the first row of a name is the one.
-    QHash<QString, const TFieldValue*> lignes;
-    for (int r = 1, n = s.RecordCount(); r <= n; ++r) {
-        const TFieldValue* x = s.RecordValuesAt(r);
-        if (std::get<QString>(x[0]) == table && !lignes.contains(std::get<QString>(x[1])))
-            lignes.insert(std::get<QString>(x[1]), x);
-    }
-    if (lignes.isEmpty())
+    const TIndexChamps& x = IndexChamps();
+    // The table's own rows of the description: the first row of a name is the one.
+    const auto t = x.Tables.constFind(table);
+    if (t == x.Tables.constEnd() || t->Lignes.empty())
         return;
     for (int i = 0; i < KWEDataSet.FieldCount(); ++i) {
         TField* f = KWEDataSet.Fields()[i];
-        const TFieldValue* ligne = lignes.value(f->FieldName().toUpper(), nullptr);
-        if (!ligne)
+        const auto ligne = t->ParChamp.constFind(f->FieldName().toUpper());
+        if (ligne == t->ParChamp.constEnd())
             continue;
-        const QString* d = std::get_if<QString>(&ligne[6]);
-        const QString defaut = d ? *d : QString();
+        const QString defaut = t->Lignes[size_t(*ligne)].Defaut;
         if (f->DataType() == ftBoolean)
             f->SetDefaultExpression(defaut.toUpper() == QLatin1String("VRAI") ? QStringLiteral("True")
                                                                                : QStringLiteral("False"));

@@ -3,6 +3,7 @@
 // the whole layer makes in them. Every read of the structure table holds SCStructure, every read
 // of the index table SCIndex (taken first when both are needed).
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDataBase_Index.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "platform/rtl/CodePage.h"
@@ -273,6 +274,8 @@ int TKWEDataBase::ChargerFichierStruct(const QStringList& Lignes, TKWEMemTable& 
 void TKWEDataBase::ChargerStructure()
 {
     std::scoped_lock verrous(FSCIndex, FSCStructure);
+    FIndexChamps.reset();
+    FIndexIndex.reset();
     if (!FTableStruct)
         FTableStruct = std::make_unique<TKWEMemTable>();
     if (!FTableIndex)
@@ -363,18 +366,67 @@ QString TKWEDataBase::NomTypeChamp(TFieldType DataType)
     throw TKWEDALException(QStringLiteral("%1 n'est pas un DataType connue !").arg(QStringLiteral("ft") + FieldTypeName(DataType)));
 }
 
+// ---- Index of the description ----
+
+void TKWEDataBase::OublierIndexStructure()
+{
+    std::scoped_lock verrous(FSCIndex, FSCStructure);
+    FIndexChamps.reset();
+    FIndexIndex.reset();
+}
+
+const TKWEDataBase::TIndexChamps& TKWEDataBase::IndexChamps()
+{
+    TKWEMemTable& s = ObtenirTableStruct();
+    if (FIndexChamps && FIndexChamps->Empreinte == TEmpreinteDescription::De(s))
+        return *FIndexChamps;
+    auto x = std::make_unique<TIndexChamps>();
+    x->Empreinte = TEmpreinteDescription::De(s);
+    Parcourir(s, [&](const TFieldValue* r) {
+        TIndexChamps::TTable& t = x->Tables[Texte(r, csTable)];
+        const QString& champ = Texte(r, csChamp);
+        const QString& type = Texte(r, csType);
+        const QString* defaut = std::get_if<QString>(&r[csDefaut]);
+        if (!t.ParChamp.contains(champ))   // the first row of a name is the one
+            t.ParChamp.insert(champ, int(t.Lignes.size()));
+        t.Lignes.push_back({champ, type, Texte(r, csTaille), Texte(r, csVide), Texte(r, csNull),
+                            defaut ? *defaut : QString()});
+        if (t.ChampAutoInc.isEmpty() && type == QLatin1String("AUTOINC"))
+            t.ChampAutoInc = champ;
+        const bool booleen = type == QLatin1String("BOOLEAN");
+        const auto b = x->ToutBooleen.find(champ);
+        if (b == x->ToutBooleen.end())
+            x->ToutBooleen.insert(champ, booleen);
+        else
+            *b = *b && booleen;
+        return true;
+    });
+    FIndexChamps = std::move(x);
+    return *FIndexChamps;
+}
+
+const TKWEDataBase::TIndexIndex& TKWEDataBase::IndexIndex()
+{
+    TKWEMemTable& t = ObtenirTableIndex();
+    if (FIndexIndex && FIndexIndex->Empreinte == TEmpreinteDescription::De(t))
+        return *FIndexIndex;
+    auto x = std::make_unique<TIndexIndex>();
+    x->Empreinte = TEmpreinteDescription::De(t);
+    Parcourir(t, [&](const TFieldValue* r) {
+        x->Tables[Texte(r, ciTable).toUpper()].push_back(
+            {Texte(r, ciIndex), Texte(r, ciProp), Texte(r, ciTri), Texte(r, ciChamps)});
+        return true;
+    });
+    FIndexIndex = std::move(x);
+    return *FIndexIndex;
+}
+
 // ---- Lookups ----
 
 bool TKWEDataBase::StructureTableExiste(const QString& Table)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const QString t = Table.toUpper();
-    bool trouve = false;
-    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
-        trouve = Texte(r, csTable) == t;
-        return !trouve;
-    });
-    return trouve;
+    return IndexChamps().Tables.contains(Table.toUpper());
 }
 
 bool TKWEDataBase::StructureChampExiste(const QString& Champ, const QString& Table)
@@ -384,81 +436,53 @@ bool TKWEDataBase::StructureChampExiste(const QString& Champ, const QString& Tab
     return RenseignerInfosChamp(Table, Champ, type, taille);
 }
 
-namespace {
-// The structure row of (table, column), both compared upper-cased; null when absent.
-const TFieldValue* LigneChamp(TKWEMemTable& t, const QString& Table, const QString& Champ)
-{
-    const QString tt = Table.toUpper(), cc = Champ.toUpper();
-    const TFieldValue* trouve = nullptr;
-    Parcourir(t, [&](const TFieldValue* r) {
-        if (Texte(r, csTable) == tt && Texte(r, csChamp) == cc)
-            trouve = r;
-        return !trouve;
-    });
-    return trouve;
-}
-}   // namespace
-
 TFieldType TKWEDataBase::ObtenirTypeChamp(const QString& Table, const QString& Champ)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    const TLigneStructure* r = IndexChamps().Ligne(Table, Champ);
     if (!r)
         throw TKWEDALException(QStringLiteral("%1: type de champ non trouvé !").arg(Champ));
-    return ObtenirTypeChamp(Texte(r, csType));
+    return ObtenirTypeChamp(r->Type);
 }
 
 bool TKWEDataBase::RenseignerInfosChamp(const QString& Table, const QString& Champ, TFieldType& TypeChamp,
                                         int& TailleChamp)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
+    const TLigneStructure* r = IndexChamps().Ligne(Table, Champ);
     if (!r)
         return false;
-    TypeChamp = ObtenirTypeChamp(Texte(r, csType));
-    TailleChamp = Texte(r, csTaille).toInt();
+    TypeChamp = ObtenirTypeChamp(r->Type);
+    TailleChamp = r->Taille.toInt();
     return true;
 }
 
 bool TKWEDataBase::ChaineVideAutorisee(const QString& Table, const QString& Champ)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
-    return !r || Texte(r, csVide) == QLatin1String("O");
+    const TLigneStructure* r = IndexChamps().Ligne(Table, Champ);
+    return !r || r->Vide == QLatin1String("O");
 }
 
 bool TKWEDataBase::NullInterdit(const QString& Table, const QString& Champ)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const TFieldValue* r = LigneChamp(ObtenirTableStruct(), Table, Champ);
-    return !r || Texte(r, csNull) == QLatin1String("O");
+    const TLigneStructure* r = IndexChamps().Ligne(Table, Champ);
+    return !r || r->Null == QLatin1String("O");
 }
 
 QString TKWEDataBase::ObtenirChampAutoInc(const QString& Table)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    const QString t = Table.toUpper();
-    QString champ;
-    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
-        if (Texte(r, csTable) == t && Texte(r, csType) == QLatin1String("AUTOINC"))
-            champ = Texte(r, csChamp);
-        return champ.isEmpty();
-    });
-    return champ;
+    const TIndexChamps& x = IndexChamps();
+    const auto t = x.Tables.constFind(Table.toUpper());
+    return t == x.Tables.constEnd() ? QString() : t->ChampAutoInc;
 }
 
 bool TKWEDataBase::ChampBoolean(const QString& NomChamp)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
-    bool un = false, tous = true;
-    Parcourir(ObtenirTableStruct(), [&](const TFieldValue* r) {
-        if (Texte(r, csChamp) == NomChamp) {
-            un = true;
-            tous = tous && Texte(r, csType) == QLatin1String("BOOLEAN");
-        }
-        return true;
-    });
-    return un && tous;
+    return IndexChamps().ToutBooleen.value(NomChamp, false);
 }
 
 void TKWEDataBase::PourChaqueIndex(const QString& Table,
@@ -466,13 +490,8 @@ void TKWEDataBase::PourChaqueIndex(const QString& Table,
                                                             const QString&)>& f)
 {
     std::lock_guard<std::recursive_mutex> l(FSCIndex);
-    const QString t = Table.toUpper();
-    std::vector<std::array<QString, 4>> lignes;
-    Parcourir(ObtenirTableIndex(), [&](const TFieldValue* r) {
-        if (Texte(r, ciTable).toUpper() == t)
-            lignes.push_back({Texte(r, ciIndex), Texte(r, ciProp), Texte(r, ciTri), Texte(r, ciChamps)});
-        return true;
-    });
+    // A copy: f may change the description.
+    const std::vector<std::array<QString, 4>> lignes = IndexIndex().Tables.value(Table.toUpper());
     for (const auto& x : lignes)
         f(x[0], x[1], x[2], x[3]);
 }
@@ -560,6 +579,7 @@ void TKWEDataBase::AjouterStructureTable(const QString& Table, const QString& Ch
                                TFieldValue()};
     TKWEMemTable& t = ObtenirTableStruct();
     VerifierLargeurs(t, v, QStringLiteral("Structure de la table \"%1\"").arg(Table));
+    FIndexChamps.reset();
     t.AppendRecord(v);
 }
 
@@ -570,6 +590,7 @@ void TKWEDataBase::AjouterStructureIndex(const QString& Table, const QString& No
     std::vector<TFieldValue> v{Table.toUpper(), NomIndex, Prop, Tri, Champs};
     TKWEMemTable& t = ObtenirTableIndex();
     VerifierLargeurs(t, v, QStringLiteral("Index de la table \"%1\"").arg(Table));
+    FIndexIndex.reset();
     t.AppendRecord(v);
 }
 
@@ -590,11 +611,13 @@ void SupprimerLignes(TKWEMemTable& t, const QString& Table)
 void TKWEDataBase::SupprimerStructureTable(const QString& Table)
 {
     std::lock_guard<std::recursive_mutex> l(FSCStructure);
+    FIndexChamps.reset();
     SupprimerLignes(ObtenirTableStruct(), Table);
 }
 
 void TKWEDataBase::SupprimerStructureIndex(const QString& Table)
 {
     std::lock_guard<std::recursive_mutex> l(FSCIndex);
+    FIndexIndex.reset();
     SupprimerLignes(ObtenirTableIndex(), Table);
 }

@@ -8,7 +8,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/SysUtils.h"
-#include <QRegularExpression>
+#include <QHash>
 
 namespace {
 const QString KMarque = QStringLiteral("£¤");
@@ -20,6 +20,29 @@ QString PremierMotQuery(const QString& Requete)
     while (fin < t.size() && !t[fin].isSpace() && t[fin] != QLatin1Char('('))
         ++fin;
     return t.left(fin).toUpper();
+}
+
+// A statement as parsed for its parameters: its text with "?" placeholders and the names of its
+// parameters, each once, in order. Programs set the same few statements again and again (a
+// query per row, per movement): each text is parsed once per thread.
+struct TAnalyseSQL {
+    QString Texte;
+    QStringList Noms;
+};
+
+const TAnalyseSQL& AnalyserSQL(const QString& Sql)
+{
+    thread_local QHash<QString, TAnalyseSQL> memo;
+    if (const auto it = memo.constFind(Sql); it != memo.constEnd())
+        return *it;
+    if (memo.size() >= 512)
+        memo.clear();
+    TParams p;
+    TAnalyseSQL a;
+    a.Texte = p.ParseSQL(Sql, true);
+    for (int i = 0; i < p.Count(); ++i)
+        a.Noms << p[i].Name();
+    return *memo.insert(Sql, std::move(a));
 }
 
 [[noreturn]] void NonConnectee()
@@ -47,9 +70,18 @@ TKWEQuery::~TKWEQuery()
 
 void TKWEQuery::SetSQL(const QString& Texte)
 {
-    // Compiled once: a statement set per row would otherwise compile the expression each time.
-    static const QRegularExpression KFinsDeLigne(QStringLiteral("\r\n|\n"));
-    SetSQL(Texte.split(KFinsDeLigne));
+    // One line per line end ("\r\n" or "\n"; a lone "\r" stays in its line).
+    QStringList lignes;
+    qsizetype debut = 0;
+    for (qsizetype i = 0, n = Texte.size(); i < n; ++i) {
+        if (Texte[i] != QLatin1Char('\n'))
+            continue;
+        const qsizetype fin = i > debut && Texte[i - 1] == QLatin1Char('\r') ? i - 1 : i;
+        lignes << Texte.mid(debut, fin - debut);
+        debut = i + 1;
+    }
+    lignes << Texte.mid(debut);
+    SetSQL(lignes);
 }
 
 void TKWEQuery::SetSQL(const QStringList& Lignes)
@@ -62,6 +94,7 @@ void TKWEQuery::SetSQL(const QStringList& Lignes)
     if (FRequestLive && FListeTables.Count() > 1)
         throw TKWEDALException(QStringLiteral("La clause \"FROM\" contient plusieurs tables !"));
     FSQL = Lignes;
+    FTexteRequeteConnu = false;
     SurChangementSQL();
 }
 
@@ -74,7 +107,10 @@ void TKWEQuery::SurChangementSQL()
         return;
     }
     TParams nouveaux;
-    FText = nouveaux.ParseSQL(SQLTexte(), true);
+    const TAnalyseSQL& analyse = AnalyserSQL(SQLTexte());
+    FText = analyse.Texte;
+    for (const QString& nom : analyse.Noms)
+        nouveaux.CreateParam(ftUnknown, nom);
     nouveaux.AssignValues(FParams);
     FParams.Clear();
     for (int i = 0; i < nouveaux.Count(); ++i)
@@ -99,17 +135,22 @@ void TKWEQuery::SetDataSource(TDataSource* Source)
 
 QString TKWEQuery::ObtenirTexteRequete(const QString& Requete) const
 {
-    QString t = (Requete.isEmpty() ? SQLTexte() : Requete);
+    const bool duTexte = Requete.isEmpty();
+    if (duTexte && FTexteRequeteConnu)
+        return FTexteRequete;
+    QString t = (duTexte ? SQLTexte() : Requete);
     t.replace(QStringLiteral("\r\n"), KMarque);
     t = t.trimmed();
+    const QChar m0 = KMarque[0], m1 = KMarque[1];
     QChar litteral;
     QString sortie;
-    for (int i = 0; i < t.size(); ++i) {
+    sortie.reserve(t.size());
+    for (qsizetype i = 0, n = t.size(); i < n; ++i) {
         const QChar c = t[i];
         if (litteral.isNull()) {
             if (c == QLatin1Char('"') || c == QLatin1Char('\''))
                 litteral = c;
-            else if (t.mid(i, 2) == KMarque) {
+            else if (c == m0 && i + 1 < n && t[i + 1] == m1) {
                 sortie += QLatin1Char(' ');
                 ++i;
                 continue;
@@ -118,7 +159,12 @@ QString TKWEQuery::ObtenirTexteRequete(const QString& Requete) const
             litteral = QChar();
         sortie += c;
     }
-    return sortie.replace(KMarque, QStringLiteral("\r\n")).trimmed();
+    QString resultat = sortie.replace(KMarque, QStringLiteral("\r\n")).trimmed();
+    if (duTexte) {
+        FTexteRequete = resultat;
+        FTexteRequeteConnu = true;
+    }
+    return resultat;
 }
 
 QString TKWEQuery::RequeteAvecParametres()

@@ -85,6 +85,10 @@ private:
     QString HachageMemos(TField* f) const;
 
     QStringList FSQL;
+    // ObtenirTexteRequete of the statement, kept until the statement changes (every opening and
+    // every run reads it several times).
+    mutable QString FTexteRequete;
+    mutable bool FTexteRequeteConnu = false;
     TParams FParams;
     QString FText;
     mutable TStringList FListeTables;

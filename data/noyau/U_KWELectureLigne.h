@@ -1,0 +1,15 @@
+// The first row of a SELECT, for a caller that reads nothing else of it (a setting, a journal's
+// type...): read through the engine's kept statement where the engine has one (Jet), otherwise
+// through a query opened on it. Every call reads the base again; the row reads as the query's
+// first row would.
+#pragma once
+#include <QString>
+#include <functional>
+
+class TDataSet;
+
+namespace KWELectureLigne {
+// Lire gets a dataset on the row, or an empty one when the SELECT gives none; it is valid during
+// the call only. The errors are those of a query opened with KWEBdd::CreerRequete.
+void PremiereLigne(const QString& BDD, const QString& Requete, const std::function<void(TDataSet& Ligne)>& Lire);
+}   // namespace KWELectureLigne
