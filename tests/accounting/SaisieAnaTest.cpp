@@ -979,3 +979,62 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {QStringLiteral("A 40/0"), QStringLiteral("C 60/0")}}),
     kwetest::NomDuCas());
+
+// The builder that shows the split window itself: the line on 601000 added to a published
+// dossier opens the window, the sections typed there are the line's rows in both bases at once.
+class SaisieAnaOuverteParLeGenerateur : public SaisieAnaDirecte {};
+
+TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FStocke = std::make_unique<TGenererEcriture>();
+    FStocke->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+    FStocke->SetAfficherSaisieAna(true);
+    ASSERT_EQ(FStocke->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                                    TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    int fenetres = 0;
+    QTimer guetteur;
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
+        if (!f || f->property("vue").toBool())
+            return;
+        f->setProperty("vue", true);
+        ++fenetres;
+        f->activateWindow();
+        f->EditListeN1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f->EditListeN1, QStringLiteral("B"));
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(f->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f->focusWidget(), QStringLiteral("25"));
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        f->EditListeN1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f->EditListeN1, QStringLiteral("C"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(f->BitBtnValider, Qt::LeftButton);
+        // A window still open is hidden, and the test fails.
+        if (f->isVisible()) {
+            ADD_FAILURE() << "the split window stayed open";
+            f->QDialog::setVisible(false);
+        }
+    });
+    guetteur.start(20);
+    for (const auto& [compte, debit, credit] : std::vector<std::tuple<const char*, int, int>>{{"601000", 80, 0}, {"401100", 0, 80}})
+        EXPECT_EQ(FStocke->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(debit),
+                                         Currency(credit), QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'),
+                                         Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    guetteur.stop();
+    EXPECT_EQ(FStocke->Valider(false), eeOk);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    // Only the analytic line's account opens the window.
+    EXPECT_EQ(fenetres, 1);
+    const int leCode = FStocke->Lignes(0).LE_CODE;
+    const QStringList attendu{QStringLiteral("B 20/0"), QStringLiteral("C 60/0")};
+    EXPECT_EQ(RangeesDossier(leCode), attendu);
+    EXPECT_EQ(RangeesEnLigne(leCode), attendu);
+    EXPECT_TRUE(Codes.empty());
+}
