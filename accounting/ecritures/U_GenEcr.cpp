@@ -254,6 +254,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
 {
     LE.clear();
     FEcriture = TEcriture{};
+    FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
     FEcrBrivolaSupprime = false;
     FInitBrivola = false;

@@ -239,6 +239,8 @@ public:
 private:
     // The input checks that always raise (EGestion), whatever Controles is.
     void ControlerSaisieLigne(const TLigneEcriture& Ligne);
+    // The type of the header's journal, read once per entry and journal (each line checks it).
+    const QString& TypeJournalEcriture();
     TErreurEcriture EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                       bool ControlerBlocage, TEcrStatut EcrStatut, bool Creation, int EcrTypFacture);
@@ -318,6 +320,9 @@ private:
          TypeTVAChargeFourn = false;
     bool MsgPieceKWEAfficher = false;
     std::map<int, QString> ListeCompteLigneAna;
+    // The journal whose type was read for the current entry, and that type.
+    QString FJournalType, FTypeJournal;
+    bool FTypeJournalLu = false;
     // The VAT-on-receipts splits waiting for ValiderRepartTVA (written as bound statements).
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
