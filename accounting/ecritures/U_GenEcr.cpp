@@ -14,6 +14,7 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"

@@ -16,6 +16,7 @@
 
 class TKWETable;
 class TKWEDataBase;
+class TKWERequeteRepetee;
 
 class TGenererEcriture : public IGenererEcriture {
 public:
@@ -305,6 +306,10 @@ private:
     void InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     void ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     bool LigneExisteEnLigne(int LeCode);
+    // The online line insert, prepared once (its text never changes) for the online base it was
+    // made for.
+    std::unique_ptr<TKWERequeteRepetee> FInsertionLigneEnLigne;
+    TKWEDataBase* FBaseInsertionLigneEnLigne = nullptr;
     [[noreturn]] static void NonDisponible(const char* Operation);
     // Held while the builder works on the data module's tables, when a worker exists.
     std::unique_lock<std::recursive_mutex> VerrouDonnees();
