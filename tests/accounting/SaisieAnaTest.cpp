@@ -957,6 +957,7 @@ TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
                                     TEcrStatut::tesDefaut, 0, 0),
               eeOk);
     int fenetres = 0;
+    kwetest::RepondeurBoites boites;
     QTimer guetteur;
     QObject::connect(&guetteur, &QTimer::timeout, [&] {
         auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
@@ -992,11 +993,37 @@ TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
     guetteur.stop();
     EXPECT_EQ(FStocke->Valider(false), eeOk);
     DataModuleBDDCompta()->AttendreTravauxDossier();
-    // Only the analytic line's account opens the window.
+    // Only the analytic line's account opens the window, and nothing is reported.
     EXPECT_EQ(fenetres, 1);
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
     const int leCode = FStocke->Lignes(0).LE_CODE;
     const QStringList attendu{QStringLiteral("B 20/0"), QStringLiteral("C 60/0")};
     EXPECT_EQ(RangeesDossier(leCode), attendu);
     EXPECT_EQ(RangeesEnLigne(leCode), attendu);
     EXPECT_TRUE(Codes.empty());
+}
+
+// The direct builder writes each row handed to it at once; when the rewrite that follows fails
+// (here the dossier's ANALYTIQUE has lost a column the rewrite fills), the window stays open
+// with the error and the line keeps the split it had stored, without the rows handed over.
+class SaisieAnaDirecteEchec : public SaisieAnaDirecte {};
+
+TEST_F(SaisieAnaDirecteEchec, LaRepartitionStockeeResteEntiere)
+{
+    const int leCode = Stocker(CasDirect{"", {{"A", "100"}}, {}, {}});
+    ASSERT_EQ(RangeesDossier(leCode), QStringList{QStringLiteral("A 100/0")});
+    Sql(QStringLiteral("ALTER TABLE ANALYTIQUE DROP COLUMN ANA_QTE2"));
+    kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+    bool ouverte = false;
+    Montrer([&] {
+        FFenetre->GrilleAna->setCurrentCell(0, 0);
+        FFenetre->ActionSupprimer->trigger();
+        LigneParDefaut(QStringLiteral("B"));
+        QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
+        ouverte = FFenetre->isVisible();
+    }, FCharge.get());
+    EXPECT_TRUE(ouverte);
+    ASSERT_EQ(boites.Messages.size(), 2) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boites.Messages.front(), QStringLiteral("Etes-vous-sûr ?"));
+    EXPECT_EQ(RangeesDossier(leCode), QStringList{QStringLiteral("A 100/0")});
 }
