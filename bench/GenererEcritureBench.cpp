@@ -1,22 +1,32 @@
-// Benchmark of the direct entry builder: 10,000 entries of 10 lines each stored one by one in the
-// dossier base (Jet stand-in over an SQLite file made by the test fixtures), each line with its
-// controls and its balance movement applied by the builder's worker. Beside it, the lower bound
-// measured in the same run: the same headers and lines inserted raw through sqlite3 with
-// prepared statements, plus the same BALANCE updates, in one transaction.
+// Benchmark of the direct entry builder: entries of 10 lines each stored one by one in the dossier
+// base (Jet stand-in over an SQLite file made by the test fixtures), each line with its controls
+// and its balance movement applied by the builder's worker. Beside it, the lower bound measured
+// in the same run: the same headers and lines inserted raw through sqlite3 with prepared
+// statements, plus the same BALANCE updates, in one transaction.
+// With KWE_MARIADB_HOST/PORT set, the same again on a published dossier whose online copy lives
+// on that MariaDB server: the builder mirrors each header, line and balance movement there; the
+// lower bound adds the same online rows and balance updates sent raw through the MariaDB client
+// library in one transaction of the copy.
 // Prints the figures; never fails on a time.
-// Usage: GenererEcritureBench [entries] [lines per entry]
+// Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)]
 #include "SqliteBrut.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
 #include "tests/accounting/BancGenererEcriture.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mysql.h>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -24,7 +34,9 @@ namespace {
 using THorloge = std::chrono::steady_clock;
 double Secondes(THorloge::time_point Debut) { return std::chrono::duration<double>(THorloge::now() - Debut).count(); }
 
-int NbEcritures = 10000, NbLignesParEcriture = 10;
+// 50 entries by default, so that the sanitized build runs both cases in well under a minute; the
+// full measure is "GenererEcritureBench 10000".
+int NbEcritures = 50, NbLignesParEcriture = 10;
 
 const char* const KComptes[] = {"607000", "622000", "445660", "706000", "401100"};
 
@@ -63,11 +75,38 @@ double Generateur()
     return s;
 }
 
-double Brut(const QString& Fichier)
+// A raw connection of the MariaDB client library to the online copy's schema.
+struct TMySQLBrut {
+    MYSQL* Db = nullptr;
+    TMySQLBrut(const kwetest::TServeurMariaDB& Serveur, const QString& Schema)
+    {
+        Db = mysql_init(nullptr);
+        if (!mysql_real_connect(Db, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
+                                Serveur.MotDePasse.toUtf8().constData(), Schema.toUtf8().constData(),
+                                unsigned(Serveur.Port), nullptr, 0))
+            throw std::runtime_error(mysql_error(Db));
+    }
+    ~TMySQLBrut() { mysql_close(Db); }
+    TMySQLBrut(const TMySQLBrut&) = delete;
+    TMySQLBrut& operator=(const TMySQLBrut&) = delete;
+    void Executer(const QString& Sql)
+    {
+        if (mysql_query(Db, Sql.toUtf8().constData()) != 0)
+            throw std::runtime_error(mysql_error(Db));
+        if (MYSQL_RES* r = mysql_store_result(Db))
+            mysql_free_result(r);
+    }
+};
+
+// The rows raw through sqlite3 and, with EnLigne, the same header, lines and balance movements
+// sent raw to the online copy, each side in one transaction.
+double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
 {
     kwebench::TSqlite s(Fichier);
     const auto debut = THorloge::now();
     s.Executer("BEGIN");
+    if (EnLigne)
+        EnLigne->Executer(QStringLiteral("START TRANSACTION"));
     sqlite3_stmt* ecr = s.Preparer("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_EXT) VALUES "
                                    "(?, ?, 'E', 'OD', 0)");
     sqlite3_stmt* lgn = s.Preparer("INSERT INTO LIGNE_ECRITURE (ECR_CODE, LE_JOUR, LE_PIECE, LE_LIB, CPT_CODE, "
@@ -81,6 +120,14 @@ double Brut(const QString& Fichier)
         sqlite3_step(ecr);
         sqlite3_reset(ecr);
         const sqlite3_int64 code = sqlite3_last_insert_rowid(s.Db);
+        qulonglong codeEnLigne = 0;
+        if (EnLigne) {
+            EnLigne->Executer(QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_mon, ecr_ext, ecr_ref, jnl_code, "
+                                             "ecr_ged, ecr_code_mdb) VALUES (2022, %1, 'E', 0, '', 'OD', '', %2)")
+                                  .arg(3 + i % 10)
+                                  .arg(code));
+            codeEnLigne = mysql_insert_id(EnLigne->Db);
+        }
         for (int j = 0; j < NbLignesParEcriture; ++j) {
             const bool debit = j % 2 == 0;
             const double m = Montant(i, j).ToDouble();
@@ -102,17 +149,38 @@ double Brut(const QString& Fichier)
             sqlite3_bind_text(bal, 3, KComptes[j % 5], -1, SQLITE_STATIC);
             sqlite3_step(bal);
             sqlite3_reset(bal);
+            if (EnLigne) {
+                const QString montant = QString::number(m, 'f', 4);
+                const QString deb = debit ? montant : QStringLiteral("0"), cre = debit ? QStringLiteral("0") : montant;
+                EnLigne->Executer(QStringLiteral("INSERT INTO ligne_ecriture (ecr_code, le_jour, le_piece, le_lib, cpt_code, "
+                                                 "le_deb_org, le_cre_org, le_deb_piv, le_cre_piv, le_ordre, le_code_mdb) "
+                                                 "VALUES (%1, %2, '%3', '%4', '%5', %6, %7, %6, %7, %8, %9)")
+                                      .arg(codeEnLigne)
+                                      .arg(1 + (i + j) % 28)
+                                      .arg(QString::fromUtf8(piece), QString::fromUtf8(lib),
+                                           QString::fromLatin1(KComptes[j % 5]), deb, cre)
+                                      .arg(j)
+                                      .arg(sqlite3_last_insert_rowid(s.Db)));
+                EnLigne->Executer(QStringLiteral("UPDATE balance SET bal_deb_n = COALESCE(bal_deb_n, 0) + %1, bal_cre_n = "
+                                                 "COALESCE(bal_cre_n, 0) + %2 WHERE cpt_code = '%3'")
+                                      .arg(deb, cre, QString::fromLatin1(KComptes[j % 5])));
+            }
         }
     }
     for (sqlite3_stmt* st : {ecr, lgn, bal})
         sqlite3_finalize(st);
     s.Executer("COMMIT");
+    if (EnLigne)
+        EnLigne->Executer(QStringLiteral("COMMIT"));
     const double r = Secondes(debut);
-    std::printf("  lower bound, the same rows and balance updates raw through sqlite3 in one transaction: %.3f s\n", r);
+    std::printf(EnLigne ? "  lower bound, the same rows and balance updates raw through sqlite3 and the same online rows "
+                          "and balance updates raw through the MariaDB client, each in one transaction: %.3f s\n"
+                        : "  lower bound, the same rows and balance updates raw through sqlite3 in one transaction: %.3f s\n",
+                r);
     return r;
 }
 
-void Mesurer()
+void Mesurer(const kwetest::TServeurMariaDB* Serveur)
 {
     using namespace kwecompta;
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
@@ -121,6 +189,19 @@ void Mesurer()
     DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
     TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28)"));
+    // The online copy, with a balance row for each account the entries move.
+    std::optional<kwebases::TBaseConstruite> copie;
+    if (Serveur) {
+        copie.emplace(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, banc.Racine(), *Serveur);
+        copie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        for (const char* c : KComptes)
+            copie->Brut(QStringLiteral("INSERT INTO balance (cpt_code, cpt_categ, cyc_code) VALUES ('%1', 'G', 'K')")
+                            .arg(QString::fromLatin1(c)));
+        for (const char* c : {"622000", "445660", "706000"})
+            copie->Brut(QStringLiteral("INSERT INTO compte (cpt_code, cpt_lib, cpt_act) VALUES ('%1', '%1', 'O')")
+                            .arg(QString::fromLatin1(c)));
+        TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    }
     DataModuleBDDCompta()->OuvrirCommun(false);
     // Opened again after the parameter row's change, as the builder's tests do.
     for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
@@ -128,9 +209,26 @@ void Mesurer()
         t->Close();
         t->Open();
     }
+    if (Serveur != nullptr && !DossierPublieWeb(false))
+        throw std::runtime_error("the dossier is not published");
     const double g = Generateur();
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    if (Serveur) {
+        // Every line reached the copy (a builder that skipped it would measure nothing).
+        auto n = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                      QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture"));
+        if (n->Fields()[0]->AsInteger() != NbEcritures * NbLignesParEcriture)
+            throw std::runtime_error("the online copy does not hold every line");
+    }
     DataModuleBDDCompta()->DatabaseD_COMPTA()->Close();
-    const double b = Brut(banc.BaseDossier().Fichier());
+    double b = 0;
+    if (Serveur) {
+        DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+        TMySQLBrut enLigne(*Serveur, copie->Schema());
+        b = Brut(banc.BaseDossier().Fichier(), &enLigne);
+    } else {
+        b = Brut(banc.BaseDossier().Fichier());
+    }
     std::printf("  ratio: %.1f (aim: 3 or less)\n", b > 0 ? g / b : 0.0);
 }
 
@@ -147,7 +245,14 @@ int main(int argc, char** argv)
         NbLignesParEcriture = std::max(2, std::atoi(argv[2]) / 2 * 2);
     try {
         std::printf("Direct entry builder (dossier on SQLite, balance through the worker)\n");
-        Mesurer();
+        Mesurer(nullptr);
+        if (const auto serveur = kwetest::ServeurMariaDB()) {
+            std::printf("Direct entry builder on a published dossier (dossier on SQLite, online copy on MariaDB, balance "
+                        "through the worker)\n");
+            Mesurer(&*serveur);
+        } else {
+            std::printf("Published dossier with its online copy on MariaDB: skipped (KWE_MARIADB_HOST/PORT not set)\n");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failure: %s\n", e.what());
         return 1;

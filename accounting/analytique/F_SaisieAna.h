@@ -156,6 +156,11 @@ private:
     // Closing.
     void TransmettreAnalytique();
     void ReecrireAnalytiqueDossier(const TLigneEcriture& Ligne);
+    // The line's rows replaced on the online copy of a published dossier, under a wait window.
+    void MajAnalytiqueCopieEnLigne();
+    // After a failed rewrite: the rows the builder stored when they were handed to it are
+    // deleted again (a failure is logged), the online copy takes the dossier's rows again.
+    void RetirerRangeesTransmises(const TLigneEcriture& Ligne);
 
     IGenererEcriture* FGenererEcritureAna = nullptr;
     TLigneEcriture FLigne;

@@ -7,6 +7,7 @@
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Parametres.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
@@ -67,6 +68,7 @@ void TFormSaisieAna::TransmettreAnalytique()
     if (!FGenererEcritureAna)
         throw EAbort(QString());
     IGenererEcriture& g = *FGenererEcritureAna;
+    auto* locale = dynamic_cast<ISynchronisationSaisieAna*>(&g);
     // 1.
     if (const std::shared_ptr<IListeAnalytique> liste = g.Lignes(IndexLgnGE).ListeAnalytique)
         liste->Clear();
@@ -86,7 +88,7 @@ void TFormSaisieAna::TransmettreAnalytique()
                                 l->ANA_QTE, l->ANA_QTE2);
     }
     // 3.
-    if (auto* locale = dynamic_cast<ISynchronisationSaisieAna*>(&g)) {
+    if (locale) {
         const int ecrCode = g.Ecriture().ECR_CODE;
         if (ecrCode >= 0 && FSynchronisationAFaire) {
             locale->Synchroniser(false, ecrCode);
@@ -99,14 +101,44 @@ void TFormSaisieAna::TransmettreAnalytique()
         }
         return;
     }
-    // 4.
-    ReecrireAnalytiqueDossier(g.Lignes(IndexLgnGE));
+    // 4. A builder writing to the dossier has stored each row handed to it at once (its own
+    // inserts need the row codes, which a transaction of the file engines cannot give): when the
+    // rewrite fails, those rows go again, so that the line keeps the split it had stored.
+    try {
+        ReecrireAnalytiqueDossier(g.Lignes(IndexLgnGE));
+    } catch (...) {
+        RetirerRangeesTransmises(g.Lignes(IndexLgnGE));
+        throw;
+    }
+    MajAnalytiqueCopieEnLigne();
+}
+
+void TFormSaisieAna::RetirerRangeesTransmises(const TLigneEcriture& Ligne)
+{
+    try {
+        const int nb = Ligne.ListeAnalytique ? Ligne.ListeAnalytique->Count() : 0;
+        for (int i = 0; i < nb; ++i) {
+            const int code = Ligne.ListeAnalytique->Analytique(i).ANA_CODE;
+            if (code > 0)
+                ExecuterDossier(QStringLiteral("DELETE FROM ANALYTIQUE WHERE ANA_CODE = :ANA_CODE"),
+                                [&](TParametresInstruction& p) { p(QStringLiteral("ANA_CODE")).SetAsInteger(code); },
+                                TModeInstruction::Executer);
+        }
+        // The online copy takes the dossier's rows of the line again.
+        if (DossierPublieWeb(false))
+            ExecuterEnLigne([this] { MajAnalytiqueServeur(LECodeEnCours); });
+    } catch (const Exception& e) {
+        KWELog::Signaler(QStringLiteral("Saisie analytique : les lignes transmises de la ligne %1 n'ont pu être retirées : %2")
+                             .arg(LECodeEnCours)
+                             .arg(e.Message()));
+    }
 }
 
 void TFormSaisieAna::ReecrireAnalytiqueDossier(const TLigneEcriture& Ligne)
 {
     {
-        // Rolled back on error: the stored split stays whole until a close succeeds.
+        // Rolled back on error: the stored split stays whole until a close succeeds (within the
+        // hand-over's transaction, which commits it).
         TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
         ExecuterDossier(QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :LE_CODE"),
                         [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(LECodeEnCours); },
@@ -137,6 +169,10 @@ void TFormSaisieAna::ReecrireAnalytiqueDossier(const TLigneEcriture& Ligne)
             DereviserChaine(chaine);
         bloc.Valider();
     }
+}
+
+void TFormSaisieAna::MajAnalytiqueCopieEnLigne()
+{
     if (DossierPublieWeb(false)) {
         TAttente attente(this);
         attente.setObjectName(QStringLiteral("AttenteMajAnalytiqueBrivola"));

@@ -14,6 +14,7 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
@@ -254,6 +255,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
 {
     LE.clear();
     FEcriture = TEcriture{};
+    FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
     FEcrBrivolaSupprime = false;
     FInitBrivola = false;

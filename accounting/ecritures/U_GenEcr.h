@@ -16,6 +16,7 @@
 
 class TKWETable;
 class TKWEDataBase;
+class TKWERequeteRepetee;
 
 class TGenererEcriture : public IGenererEcriture {
 public:
@@ -239,6 +240,8 @@ public:
 private:
     // The input checks that always raise (EGestion), whatever Controles is.
     void ControlerSaisieLigne(const TLigneEcriture& Ligne);
+    // The type of the header's journal, read once per entry and journal (each line checks it).
+    const QString& TypeJournalEcriture();
     TErreurEcriture EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                       bool ControlerBlocage, TEcrStatut EcrStatut, bool Creation, int EcrTypFacture);
@@ -303,6 +306,10 @@ private:
     void InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     void ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     bool LigneExisteEnLigne(int LeCode);
+    // The online line insert, prepared once (its text never changes) for the online base it was
+    // made for.
+    std::unique_ptr<TKWERequeteRepetee> FInsertionLigneEnLigne;
+    TKWEDataBase* FBaseInsertionLigneEnLigne = nullptr;
     [[noreturn]] static void NonDisponible(const char* Operation);
     // Held while the builder works on the data module's tables, when a worker exists.
     std::unique_lock<std::recursive_mutex> VerrouDonnees();
@@ -318,6 +325,9 @@ private:
          TypeTVAChargeFourn = false;
     bool MsgPieceKWEAfficher = false;
     std::map<int, QString> ListeCompteLigneAna;
+    // The journal whose type was read for the current entry, and that type.
+    QString FJournalType, FTypeJournal;
+    bool FTypeJournalLu = false;
     // The VAT-on-receipts splits waiting for ValiderRepartTVA (written as bound statements).
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;

@@ -23,6 +23,7 @@ void TGenererEcriture::ReinitialiserCache(bool)
     while (!LE.empty())
         LE.pop_back();
     FEcriture = TEcriture{};
+    FTypeJournalLu = false;
     FLigneEcartConv = TLigneEcartConv{};
 }
 

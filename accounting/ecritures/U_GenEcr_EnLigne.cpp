@@ -115,14 +115,19 @@ bool TGenererEcriture::LigneExisteEnLigne(int LeCode)
 
 void TGenererEcriture::InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv)
 {
-    QString colonnes, valeurs;
-    for (const char* c : genecr_enligne::KColonnesLigne) {
-        colonnes += QString::fromLatin1(c) + QStringLiteral(", ");
-        valeurs += QStringLiteral(":") + QString::fromLatin1(c) + QStringLiteral(", ");
+    if (!FInsertionLigneEnLigne || FBaseInsertionLigneEnLigne != &genecr_enligne::EnLigne()) {
+        QString colonnes, valeurs;
+        for (const char* c : genecr_enligne::KColonnesLigne) {
+            colonnes += QString::fromLatin1(c) + QStringLiteral(", ");
+            valeurs += QStringLiteral(":") + QString::fromLatin1(c) + QStringLiteral(", ");
+        }
+        FInsertionLigneEnLigne = std::make_unique<TKWERequeteRepetee>(
+            genecr_enligne::EnLigne(),
+            QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1LE_CODE_MDB, ECR_CODE) VALUES(%2:MDB, :ECR)").arg(colonnes, valeurs));
+        FBaseInsertionLigneEnLigne = &genecr_enligne::EnLigne();
     }
-    TKWERequeteRepetee q(genecr_enligne::EnLigne(), QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1LE_CODE_MDB, ECR_CODE) VALUES(%2:MDB, "
-                                                   ":ECR)")
-                                        .arg(colonnes, valeurs));
+    TKWERequeteRepetee& q = *FInsertionLigneEnLigne;
+    // Every value is set again for each line.
     genecr_enligne::LierLigne(q, Ligne, DebPiv, CrePiv);
     q.ParamByName(QStringLiteral("MDB")).SetAsInteger(Ligne.LE_CODE);
     q.ParamByName(QStringLiteral("ECR")).SetAsInteger(FEcriture.ECR_CODE_MYSQL);

@@ -203,15 +203,22 @@ void TGenererEcriture::ControlerSaisieLigne(const TLigneEcriture& Ligne)
         throw EGestion(QStringLiteral("Impossible d'enregistrer une ligne sans débit ni crédit !"));
     if (deb && cre)
         throw EGestion(QStringLiteral("Impossible d'enregistrer une ligne avec débit et crédit !"));
-    QString typeJournal;
-    if (!LE.empty())
-        TypeJournal(FEcriture.JNL_CODE, typeJournal);
-    if (!LE.empty() && typeJournal == QStringLiteral("B")) {
+    if (!LE.empty() && TypeJournalEcriture() == QStringLiteral("B")) {
         const TDateTime fin = DateFinExerciceEnCours();
         const TDateTime premiere = genecr_lignes::DateJourCoupe(FEcriture, LE.front()->LE_JOUR);
         if ((premiere > fin) != (date > fin))
             throw EGestion(QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
     }
+}
+
+const QString& TGenererEcriture::TypeJournalEcriture()
+{
+    if (!FTypeJournalLu || FJournalType != FEcriture.JNL_CODE) {
+        TypeJournal(FEcriture.JNL_CODE, FTypeJournal);
+        FJournalType = FEcriture.JNL_CODE;
+        FTypeJournalLu = true;
+    }
+    return FTypeJournal;
 }
 
 // ---- Line write ----
@@ -247,7 +254,9 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
     TDateTime ancDate = 0;
     bool ancAvantRevision = false, ancDansN = false;
     Currency ancDebPiv, ancCrePiv;
-    const TDateTime revision = DateRevision(), finN = DateFinExerciceEnCours();
+    // The review date decides only where a changed line's old movement went: a new line does not
+    // read it.
+    const TDateTime revision = nouvelle ? TDateTime(0) : DateRevision(), finN = DateFinExerciceEnCours();
     if (nouvelle) {
         KWEBdd::AjouterEnreg(t, int(LE.size()));
     } else {

@@ -61,7 +61,8 @@ inline TDescriptionBase DescriptionCopieGenEcr()
                         "cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 le_date_let:D "
                         "le_facture:T16 le_code_mdb:L")},
         {QStringLiteral("analytique"), QStringLiteral("the online analytic lines"), QStringLiteral("ana_code"),
-         QStringLiteral("ana_code:A le_code:L")},
+         QStringLiteral("ana_code:A le_code:L ana_n1:T20 ana_n2:T20 ana_n3:T20 ana_deb_org:C ana_cre_org:C "
+                        "ana_deb_piv:C ana_cre_piv:C ana_qte:F ana_qte2:F")},
         {QStringLiteral("echeance"), QStringLiteral("the online due dates"), QStringLiteral("ech_code"),
          QStringLiteral("ech_code:A le_code:L ech_montant:C")},
         {QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),

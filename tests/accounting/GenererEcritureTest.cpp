@@ -196,6 +196,30 @@ TEST_F(GenererEcriture, SansControlesLesSaisiesLeventQuandMeme)
     EXPECT_TRUE(Codes.empty());
 }
 
+// The journal's type is read once per entry: a type changed between two entries of the same
+// builder is the one the next entry's lines are checked with.
+TEST_F(GenererEcriture, TypeDuJournalLuPourChaqueEcriture)
+{
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
+    Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+    auto deuxLignes = [&] {
+        try {
+            EXPECT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency(), 10), eeOk);
+            EXPECT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10), 20), eeOk);
+        } catch (const EGestion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<rien>");
+    };
+    G->SetControles(false);
+    ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
+    EXPECT_EQ(deuxLignes(), QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
+    Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"\" WHERE JNL_CODE = \"BQ\""));
+    ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
+    EXPECT_EQ(deuxLignes(), QStringLiteral("<rien>"));
+    EXPECT_EQ(G->NbLignes(), 2);
+}
+
 TEST_F(GenererEcriture, CrochetQuiAccepteLaisseContinuer)
 {
     G->SetMethodeErreurEcriture([this](TErreurEcriture& e) {

@@ -2,16 +2,21 @@
 // line: rows typed by amount, percentage and quantity, the distribution keys, the copy of an
 // origin split, the quantities spread at opening, the close checks and the hand-over (the
 // builder's list, the ANALYTIQUE rows of the dossier and of the online copy on the private
-// MariaDB, the memory builder's synchronisation).
-#include "BancCompta.h"
+// MariaDB, the memory builder's synchronisation); and the same hand-over from the direct builder
+// on an entry it stored, in the dossier and on the online copy.
+#include "BancSaisieAna.h"
 #include "GenererEcritureScripte.h"
 #include "accounting/analytique/F_RechSectionAna.h"
 #include "accounting/analytique/F_SaisieAna.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_ChoixEnreg.h"
@@ -30,58 +35,11 @@
 #include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 using namespace kwecompta;
-
-TDescriptionBase DescriptionDossierSaisieAna()
-{
-    TDescriptionBase d = DescriptionComptaDossierCycles();
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
-                    QStringLiteral("PAR_NIV_ANA:L PAR_ANA_LIB_N1:T20 PAR_ANA_LIB_N2:T20 PAR_ANA_LIB_N3:T20 "
-                                   "PAR_ANA_NON_HIERARCHIQUE:B PAR_ANA6:B PAR_ANA7:B PAR_ANA12345:B"));
-    for (TLigneBase& l : d.Lignes)
-        if (l.Table == QStringLiteral("PARAMETRE"))
-            for (const auto& v : std::vector<std::pair<QString, QVariant>>{
-                     {QStringLiteral("PAR_NIV_ANA"), 1}, {QStringLiteral("PAR_ANA_LIB_N1"), QStringLiteral("Activité")},
-                     {QStringLiteral("PAR_ANA_LIB_N2"), QStringLiteral("Atelier")}, {QStringLiteral("PAR_ANA_LIB_N3"), QStringLiteral("Poste")},
-                     {QStringLiteral("PAR_ANA_NON_HIERARCHIQUE"), false}, {QStringLiteral("PAR_ANA6"), true},
-                     {QStringLiteral("PAR_ANA7"), true}, {QStringLiteral("PAR_ANA12345"), true}})
-                l.Valeurs.push_back(v);
-    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_ANA:T1 CR_CODE:T16"));
-    for (const auto& [code, qte, cle] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"601000", "N", ""}, {"602000", "O", ""}, {"603000", "O", "K1"}})
-        d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(code)},
-                                                            {QStringLiteral("CPT_LIB"), QString::fromLatin1(code)},
-                                                            {QStringLiteral("CPT_COL"), false},
-                                                            {QStringLiteral("CPT_QTE"), QString::fromLatin1(qte)},
-                                                            {QStringLiteral("CPT_ANA"), QStringLiteral("O")},
-                                                            {QStringLiteral("CR_CODE"), QString::fromLatin1(cle)}}));
-    d.Tables.push_back({QStringLiteral("SECTION_ANA"), QStringLiteral("the analytic sections"), QStringLiteral("SEC_CODE"),
-                        QStringLiteral("SEC_CODE:A SEC_N1:T20 SEC_N2:T20 SEC_N3:T20 SEC_LIB:T255"),
-                        {QStringLiteral("N1_N2_N3=SEC_N1;SEC_N2;SEC_N3")}});
-    d.Tables.push_back({QStringLiteral("SECTION_ANA_REV"), QStringLiteral("the review marks of the sections"),
-                        QStringLiteral("SECR_CODE"), QStringLiteral("SECR_CODE:A SECR_N1:T20 SECR_N2:T20 SECR_N3:T20"),
-                        {QStringLiteral("N1_N2_N3=SECR_N1;SECR_N2;SECR_N3")}});
-    d.Tables.push_back({QStringLiteral("ANALYTIQUE"), QStringLiteral("the analytic rows of the lines"), QStringLiteral("ANA_CODE"),
-                        QStringLiteral("ANA_CODE:A LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_ORG:C ANA_CRE_ORG:C "
-                                       "ANA_DEB_PIV:C ANA_CRE_PIV:C ANA_QTE:C ANA_QTE2:C")});
-    d.Tables.push_back({QStringLiteral("CLE_REPARTITION"), QStringLiteral("the distribution keys"), QStringLiteral("CR_CODE"),
-                        QStringLiteral("CR_CODE:T16 CR_LIB:T64 CR_AUTO:B")});
-    d.Tables.push_back({QStringLiteral("LIGNE_REPARTITION"), QStringLiteral("the lines of the keys"), QStringLiteral("LR_CODE"),
-                        QStringLiteral("LR_CODE:A CR_CODE:T16 LR_REPARTITION:C LR_N1:T20 LR_N2:T20 LR_N3:T20")});
-    RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entry headers"), QStringLiteral("ECR_CODE"),
-                       QStringLiteral("ECR_CODE:L ECR_ANNEE:L ECR_MOIS:L ECR_MON:T1 JNL_CODE:T4")});
-    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 5}, {QStringLiteral("ECR_ANNEE"), 2024},
-                                                          {QStringLiteral("ECR_MOIS"), 3}, {QStringLiteral("JNL_CODE"), QStringLiteral("AC")}}));
-    for (const auto& [n1, lib] : std::vector<std::pair<const char*, const char*>>{{"A", "Atelier"}, {"B", "Bureau"}, {"C", "Chantier"}})
-        d.Lignes.push_back(Ligne(QStringLiteral("SECTION_ANA"), {{QStringLiteral("SEC_N1"), QString::fromLatin1(n1)},
-                                                                 {QStringLiteral("SEC_N2"), QString()},
-                                                                 {QStringLiteral("SEC_N3"), QString()},
-                                                                 {QStringLiteral("SEC_LIB"), QString::fromLatin1(lib)}}));
-    return d;
-}
 
 // A memory builder as the window sees it: the scripted builder that also synchronises.
 class TGenererEcritureLocaleScripte : public TGenererEcritureScripte, public ISynchronisationSaisieAna {
@@ -786,3 +744,286 @@ TEST(LibelleDemandeRepartition, SelonLesNiveaux)
 }
 
 }  // namespace
+
+// ---- Direct builder ----
+//
+// A stored entry of March 2024 (601000 debit 100 against 401100), written by the direct builder,
+// whose line on 601000 already has a split; the entry loaded again by a second direct builder and
+// the window opened on that line. Closing it rewrites the line's ANALYTIQUE rows in the dossier
+// (the old rows gone, those of other lines kept) and, on a published dossier, on the online copy.
+
+struct CasDirect {
+    const char* Nom;
+    std::vector<std::pair<const char*, const char*>> Anciennes;   // section, amount, stored with the line
+    std::function<void(SaisieAna&)> Saisir;                       // what the user does in the window
+    QStringList Attendu;                                          // the line's rows, "N1 debit/credit"
+};
+KWE_CAS_NOMME(CasDirect, Nom)
+
+class SaisieAnaDirecte : public SaisieAna, public ::testing::WithParamInterface<CasDirect> {
+public:
+    // What the table's scripts reach.
+    using SaisieAna::Entree;
+    using SaisieAna::FFenetre;
+    using SaisieAna::LigneParDefaut;
+    using SaisieAna::Remplacer;
+    using SaisieAna::Taper;
+
+protected:
+    SaisieAnaDirecte()
+    {
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2024, 1, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2024, 12, 31);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2023, 12, 31), "
+                                                                  "PAR_RECALCULER_BALANCE = \"N\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+        FAncienneLiaison = TGenererEcriture::DefinirLiaisonBaseClassement([this](TKWEDataBase& Base) {
+            if (!FCopie)
+                throw EGestion(QStringLiteral("pas de copie"));
+            FCopie->Lier(Base, Base.Name());
+        });
+    }
+    ~SaisieAnaDirecte() override
+    {
+        FFenetre.reset();
+        FCharge.reset();
+        FStocke.reset();
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+        TGenererEcriture::DefinirLiaisonBaseClassement(FAncienneLiaison);
+        if (FCopie)
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    }
+    // The online copy on the server, published from now on.
+    void Publier(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FCopie.emplace(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), Serveur);
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        ASSERT_TRUE(DossierPublieWeb(false));
+    }
+    // Stores the entry with the old split of its first line, then loads it into a second builder;
+    // the stored line's code.
+    int Stocker(const CasDirect& C)
+    {
+        FStocke = std::make_unique<TGenererEcriture>();
+        FStocke->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        EXPECT_EQ(FStocke->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"),
+                                        QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [compte, debit, credit] : std::vector<std::tuple<const char*, int, int>>{
+                 {"601000", 100, 0}, {"401100", 0, 100}})
+            EXPECT_EQ(FStocke->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(debit),
+                                             Currency(credit), QString::fromLatin1(compte), QString(), 1, 0,
+                                             QLatin1Char('R'), Currency(), QString(), QString(), QString(), false,
+                                             Currency(), QString(), QString()),
+                      eeOk);
+        for (const auto& [section, montant] : C.Anciennes)
+            FStocke->_AjouterAnalytique(0, QString::fromLatin1(section), QString(), QString(), M(montant), Currency(),
+                                        Currency());
+        EXPECT_EQ(FStocke->Valider(false), eeOk);
+        const int ecrCode = FStocke->Ecriture().ECR_CODE;
+        FCharge = std::make_unique<TGenererEcriture>();
+        FCharge->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        FCharge->ChargerEcriture(ecrCode, false);
+        EXPECT_EQ(FCharge->Lignes(0).CPT_CODE, QStringLiteral("601000"));
+        return FCharge->Lignes(0).LE_CODE;
+    }
+    // The window on the loaded builder's first line, run by the case's script and validated.
+    void Valider(const CasDirect& C)
+    {
+        kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+        const int r = Montrer([&] {
+            C.Saisir(*this);
+            QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
+        }, FCharge.get());
+        EXPECT_FALSE(FForcee);
+        EXPECT_EQ(r, int(mrOk));
+        for (const QString& m : boites.Messages)
+            EXPECT_EQ(m, QStringLiteral("Etes-vous-sûr ?"));
+    }
+    QStringList CodesAnalytiques(int LeCode)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                      QStringLiteral("SELECT ANA_CODE FROM ANALYTIQUE WHERE LE_CODE = %1").arg(LeCode));
+        QStringList r;
+        for (; !q->Eof(); q->Next())
+            r << q->Fields()[0]->AsString();
+        return r;
+    }
+    // The online rows of the line stored locally as LeCode, "N1 debit/credit", in code order.
+    QStringList RangeesEnLigne(int LeCode)
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                      QStringLiteral("SELECT a.ana_n1, a.ana_deb_org, a.ana_cre_org FROM analytique a INNER "
+                                                     "JOIN ligne_ecriture l ON l.le_code = a.le_code WHERE l.le_code_mdb = %1 "
+                                                     "ORDER BY a.ana_code")
+                                          .arg(LeCode));
+        QStringList r;
+        for (; !q->Eof(); q->Next())
+            r << QStringLiteral("%1 %2/%3").arg(q->Fields()[0]->AsString(), CurrToStr(q->Fields()[1]->AsCurrency()),
+                                                CurrToStr(q->Fields()[2]->AsCurrency()));
+        return r;
+    }
+
+    std::unique_ptr<TGenererEcriture> FStocke, FCharge;
+    std::vector<TErreurEcriture> Codes;
+    std::optional<kwebases::TBaseConstruite> FCopie;
+    TGenererEcriture::TLiaisonBaseClassement FAncienneLiaison;
+};
+
+TEST_P(SaisieAnaDirecte, ReecritLesRangeesDuDossier)
+{
+    const CasDirect& c = GetParam();
+    // A row of another line, left alone.
+    Sql(QStringLiteral("INSERT INTO ANALYTIQUE (LE_CODE, ANA_N1, ANA_DEB_ORG) VALUES (9999, 'C', 5)"));
+    const int leCode = Stocker(c);
+    const QStringList anciens = CodesAnalytiques(leCode);
+    EXPECT_EQ(anciens.size(), qsizetype(c.Anciennes.size()));
+    Valider(c);
+    EXPECT_EQ(RangeesDossier(leCode), c.Attendu);
+    for (const QString& code : CodesAnalytiques(leCode))
+        EXPECT_FALSE(anciens.contains(code)) << "row " << code.toStdString() << " kept";
+    EXPECT_EQ(RangeesDossier(9999), QStringList{QStringLiteral("C 5/0")});
+    // The builder's list follows the window.
+    QStringList liste;
+    const auto& l = FCharge->Lignes(0).ListeAnalytique;
+    for (int i = 0; l && i < l->Count(); ++i)
+        liste << QStringLiteral("%1 %2/%3").arg(l->Analytique(i).ANA_N1, CurrToStr(l->Analytique(i).ANA_DEB),
+                                                CurrToStr(l->Analytique(i).ANA_CRE));
+    EXPECT_EQ(liste, c.Attendu);
+    EXPECT_TRUE(Codes.empty());
+}
+
+TEST_P(SaisieAnaDirecte, ReecritLaCopieEnLigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const CasDirect& c = GetParam();
+    Publier(serveur);
+    const int leCode = Stocker(c);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    QStringList anciennes;
+    for (const auto& [section, montant] : c.Anciennes)
+        anciennes << QStringLiteral("%1 %2/0").arg(QString::fromLatin1(section), CurrToStr(M(montant)));
+    EXPECT_EQ(RangeesEnLigne(leCode), anciennes);
+    Valider(c);
+    EXPECT_EQ(RangeesDossier(leCode), c.Attendu);
+    EXPECT_EQ(RangeesEnLigne(leCode), c.Attendu);
+    EXPECT_TRUE(Codes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directs, SaisieAnaDirecte,
+    ::testing::Values(
+        CasDirect{"SansRepartitionUneSectionTapee", {}, [](SaisieAna& f) {
+                      static_cast<SaisieAnaDirecte&>(f).LigneParDefaut(QStringLiteral("A"));
+                  },
+                  {QStringLiteral("A 100/0")}},
+        CasDirect{"AncienneSupprimeeDeuxSectionsTapees", {{"A", "100"}}, [](SaisieAna& f) {
+                      auto& d = static_cast<SaisieAnaDirecte&>(f);
+                      d.FFenetre->GrilleAna->setCurrentCell(0, 0);
+                      d.FFenetre->ActionSupprimer->trigger();
+                      d.Taper(d.FFenetre->EditListeN1, QStringLiteral("B"));
+                      d.Entree();
+                      d.Remplacer(QStringLiteral("60"));
+                      d.Entree();
+                      d.Entree();
+                      d.LigneParDefaut(QStringLiteral("C"));
+                  },
+                  {QStringLiteral("B 60/0"), QStringLiteral("C 40/0")}},
+        CasDirect{"ResteCompleteGardeLAncienneSection", {{"A", "40"}}, [](SaisieAna& f) {
+                      static_cast<SaisieAnaDirecte&>(f).LigneParDefaut(QStringLiteral("C"));
+                  },
+                  {QStringLiteral("A 40/0"), QStringLiteral("C 60/0")}}),
+    kwetest::NomDuCas());
+
+// The builder that shows the split window itself: the line on 601000 added to a published
+// dossier opens the window, the sections typed there are the line's rows in both bases at once.
+class SaisieAnaOuverteParLeGenerateur : public SaisieAnaDirecte {};
+
+TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FStocke = std::make_unique<TGenererEcriture>();
+    FStocke->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+    FStocke->SetAfficherSaisieAna(true);
+    ASSERT_EQ(FStocke->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                                    TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    int fenetres = 0;
+    kwetest::RepondeurBoites boites;
+    QTimer guetteur;
+    QObject::connect(&guetteur, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
+        if (!f || f->property("vue").toBool())
+            return;
+        f->setProperty("vue", true);
+        ++fenetres;
+        f->activateWindow();
+        f->EditListeN1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f->EditListeN1, QStringLiteral("B"));
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(f->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f->focusWidget(), QStringLiteral("25"));
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        f->EditListeN1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f->EditListeN1, QStringLiteral("C"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(f->BitBtnValider, Qt::LeftButton);
+        // A window still open is hidden, and the test fails.
+        if (f->isVisible()) {
+            ADD_FAILURE() << "the split window stayed open";
+            f->QDialog::setVisible(false);
+        }
+    });
+    guetteur.start(20);
+    for (const auto& [compte, debit, credit] : std::vector<std::tuple<const char*, int, int>>{{"601000", 80, 0}, {"401100", 0, 80}})
+        EXPECT_EQ(FStocke->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(debit),
+                                         Currency(credit), QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'),
+                                         Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    guetteur.stop();
+    EXPECT_EQ(FStocke->Valider(false), eeOk);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    // Only the analytic line's account opens the window, and nothing is reported.
+    EXPECT_EQ(fenetres, 1);
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    const int leCode = FStocke->Lignes(0).LE_CODE;
+    const QStringList attendu{QStringLiteral("B 20/0"), QStringLiteral("C 60/0")};
+    EXPECT_EQ(RangeesDossier(leCode), attendu);
+    EXPECT_EQ(RangeesEnLigne(leCode), attendu);
+    EXPECT_TRUE(Codes.empty());
+}
+
+// The direct builder writes each row handed to it at once; when the rewrite that follows fails
+// (here the dossier's ANALYTIQUE has lost a column the rewrite fills), the window stays open
+// with the error and the line keeps the split it had stored, without the rows handed over.
+class SaisieAnaDirecteEchec : public SaisieAnaDirecte {};
+
+TEST_F(SaisieAnaDirecteEchec, LaRepartitionStockeeResteEntiere)
+{
+    const int leCode = Stocker(CasDirect{"", {{"A", "100"}}, {}, {}});
+    ASSERT_EQ(RangeesDossier(leCode), QStringList{QStringLiteral("A 100/0")});
+    Sql(QStringLiteral("ALTER TABLE ANALYTIQUE DROP COLUMN ANA_QTE2"));
+    kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+    bool ouverte = false;
+    Montrer([&] {
+        FFenetre->GrilleAna->setCurrentCell(0, 0);
+        FFenetre->ActionSupprimer->trigger();
+        LigneParDefaut(QStringLiteral("B"));
+        QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
+        ouverte = FFenetre->isVisible();
+    }, FCharge.get());
+    EXPECT_TRUE(ouverte);
+    ASSERT_EQ(boites.Messages.size(), 2) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boites.Messages.front(), QStringLiteral("Etes-vous-sûr ?"));
+    EXPECT_EQ(RangeesDossier(leCode), QStringList{QStringLiteral("A 100/0")});
+}

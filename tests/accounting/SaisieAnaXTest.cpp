@@ -2,12 +2,19 @@
 // e.g. Xvfb and openbox), typed into by xdotool on a scripted builder's line: the account's key
 // applied at opening with its percentage question answered, a section typed with Enter through
 // "Montant", "+" and Escape refused with 0.01 left, then the last cent stored and "+" accepted.
+// And the window opened by the direct builder on the line it has just stored, typed into the same
+// way, its sections written to the dossier's ANALYTIQUE rows of the line.
 // Screenshots go to the test's output folder.
-#include "BancCompta.h"
+#include "BancSaisieAna.h"
 #include "GenererEcritureScripte.h"
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "platform/db/Field.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/fixtures/TestSupport.h"
@@ -217,6 +224,94 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
     EXPECT_EQ(liste, (QStringList{QStringLiteral("A 40"), QStringLiteral("B 30"), QStringLiteral("C 29,99"),
                                   QStringLiteral("C 0,01")}));
     fenetre.reset();
+    DataModuleBDDCompta()->TableSECTION_ANA()->Close();
+}
+
+// The direct builder showing the window for its line on 601000 (100.00 on March 5th, 2024): B
+// typed with 25 over the percentage, then C taking the rest, "+" closing; the line's rows in the
+// dossier are those two.
+TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty()
+        || QStandardPaths::findExecutable("import").isEmpty())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    TBancCompta banc(DescriptionComptaCabinetCycles(), DescriptionDossierSaisieAna());
+    banc.OuvrirDossierCompta();
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2024, 1, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2024, 12, 31);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2023, 12, 31), "
+                                                             "PAR_RECALCULER_BALANCE = \"N\""));
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                          DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+        t->Close();
+        t->Open();
+    }
+    DataModuleBDDCompta()->TableSECTION_ANA()->Open();
+    TGenererEcriture gen;
+    std::vector<TErreurEcriture> codes;
+    gen.SetMethodeErreurEcriture([&codes](TErreurEcriture& e) { codes.push_back(e); });
+    gen.SetAfficherSaisieAna(true);
+    ASSERT_EQ(gen.InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                               TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+
+    int fenetres = 0;
+    QTimer depart;
+    QObject::connect(&depart, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
+        if (!f || !f->isActiveWindow())
+            return;
+        depart.stop();
+        ++fenetres;
+        f->EditListeN1->setFocus();
+        QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+        const auto taper = [](const QStringList& Touches) {
+            for (const QString& t : Touches) {
+                if (t.startsWith(QLatin1Char('=')))
+                    XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+                else
+                    XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+                QTest::qWait(150);
+            }
+        };
+        // B, 25 typed over the percentage, Enter through the quantity-less fields to storing.
+        taper({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
+               QStringLiteral("Return"), QStringLiteral("Return")});
+        QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, 3000);
+        f->EditListeN1->setFocus();
+        QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+        QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
+        Capture(QStringLiteral("saisie-ana-generateur-direct.png"));
+        taper({QStringLiteral("plus")});
+        if (!QTest::qWaitFor([&] { return !f->isVisible(); }, 5000)) {
+            ADD_FAILURE() << "the split window stayed open";
+            f->QDialog::setVisible(false);
+        }
+    });
+    depart.start(50);
+    EXPECT_EQ(gen._AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
+                                QStringLiteral("601000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                                QString(), false, Currency(), QString(), QString()),
+              eeOk);
+    depart.stop();
+    EXPECT_EQ(gen._AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(), Currency(100),
+                                QStringLiteral("401100"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                                QString(), false, Currency(), QString(), QString()),
+              eeOk);
+    EXPECT_EQ(gen.Valider(false), eeOk);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    EXPECT_EQ(fenetres, 1);
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                  QStringLiteral("SELECT ANA_N1, ANA_DEB_ORG FROM ANALYTIQUE WHERE LE_CODE = %1 ORDER BY ANA_CODE")
+                                      .arg(gen.Lignes(0).LE_CODE));
+    QStringList rangees;
+    for (; !q->Eof(); q->Next())
+        rangees << q->Fields()[0]->AsString() + QLatin1Char(' ') + CurrToStr(q->Fields()[1]->AsCurrency());
+    EXPECT_EQ(rangees, (QStringList{QStringLiteral("B 25"), QStringLiteral("C 75")}));
+    EXPECT_TRUE(codes.empty());
     DataModuleBDDCompta()->TableSECTION_ANA()->Close();
 }
 
