@@ -1,3 +1,27 @@
+# The precompiled headers (cmake/Precompile*.h) are built once for all the libraries and once for all
+# the test programs, each by a small target of its own that the others take it from (REUSE_FROM):
+# every library and test program would otherwise build the same one again, some ten seconds each.
+# clang takes a precompiled header whatever further macros a unit defines, but refuses it when a
+# macro it holds has another value there: the builders define only the macros every user defines
+# alike (Qt Test's per-folder QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR are left out).
+function(kwe_precompile_partage cible)
+  if(TARGET ${cible})
+    return()
+  endif()
+  add_library(${cible} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${cible} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${cible} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(cible STREQUAL "kwe_precompile_tests")
+    target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
+    target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${cible} PRIVATE QT_TESTLIB_LIB)
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileTests.h)
+  else()
+    target_link_libraries(${cible} PRIVATE Qt6::Core)
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileBibliotheques.h)
+  endif()
+endfunction()
+
 # kwe_library(NAME [UNITE] [DOSSIERS ...] [EXCLURE ...] [DEPS ...]): one static library made of
 # every .cpp of the calling folder and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new
 # file is picked up without touching this file); with DOSSIERS, of those sub-folders only; the
@@ -28,7 +52,8 @@ function(kwe_library name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
   if(KWE_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileBibliotheques.h)
+    kwe_precompile_partage(kwe_precompile_bibliotheques)
+    target_precompile_headers(${name} REUSE_FROM kwe_precompile_bibliotheques)
   endif()
 endfunction()
 
@@ -70,7 +95,8 @@ function(kwe_tests name)
     target_link_options(${name} PRIVATE -no-pie)
   endif()
   if(KWE_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileTests.h)
+    kwe_precompile_partage(kwe_precompile_tests)
+    target_precompile_headers(${name} REUSE_FROM kwe_precompile_tests)
   endif()
   set(_runner ${CMAKE_SOURCE_DIR}/scripts/executer-tests.sh)
   if(K_SHARDS EQUAL 1)
