@@ -1,3 +1,27 @@
+# The precompiled headers (cmake/Precompile*.h) are built once for all the libraries and once for all
+# the test programs, each by a small target of its own that the others take it from (REUSE_FROM):
+# every library and test program would otherwise build the same one again, some ten seconds each.
+# clang takes a precompiled header whatever further macros a unit defines, but refuses it when a
+# macro it holds has another value there: the builders define only the macros every user defines
+# alike (Qt Test's per-folder QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR are left out).
+function(kwe_precompile_partage cible)
+  if(TARGET ${cible})
+    return()
+  endif()
+  add_library(${cible} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${cible} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${cible} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(cible STREQUAL "kwe_precompile_tests")
+    target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
+    target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${cible} PRIVATE QT_TESTLIB_LIB)
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileTests.h)
+  else()
+    target_link_libraries(${cible} PRIVATE Qt6::Core)
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileBibliotheques.h)
+  endif()
+endfunction()
+
 # kwe_library(NAME [UNITE] [DOSSIERS ...] [EXCLURE ...] [DEPS ...]): one static library made of
 # every .cpp of the calling folder and of its sub-folders (listed with CONFIGURE_DEPENDS, so a new
 # file is picked up without touching this file); with DOSSIERS, of those sub-folders only; the
@@ -28,7 +52,8 @@ function(kwe_library name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
   if(KWE_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileBibliotheques.h)
+    kwe_precompile_partage(kwe_precompile_bibliotheques)
+    target_precompile_headers(${name} REUSE_FROM kwe_precompile_bibliotheques)
   endif()
 endfunction()
 
@@ -62,7 +87,10 @@ function(kwe_tests name)
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWE_UNITY_TESTS})
+  # Sixteen test files per unit rather than CMake's eight: a test unit spends about half its time on
+  # what every unit of the program compiles again (the headers' templates and inline functions, with
+  # the sanitizers' instrumentation), and two cores have enough units to share either way.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 16)
   if(KWE_SANITIZE AND KWE_LLD_DISPONIBLE)
     # A sanitized test program holds some 1.5 million relative relocations, which a position-
     # independent program applies at every start (about a third of a second): many cases start the
@@ -70,7 +98,8 @@ function(kwe_tests name)
     target_link_options(${name} PRIVATE -no-pie)
   endif()
   if(KWE_PRECOMPILE)
-    target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileTests.h)
+    kwe_precompile_partage(kwe_precompile_tests)
+    target_precompile_headers(${name} REUSE_FROM kwe_precompile_tests)
   endif()
   set(_runner ${CMAKE_SOURCE_DIR}/scripts/executer-tests.sh)
   if(K_SHARDS EQUAL 1)

@@ -362,6 +362,12 @@ TEST(CacheRubriquesProgrammes, PlusieursProgrammesQuiReconstruisentLaissentUnFic
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KWE_CACHE_RUBRIQUES_ENFANT"), partage.path());
         env.insert(QStringLiteral("KWE_CACHE_RUBRIQUES_N"), QString::number(n));
+        // Each program runs this case whatever shard or filter this one runs: a shard inherited
+        // from a run in several processes would leave it nothing to run.
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        env.remove(QStringLiteral("GTEST_FILTER"));
+        env.remove(QStringLiteral("GTEST_SHUFFLE"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(),
