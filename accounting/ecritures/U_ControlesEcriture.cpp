@@ -6,10 +6,12 @@
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/U_KweMessageDlg.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/ui/Form.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -139,11 +141,21 @@ TErreurEcriture ControlerDateEcriture(uint16_t J, uint16_t M, uint16_t A, const 
 
 TDateTime DateBlocageJournal(const QString& JnlCode)
 {
-    auto q = LireDossier(QStringLiteral("SELECT JNL_DATE_BLOQ FROM JOURNAL WHERE (JNL_CODE = :JNL_CODE)"),
-                         QStringLiteral("JNL_CODE"), JnlCode);
-    if (q->Eof())
+    // Read at each line and each control: the row alone, without a query; the code goes as the
+    // data layer's own literal.
+    bool trouve = false;
+    TDateTime blocage = 0;
+    KWELectureLigne::PremiereLigne(QStringLiteral("DB_D_COMPTA"),
+                                   QStringLiteral("SELECT JNL_DATE_BLOQ FROM JOURNAL WHERE JNL_CODE = ")
+                                       + KWEValSQLJet::Dialecte().Texte(JnlCode),
+                                   [&](TDataSet& Ligne) {
+                                       trouve = !Ligne.Eof();
+                                       if (trouve)
+                                           blocage = Ligne.Fields()[0]->AsDateTime();
+                                   });
+    if (!trouve)
         throw EGestion(QStringLiteral("Journal \"%1\" non trouvé !").arg(JnlCode));
-    return q->FieldByName(QStringLiteral("JNL_DATE_BLOQ"))->AsDateTime();
+    return blocage;
 }
 
 bool ControlerJournalBloque(const QString& JnlCode, int TypeOperation, bool Afficher, TDateTime LaDate)
