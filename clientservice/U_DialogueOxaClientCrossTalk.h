@@ -174,7 +174,7 @@ public:
                                                         QStringList* ListeCptCab);
 
     // Firms.
-    TArrayOfKWESociete ListeCabinetsAutorises();
+    TArrayOfKWESociete ListeCabinetsAutorises() override;
     std::unique_ptr<Societe> GetCabinetParCodeDossier(const QString& codeDossier);
     int RecupererListeSocietesProduction(int CodeProduit);
     TKWESociete RecupererSocieteProduction(int Position);

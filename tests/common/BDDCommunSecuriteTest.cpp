@@ -344,6 +344,7 @@ public:
           FFenetre(AccepteFenetre)
     {
     }
+    using TConnexionCompteSecurite::Connecter;
     bool Connecter(const QString& U, const QString&, const QString& S, const QString& B) override
     {
         FAppelsCollab << QStringLiteral("Connecter %1 %2 %3").arg(U, S, B);
