@@ -326,7 +326,7 @@ void TFormEditeurRTFEtendu::CreerMenus()
 
     QMenu* aide = menu(b, "MenuAide", QStringLiteral("&?"));
     NouvelleAction(aide, "ActionRubriqueAide", QStringLiteral("Rubrique d'aide"));
-    NouvelleAction(aide, "ActionAPropos", QStringLiteral("A propos de"), [this] {
+    NouvelleAction(aide, "ActionAPropos", QStringLiteral("A propos de"), [] {
         KWECreerFiches().CreerFiche(FormRTFAProposEditeur);
         FormRTFAProposEditeur->LabelNomProduit->setText(QStringLiteral("Éditeur de Texte"));
         FormRTFAProposEditeur->ShowModal();

@@ -40,7 +40,7 @@ public:
     explicit TUtilisateur(TBancIntegrationComplete& Banc, std::function<void(TFormRecupEcrWeb&)> AvantIntegrer = {})
     {
         FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this, &Banc, AvantIntegrer = std::move(AvantIntegrer)] {
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this, AvantIntegrer = std::move(AvantIntegrer)] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* revue = qobject_cast<TFormRecupEcrWeb*>(w); revue && revue->isVisible() && !Revue.Vue) {
                     Revue.Vue = true;
