@@ -20,7 +20,7 @@ namespace {
 using namespace kwecompta;
 
 // A record of Largeur blanks with each text placed from its column (counted from 1).
-QByteArray Enreg(int Largeur, std::initializer_list<std::pair<int, const char*>> Champs)
+QByteArray EnregLocal(int Largeur, std::initializer_list<std::pair<int, const char*>> Champs)
 {
     QByteArray r(Largeur, ' ');
     for (const auto& [colonne, texte] : Champs)
@@ -28,7 +28,7 @@ QByteArray Enreg(int Largeur, std::initializer_list<std::pair<int, const char*>>
     return r;
 }
 
-QByteArray Lire(const QString& Chemin)
+QByteArray LireFichierLocal(const QString& Chemin)
 {
     QFile f(Chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
@@ -85,15 +85,15 @@ protected:
     static QByteArray BlocAchat()
     {
         QByteArray b = "1\r\n";
-        b += Enreg(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Achat \x82t\x82"}, {47, "G607000"},
+        b += EnregLocal(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Achat \x82t\x82"}, {47, "G607000"},
                          {60, "2"}, {61, "000000001250"}, {73, "000000"}, {79, "00"}, {81, " 0"}, {95, "607000"},
                          {125, "AC"}, {129, "1"}, {155, "E"}, {173, "P1"}, {260, "REF1"}, {305, "REF1"}, {379, "N"},
                          {380, "000000000000"}, {529, "P1"}, {601, "Achat \x82t\x82"}})
              + "\r\n";
-        b += Enreg(516, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {47, "X"}, {60, "1"}, {61, "000000000500"},
+        b += EnregLocal(516, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {47, "X"}, {60, "1"}, {61, "000000000500"},
                          {73, "000000"}, {79, "00"}, {82, "0"}, {155, "E"}, {457, "A"}, {477, "B"}})
              + "\r\n";
-        b += Enreg(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Fournisseur"}, {47, "F0001"}, {60, "3"},
+        b += EnregLocal(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Fournisseur"}, {47, "F0001"}, {60, "3"},
                          {61, "000000001250"}, {73, "220731"}, {79, "C "}, {82, "0"}, {95, "F0001"}, {125, "AC"},
                          {129, "1"}, {155, "E"}, {166, "*"}, {173, "P1"}, {260, "REF1"}, {305, "REF1"}, {379, "N"},
                          {380, "000000000200"}, {529, "P1"}, {601, "Fournisseur"}, {651, "KG"}, {688, "AB"}})
@@ -108,7 +108,7 @@ protected:
 TEST_F(FichierINLocal, EcritureEcriteOctetPourOctet)
 {
     EcrireEcritureAchat();
-    EXPECT_EQ(Lire(Fichier), BlocAchat());
+    EXPECT_EQ(LireFichierLocal(Fichier), BlocAchat());
     EXPECT_EQ(G->DerNumEcrValidee(), -3);
     // Nothing reached the memory tables.
     EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 0);
@@ -119,7 +119,7 @@ TEST_F(FichierINLocal, DeuxValidationsDonnentDeuxBlocs)
     EcrireEcritureAchat();
     G->ReinitialiserCache(true);
     EcrireEcritureAchat();
-    EXPECT_EQ(Lire(Fichier), BlocAchat() + BlocAchat());
+    EXPECT_EQ(LireFichierLocal(Fichier), BlocAchat() + BlocAchat());
 }
 
 TEST_F(FichierINLocal, BaseFermeeNatureOEtLibelleVideSaufCodePointVirguleLibelle)
@@ -134,17 +134,17 @@ TEST_F(FichierINLocal, BaseFermeeNatureOEtLibelleVideSaufCodePointVirguleLibelle
     DataModuleBDDCompta()->DatabaseD_COMPTA()->SetConnected(false);
     ASSERT_EQ(G->Valider(false), eeOk);
     QByteArray attendu = "1\r\n";
-    attendu += Enreg(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Divers"}, {47, "G607000"}, {60, "0"},
+    attendu += EnregLocal(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Divers"}, {47, "G607000"}, {60, "0"},
                            {61, "000000000300"}, {73, "000000"}, {79, "R "}, {82, "0"}, {125, "AC"}, {129, "O"},
                            {155, "E"}, {173, "P1"}, {379, "N"}, {380, "000000000000"}, {529, "P1"}, {601, "Divers"}})
                + "\r\n";
-    attendu += Enreg(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Divers"}, {47, "G401"}, {60, "1"},
+    attendu += EnregLocal(692, {{1, "200"}, {4, "22"}, {6, "06"}, {8, "05"}, {15, "Divers"}, {47, "G401"}, {60, "1"},
                            {61, "000000000300"}, {73, "000000"}, {79, "R "}, {82, "0"}, {95, "FOURNISSEUR X"},
                            {125, "AC"}, {129, "O"}, {155, "E"}, {173, "P1"}, {379, "N"}, {380, "000000000000"},
                            {529, "P1"}, {601, "Divers"}})
                + "\r\n";
     attendu += "3\r\n";
-    EXPECT_EQ(Lire(Fichier), attendu);
+    EXPECT_EQ(LireFichierLocal(Fichier), attendu);
     // The account of the line is the code alone from then on.
     EXPECT_EQ(G->Lignes(1).CPT_CODE, QStringLiteral("401"));
 }
@@ -156,7 +156,7 @@ TEST_F(FichierINLocal, DisquePleinLeveEtGardeLesEcrituresDejaEcrites)
     Fichier = disque.Fichier(QStringLiteral("ECR.IN"));
     G->SetFichierIN(Fichier);
     EcrireEcritureAchat();
-    const QByteArray avant = Lire(Fichier);
+    const QByteArray avant = LireFichierLocal(Fichier);
     ASSERT_EQ(avant, BlocAchat());
     disque.Remplir(3000);   // the next block starts, then fails part-way
     G->ReinitialiserCache(true);
@@ -166,7 +166,7 @@ TEST_F(FichierINLocal, DisquePleinLeveEtGardeLesEcrituresDejaEcrites)
                         Currency(), ""),
                   eeOk);
     EXPECT_THROW(G->Valider(false), EWriteError);
-    EXPECT_EQ(Lire(Fichier), avant);
+    EXPECT_EQ(LireFichierLocal(Fichier), avant);
 }
 
 TEST_F(FichierINLocal, UnLienAuNomDuFichierNEstPasSuivi)
@@ -179,7 +179,7 @@ TEST_F(FichierINLocal, UnLienAuNomDuFichierNEstPasSuivi)
                     Currency(), ""),
               eeOk);
     EXPECT_THROW(G->Valider(false), EFCreateError);
-    EXPECT_EQ(Lire(cible), QByteArray("intact"));
+    EXPECT_EQ(LireFichierLocal(cible), QByteArray("intact"));
 }
 
 }  // namespace

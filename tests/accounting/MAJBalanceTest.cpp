@@ -26,7 +26,7 @@ using kwecompta::TBancCompta;
 
 kwebases::TDescriptionBase DossierBalance() { return kwecompta::DescriptionComptaDossierBalance(); }
 
-QString Valeur(const QString& Sql)
+QString ValeurBalance(const QString& Sql)
 {
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
     return q->Eof() ? QStringLiteral("<aucune ligne>") : q->Fields()[0]->AsString();
@@ -105,10 +105,10 @@ TEST_F(MAJBalanceFixture, UnMouvementNulSurUnNouveauCompteCreeSaLigneAvecCategor
 {
     Mouvement("401500", 0, 0, EncodeDate(2023, 9, 1));
     EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("0/0 0/0 | 0/0 0/0"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_CATEG FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("G"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("C"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CPT_CATEG FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("G"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("C"));
     Mouvement("F00012", 10, 0, EncodeDate(2023, 9, 1));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_CATEG FROM BALANCE WHERE CPT_CODE = \"F00012\"")), QStringLiteral("F"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CPT_CATEG FROM BALANCE WHERE CPT_CODE = \"F00012\"")), QStringLiteral("F"));
     EXPECT_EQ(Totaux(QStringLiteral("F00012")), QStringLiteral("10/0 0/0 | 10/0 0/0"));
 }
 
@@ -118,14 +118,14 @@ TEST_F(MAJBalanceFixture, RevisionEnCoursAvantLaDateLesVisasNTombentApresIlsRest
     Mouvement("401100", 0, 20, EncodeDate(2024, 1, 15));
     EXPECT_EQ(Visas(QStringLiteral("401100")), QStringLiteral("O  / N "));
     EXPECT_EQ(Totaux(QStringLiteral("401100")), QStringLiteral("0/20 0/0 | 0/0 0/20"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
     Mouvement("401100", 50, 0, EncodeDate(2023, 12, 10));
     EXPECT_EQ(Visas(QStringLiteral("401100")), QStringLiteral("N  / N "));
     EXPECT_EQ(Totaux(QStringLiteral("401100")), QStringLiteral("50/20 0/0 | 50/0 0/20"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_SURV FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_SURV FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
     // The N+1 validation of the cycle stays.
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_VAL_NP1 FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_VAL_NP1 FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
 }
 
 TEST_F(MAJBalanceFixture, SansRazVisasOuSansVisaAucunVisaNiCycleNeChange)
@@ -135,8 +135,8 @@ TEST_F(MAJBalanceFixture, SansRazVisasOuSansVisaAucunVisaNiCycleNeChange)
     // 512000 has no visa: cycle A keeps its validation even when the row says A.
     Executer(QStringLiteral("UPDATE BALANCE SET CYC_CODE = \"A\" WHERE CPT_CODE = \"512000\""));
     Mouvement("512000", 50, 0, EncodeDate(2023, 12, 10));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_SURV FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("SUP1"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_VAL FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("JM"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_SURV FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QStringLiteral("SUP1"));
     EXPECT_EQ(Totaux(QStringLiteral("401100")), QStringLiteral("50/0 0/0 | 50/0 0/0"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(MAJBalanceApresExercice, UnMouvementDeNPlusUnAvantLaRevisionVaEnRevisionN
     Mouvement("401100", 8, 0, EncodeDate(2024, 7, 20));
     EXPECT_EQ(Totaux(QStringLiteral("401100")), QStringLiteral("0/0 8/0 | 8/0 0/0"));
     EXPECT_EQ(Visas(QStringLiteral("401100")), QStringLiteral("O  / N "));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CYC_CODE_VAL_NP1 FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CYC_CODE_VAL_NP1 FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"A\"")), QString());
     // After the review date: N+1 review columns.
     Mouvement("401100", 0, 2, EncodeDate(2024, 9, 2));
     EXPECT_EQ(Totaux(QStringLiteral("401100")), QStringLiteral("0/0 8/2 | 8/0 0/2"));
@@ -197,7 +197,7 @@ TEST_F(MAJBalanceFixture, ActiverCompteMarqueLeCompteEtUnCompteInconnuEstRefuseA
 {
     DataModuleBDDCompta()->MAJBalance(QStringLiteral("512000"), Currency(1), Currency(), EncodeDate(2023, 9, 1), true, false,
                                       true, true);
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("O"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("O"));
     // The semaphore held by another collaborator: the unknown account is reported first.
     ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
     try {
@@ -207,7 +207,7 @@ TEST_F(MAJBalanceFixture, ActiverCompteMarqueLeCompteEtUnCompteInconnuEstRefuseA
     } catch (const EGestion& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Compte \"999\" non trouvé !"));
     }
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("AUTRE"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("AUTRE"));
 }
 
 TEST_F(MAJBalanceFixture, LeSemaphoreTenuParUnAutreCollaborateurNeChangeRien)
@@ -220,12 +220,12 @@ TEST_F(MAJBalanceFixture, LeSemaphoreTenuParUnAutreCollaborateurNeChangeRien)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("\"512000\""))) << e.Message().toStdString();
     }
     EXPECT_EQ(Totaux(QStringLiteral("512000")), QStringLiteral("9000/0 0/0 | 0/0 0/0"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("AUTRE"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("AUTRE"));
     // Released, the next movement goes through and leaves no semaphore behind.
     Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
     Mouvement("512000", 100, 0, EncodeDate(2023, 9, 1));
     EXPECT_EQ(Totaux(QStringLiteral("512000")), QStringLiteral("9100/0 0/0 | 100/0 0/0"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
 }
 
 TEST_F(MAJBalanceFixture, UnAutrePosteQuiAjouteEntreDeuxMouvementsNEstPasPerdu)

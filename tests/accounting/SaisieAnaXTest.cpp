@@ -45,7 +45,7 @@ int XDo(const QStringList& Arguments)
     return p.exitCode();
 }
 
-int Capture(const QString& Nom)
+int CaptureAna(const QString& Nom)
 {
     QTest::qWait(300);
     QProcess import;
@@ -144,12 +144,12 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
         QWidget* modale = QApplication::activeModalWidget();
         if (auto* b = qobject_cast<QMessageBox*>(modale)) {
             boites << b->text();
-            Capture(QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size()));
+            CaptureAna(QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size()));
             XDo({QStringLiteral("key"), QStringLiteral("Return")});
             QTest::qWaitFor([&] { return QApplication::activeModalWidget() != b; }, 3000);
         } else if (auto* d = qobject_cast<QInputDialog*>(modale); d && d->isActiveWindow()) {
             questions << d->windowTitle() + QStringLiteral(": ") + d->labelText();
-            Capture(QStringLiteral("saisie-ana-question.png"));
+            CaptureAna(QStringLiteral("saisie-ana-question.png"));
             XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
             XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("30")});
             XDo({QStringLiteral("key"), QStringLiteral("Return")});
@@ -168,7 +168,7 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
         if (!fenetre->isActiveWindow() || QApplication::activeModalWidget() != fenetre.get())
             return;
         depart.stop();
-        Capture(QStringLiteral("saisie-ana-cle-appliquee.png"));
+        CaptureAna(QStringLiteral("saisie-ana-cle-appliquee.png"));
         fenetre->EditListeN1->setFocus();
         QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
         const auto taper = [](const QStringList& Touches) {
@@ -185,7 +185,7 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
                QStringLiteral("=29.99"), QStringLiteral("Return")});
         QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
         soldeAvantCent = fenetre->Solde();
-        Capture(QStringLiteral("saisie-ana-un-centime.png"));
+        CaptureAna(QStringLiteral("saisie-ana-un-centime.png"));
         taper({QStringLiteral("plus")});
         QTest::qWaitFor([&] { return boites.size() == 1 && !occupe; }, 5000);
         QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
@@ -202,7 +202,7 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
         QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
         taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
         QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
-        Capture(QStringLiteral("saisie-ana-complete.png"));
+        CaptureAna(QStringLiteral("saisie-ana-complete.png"));
         taper({QStringLiteral("plus")});
         if (!QTest::qWaitFor([&] { return !fenetre->isVisible(); }, 5000))
             fenetre->QDialog::setVisible(false);
@@ -284,7 +284,7 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
         QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
         taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
         QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
-        Capture(QStringLiteral("saisie-ana-generateur-direct.png"));
+        CaptureAna(QStringLiteral("saisie-ana-generateur-direct.png"));
         taper({QStringLiteral("plus")});
         if (!QTest::qWaitFor([&] { return !f->isVisible(); }, 5000)) {
             ADD_FAILURE() << "the split window stayed open";
