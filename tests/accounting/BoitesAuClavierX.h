@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTimer>
+#include <QTest>
+
+#include "tests/fixtures/TestSupport.h"
 
 namespace kwecomptax {
 
@@ -46,6 +49,36 @@ inline bool ServeurX()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("import").isEmpty()
            && !QStandardPaths::findExecutable("xdotool").isEmpty();
+}
+
+// Runs xdotool with the arguments and waits for it (10 s at most); its exit code, -1 when it did
+// not end in time.
+inline int XDoTool(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+// The whole screen into the test output folder under Nom, once what the window drew last has
+// reached it (15 s at most); import's exit code, -1 when it did not end in time.
+inline int CaptureEcran(const QString& Nom)
+{
+    QTest::qWait(300);
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    if (!import.waitForFinished(15000)) {
+        import.kill();
+        import.waitForFinished(1000);
+        return -1;
+    }
+    return import.exitCode();
 }
 
 }   // namespace kwecomptax

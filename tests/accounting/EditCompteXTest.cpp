@@ -5,6 +5,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -23,33 +24,9 @@ using namespace kwecompta;
 
 namespace {
 
-// Runs xdotool with the arguments and waits for it (10 s at most); its exit code.
-int XDoTool(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDoTool = kwecomptax::XDoTool;
 
-int Capture(const QString& Nom)
-{
-    // What the window drew last reaches the screen first.
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& Capture = kwecomptax::CaptureEcran;
 
 TDescriptionBase DossierEditX()
 {

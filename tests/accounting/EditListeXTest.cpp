@@ -3,6 +3,7 @@
 // window's bottom, "a" opens the list above it, Down then Enter picks the second row.
 // Screenshots go to the test's output folder.
 #include "accounting/analytique/U_EditListe.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -14,31 +15,9 @@
 
 namespace {
 
-int XDoToolListe(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDoToolListe = kwecomptax::XDoTool;
 
-int CaptureListe(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureListe = kwecomptax::CaptureEcran;
 
 TEST(EditListeX, ListeAuDessusPresDuBas)
 {

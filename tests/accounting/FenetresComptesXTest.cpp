@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -24,17 +25,7 @@ namespace {
 using kwecompta::LignesDossier;
 using kwecompta::TBancCompta;
 
-int XDoTool(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDoTool = kwecomptax::XDoTool;
 
 // A left click in the middle of the widget (or at Point inside it).
 int Cliquer(QWidget* W, QPoint Point = QPoint(-1, -1))

@@ -30,31 +30,9 @@ using namespace kwemodifcompte;
 
 namespace {
 
-int OutilX(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& OutilX = kwecomptax::XDoTool;
 
-int CaptureOnglet(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureOnglet = kwecomptax::CaptureEcran;
 
 void ToucheX(const QString& Touche)
 {

@@ -6,6 +6,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancModifCompte.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -23,31 +24,9 @@ using namespace kwemodifcompte;
 
 namespace {
 
-int XDoTool(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDoTool = kwecomptax::XDoTool;
 
-int Capture(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& Capture = kwecomptax::CaptureEcran;
 
 void Touches(const QStringList& Touches)
 {

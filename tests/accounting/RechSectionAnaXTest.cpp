@@ -6,6 +6,7 @@
 #include "accounting/analytique/F_RechSectionAna.h"
 #include "accounting/analytique/F_RechSectionAnaNonHierarchique.h"
 #include "accounting/analytique/U_EditListe.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QListWidget>
@@ -20,17 +21,7 @@ namespace rechsectionanax {
 
 using namespace kwecompta;
 
-int XDoToolRech(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDoToolRech = kwecomptax::XDoTool;
 
 int TouchesRech(const QStringList& Touches)
 {
@@ -42,19 +33,7 @@ int TaperRech(const QString& Texte)
     return XDoToolRech({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), Texte});
 }
 
-int CaptureRech(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureRech = kwecomptax::CaptureEcran;
 
 bool SousXRech()
 {

@@ -17,6 +17,7 @@
 #include "platform/db/Field.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWETable.h"
+#include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -33,31 +34,9 @@ namespace {
 
 using namespace kwecompta;
 
-int XDo(const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
+[[maybe_unused]] constexpr auto& XDo = kwecomptax::XDoTool;
 
-int CaptureAna(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureAna = kwecomptax::CaptureEcran;
 
 TDescriptionBase DescriptionDossierSaisieAnaX()
 {
