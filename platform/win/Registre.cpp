@@ -21,6 +21,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,18 +141,36 @@ bool DepuisJson(const QJsonObject& o, Noeud& n)
 // read far more often than it changes (a settings window reads hundreds of values, each through
 // its own key), and every change replaces the file by a new one (EcrireRuche), so an unchanged
 // identity means unchanged content.
+// The file system stamps a modification with a coarse clock (a few milliseconds here, up to two
+// seconds on some shares): a file changed in place within the same tick as the read keeps its
+// stamp. Such a hive, stamped too close to the moment it was read, is compared by its bytes.
 struct RucheLue {
     dev_t Peripherique = 0;
     ino_t Inode = 0;
     off_t Taille = -1;
     timespec Modification{};
+    timespec Lecture{};
+    QByteArray Contenu;
     std::shared_ptr<const Noeud> Racine;
 };
+
+constexpr qint64 MargeHorodatageNs = 2'000'000'000;
+
+qint64 EnNs(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 bool MemeFichier(const RucheLue& l, const struct stat& st)
 {
     return l.Racine && l.Peripherique == st.st_dev && l.Inode == st.st_ino && l.Taille == st.st_size
            && l.Modification.tv_sec == st.st_mtim.tv_sec && l.Modification.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// True when the stamp alone cannot tell whether the file changed after it was read.
+bool StampTropProche(const RucheLue& l)
+{
+    return EnNs(l.Modification) + MargeHorodatageNs > EnNs(l.Lecture);
 }
 
 // Reads a hive; a missing file is an empty hive. Null when the file cannot be read or is not a
@@ -175,14 +194,30 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
         ::close(fd);
         return nullptr;
     }
+    timespec lecture{};
+    ::clock_gettime(CLOCK_REALTIME, &lecture);
+    QByteArray contenu;
+    bool contenuLu = false;
     {
         std::lock_guard<std::mutex> v(verrou);
         const auto it = lues.find(fichier);
-        if (it != lues.end() && MemeFichier(it->second, st))
-            return it->second.Racine;
+        if (it != lues.end() && MemeFichier(it->second, st)) {
+            if (!StampTropProche(it->second))
+                return it->second.Racine;
+            const std::shared_ptr<const Noeud> racineLue = it->second.Racine;
+            const QByteArray contenuConnu = it->second.Contenu;
+            contenu = f.readAll();
+            contenuLu = true;
+            if (contenu == contenuConnu) {
+                it->second.Lecture = lecture;
+                return racineLue;
+            }
+        }
     }
+    if (!contenuLu)
+        contenu = f.readAll();
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(contenu, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject()
         || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
         return nullptr;
@@ -190,7 +225,10 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
     if (!DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), *ruche))
         return nullptr;
     std::lock_guard<std::mutex> v(verrou);
-    lues[fichier] = RucheLue{st.st_dev, st.st_ino, st.st_size, st.st_mtim, ruche};
+    RucheLue lue{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lecture, QByteArray(), ruche};
+    if (StampTropProche(lue))
+        lue.Contenu = contenu;
+    lues[fichier] = std::move(lue);
     return ruche;
 }
 

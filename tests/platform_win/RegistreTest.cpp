@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,11 +190,18 @@ TEST_F(RegistreTest, AHiveChangedOrRemovedOutsideIsReadAnew)
     QByteArray texte = f.readAll();
     f.close();
     ASSERT_TRUE(texte.contains("\"un\""));
-    // Same size, same file: only the content and the modification time change.
+    // Same size, same file: only the content changes, and the modification time keeps the stamp
+    // it had (a coarse file-system clock gives a change made within the same tick the same stamp).
+    struct stat avant {};
+    ASSERT_EQ(::stat(QFile::encodeName(fichier).constData(), &avant), 0);
     texte.replace("\"un\"", "\"ux\"");
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_EQ(f.write(texte), texte.size());
     f.close();
+    const timespec stamps[2] = {avant.st_atim, avant.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(fichier).constData(), stamps, 0), 0);
+    EXPECT_EQ(lire(), QStringLiteral("ux"));
+    // Read again while unchanged: the same value (from the bytes compared, the stamp being recent).
     EXPECT_EQ(lire(), QStringLiteral("ux"));
     // A change made by this process is read back at once.
     {
