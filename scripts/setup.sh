@@ -21,7 +21,9 @@ kwe_install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -q
-    $sudo apt-get install -y -q "${missing[@]}"
+    # Only what the packages need: their recommendations (desktop services, Perl modules,
+    # dictionaries, icon themes) double the download and the unpacking and serve no command here.
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
   fi
 }
 kwe_install_missing
