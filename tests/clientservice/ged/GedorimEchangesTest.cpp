@@ -157,19 +157,23 @@ TEST_F(EchangesGed, DeuxProcessusCeluiDontLEchangeEchoueNeLitRien)
     EXPECT_TRUE(ContenuEchangesGed(echanges).isEmpty()) << ContenuEchangesGed(echanges).join(QLatin1Char(' ')).toStdString();
 }
 
-// Two good exchanges overlap: A's program answers, then lingers, while B runs a whole exchange;
+// Two good exchanges overlap: A's program answers, then lingers until B has run a whole exchange;
 // each reads its own document and nothing of either is deleted by the other.
 TEST_F(EchangesGed, DeuxEchangesQuiSeChevauchentLisentChacunLeSien)
 {
     const QString echanges = Chemin(QStringLiteral("tmp/GED"));
     auto a = LancerEnfantEchangesGed(echanges,
-                                     Scenario(Chemin(QStringLiteral("journalA")), "Attente=3000\nChoix.RECUP_DOC=" + QByteArray::number(D1) + "\n"),
+                                     Scenario(Chemin(QStringLiteral("journalA")), "AttendreFichier=" + Chemin(QStringLiteral("finB")).toUtf8()
+                                                                                      + "\nChoix.RECUP_DOC=" + QByteArray::number(D1) + "\n"),
                                      60000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
     ASSERT_TRUE(AttendreFichierEchangesGed(Chemin(QStringLiteral("journalA/commandes.txt")), 60000)) << a->readAll().toStdString();
     kwetest::WriteFile(Chemin(QStringLiteral("signal")), "go");
     ASSERT_TRUE(b->waitForFinished(60000));
+    // A still runs (its program waits for B's end): B's exchange went by while A's was open.
+    EXPECT_FALSE(a->waitForFinished(1)) << a->readAll().toStdString();
+    kwetest::WriteFile(Chemin(QStringLiteral("finB")), "fin");
     ASSERT_TRUE(a->waitForFinished(60000));
     EXPECT_EQ(b->exitCode(), 0);
     EXPECT_EQ(DocumentLuEchangesGed(*b), QString::number(D2));
