@@ -138,11 +138,12 @@ protected:
 };
 
 // A is killed at its time-out while B, on the same environment, runs a whole exchange: A reads
-// nothing (-1, false), B its own document.
+// nothing (-1, false), B its own document. A's time-out leaves its program ten times what it
+// needs to write its journal (B starts on it) and B the time of its exchange.
 TEST_F(EchangesGed, DeuxProcessusCeluiDontLEchangeEchoueNeLitRien)
 {
     const QString echanges = Chemin(QStringLiteral("tmp/GED"));
-    auto a = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalA")), "Bloquer=1\n"), 6000);
+    auto a = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalA")), "Bloquer=1\n"), 3000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
     // B runs its exchange while A's program hangs.
@@ -314,10 +315,19 @@ TEST(EchangesGedDetaches, AucunFichierDeMotDePasseNeResteApresLesProgrammes)
     ASSERT_TRUE(QFile::link(QStringLiteral(KWE_GEDSUPPLEANT), programmes + QStringLiteral("/DOZir_Lanceur.exe")));
     banc.Ged.CheminProg = programmes + QStringLiteral("/DOZIR.EXE");
     kwetest::RepondeurBoites boites;
-    const auto attendreFin = [](qint64 Pid) {
-        for (int i = 0; i < 600 && ::kill(pid_t(Pid), 0) == 0; ++i)
-            QThread::msleep(50);
-        return ::kill(pid_t(Pid), 0) != 0;
+    // A program has ended once it is gone or a zombie: its new parent may take a while to reap it.
+    const auto termine = [](qint64 Pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return ::kill(pid_t(Pid), 0) != 0;
+        const QByteArray ligne = stat.readAll();
+        const qsizetype fin = ligne.lastIndexOf(')');
+        return fin < 0 || ligne.mid(fin + 2, 1) == "Z";
+    };
+    const auto attendreFin = [&](qint64 Pid) {
+        for (int i = 0; i < 3000 && !termine(Pid); ++i)
+            QThread::msleep(10);
+        return termine(Pid);
     };
     banc.Ged.OuvrirDossierGED(-1);
     ASSERT_GT(banc.Ged.DernierPid(), 0);
