@@ -14,6 +14,8 @@
 //   Annuler.<ACTION>=1                   the user cancels: RETOUR "ANNULE"
 //   SansReponse.<ACTION>_<rank>=1        that action writes no response file
 //   Attente=<milliseconds>               the program ends that long after writing its responses
+//   AttendreFichier=<file>               the program ends once that file exists (60 s at most),
+//                                        after writing its responses
 // The password file (-FICHIERPASS=) must be readable by the user only; it is read without
 // following a link and removed once read.
 #include "app/GedSuppleant_Demande.h"
@@ -420,5 +422,8 @@ int main(int argc, char** argv)
     }
     if (const int attente = scenario.value(QStringLiteral("Attente")).toInt(); attente > 0)
         QThread::msleep(ulong(attente));
+    if (const QString fin = scenario.value(QStringLiteral("AttendreFichier")); !fin.isEmpty())
+        for (int i = 0; i < 6000 && !QFileInfo::exists(fin); ++i)
+            QThread::msleep(10);
     return scenario.value(QStringLiteral("Sortie"), QStringLiteral("0")).toInt();
 }

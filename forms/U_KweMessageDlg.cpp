@@ -13,8 +13,10 @@
 #include <QSpacerItem>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -135,6 +137,9 @@ int MontrerModal(const QString& message, TMsgDlgType type, TMsgDlgButtons bouton
     return it != resultats.end() ? it->second : int(mrCancel);
 }
 
+// How long a macro's answer stays shown.
+int GDureeReponseMacro = 800;
+
 // Shows the answer given by the macro for a moment, without waiting for the user.
 void MontrerReponse(const QString& message, TMsgDlgType type, TMsgDlgButtons boutons)
 {
@@ -144,7 +149,8 @@ void MontrerReponse(const QString& message, TMsgDlgType type, TMsgDlgButtons bou
     boite->show();
     QElapsedTimer chrono;
     chrono.start();
-    while (chrono.elapsed() < 800) {
+    const int duree = GDureeReponseMacro;
+    while (chrono.elapsed() < duree) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(10);
     }
@@ -200,6 +206,11 @@ int KweMessageDlg::Afficher(const QString& AMessage, TMsgDlgType ADialogType,
         }
     }
     return MontrerModal(AMessage, ADialogType, AButtons);
+}
+
+int KweMessageDlg::DefinirDureeReponseMacro(int Ms)
+{
+    return std::exchange(GDureeReponseMacro, std::max(0, Ms));
 }
 
 int KweMessageDlg::AfficherFMT(const QString& AMessage, std::initializer_list<TVarRec> Args,

@@ -52,6 +52,9 @@ public:
     // screen. HelpCtx and FormAppel do not change the behaviour.
     static int Afficher(const QString& AMessage, TMsgDlgType ADialogType, TMsgDlgButtons AButtons,
                         int HelpCtx = 0, int Defaut = 0, QWidget* FormAppel = nullptr);
+    // How long a macro's answer stays shown, in milliseconds (800). Tests that play macros only
+    // to read their report shorten it; gives the previous value.
+    static int DefinirDureeReponseMacro(int Ms);
     // AMessage formatted with Args (Format), then Afficher.
     static int AfficherFMT(const QString& AMessage, std::initializer_list<TVarRec> Args,
                            TMsgDlgType ADialogType, TMsgDlgButtons AButtons, int HelpCtx = 0,

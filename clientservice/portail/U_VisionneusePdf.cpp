@@ -2,20 +2,67 @@
 
 #include <poppler-qt6.h>
 
-#include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace carvel {
 
+// The page (or the two pages, 8 pixels apart on gray) at a resolution: sized as the whole
+// rendering, it renders on each paint only the rectangle painted.
+class TPagesPdf : public QWidget {
+public:
+    explicit TPagesPdf(QWidget* Parent) : QWidget(Parent) { setBackgroundRole(QPalette::Dark); }
+
+    // Shows the pages given (none: empty) at Dpi.
+    void Definir(std::vector<std::unique_ptr<Poppler::Page>> Pages, double Dpi)
+    {
+        FPages = std::move(Pages);
+        FDpi = Dpi;
+        FTailles.clear();
+        QSize total(0, 0);
+        for (const auto& p : FPages) {
+            // As poppler sizes a whole rendering: points at Dpi, rounded to the nearest pixel.
+            const QSizeF pts = p->pageSizeF();
+            const QSize t(int(pts.width() * Dpi / 72.0 + 0.5), int(pts.height() * Dpi / 72.0 + 0.5));
+            FTailles.push_back(t);
+            total = QSize(total.width() + (total.width() > 0 ? 8 : 0) + t.width(), std::max(total.height(), t.height()));
+        }
+        resize(total);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QPainter p(this);
+        if (FPages.size() > 1)
+            p.fillRect(Event->rect(), Qt::gray);
+        int gauche = 0;
+        for (size_t i = 0; i < FPages.size(); ++i) {
+            const QRect page(QPoint(gauche, 0), FTailles[i]);
+            const QRect zone = page.intersected(Event->rect());
+            if (!zone.isEmpty()) {
+                const QRect dans = zone.translated(-page.topLeft());
+                p.drawImage(zone.topLeft(), FPages[i]->renderToImage(FDpi, FDpi, dans.x(), dans.y(), dans.width(), dans.height()));
+            }
+            gauche += FTailles[i].width() + 8;
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<Poppler::Page>> FPages;
+    std::vector<QSize> FTailles;
+    double FDpi = 96.0;
+};
+
 TVisionneusePdf::TVisionneusePdf(QWidget* Parent) : QScrollArea(Parent)
 {
-    FImage = new QLabel(this);
-    FImage->setAlignment(Qt::AlignCenter);
-    FImage->setBackgroundRole(QPalette::Dark);
+    FImage = new TPagesPdf(this);
     setWidget(FImage);
     setWidgetResizable(false);
     setAlignment(Qt::AlignCenter);
@@ -23,11 +70,16 @@ TVisionneusePdf::TVisionneusePdf(QWidget* Parent) : QScrollArea(Parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-TVisionneusePdf::~TVisionneusePdf() = default;
+// The pages shown belong to the document: they go first.
+TVisionneusePdf::~TVisionneusePdf()
+{
+    FImage->Definir({}, 96.0);
+}
 
 void TVisionneusePdf::DefinirNomFichier(const QString& Fichier)
 {
     FFichier = Fichier;
+    FImage->Definir({}, 96.0);
     FDocument.reset();
     FPage = 0;
     if (!Fichier.isEmpty()) {
@@ -72,13 +124,12 @@ void TVisionneusePdf::resizeEvent(QResizeEvent* Event)
 void TVisionneusePdf::Rendre()
 {
     if (!FDocument || NombrePages() == 0) {
-        FImage->clear();
-        FImage->resize(0, 0);
+        FImage->Definir({}, 96.0);
         return;
     }
     std::unique_ptr<Poppler::Page> page(FDocument->page(FPage));
     if (!page) {
-        FImage->clear();
+        FImage->Definir({}, 96.0);
         return;
     }
     const QSizeF taille = page->pageSizeF();   // points
@@ -88,22 +139,12 @@ void TVisionneusePdf::Rendre()
     else if (FAjustement == TAjustement::Page && taille.width() > 0 && taille.height() > 0)
         FZoom = std::max(1, int(100.0 * std::min((viewport()->width() - 4) / (taille.width() * pages * 96.0 / 72.0),
                                                  (viewport()->height() - 4) / (taille.height() * 96.0 / 72.0))));
-    const double dpi = 96.0 * FZoom / 100.0;
-    QImage image = page->renderToImage(dpi, dpi);
-    if (pages == 2) {
-        std::unique_ptr<Poppler::Page> suivante(FDocument->page(FPage + 1));
-        const QImage seconde = suivante ? suivante->renderToImage(dpi, dpi) : QImage();
-        QImage double_(image.width() + seconde.width() + 8, std::max(image.height(), seconde.height()),
-                       QImage::Format_ARGB32_Premultiplied);
-        double_.fill(Qt::gray);
-        QPainter p(&double_);
-        p.drawImage(0, 0, image);
-        p.drawImage(image.width() + 8, 0, seconde);
-        p.end();
-        image = double_;
-    }
-    FImage->setPixmap(QPixmap::fromImage(image));
-    FImage->resize(image.size());
+    std::vector<std::unique_ptr<Poppler::Page>> montrees;
+    montrees.push_back(std::move(page));
+    if (pages == 2)
+        if (std::unique_ptr<Poppler::Page> suivante(FDocument->page(FPage + 1)); suivante)
+            montrees.push_back(std::move(suivante));
+    FImage->Definir(std::move(montrees), 96.0 * FZoom / 100.0);
 }
 
 void TVisionneusePdf::Imprimer()

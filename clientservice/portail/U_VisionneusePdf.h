@@ -1,17 +1,20 @@
 // The PDF viewer of the basket window: IPdfViewer is the numbered-command interface the window
 // drives (pages, zoom, scrolling, printing); TVisionneusePdf implements it over poppler-qt6,
-// rendering the current page (or two pages side by side) in a scroll area.
+// showing the current page (or two pages side by side) in a scroll area. Only the part of the
+// pages that is painted is rendered: a page at 500 % is a hundred megabytes of pixels, of which
+// the window shows a few.
 #pragma once
 #include <QScrollArea>
 #include <QString>
 #include <memory>
 
-class QLabel;
 namespace Poppler {
 class Document;
 }
 
 namespace carvel {
+
+class TPagesPdf;
 
 class IPdfViewer {
 public:
@@ -56,7 +59,7 @@ private:
 
     QString FFichier;
     std::unique_ptr<Poppler::Document> FDocument;
-    QLabel* FImage = nullptr;
+    TPagesPdf* FImage = nullptr;
     int FPage = 0;
     int FZoom = 100;
     enum class TAjustement { Aucun, Largeur, Page } FAjustement = TAjustement::Aucun;

@@ -104,16 +104,17 @@ TEST(ProgressionRecupEcrWeb, SansTraitementLesBarresRestentAZeroJusquALaFermetur
     TSurveillant utilisateur([&] {
         if (!fenetre.isVisible() || ++tours < 10)
             return;
-        // Still up after 200 ms, all bars at 0, default labels; the user then closes it.
+        // Still up after 200 ms, all bars at 0, default labels; the user then closes it with the
+        // title bar's button (the window has no Cancel button: Escape leaves it up).
         vueOuverte = true;
         for (QProgressBar* b : {fenetre.AdvProgressBarEcritures, fenetre.AdvProgressBarLettrage, fenetre.AdvProgressBarRapp})
             EXPECT_EQ(b->value(), 0) << b->objectName().toStdString();
         EXPECT_EQ(fenetre.LabelEcritures->text(), QStringLiteral("Intégration des écritures..."));
         EXPECT_EQ(fenetre.LabelSynchroLettrage->text(), QStringLiteral("Synchronisation du lettrage..."));
         EXPECT_EQ(fenetre.LabelSynchroRapp->text(), QStringLiteral("Synchronisation du rapprochement bancaire..."));
-        QTest::keyClick(&fenetre, Qt::Key_Escape);
+        fenetre.close();
     });
-    QTimer::singleShot(5000, &fenetre, [&] { fenetre.close(); });
+    QTimer::singleShot(5000, &fenetre, [&] { fenetre.close(); });   // a hung test ends
     fenetre.Executer();
     EXPECT_TRUE(vueOuverte);
     EXPECT_GE(tours, 10);

@@ -18,9 +18,15 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -330,6 +336,15 @@ KWE_PROCESSUS_ENFANT(TravailEcritSurPlaceSuivi)
     ::_exit(ecrit ? 0 : 5);
 }
 
+// A second program that stalls before its write: it waits on nothing that will ever come.
+KWE_PROCESSUS_ENFANT(TravailBloqueSuivi)
+{
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        return 2;
+    for (;;)
+        ::poll(nullptr, 0, -1);
+}
+
 #if defined(__x86_64__)
 // The system calls that change files: the points where the second program is killed.
 bool AppelDeFichier(long numero)
@@ -375,26 +390,10 @@ QByteArray LireTexte(pid_t Pid, unsigned long long Adresse)
     return texte;
 }
 
-// Runs the second program to its end, or kills it at its Arret-th system-call stop (an entry or
-// an exit, counted from the write's start); gives the entries of the file calls from the first
-// opening of a file whose name holds Debut (the write's first file). The exit code, or -1 when
-// it was killed.
-int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::vector<int>* StopsFichiers,
-                          const QByteArray& Debut = QByteArray())
+// Follows the second program pid from its start to its end, or kills it at its Arret-th
+// system-call stop (see SuivreSecondProgramme).
+int SuivreJusquAuBout(pid_t pid, int Arret, std::vector<int>* StopsFichiers, const QByteArray& Debut)
 {
-    const QByteArray programme = QFile::encodeName(QCoreApplication::applicationFilePath());
-    std::vector<char*> envp;
-    for (const QByteArray& v : Environnement)
-        envp.push_back(const_cast<char*>(v.constData()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(programme.constData()), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return -2;
     int etat = 0;
     // Up to the stop before the write (signals met meanwhile are handed on).
     for (;;) {
@@ -438,7 +437,116 @@ int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::v
         ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(long(signal)));
     }
 }
+
+// The longest a follow may take: a whole write followed call by call takes well under a second;
+// a second program that stalls (waiting on something that never comes) is killed at the end of
+// it, so that the case fails instead of the run hanging in waitpid.
+constexpr std::chrono::seconds KDelaiSuivi{60};
+
+// Kills a process when it has not ended before the watch is stopped or its delay runs out. The
+// process is named by a pidfd: once the follower has reaped it, its number may belong to another
+// process, which the watch then never reaches.
+class TGardeSuivi {
+public:
+    TGardeSuivi(pid_t Pid, std::chrono::milliseconds Delai)
+        : FPidFd(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0))),
+          FVeilleur([this, Pid, Delai] {
+              std::unique_lock<std::mutex> verrou(FMutex);
+              if (FCond.wait_for(verrou, Delai, [this] { return FArrete; }))
+                  return;
+              FDepasse = true;
+              if (FPidFd >= 0)
+                  ::syscall(SYS_pidfd_send_signal, FPidFd, SIGKILL, nullptr, 0);
+              else
+                  ::kill(Pid, SIGKILL);   // a kernel without pidfd: by its number
+          })
+    {
+    }
+    ~TGardeSuivi()
+    {
+        Arreter();
+        if (FPidFd >= 0)
+            ::close(FPidFd);
+    }
+    TGardeSuivi(const TGardeSuivi&) = delete;
+    TGardeSuivi& operator=(const TGardeSuivi&) = delete;
+
+    // Ends the watch; true when the delay had run out and the process was killed.
+    bool Arreter()
+    {
+        {
+            std::lock_guard<std::mutex> verrou(FMutex);
+            FArrete = true;
+        }
+        FCond.notify_all();
+        if (FVeilleur.joinable())
+            FVeilleur.join();
+        return FDepasse;
+    }
+
+private:
+    int FPidFd;
+    std::mutex FMutex;
+    std::condition_variable FCond;
+    bool FArrete = false;
+    bool FDepasse = false;
+    std::thread FVeilleur;
+};
+
+// Runs the second program to its end, or kills it at its Arret-th system-call stop (an entry or
+// an exit, counted from the write's start); gives the entries of the file calls from the first
+// opening of a file whose name holds Debut (the write's first file). The exit code, or -1 when
+// it was killed at Arret; -6, with the case failed, when it did not end within Delai.
+int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::vector<int>* StopsFichiers,
+                          const QByteArray& Debut = QByteArray(),
+                          std::chrono::milliseconds Delai = KDelaiSuivi)
+{
+    const QByteArray programme = QFile::encodeName(QCoreApplication::applicationFilePath());
+    std::vector<char*> envp;
+    for (const QByteArray& v : Environnement)
+        envp.push_back(const_cast<char*>(v.constData()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(programme.constData()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return -2;
+    TGardeSuivi garde(pid, Delai);
+    const int resultat = SuivreJusquAuBout(pid, Arret, StopsFichiers, Debut);
+    if (garde.Arreter()) {
+        ADD_FAILURE() << "the second program did not end within " << Delai.count()
+                      << " ms and was killed (it stalled; can the user \"nobody\" reach the work file and its TMPDIR?)";
+        return -6;
+    }
+    return resultat;
+}
 #endif
+
+// A followed program that stalls is killed when the follow's delay runs out, and the case fails
+// saying so, instead of the run waiting for it for ever.
+int GResultatSuiviBloque = 0;
+QByteArrayList GEnvironnementSuiviBloque;
+
+TEST_F(EnregistrementTravailTest, SecondProgrammeBloqueTueAuBoutDuDelaiEtLeCasEchoue)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system calls are read on x86-64 only";
+#else
+    GEnvironnementSuiviBloque.clear();
+    const QProcessEnvironment systeme = QProcessEnvironment::systemEnvironment();
+    for (const QString& nom : systeme.keys())
+        if (nom != u"KWE_TEST_ENFANT")
+            GEnvironnementSuiviBloque.append(QFile::encodeName(nom + u'=' + systeme.value(nom)));
+    GEnvironnementSuiviBloque.append("KWE_TEST_ENFANT=TravailBloqueSuivi");
+    EXPECT_NONFATAL_FAILURE(GResultatSuiviBloque = SuivreSecondProgramme(GEnvironnementSuiviBloque, -1, nullptr, QByteArray(),
+                                                                         std::chrono::milliseconds(300)),
+                            "the second program did not end within 300 ms and was killed");
+    EXPECT_EQ(GResultatSuiviBloque, -6);
+#endif
+}
 
 TEST_F(EnregistrementTravailTest, TueePendantLEcritureSurPlaceAncienOuNouveauRetrouvable)
 {

@@ -138,11 +138,12 @@ protected:
 };
 
 // A is killed at its time-out while B, on the same environment, runs a whole exchange: A reads
-// nothing (-1, false), B its own document.
+// nothing (-1, false), B its own document. A's time-out leaves its program ten times what it
+// needs to write its journal (B starts on it) and B the time of its exchange.
 TEST_F(EchangesGed, DeuxProcessusCeluiDontLEchangeEchoueNeLitRien)
 {
     const QString echanges = Chemin(QStringLiteral("tmp/GED"));
-    auto a = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalA")), "Bloquer=1\n"), 6000);
+    auto a = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalA")), "Bloquer=1\n"), 3000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
     // B runs its exchange while A's program hangs.
@@ -157,19 +158,23 @@ TEST_F(EchangesGed, DeuxProcessusCeluiDontLEchangeEchoueNeLitRien)
     EXPECT_TRUE(ContenuEchangesGed(echanges).isEmpty()) << ContenuEchangesGed(echanges).join(QLatin1Char(' ')).toStdString();
 }
 
-// Two good exchanges overlap: A's program answers, then lingers, while B runs a whole exchange;
+// Two good exchanges overlap: A's program answers, then lingers until B has run a whole exchange;
 // each reads its own document and nothing of either is deleted by the other.
 TEST_F(EchangesGed, DeuxEchangesQuiSeChevauchentLisentChacunLeSien)
 {
     const QString echanges = Chemin(QStringLiteral("tmp/GED"));
     auto a = LancerEnfantEchangesGed(echanges,
-                                     Scenario(Chemin(QStringLiteral("journalA")), "Attente=3000\nChoix.RECUP_DOC=" + QByteArray::number(D1) + "\n"),
+                                     Scenario(Chemin(QStringLiteral("journalA")), "AttendreFichier=" + Chemin(QStringLiteral("finB")).toUtf8()
+                                                                                      + "\nChoix.RECUP_DOC=" + QByteArray::number(D1) + "\n"),
                                      60000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
     ASSERT_TRUE(AttendreFichierEchangesGed(Chemin(QStringLiteral("journalA/commandes.txt")), 60000)) << a->readAll().toStdString();
     kwetest::WriteFile(Chemin(QStringLiteral("signal")), "go");
     ASSERT_TRUE(b->waitForFinished(60000));
+    // A still runs (its program waits for B's end): B's exchange went by while A's was open.
+    EXPECT_FALSE(a->waitForFinished(1)) << a->readAll().toStdString();
+    kwetest::WriteFile(Chemin(QStringLiteral("finB")), "fin");
     ASSERT_TRUE(a->waitForFinished(60000));
     EXPECT_EQ(b->exitCode(), 0);
     EXPECT_EQ(DocumentLuEchangesGed(*b), QString::number(D2));
@@ -310,10 +315,19 @@ TEST(EchangesGedDetaches, AucunFichierDeMotDePasseNeResteApresLesProgrammes)
     ASSERT_TRUE(QFile::link(QStringLiteral(KWE_GEDSUPPLEANT), programmes + QStringLiteral("/DOZir_Lanceur.exe")));
     banc.Ged.CheminProg = programmes + QStringLiteral("/DOZIR.EXE");
     kwetest::RepondeurBoites boites;
-    const auto attendreFin = [](qint64 Pid) {
-        for (int i = 0; i < 600 && ::kill(pid_t(Pid), 0) == 0; ++i)
-            QThread::msleep(50);
-        return ::kill(pid_t(Pid), 0) != 0;
+    // A program has ended once it is gone or a zombie: its new parent may take a while to reap it.
+    const auto termine = [](qint64 Pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return ::kill(pid_t(Pid), 0) != 0;
+        const QByteArray ligne = stat.readAll();
+        const qsizetype fin = ligne.lastIndexOf(')');
+        return fin < 0 || ligne.mid(fin + 2, 1) == "Z";
+    };
+    const auto attendreFin = [&](qint64 Pid) {
+        for (int i = 0; i < 3000 && !termine(Pid); ++i)
+            QThread::msleep(10);
+        return termine(Pid);
     };
     banc.Ged.OuvrirDossierGED(-1);
     ASSERT_GT(banc.Ged.DernierPid(), 0);
