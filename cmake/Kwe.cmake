@@ -11,6 +11,9 @@ function(kwe_precompile_partage cible)
   add_library(${cible} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_include_directories(${cible} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${cible} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(cible STREQUAL "kwe_precompile_bibliotheques_optimisees")
+    target_compile_options(${cible} PRIVATE -O1)
+  endif()
   if(cible STREQUAL "kwe_precompile_tests")
     target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
     target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -51,9 +54,19 @@ function(kwe_library name)
   if(K_UNITE AND KWE_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   endif()
+  # The libraries named in KWE_BIBLIOTHEQUES_OPTIMISEES (the sanitized build's data path, which
+  # every statement of every test crosses) are optimized a little: at -O0 the address sanitizer
+  # checks every load and store of every local, and these libraries then take a good part of the
+  # tests' time. Their precompiled header is built with the same level (clang refuses one built
+  # with another, __OPTIMIZE__ differing).
+  set(_pch kwe_precompile_bibliotheques)
+  if(name IN_LIST KWE_BIBLIOTHEQUES_OPTIMISEES)
+    target_compile_options(${name} PRIVATE -O1)
+    set(_pch kwe_precompile_bibliotheques_optimisees)
+  endif()
   if(KWE_PRECOMPILE)
-    kwe_precompile_partage(kwe_precompile_bibliotheques)
-    target_precompile_headers(${name} REUSE_FROM kwe_precompile_bibliotheques)
+    kwe_precompile_partage(${_pch})
+    target_precompile_headers(${name} REUSE_FROM ${_pch})
   endif()
 endfunction()
 
