@@ -69,8 +69,8 @@ private:
     int TransfertBase(qint64 DocID, int ArbogedID, TDateTime DateDoc, const QString& Nom, const QString* CheminDocument);
 
     std::unique_ptr<KWECarvel> FDepot;
-    carvel::TypeCarvel FCarvelFactureAchat{0, QStringLiteral("Tous")};
-    carvel::TypeCarvel FCarvelFactureVente{0, QStringLiteral("Tous")};
+    carvel::TypeCarvel FCarvelFactureAchat{0, QStringLiteral("Tous"), QString()};
+    carvel::TypeCarvel FCarvelFactureVente{0, QStringLiteral("Tous"), QString()};
 };
 
 class TCarvelOxa : public TCarvelOxaBase {

@@ -142,7 +142,7 @@ TEST_F(ClavierSaisieTest, VariationFocusSurLeChoixCoche)
     bool coche1 = false, coche2 = false;
     auto essai = [&](bool cliquerMontant, QString& focus, bool& coche) {
         QTimer::singleShot(0, &FVariation, [&, cliquerMontant] {
-            QTest::qWaitForWindowActive(&FVariation);
+            (void)QTest::qWaitForWindowActive(&FVariation);
             auto* montant = FVariation.findChild<QRadioButton*>(QStringLiteral("RadioGroupTypeValeur0"));
             if (cliquerMontant) {
                 QTest::mouseClick(montant, Qt::LeftButton, {}, QPoint(5, montant->height() / 2));
@@ -205,7 +205,7 @@ TEST_F(ClavierSaisieTest, DialogueOuvrirColonnesAssezLarges)
                 continue;
             QTest::qWait(100);
             auto* vue = d->findChild<QTreeView*>(QStringLiteral("treeView"));
-            QTest::qWaitFor([&] { return vue->model()->rowCount(vue->rootIndex()) == 2; }, 2000);
+            (void)QTest::qWaitFor([&] { return vue->model()->rowCount(vue->rootIndex()) == 2; }, 2000);
             QTest::qWait(100);
             auto* entete = vue->header();
             // Every column in view, none behind the list's horizontal scroll bar.

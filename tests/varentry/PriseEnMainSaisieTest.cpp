@@ -131,7 +131,7 @@ TEST_F(PriseEnMainTest, EtatPreparatoireDevantLaFenetreModaleEtUtilisable)
         QTest::mouseClick(previsu->findChild<QToolButton*>(QStringLiteral("ToolButtonFermer")), Qt::LeftButton);
         ferme = QTest::qWaitFor([&] { return previsu.isNull() || !previsu->isVisible(); }, 2000);
         // The entry window again: "Annuler" with the mouse.
-        QTest::qWaitForWindowActive(&FFenetre);
+        (void)QTest::qWaitForWindowActive(&FFenetre);
         QTest::mouseClick(FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler"), Qt::LeftButton);
     });
     QTimer garde;

@@ -129,7 +129,8 @@ TEST(UtilsGedModele, CopierDonneLeTexteDesValeursTypees)
     const std::vector<std::pair<QString, QString>> attendu = {
         {"TYPE_MAJ", "CREE"}, {"MODE", "AUTO"}, {"MODE", "LETTRE_MISSION"}, {"ADR_CODE", "X"}};
     for (int i = 0; i < copie.Count(); ++i) {
-        EXPECT_EQ(typeid(copie.Items(i)), typeid(TBalise)) << i;
+        const auto& element = copie.Items(i);
+        EXPECT_EQ(typeid(element), typeid(TBalise)) << i;
         EXPECT_EQ(copie.Items(i).Nom(), attendu[size_t(i % 4)].first) << i;
         EXPECT_EQ(copie.Items(i).Valeur(), attendu[size_t(i % 4)].second) << i;
     }

@@ -125,7 +125,7 @@ TEST(DonneesCarvel, EnregistrementsDuServiceClient)
     infos[0].NomFichier = QStringLiteral("scan.abcdefg");
     infos[0].Reserve = true;
     infos[0].StatutZuzo = 4;
-    infos[0].Type = {3, QStringLiteral("Ventes")};
+    infos[0].Type = {3, QStringLiteral("Ventes"), QString()};
     infos[1].ID = QStringLiteral("x");
     infos[1].NomFichier = QStringLiteral("b.pdf");
     TListeDocument liste;
