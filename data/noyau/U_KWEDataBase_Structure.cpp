@@ -226,11 +226,13 @@ TStructureLue LireStructure(const QStringList& Lignes, TKWEMemTable& TableStruct
 void RemplirStructure(const TStructureLue& Lue, TKWEMemTable& TableStruct, TKWEMemTable& TableIndex,
                       TStringList& ListeTables)
 {
-    TableStruct.SetEnableIndexes(false);
-    TableIndex.SetEnableIndexes(false);
-    auto reconstruire = [&] {
-        TableStruct.SetEnableIndexes(true);
-        TableIndex.SetEnableIndexes(true);
+    // The rows are stored first and sorted into the indexes once at the end: a description holds
+    // hundreds of columns, and each row appended on its own would reorder the table's cursor.
+    TableStruct.BeginBulkLoad();
+    TableIndex.BeginBulkLoad();
+    auto terminer = [&] {
+        TableStruct.EndBulkLoad();
+        TableIndex.EndBulkLoad();
     };
     try {
         for (std::vector<TFieldValue> valeurs : Lue.Champs)
@@ -240,10 +242,13 @@ void RemplirStructure(const TStructureLue& Lue, TKWEMemTable& TableStruct, TKWEM
         for (const QString& t : Lue.Tables)
             ListeTables.Add(t);
     } catch (...) {
-        reconstruire();
+        try {
+            terminer();
+        } catch (...) {
+        }
         throw;
     }
-    reconstruire();
+    terminer();
 }
 
 // Structure files read in this process, by their bytes: programs (and tests) open the same few

@@ -105,13 +105,13 @@ TEST_F(AffectationCompteStock, CocherPuisDecocherNEcritRien)
 
 TEST_F(AffectationCompteStock, CentCinquanteEtUnRetraitsEnDeuxInstructions)
 {
+    QStringList insertions;
     for (int i = 0; i < 151; ++i) {
         const QString compte = QStringLiteral("607%1").arg(i, 3, 10, QLatin1Char('0'));
-        TBancCompta::Executer(FBanc.BaseDossier(),
-                              QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL) VALUES (\"%1\", \"Achat\", False)").arg(compte));
-        TBancCompta::Executer(FBanc.BaseDossier(),
-                              QStringLiteral("INSERT INTO COMPTE_STOCK (CPT_CODE, STK_CPT_AFF) VALUES (\"370000\", \"%1\")").arg(compte));
+        insertions << QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL) VALUES (\"%1\", \"Achat\", False)").arg(compte)
+                   << QStringLiteral("INSERT INTO COMPTE_STOCK (CPT_CODE, STK_CPT_AFF) VALUES (\"370000\", \"%1\")").arg(compte);
     }
+    TBancCompta::Executer(FBanc.BaseDossier(), insertions);
     ASSERT_TRUE(FFenetre.Charger(QStringLiteral("370000")));
     FFenetre.CheckBoxCoches()->click();
     TKWEMemTable& t = FFenetre.kbmMemTableAffectCompte();

@@ -316,6 +316,14 @@ public:
         auto b = Base.Ouvrir(QStringLiteral("DB_BANC_") + Base.Description().Nom);
         KWEBdd::CreerRequete(b.get(), Sql, false)->ExecSQL();
     }
+    // Statements run one after the other through one connection of the test's own: opening a
+    // connection reads the base's whole structure, which a long series need not pay each time.
+    static void Executer(const kwebases::TBaseConstruite& Base, const QStringList& Sql)
+    {
+        auto b = Base.Ouvrir(QStringLiteral("DB_BANC_") + Base.Description().Nom);
+        for (const QString& s : Sql)
+            KWEBdd::CreerRequete(b.get(), s, false)->ExecSQL();
+    }
     static QString Valeur(const kwebases::TBaseConstruite& Base, const QString& Sql)
     {
         auto b = Base.Ouvrir(QStringLiteral("DB_BANC_") + Base.Description().Nom);
