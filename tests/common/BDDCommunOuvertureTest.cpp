@@ -388,7 +388,8 @@ TEST_F(OuvertureCommunBase, LaFenetreActiveEstEnregistreeALaPriseDeFocus)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
     QApplication::setActiveWindow(&fiche);
     champ->setFocus();
-    QTRY_COMPARE(ValeurCommun(ligne.arg(QStringLiteral("UTI_FICHE"), nom)), fiche.windowTitle());
+    (void)QTest::qWaitFor([&] { return ValeurCommun(ligne.arg(QStringLiteral("UTI_FICHE"), nom)) == fiche.windowTitle(); }, 5000);
+    EXPECT_EQ(ValeurCommun(ligne.arg(QStringLiteral("UTI_FICHE"), nom)), fiche.windowTitle());
     EXPECT_EQ(ValeurCommun(ligne.arg(QStringLiteral("UTI_NOM_FICHE"), nom)), QStringLiteral("FormSaisieEcriture"));
     // A waiting window only raises the flag, the last window stays recorded.
     TAttente proprietaire;

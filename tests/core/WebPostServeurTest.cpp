@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace kwetest {
@@ -46,6 +47,10 @@ struct ServeurWebPost::Etat {
     mutable std::mutex Verrou;
     ReponseVoulue Reponse;
     std::vector<RequeteRecue> Requetes;
+    // Set when the server stops: an answer held back for its delay is let go at once, so that
+    // stopping never waits for a delay that the client has already given up on.
+    std::condition_variable Reveil;
+    bool Arret = false;
 };
 
 ServeurWebPost::ServeurWebPost() : FServeur(std::make_unique<httplib::Server>())
@@ -84,12 +89,12 @@ void ServeurWebPost::Demarrer()
             r.Fichiers.push_back({nom, f.filename, f.content});
         ReponseVoulue reponse;
         {
-            std::lock_guard<std::mutex> garde(etat->Verrou);
+            std::unique_lock<std::mutex> garde(etat->Verrou);
             etat->Requetes.push_back(std::move(r));
             reponse = etat->Reponse;
+            if (reponse.DelaiMs > 0)
+                etat->Reveil.wait_for(garde, std::chrono::milliseconds(reponse.DelaiMs), [&] { return etat->Arret; });
         }
-        if (reponse.DelaiMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reponse.DelaiMs));
         res.status = reponse.Statut;
         for (const auto& [n, v] : reponse.Entetes)
             res.set_header(n.c_str(), v);
@@ -113,6 +118,11 @@ void ServeurWebPost::Demarrer()
 void ServeurWebPost::Arreter()
 {
     if (FFil.joinable()) {
+        {
+            std::lock_guard<std::mutex> garde(FEtat->Verrou);
+            FEtat->Arret = true;
+        }
+        FEtat->Reveil.notify_all();
         FServeur->stop();
         FFil.join();
     }

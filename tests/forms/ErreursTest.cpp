@@ -185,10 +185,12 @@ TEST_F(ErreursTest, DoubleClicOuvreSeulementUnLienSur)
         QListWidget* liste = f.ListBoxErreurs();
         // The line without a link does nothing.
         // A double click is a press, a release, then the double-click event on the same line.
+        // Two separate clicks come first: QTest stamps each release a double-click interval
+        // after the press before it, so two clicks never pair up, whatever the wall clock says.
         for (int ligne : {0, 1}) {
             const QPoint centre = liste->visualItemRect(liste->item(ligne)).center();
             QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, centre);
-            QTest::qWait(QApplication::doubleClickInterval() + 50);   // two separate clicks first
+            QCoreApplication::processEvents();
             QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, centre);
             QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, centre);
         }

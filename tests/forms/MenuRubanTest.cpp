@@ -246,7 +246,8 @@ TEST_F(MenuRuban, DoubleClicSurLesOngletsBascule)
     EXPECT_EQ(r->EtatRuban(), terFlottant);
     EXPECT_EQ(r->height(), 30);
     EXPECT_EQ(f.Contenu->y(), 30);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A second double click, not the end of the first: QTest stamps each mouse event after the
+    // last one, so no wall-clock pause is needed between the two.
     QTest::mouseDClick(r->tabBar(), Qt::LeftButton, {}, CentreOnglet(r, 0));
     Attendre();
     EXPECT_EQ(r->EtatRuban(), terFixe);

@@ -291,7 +291,7 @@ TEST_F(ServeurHttpOxaClientTest, LesConnexionsEnAttenteAuDelaDuNombrePermisCeden
     }
     const int jeton = ConnecterHttpTest(Port);
     ASSERT_TRUE(EnvoyerHttpTest(jeton, RequeteHttpTest("/appel", KCheckVersionHttpTest, KJetonHttpTest)));
-    EXPECT_TRUE(LireHttpTest(jeton, 2000).startsWith("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(LireHttpTest(jeton, 2000, nullptr, 15).startsWith("HTTP/1.1 200 OK"));   // a kept connection: its status line, not its close
     // The three that waited the longest gave their place to the later ones.
     for (int i = 0; i < 6; ++i) {
         bool ferme = false;
