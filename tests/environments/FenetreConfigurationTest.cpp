@@ -234,51 +234,105 @@ TEST_F(FenetreConfiguration, LesBullesDAideLonguesRestentDixSecondes)
 }
 
 // Enter in a field presses no button: no environment is added, nothing is saved, no window
-// opens; the edit stays pending. Escape presses "&Fermer", the cancel button.
+// opens; the edit stays pending. Escape presses "&Fermer", the cancel button: the window, shown
+// modally as the programs show it, closes without a question since its fields pass the checks;
+// the environment as last saved becomes the current one (the pending edit is not taken) and the
+// folders its fields name are made.
 TEST_F(FenetreConfiguration, EntreeDansUnChampNAjouteRienEtEchapFerme)
 {
     KWEProgramme::DeclarerNomExecutable(QStringLiteral("PYMMenu.exe"));
-    EcrireEnvironnementFenetre(0, QStringLiteral("Production"), QStringLiteral("/srv/data/Commun"), QStringLiteral("/srv/data/Paie"));
+    const QString donnees = Dossier() + QStringLiteral("/data");
+    {
+        TConfigRep c;
+        c.NumConfig = 0;
+        c.Libelle = QStringLiteral("Production");
+        c.WinProgramme = Dossier() + QStringLiteral("/programmes");
+        c.WinCommun = donnees + QStringLiteral("/Commun");
+        c.WinCompta = donnees + QStringLiteral("/Donnees");
+        c.WinPaie = donnees + QStringLiteral("/Paie");
+        c.Enregistrer(true, true);
+        // Also the current one: the window then prepares no folders of a new environment.
+        c.NumConfig = -1;
+        c.Enregistrer(true, false);
+    }
     TFormConfiguration fiche;
-    MontrerFenetre(fiche);
-    const QString paieStockee = LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie"));
-    const QString paieAffichee = fiche.EditRepPaie->text();
-    QStringList ouvertes;
-    QTimer guet;
-    QObject::connect(&guet, &QTimer::timeout, [&] {
-        if (auto* modale = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            ouvertes << modale->objectName() + QLatin1Char(':') + modale->windowTitle();
-            modale->reject();
+    QString paieStockee;
+    QString paieAffichee;
+    int fermetures = 0;
+    QStringList boitesALaFermeture;
+    QObject::connect(fiche.BitBtnFermer, &QPushButton::clicked, [&] { ++fermetures; });
+    // A window left open by a failed step would hold ShowModal for ever: it is closed after a while.
+    QTimer garde;
+    garde.setSingleShot(true);
+    QObject::connect(&garde, &QTimer::timeout, &fiche, [&] {
+        if (fiche.isVisible()) {
+            ADD_FAILURE() << "the window is still open";
+            fiche.QDialog::done(0);
         }
     });
-    guet.start(20);
-    ASSERT_TRUE(fiche.BitBtnModifier->isEnabled());
-    QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
-    ASSERT_TRUE(fiche.EditRepPaie->isEnabled());
-    fiche.EditRepPaie->setFocus();
-    QTest::keyClick(fiche.EditRepPaie, Qt::Key_End);
-    QTest::keyClicks(fiche.EditRepPaie, "2");
-    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Return);
-    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Enter);
-    QTest::qWait(100);
-    EXPECT_TRUE(ouvertes.isEmpty()) << ouvertes.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(fiche.ComboBoxEnvironnement->count(), 1);
-    EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires1")));
-    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie")), paieStockee);
-    EXPECT_EQ(fiche.EditRepPaie->text(), paieAffichee + QStringLiteral("2"));
-    EXPECT_TRUE(fiche.BitBtnValider->isEnabled());
-    EXPECT_TRUE(fiche.isVisible());
-    for (QPushButton* b : fiche.findChildren<QPushButton*>())
-        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
-    guet.stop();
+    garde.start(30000);
+    // The steps run from the modal loop once the window is shown and active.
+    QTimer depart;
+    bool lance = false;
+    const auto etapes = [&] {
+        paieStockee = LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie"));
+        paieAffichee = fiche.EditRepPaie->text();
+        QStringList ouvertes;
+        QTimer guet;
+        QObject::connect(&guet, &QTimer::timeout, [&] {
+            if (auto* modale = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modale && modale != &fiche) {
+                ouvertes << modale->objectName() + QLatin1Char(':') + modale->windowTitle();
+                modale->reject();
+            }
+        });
+        guet.start(20);
+        ASSERT_TRUE(fiche.BitBtnModifier->isEnabled());
+        QTest::mouseClick(fiche.BitBtnModifier, Qt::LeftButton);
+        ASSERT_TRUE(fiche.EditRepPaie->isEnabled());
+        fiche.EditRepPaie->setFocus();
+        QTest::keyClick(fiche.EditRepPaie, Qt::Key_End);
+        QTest::keyClicks(fiche.EditRepPaie, "2");
+        QTest::keyClick(fiche.EditRepPaie, Qt::Key_Return);
+        QTest::keyClick(fiche.EditRepPaie, Qt::Key_Enter);
+        QTest::qWait(100);
+        EXPECT_TRUE(ouvertes.isEmpty()) << ouvertes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fiche.ComboBoxEnvironnement->count(), 1);
+        EXPECT_FALSE(SectionExiste(QStringLiteral("Repertoires1")));
+        EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie")), paieStockee);
+        EXPECT_EQ(fiche.EditRepPaie->text(), paieAffichee + QStringLiteral("2"));
+        EXPECT_TRUE(fiche.BitBtnValider->isEnabled());
+        EXPECT_TRUE(fiche.isVisible());
+        for (QPushButton* b : fiche.findChildren<QPushButton*>())
+            EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        guet.stop();
 
-    // Escape: "&Fermer", whose question about the pending edit is answered "Non".
-    int fermetures = 0;
-    QObject::connect(fiche.BitBtnFermer, &QPushButton::clicked, [&] { ++fermetures; });
-    kwetest::RepondeurBoites repondeur(QStringLiteral("Non"));
-    QTest::keyClick(fiche.EditRepPaie, Qt::Key_Escape);
+        kwetest::RepondeurBoites repondeur(QStringLiteral("Non"));
+        QTest::keyClick(fiche.EditRepPaie, Qt::Key_Escape);
+        boitesALaFermeture = repondeur.Messages;
+    };
+    QObject::connect(&depart, &QTimer::timeout, &fiche, [&] {
+        if (lance || !fiche.isVisible())
+            return;
+        if (!fiche.isActiveWindow()) {
+            fiche.activateWindow();
+            return;
+        }
+        lance = true;
+        depart.stop();
+        etapes();
+    });
+    depart.start(20);
+    const int resultat = fiche.ShowModal();
+    garde.stop();
     EXPECT_EQ(fermetures, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!fiche.isVisible(), 3000);
+    EXPECT_EQ(resultat, int(mrOk));
+    EXPECT_FALSE(fiche.isVisible());
+    EXPECT_TRUE(boitesALaFermeture.isEmpty()) << boitesALaFermeture.join(QLatin1Char('|')).toStdString();
+    // The pending edit was not saved; the current environment is the one saved, with its folders.
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires0"), QStringLiteral("WinPaie")), paieStockee);
+    EXPECT_EQ(LireValeur(QStringLiteral("Repertoires"), QStringLiteral("WinPaie")), paieStockee);
+    EXPECT_TRUE(QFileInfo(donnees + QStringLiteral("/Commun/Base")).isDir());
+    EXPECT_TRUE(QFileInfo(donnees + QStringLiteral("/Paie2")).isDir());
 }
 
 // A commons folder that cannot be made (its parent is a file) fails the same way at each switch
