@@ -154,6 +154,9 @@ void MontrerReponse(const QString& message, TMsgDlgType type, TMsgDlgButtons bou
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(10);
     }
+    // One more pass once the time is up: a timer due meanwhile (a watcher of the screen that a
+    // slow machine kept from running) still sees the box before it goes.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     boite->close();
 }
 
