@@ -1,6 +1,8 @@
 #include "payroll/U_MajPaie.h"
 
 #include "core/U_KWEType.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
