@@ -304,7 +304,9 @@ TEST(GestJourFerie, CreatedIn2025TheStandardListGainsTheMissingMovableFeastsAndL
     EXPECT_EQ(encore, attendu);
 }
 
-// The second program: a manager created on the reference and personal bases given.
+// The second program: a manager created on the reference and personal bases given; with
+// KWE_JF_ACTION it then changes the personal list as a user answering Yes would: "supprimer" (the
+// view's first row) or "valider|year|label|repeated" (a holiday of 1 November).
 KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
 {
     TKWEEtatDAL::Instance().Demarrer();
@@ -324,6 +326,15 @@ KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
             auto reference = ouvrir(QStringLiteral("DB_C_PAIEZX"), qEnvironmentVariable("KWE_JF_REFERENCE"), qEnvironmentVariable("KWE_JF_STRUCT_REFERENCE"));
             auto commun = ouvrir(QStringLiteral("DB_C_PAIE"), qEnvironmentVariable("KWE_JF_COMMUN"), qEnvironmentVariable("KWE_JF_STRUCT_COMMUN"));
             TGestJourFerie g(2025);
+            const QStringList action = qEnvironmentVariable("KWE_JF_ACTION").split(QLatin1Char('|'));
+            if (!action.value(0).isEmpty()) {
+                g.SetVue(vjfPerso);
+                kwetest::RepondeurBoites oui(QStringLiteral("&Oui"));
+                const bool fait = action.value(0) == QLatin1String("supprimer")
+                                      ? g.SupprimerJour()
+                                      : g.ValiderJour(D(action.value(1).toInt(), 11, 1), action.value(2), action.value(3) == QLatin1String("1"), true);
+                code = fait ? 0 : 2;
+            }
         } catch (const Exception& e) {
             fprintf(stderr, "%s\n", qPrintable(e.Message()));
             code = 1;
@@ -331,6 +342,23 @@ KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
     }
     TKWEEtatDAL::Instance().Arreter();
     return code;
+}
+
+// Starts the second program on the bench's bases.
+std::unique_ptr<QProcess> LancerAutreProgramme(const TBancJoursFeries& Banc, const QString& Action = QString())
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GestJourFerieCreation"));
+    env.insert(QStringLiteral("KWE_JF_REFERENCE"), Banc.FichierReference());
+    env.insert(QStringLiteral("KWE_JF_COMMUN"), Banc.FichierCommun());
+    env.insert(QStringLiteral("KWE_JF_STRUCT_REFERENCE"), Banc.Reference->NomFichierStruct());
+    env.insert(QStringLiteral("KWE_JF_STRUCT_COMMUN"), Banc.Commun->NomFichierStruct());
+    env.insert(QStringLiteral("KWE_JF_ACTION"), Action);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {});
+    return p;
 }
 
 TEST(GestJourFerie, TwoProgramsSupplyingAndPurgingOneReferenceAtOnceBothOpen)
@@ -346,21 +374,8 @@ TEST(GestJourFerie, TwoProgramsSupplyingAndPurgingOneReferenceAtOnceBothOpen)
             for (const TLigneBase& l : standard)
                 KWEBdd::CreerRequete(banc.Reference.get(), kwebases::InsertionJet(l), false)->ExecSQL();
         KWEBdd::CreerRequete(banc.Reference.get(), QStringLiteral("DELETE FROM JOUR_FERIE WHERE JF_MOIS <> 3"), false)->ExecSQL();
-        auto lancer = [&] {
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GestJourFerieCreation"));
-            env.insert(QStringLiteral("KWE_JF_REFERENCE"), banc.FichierReference());
-            env.insert(QStringLiteral("KWE_JF_COMMUN"), banc.FichierCommun());
-            env.insert(QStringLiteral("KWE_JF_STRUCT_REFERENCE"), banc.Reference->NomFichierStruct());
-            env.insert(QStringLiteral("KWE_JF_STRUCT_COMMUN"), banc.Commun->NomFichierStruct());
-            p->setProcessEnvironment(env);
-            p->setProcessChannelMode(QProcess::MergedChannels);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            return p;
-        };
-        auto a = lancer();
-        auto b = lancer();
+        auto a = LancerAutreProgramme(banc);
+        auto b = LancerAutreProgramme(banc);
         ASSERT_TRUE(a->waitForFinished(120000));
         ASSERT_TRUE(b->waitForFinished(120000));
         EXPECT_EQ(a->exitCode(), 0) << a->readAll().toStdString();
@@ -397,7 +412,7 @@ QStringList LignesFusionnees(TGestJourFerie& G, TVueJF Vue)
 struct CasCollision {
     const char* Nom;
     std::vector<std::tuple<int, const char*, bool>> Lignes;   // year (0: repeated), label, active; all on 1 November
-    const char* AutrePoste;                                     // SQL of another workstation, after the loading
+    const char* AutrePoste;   // after the loading, another workstation's SQL, or "programme:" and the action of another program
     const char* Declencheur;                                    // a trigger put on the file before the change
     int AnneeValidee;                                           // 0: the change is a deletion
     bool Repete;
@@ -418,8 +433,13 @@ TEST_P(GestJourFerieCollision, TheStoredRowsAndTheMergedListStayEqual)
     TGestJourFerie g(2025);
     g.ChargerListeDossier();
     g.SetVue(vjfPerso);
-    if (*cas.AutrePoste)
-        KWEBdd::CreerRequete(banc.AutrePoste().get(), QString::fromUtf8(cas.AutrePoste), false)->ExecSQL();
+    const QString autre = QString::fromUtf8(cas.AutrePoste);
+    if (autre.startsWith(QLatin1String("programme:"))) {
+        auto p = LancerAutreProgramme(banc, autre.mid(10));
+        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    } else if (!autre.isEmpty())
+        KWEBdd::CreerRequete(banc.AutrePoste().get(), autre, false)->ExecSQL();
     if (*cas.Declencheur) {
         sqlite3* b = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(banc.FichierCommun()).constData(), &b), SQLITE_OK);
@@ -493,6 +513,14 @@ const CasCollision KCasCollision[] = {
     {"DatedChangedInPlace",
      {{0, "Toussaint", true}, {2040, "Pont", false}}, "", "", 2040, false, "",
      {"0|11|1|Toussaint|1", "2040|11|1|Toussaint modifiée|1"}},
+    {"DeletedByAnotherProgramThenChangedIsRefused",
+     {{2040, "Pont", false}}, "programme:supprimer", "", 2040, false, "Jour férié à mettre à jour introuvable en base !", {}},
+    {"MadeDatedByAnotherProgramThenChangedIsRefused",
+     {{0, "Toussaint", true}}, "programme:valider|2040|Travaillée|0", "", 2041, true,
+     "Jour férié à mettre à jour introuvable en base !", {"2040|11|1|Travaillée|1"}},
+    {"MadeRepeatedByAnotherProgramThenDeletedIsRefused",
+     {{2040, "Pont", false}}, "programme:valider|2040|Toussaint|1", "", 0, false,
+     "Jour férié à supprimer introuvable en base !", {"0|11|1|Toussaint|1"}},
     {"NewKeyTheBaseRefusesKeepsTheOldRow",
      {{2040, "Pont", false}}, "", KRefusInsertion, 2040, true, "base", {"2040|11|1|Pont|0"}},
 };
