@@ -1,7 +1,7 @@
 // The lines of a grid import file: a line is a header, a grid line or something else; a header
 // names exactly the element of its selector or its six flags, or says why it cannot; the code
 // keeps its "#" only for the payroll-parameter program; a line's date or output that does not
-// read raises EConvertError and nothing else escapes.
+// read raises EConvertError naming the value as written, and nothing else escapes.
 #include "fuzz/FuzzSupport.h"
 #include "payroll/U_LectureGrilles.h"
 #include "platform/rtl/Exception.h"
@@ -46,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         std::abort();
                     break;
                 }
-            } catch (const EConvertError&) {
+            } catch (const EConvertError& e) {
+                // The value named is the line's date or output field as written.
+                const QString date = champs.value(2).trimmed(), sortie = champs.value(5).trimmed();
+                if (!e.Message().startsWith(QStringLiteral("valeur \"") + date + QLatin1Char('"')) &&
+                    !e.Message().startsWith(QStringLiteral("valeur \"") + sortie + QLatin1Char('"')))
+                    std::abort();
             }
         }
     }

@@ -1,7 +1,7 @@
 // Payroll-parameter update files ("SeqRub.mjp"): each line split into its seven fields, with the
 // version forced or read from the line. The six texts never hold ";" and, joined again with the
-// rest, give the line back; an unforced version that is not an integer raises EConvertError and
-// nothing else escapes; the acceptance rule answers for every line.
+// rest, give the line back; an unforced version that is not an integer (a bare "x" prefix is
+// none) raises EConvertError and nothing else escapes; the acceptance rule answers for every line.
 #include "fuzz/FuzzSupport.h"
 #include "payroll/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
@@ -31,6 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if (forcee != 0 && m.Version != forcee)
                 std::abort();
+            if (forcee == 0) {
+                // The version read: never after a bare "x".
+                QString septieme = ligne.section(u';', 6);
+                while (septieme.startsWith(u' ') || septieme.startsWith(u'\t'))
+                    septieme.remove(0, 1);
+                if (septieme.startsWith(u'+') || septieme.startsWith(u'-'))
+                    septieme.remove(0, 1);
+                if (septieme.startsWith(u'x') || septieme.startsWith(u'X'))
+                    std::abort();
+            }
             for (const QString* t : {&m.Domaine, &m.Commande, &m.Cle, &m.Options, &m.Valeur, &m.Lib})
                 if (t->contains(u';'))
                     std::abort();

@@ -38,9 +38,9 @@ QByteArray ConstruireFichier(TKWEDataBase* Reference, const QString& Requete, co
 void EnregistrerFichier(const QString& Chemin, const QByteArray& Octets)
 {
     int erreur = 0;
+    // Not fatal (the rubriques were read from the base), but logged whether tracing is on or not.
     if (!TFichierSur::Enregistrer(Chemin, Octets, erreur))
-        KWELog::Ecrire(QStringLiteral("KWECacheRubriques.Charger"),
-                       QStringLiteral("Cache non enregistré \"%1\" : %2").arg(Chemin, TFichierSur::Cause(erreur)));
+        KWELog::Signaler(QStringLiteral("KWECacheRubriques.Charger : Cache non enregistré \"%1\" : %2").arg(Chemin, TFichierSur::Cause(erreur)));
 }
 
 }   // namespace

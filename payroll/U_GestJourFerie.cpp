@@ -3,7 +3,9 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/DataSource.h"
@@ -196,10 +198,11 @@ void TGestJourFerie::ChargerNiveau(TSourceJF Source)
         FMemTable->Append();
         FMemTable->FieldByName(KChampSource)->SetAsString(Sources()[Source].Code);
         for (const QString& nom : {KChampAnnee, KChampMois, KChampJour, KChampLibelle}) {
-            if (TField* f = t.FieldByName(nom); f && !f->IsNull())
+            if (TField* f = t.FieldByName(nom); !f->IsNull())
                 FMemTable->FieldByName(nom)->SetAsString(f->AsString());
         }
-        TField* actif = t.FieldByName(KChampActif);
+        // The standard table has no JF_ACTIF column: its rows count as active.
+        TField* actif = t.FindField(KChampActif);
         FMemTable->FieldByName(KChampActif)->SetAsBoolean(Source == sjfStandard || (actif && !actif->IsNull() && actif->AsBoolean()));
         FMemTable->Post();
     }
@@ -358,27 +361,68 @@ bool TGestJourFerie::ValiderJour(TDateTime DateJour, const QString& Libelle, boo
     TSuspensionDefilement suspension(*FMemTable);
     int annee = 0, mois = 0, jour = 0;
     DecoderDate(DateJour, annee, mois, jour);
-    if (PossedeDesEnregs()) {
-        if (FMemTable->FindKey({code, annee, mois, jour}) || FMemTable->FindKey({code, 0, mois, jour})) {
-            if (!Confirmer(Format(QStringLiteral("Vous êtes sur le point de mettre à jour \"%s\" en date du %s\r\nConfirmez-vous "
-                                                 "l'opération ?"),
-                                  {Libelle, DateToStr(DateJour)})))
-                return false;
-            FMemTable->Edit();
-        } else {
-            FMemTable->Append();
-        }
-    } else {
-        FMemTable->Insert();
-    }
     const int anneeStockee = Repete ? 0 : annee;
+    // The row of the view the change is about (the dated one first, then the repeated one): it
+    // takes the new key; none: a row is added.
+    int anneeAncienne = -1;
+    if (PossedeDesEnregs()) {
+        if (FMemTable->FindKey({code, annee, mois, jour}))
+            anneeAncienne = annee;
+        else if (FMemTable->FindKey({code, 0, mois, jour}))
+            anneeAncienne = 0;
+    }
+    // The change is checked against the base as it is before anything is asked or written.
+    if (anneeAncienne >= 0 && !LigneStockeeExiste(source, anneeAncienne, mois, jour)) {
+        Resynchroniser(source, annee, mois, jour);
+        throw EGestJourFerie(QStringLiteral("Jour férié à mettre à jour introuvable en base !"));
+    }
+    if (anneeAncienne != anneeStockee) {
+        QString occupant;
+        if (LigneStockeeExiste(source, anneeStockee, mois, jour, &occupant)) {
+            if (FEntretien && anneeAncienne < 0) {
+                // During the supply, a row another workstation added counts as added.
+                KWELog::Signaler(Format(QStringLiteral("TGestJourFerie : jour férié du %d/%d/%d déjà ajouté par un autre poste"),
+                                        {jour, mois, anneeStockee}));
+                Resynchroniser(source, annee, mois, jour);
+                return true;
+            }
+            if (!FMemTable->FindKey({code, anneeStockee, mois, jour}))
+                Resynchroniser(source, annee, mois, jour);
+            throw EGestJourFerie(anneeStockee == 0
+                                     ? Format(QStringLiteral("Le jour férié \"%s\" est déjà répété tous les ans au %s : mise à jour impossible !"),
+                                              {occupant, DateToStr(DateJour).left(5)})
+                                     : Format(QStringLiteral("Le jour férié \"%s\" existe déjà en date du %s : mise à jour impossible !"),
+                                              {occupant, DateToStr(DateJour)}));
+        }
+    }
+    if (anneeAncienne >= 0 &&
+        !Confirmer(Format(QStringLiteral("Vous êtes sur le point de mettre à jour \"%s\" en date du %s\r\nConfirmez-vous l'opération ?"),
+                          {Libelle, DateToStr(DateJour)})))
+        return false;
+    try {
+        EcrireTableStockee(source, anneeAncienne, anneeStockee, mois, jour, Libelle, Actif);
+    } catch (const Exception& e) {
+        // The lists follow the base, whatever another workstation did meanwhile.
+        Resynchroniser(source, annee, mois, jour);
+        if (!FEntretien || anneeAncienne >= 0 || !LigneStockeeExiste(source, anneeStockee, mois, jour))
+            throw;
+        KWELog::Signaler(Format(QStringLiteral("TGestJourFerie : jour férié du %d/%d/%d déjà ajouté par un autre poste (%s)"),
+                                {jour, mois, anneeStockee, e.Message()}));
+        return true;
+    }
+    // The merged list as the base now is: the old key gone, the new one written.
+    if (anneeAncienne >= 0 && anneeAncienne != anneeStockee && FMemTable->FindKey({code, anneeAncienne, mois, jour}))
+        FMemTable->Delete();
+    if (FMemTable->FindKey({code, anneeStockee, mois, jour}))
+        FMemTable->Edit();
+    else
+        FMemTable->Append();
     FMemTable->FieldByName(KChampAnnee)->SetAsInteger(anneeStockee);
     FMemTable->FieldByName(KChampMois)->SetAsInteger(mois);
     FMemTable->FieldByName(KChampJour)->SetAsInteger(jour);
     FMemTable->FieldByName(KChampLibelle)->SetAsString(Libelle);
     FMemTable->FieldByName(KChampSource)->SetAsString(code);
     FMemTable->FieldByName(KChampActif)->SetAsBoolean(Actif);
-    EcrireTableStockee(source, annee, anneeStockee, mois, jour, Libelle, Actif);
     FMemTable->Post();
     if (ApresValidation) {
         TInfosJourFerie j;
@@ -392,50 +436,86 @@ bool TGestJourFerie::ValiderJour(TDateTime DateJour, const QString& Libelle, boo
     return true;
 }
 
-bool TGestJourFerie::LigneStockeeExiste(TSourceJF Source, int Annee, int Mois, int Jour) const
+bool TGestJourFerie::LigneStockeeExiste(TSourceJF Source, int Annee, int Mois, int Jour, QString* Libelle) const
 {
     // Read from the base itself, not from the table loaded at opening (integers only in the text).
     const TElementSourceJF& s = Sources()[Source];
-    auto q = KWEBdd::CreerRequete(s.Base, Format(QStringLiteral("SELECT COUNT(*) FROM %s WHERE (JF_ANNEE = %d) AND (JF_MOIS = %d) AND "
+    auto q = KWEBdd::CreerRequete(s.Base, Format(QStringLiteral("SELECT JF_LIBELLE FROM %s WHERE (JF_ANNEE = %d) AND (JF_MOIS = %d) AND "
                                                                 "(JF_JOUR = %d)"),
                                                  {s.Table, Annee, Mois, Jour}));
-    return !q->Eof() && q->Fields()[0]->AsInteger() > 0;
+    if (q->Eof())
+        return false;
+    if (Libelle)
+        *Libelle = q->Fields()[0]->AsString();
+    return true;
 }
 
-void TGestJourFerie::EcrireTableStockee(TSourceJF Source, int AnneeDate, int Annee, int Mois, int Jour, const QString& Libelle,
+void TGestJourFerie::Resynchroniser(TSourceJF Source, int Annee, int Mois, int Jour)
+{
+    if (FMemTable->State() != dsBrowse && FMemTable->Active())
+        FMemTable->Cancel();
+    if (FTable[Source])
+        FTable[Source]->Refresh();
+    RafraichirListe();
+    // Back on the date's row of the view when the base still holds one.
+    if (FVue != vjfAucune) {
+        const QString code = CodeVue();
+        if (!FMemTable->FindKey({code, Annee, Mois, Jour}))
+            FMemTable->FindKey({code, 0, Mois, Jour});
+    }
+}
+
+void TGestJourFerie::EcrireTableStockee(TSourceJF Source, int AnneeAncienne, int Annee, int Mois, int Jour, const QString& Libelle,
                                         bool Actif)
 {
+    const TElementSourceJF& s = Sources()[Source];
     TKWETable& t = *FTable[Source];
-    // A row another workstation wrote since the table was loaded is found after a refresh.
-    bool trouvee = t.FindKey({AnneeDate, Mois, Jour}, true) || t.FindKey({0, Mois, Jour}, true);
-    // A change of repetition changes the row's key: the row found goes and the new one is added.
-    if (trouvee && t.FieldByName(KChampAnnee)->AsInteger() != Annee) {
-        t.Delete();
-        trouvee = false;
-    }
+    TKWEDataBase& base = *t.DataBase();
+    const bool avecActif = Source != sjfStandard;
+    auto cle = [&](TKWERequeteRepetee& r, int A) {
+        r.ParamByName(QStringLiteral("JF_ANNEE")).SetAsInteger(A);
+        r.ParamByName(QStringLiteral("JF_MOIS")).SetAsInteger(Mois);
+        r.ParamByName(QStringLiteral("JF_JOUR")).SetAsInteger(Jour);
+    };
+    const QString where = QStringLiteral(" WHERE (JF_ANNEE = :JF_ANNEE) AND (JF_MOIS = :JF_MOIS) AND (JF_JOUR = :JF_JOUR)");
+    // One transaction: the old key goes and the new one comes together, or nothing changes. In
+    // a block already open the caller's transaction holds the writes.
+    const bool bloc = base.Moteur() && !base.Moteur()->BlocTransactionnelActif();
+    if (bloc)
+        base.DebutBlocTransactionnel(false);
     try {
-        if (trouvee)
-            t.Edit();
-        else if (t.IsEmpty())
-            t.Insert();
-        else
-            t.Append();
-        t.FieldByName(KChampAnnee)->SetAsInteger(Annee);
-        t.FieldByName(KChampMois)->SetAsInteger(Mois);
-        t.FieldByName(KChampJour)->SetAsInteger(Jour);
-        t.FieldByName(KChampLibelle)->SetAsString(Libelle);
-        if (Source != sjfStandard)
-            t.FieldByName(KChampActif)->SetAsBoolean(Actif);
-        t.Post();
-    } catch (const Exception& e) {
-        // During the supply, a row another workstation added between the refresh and the write
-        // counts as added.
-        if (!FEntretien || trouvee || !LigneStockeeExiste(Source, Annee, Mois, Jour))
-            throw;
-        t.Cancel();
-        KWELog::Signaler(Format(QStringLiteral("TGestJourFerie : jour férié du %d/%d/%d déjà ajouté par un autre poste (%s)"),
-                                {Jour, Mois, Annee, e.Message()}));
+        if (AnneeAncienne >= 0 && AnneeAncienne != Annee) {
+            TKWERequeteRepetee suppression(base, QStringLiteral("DELETE * FROM ") + s.Table + where);
+            cle(suppression, AnneeAncienne);
+            suppression.Executer();
+        }
+        if (AnneeAncienne == Annee) {
+            TKWERequeteRepetee maj(base, QStringLiteral("UPDATE ") + s.Table + QStringLiteral(" SET JF_LIBELLE = :JF_LIBELLE") +
+                                             (avecActif ? QStringLiteral(", JF_ACTIF = :JF_ACTIF") : QString()) + where);
+            cle(maj, Annee);
+            maj.ParamByName(QStringLiteral("JF_LIBELLE")).SetAsString(Libelle);
+            if (avecActif)
+                maj.ParamByName(QStringLiteral("JF_ACTIF")).SetAsBoolean(Actif);
+            maj.Executer();
+        } else {
+            TKWERequeteRepetee ajout(base, QStringLiteral("INSERT INTO ") + s.Table + QStringLiteral(" (JF_ANNEE, JF_MOIS, JF_JOUR, JF_LIBELLE") +
+                                               (avecActif ? QStringLiteral(", JF_ACTIF") : QString()) +
+                                               QStringLiteral(") VALUES (:JF_ANNEE, :JF_MOIS, :JF_JOUR, :JF_LIBELLE") +
+                                               (avecActif ? QStringLiteral(", :JF_ACTIF)") : QStringLiteral(")")));
+            cle(ajout, Annee);
+            ajout.ParamByName(QStringLiteral("JF_LIBELLE")).SetAsString(Libelle);
+            if (avecActif)
+                ajout.ParamByName(QStringLiteral("JF_ACTIF")).SetAsBoolean(Actif);
+            ajout.Executer();
+        }
+        if (bloc)
+            base.FinBlocTransactionnel();
+    } catch (...) {
+        if (bloc)
+            base.AnnulerBlocTransactionnel();
+        throw;
     }
+    t.Refresh();
 }
 
 bool TGestJourFerie::SupprimerJour()
@@ -453,11 +533,29 @@ bool TGestJourFerie::SupprimerJour()
                                          "l'opération ?"),
                           {Libelle(), DateJourTexte()})))
         return true;
-    TKWETable& t = *FTable[source];
-    if (!t.FindKey({annee, mois, jour}, true))
+    // A row another workstation deleted meanwhile: the lists follow the base and the deletion
+    // is refused.
+    if (!LigneStockeeExiste(source, annee, mois, jour)) {
+        Resynchroniser(source, annee, mois, jour);
         throw EGestJourFerie(QStringLiteral("Jour férié à supprimer introuvable en base !"));
-    t.Delete();
-    FMemTable->Delete();
+    }
+    const TElementSourceJF& s = Sources()[source];
+    TKWETable& t = *FTable[source];
+    {
+        TKWERequeteRepetee suppression(*t.DataBase(), QStringLiteral("DELETE * FROM ") + s.Table +
+                                                          QStringLiteral(" WHERE (JF_ANNEE = :JF_ANNEE) AND (JF_MOIS = :JF_MOIS) AND "
+                                                                         "(JF_JOUR = :JF_JOUR)"));
+        suppression.ParamByName(QStringLiteral("JF_ANNEE")).SetAsInteger(annee);
+        suppression.ParamByName(QStringLiteral("JF_MOIS")).SetAsInteger(mois);
+        suppression.ParamByName(QStringLiteral("JF_JOUR")).SetAsInteger(jour);
+        suppression.Executer();
+    }
+    t.Refresh();
+    {
+        TSuspensionDefilement suspension(*FMemTable);
+        if (FMemTable->FindKey({s.Code, annee, mois, jour}))
+            FMemTable->Delete();
+    }
     if (ApresSuppression)
         ApresSuppression(annee, mois, jour);
     return true;

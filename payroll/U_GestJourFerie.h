@@ -116,9 +116,15 @@ public:
     bool EstFerie(TDateTime DateJour, QString& Libelle, bool EstAlsaceMoselle);
     bool EstFerie(TDateTime DateJour, bool EstAlsaceMoselle);
     // Adds or changes a holiday of the level viewed (a date already there is changed only when the
-    // user confirms: false otherwise).
+    // user confirms: false otherwise). The change is checked against the level's base first: a
+    // row it would collide with (a repeated holiday over a dated one of that day, or the other
+    // way) or a row another workstation deleted refuses it with EGestJourFerie and nothing
+    // changed; it is then written in one transaction. After a refusal or a failed write the
+    // lists are as the base is.
     bool ValiderJour(TDateTime DateJour, const QString& Libelle, bool Repete, bool Actif);
     // Deletes the current holiday of the view when the user confirms; false when none is selected.
+    // EGestJourFerie "Jour férié à supprimer introuvable en base !" when another workstation
+    // deleted it meanwhile (the lists then follow the base).
     bool SupprimerJour();
 
     static TDateTime ObtenirDatePaques(int Annee);
@@ -140,8 +146,14 @@ private:
     QString CodeVue() const;
     TSourceJF SourceVue() const;
     void VerifierVue(const QString& Message) const;
-    void EcrireTableStockee(TSourceJF Source, int AnneeDate, int Annee, int Mois, int Jour, const QString& Libelle, bool Actif);
-    bool LigneStockeeExiste(TSourceJF Source, int Annee, int Mois, int Jour) const;
+    // Writes a holiday of the level in one transaction: the row of AnneeAncienne (-1: none) takes
+    // the key of Annee (0: repeated).
+    void EcrireTableStockee(TSourceJF Source, int AnneeAncienne, int Annee, int Mois, int Jour, const QString& Libelle, bool Actif);
+    // Whether the level's base holds the row, read from the base itself; its label when asked.
+    bool LigneStockeeExiste(TSourceJF Source, int Annee, int Mois, int Jour, QString* Libelle = nullptr) const;
+    // After a refused or failed change: the level's table and the merged list read again from the
+    // base, the view back on the date's row when there is one.
+    void Resynchroniser(TSourceJF Source, int Annee, int Mois, int Jour);
     void AjouterJoursFeriesNationaux();
     void PurgerJoursFeries();
 

@@ -120,9 +120,9 @@ bool TGestionDsn::EnregistrerDllDsn()
     if (EstSessionDistante())
         return true;
     const QString installateur = CheminInstallateur();
-    const QString introuvable = Format(QStringLiteral("Impossible de trouver le fichier \"%s\"."), {installateur});
     if (!QFileInfo(installateur).isFile()) {
-        KweMessageDlg::Afficher(introuvable, mtError, TMsgDlgButtons{mbOK});
+        KweMessageDlg::Afficher(Format(QStringLiteral("Impossible de trouver le fichier \"%s\"."), {installateur}), mtError,
+                                TMsgDlgButtons{mbOK});
         return false;
     }
     if (KWEParametre::Existe(QStringLiteral("/FORCERINSTALDSN")))
@@ -133,7 +133,8 @@ bool TGestionDsn::EnregistrerDllDsn()
     if (majeur == 0 && mineur == 0 && release == 0 && build == 0) {
         // An installer whose version does not read names no component folder.
         KWELog::Signaler(Format(QStringLiteral("TGestionDsn.EnregistrerDllDsn : version de \"%s\" illisible."), {installateur}));
-        KweMessageDlg::Afficher(introuvable, mtError, TMsgDlgButtons{mbOK});
+        KweMessageDlg::Afficher(Format(QStringLiteral("Impossible de lire la version du fichier \"%s\"."), {installateur}), mtError,
+                                TMsgDlgButtons{mbOK});
         return false;
     }
     const QString version = Format(QStringLiteral("%d.%d.%d.%d"), {majeur, mineur, release, build});

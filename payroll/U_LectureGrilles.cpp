@@ -1,5 +1,6 @@
 #include "payroll/U_LectureGrilles.h"
 
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -24,6 +25,18 @@ bool LireBooleen(const QString& Texte, bool& Valide)
 QString AvecSeparateurDecimal(QString Texte)
 {
     return Texte.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+}
+
+// A conversion whose failure names the value as the file holds it.
+template <class F>
+auto ConvertirValeur(const QString& Valeur, F Conversion)
+{
+    try {
+        return Conversion();
+    } catch (EConvertError& e) {
+        e.SetMessage(Format(QStringLiteral("valeur \"%s\" incorrecte (%s)"), {Valeur, e.Message()}));
+        throw;
+    }
 }
 
 }   // namespace
@@ -67,10 +80,11 @@ TGenreLigneGrille AnalyserLigneGrille(const QString& Ligne, bool ParamPaieSansHi
     const QString date = champs.value(2).trimmed();
     LigneGrille.DateVide = date.isEmpty();
     if (!LigneGrille.DateVide)
-        LigneGrille.Date = StrToDate(date);
+        LigneGrille.Date = ConvertirValeur(date, [&date] { return StrToDate(date); });
     LigneGrille.ValE1 = AvecSeparateurDecimal(champs.value(3));
     LigneGrille.ValE2 = AvecSeparateurDecimal(champs.value(4));
-    LigneGrille.Sortie = StrToCurr(AvecSeparateurDecimal(champs.value(5).trimmed()));
+    const QString sortie = champs.value(5).trimmed();
+    LigneGrille.Sortie = ConvertirValeur(sortie, [&sortie] { return StrToCurr(AvecSeparateurDecimal(sortie)); });
     return TGenreLigneGrille::Ligne;
 }
 

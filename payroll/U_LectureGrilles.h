@@ -27,6 +27,6 @@ struct TLigneGrilleImport {
 // code given with ParamPaieSansHisto false, the code without its leading "#". A line without a
 // code is Autre. A header whose output is neither a selector "0" to "5" nor six flags gives
 // Entete with Erreur set. A line's date (dd/mm/yyyy) or output that does not read raises
-// EConvertError.
+// EConvertError naming the value as written.
 TGenreLigneGrille AnalyserLigneGrille(const QString& Ligne, bool ParamPaieSansHisto, TEnteteGrilleImport& Entete,
                                       TLigneGrilleImport& LigneGrille, QString& Erreur);

@@ -1,6 +1,8 @@
 #include "payroll/U_MajPaie.h"
 
 #include "core/U_KWEType.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -152,6 +154,27 @@ QString ExtraireChampParNom(const QString& Enreg, const QString& Nom, TDispositi
     return {};
 }
 
+bool TryLireEntierMaj(const QString& Texte, int& Valeur)
+{
+    // The runtime's reader also takes a bare "x" as the hexadecimal prefix: not the files' one.
+    qsizetype i = 0;
+    while (i < Texte.size() && (Texte.at(i) == QLatin1Char(' ') || Texte.at(i) == QLatin1Char('\t')))
+        ++i;
+    if (i < Texte.size() && (Texte.at(i) == QLatin1Char('+') || Texte.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i < Texte.size() && (Texte.at(i) == QLatin1Char('x') || Texte.at(i) == QLatin1Char('X')))
+        return false;
+    return TryStrToInt(Texte, Valeur);
+}
+
+int LireEntierMaj(const QString& Texte)
+{
+    int v = 0;
+    if (!TryLireEntierMaj(Texte, v))
+        throw EConvertError(Format(QStringLiteral("'%s' n'est pas une valeur entière correcte"), {Texte}));
+    return v;
+}
+
 void LireLigneMJP(const QString& Ligne, int VersionForcee, TypeMajPaie& MajPaie)
 {
     QString reste = Ligne;
@@ -162,7 +185,7 @@ void LireLigneMJP(const QString& Ligne, int VersionForcee, TypeMajPaie& MajPaie)
     MajPaie.Options = KWEChaine::ExtraireEltSyntaxical(reste, sep);
     MajPaie.Valeur = KWEChaine::ExtraireEltSyntaxical(reste, sep);
     MajPaie.Lib = KWEChaine::ExtraireEltSyntaxical(reste, sep);
-    MajPaie.Version = VersionForcee != 0 ? VersionForcee : StrToInt(reste);
+    MajPaie.Version = VersionForcee != 0 ? VersionForcee : LireEntierMaj(reste);
 }
 
 QString TexteLigneMJP(const TypeMajPaie& MajPaie)
@@ -219,9 +242,9 @@ bool TImportationSeqRubLignes::EstLigneReprise(QChar Code, const QString& Comman
         if (!Ancien)
             reprise = ajou || asup;
         else {
-            const int rubrique = StrToInt(ExtraireChampParNom(Ligne, QStringLiteral("SRUB-NUM"),
+            const int rubrique = LireEntierMaj(ExtraireChampParNom(Ligne, QStringLiteral("SRUB-NUM"),
                                                               DispositionsMRL::LigneRubrique(), false));
-            const int ordre = StrToInt(ExtraireChampParNom(Ligne, QStringLiteral("SRUB-ORD"),
+            const int ordre = LireEntierMaj(ExtraireChampParNom(Ligne, QStringLiteral("SRUB-ORD"),
                                                            DispositionsMRL::LigneRubrique(), false));
             if (RubCodeComplette == 0)
                 RubCodeComplette = rubrique;
@@ -237,7 +260,7 @@ bool TImportationSeqRubLignes::EstLigneReprise(QChar Code, const QString& Comman
         return reprise;
     case u'P': {
         int valeur = 0;
-        reprise = ajou && !Options.trimmed().isEmpty() && TryStrToInt(Options, valeur);
+        reprise = ajou && !Options.trimmed().isEmpty() && TryLireEntierMaj(Options, valeur);
         if (reprise)
             ++NbEnregPLPOk;
         return reprise;

@@ -62,6 +62,12 @@ QString ExtraireChamp(const QString& Enreg, int Indice, TDispositionChamps Dispo
 // The first field whose Src is Nom exactly; empty when none.
 QString ExtraireChampParNom(const QString& Enreg, const QString& Nom, TDispositionChamps Disposition, bool Oem);
 
+// An integer of an update file: decimal, or hexadecimal after "$" or "0x" (a bare "x" is not a
+// prefix: "x7" is no integer). TryLireEntierMaj gives false, LireEntierMaj raises EConvertError
+// "'%s' n'est pas une valeur entière correcte" for what does not read.
+bool TryLireEntierMaj(const QString& Texte, int& Valeur);
+int LireEntierMaj(const QString& Texte);
+
 // Splits an update line; Version is VersionForcee when not 0, else the seventh field as an integer
 // (EConvertError when it is not one). Code is left as it was.
 void LireLigneMJP(const QString& Ligne, int VersionForcee, TypeMajPaie& MajPaie);
@@ -112,6 +118,7 @@ protected:
 };
 
 class TAttente;
+class TKWEDataBase;
 
 // The update-file converter: export of the reference base's update lines above a version into the
 // update file, import of an update file into MAJ_PAIE, conversion of a legacy file. Each pass runs
@@ -146,6 +153,9 @@ public:
     TAttente* Attente() const { return FAttente.get(); }
 
 private:
+    // Reads the lines and inserts those carried into MAJ_PAIE of the base, moving the waiting window.
+    void ImporterLignesMJP(TKWEDataBase& Base, const QStringList& Lignes);
+
     std::unique_ptr<TAttente> FAttente;
     QString FFichierMRL;
     QString FFichierMJP;

@@ -72,7 +72,7 @@ bool BooleenJetMaj(const QString& Texte)
 
 int OctetMaj(const QString& Texte)
 {
-    const int v = StrToInt(Texte);
+    const int v = LireEntierMaj(Texte);
     if (v < 0 || v > 255)
         throw EConvertError(Format(QStringLiteral("'%s' n'est pas un élément correct (0 à 255)"), {Texte}));
     return v;
@@ -86,7 +86,7 @@ template <size_t N>
 QString DepuisIndiceMaj(const std::array<const char*, N>& Tableau, const QString& Indice)
 {
     int i = 0;
-    if (!TryStrToInt(Indice.trimmed(), i) || i < 1 || i > int(N))
+    if (!TryLireEntierMaj(Indice.trimmed(), i) || i < 1 || i > int(N))
         return QString();
     return QString::fromLatin1(Tableau[size_t(i - 1)]);
 }
@@ -225,8 +225,8 @@ private:
         const bool ajout = L.Commande == QLatin1String("AJOU");
         if (!ajout && L.Commande != QLatin1String("ASUP"))
             return;
-        const int rub = StrToInt(L.Cle);
-        const int ordre = StrToInt(L.Options);
+        const int rub = LireEntierMaj(L.Cle);
+        const int ordre = LireEntierMaj(L.Options);
         const TValeursLiees cle{{QStringLiteral("RUB_CODE"), Variant(rub)}, {QStringLiteral("LR_ORDRE"), Variant(ordre)}};
         if (!ajout) {
             // A failing delete is ignored and reports nothing.
@@ -246,13 +246,13 @@ private:
         const TSousChamps v(L.Valeur);
         TValeursLiees valeurs{{QStringLiteral("LR_OPE"), Variant(DepuisIndiceMaj(KOperateursMaj, v[1]))},
                               {QStringLiteral("LR_F1"), Variant(DepuisIndiceMaj(KNaturesMaj, v[2]))},
-                              {QStringLiteral("LR_R1"), Variant(StrToInt(v[3]))},
+                              {QStringLiteral("LR_R1"), Variant(LireEntierMaj(v[3]))},
                               {QStringLiteral("LR_E1"), Variant(OctetMaj(v[4]))},
                               {QStringLiteral("LR_F2"), Variant(DepuisIndiceMaj(KNaturesMaj, v[5]))},
-                              {QStringLiteral("LR_R2"), Variant(StrToInt(v[6]))},
+                              {QStringLiteral("LR_R2"), Variant(LireEntierMaj(v[6]))},
                               {QStringLiteral("LR_E2"), Variant(OctetMaj(v[7]))},
                               {QStringLiteral("LR_F3"), Variant(DepuisIndiceMaj(KNaturesMaj, v[8]))},
-                              {QStringLiteral("LR_R3"), Variant(StrToInt(v[9]))},
+                              {QStringLiteral("LR_R3"), Variant(LireEntierMaj(v[9]))},
                               {QStringLiteral("LR_E3"), Variant(OctetMaj(v[10]))},
                               {QStringLiteral("LR_ORDRE"), Variant(ordre)},
                               {QStringLiteral("LR_NOTE"), Variant(v[0])},
@@ -273,11 +273,11 @@ private:
     void PlanPaie(const TypeMajPaie& L)
     {
         int condition = 0;
-        if (L.Commande != QLatin1String("AJOU") || !TryStrToInt(L.Options, condition))
+        if (L.Commande != QLatin1String("AJOU") || !TryLireEntierMaj(L.Options, condition))
             return;
         // Any failure inside the line abandons it silently.
         try {
-            const int rub = StrToInt(L.Valeur.left(4));
+            const int rub = LireEntierMaj(L.Valeur.left(4));
             if (!RubriqueExiste(rub))
                 return;
             const QString cle = L.Cle.startsWith(QLatin1Char('*')) ? QString() : L.Cle;
@@ -341,7 +341,7 @@ private:
     {
         TParamODDucs p;
         try {
-            p.RubCode = StrToInt(L.Cle.trimmed());
+            p.RubCode = LireEntierMaj(L.Cle.trimmed());
             const TSousChamps v(L.Valeur);
             for (int i = 0; i < 4; ++i)
                 p.Comptes[size_t(i)] = v[i].trimmed();
@@ -463,7 +463,7 @@ private:
     // ---- LIB ----
     void Libelle(const TypeMajPaie& L)
     {
-        const int code = StrToInt(L.Cle);
+        const int code = LireEntierMaj(L.Cle);
         const QString lib = TSousChamps(L.Valeur)[0];
         const TValeursLiees cle{{QStringLiteral("LIB_TYPE"), Variant(QStringLiteral("B"))}, {QStringLiteral("LIB_CODE"), Variant(code)}};
         const auto existe = [&] {
@@ -525,7 +525,7 @@ private:
                    supp = L.Commande == QLatin1String("ASUP");
         if (!ajout && !modif && !supp)
             return;
-        const int code = StrToInt(L.Cle);
+        const int code = LireEntierMaj(L.Cle);
         const TSousChamps v(L.Valeur);
         QString nature = v[0];
         const bool quatre = nature.startsWith(QLatin1Char('$'));
@@ -544,7 +544,7 @@ private:
             montants[size_t(i)] = pris ? Variant(MontantVariableMaj(v[3 + 2 * i], quatre)) : Variant::Null();
         }
         const bool crds = v[14] == QLatin1String("O"), tcpp = v[15] == QLatin1String("O");
-        const int mois = StrToInt(v[17]), annee = StrToInt(v[18]);
+        const int mois = LireEntierMaj(v[17]), annee = LireEntierMaj(v[18]);
         const TValeursLiees cle{{QStringLiteral("VAR_CODE"), Variant(code)},
                                 {QStringLiteral("VAR_ANNEE"), Variant(annee)},
                                 {QStringLiteral("VAR_MOIS"), Variant(mois)}};
@@ -605,7 +605,7 @@ private:
         if (L.Commande != QLatin1String("ASUP"))
             return;
         int rub = 0;
-        if (!TryStrToInt(L.Cle.trimmed(), rub)) {
+        if (!TryLireEntierMaj(L.Cle.trimmed(), rub)) {
             KWELog::Signaler(Format(QStringLiteral("TMajPaie.MettreAJour -> code de rubrique incorrect : %s"), {L.Cle}));
             return;
         }
@@ -624,7 +624,7 @@ private:
     // ---- CAI ----
     void LigneCaisse(const TypeMajPaie& L)
     {
-        const int rub = StrToInt(L.Cle);
+        const int rub = LireEntierMaj(L.Cle);
         const int separation = L.Options.indexOf(QLatin1Char('!'));
         const QString tb = separation < 0 ? L.Options : L.Options.left(separation);
         const QString ld = separation < 0 ? QString() : L.Options.mid(separation + 1);
@@ -654,7 +654,7 @@ private:
                               "PODC_CODE_ORG", "PODC_CODE_INST", "PODC_CODE_SPEC", "PODC_CODE_QUAL", "PODC_LIB"};
         for (int i = 0; i < 11; ++i)
             valeurs.push_back({QString::fromLatin1(noms[i]), i == 4 ? Variant(BooleenJetMaj(v[i])) : Variant(v[i].trimmed())});
-        valeurs.push_back({QStringLiteral("PODC_VERSION_CAISSE"), Variant(StrToInt(v[11].trimmed()))});
+        valeurs.push_back({QStringLiteral("PODC_VERSION_CAISSE"), Variant(LireEntierMaj(v[11].trimmed()))});
         if (ajout) {
             C.Executer(QStringLiteral("INSERT INTO LIGNE_CAISSE(TB_CODE, LD_CODE, RUB_CODE, PODC_SAL_DEB, PODC_SAL_CRE, PODC_CHG_DEB, "
                                       "PODC_CHG_CRE, PODC_EXCLURE, PODC_NAT_ASS, PODC_CODE_ORG, PODC_CODE_INST, PODC_CODE_SPEC, PODC_CODE_QUAL, "

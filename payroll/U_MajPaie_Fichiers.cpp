@@ -3,6 +3,7 @@
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/F_Attente.h"
@@ -127,6 +128,32 @@ bool TImportationSeqRub::ExporterFichierMJP(int Version)
     return true;
 }
 
+void TImportationSeqRub::ImporterLignesMJP(TKWEDataBase& Base, const QStringList& Lignes)
+{
+    // The texts are bound as they are read: a double quote is stored, never taken as SQL.
+    TKWERequeteRepetee insertion(
+        Base, QStringLiteral("INSERT INTO MAJ_PAIE (MAJ_DOMAINE, MAJ_COMMANDE, MAJ_CLE, MAJ_OPTIONS, MAJ_VALEUR, MAJ_LIB, "
+                              "MAJ_VERSION) VALUES (:MAJ_DOMAINE, :MAJ_COMMANDE, :MAJ_CLE, :MAJ_OPTIONS, :MAJ_VALEUR, "
+                              ":MAJ_LIB, :MAJ_VERSION)"));
+    for (const QString& ligne : Lignes) {
+        TypeMajPaie m;
+        LireLigneMJP(ligne, FVersionMAJ, m);
+        const QChar code = CodeDomaine(m.Domaine);
+        CompterElement(code);
+        if (EstLigneReprise(code, m.Commande, m.Options, ligne, false)) {
+            insertion.ParamByName(QStringLiteral("MAJ_DOMAINE")).SetAsString(m.Domaine);
+            insertion.ParamByName(QStringLiteral("MAJ_COMMANDE")).SetAsString(m.Commande);
+            insertion.ParamByName(QStringLiteral("MAJ_CLE")).SetAsString(m.Cle);
+            insertion.ParamByName(QStringLiteral("MAJ_OPTIONS")).SetAsString(m.Options);
+            insertion.ParamByName(QStringLiteral("MAJ_VALEUR")).SetAsString(m.Valeur);
+            insertion.ParamByName(QStringLiteral("MAJ_LIB")).SetAsString(m.Lib);
+            insertion.ParamByName(QStringLiteral("MAJ_VERSION")).SetAsInteger(m.Version);
+            insertion.Executer();
+        }
+        FAttente->SetPosition(FAttente->Position() + 1);
+    }
+}
+
 void TImportationSeqRub::ImporterFichierMJP()
 {
     if (FFichierMJP.isEmpty())
@@ -134,45 +161,37 @@ void TImportationSeqRub::ImporterFichierMJP()
     QStringList lignes;
     if (!Existe(FFichierMJP) || !LireLignes(FFichierMJP, lignes))
         return;
+    bool effacer = false;
     if (Compter(Format(QStringLiteral("SELECT COUNT(MAJ_CODE) as NBENREG FROM MAJ_PAIE WHERE (MAJ_VERSION = %d)"), {FVersionMAJ})) > 0) {
         const int reponse = KweMessageDlg::Afficher(
             QStringLiteral("Des données ont été trouvées pour cette version.\rVoulez vous les écraser ? \rOUI: Effacer les "
                            "données.\rNON: Continuer sans effacer les données.\rANNULER: Abandonner l'importation."),
             mtConfirmation, mbYesNoCancel);
         if (reponse == mrYes)
-            KWEBdd::ExecuterSQL(KReference, Format(QStringLiteral("DELETE * FROM MAJ_PAIE WHERE MAJ_VERSION = %d"), {FVersionMAJ}));
+            effacer = true;
         else if (reponse != mrNo)
             return;
     }
     FAttente->SetPosition(0);
     FAttente->SetValeurMax(int(lignes.size()));
     FAttente->SetTexte(QStringLiteral("Importation en cours..."));
-    FAttente->SurTraitement = [this, &lignes](QObject*) {
+    FAttente->SurTraitement = [this, &lignes, effacer](QObject*) {
         ReinitialiserCompteurs();
         TKWEDataBase* base = DataModuleBDDPaie()->DatabaseC_PAIEZX();
         if (!base)
             throw EGestion(QStringLiteral("Base de données \"DB_C_PAIEZX\" introuvable !"));
-        // The texts are bound as they are read: a double quote is stored, never taken as SQL.
-        TKWERequeteRepetee insertion(
-            *base, QStringLiteral("INSERT INTO MAJ_PAIE (MAJ_DOMAINE, MAJ_COMMANDE, MAJ_CLE, MAJ_OPTIONS, MAJ_VALEUR, MAJ_LIB, "
-                                  "MAJ_VERSION) VALUES (:MAJ_DOMAINE, :MAJ_COMMANDE, :MAJ_CLE, :MAJ_OPTIONS, :MAJ_VALEUR, "
-                                  ":MAJ_LIB, :MAJ_VERSION)"));
-        for (const QString& ligne : lignes) {
-            TypeMajPaie m;
-            LireLigneMJP(ligne, FVersionMAJ, m);
-            const QChar code = CodeDomaine(m.Domaine);
-            CompterElement(code);
-            if (EstLigneReprise(code, m.Commande, m.Options, ligne, false)) {
-                insertion.ParamByName(QStringLiteral("MAJ_DOMAINE")).SetAsString(m.Domaine);
-                insertion.ParamByName(QStringLiteral("MAJ_COMMANDE")).SetAsString(m.Commande);
-                insertion.ParamByName(QStringLiteral("MAJ_CLE")).SetAsString(m.Cle);
-                insertion.ParamByName(QStringLiteral("MAJ_OPTIONS")).SetAsString(m.Options);
-                insertion.ParamByName(QStringLiteral("MAJ_VALEUR")).SetAsString(m.Valeur);
-                insertion.ParamByName(QStringLiteral("MAJ_LIB")).SetAsString(m.Lib);
-                insertion.ParamByName(QStringLiteral("MAJ_VERSION")).SetAsInteger(m.Version);
-                insertion.Executer();
-            }
-            FAttente->SetPosition(FAttente->Position() + 1);
+        // The file is imported whole or not at all: the erasing of the version and every line in
+        // one transaction.
+        base->DebutBlocTransactionnel(false);
+        try {
+            if (effacer)
+                KWEBdd::ExecuterSQL(KReference, Format(QStringLiteral("DELETE * FROM MAJ_PAIE WHERE MAJ_VERSION = %d"), {FVersionMAJ}));
+            ImporterLignesMJP(*base, lignes);
+            base->FinBlocTransactionnel();
+        } catch (...) {
+            base->AnnulerBlocTransactionnel();
+            ReinitialiserCompteurs();
+            throw;
         }
     };
     FAttente->Executer();

@@ -24,6 +24,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,6 +120,37 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
         Messages << Format(QStringLiteral("Le fichier %s est introuvable !"), {Fichier});
         return false;
     }
+    // The whole file is read before anything is written: a value that does not read stops the
+    // import with the file, the line and the value, and nothing is written.
+    struct TLigneLue {
+        int Numero = 0;
+        QString Texte, Probleme;
+        TGenreLigneGrille Genre = TGenreLigneGrille::Autre;
+        TEnteteGrilleImport Entete;
+        TLigneGrilleImport Ligne;
+        bool Refusee = false;   // an existing grid the user keeps
+    };
+    std::vector<TLigneLue> lues;
+    int numero = 0;
+    for (const QString& texte : DecouperLignesAnsi(octets)) {
+        TLigneLue l;
+        l.Numero = ++numero;
+        l.Texte = texte;
+        try {
+            l.Genre = AnalyserLigneGrille(texte, reference, l.Entete, l.Ligne, l.Probleme);
+        } catch (Exception& e) {
+            e.SetMessage(Format(QStringLiteral("Fichier de grilles %s, ligne %d : %s"), {Fichier, l.Numero, e.Message()}));
+            throw;
+        }
+        lues.push_back(std::move(l));
+    }
+    // The questions come before the transaction, so that no lock waits on the user's answer.
+    if (Confirmer)
+        for (TLigneLue& l : lues)
+            if (l.Genre == TGenreLigneGrille::Entete && l.Probleme.isEmpty() &&
+                KWEBdd::ExisteValeur(base, QStringLiteral("GRILLE"), QStringLiteral("GRI_CODE"), l.Entete.Code))
+                l.Refusee = KweMessageDlg::AfficherFMT(QStringLiteral("La grille \"%s\" existe déjà ! Etes-vous sûr de vouloir la supprimer ?"),
+                                                       {l.Entete.Code}, mtConfirmation, mbYesNo) != mrYes;
     TKWERequeteRepetee entete(
         *base, QStringLiteral("INSERT INTO GRILLE (GRI_CODE, GRI_LIB, GRI_REF_VAL_E1, GRI_REF_VAL_E2, GRI_LIB_VAL_E1, "
                               "GRI_LIB_VAL_E2, GRI_SORTIE_BASE_SAL, GRI_SORTIE_TAUX_SAL, GRI_SORTIE_MTT_SAL, GRI_SORTIE_BASE_PAT, "
@@ -129,61 +161,83 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
                                                    "LGR_VAL_SORTIE) VALUES (:GRI_CODE, :LGR_DATE, :LGR_VAL_E1, :LGR_VAL_E2, "
                                                    ":LGR_VAL_SORTIE)"));
     TKWERequeteRepetee suppression(*base, QStringLiteral("DELETE * FROM GRILLE WHERE (GRI_CODE = :GRI_CODE)"));
-    bool accepte = false;
-    int numero = 0;
-    for (const QString& texte : DecouperLignesAnsi(octets)) {
-        ++numero;
-        TEnteteGrilleImport g;
-        TLigneGrilleImport lg;
-        QString probleme;
-        switch (AnalyserLigneGrille(texte, reference, g, lg, probleme)) {
-        case TGenreLigneGrille::Autre:
-            if (!texte.trimmed().isEmpty())
-                KWELog::Ecrire(QStringLiteral("ImporterGrilles"), QStringLiteral("Ligne %1 ignorée : %2").arg(numero).arg(texte.left(40)));
-            break;
-        case TGenreLigneGrille::Entete:
-            accepte = false;
-            if (!probleme.isEmpty()) {
-                Messages << probleme;
+    // One transaction for the file on the file engines; inside a block already open (the update
+    // of the common payroll base) the caller's transaction holds the file's writes. The server
+    // engine collects a block's statements until its end, where the header test would not see
+    // them: there the statements go one by one, the file having been read whole first.
+    const bool bloc = base->Moteur() && !base->Moteur()->BlocTransactionnelActif() && base->Moteur()->NomMoteur() != QLatin1String("MySQL");
+    if (bloc)
+        base->DebutBlocTransactionnel(false);
+    QStringList messages;
+    const TLigneLue* enCours = nullptr;
+    try {
+        bool accepte = false;
+        for (const TLigneLue& l : lues) {
+            enCours = &l;
+            const TEnteteGrilleImport& g = l.Entete;
+            const TLigneGrilleImport& lg = l.Ligne;
+            switch (l.Genre) {
+            case TGenreLigneGrille::Autre:
+                if (!l.Texte.trimmed().isEmpty())
+                    KWELog::Ecrire(QStringLiteral("ImporterGrilles"), QStringLiteral("Ligne %1 ignorée : %2").arg(l.Numero).arg(l.Texte.left(40)));
                 break;
-            }
-            if (KWEBdd::ExisteValeur(base, QStringLiteral("GRILLE"), QStringLiteral("GRI_CODE"), g.Code)) {
-                if (Confirmer &&
-                    KweMessageDlg::AfficherFMT(QStringLiteral("La grille \"%s\" existe déjà ! Etes-vous sûr de vouloir la supprimer ?"),
-                                               {g.Code}, mtConfirmation, mbYesNo) != mrYes)
+            case TGenreLigneGrille::Entete:
+                accepte = false;
+                if (!l.Probleme.isEmpty()) {
+                    messages << l.Probleme;
                     break;
-                suppression.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
-                suppression.Executer();
-            }
-            entete.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
-            entete.ParamByName(QStringLiteral("GRI_LIB")).SetAsString(g.Libelle);
-            entete.ParamByName(QStringLiteral("GRI_REF_VAL_E1")).SetAsString(g.RefValE1);
-            entete.ParamByName(QStringLiteral("GRI_REF_VAL_E2")).SetAsString(g.RefValE2);
-            entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E1")).SetAsString(g.LibValE1);
-            entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E2")).SetAsString(g.LibValE2);
-            for (int i = 0; i < 6; ++i)
-                entete.ParamByName(QStringLiteral("S%1").arg(i)).SetAsBoolean(g.Sorties[size_t(i)]);
-            entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E1")).SetAsString(g.TypValE1);
-            entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E2")).SetAsString(g.TypValE2);
-            entete.Executer();
-            Messages << QStringLiteral("Importation de la grille - ") + g.Code + QLatin1Char(' ') + g.Libelle;
-            accepte = true;
-            break;
-        case TGenreLigneGrille::Ligne:
-            if (!accepte)
+                }
+                if (l.Refusee)
+                    break;
+                if (KWEBdd::ExisteValeur(base, QStringLiteral("GRILLE"), QStringLiteral("GRI_CODE"), g.Code)) {
+                    suppression.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
+                    suppression.Executer();
+                }
+                entete.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(g.Code);
+                entete.ParamByName(QStringLiteral("GRI_LIB")).SetAsString(g.Libelle);
+                entete.ParamByName(QStringLiteral("GRI_REF_VAL_E1")).SetAsString(g.RefValE1);
+                entete.ParamByName(QStringLiteral("GRI_REF_VAL_E2")).SetAsString(g.RefValE2);
+                entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E1")).SetAsString(g.LibValE1);
+                entete.ParamByName(QStringLiteral("GRI_LIB_VAL_E2")).SetAsString(g.LibValE2);
+                for (int i = 0; i < 6; ++i)
+                    entete.ParamByName(QStringLiteral("S%1").arg(i)).SetAsBoolean(g.Sorties[size_t(i)]);
+                entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E1")).SetAsString(g.TypValE1);
+                entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E2")).SetAsString(g.TypValE2);
+                entete.Executer();
+                messages << QStringLiteral("Importation de la grille - ") + g.Code + QLatin1Char(' ') + g.Libelle;
+                accepte = true;
                 break;
-            ligne.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(lg.Code);
-            if (lg.DateVide) {
-                ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(0);
-                ligne.ParamByName(QStringLiteral("LGR_DATE")).Clear();
-            } else
-                ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(lg.Date);
-            ligne.ParamByName(QStringLiteral("LGR_VAL_E1")).SetAsString(lg.ValE1);
-            ligne.ParamByName(QStringLiteral("LGR_VAL_E2")).SetAsString(lg.ValE2);
-            ligne.ParamByName(QStringLiteral("LGR_VAL_SORTIE")).SetAsCurrency(lg.Sortie);
-            ligne.Executer();
-            break;
+            case TGenreLigneGrille::Ligne:
+                if (!accepte)
+                    break;
+                ligne.ParamByName(QStringLiteral("GRI_CODE")).SetAsString(lg.Code);
+                if (lg.DateVide) {
+                    ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(0);
+                    ligne.ParamByName(QStringLiteral("LGR_DATE")).Clear();
+                } else
+                    ligne.ParamByName(QStringLiteral("LGR_DATE")).SetAsDateTime(lg.Date);
+                ligne.ParamByName(QStringLiteral("LGR_VAL_E1")).SetAsString(lg.ValE1);
+                ligne.ParamByName(QStringLiteral("LGR_VAL_E2")).SetAsString(lg.ValE2);
+                ligne.ParamByName(QStringLiteral("LGR_VAL_SORTIE")).SetAsCurrency(lg.Sortie);
+                ligne.Executer();
+                break;
+            }
         }
+        enCours = nullptr;
+        if (bloc)
+            base->FinBlocTransactionnel();
+    } catch (Exception& e) {
+        if (bloc)
+            base->AnnulerBlocTransactionnel();
+        if (enCours)
+            e.SetMessage(Format(QStringLiteral("Fichier de grilles %s, ligne %d (%s) : %s"),
+                                {Fichier, enCours->Numero, enCours->Texte.left(80), e.Message()}));
+        throw;
+    } catch (...) {
+        if (bloc)
+            base->AnnulerBlocTransactionnel();
+        throw;
     }
+    Messages << messages;
     return true;
 }

@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sqlite3.h>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,6 +33,14 @@ TLigneBase JourFerie(int Annee, int Mois, int Jour, const QString& Libelle, bool
     return {QStringLiteral("JOUR_FERIE"),
             {{QStringLiteral("JF_ANNEE"), Annee}, {QStringLiteral("JF_MOIS"), Mois}, {QStringLiteral("JF_JOUR"), Jour},
              {QStringLiteral("JF_LIBELLE"), Libelle}, {QStringLiteral("JF_ACTIF"), Actif}}};
+}
+
+// A row of the standard list: the reference base's table has no JF_ACTIF column.
+TLigneBase JourFerieStandard(int Annee, int Mois, int Jour, const QString& Libelle)
+{
+    return {QStringLiteral("JOUR_FERIE"),
+            {{QStringLiteral("JF_ANNEE"), Annee}, {QStringLiteral("JF_MOIS"), Mois}, {QStringLiteral("JF_JOUR"), Jour},
+             {QStringLiteral("JF_LIBELLE"), Libelle}}};
 }
 
 TDateTime D(int A, int M, int J) { return EncodeDate(A, M, J); }
@@ -64,8 +74,9 @@ public:
     QStringList Lignes(TKWEDataBase* Base, bool AvecActif = true) const
     {
         QStringList l;
-        for (auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT JF_ANNEE, JF_MOIS, JF_JOUR, JF_LIBELLE, JF_ACTIF FROM JOUR_FERIE "
-                                                                "ORDER BY JF_ANNEE, JF_MOIS, JF_JOUR"));
+        for (auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT JF_ANNEE, JF_MOIS, JF_JOUR, JF_LIBELLE%1 FROM JOUR_FERIE "
+                                                                "ORDER BY JF_ANNEE, JF_MOIS, JF_JOUR")
+                                                     .arg(AvecActif ? QStringLiteral(", JF_ACTIF") : QString()));
              !q->Eof(); q->Next()) {
             QString t = QStringLiteral("%1|%2|%3|%4").arg(q->Fields()[0]->AsInteger()).arg(q->Fields()[1]->AsInteger())
                             .arg(q->Fields()[2]->AsInteger()).arg(q->Fields()[3]->AsString());
@@ -74,6 +85,14 @@ public:
             l << t;
         }
         return l;
+    }
+    // Another workstation on the personal base: a connection of its own to the same file.
+    std::unique_ptr<TKWEDataBase> AutrePoste() const
+    {
+        auto b = std::make_unique<TKWEDataBase>();
+        b->SetConnexionPrivee(true);
+        FCommun->Lier(*b, QStringLiteral("DB_C_PAIE_AUTRE_POSTE"));
+        return b;
     }
     QString FichierReference() const { return FReference->Fichier(); }
     QString FichierCommun() const { return FCommun->Fichier(); }
@@ -155,7 +174,7 @@ class GestJourFerieEstFerie : public ::testing::TestWithParam<CasEstFerie> {};
 TEST_P(GestJourFerieEstFerie, TheLowestLevelOfTheDateDecides)
 {
     const CasEstFerie& cas = GetParam();
-    TBancJoursFeries banc({JourFerie(0, 7, 14, QStringLiteral("Fête nationale")), JourFerie(0, 5, 1, QStringLiteral("Fête du travail"))},
+    TBancJoursFeries banc({JourFerieStandard(0, 7, 14, QStringLiteral("Fête nationale")), JourFerieStandard(0, 5, 1, QStringLiteral("Fête du travail"))},
                           {JourFerie(2025, 5, 8, QStringLiteral("Victoire 1945")), JourFerie(0, 5, 8, QStringLiteral("Armistice non chômé"), false)},
                           {JourFerie(2025, 7, 14, QStringLiteral("Pont"), false), JourFerie(2025, 4, 18, QStringLiteral("Travaillé"), false),
                            JourFerie(0, 12, 26, QStringLiteral("Travaillé aussi"), false)});
@@ -261,8 +280,9 @@ TEST(GestJourFerie, DeletingAsksAndNoKeepsTheHoliday)
 TEST(GestJourFerie, CreatedIn2025TheStandardListGainsTheMissingMovableFeastsAndLosesItsOldDatedRows)
 {
     // Easter Monday 2024 is already the firm's: not supplied. 2020 and before are purged, 2021 kept.
-    TBancJoursFeries banc({JourFerie(0, 1, 1, QStringLiteral("Jour de l'an")), JourFerie(2019, 4, 22, QStringLiteral("Lundi de Pâques")),
-                           JourFerie(2020, 4, 13, QStringLiteral("Lundi de Pâques")), JourFerie(2021, 4, 5, QStringLiteral("Lundi de Pâques"))},
+    TBancJoursFeries banc({JourFerieStandard(0, 1, 1, QStringLiteral("Jour de l'an")), JourFerieStandard(2019, 4, 22, QStringLiteral("Lundi de Pâques")),
+                           JourFerieStandard(2020, 4, 13, QStringLiteral("Lundi de Pâques")),
+                           JourFerieStandard(2021, 4, 5, QStringLiteral("Lundi de Pâques"))},
                           {JourFerie(2024, 4, 1, QStringLiteral("Pâques du cabinet"))}, {});
     TGestJourFerie g(2025);
     EXPECT_EQ(g.AnneeEnCours(), 2025);
@@ -284,7 +304,9 @@ TEST(GestJourFerie, CreatedIn2025TheStandardListGainsTheMissingMovableFeastsAndL
     EXPECT_EQ(encore, attendu);
 }
 
-// The second program: a manager created on the reference and personal bases given.
+// The second program: a manager created on the reference and personal bases given; with
+// KWE_JF_ACTION it then changes the personal list as a user answering Yes would: "supprimer" (the
+// view's first row) or "valider|year|label|repeated" (a holiday of 1 November).
 KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
 {
     TKWEEtatDAL::Instance().Demarrer();
@@ -304,6 +326,15 @@ KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
             auto reference = ouvrir(QStringLiteral("DB_C_PAIEZX"), qEnvironmentVariable("KWE_JF_REFERENCE"), qEnvironmentVariable("KWE_JF_STRUCT_REFERENCE"));
             auto commun = ouvrir(QStringLiteral("DB_C_PAIE"), qEnvironmentVariable("KWE_JF_COMMUN"), qEnvironmentVariable("KWE_JF_STRUCT_COMMUN"));
             TGestJourFerie g(2025);
+            const QStringList action = qEnvironmentVariable("KWE_JF_ACTION").split(QLatin1Char('|'));
+            if (!action.value(0).isEmpty()) {
+                g.SetVue(vjfPerso);
+                kwetest::RepondeurBoites oui(QStringLiteral("&Oui"));
+                const bool fait = action.value(0) == QLatin1String("supprimer")
+                                      ? g.SupprimerJour()
+                                      : g.ValiderJour(D(action.value(1).toInt(), 11, 1), action.value(2), action.value(3) == QLatin1String("1"), true);
+                code = fait ? 0 : 2;
+            }
         } catch (const Exception& e) {
             fprintf(stderr, "%s\n", qPrintable(e.Message()));
             code = 1;
@@ -313,34 +344,38 @@ KWE_PROCESSUS_ENFANT(GestJourFerieCreation)
     return code;
 }
 
+// Starts the second program on the bench's bases.
+std::unique_ptr<QProcess> LancerAutreProgramme(const TBancJoursFeries& Banc, const QString& Action = QString())
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GestJourFerieCreation"));
+    env.insert(QStringLiteral("KWE_JF_REFERENCE"), Banc.FichierReference());
+    env.insert(QStringLiteral("KWE_JF_COMMUN"), Banc.FichierCommun());
+    env.insert(QStringLiteral("KWE_JF_STRUCT_REFERENCE"), Banc.Reference->NomFichierStruct());
+    env.insert(QStringLiteral("KWE_JF_STRUCT_COMMUN"), Banc.Commun->NomFichierStruct());
+    env.insert(QStringLiteral("KWE_JF_ACTION"), Action);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {});
+    return p;
+}
+
 TEST(GestJourFerie, TwoProgramsSupplyingAndPurgingOneReferenceAtOnceBothOpen)
 {
     QStringList anciens;
     std::vector<TLigneBase> standard;
     for (int a = 2005; a <= 2020; ++a)
         for (int j = 1; j <= 5; ++j)
-            standard.push_back(JourFerie(a, 3, j, QStringLiteral("Ancien")));
+            standard.push_back(JourFerieStandard(a, 3, j, QStringLiteral("Ancien")));
     TBancJoursFeries banc(standard, {}, {});
     for (int essai = 0; essai < 3; ++essai) {
         if (essai > 0)
             for (const TLigneBase& l : standard)
                 KWEBdd::CreerRequete(banc.Reference.get(), kwebases::InsertionJet(l), false)->ExecSQL();
         KWEBdd::CreerRequete(banc.Reference.get(), QStringLiteral("DELETE FROM JOUR_FERIE WHERE JF_MOIS <> 3"), false)->ExecSQL();
-        auto lancer = [&] {
-            auto p = std::make_unique<QProcess>();
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GestJourFerieCreation"));
-            env.insert(QStringLiteral("KWE_JF_REFERENCE"), banc.FichierReference());
-            env.insert(QStringLiteral("KWE_JF_COMMUN"), banc.FichierCommun());
-            env.insert(QStringLiteral("KWE_JF_STRUCT_REFERENCE"), banc.Reference->NomFichierStruct());
-            env.insert(QStringLiteral("KWE_JF_STRUCT_COMMUN"), banc.Commun->NomFichierStruct());
-            p->setProcessEnvironment(env);
-            p->setProcessChannelMode(QProcess::MergedChannels);
-            p->start(QCoreApplication::applicationFilePath(), {});
-            return p;
-        };
-        auto a = lancer();
-        auto b = lancer();
+        auto a = LancerAutreProgramme(banc);
+        auto b = LancerAutreProgramme(banc);
         ASSERT_TRUE(a->waitForFinished(120000));
         ASSERT_TRUE(b->waitForFinished(120000));
         EXPECT_EQ(a->exitCode(), 0) << a->readAll().toStdString();
@@ -351,6 +386,169 @@ TEST(GestJourFerie, TwoProgramsSupplyingAndPurgingOneReferenceAtOnceBothOpen)
         attendu.sort();
         EXPECT_EQ(lignes, attendu) << "essai " << essai;
     }
+}
+
+
+// The rows of a level in the merged list, as Lignes gives the stored ones.
+QStringList LignesFusionnees(TGestJourFerie& G, TVueJF Vue)
+{
+    const TVueJF avant = G.Vue();
+    G.SetVue(Vue);
+    QStringList l;
+    TDataSet& t = *G.Table();
+    for (t.First(); !t.Eof(); t.Next())
+        l << QStringLiteral("%1|%2|%3|%4|%5").arg(t.FieldByName(QStringLiteral("JF_ANNEE"))->AsInteger())
+                 .arg(t.FieldByName(QStringLiteral("JF_MOIS"))->AsInteger()).arg(t.FieldByName(QStringLiteral("JF_JOUR"))->AsInteger())
+                 .arg(t.FieldByName(QStringLiteral("JF_LIBELLE"))->AsString()).arg(t.FieldByName(QStringLiteral("JF_ACTIF"))->AsBoolean() ? 1 : 0);
+    G.SetVue(avant);
+    l.sort();
+    return l;
+}
+
+// A change of the personal list that may collide: with the rows the level starts with and what
+// another workstation does once the list is loaded, the change (a validation of 1 November, or
+// the deletion of the row the view is on) ends as expected, and the stored rows and the merged
+// list are equal afterwards.
+struct CasCollision {
+    const char* Nom;
+    std::vector<std::tuple<int, const char*, bool>> Lignes;   // year (0: repeated), label, active; all on 1 November
+    const char* AutrePoste;   // after the loading, another workstation's SQL, or "programme:" and the action of another program
+    const char* Declencheur;                                    // a trigger put on the file before the change
+    int AnneeValidee;                                           // 0: the change is a deletion
+    bool Repete;
+    const char* Erreur;                                         // the refusal ("": none)
+    QStringList Attendu;                                        // the level's rows afterwards
+};
+KWE_CAS_NOMME(CasCollision, Nom)
+
+class GestJourFerieCollision : public ::testing::TestWithParam<CasCollision> {};
+
+TEST_P(GestJourFerieCollision, TheStoredRowsAndTheMergedListStayEqual)
+{
+    const CasCollision& cas = GetParam();
+    std::vector<TLigneBase> perso;
+    for (const auto& [annee, libelle, actif] : cas.Lignes)
+        perso.push_back(JourFerie(annee, 11, 1, QString::fromUtf8(libelle), actif));
+    TBancJoursFeries banc({}, perso, {});
+    TGestJourFerie g(2025);
+    g.ChargerListeDossier();
+    g.SetVue(vjfPerso);
+    const QString autre = QString::fromUtf8(cas.AutrePoste);
+    if (autre.startsWith(QLatin1String("programme:"))) {
+        auto p = LancerAutreProgramme(banc, autre.mid(10));
+        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    } else if (!autre.isEmpty())
+        KWEBdd::CreerRequete(banc.AutrePoste().get(), autre, false)->ExecSQL();
+    if (*cas.Declencheur) {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(banc.FichierCommun()).constData(), &b), SQLITE_OK);
+        const int rc = sqlite3_exec(b, cas.Declencheur, nullptr, nullptr, nullptr);
+        sqlite3_close(b);
+        ASSERT_EQ(rc, SQLITE_OK);
+    }
+    QString erreur;
+    {
+        kwetest::RepondeurBoites oui(QStringLiteral("&Oui"));
+        try {
+            if (cas.AnneeValidee == 0)
+                g.SupprimerJour();
+            else
+                g.ValiderJour(D(cas.AnneeValidee, 11, 1), QStringLiteral("Toussaint modifiée"), cas.Repete, true);
+        } catch (const EGestJourFerie& e) {
+            erreur = e.Message();
+        } catch (const Exception& e) {
+            erreur = QStringLiteral("base: ") + e.Message();
+        }
+    }
+    if (QByteArray(cas.Erreur) == "base")
+        EXPECT_TRUE(erreur.startsWith(QStringLiteral("base: "))) << erreur.toStdString();
+    else
+        EXPECT_EQ(erreur, QString::fromUtf8(cas.Erreur));
+    EXPECT_EQ(banc.Lignes(banc.Commun.get()), cas.Attendu);
+    EXPECT_EQ(LignesFusionnees(g, vjfPerso), cas.Attendu);
+    EXPECT_EQ(g.Vue(), vjfPerso);
+    // The manager still answers: the personal row of 1 November 2040 decides, as the base holds it.
+    QString libelle;
+    const bool ferie = g.EstFerie(D(2040, 11, 1), libelle, false);
+    bool attenduFerie = false;
+    QString attenduLibelle;
+    for (const QString& l : cas.Attendu) {
+        const QStringList v = l.split(QLatin1Char('|'));
+        if (v[0] == QLatin1String("2040") || (v[0] == QLatin1String("0") && attenduLibelle.isEmpty())) {
+            attenduFerie = v[4] == QLatin1String("1");
+            attenduLibelle = v[3];
+        }
+    }
+    EXPECT_EQ(ferie, attenduFerie);
+    EXPECT_EQ(libelle, attenduLibelle);
+}
+
+const char* const KRefusInsertion =
+    "CREATE TRIGGER refus BEFORE INSERT ON JOUR_FERIE BEGIN SELECT RAISE(ABORT, 'ajout refusé'); END";
+
+const CasCollision KCasCollision[] = {
+    {"RepeatedOverDatedIsRefused",
+     {{0, "Toussaint", true}, {2040, "Toussaint 2040 travaillée", false}}, "", "", 2040, true,
+     "Le jour férié \"Toussaint\" est déjà répété tous les ans au 01/11 : mise à jour impossible !",
+     {"0|11|1|Toussaint|1", "2040|11|1|Toussaint 2040 travaillée|0"}},
+    {"DatedOverRepeatedAnotherWorkstationAddedIsRefused",
+     {{0, "Toussaint", true}}, "INSERT INTO JOUR_FERIE (JF_ANNEE, JF_MOIS, JF_JOUR, JF_LIBELLE, JF_ACTIF) VALUES (2040, 11, 1, \"Travaillée\", FALSE)",
+     "", 2040, false, "Le jour férié \"Travaillée\" existe déjà en date du 01/11/2040 : mise à jour impossible !",
+     {"0|11|1|Toussaint|1", "2040|11|1|Travaillée|0"}},
+    {"NewDateAnotherWorkstationAddedIsRefused",
+     {}, "INSERT INTO JOUR_FERIE (JF_ANNEE, JF_MOIS, JF_JOUR, JF_LIBELLE, JF_ACTIF) VALUES (2040, 11, 1, \"Autre poste\", TRUE)",
+     "", 2040, false, "Le jour férié \"Autre poste\" existe déjà en date du 01/11/2040 : mise à jour impossible !",
+     {"2040|11|1|Autre poste|1"}},
+    {"ChangeOfARowAnotherWorkstationDeletedIsRefused",
+     {{2040, "Pont", false}}, "DELETE * FROM JOUR_FERIE WHERE JF_ANNEE = 2040", "", 2040, false,
+     "Jour férié à mettre à jour introuvable en base !", {}},
+    {"DeletionOfARowAnotherWorkstationDeletedIsRefused",
+     {{2040, "Pont", false}}, "DELETE * FROM JOUR_FERIE WHERE JF_ANNEE = 2040", "", 0, false,
+     "Jour férié à supprimer introuvable en base !", {}},
+    {"DatedBecomesRepeatedWhenTheDayIsFree",
+     {{2040, "Pont", false}}, "", "", 2040, true, "", {"0|11|1|Toussaint modifiée|1"}},
+    {"RepeatedBecomesDated",
+     {{0, "Toussaint", true}}, "", "", 2040, false, "", {"2040|11|1|Toussaint modifiée|1"}},
+    {"DatedChangedInPlace",
+     {{0, "Toussaint", true}, {2040, "Pont", false}}, "", "", 2040, false, "",
+     {"0|11|1|Toussaint|1", "2040|11|1|Toussaint modifiée|1"}},
+    {"DeletedByAnotherProgramThenChangedIsRefused",
+     {{2040, "Pont", false}}, "programme:supprimer", "", 2040, false, "Jour férié à mettre à jour introuvable en base !", {}},
+    {"MadeDatedByAnotherProgramThenChangedIsRefused",
+     {{0, "Toussaint", true}}, "programme:valider|2040|Travaillée|0", "", 2041, true,
+     "Jour férié à mettre à jour introuvable en base !", {"2040|11|1|Travaillée|1"}},
+    {"MadeRepeatedByAnotherProgramThenDeletedIsRefused",
+     {{2040, "Pont", false}}, "programme:valider|2040|Toussaint|1", "", 0, false,
+     "Jour férié à supprimer introuvable en base !", {"0|11|1|Toussaint|1"}},
+    {"NewKeyTheBaseRefusesKeepsTheOldRow",
+     {{2040, "Pont", false}}, "", KRefusInsertion, 2040, true, "base", {"2040|11|1|Pont|0"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, GestJourFerieCollision, ::testing::ValuesIn(KCasCollision), kwetest::NomDuCas());
+
+TEST(GestJourFerie, TheStandardTableHasNoActiveColumnAndItsRowsAreActive)
+{
+    TBancJoursFeries banc({JourFerieStandard(0, 12, 25, QStringLiteral("Noël"))}, {}, {});
+    auto q = KWEBdd::CreerRequete(banc.Reference.get(), QStringLiteral("SELECT * FROM JOUR_FERIE"));
+    EXPECT_EQ(q->FindField(QStringLiteral("JF_ACTIF")), nullptr);
+    q.reset();
+    TGestJourFerie g(2025);
+    g.ChargerListeDossier();
+    QString libelle;
+    EXPECT_TRUE(g.EstFerie(D(2030, 12, 25), libelle, false));
+    EXPECT_EQ(libelle, QStringLiteral("Noël"));
+    // A standard holiday written by the manager is stored without the column.
+    g.SetVue(vjfStandard);
+    {
+        kwetest::RepondeurBoites oui(QStringLiteral("&Oui"));
+        EXPECT_TRUE(g.ValiderJour(D(2025, 12, 25), QStringLiteral("Nativité"), true, true));
+    }
+    EXPECT_EQ(banc.Lignes(banc.Reference.get(), false).filter(QStringLiteral("|12|25|")), QStringList{QStringLiteral("0|12|25|Nativité")});
+    g.SetVue(vjfAucune);
+    g.DechargerListeDossier();
+    g.ChargerListeDossier();
+    EXPECT_TRUE(g.EstFerie(D(2031, 12, 25), libelle, false));
+    EXPECT_EQ(libelle, QStringLiteral("Nativité"));
 }
 
 }   // namespace

@@ -94,12 +94,15 @@ TEST(GestionDsn, AMissingInstallerIsSaidAndGivesFalse)
     EXPECT_EQ(boites.Icones, QList<QMessageBox::Icon>{QMessageBox::Critical});
 }
 
-TEST(GestionDsn, AnInstallerWhoseVersionDoesNotReadTakesTheMissingInstallerPath)
+// An installer that is there but whose version does not read is said as such, not as missing;
+// it is not run.
+TEST(GestionDsn, AnInstallerWhoseVersionDoesNotReadIsSaidAndGivesFalse)
 {
     TBancDsn banc{QByteArray()};
     kwetest::RepondeurBoites boites;
     EXPECT_FALSE(TGestionDsn::EnregistrerDllDsn());
-    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Impossible de trouver le fichier \"%1\".").arg(banc.Installateur())});
+    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Impossible de lire la version du fichier \"%1\".").arg(banc.Installateur())});
+    EXPECT_EQ(boites.Icones, QList<QMessageBox::Icon>{QMessageBox::Critical});
     EXPECT_TRUE(banc.Appels().isEmpty());
 }
 

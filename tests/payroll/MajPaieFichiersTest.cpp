@@ -162,8 +162,29 @@ TEST_F(FichiersMajPaie, SansVersionForceeChaqueLigneGardeLaSienneEtUneVersionIll
     TImportationSeqRub i;
     i.SetFichierMJP(Fichier());
     EXPECT_ANY_THROW(i.ImporterFichierMJP());
-    EXPECT_EQ(LignesMaj(), (QStringList{"7|RUB|AJOU|100|1|a|Lib", "8|LIB|AJOU|100||b|Lib"}));
+    EXPECT_TRUE(LignesMaj().isEmpty()) << "a file is imported whole or not at all";
     EXPECT_FALSE(boites.Messages.isEmpty()) << "the error is shown";
+    // The same file corrected: each line keeps its version.
+    kwetest::WriteFile(Fichier(), "RUB;AJOU;100;1;a;Lib;7\r\nLIB;AJOU;100;;b;Lib;8\r\n");
+    i.ImporterFichierMJP();
+    EXPECT_EQ(LignesMaj(), (QStringList{"7|RUB|AJOU|100|1|a|Lib", "8|LIB|AJOU|100||b|Lib"}));
+}
+
+// Erasing the version present goes with the lines: a file that fails (a version "x5", which is no
+// integer) leaves the version as it was. Without a forced version the question is about version 0.
+TEST_F(FichiersMajPaie, UnImportQuiEchoueApresLEffacementGardeLaVersion)
+{
+    Ouvrir({LigneMaj(0, 1, "RUB", "AJOU", "900", "1", "ancienne")});
+    kwetest::WriteFile(Fichier(), "LIB;AJOU;100;;b;Lib;5\r\nLIB;AJOU;200;;c;Lib;x5\r\n");
+    FermeurRapports rapports;
+    kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+    TImportationSeqRub i;
+    i.SetFichierMJP(Fichier());
+    EXPECT_ANY_THROW(i.ImporterFichierMJP());
+    ASSERT_FALSE(boites.Messages.isEmpty());
+    EXPECT_TRUE(boites.Messages[0].contains(QStringLiteral("Des données ont été trouvées pour cette version.")));
+    EXPECT_EQ(LignesMaj(), QStringList{"0|RUB|AJOU|900|1|ancienne|Maj"});
+    EXPECT_TRUE(rapports.Legendes.isEmpty());
 }
 
 TEST_F(FichiersMajPaie, UnImportSurUneVersionPresenteDemandeSiLOnEfface)

@@ -70,6 +70,56 @@ TEST(MajPaieLigne, UneLigneCourteForceeDonneDesTextesVides)
     EXPECT_EQ(m.Version, 5);
 }
 
+// The integers of the update files: decimal, or hexadecimal after "$" or "0x"; a bare "x" is no
+// prefix.
+struct CasEntierMaj {
+    const char* Nom;
+    const char* Texte;
+    bool Lu;
+    int Valeur;
+};
+KWE_CAS_NOMME(CasEntierMaj, Nom)
+
+class EntierMaj : public ::testing::TestWithParam<CasEntierMaj> {};
+
+TEST_P(EntierMaj, DollarEtZeroXSeulement)
+{
+    const CasEntierMaj& cas = GetParam();
+    const QString texte = QString::fromLatin1(cas.Texte);
+    int v = -99;
+    EXPECT_EQ(TryLireEntierMaj(texte, v), cas.Lu);
+    TypeMajPaie m;
+    if (cas.Lu) {
+        EXPECT_EQ(v, cas.Valeur);
+        EXPECT_EQ(LireEntierMaj(texte), cas.Valeur);
+        LireLigneMJP(QStringLiteral("LIB;ASUP;100;;v;l;") + texte, 0, m);
+        EXPECT_EQ(m.Version, cas.Valeur);
+    } else {
+        try {
+            LireEntierMaj(texte);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(texte));
+        }
+        EXPECT_THROW(LireLigneMJP(QStringLiteral("LIB;ASUP;100;;v;l;") + texte, 0, m), EConvertError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, EntierMaj,
+                         ::testing::ValuesIn(std::vector<CasEntierMaj>{
+                             {"Decimal", "17", true, 17},
+                             {"DecimalSigned", "-17", true, -17},
+                             {"DollarHexadecimal", "$1A", true, 26},
+                             {"ZeroXHexadecimal", "0x1A", true, 26},
+                             {"ZeroUpperXHexadecimal", "0X1a", true, 26},
+                             {"BareX", "x7", false, 0},
+                             {"BareUpperX", "X7", false, 0},
+                             {"SignedBareX", "-x7", false, 0},
+                             {"BlankThenBareX", " x7", false, 0},
+                             {"DollarAlone", "$", false, 0},
+                         }),
+                         kwetest::NomDuCas());
+
 TEST(MajPaieLigne, UneVersionQuiNEstPasUnEntierLeve)
 {
     TypeMajPaie m;

@@ -4,6 +4,7 @@
 #include "payroll/U_ModuleInfosVariables.h"
 
 #include "core/U_KWEException.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/F_Attente.h"
 #include "payroll/U_CacheRubriques.h"
@@ -11,6 +12,7 @@
 #include "payroll/U_ParamPaie.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
+#include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -268,19 +270,27 @@ TEST_F(CacheRubriques, LesFichiersSontReconstruitsQuandIlsNeSontPasAJour)
     EXPECT_FALSE(Cache().CacheReconstruit());
 }
 
-// A link at the cache's name is neither read nor written through: the file it leads to stays.
+// A link at the cache's name is neither read nor written through: the file it leads to stays, and
+// the cache that could not be written goes to the error log with tracing off.
 TEST_F(CacheRubriques, UnLienALaPlaceDuCacheNEstNiLuNiSuivi)
 {
     RubriquesDeBase();
     const QString ailleurs = QDir(FBanc->Racine()).filePath(QStringLiteral("ailleurs.txt"));
     kwetest::WriteFile(ailleurs, QByteArray("intact"));
     ASSERT_TRUE(QFile::link(ailleurs, FichierRubriques()));
+    const QString log = FBanc->Racine() + QStringLiteral("/log");
+    QDir().mkpath(log);
+    KWELog::CreerFichierLog(log, QStringLiteral("erreurs_paie.rpt"), true);
+    KWELog::Desactiver();
     OuvrirCommun();
     TModuleInfosVariables& c = Cache();
     EXPECT_TRUE(c.CacheReconstruit());
     EXPECT_EQ(c.LibelleRubrique(100), QStringLiteral("Salaire de base"));
     EXPECT_EQ(kwetest::ReadFile(ailleurs), QByteArray("intact"));
     EXPECT_TRUE(QFileInfo(FichierRubriques()).isSymLink());
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Cache non enregistré \"%1\"").arg(FichierRubriques()))) << journal.toStdString();
+    EXPECT_FALSE(journal.contains(FichierLignes())) << "the lines' file was written";
 }
 
 // The header: written, read back, refused when cut, of another kind or another magic.

@@ -18,6 +18,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QTest>
+#include <sqlite3.h>
 #include <functional>
 
 #include <QApplication>
@@ -253,19 +254,82 @@ TEST_F(RoutinesPaie, LaQuestionDeRemplacementAuClavierSousX)
     EXPECT_GT(QFileInfo(ecran).size(), 0);
 }
 
-TEST_F(RoutinesPaie, FichierDeGrillesAbsentOuValeurIllisible)
+TEST_F(RoutinesPaie, FichierDeGrillesAbsent)
 {
     OuvrirCommun();
     QStringList messages;
     const QString absent = QDir(FBanc->Racine()).filePath(QStringLiteral("absent.txt"));
     EXPECT_FALSE(ImporterGrilles(absent, messages, false));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Le fichier %1 est introuvable !").arg(absent)});
-    messages.clear();
-    EXPECT_THROW(ImporterGrilles(Grilles(QStringLiteral("g.txt"), QStringLiteral("G;G1;Un;0\r\nLG;G1;;a;;1\r\nLG;G1;;b;;douze\r\n")),
-                                 messages, false),
-                 EConvertError);
-    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE")), QStringList{QStringLiteral("a")})
-        << "what was written before stays";
 }
+
+// A grid file is imported whole or not at all: a bad value on its last line, after an existing
+// grid was replaced and lines of two grids were written, leaves the grids as they were; the error
+// names the file, the line and the value.
+struct CasGrilleRefusee {
+    const char* Nom;
+    const char* DerniereLigne;
+    // A trigger the base refuses a row with (empty: none), put on the file beside the stand-in.
+    const char* Declencheur;
+    const char* Valeur;
+};
+KWE_CAS_NOMME(CasGrilleRefusee, Nom)
+
+class GrilleRefusee : public RoutinesPaie, public ::testing::WithParamInterface<CasGrilleRefusee> {};
+
+TEST_P(GrilleRefusee, LaGrilleResteCommeAvant)
+{
+    const CasGrilleRefusee& cas = GetParam();
+    Perso(QStringLiteral("INSERT INTO GRILLE (GRI_CODE, GRI_LIB) VALUES (\"G1\", \"Ancienne\")"));
+    Perso(QStringLiteral("INSERT INTO LIGNE_GRILLE (LGR_CODE, GRI_CODE, LGR_VAL_E1) VALUES (1, \"G1\", \"ancienne\")"));
+    if (*cas.Declencheur) {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(FBanc->FichierPaieCommun()).constData(), &b), SQLITE_OK);
+        char* erreur = nullptr;
+        const int rc = sqlite3_exec(b, cas.Declencheur, nullptr, nullptr, &erreur);
+        const std::string texte = erreur ? erreur : "";
+        sqlite3_free(erreur);
+        sqlite3_close(b);
+        ASSERT_EQ(rc, SQLITE_OK) << texte;
+    }
+    const QStringList grilles = FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, GRI_LIB FROM GRILLE ORDER BY GRI_CODE"));
+    const QStringList lignes = FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1"));
+    OuvrirCommun();
+    const QString f = Grilles(QStringLiteral("g.txt"), QStringLiteral("G;G1;Nouvelle;0\r\nLG;G1;01/01/2024;n;;1\r\nG;G2;Deux;1\r\n"
+                                                                    "LG;G2;;d;;2\r\n%1\r\n").arg(QString::fromUtf8(cas.DerniereLigne)));
+    QStringList messages;
+    try {
+        ImporterGrilles(f, messages, false);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fichier de grilles %1, ligne 5").arg(f))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QString::fromUtf8(cas.Valeur))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, GRI_LIB FROM GRILLE ORDER BY GRI_CODE")), grilles);
+    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1")), lignes);
+    // The same file corrected imports whole (the header replaced, the new lines beside the old).
+    const QString corrige = Grilles(QStringLiteral("g2.txt"), QStringLiteral("G;G1;Nouvelle;0\r\nLG;G1;01/01/2024;n;;1\r\n"));
+    ASSERT_TRUE(ImporterGrilles(corrige, messages, false));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Importation de la grille - G1 Nouvelle")});
+    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, GRI_LIB FROM GRILLE")),
+              QStringList{QStringLiteral("G1|Nouvelle")});
+    EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_CODE, LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1")),
+              (QStringList{QStringLiteral("G1|ancienne"), QStringLiteral("G1|n")}));
+}
+
+const CasGrilleRefusee KCasGrilleRefusee[] = {
+    {"LineOutputNotANumber", "LG;G2;;x;;x", "", "\"x\""},
+    {"LineOutputMissing", "LG;G2;;x", "", "\"\""},
+    {"LineDateNotADate", "LG;G2;1er janvier;x;;3", "", "1er janvier"},
+    {"LineDateOutOfTheCalendar", "LG;G2;30/02/2024;x;;3", "", "30/02/2024"},
+    {"LineTheBaseRefuses", "LG;G2;;refus;;3",
+     "CREATE TRIGGER refus BEFORE INSERT ON LIGNE_GRILLE WHEN NEW.LGR_VAL_E1 = 'refus' BEGIN SELECT RAISE(ABORT, 'ligne refusée'); END",
+     "LG;G2;;refus;;3"},
+    {"HeaderTheBaseRefuses", "G;G3;Refus;0",
+     "CREATE TRIGGER refus BEFORE INSERT ON GRILLE WHEN NEW.GRI_CODE = 'G3' BEGIN SELECT RAISE(ABORT, 'grille refusée'); END",
+     "G;G3;Refus;0"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, GrilleRefusee, ::testing::ValuesIn(KCasGrilleRefusee), kwetest::NomDuCas());
 
 }   // namespace

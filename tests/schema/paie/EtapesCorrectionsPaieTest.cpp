@@ -40,7 +40,7 @@ TEST(EtapesCorrectionsPaie, PersonalHolidaysTheReferenceHoldsForEveryYearAreDele
         banc.Executer(QStringLiteral("C_PAIE"), QStringLiteral("INSERT INTO JOUR_FERIE (JF_ANNEE, JF_MOIS, JF_JOUR, JF_ACTIF) VALUES (0, %1, %2, %3)")
                                                     .arg(mois).arg(jour).arg(actif ? "TRUE" : "FALSE"));
     for (const auto& [mois, jour] : {std::pair{7, 14}, std::pair{8, 15}})
-        banc.Executer(QStringLiteral("C_PAIEZX"), QStringLiteral("INSERT INTO JOUR_FERIE (JF_ANNEE, JF_MOIS, JF_JOUR, JF_ACTIF) VALUES (0, %1, %2, TRUE)")
+        banc.Executer(QStringLiteral("C_PAIEZX"), QStringLiteral("INSERT INTO JOUR_FERIE (JF_ANNEE, JF_MOIS, JF_JOUR) VALUES (0, %1, %2)")
                                                       .arg(mois).arg(jour));
     TBancPaie::Lancer(QStringLiteral("TNettoyageJFPerso"), banc.FichierCommun());
     EXPECT_EQ(banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT JF_MOIS, JF_JOUR FROM JOUR_FERIE ORDER BY JF_MOIS")),
