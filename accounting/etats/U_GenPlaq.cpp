@@ -47,12 +47,7 @@ bool DossierSortGroupe()
 
 }   // namespace
 
-void ConvertirEnCodeModele(QString& Code)
-{
-    const int p = Code.indexOf(KDegre);
-    if (p >= 0)
-        Code.replace(p, 4, QStringLiteral("####"));
-}
+void ConvertirEnCodeModele(QString& Code) { Code = CodeModelePlaquette(Code); }
 
 Currency CalculerFonctionFormule(const QString& FctCode, int Millesime)
 {

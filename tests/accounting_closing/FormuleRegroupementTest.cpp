@@ -274,11 +274,14 @@ TEST(FormuleColonne, LesReferencesSontDecaleesSansDoubleDecalage)
     EXPECT_EQ(TGeneration::FormuleColonne(QStringLiteral("R0[A]"), 0), QStringLiteral("R0[A]"));
 }
 
-TEST(CodeModele, LeRangDevientQuatreDieses)
+TEST(CodeModele, LeRangDevientUnDiese)
 {
     QString c = QStringLiteral("B°012X");
     ConvertirEnCodeModele(c);
-    EXPECT_EQ(c, QStringLiteral("B####X"));
+    EXPECT_EQ(c, QStringLiteral("B#X"));
+    QString fin = QStringLiteral("DET°012");
+    ConvertirEnCodeModele(fin);
+    EXPECT_EQ(fin, QStringLiteral("DET#"));
     QString sans = QStringLiteral("CA");
     ConvertirEnCodeModele(sans);
     EXPECT_EQ(sans, QStringLiteral("CA"));
