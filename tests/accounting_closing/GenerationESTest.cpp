@@ -23,6 +23,7 @@
 #include "forms/Progression.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/accounting/BoitesAuClavierX.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/TestSupport.h"
@@ -372,6 +373,45 @@ TEST_F(GenerationES, DesLignesEnEchecSontListeesEtLaTableResteVide)
     EXPECT_EQ(g->ListeErreurs().Text(), QStringLiteral("Formule indisponible [PRODUITS]\r\nFormule indisponible [RESULTAT]\r\n"));
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT"));
     EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
+}
+
+// The temporary base on a small file system that fills up once the codes are computed, while the
+// result table is written: no box shows, the rows' failures are listed and nothing is left written.
+TEST_F(GenerationES, SurUnDisquePleinLaTableResultatNEstPasEcriteEtLesEchecsSontListes)
+{
+    kwetest::TDisquePlein disque(1024 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    DataModuleBDDCommun()->DatabaseTEMP()->Close();
+    FTemp = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionTemp(), kwebases::TMoteurBase::Jet, disque.Chemin());
+    FTemp->Lier(*DataModuleBDDCommun()->DatabaseTEMP());
+    auto g = Moteur({KN, KNm1});
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_ETAT");
+    for (const char* c : {"CHARGES", "PRODUITS", "RESULTAT"})
+        g->ListeRegroup().Add(QString::fromLatin1(c));
+    // The formula of the first code asked again: the table is being written, the disk fills up.
+    std::map<QString, int> demandes;
+    g->SurDemandeFormule = [&](const QString& Code, QString&, QString&) {
+        if (++demandes[Code] == 2 && Code == QStringLiteral("CHARGES"))
+            disque.Remplir();
+        return false;
+    };
+    kwetest::RepondeurBoites boites;
+    g->Executer();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    // One line per row, each with the engine's cause and the code.
+    ASSERT_EQ(g->ListeErreurs().Count(), 3) << g->ListeErreurs().Text().toStdString();
+    const QStringList codes{QStringLiteral("CHARGES"), QStringLiteral("PRODUITS"), QStringLiteral("RESULTAT")};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(g->ListeErreurs()[k].startsWith(QStringLiteral("database or disk is full"))) << g->ListeErreurs()[k].toStdString();
+        EXPECT_TRUE(g->ListeErreurs()[k].endsWith(QStringLiteral(" [%1]").arg(codes[k]))) << g->ListeErreurs()[k].toStdString();
+    }
+    disque.Vider();
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT"));
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
+    q.reset();
+    DataModuleBDDCommun()->DatabaseTEMP()->Close();
+    FTemp.reset();
 }
 
 TEST_F(GenerationES, LesColonnesBudgetairesLisentLaPeriode0EtSesDecalages)
