@@ -1,8 +1,9 @@
 // The grouping formula language of the statements: a formula read through the evaluator, whose
 // statement tokens (R, D, C references, F account ranges with their kinds, @ functions) are
 // answered over a small balance, then its text steps (normalisation, validity clause, display
-// form, column shift, range form of each F token). The first byte chooses the column (bits 0-2)
-// and the validity clause removed (bit 3); the rest is the formula, as UTF-8.
+// form, column shift, range form of each F token) and the model form of the text read as a ranked
+// code. The first byte chooses the column (bits 0-2) and the validity clause removed (bit 3); the
+// rest is the formula, as UTF-8.
 #include "accounting/etats/U_GenPlaq.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exception.h"
@@ -74,9 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     try {
-        (void)TGeneration::FormuleAffichage(formule);
+        // Without a reference the display form is the text as written, braces included.
+        const QString affichage = TGeneration::FormuleAffichage(formule);
+        if (!formule.contains(QLatin1Char('[')) && affichage != formule)
+            std::abort();
     } catch (const Exception&) {
     }
+    // The model form of the text read as a ranked code: one "#" for its first "°" and the three
+    // characters after it, nothing else changed.
+    QString modele = texte;
+    ConvertirEnCodeModele(modele);
+    const int degre = texte.indexOf(QChar(0x00B0));
+    if (degre < 0 ? modele != texte : (modele.left(degre) != texte.left(degre) || modele.at(degre) != QLatin1Char('#')
+                                       || modele.mid(degre + 1) != texte.mid(degre + 4)))
+        std::abort();
     // Every F token of the text, as the token resolution receives it, in its range form.
     static const QRegularExpression KJetonF(QStringLiteral("F\\d\\[[^\\]]*\\]"));
     for (auto it = KJetonF.globalMatch(formule); it.hasNext();) {

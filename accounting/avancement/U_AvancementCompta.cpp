@@ -59,6 +59,15 @@ QString PremierTexteAvancement(const QString& Base, const QString& Sql, const st
     return q->Eof() ? QString() : q->Fields()[0]->AsString();
 }
 
+// The texts of the rows of a one-column statement, in row order.
+QStringList TextesAvancement(const QString& Base, const QString& Sql)
+{
+    QStringList l;
+    for (auto q = RequeteAvancement(Base, Sql); !q->Eof(); q->Next())
+        l << q->Fields()[0]->AsString();
+    return l;
+}
+
 QDate DebutExerciceAvancement() { return DateTimeToQDate(DateDebutExerciceEnCours()); }
 QDate FinExerciceAvancement() { return DateTimeToQDate(DateFinExerciceEnCours()); }
 
@@ -298,9 +307,8 @@ void TTraitementAvancementCompta::AlimenterCET(oxa::TAvancementOxaClientBase& D)
         return;
     auto ca = RequeteAvancement(KBaseRevisionAvc, QStringLiteral("SELECT CVAE_CA_N1 FROM CET_CVAE"));
     const Currency chiffreAffaires = ca->Eof() ? Currency() : ca->FieldByName(QStringLiteral("CVAE_CA_N1"))->AsCurrency();
-    QStringList dates1447;
-    for (auto q = RequeteAvancement(KBaseRevisionAvc, QStringLiteral("SELECT CFE_TEXTE FROM CFE_1447 WHERE (CFE_CODE Like \"*_DATE\")")); !q->Eof(); q->Next())
-        dates1447 << q->FieldByName(QStringLiteral("CFE_TEXTE"))->AsString();
+    const QStringList dates1447 =
+        TextesAvancement(KBaseRevisionAvc, QStringLiteral("SELECT CFE_TEXTE FROM CFE_1447 WHERE (CFE_CODE Like \"*_DATE\")"));
     // The year's form date; the code pattern is bound (the 1332 form's rows are read from the 1327
     // table under the year alone).
     const auto dateFormulaire = [](const QString& Motif) {
@@ -334,7 +342,7 @@ void TTraitementAvancementCompta::AlimenterDAS2(oxa::TAvancementOxaClientBase& D
 {
     if (!DroitAvancement(QStringLiteral("RDA2")) || !TableAvancementNonVide(KBaseRevisionAvc, QStringLiteral("DAS2")))
         return;
-    const QString faitLe = PremierTexteAvancement(KBaseRevisionAvc, QStringLiteral("SELECT DAS2_TXT FROM DAS2_CERFA WHERE (DAS2_CODE = \"D2_FAIT_LE\")"));
+    const QStringList faitLe = TextesAvancement(KBaseRevisionAvc, QStringLiteral("SELECT DAS2_TXT FROM DAS2_CERFA WHERE (DAS2_CODE = \"D2_FAIT_LE\")"));
     AlimenterEcheancesDAS2(D, *FEnvois, Exercice(), faitLe);
 }
 

@@ -164,10 +164,18 @@ void AlimenterEcheancesCET(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois,
     Envois.IndexCroissant();
 }
 
-void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& FaitLe)
+void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QStringList& FaitLe)
 {
-    const QDate fd = LireDateFormulaire(FaitLe);
-    if (!fd.isValid() || fd < DateRaccourcie(Ex.Debut.year() - 2, Ex.Debut.month(), Ex.Debut.day()))
+    const QDate limite = DateRaccourcie(Ex.Debut.year() - 2, Ex.Debut.month(), Ex.Debut.day());
+    QDate fd;
+    for (const QString& texte : FaitLe) {
+        const QDate d = LireDateFormulaire(texte);
+        if (d.isValid() && d >= limite) {
+            fd = d;
+            break;
+        }
+    }
+    if (!fd.isValid())
         return;
     DeclarerFamilleDeclaration(D, QStringLiteral("CE_EDI-D2"), {u"DAS2"_qs});
     const QDate due = (Ex.Fin.month() == 12 && Ex.Fin.day() == 31) ? QDate() : Ex.Fin.addDays(90);

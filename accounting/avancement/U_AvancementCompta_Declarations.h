@@ -24,10 +24,10 @@ QDate LireDateFormulaire(const QString& Texte);
 void AlimenterEcheancesCET(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, Currency ChiffreAffairesN1,
                            const QStringList& Dates1447, const std::function<QString(int)>& Date1327,
                            const std::function<QString(int)>& Date1332);
-// The fee declaration with the form's filing date text; a text that is no date, or a date more
-// than two years before the fiscal year's start, sends nothing. Searches under the filter left
-// by the step before.
-void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QString& FaitLe);
+// The fee declaration with the form's filing date: the first of the texts FaitLe (the form's rows
+// in order) that is a date not more than two years before the fiscal year's start; none such
+// sends nothing. Searches under the filter left by the step before.
+void AlimenterEcheancesDAS2(oxa::TAvancementOxaClientBase& D, TEnvoisEDI& Envois, const TExerciceAvancement& Ex, const QStringList& FaitLe);
 
 // The company-car tax: NbExercices(y) counts the forms of year y, FaitLe is the form's filing
 // date text; no search, no filter change.

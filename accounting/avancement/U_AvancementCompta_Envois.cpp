@@ -73,9 +73,8 @@ struct TCodeDeclaration {
 };
 
 // The codes whose label or description differ from the rule (label = code, description
-// "Déclaration de la " + code).
+// "Déclaration de la " + code, "Déclaration des " + code for the tax returns).
 const TCodeDeclaration KCodesDeclaration[] = {
-    {"Tableaux OG", "Tableaux OG", "Déclaration des Tableaux OG"},
     {"TVS(2855)", "TVS (2855)", "Déclaration de la TVS (2855)"},
     {"1329AC - 1er acompte", "CET (1329AC 1er acompte)", "Déclaration de la CET (1329AC - 1er acompte)"},
     {"1329AC - 2nd acompte", "CET (1329AC 2nd acompte)", "Déclaration de la CET (1329AC - 2nd acompte)"},
@@ -137,7 +136,8 @@ void DeclarerFamilleDeclaration(oxa::TAvancementOxaClientBase& D, const QString&
 
 void DeclarerCodeDeclaration(oxa::TAvancementOxaClientBase& D, const QString& CodeFamille, const QString& Code)
 {
-    QString libelle = Code, description = QStringLiteral("Déclaration de la ") + Code;
+    const bool liasse = CodeFamille == QLatin1String("CE_EDI-LIA");
+    QString libelle = Code, description = (liasse ? QStringLiteral("Déclaration des ") : QStringLiteral("Déclaration de la ")) + Code;
     for (const auto& c : KCodesDeclaration)
         if (Code == U(c.Code)) {
             libelle = U(c.Libelle);

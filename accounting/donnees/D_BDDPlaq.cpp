@@ -88,9 +88,12 @@ bool DataModuleBDDPlaqExiste() { return InstanceBDDPlaq() != nullptr; }
 
 QString CodeModelePlaquette(const QString& Code)
 {
-    static const QRegularExpression rang(QStringLiteral("°[0-9]{3}"));
+    // One "#" stands for the whole rank, as "#" does in the model's formula and statistic code.
     QString r = Code;
-    return r.replace(rang, QStringLiteral("####"));
+    const int p = r.indexOf(QChar(0x00B0));
+    if (p >= 0)
+        r.replace(p, 4, QStringLiteral("#"));
+    return r;
 }
 
 QString RepertoireRadicalPlaquette()

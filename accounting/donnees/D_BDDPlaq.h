@@ -74,7 +74,7 @@ TDataModuleBDDPlaq* DataModuleBDDPlaq();
 void LibererDataModuleBDDPlaq();
 bool DataModuleBDDPlaqExiste();
 
-// The template form of a ranked code: each "°" followed by three digits becomes "####".
+// The template form of a ranked code: its "°" and the three rank characters after it become one "#".
 QString CodeModelePlaquette(const QString& Code);
 // The folder of the current radical's templates: the reports folder, then the radical.
 QString RepertoireRadicalPlaquette();

@@ -47,12 +47,7 @@ bool DossierSortGroupe()
 
 }   // namespace
 
-void ConvertirEnCodeModele(QString& Code)
-{
-    const int p = Code.indexOf(KDegre);
-    if (p >= 0)
-        Code.replace(p, 4, QStringLiteral("####"));
-}
+void ConvertirEnCodeModele(QString& Code) { Code = CodeModelePlaquette(Code); }
 
 Currency CalculerFonctionFormule(const QString& FctCode, int Millesime)
 {
@@ -356,6 +351,9 @@ QString TGeneration::FormuleAffichage(const QString& Formule)
 {
     if (Formule.contains(QStringLiteral("F[")))
         return QString();
+    // The references done are kept between two marks of the private-use area until the end, so
+    // that the braces a formula may hold show as written.
+    const QChar ouvrante(0xE000), fermante(0xE001);
     QString t = Formule;
     t.replace(QStringLiteral("R["), QStringLiteral("R0["));
     for (int p = t.indexOf(QLatin1Char('[')); p >= 0; p = t.indexOf(QLatin1Char('['))) {
@@ -364,14 +362,13 @@ QString TGeneration::FormuleAffichage(const QString& Formule)
             throw EGestion(QStringLiteral("Formule incorrecte \"%1\"").arg(Formule));
         const QChar d = p >= 1 ? t[p - 1] : QLatin1Char('0');
         const QString contenu = t.mid(p + 1, q - p - 1);
-        const QString remplacement = d == QLatin1Char('0')
-                                         ? QStringLiteral("{N;") + contenu + QLatin1Char('}')
-                                         : QStringLiteral("{N-") + d + QLatin1Char(';') + contenu + QLatin1Char('}');
+        const QString remplacement = d == QLatin1Char('0') ? ouvrante + QStringLiteral("N;") + contenu + fermante
+                                                           : ouvrante + QStringLiteral("N-") + d + QLatin1Char(';') + contenu + fermante;
         const int debut = std::max(0, p - 2);
         t.replace(debut, q - debut + 1, remplacement);
     }
-    t.replace(QLatin1Char('{'), QLatin1Char('['));
-    t.replace(QLatin1Char('}'), QLatin1Char(']'));
+    t.replace(ouvrante, QLatin1Char('['));
+    t.replace(fermante, QLatin1Char(']'));
     return t;
 }
 

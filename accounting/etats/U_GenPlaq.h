@@ -34,7 +34,7 @@ enum TTypeSolde : int {
     tsSolde = 6               // none
 };
 
-// The model form of a ranked code: a "°" and the three characters after it become "####".
+// The model form of a ranked code: a "°" and the three characters after it become one "#".
 void ConvertirEnCodeModele(QString& Code);
 
 // The value of an @ function for the open dossier and the forms' year (true 1, false 0);

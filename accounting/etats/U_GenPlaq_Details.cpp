@@ -22,9 +22,6 @@ TContexteEtat& Contexte()
     return c;
 }
 
-// Whether something stands at the path (a dangling link included).
-bool Existe(const QString& Chemin) { return QFileInfo(Chemin).exists() || QFileInfo(Chemin).isSymLink(); }
-
 QString Local(const QString& Chemin) { return KWEChemin::ConvertirEnCheminLocal(Chemin); }
 
 }   // namespace genplaqdetails
@@ -51,11 +48,11 @@ QString PreparerFichierDetail(const QString& FicSeul, int Millesime, bool Annexe
     }
     const QString dest = Local(RepertoireDossierEnCours()) + QLatin1Char('/') + FicSeul + QLatin1Char('_')
                          + QString::number(Millesime) + QStringLiteral(".det");
-    if (Existe(dest) && !QFile::remove(dest))
-        throw EGestion(QStringLiteral("Impossible de supprimer le fichier \"%1\" !").arg(dest));
+    // The copy replaces the dossier's file only once it is whole: a failure (a full disk) leaves
+    // the last good copy in place, so it is not removed beforehand.
     int erreur = 0;
     if (!TFichierSur::Copier(modele, dest, erreur))
-        throw EGestion(QStringLiteral("Impossible de créer le fichier \"%1\" !").arg(dest));
+        throw EGestion(QStringLiteral("Impossible de créer le fichier \"%1\" ! %2").arg(dest, TFichierSur::Cause(erreur)));
     return dest;
 }
 

@@ -15,7 +15,6 @@
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
 #include "forms/Progression.h"
-#include "forms/U_KweMessageDlg.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
@@ -346,32 +345,44 @@ void TGenerationES::EcrireTableResultat()
                             .arg(NomTable));
     KWEBdd::ExecuterSQL(QStringLiteral("DB_TEMP"), QStringLiteral("CREATE INDEX PrimaryKey ON %1 (REG_CODE) WITH PRIMARY").arg(NomTable));
     DataModuleBDDCommun()->RafraichirDBTemp();
-    ExecuterDansBlocTransactionnel(*base, [&] {
-        TKWERequeteRepetee insertion(
-            *base, QStringLiteral("INSERT INTO %1 (REG_CODE, FORMULE, TEXTE, EXTRA_COMPTABLE, N, [N-1], [N-2], [N-3], [N-4], [B+2], "
-                                  "[B+1], B, [B-1], [B-2]) VALUES (:REG_CODE, :FORMULE, :TEXTE, :EXTRA_COMPTABLE, :V0, :V1, :V2, :V3, "
-                                  ":V4, :B0, :B1, :B2, :B3, :B4)")
-                       .arg(NomTable));
-        for (int k = 0; k < RegroupCalc().Count(); ++k) {
-            const QString code = RegroupCalc().Get(k);
-            try {
-                QString formule, stat, texte;
-                PreparerLigne(code, formule, stat, texte);
-                insertion.ParamByName(QStringLiteral("REG_CODE")).SetAsString(code);
-                insertion.ParamByName(QStringLiteral("FORMULE")).SetAsString(formule);
-                insertion.ParamByName(QStringLiteral("TEXTE")).SetAsString(texte);
-                insertion.ParamByName(QStringLiteral("EXTRA_COMPTABLE")).SetAsString(stat);
-                for (int i = 0; i < 5; ++i) {
-                    insertion.ParamByName(QStringLiteral("V%1").arg(i)).SetAsFloat(RegroupCalc().LireSolde(k, i).ToDouble());
-                    const Currency b = Budgetaire ? RegroupCalc().Lire(k, i, cdcBudget) : Currency();
-                    insertion.ParamByName(QStringLiteral("B%1").arg(i)).SetAsFloat(b.ToDouble());
+    // The table is written whole or not at all: the rows' failures are gathered into the error
+    // list (no box per row), and one of them cancels the whole block.
+    struct TLigneEnEchec {};
+    QStringList erreurs;
+    try {
+        ExecuterDansBlocTransactionnel(*base, [&] {
+            TKWERequeteRepetee insertion(
+                *base, QStringLiteral("INSERT INTO %1 (REG_CODE, FORMULE, TEXTE, EXTRA_COMPTABLE, N, [N-1], [N-2], [N-3], [N-4], [B+2], "
+                                      "[B+1], B, [B-1], [B-2]) VALUES (:REG_CODE, :FORMULE, :TEXTE, :EXTRA_COMPTABLE, :V0, :V1, :V2, "
+                                      ":V3, :V4, :B0, :B1, :B2, :B3, :B4)")
+                           .arg(NomTable));
+            for (int k = 0; k < RegroupCalc().Count(); ++k) {
+                const QString code = RegroupCalc().Get(k);
+                try {
+                    QString formule, stat, texte;
+                    PreparerLigne(code, formule, stat, texte);
+                    insertion.ParamByName(QStringLiteral("REG_CODE")).SetAsString(code);
+                    insertion.ParamByName(QStringLiteral("FORMULE")).SetAsString(formule);
+                    insertion.ParamByName(QStringLiteral("TEXTE")).SetAsString(texte);
+                    insertion.ParamByName(QStringLiteral("EXTRA_COMPTABLE")).SetAsString(stat);
+                    for (int i = 0; i < 5; ++i) {
+                        insertion.ParamByName(QStringLiteral("V%1").arg(i)).SetAsFloat(RegroupCalc().LireSolde(k, i).ToDouble());
+                        const Currency b = Budgetaire ? RegroupCalc().Lire(k, i, cdcBudget) : Currency();
+                        insertion.ParamByName(QStringLiteral("B%1").arg(i)).SetAsFloat(b.ToDouble());
+                    }
+                    insertion.Executer();
+                } catch (const Exception& e) {
+                    erreurs << QStringLiteral("%1 [%2]").arg(e.Message(), code);
                 }
-                insertion.Executer();
-            } catch (const Exception& e) {
-                KweMessageDlg::Afficher(QStringLiteral("%1 [%2]").arg(e.Message(), code), mtError, {mbOK});
             }
-        }
-    });
+            if (!erreurs.isEmpty())
+                throw TLigneEnEchec{};
+        });
+    } catch (const TLigneEnEchec&) {
+        // Rolled back; the failures follow in the error list.
+    }
+    for (const QString& e : erreurs)
+        ListeErreurs().Add(e);
 }
 
 void TGenerationES::EcrireTableMemoire()

@@ -61,6 +61,8 @@ private:
     void CalculerBudget();
     // The values of one row of the results: formula, statistic code, text.
     void PreparerLigne(const QString& Code, QString& Formule, QString& Stat, QString& Texte);
+    // The result table in one transaction of "DB_TEMP": a row that fails leaves the table empty and
+    // every failing row's "message [code]" goes to ListeErreurs.
     void EcrireTableResultat();
     void EcrireTableMemoire();
 

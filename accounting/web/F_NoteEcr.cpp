@@ -279,7 +279,7 @@ void TFormNoteEcr::CopierLignesNonAffectees()
     auto lignes = Requete(KBaseDossier,
                           QStringLiteral("SELECT KWE_LI_CODE, KWE_LI_LIB, KWE_LI_DAT, KWE_LI_LIBCPLT, KWE_LI_CRE, KWE_LI_DEB, KWE_LI_PIE, "
                                          "KWE_LI_NOTE, KWE_LI_OPE, KWE_LI_GED FROM KWE_BANQUE_LIGNE WHERE KWE_CODE = :KWE_CODE "
-                                         "AND KWE_LI_CPT = '' AND KWE_LI_NATM = \"O\""));
+                                         "AND (KWE_LI_CPT = '' OR KWE_LI_CPT IS NULL) AND KWE_LI_NATM = \"O\""));
     lignes->ParamByName(QStringLiteral("KWE_CODE")).SetAsInteger(CodeKweBanque);
     lignes->Open();
     if (lignes->Eof())

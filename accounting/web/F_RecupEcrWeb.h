@@ -255,6 +255,9 @@ private:
         QString Note;
     };
     std::vector<TReleve> FReleves;
+    // The SE_CODE of the "CIRB" rows the statements were read from: "Retransmettre" deletes
+    // these only, so that a statement announced since stays for the next import.
+    QList<int> FCodesCirb;
     struct TRangBanque {
         int TmpCode = 0;
         int LiCode = 0;

@@ -7,6 +7,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_TransactionBase.h"
+#include "accounting/web/U_ControleSynchroEnreg.h"
 #include "clientservice/ged/U_Gedorim.h"
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "environments/U_MagasinGed.h"
@@ -112,6 +113,7 @@ QList<int> TFormRecupEcrWeb::Releves() const
 void TFormRecupEcrWeb::ChargerReleves()
 {
     FReleves.clear();
+    FCodesCirb.clear();
     FRangsBanque.clear();
     DBGridKweBanque->setRowCount(0);
     KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), KTableTemp);
@@ -122,11 +124,12 @@ void TFormRecupEcrWeb::ChargerReleves()
                                     "KWE_CODE INTEGER, KWE_LI_GED VARCHAR (32))"));
     DataModuleBDDCommun()->RafraichirDBTemp();
 
-    auto cirb = RequeteCopieBanque(QStringLiteral("SELECT SE_REQUETE,  SE_COMMENTAIRE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = \"CIRB\""));
+    auto cirb = RequeteCopieBanque(QStringLiteral("SELECT SE_CODE, SE_REQUETE,  SE_COMMENTAIRE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = \"CIRB\""));
     cirb->Open();
     for (; !cirb->Eof(); cirb->Next()) {
         // A statement number that is not an integer ends the loading with the conversion's error.
         const int code = StrToInt(cirb->FieldByName(QStringLiteral("SE_REQUETE"))->AsString().trimmed());
+        FCodesCirb << cirb->FieldByName(QStringLiteral("SE_CODE"))->AsInteger();
         if (!Releves().contains(code))
             FReleves.push_back({code, cirb->FieldByName(QStringLiteral("SE_COMMENTAIRE"))->AsString()});
     }
@@ -334,13 +337,17 @@ bool TFormRecupEcrWeb::Retransmettre()
     QStringList codes;
     for (int c : Releves())
         codes << QString::number(c);   // integers read as such: nothing else reaches the statement
-    ExecuterCopie(QStringLiteral("DELETE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = \"CIRB\""), [](TParametresInstruction&) {});
+    // Only the announcements read (a statement announced since stays), as the journal's rows are
+    // deleted once dealt with.
+    if (!FCodesCirb.isEmpty())
+        ExecuterCopie(RequeteSuppressionSynchro(FCodesCirb), [](TParametresInstruction&) {});
     if (!codes.isEmpty()) {
         const QString rouvrir = QStringLiteral(" UPDATE TACHE SET TA_TERMINE = 0 WHERE KWE_CODE IN (%1)").arg(codes.join(QStringLiteral(", ")));
         ExecuterCopie(rouvrir, [](TParametresInstruction&) {});
         ExecuterDossier(rouvrir, [](TParametresInstruction&) {}, TModeInstruction::Executer);
     }
     FReleves.clear();
+    FCodesCirb.clear();
     FRangsBanque.clear();
     DBGridKweBanque->setRowCount(0);
     MontrerOnglet(TabSheetKweBanque, false);

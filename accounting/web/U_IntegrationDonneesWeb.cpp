@@ -222,7 +222,7 @@ bool TRecuperationCptKWEBanque::VentilationTVAAutomatique(const std::vector<TLig
     return compteHT;
 }
 
-void TRecuperationCptKWEBanque::VentilerTVA(int LiCode, TEnregKweBanqueLigne Ligne, bool Modifier)
+void TRecuperationCptKWEBanque::VentilerTVA(int LiCode, TEnregKweBanqueLigne& Ligne, bool Modifier)
 {
     const QString tvaCode = CodeTVACompte(Ligne.Compte);
     const QString nonAffecte = QStringLiteral("NON_AFFECTE");

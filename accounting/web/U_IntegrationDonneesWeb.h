@@ -79,7 +79,8 @@ private:
 
     void TraiterReleves();
     void TraiterReleve(int KweCode);
-    void VentilerTVA(int LiCode, TEnregKweBanqueLigne Ligne, bool Modifier);
+    // Ligne leaves with the order of the last line written, so that the next split line follows it.
+    void VentilerTVA(int LiCode, TEnregKweBanqueLigne& Ligne, bool Modifier);
     void AjouterLigneReleve(const TEnregKweBanqueLigne& Ligne);
     void ModifierLigneReleve(int LiCode, TEnregKweBanqueLigne Ligne);
     static QString CodeTVACompte(const QString& Compte);

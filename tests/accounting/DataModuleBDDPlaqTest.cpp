@@ -52,7 +52,8 @@ void Ajouter(TDescriptionBase& d, const QString& Table, const QString& Cle, cons
     d.Lignes.push_back(Ligne(Table, std::move(Autres)));
 }
 
-// The reference base: groupings R1, R2 and the template B####X; states E1 (detail with a level-0
+// The reference base: groupings R1, R2, the template B#X and a row B####X under the other
+// reading of the ranked-code rule; states E1 (detail with a level-0
 // grouping), E2 (detail, none yet), E3 (no detail); control K1.
 TDescriptionBase ReferencePlaq()
 {
@@ -60,7 +61,9 @@ TDescriptionBase ReferencePlaq()
     const QString reg = QStringLiteral("REGROUPEMENT"), eta = QStringLiteral("ETAT");
     Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("R1"), {{QStringLiteral("REG_LIB"), QStringLiteral("Référence")}});
     Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("R2"), {{QStringLiteral("REG_LIB"), QStringLiteral("Référence")}});
-    Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("B####X"), {{QStringLiteral("REG_LIB"), QStringLiteral("Modèle")}});
+    Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("B#X"), {{QStringLiteral("REG_LIB"), QStringLiteral("Modèle")}});
+    Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("B####X"), {{QStringLiteral("REG_LIB"), QStringLiteral("Quatre dièses")}});
+    Ajouter(d, reg, QStringLiteral("REG_CODE"), QStringLiteral("DET#"), {{QStringLiteral("REG_LIB"), QStringLiteral("Détail")}});
     Ajouter(d, eta, QStringLiteral("ETA_CODE"), QStringLiteral("E1"), {{QStringLiteral("ETA_DETAIL"), true}});
     Ajouter(d, eta, QStringLiteral("ETA_CODE"), QStringLiteral("E2"), {{QStringLiteral("ETA_DETAIL"), true}});
     Ajouter(d, eta, QStringLiteral("ETA_CODE"), QStringLiteral("E3"), {{QStringLiteral("ETA_DETAIL"), false}});
@@ -187,11 +190,15 @@ TEST(ModulePlaq, RechercheDAbordDansLaBasePersonnelle)
     t = m->TrouverTableRegroupement(QStringLiteral("R2"));
     ASSERT_EQ(t, m->TableRegroupementZX());
     EXPECT_EQ(t->FieldByName(QStringLiteral("REG_CODE"))->AsString(), QStringLiteral("R2"));
-    // A ranked code is looked up in its template form.
-    EXPECT_EQ(CodeModelePlaquette(QStringLiteral("B°012X")), QStringLiteral("B####X"));
+    // A ranked code is looked up in its template form, one "#" in place of the "°" and its rank:
+    // the row written with one "#" is read, not the one with four.
+    EXPECT_EQ(CodeModelePlaquette(QStringLiteral("B°012X")), QStringLiteral("B#X"));
     t = m->TrouverTableRegroupement(QStringLiteral("B°012X"));
     ASSERT_EQ(t, m->TableRegroupementZX());
     EXPECT_EQ(t->FieldByName(QStringLiteral("REG_LIB"))->AsString(), QStringLiteral("Modèle"));
+    t = m->TrouverTableRegroupement(QStringLiteral("DET°012"));
+    ASSERT_EQ(t, m->TableRegroupementZX());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("REG_CODE"))->AsString(), QStringLiteral("DET#"));
     EXPECT_EQ(m->TrouverTableRegroupement(QStringLiteral("R9")), nullptr);
     EXPECT_EQ(m->TrouverTableEtat(QStringLiteral("P1")), m->TableEtatPers());
     EXPECT_EQ(m->TrouverTableEtat(QStringLiteral("E1")), m->TableEtatZX());

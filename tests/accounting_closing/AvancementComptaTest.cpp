@@ -220,6 +220,23 @@ TEST_P(AvancementComptaTest, LaCETLitLesDatesDesFormulaires)
         EXPECT_TRUE(tableau.contains(attendu)) << attendu.toStdString() << " / " << tableau.join(u'|').toStdString();
 }
 
+// With the fee declaration right: the form's first row is no date and its second is before the
+// limit 01/07/2021; the third, 15/09/2024, is the filing date of the declaration due 90 days
+// after E (28/09/2024).
+TEST_P(AvancementComptaTest, LaDAS2PrendLaPremiereDateRecevableDuFormulaire)
+{
+    KWEBdd::ExecuterSQL(DataModuleBDDCommun()->DatabaseC_COMMUN(), QStringLiteral("INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"RDA2\", \"Droit\")"));
+    DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
+    TFermetureBoites boites;
+    AlimenterTableauAvancement();
+    EXPECT_TRUE(boites.Fenetres.isEmpty()) << boites.Fenetres.join(u'|').toStdString();
+    QStringList das2;
+    for (const QString& v : Tableau())
+        if (v.startsWith(QStringLiteral("DAS2 ")))
+            das2 << v;
+    EXPECT_EQ(das2, QStringList{u"DAS2 202409 0 20240928 20240915"_qs});
+}
+
 // No statement awaiting processing: 0 due on the null date. The agricultural plan asks its own
 // groupings and sends no gross margin.
 TEST_P(AvancementComptaTest, SansReleveEnAttenteEtPlanAgricole)

@@ -140,7 +140,8 @@ TEST_P(AvancementDeclarationsTest, DAS2AnnuleeParUneDateTropAncienneOuIllisible)
     TEnvoisEDI envois({});
     Controle().ViderJournal();
     // S = 01/01/2024: the limit is 01/01/2022.
-    for (const QString& faitLe : {u"31/12/2021"_qs, u"pas une date"_qs, QString()})
+    for (const QStringList& faitLe : {QStringList{u"31/12/2021"_qs}, QStringList{u"pas une date"_qs}, QStringList{QString()}, QStringList{},
+                                      QStringList{u"pas une date"_qs, u"31/12/2021"_qs}})
         AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, faitLe);
     EXPECT_TRUE(Appels(QStringLiteral("AjouteFamille")).empty());
     EXPECT_TRUE(Valeurs().isEmpty());
@@ -149,16 +150,25 @@ TEST_P(AvancementDeclarationsTest, DAS2AnnuleeParUneDateTropAncienneOuIllisible)
 TEST_P(AvancementDeclarationsTest, DAS2DateDuFormulaireDansLAnneeDeLEcheance)
 {
     TEnvoisEDI envois({Envoi(1, "X", "A", "D", QDate(2024, 12, 31), QDate(2025, 3, 1))});
-    AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, u"20/03/2025"_qs);
+    AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, {u"20/03/2025"_qs});
     // The form's date replaces the filing's; the other fields come from the filing.
     EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202504 20250430 20250320"_qs}));
     EXPECT_EQ(Appels(QStringLiteral("AjouteDestinataire")).size(), 2u);
 }
 
+TEST_P(AvancementDeclarationsTest, DAS2LaPremiereDateRecevableDesLignesDuFormulaire)
+{
+    TEnvoisEDI envois({});
+    // A text that is no date and a date before the limit 01/01/2022 are passed over; the first
+    // date at or after the limit is the filing date, the one after it is not read.
+    AlimenterEcheancesDAS2(*Avc, envois, KExerciceCivil, {u"abc"_qs, u"31/12/2021"_qs, u"20/03/2025"_qs, u"21/03/2025"_qs});
+    EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202504 20250430 20250320"_qs}));
+}
+
 TEST_P(AvancementDeclarationsTest, DAS2AncienneDateLaissePasserLaValeurSansDate)
 {
     TEnvoisEDI envois({});
-    AlimenterEcheancesDAS2(*Avc, envois, KExerciceDecale, u"01/07/2021"_qs);
+    AlimenterEcheancesDAS2(*Avc, envois, KExerciceDecale, {u"01/07/2021"_qs});
     // E + 90 days for a year not ending on 31 December; the date is not within the year before.
     EXPECT_EQ(Valeurs(), (QStringList{u"DAS2 202409 20240928"_qs}));
 }

@@ -123,6 +123,32 @@ TEST_P(AvancementEnvoisTest, FamillesDeclareesAvecLeursLibelles)
     EXPECT_TRUE(Avc->ListErreur().isEmpty());
 }
 
+TEST_P(AvancementEnvoisTest, LesCodesDeLaLiasseSontDesDeclarationsDes)
+{
+    const QStringList codes{u"Liasse fiscale(2065)"_qs,   u"Liasse fiscale(2031)"_qs, u"Liasse fiscale(2143)"_qs,
+                            u"Liasse fiscale(2139)"_qs,   u"Liasse fiscale(2036)"_qs, u"Liasse fiscale(2036/2031)"_qs,
+                            u"Liasse fiscale(2035)"_qs,   u"Liasse fiscale(2072-C)"_qs, u"Liasse fiscale(2072-S)"_qs,
+                            u"Tableaux OG"_qs};
+    Controle().ViderJournal();
+    DeclarerFamilleDeclaration(*Avc, u"CE_EDI-LIA"_qs, codes);
+    QStringList descriptions, libelles;
+    for (const auto& a : Controle().Journal())
+        if (a.Operation == QLatin1String("SetPropValue") && a.Membre == QLatin1String("Description"))
+            descriptions << a.Arguments[0].Texte;
+        else if (a.Operation == QLatin1String("SetPropValue") && a.Membre == QLatin1String("Libelle"))
+            libelles << a.Arguments[0].Texte;
+    QStringList attendues;
+    for (const QString& c : codes)
+        attendues << u"Déclaration des "_qs + c;
+    for (const QString& d : attendues)
+        EXPECT_TRUE(descriptions.contains(d)) << d.toStdString() << " / " << descriptions.join(u'|').toStdString();
+    for (const QString& d : descriptions)
+        EXPECT_FALSE(d.startsWith(u"Déclaration de la"_qs)) << d.toStdString();
+    // The label stays the code itself.
+    for (const QString& c : codes)
+        EXPECT_TRUE(libelles.contains(c)) << c.toStdString();
+}
+
 TEST_P(AvancementEnvoisTest, DeclarationPorteLEnvoiTrouveSousLeFiltre)
 {
     TEnvoisEDI envois({{1, u"N1"_qs, QDate(2024, 6, 1), QDate(2024, 6, 20), u"P"_qs, u"1"_qs, u"DGI"_qs, u"CVAE"_qs, u"P"_qs, u"A"_qs, 0},

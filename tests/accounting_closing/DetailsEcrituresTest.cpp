@@ -7,10 +7,13 @@
 #include "accounting/donnees/D_BDDPlaq.h"
 #include "accounting/etats/U_GenPlaq_Details.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "platform/rtl/DateTime.h"
+#include "core/U_KWEChemin.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -216,6 +219,38 @@ TEST_F(DetailsEcritures, LeModeleDuDossierRadicalPasseAvantCeluiDesEtats)
     kwetest::WriteFile(FPrive.filePath(QStringLiteral("Etats/PERS/2035A_DET2-1.det")), QByteArray("Radical#LIB;MT;\r\n"));
     Lancer("TRecup2035ADet2");
     EXPECT_EQ(kwetest::ReadFile(Ecrit("2035A_DET2-1")), QByteArray("Radical#LIB;MT;\r\n"));
+}
+
+// The dossier's folder on a small file system that is full: the last good copy of the detail file
+// stays byte for byte and the message says why; once there is room, the template replaces it.
+TEST_F(DetailsEcritures, SurUnDisquePleinLaCopieDuDossierResteEtLaCauseEstDite)
+{
+    kwetest::TDisquePlein disque(64 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    QByteArray modele = KEntete2053;
+    while (modele.size() < 32 * 1024)
+        modele += "Ligne du modele;0,00;0,00;\r\n";
+    Modele("2053_DET1-1", modele);
+    const QString repCompta = ParametrageCommun().RepCompta;
+    ParametrageCommun().RepCompta = disque.Chemin();
+    const QString dossier = KWEChemin::ConvertirEnCheminLocal(RepertoireDossierEnCours());
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QString chemin = dossier + QStringLiteral("/2053_DET1-1_2023.det");
+    const QByteArray ancien = KEntete2053 + QByteArray("671000 - Amendes;70;0,00;\r\n");
+    kwetest::WriteFile(chemin, ancien);
+    disque.Remplir();
+    try {
+        Lancer("TRecup2053Detail");
+        ADD_FAILURE() << "aucune erreur";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Impossible de créer le fichier \"%1\" ! Le disque est plein.").arg(chemin));
+    }
+    EXPECT_EQ(kwetest::ReadFile(chemin), ancien);
+    EXPECT_EQ(QDir(dossier).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("2053_DET1-1_2023.det")});
+    disque.Vider();
+    EXPECT_EQ(PreparerFichierDetail(QStringLiteral("2053_DET1-1"), 2023, false), chemin);
+    EXPECT_EQ(kwetest::ReadFile(chemin), modele);
+    ParametrageCommun().RepCompta = repCompta;
 }
 
 TEST_F(DetailsEcritures, SansModeleLeFormulaireEstRefuseSansRienEcrire)

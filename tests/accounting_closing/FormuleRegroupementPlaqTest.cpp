@@ -97,7 +97,7 @@ protected:
                                       QStringLiteral("INSERT INTO REGROUPEMENT (REG_CODE, REG_STAT, REG_FORMULE) VALUES "
                                                      "(:REG_CODE, :REG_STAT, :REG_FORMULE)"),
                                       false);
-        q->ParamByName(QStringLiteral("REG_CODE")).SetAsString(QStringLiteral("B####X"));
+        q->ParamByName(QStringLiteral("REG_CODE")).SetAsString(QStringLiteral("B#X"));
         q->ParamByName(QStringLiteral("REG_STAT")).SetAsString(QStringLiteral("ST#"));
         q->ParamByName(QStringLiteral("REG_FORMULE")).SetAsString(QStringLiteral("R[X##]-R[Y#]*[#]+R[72CA1#RANG]"));
         q->ExecSQL();

@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
     Langage, Affichage,
     ::testing::Values(CasTexte{"lettre_retiree", "R0[CA]-F1[401:409,CD]", "[N;CA]-[N-1;401:409,CD]"},
                       CasTexte{"R_sans_chiffre", "R[CA]*2", "[N;CA]*2"},
-                      CasTexte{"F_sans_chiffre_vide", "F[401...]", ""}, CasTexte{"sans_reference", "12+3", "12+3"}),
+                      CasTexte{"F_sans_chiffre_vide", "F[401...]", ""}, CasTexte{"sans_reference", "12+3", "12+3"},
+                      CasTexte{"accolades_du_texte_gardees", "R0[CA]*{2}", "[N;CA]*{2}"},
+                      CasTexte{"accolades_dans_la_reference", "R1[C{A}]-R0[}B{]", "[N-1;C{A}]-[N;}B{]"}),
     kwetest::NomDuCas());
 
 TEST(Affichage, UnCrochetSansFermetureEstRefuse)
@@ -274,11 +276,14 @@ TEST(FormuleColonne, LesReferencesSontDecaleesSansDoubleDecalage)
     EXPECT_EQ(TGeneration::FormuleColonne(QStringLiteral("R0[A]"), 0), QStringLiteral("R0[A]"));
 }
 
-TEST(CodeModele, LeRangDevientQuatreDieses)
+TEST(CodeModele, LeRangDevientUnDiese)
 {
     QString c = QStringLiteral("B°012X");
     ConvertirEnCodeModele(c);
-    EXPECT_EQ(c, QStringLiteral("B####X"));
+    EXPECT_EQ(c, QStringLiteral("B#X"));
+    QString fin = QStringLiteral("DET°012");
+    ConvertirEnCodeModele(fin);
+    EXPECT_EQ(fin, QStringLiteral("DET#"));
     QString sans = QStringLiteral("CA");
     ConvertirEnCodeModele(sans);
     EXPECT_EQ(sans, QStringLiteral("CA"));

@@ -23,6 +23,7 @@
 #include "forms/Progression.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/accounting/BoitesAuClavierX.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/platform_report/OutilsPdf.h"
 #include "tests/fixtures/TestSupport.h"
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kwecompta;
 
@@ -348,6 +350,70 @@ TEST_F(GenerationES, AvecFenetresUneErreurEstListeeEtLesAutresCodesEcrits)
                              "RESULTAT|[N;PRODUITS]-[N;CHARGES]|RESULTAT|279,5|0"));
 }
 
+// Rows that fail while the result table is written: every failure is listed once, no box is
+// shown, and the rows written before them are rolled back with the rest.
+TEST_F(GenerationES, DesLignesEnEchecSontListeesEtLaTableResteVide)
+{
+    auto g = Moteur({KN, KNm1});
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_ETAT");
+    for (const char* c : {"CHARGES", "PRODUITS", "RESULTAT"})
+        g->ListeRegroup().Add(QString::fromLatin1(c));
+    // Each formula is read from the base once while the codes are computed; asked again while the
+    // table is written, those of PRODUITS and RESULTAT are refused.
+    std::map<QString, int> demandes;
+    g->SurDemandeFormule = [&](const QString& Code, QString&, QString&) {
+        if (++demandes[Code] > 1 && Code != QStringLiteral("CHARGES"))
+            throw EGestion(QStringLiteral("Formule indisponible"));
+        return false;
+    };
+    kwetest::RepondeurBoites boites;
+    g->Executer();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g->ListeErreurs().Text(), QStringLiteral("Formule indisponible [PRODUITS]\r\nFormule indisponible [RESULTAT]\r\n"));
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT"));
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
+}
+
+// The temporary base on a small file system that fills up once the codes are computed, while the
+// result table is written: no box shows, the rows' failures are listed and nothing is left written.
+TEST_F(GenerationES, SurUnDisquePleinLaTableResultatNEstPasEcriteEtLesEchecsSontListes)
+{
+    kwetest::TDisquePlein disque(1024 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    DataModuleBDDCommun()->DatabaseTEMP()->Close();
+    FTemp = std::make_unique<kwebases::TBaseConstruite>(kwebases::DescriptionTemp(), kwebases::TMoteurBase::Jet, disque.Chemin());
+    FTemp->Lier(*DataModuleBDDCommun()->DatabaseTEMP());
+    auto g = Moteur({KN, KNm1});
+    g->SansProgression = false;
+    g->NomTable = QStringLiteral("TMP_ETAT");
+    for (const char* c : {"CHARGES", "PRODUITS", "RESULTAT"})
+        g->ListeRegroup().Add(QString::fromLatin1(c));
+    // The formula of the first code asked again: the table is being written, the disk fills up.
+    std::map<QString, int> demandes;
+    g->SurDemandeFormule = [&](const QString& Code, QString&, QString&) {
+        if (++demandes[Code] == 2 && Code == QStringLiteral("CHARGES"))
+            disque.Remplir();
+        return false;
+    };
+    kwetest::RepondeurBoites boites;
+    g->Executer();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QLatin1Char('|')).toStdString();
+    // One line per row, each with the engine's cause and the code.
+    ASSERT_EQ(g->ListeErreurs().Count(), 3) << g->ListeErreurs().Text().toStdString();
+    const QStringList codes{QStringLiteral("CHARGES"), QStringLiteral("PRODUITS"), QStringLiteral("RESULTAT")};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(g->ListeErreurs()[k].startsWith(QStringLiteral("database or disk is full"))) << g->ListeErreurs()[k].toStdString();
+        EXPECT_TRUE(g->ListeErreurs()[k].endsWith(QStringLiteral(" [%1]").arg(codes[k]))) << g->ListeErreurs()[k].toStdString();
+    }
+    disque.Vider();
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT"));
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
+    q.reset();
+    DataModuleBDDCommun()->DatabaseTEMP()->Close();
+    FTemp.reset();
+}
+
 TEST_F(GenerationES, LesColonnesBudgetairesLisentLaPeriode0EtSesDecalages)
 {
     for (const auto& [compte, annee, mois, montant] : std::vector<std::tuple<const char*, int, int, int>>{
@@ -426,9 +492,9 @@ int Capturer(const QString& Fichier)
 }
 
 // The formula of CA is asked while the codes are computed (progress window) and again while the
-// result table is written (waiting window); the second time it is refused, so that the row's
-// error box shows.
-TEST_F(GenerationES, FenetresEtBoiteDErreurDeLigneALEcran)
+// result table is written (waiting window); the second time it is refused: no box shows, the
+// row's error is listed and the table is left empty.
+TEST_F(GenerationES, FenetresALEcranEtErreurDeLigneListeeSansBoite)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
@@ -468,15 +534,10 @@ TEST_F(GenerationES, FenetresEtBoiteDErreurDeLigneALEcran)
     EXPECT_EQ(vues.Attente, QStringLiteral("Traitement en cours..."));
     EXPECT_EQ(vues.TexteAttente, QStringLiteral("Ecriture des données calculées..."));
     EXPECT_EQ(vues.CaptureAttente, 0);
-    EXPECT_EQ(boite.Texte, QStringLiteral("Formule indisponible [CA]"));
-    EXPECT_EQ(boite.CodeCapture, 0);
-    EXPECT_EQ(g->ListeErreurs().Count(), 0) << g->ListeErreurs().Text().toStdString();
-    // The row of CA is cancelled, the others are written.
-    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT REG_CODE, N FROM TMP_ETAT_X ORDER BY REG_CODE"));
-    QStringList lignes;
-    for (; !q->Eof(); q->Next())
-        lignes << q->Fields()[0]->AsString() + QLatin1Char('=') + CurrToStr(q->Fields()[1]->AsCurrency());
-    EXPECT_EQ(lignes.join(QLatin1Char(' ')), QStringLiteral("CHARGES=100 PRODUITS=300 RESULTAT=200"));
+    EXPECT_TRUE(boite.Texte.isEmpty()) << boite.Texte.toStdString();
+    EXPECT_EQ(g->ListeErreurs().Text(), QStringLiteral("Formule indisponible [CA]\r\n"));
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT_X"));
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);
 }
 
 }   // namespace testgenerationesx

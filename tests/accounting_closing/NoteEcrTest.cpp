@@ -234,6 +234,20 @@ TEST_F(NoteEcr, ReleveAvecLignesNonAffecteesCopieEnLigneEtEnvoyeParMail)
                                                QStringLiteral("d1@client.fr")}));
 }
 
+// A line whose account was never set (NULL, not an empty text) is as unassigned as one whose
+// account is empty: both go online with the statement's note.
+TEST_F(NoteEcr, UneLigneSansCompteNullEstCopieeEnLigne)
+{
+    Construire();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    kwecompta::TBancCompta::Executer(FBanc->Banc().BaseDossier(), QStringLiteral("UPDATE KWE_BANQUE_LIGNE SET KWE_LI_CPT = NULL WHERE KWE_LI_CODE = 2"));
+    TFormNoteEcr fenetre;
+    EXPECT_FALSE(fenetre.AfficherFeuille(QString(), 0, 7, nullptr, false));
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT KWE_LI_CODE, KWE_CODE FROM KWE_BANQUE_INFO ORDER BY KWE_LI_CODE")),
+              (QStringList{QStringLiteral("1|7"), QStringLiteral("2|7")}));
+}
+
 TEST_F(NoteEcr, ReleveSansLigneNonAffecteeNeTouchePasAuxLignesEnLigne)
 {
     Construire();

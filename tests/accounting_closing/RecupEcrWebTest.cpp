@@ -226,6 +226,31 @@ TEST(RecupEcrWeb, OngletBanqueCompteModifieEtRetransmission)
     EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT TA_TERMINE FROM TACHE WHERE KWE_CODE = 7")), QStringList{QStringLiteral("Faux")});
 }
 
+// A statement announced on the web while the window is open (after its announcements were read)
+// is not sent back with the others: its "CIRB" row stays for the next import.
+TEST(RecupEcrWeb, RetransmettreGardeUnReleveAnnonceDepuisLaLecture)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    TFormRecupEcrWeb fenetre;
+    TRepondeurSuite repondeur({QStringLiteral("Oui")});
+    QuandVisible(fenetre, [&] {
+        EXPECT_EQ(fenetre.Releves(), QList<int>{7});
+        banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_COMMENTAIRE, SE_REQUETE) VALUES (60, 'CIRB', "
+                                         "'Nouveau', '8')"));
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        QTest::mouseClick(fenetre.BitBtnRetransmettre, Qt::LeftButton);
+        EXPECT_TRUE(fenetre.Releves().isEmpty());
+        QTest::mouseClick(fenetre.BitBtnFermer, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT SE_CODE, SE_REQUETE FROM SYNCHRO_ENREG WHERE SE_FONC_CODE = 'CIRB'")),
+              QStringList{QStringLiteral("60|8")});
+    // The journal's other rows are not touched.
+    EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT COUNT(*) FROM SYNCHRO_ENREG WHERE SE_FONC_CODE <> 'CIRB'")),
+              QStringList{QStringLiteral("10")});
+}
+
 TEST(RecupEcrWeb, UnReleveQuiNEstPasUnNombreArreteLeChargement)
 {
     KWE_EXIGER_MARIADB(serveur);

@@ -204,6 +204,31 @@ TEST(RecuperationCptKWEBanque, VentilationAutomatiqueDeLaTVAEtAvancement)
     EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT COUNT(*) FROM TACHE WHERE KWE_CODE = 7")), QStringList{QStringLiteral("0")});
 }
 
+TEST(RecuperationCptKWEBanque, LesLignesVentileesSuccessivesPrennentDesOrdresCroissants)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancReleves banc(serveur);
+    // Line 2 split into two lines on an expense account at 20 %, each split again into its net and
+    // its VAT: the second split line follows the first one's VAT line.
+    KWEBdd::Executer(QStringLiteral("DB_TEMP"), QStringLiteral("DELETE FROM TMP_RECUP_KWE_BANQUE WHERE KWE_LI_CODE = 2"));
+    for (const TLigneTemp& l : std::vector<TLigneTemp>{{2, "", 60, "Fournitures", true}, {2, "60600000", 36, "Papier", false},
+                                                       {2, "60600000", 24, "Encre", false}})
+        banc.AjouterTemp(l);
+    TRecuperationCptKWEBanque r;
+    EXPECT_TRUE(r.Executer());
+    QStringList ligne2;
+    for (const QString& l : LignesReleve(7))
+        if (l.contains(QStringLiteral("|02/03/2024|")))
+            ligne2 << l;
+    EXPECT_EQ(ligne2, (QStringList{
+                          QStringLiteral("0||Fournitures|60|0|0|M|M||02/03/2024|"),
+                          QStringLiteral("1|60600000|Papier|0|30|0|A|A|Ligne ventilée|02/03/2024|"),
+                          QStringLiteral("2|44566000|Papier|0|6|0|A|A|Ligne ventilée|02/03/2024|"),
+                          QStringLiteral("3|60600000|Encre|0|20|0|A|A|Ligne ventilée|02/03/2024|"),
+                          QStringLiteral("4|44566000|Encre|0|4|0|A|A|Ligne ventilée|02/03/2024|"),
+                      }));
+}
+
 TEST(RecuperationCptKWEBanque, SansLeProduitBancaireRienNEstVentileEtLeCompteRenduSeVide)
 {
     KWE_EXIGER_MARIADB(serveur);
