@@ -73,25 +73,25 @@ protected:
 TEST_P(FenetreEchap, EchapFermeParLeBoutonDAnnulation)
 {
     QPointer<TForm> fenetre;
-    bool vue = false, fermee = false;
+    bool vue = false;
+    // The timers below end with the case: they are bound to this object.
+    QObject garde;
     // Escape is typed in the control that has the focus once the window shows; a window still up
     // a while later is closed by hand, so that a failing case ends.
     std::function<void()> taper = [&] {
         if (!fenetre || !fenetre->isVisible()) {
-            QTimer::singleShot(10, taper);
+            QTimer::singleShot(10, &garde, taper);
             return;
         }
         vue = true;
         QWidget* cible = QApplication::focusWidget();
         QTest::keyClick(cible && fenetre->isAncestorOf(cible) ? cible : fenetre.data(), Qt::Key_Escape);
-        QTimer::singleShot(500, [&] {
+        QTimer::singleShot(500, &garde, [&] {
             if (fenetre && fenetre->isVisible())
                 fenetre->SetModalResult(mrAbort);
-            else
-                fermee = true;
         });
     };
-    QTimer::singleShot(0, taper);
+    QTimer::singleShot(0, &garde, taper);
     const QStringList avant = LignesDossier(QStringLiteral("SELECT CPT_CODE, STK_CPT_AFF FROM COMPTE_STOCK ORDER BY CPT_CODE, STK_CPT_AFF"));
     const int r = GetParam().Montrer(FBanc, fenetre);
     EXPECT_TRUE(vue);
