@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,6 +155,11 @@ TFormAutreCompteHT::TFormAutreCompteHT(QWidget* parent)
     FGrille->Columns()[0]->SetColor(KJauneClairHT);
     FGrille->Columns()[3]->SetVisible(false);
     FGrille->Columns()[4]->SetVisible(false);
+    // The shown columns fit without scrolling: the share stays in view with its whole title.
+    int largeur = 0;
+    for (int i = 0; i < 3; ++i)
+        largeur += FGrille->Columns()[i]->Width();
+    FGrille->setMinimumWidth(largeur + 2 * FGrille->frameWidth() + 24 + FGrille->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     FGrille->SetDataSource(&FDataSource);
     // The Delete key does nothing in the grid.
     FGrille->OnKeyDown = [](int& key, Qt::KeyboardModifiers) {
