@@ -91,6 +91,12 @@ TFormMajFillon2011::TFormMajFillon2011(QWidget* parent) : TKWEForm(parent), FDBD
     BitBtnAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
     BitBtnAnnuler->SetCaption(QStringLiteral("&Annuler"));
     SetButtonModalResult(BitBtnAnnuler, mrCancel);
+    SetButtonCancel(BitBtnAnnuler);
+    // No default button: Enter neither prints nor recalculates by accident.
+    for (TXPBitBtn* b : {BitBtnEdition, BitBtnRecalculer, BitBtnAnnuler}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     auto* groupe = new QVBoxLayout(GroupBoxSalaries);
     for (QLabel* l : {LabelSalaries, LabelVerifier, LabelRemuneration, LabelHeures})
@@ -230,7 +236,8 @@ void TFormMajFillon2011::RemplirListe()
 
 void TFormMajFillon2011::BitBtnEditionClick()
 {
-    QStringList lignes{LabelSalaries->text(), LabelVerifier->text(), QString()};
+    // The check asked for, with the two points its colon announces.
+    QStringList lignes{LabelSalaries->text(), LabelVerifier->text(), LabelRemuneration->text(), LabelHeures->text(), QString()};
     for (int i = 0; i < ListBox->count(); ++i)
         lignes << ListBox->item(i)->text();
     FQRTexte.Donnees = lignes;

@@ -407,7 +407,8 @@ void TEditListe::keyPressEvent(QKeyEvent* Event)
             if (l < FListBox->count() - 1)
                 ChoisirLigne(l + 1);
             return;
-        } else if (k == Qt::Key_F4 && !shift) {
+        } else if ((k == Qt::Key_F4 && !shift) || k == Qt::Key_Escape) {
+            // Escape closes the open list first; the next one reaches the window.
             FermerListe();
             return;
         }

@@ -14,6 +14,7 @@
 #include "platform/db/KWEMemTable.h"
 
 #include <QCheckBox>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,6 +74,7 @@ TFormAffectationCompteStock::TFormAffectationCompteStock(QWidget* parent)
     FAnnuler = new QPushButton(QStringLiteral("A&nnuler"), this);
     FAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
     SetButtonModalResult(FAnnuler, mrCancel);
+    SetButtonCancel(FAnnuler);
     FChercher = new QPushButton(QStringLiteral("&Chercher"), this);
     FChercher->setObjectName(QStringLiteral("BitBtnChercher"));
     for (QPushButton* b : {FOk, FAnnuler, FChercher})
@@ -248,21 +250,37 @@ void TFormAffectationCompteStock::Filtrer()
         t.SetFiltered(false);
         t.SetOnFilterRecord(nullptr);
     } else {
-        t.SetOnFilterRecord([coches, affectes, recherche, stock](TDataSet& d, bool& Accepte) {
+        // The rows shown are chosen now, on opening, a box click or a search change only: a row
+        // ticked afterwards stays in view with its tick until the next choice.
+        auto accepte = [coches, affectes, recherche, stock](TDataSet& d) {
             const bool select = d.FieldByName(KSelectStock)->AsBoolean();
             const QString affectation = d.FieldByName(KAffectationStock)->AsString();
+            bool ok = true;
             if (coches && !affectes)
-                Accepte = affectation.isEmpty() || affectation.contains(stock);
+                ok = affectation.isEmpty() || affectation.contains(stock);
             else if (!coches && affectes)
-                Accepte = !select;
+                ok = !select;
             else if (!coches && !affectes)
-                Accepte = !select && affectation.isEmpty();
-            else
-                Accepte = true;
-            if (Accepte && !recherche.isEmpty())
-                Accepte = d.FieldByName(KCodeStock)->AsString().startsWith(recherche);
+                ok = !select && affectation.isEmpty();
+            if (ok && !recherche.isEmpty())
+                ok = d.FieldByName(KCodeStock)->AsString().startsWith(recherche);
+            return ok;
+        };
+        const QString courant = t.IsEmpty() ? QString() : t.FieldByName(KCodeStock)->AsString();
+        t.DisableControls();
+        t.SetFiltered(false);
+        t.SetOnFilterRecord(nullptr);
+        QSet<QString> montres;
+        for (t.First(); !t.Eof(); t.Next())
+            if (accepte(t))
+                montres.insert(t.FieldByName(KCodeStock)->AsString());
+        t.SetOnFilterRecord([montres](TDataSet& d, bool& Accepte) {
+            Accepte = montres.contains(d.FieldByName(KCodeStock)->AsString());
         });
         t.SetFiltered(true);
+        if (courant.isEmpty() || !t.Locate(KCodeStock, Variant(courant), TLocateOptions()))
+            t.First();
+        t.EnableControls();
     }
     FGrille->Repaint();
 }

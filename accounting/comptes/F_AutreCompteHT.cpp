@@ -10,11 +10,13 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/Currency.h"
 
+#include <algorithm>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,6 +93,7 @@ TFormAutreCompteHT::TFormAutreCompteHT(QWidget* parent)
     FFermer->setObjectName(QStringLiteral("BitBtnFermer"));
     FFermer->setDefault(true);
     SetButtonModalResult(FFermer, mrCancel);
+    SetButtonCancel(FFermer);
     FReinitialiser = new QPushButton(QStringLiteral("Réinitialisation de la liste des comptes HT..."), this);
     FReinitialiser->setObjectName(QStringLiteral("BitBtnReinitialiser"));
     for (QPushButton* b : {FHaut, FBas, FSupprimer, FAjouter, FReinitialiser})
@@ -130,7 +133,8 @@ TFormAutreCompteHT::TFormAutreCompteHT(QWidget* parent)
     t.AddField(QStringLiteral("ACH_CPT_CODE"), ftString, 13);
     t.AddField(QStringLiteral("ACH_FREQUENCE"), ftInteger);
     t.AddField(QStringLiteral("ACH_ORDRE"), ftInteger);
-    t.AddField(QStringLiteral("Pourcentage"), ftCurrency, 0, fkCalculated);
+    // A share of the uses, not an amount: no currency sign.
+    t.AddField(QStringLiteral("Pourcentage"), ftCurrency, 0, fkCalculated)->SetDisplayFormat(QStringLiteral("0.00"));
     t.AddField(QStringLiteral("CPT_LIB"), ftString, 50, fkCalculated);
     t.OnCalcFields = [this](TDataSet&) { CalculerChamps(); };
     t.AfterScroll = [this](TDataSet&) { MAJBoutons(); };
@@ -144,12 +148,18 @@ TFormAutreCompteHT::TFormAutreCompteHT(QWidget* parent)
         TColumn* col = FGrille->Columns().Add();
         col->SetFieldName(QString::fromLatin1(c.Champ));
         col->Title().SetCaption(QString::fromUtf8(c.Titre));
-        col->SetWidth(c.Largeur);
+        // A title is never cut: the column is at least as wide as its title.
+        col->SetWidth(std::max(c.Largeur, FGrille->fontMetrics().horizontalAdvance(QString::fromUtf8(c.Titre)) + 16));
     }
     FGrille->Columns()[0]->SetFont(gras);
     FGrille->Columns()[0]->SetColor(KJauneClairHT);
     FGrille->Columns()[3]->SetVisible(false);
     FGrille->Columns()[4]->SetVisible(false);
+    // The shown columns fit without scrolling: the share stays in view with its whole title.
+    int largeur = 0;
+    for (int i = 0; i < 3; ++i)
+        largeur += FGrille->Columns()[i]->Width();
+    FGrille->setMinimumWidth(largeur + 2 * FGrille->frameWidth() + 24 + FGrille->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     FGrille->SetDataSource(&FDataSource);
     // The Delete key does nothing in the grid.
     FGrille->OnKeyDown = [](int& key, Qt::KeyboardModifiers) {

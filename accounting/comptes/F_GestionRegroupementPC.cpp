@@ -54,6 +54,7 @@ TFormGestionRegroupementPC::TFormGestionRegroupementPC(QWidget* parent)
     FFermer = new QPushButton(QStringLiteral("&Fermer"), this);
     FFermer->setObjectName(QStringLiteral("BitBtnFermer"));
     SetButtonModalResult(FFermer, mrCancel);
+    SetButtonCancel(FFermer);
     FRecuperation = new QPushButton(QStringLiteral("&Récupération"), this);
     FRecuperation->setObjectName(QStringLiteral("BitBtnRecuperation"));
     FRecuperation->setVisible(false);

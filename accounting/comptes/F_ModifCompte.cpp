@@ -285,7 +285,11 @@ bool TFormModifCompte::OngletVisible(QWidget* Onglet) const
 
 bool TFormModifCompte::Montrer(QWidget* Onglet, bool Visible)
 {
-    PageControlModifCpt->setTabVisible(PageControlModifCpt->indexOf(Onglet), Visible);
+    // A hidden tab is disabled too: the tab bar's keys (Ctrl+Tab, the arrows) skip disabled tabs
+    // but not hidden ones, and a page reached that way would save what is typed there.
+    const int i = PageControlModifCpt->indexOf(Onglet);
+    PageControlModifCpt->setTabVisible(i, Visible);
+    PageControlModifCpt->setTabEnabled(i, Visible);
     return Visible;
 }
 

@@ -90,19 +90,26 @@ TFormUnite::TFormUnite(QWidget* parent)
     FDec4->setObjectName(QStringLiteral("RadioButtonDec4"));
     FDec4->setChecked(true);
     auto* lc = new QGridLayout(contraintes);
-    lc->addWidget(new QLabel(QStringLiteral("Prix unitaire"), contraintes), 0, 0);
-    lc->addWidget(FPrixMin, 0, 1);
-    lc->addWidget(FPrixMax, 0, 2);
-    lc->addWidget(new QLabel(QStringLiteral("Quantité"), contraintes), 1, 0);
-    lc->addWidget(FQteMin, 1, 1);
-    lc->addWidget(FQteMax, 1, 2);
+    // Each pair of boxes says which bound it holds.
+    auto* minimum = new QLabel(QStringLiteral("Minimum"), contraintes);
+    minimum->setObjectName(QStringLiteral("LabelMinimum"));
+    auto* maximum = new QLabel(QStringLiteral("Maximum"), contraintes);
+    maximum->setObjectName(QStringLiteral("LabelMaximum"));
+    lc->addWidget(minimum, 0, 1);
+    lc->addWidget(maximum, 0, 2);
+    lc->addWidget(new QLabel(QStringLiteral("Prix unitaire"), contraintes), 1, 0);
+    lc->addWidget(FPrixMin, 1, 1);
+    lc->addWidget(FPrixMax, 1, 2);
+    lc->addWidget(new QLabel(QStringLiteral("Quantité"), contraintes), 2, 0);
+    lc->addWidget(FQteMin, 2, 1);
+    lc->addWidget(FQteMax, 2, 2);
     auto* ld = new QHBoxLayout;
     ld->addWidget(new QLabel(QStringLiteral("Nombre décimale :"), contraintes));
     ld->addWidget(FDec0);
     ld->addWidget(FDec2);
     ld->addWidget(FDec4);
     ld->addStretch();
-    lc->addLayout(ld, 2, 1, 1, 2);
+    lc->addLayout(ld, 3, 1, 1, 2);
     for (QLineEdit* e : {FPrixMin, FPrixMax, FQteMin, FQteMax})
         e->setParent(contraintes);
 
@@ -132,6 +139,7 @@ TFormUnite::TFormUnite(QWidget* parent)
     FTransfert = bouton("&Transfert...", "BitBtnTransfert");
     FFermer = bouton("&Fermer", "BitBtnFermer");
     SetButtonModalResult(FFermer, mrCancel);
+    SetButtonCancel(FFermer);
 
     auto* lh = new QGridLayout;
     lh->addWidget(new QLabel(QStringLiteral("Code"), this), 0, 0);
@@ -546,6 +554,7 @@ TFormTrfUnite::TFormTrfUnite(QWidget* parent) : TFicheMacro(parent)
     FAnnuler->setObjectName(QStringLiteral("BitBtnAnnuler"));
     FAnnuler->setAutoDefault(false);
     SetButtonModalResult(FAnnuler, mrCancel);
+    SetButtonCancel(FAnnuler);
     connect(FOk, &QPushButton::clicked, this, [this] {
         if (Transferer())
             SetModalResult(mrOk);

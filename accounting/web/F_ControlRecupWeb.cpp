@@ -194,6 +194,7 @@ TFormControlRecupWeb::TFormControlRecupWeb(QWidget* parent)
     FFermer->setObjectName(QStringLiteral("XPBitBtnFermer"));
     FFermer->setDefault(true);
     SetButtonModalResult(FFermer, mrCancel);
+    SetButtonCancel(FFermer);
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     boutons->addWidget(FEdition);
@@ -242,6 +243,9 @@ void TFormControlRecupWeb::AttenteCtrlSurTraitement()
     for (auto& ligne : FTotaux)
         for (QLabel* e : ligne)
             e->setText(MontantCtrl(Currency()));
+    for (auto& ligne : FValeursTotaux)
+        for (Currency& v : ligne)
+            v = Currency();
     TKWEMemTable& t = *FKbmMemTableCtrl;
     t.Close();
     t.SetFiltered(false);
@@ -274,8 +278,10 @@ void TFormControlRecupWeb::AttenteCtrlSurTraitement()
                                     {r.TotalDebitI, r.TotalCreditI, r.TotalSoldeI},
                                     {r.EcartDebit, r.EcartCredit, r.EcartSolde}};
     for (int l = 0; l < 3; ++l)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
+            FValeursTotaux[l][c] = valeurs[l][c];
             FTotaux[l][c]->setText(MontantCtrl(valeurs[l][c]));
+        }
     t.First();
 
     const bool ecart = !FControlOK;
@@ -369,6 +375,7 @@ void TFormControlRecupWeb::XPBitBtnEditionClick()
     CheckBoxEcartClick();
     try {
         edition->SetKbmMemTableCtrl(&t);
+        edition->SetTotauxDossier(FValeursTotaux);
         edition->Previsualiser();
     } catch (...) {
         restaurer();

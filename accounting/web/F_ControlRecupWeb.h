@@ -4,6 +4,7 @@
 #pragma once
 #include "forms/U_FicheBDD.h"
 #include "platform/db/DataSource.h"
+#include "platform/rtl/Currency.h"
 
 #include <memory>
 
@@ -74,6 +75,8 @@ private:
     QPushButton* FEdition = nullptr;
     QPushButton* FFermer = nullptr;
     QLabel* FTotaux[3][3] = {};
+    // The totals those labels show, handed to the printout.
+    Currency FValeursTotaux[3][3] = {};
     int FDerEcritureBrivola = -1;
     bool FControlOK = false;
     int FImageMsg = -1;

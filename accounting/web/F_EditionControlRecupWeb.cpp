@@ -172,7 +172,15 @@ void TFormEditionControlRecupWeb::QRBandTotalBeforePrint()
     const Currency bloc[3][3] = {{DebitCE, CreditCE, SoldeCE}, {DebitIC, CreditIC, SoldeIC}, {EcartDebit, EcartCredit, EcartSolde}};
     for (int l = 0; l < 3; ++l)
         for (int c = 0; c < 3; ++c)
-            texte(QStringLiteral("QRLabelBloc%1%2").arg(l).arg(c), bloc[l][c]);
+            texte(QStringLiteral("QRLabelBloc%1%2").arg(l).arg(c), FAvecTotauxDossier ? FTotauxDossier[l][c] : bloc[l][c]);
+}
+
+void TFormEditionControlRecupWeb::SetTotauxDossier(const Currency (&Totaux)[3][3])
+{
+    for (int l = 0; l < 3; ++l)
+        for (int c = 0; c < 3; ++c)
+            FTotauxDossier[l][c] = Totaux[l][c];
+    FAvecTotauxDossier = true;
 }
 
 void TFormEditionControlRecupWeb::Preparer()

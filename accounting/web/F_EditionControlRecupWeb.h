@@ -16,6 +16,10 @@ public:
     // The comparison table the report prints (not owned).
     void SetKbmMemTableCtrl(TKWEMemTable* Table);
     TKWEMemTable* KbmMemTableCtrl() const { return FKbmMemTableCtrl; }
+    // The dossier's debit, credit and balance totals of both sides and their differences, as the
+    // control window shows them: the block of the printout shows these, not the sums of the
+    // printed (differing) accounts only.
+    void SetTotauxDossier(const Currency (&Totaux)[3][3]);
     // Lays the report out without showing it.
     void Preparer();
     // Lays the report out and opens its preview.
@@ -31,4 +35,6 @@ private:
     Currency TotalSolde, TotalSoldei, TotalEcart;
     Currency DebitCE, CreditCE, SoldeCE, DebitIC, CreditIC, SoldeIC;
     Currency EcartDebit, EcartCredit, EcartSolde;
+    Currency FTotauxDossier[3][3] = {};
+    bool FAvecTotauxDossier = false;
 };

@@ -199,10 +199,23 @@ bool TFormNoteEcr::AfficherFeuille(const QString& Titre, int Ecr_Code, int Bqe_C
         MemoNote->setPlainText(t.FieldByName(QStringLiteral("TA_NOTE"))->AsString());
     }
 
-    if (Afficher)
+    if (Afficher) {
+        FSujetAffiche = ComboBoxSujet->currentText();
+        FNoteAffichee = MemoNote->toPlainText();
         return ShowModal() == mrOk;
+    }
     EnregistrerTache();
     return false;
+}
+
+bool TFormNoteEcr::DoCloseQuery()
+{
+    if (ModalResult() != mrOk
+        && (ComboBoxSujet->currentText() != FSujetAffiche || MemoNote->toPlainText() != FNoteAffichee)
+        && KweMessageDlg::Afficher(QStringLiteral("Voulez-vous quitter sans enregistrer les modifications ?"), mtConfirmation,
+                                   mbYesNo) != mrYes)
+        return false;
+    return TFicheBDD::DoCloseQuery();
 }
 
 int TFormNoteEcr::TrouverTache() const

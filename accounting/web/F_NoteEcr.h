@@ -52,6 +52,10 @@ public:
     QPushButton* BitBtnOk = nullptr;
     QPushButton* BitBtnAnnuler = nullptr;
 
+protected:
+    // Leaving without "&OK" a note whose subject or text the user changed asks first.
+    bool DoCloseQuery() override;
+
 private:
     void BitBtnOkClick();
     void CheckBoxEnvoiMailClick();
@@ -67,6 +71,9 @@ private:
     QWidget* FPanel = nullptr;
     // Set while the code itself changes the mail box, so that only the user's clicks are stored.
     bool FMajMail = false;
+    // The subject and text as shown, to tell whether the user changed them.
+    QString FSujetAffiche;
+    QString FNoteAffichee;
 };
 
 // The label of a bank account: its domiciliation, else its label (firm's BANQUE rows of the open

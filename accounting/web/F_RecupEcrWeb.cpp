@@ -565,7 +565,9 @@ void TFormRecupEcrWeb::AfficherLigne(int Rang, const TEtatsLignes& Etats)
         if (c >= 8 && c <= 9)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         item->setBackground(fond.isValid() ? QBrush(fond) : QBrush());
-        item->setForeground(fond.isValid() && fond != KCouleurDesequilibre ? QBrush(Qt::white) : QBrush());
+        // White only on the current entry's dark blue: on the light grey of a selected entry white
+        // text could not be read, so it keeps the grid's text colour.
+        item->setForeground(fond == KCouleurCourante ? QBrush(Qt::white) : QBrush());
     }
 }
 

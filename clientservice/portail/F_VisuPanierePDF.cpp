@@ -37,6 +37,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QIcon>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
@@ -49,6 +51,29 @@ constexpr int KZoomMaxVisuPaniere = 500;
 
 // The list items: a margin when at least one free document has a comment; a commented document
 // drawn on a filled rectangle with the "GED" mark at its left.
+// The document store's mark: a filing folder with a page in it, drawn once.
+const QIcon& IconeGED()
+{
+    static const QIcon icone = [] {
+        QPixmap image(16, 16);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x80, 0x60, 0x10), 1));
+        p.setBrush(QColor(0xF0, 0xC8, 0x50));
+        p.drawRect(QRectF(1.5, 5.5, 13, 9));                       // the folder
+        p.drawRect(QRectF(1.5, 3.5, 5, 2));                        // its tab
+        p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4.5, 1.5, 8, 8));                        // the page filed in it
+        p.drawLine(QPointF(6, 4), QPointF(11, 4));
+        p.drawLine(QPointF(6, 6), QPointF(11, 6));
+        p.end();
+        return QIcon(image);
+    }();
+    return icone;
+}
+
 class TDelegueVisuPaniere : public QStyledItemDelegate {
 public:
     TDelegueVisuPaniere(TFormVisuPanierePDF& Fenetre) : QStyledItemDelegate(&Fenetre), FFenetre(Fenetre) {}
@@ -65,14 +90,8 @@ public:
         const int marge = FFenetre.Cache().ListeDocument().AuMoinsUnCommentaire() ? 16 : 2;
         p->setPen(selection ? option.palette.highlightedText().color() : option.palette.text().color());
         p->drawText(option.rect.adjusted(marge, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
-        if (commente) {
-            QFont f = p->font();
-            f.setPointSizeF(f.pointSizeF() * 0.6);
-            f.setBold(true);
-            p->setFont(f);
-            p->drawText(QRect(option.rect.left(), option.rect.top(), 16, option.rect.height()), Qt::AlignCenter,
-                        QStringLiteral("GED"));
-        }
+        if (commente)
+            IconeGED().paint(p, QRect(option.rect.left() + 1, option.rect.top() + 1, 14, 14));
         p->restore();
     }
 

@@ -1133,6 +1133,14 @@ void TDBGrid::keyPressEvent(QKeyEvent* e)
         return;
     }
     DoKeyPress(ch);
+    if (ch.unicode() == 0x1B && !EditorMode()) {
+        // Escape with nothing to cancel in the grid goes on to the window (its cancel button).
+        TDataSet* ds = DataSet();
+        if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) {
+            e->ignore();
+            return;
+        }
+    }
     if (!ch.isNull())
         CharKey(ch);
     e->accept();

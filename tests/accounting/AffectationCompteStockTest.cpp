@@ -62,7 +62,8 @@ TEST_F(AffectationCompteStock, FiltreParDefautEtRecherche)
     EXPECT_EQ(Vues(), (QStringList{QStringLiteral("602000|-|"), QStringLiteral("606000|-|")}));
     Aller(QStringLiteral("602000"));
     FFenetre.Cocher();
-    EXPECT_EQ(Vues(), QStringList{QStringLiteral("606000|-|")});
+    // The ticked row stays in view with its tick until the next box click or search change.
+    EXPECT_EQ(Vues(), (QStringList{QStringLiteral("602000|X|"), QStringLiteral("606000|-|")}));
     FFenetre.CheckBoxCoches()->click();
     EXPECT_EQ(Vues(), (QStringList{QStringLiteral("601000|X|310000;370000"), QStringLiteral("602000|X|"), QStringLiteral("606000|-|")}));
     FFenetre.EditRacine()->setText(QStringLiteral("602"));

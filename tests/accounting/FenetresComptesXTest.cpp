@@ -15,9 +15,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,6 +204,42 @@ TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
     fenetre.ShowModal();
     // Moving through unchanged units writes nothing.
     EXPECT_FALSE(fenetre.DonneesModifiees);
+}
+
+// Escape typed on the keyboard of the X server closes each account window through its cancel
+// or close button, with the focus where the window puts it (the grid for the lists).
+TEST_F(FenetresComptesX, EchapFermeChaqueFenetre)
+{
+    struct TFenetreX {
+        const char* Nom;
+        std::function<int(QPointer<TForm>&)> Montrer;
+    };
+    const TFenetreX fenetres[] = {
+        {"regroupements", [](QPointer<TForm>& f) { TFormGestionRegroupementPC w; f = &w; return w.ShowModal(); }},
+        {"unites", [](QPointer<TForm>& f) { TFormUnite w; f = &w; return w.ShowModal(); }},
+        {"stocks", [](QPointer<TForm>& f) { TFormAffectationCompteStock w; f = &w; w.AfficherFeuille(QStringLiteral("310000")); return w.ModalResult(); }},
+        {"multi-ht", [](QPointer<TForm>& f) { TFormAutreCompteHT w; f = &w; w.AfficherFeuille(QStringLiteral("401000"), QStringLiteral("Fournisseurs"), true); return w.ModalResult(); }},
+    };
+    for (const TFenetreX& x : fenetres) {
+        QPointer<TForm> fenetre;
+        QObject garde;
+        bool fermeeParEchap = false;
+        std::function<void()> etapes = [&] {
+            if (!fenetre || !fenetre->isVisible()) {
+                QTimer::singleShot(20, &garde, etapes);
+                return;
+            }
+            EXPECT_TRUE(QTest::qWaitForWindowActive(fenetre.data())) << x.Nom;
+            EXPECT_EQ(Capture(QStringLiteral("echap-%1-avant.png").arg(QString::fromLatin1(x.Nom))), 0);
+            EXPECT_EQ(Touches({QStringLiteral("Escape")}), 0);
+            fermeeParEchap = QTest::qWaitFor([&] { return !fenetre || !fenetre->isVisible(); }, 3000);
+            if (fenetre && fenetre->isVisible())
+                fenetre->SetModalResult(mrAbort);
+        };
+        QTimer::singleShot(0, &garde, etapes);
+        EXPECT_EQ(x.Montrer(fenetre), int(mrCancel)) << x.Nom;
+        EXPECT_TRUE(fermeeParEchap) << x.Nom;
+    }
 }
 
 }   // namespace

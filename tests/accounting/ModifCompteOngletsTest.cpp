@@ -603,3 +603,49 @@ TEST(OngletImmobilisation, ParametresEnregistresAvecLeCompte)
 }
 
 }   // namespace
+
+// Ctrl+Tab, Ctrl+Shift+Tab and the arrows of the tab bar only ever show a tab the account's bar
+// shows: a page the form hides is reached by no key, so nothing typed there is saved.
+struct CasOngletsCaches {
+    const char* Nom;
+    const char* Numero;
+};
+KWE_CAS_NOMME(CasOngletsCaches, Nom)
+
+class OngletsCaches : public ::testing::TestWithParam<CasOngletsCaches> {};
+
+TEST_P(OngletsCaches, AucuneToucheNAtteintUnOngletCache)
+{
+    BancModifCompte b;
+    QStringList atteints, caches;
+    b.Executer(QString::fromLatin1(GetParam().Numero), false, [&](TFormModifCompte& f) {
+        Activer(f);
+        QTabWidget* p = f.PageControlModifCpt;
+        for (int i = 0; i < p->count(); ++i)
+            if (!p->isTabVisible(i))
+                caches << p->tabText(i);
+        auto noter = [&] {
+            if (!p->isTabVisible(p->currentIndex()))
+                atteints << p->tabText(p->currentIndex());
+        };
+        for (int i = 0; i < 2 * p->count(); ++i) {
+            QTest::keyClick(p->currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            noter();
+        }
+        for (int i = 0; i < 2 * p->count(); ++i) {
+            QTest::keyClick(p->currentWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            noter();
+        }
+        p->tabBar()->setFocus();
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_End,
+                          Qt::Key_Home}) {
+            QTest::keyClick(p->tabBar(), k);
+            noter();
+        }
+    });
+    EXPECT_FALSE(caches.isEmpty()) << "the account shows every tab: the case proves nothing";
+    EXPECT_TRUE(atteints.isEmpty()) << atteints.join(QStringLiteral(", ")).toStdString();
+}
+
+const CasOngletsCaches KCasOngletsCaches[] = {{"FournisseurSansTVA", "401100"}, {"Client", "C0001"}};
+INSTANTIATE_TEST_SUITE_P(Comptes, OngletsCaches, ::testing::ValuesIn(KCasOngletsCaches), kwetest::NomDuCas());

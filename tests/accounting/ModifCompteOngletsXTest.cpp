@@ -175,4 +175,32 @@ TEST(ModifCompteOngletsX, AnalytiqueDecocheAvecSaQuestion)
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE")), QStringLiteral("3"));
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab typed on the X server's keyboard walk only the tabs the account's
+// bar shows; nothing typed afterwards reaches a hidden page's fields.
+TEST(ModifCompteOngletsX, CtrlTabNeMontreQueLesOngletsVisibles)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    QStringList atteints;
+    int visibles = 0;
+    EXPECT_TRUE(b.Executer(QStringLiteral("401100"), false, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        QTabWidget* p = f.PageControlModifCpt;
+        for (int i = 0; i < p->count(); ++i)
+            visibles += p->isTabVisible(i) ? 1 : 0;
+        for (const char* touche : {"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab"}) {
+            ToucheX(QString::fromLatin1(touche));
+            if (!p->isTabVisible(p->currentIndex()))
+                atteints << p->tabText(p->currentIndex());
+        }
+        EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_ctrl_tab.png")), 0);
+        ClicX(f.BitBtnOk);
+    }));
+    EXPECT_LT(visibles, 8);
+    EXPECT_TRUE(atteints.isEmpty()) << atteints.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT TVA_CODE FROM COMPTE WHERE CPT_CODE = \"401100\"")), QString());
+}
+
 }   // namespace

@@ -227,9 +227,10 @@ TEST_F(RechSectionAna, AnnulerApresAvoirParcouruGardeLaChaine)
         QTest::mouseClick(f.BitBtnEffacer, Qt::LeftButton);
         EXPECT_EQ(f.EditListeN1->text() + f.EditListeN2->text() + f.EditListeN3->text(), QString());
         EXPECT_TRUE(f.EditListeN1->ListBox()->isVisible());
-        QTest::keyClick(f.EditListeN1, Qt::Key_Escape);   // swallowed by the edit
+        QTest::keyClick(f.EditListeN1, Qt::Key_Escape);   // closes the list only
+        EXPECT_FALSE(f.EditListeN1->ListBox()->isVisible());
         EXPECT_TRUE(f.isVisible());
-        QTest::mouseClick(f.BitBtnAnnuler, Qt::LeftButton);
+        QTest::keyClick(f.EditListeN1, Qt::Key_Escape);   // then the window, as "&Annuler"
     });
     EXPECT_FALSE(r.Executer());
     EXPECT_EQ(Chaine(r), QStringLiteral("A|AA|AA1"));

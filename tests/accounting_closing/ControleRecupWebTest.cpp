@@ -386,7 +386,14 @@ TEST(FenetreControleRecupWeb, LEditionOuvreLApercuDesEcarts)
     TFormControlRecupWeb fenetre;
     bool apercu = false, cocheRendue = false;
     QString texte;
+    QStringList blocFenetre;
     TLecteurControle lecteur([&](TFormControlRecupWeb& f) {
+        for (int l = 0; l < 3; ++l) {
+            QStringList ligne;
+            for (int c = 0; c < 3; ++c)
+                ligne << QRegularExpression::escape(f.LabelTotal(l, c)->text().trimmed());
+            blocFenetre << ligne.join(QStringLiteral("\\s+"));
+        }
         f.CheckBoxEcart()->setChecked(false);
         f.CheckBoxEcartClick();
         QTest::mouseClick(f.XPBitBtnEdition(), Qt::LeftButton);
@@ -405,6 +412,13 @@ TEST(FenetreControleRecupWeb, LEditionOuvreLApercuDesEcarts)
     EXPECT_TRUE(cocheRendue);
     EXPECT_TRUE(texte.contains(QStringLiteral("40100000"))) << texte.toStdString();
     EXPECT_FALSE(texte.contains(QStringLiteral("60100000"))) << texte.toStdString();
+    // The block of the printout holds the dossier's totals, as the window shows them, not the sums
+    // of the differing accounts it prints.
+    ASSERT_EQ(blocFenetre.size(), 3);
+    const char* const titres[] = {"Dravel", "Brivola", "Ecarts"};
+    for (int l = 0; l < 3; ++l)
+        EXPECT_TRUE(texte.contains(QRegularExpression(QString::fromLatin1(titres[l]) + QStringLiteral("\\s+") + blocFenetre[l])))
+            << titres[l] << " " << blocFenetre[l].toStdString() << "\n" << texte.toStdString();
     KWECreerFiches().DetruireFiches();
 }
 

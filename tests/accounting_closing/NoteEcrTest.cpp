@@ -322,4 +322,47 @@ TEST_F(NoteEcr, UneTacheHorsDeLaTableOuverteEstIntrouvable)
     EXPECT_FALSE(fenetre.isVisible());
 }
 
+// Escape (the cancel button) on a note the user typed asks before the note is lost; on a note
+// left as shown the window closes without a question. Nothing is stored unless "&OK" is clicked.
+struct TCasEchapNote {
+    const char* Nom;
+    bool Saisie;
+    const char* Reponse;   // the answer to the question, when one is expected
+    bool Fermee;           // closed by Escape
+};
+KWE_CAS_NOMME(TCasEchapNote, Nom)
+
+class NoteEcrEchap : public NoteEcr, public ::testing::WithParamInterface<TCasEchapNote> {};
+
+TEST_P(NoteEcrEchap, UneNoteTapeeNEstPasPerdueSansQuestion)
+{
+    const TCasEchapNote& c = GetParam();
+    Construire();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TFormNoteEcr fenetre;
+    TRepondeurSuite repondeur(c.Reponse ? std::deque<QString>{QString::fromLatin1(c.Reponse)} : std::deque<QString>{});
+    bool fermee = false;
+    TUtilisateur utilisateur(fenetre, [&](TFormNoteEcr& f) {
+        if (c.Saisie)
+            Taper(f.MemoNote, QStringLiteral("Pièce manquante"));
+        QTest::keyClick(f.MemoNote, Qt::Key_Escape);
+        fermee = !f.isVisible();
+        if (!fermee)
+            QTest::mouseClick(f.BitBtnAnnuler, Qt::LeftButton);   // asked again, answered by default
+    });
+    EXPECT_FALSE(fenetre.AfficherFeuille(QStringLiteral("Note concernant l'écriture"), 12, 0, nullptr, true));
+    EXPECT_TRUE(utilisateur.Fait());
+    EXPECT_EQ(fermee, c.Fermee);
+    EXPECT_EQ(repondeur.Messages.size() > 0, c.Reponse != nullptr);
+    if (!repondeur.Messages.isEmpty())
+        EXPECT_EQ(repondeur.Messages.front(), QStringLiteral("Voulez-vous quitter sans enregistrer les modifications ?"));
+    EXPECT_TRUE(LignesDossier(KTaches).isEmpty());
+}
+
+const TCasEchapNote KCasEchapNote[] = {{"RienTapeFermeSansQuestion", false, nullptr, true},
+                                       {"NoteTapeeOuiFerme", true, "Oui", true},
+                                       {"NoteTapeeNonResteOuverte", true, "Non", false}};
+INSTANTIATE_TEST_SUITE_P(Reponses, NoteEcrEchap, ::testing::ValuesIn(KCasEchapNote), kwetest::NomDuCas());
+
 }   // namespace

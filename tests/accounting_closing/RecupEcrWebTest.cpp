@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -70,6 +71,16 @@ TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
         QTest::keyClick(grille, Qt::Key_Space);
         EXPECT_EQ(fenetre.FListeEcr, (QList<int>{7, 6}));
         EXPECT_EQ(fenetre.EcrCodeCourant(), 2);
+        // Entry 7, selected and not current (rows 6 and 7): its text reads on its grey background.
+        for (int c : {1, 5}) {
+            const QTableWidgetItem* item = grille->item(6, c);
+            ASSERT_NE(item, nullptr);
+            const QColor fond = item->background().color();
+            const QColor texte = item->foreground().style() == Qt::NoBrush ? grille->palette().color(QPalette::Text)
+                                                                            : item->foreground().color();
+            EXPECT_EQ(fond, QColor(212, 208, 200));
+            EXPECT_GT(std::abs(qGray(fond.rgb()) - qGray(texte.rgb())), 100) << "text " << texte.name().toStdString();
+        }
         QTest::keyClick(grille, Qt::Key_Space);
         EXPECT_EQ(fenetre.EcrCodeCourant(), 3);
         QTest::keyClick(grille, Qt::Key_Space);

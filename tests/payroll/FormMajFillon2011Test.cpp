@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -154,7 +155,7 @@ TEST(FormMajFillon2011, RecalculatingMarksThePeriodInProgressOfEveryEstablishmen
               (QStringList{QStringLiteral("E1|XX2012"), QStringLiteral("E2|XX")}));
 }
 
-TEST(FormMajFillon2011, TheListingPrintsTheListUnderTheGroupsTwoFirstTexts)
+TEST(FormMajFillon2011, TheListingPrintsTheListUnderTheGroupsTextsWithTheTwoPointsTheColonAnnounces)
 {
     kwepaie::TBancModulePaie banc;
     const QString base = banc.BaseAnnee(2012, LignesFillon(false));
@@ -170,12 +171,38 @@ TEST(FormMajFillon2011, TheListingPrintsTheListUnderTheGroupsTwoFirstTexts)
     TQRTexte::EnregistrerApercu(nullptr);
     EXPECT_EQ(apercus, 1);
     EXPECT_EQ(f.QRTexte().Donnees,
-              (QStringList{f.LabelSalaries->text(), f.LabelVerifier->text(), QString(),
-                           QStringLiteral("D1 / S2 Anne Durand Activité du 01/03/2010 au 20/02/2012"),
+              (QStringList{f.LabelSalaries->text(), f.LabelVerifier->text(), f.LabelRemuneration->text(), f.LabelHeures->text(),
+                           QString(), QStringLiteral("D1 / S2 Anne Durand Activité du 01/03/2010 au 20/02/2012"),
                            QStringLiteral("E1 / S3 Luc Petit Activité du 10/01/2012")}));
     EXPECT_EQ(f.QRTexte().Titre, QStringLiteral("Salariés ayant une date de début et/ou de fin d'activité."));
     EXPECT_TRUE(f.LabelSalaries->text().startsWith(QStringLiteral("Les salariés suivants")));
     EXPECT_TRUE(f.LabelVerifier->text().startsWith(QStringLiteral("Veuillez vérifier")));
+}
+
+// Enter neither prints nor recalculates: the window has no default button.
+TEST(FormMajFillon2011, EnterDoesNothingAndEscapeCancels)
+{
+    kwepaie::TBancModulePaie banc;
+    const QString base = banc.BaseAnnee(2012, LignesFillon(false));
+    int apercus = 0;
+    TQRTexte::EnregistrerApercu([&apercus](std::shared_ptr<TRapport>) { ++apercus; });
+    TFormMajFillon2011 f;
+    f.FCheminBase = base;
+    bool resteOuverte = false;
+    TActionFenetreFillon action([&](TFormMajFillon2011& F) {
+        F.activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &F, Qt::Key_Return);
+        resteOuverte = F.isVisible();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &F, Qt::Key_Escape);
+    });
+    f.AfficherFeuille();
+    TQRTexte::EnregistrerApercu(nullptr);
+    EXPECT_TRUE(action.Vue);
+    EXPECT_TRUE(resteOuverte);
+    EXPECT_EQ(apercus, 0);
+    EXPECT_EQ(f.ModalResult(), int(mrCancel));
+    for (const QPushButton* b : f.findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
 }
 
 TEST(FormMajFillon2011, BasesOf2011AndBeforeShowNothingAndAYearThatIsNotANumberRaises)

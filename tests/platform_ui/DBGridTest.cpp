@@ -1,11 +1,13 @@
 // The data grid driven with real keys and mouse clicks, read back through the dataset.
 #include "platform/db/DataSource.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Form.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/platform_db/MemTableFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,6 +100,37 @@ TEST(DBGrid, EscapeRevertsTheEditorThenCancelsTheRecord)
     QTest::keyClick(f.Grid, Qt::Key_Escape);      // then the record's edit
     EXPECT_EQ(f.Table->State(), dsBrowse);
     EXPECT_EQ(f.Cell(1, "SAL_NOM"), QStringLiteral("Dupont"));
+}
+
+// With nothing left to cancel, Escape in the grid reaches the window: a form's cancel button.
+TEST(DBGrid, EscapeWithNothingToCancelReachesTheWindowsCancelButton)
+{
+    TForm form;
+    auto* grid = new TDBGrid(&form);
+    auto* annuler = new QPushButton(QStringLiteral("A&nnuler"), &form);
+    SetButtonCancel(annuler);
+    int clics = 0;
+    QObject::connect(annuler, &QPushButton::clicked, [&] { ++clics; });
+    std::unique_ptr<TKWEMemTable> table = dbtest::CreerSalaries();
+    TDataSource source;
+    source.SetDataSet(table.get());
+    TColumn* c = grid->Columns().Add();
+    c->SetFieldName(QStringLiteral("SAL_NOM"));
+    grid->SetDataSource(&source);
+    grid->setGeometry(0, 0, 300, 200);
+    annuler->setGeometry(0, 210, 80, 24);
+    form.resize(320, 240);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+    QTest::keyClick(grid, 'X');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // the editor's text
+    QTest::keyClick(grid, Qt::Key_Escape);                            // the record's edit
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(clics, 0);
+    QTest::keyClick(grid, Qt::Key_Escape);                            // then the window
+    EXPECT_EQ(clics, 1);
 }
 
 TEST(DBGrid, ARefusedValueIsReportedAndTheEditorStays)
