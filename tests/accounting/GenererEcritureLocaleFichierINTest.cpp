@@ -109,7 +109,9 @@ TEST_F(FichierINLocal, EcritureEcriteOctetPourOctet)
 {
     EcrireEcritureAchat();
     EXPECT_EQ(LireFichierLocal(Fichier), BlocAchat());
-    EXPECT_EQ(G->DerNumEcrValidee(), -3);
+    // The entry's code in IN mode is -3, but validating it does not change the last validated one.
+    EXPECT_EQ(G->Ecriture().ECR_CODE, -3);
+    EXPECT_EQ(G->DerNumEcrValidee(), -1);
     // Nothing reached the memory tables.
     EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 0);
 }
