@@ -52,26 +52,13 @@ void LettrerGroupes(int PremiereLigne)
 void LierDossierPoste(const QString& Dossier, const QString& Fichier, const QString& Schema)
 {
     TDataModuleBDDCompta* m = DataModuleBDDCompta();
-    TKWEDataBase& base = *m->DatabaseD_COMPTA();
-    base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
-    base.SetRepertoireStructure(Dossier);
-    base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
-    if (Schema.isEmpty())
-        base.CreerMoteur(tmkJet, Fichier);
-    else {
-        const auto serveur = kwetest::ServeurMariaDB();
-        if (!serveur)
-            throw std::runtime_error("no MariaDB server");
-        base.CreerMoteur(tmkMySQL);
-        TParametresMoteur p;
-        p.Host = serveur->Hote;
-        p.Port = serveur->Port;
-        p.NomBaseDeDonnees = Schema;
-        p.NomUtilisateur = serveur->Utilisateur;
-        p.MotDePasse = serveur->MotDePasse;
-        base.Moteur()->Configurer(p);
-    }
-    base.Open();
+    const bool serveur = !Schema.isEmpty();
+    if (serveur && !kwetest::ServeurMariaDB())
+        throw std::runtime_error("no MariaDB server");
+    kwebases::TBaseConstruite::LierBase(*m->DatabaseD_COMPTA(), QStringLiteral("DB_D_COMPTA"), Dossier,
+                                        QStringLiteral("DB_D_COMPTA.STRUCT"),
+                                        serveur ? kwebases::TMoteurBase::MariaDB : kwebases::TMoteurBase::Jet, Fichier,
+                                        Schema, kwetest::ServeurMariaDB());
     m->TablePARAMETRE()->SetTableName(QStringLiteral("PARAMETRE"));
     for (TKWETable* t : {m->TablePARAMETRE(), m->TableCOMPTE()})
         t->Open();
