@@ -90,7 +90,12 @@ void Rafraichir(TKWETable* Table, const QString& Nom)
 
 void RafraichirLignes() { Rafraichir(Module().TableLIGNE_ECRITURE(), QStringLiteral("LIGNE_ECRITURE")); }
 
-void RafraichirComptes() { Rafraichir(Module().TableCOMPTE(), QStringLiteral("COMPTE")); }
+void RafraichirComptes()
+{
+    // A table not open holds no record to refresh.
+    if (Module().TableCOMPTE()->Active())
+        Rafraichir(Module().TableCOMPTE(), QStringLiteral("COMPTE"));
+}
 
 }   // namespace lettrage
 
