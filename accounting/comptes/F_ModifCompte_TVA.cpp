@@ -30,19 +30,27 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace {
+
+QStringList CodesDesChampsTVA(const std::vector<TChampCA3CA12>& Champs)
+{
+    QStringList codes;
+    for (const TChampCA3CA12& c : Champs)
+        codes << c.Code;
+    return codes;
+}
+
+}  // namespace
+
 const QStringList& CodesCA3()
 {
-    static const QStringList codes = QStringLiteral("A1 A2 A3 A4 A5 B1 B2 B3 B4 B5 E1 E2 E3 E4 E5 E6 F1 F2 F3 F4 F5 F6 F7 F8 F9")
-                                         .split(QLatin1Char(' '));
+    static const QStringList codes = CodesDesChampsTVA(ChampsCA3());
     return codes;
 }
 
 const QStringList& CodesCA12()
 {
-    static const QStringList codes =
-        QStringLiteral("00 01 02 2A 03 3A 3B 3C 3D 04 4B 4D 5A 5B 5C 06 6C 07 7B 08 8B 09 9A 9B 9C 10 AA AB AC 11 12 13 14 "
-                       "I1 I2 I3 I4 I5 I6")
-            .split(QLatin1Char(' '));
+    static const QStringList codes = CodesDesChampsTVA(ChampsCA12());
     return codes;
 }
 

@@ -3,6 +3,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_EGestion.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
@@ -15,17 +16,22 @@
 
 namespace {
 
+constexpr int KLargeurLigneIN = 692;
+constexpr int KLargeurAnalytiqueIN = 516;
+
 // A record being laid out: blanks, then each field written in place from its column (counted
-// from 1), cut to its width; the blanks left are the fields' filling.
+// from 1), fitted to the file (TFichierIN::AjusterTexte) and cut to its width; the blanks left
+// are the fields' filling.
 class TEnregistrement {
 public:
     explicit TEnregistrement(int Largeur) : FTexte(Largeur, QLatin1Char(' ')) {}
     void Texte(int Colonne, int Largeur, QStringView S)
     {
-        const qsizetype n = std::min<qsizetype>(S.size(), Largeur);
-        std::copy_n(S.data(), n, FTexte.data() + Colonne - 1);
+        const QString t = TFichierIN::AjusterTexte(S.left(Largeur * 2));
+        const qsizetype n = std::min<qsizetype>(t.size(), Largeur);
+        std::copy_n(t.constData(), n, FTexte.data() + Colonne - 1);
     }
-    void Caractere(int Colonne, QChar C) { FTexte[Colonne - 1] = C; }
+    void Caractere(int Colonne, QChar C) { FTexte[Colonne - 1] = TFichierIN::AjusterTexte(QStringView(&C, 1)).at(0); }
     // Two digits, zero-padded (the last two of a larger number).
     void DeuxChiffres(int Colonne, int N)
     {
@@ -77,7 +83,7 @@ void SensEtMontant(TEnregistrement& R, const TSens& S)
 QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierIN& Entree)
 {
     const TLigneEcriture& L = Entree.Ligne;
-    TEnregistrement r(692);
+    TEnregistrement r(KLargeurLigneIN);
     Debut(r, E, L);
     r.Texte(15, 32, L.LE_LIB);
     const bool tiers = L.CPT_CODE.startsWith(QLatin1Char('C')) || L.CPT_CODE.startsWith(QLatin1Char('F'));
@@ -124,7 +130,7 @@ QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierI
 
 QString TFichierIN::EnregistrementAnalytique(const TEcriture& E, const TLigneEcriture& L, const TAnalytique& A)
 {
-    TEnregistrement r(516);
+    TEnregistrement r(KLargeurAnalytiqueIN);
     Debut(r, E, L);
     r.Caractere(47, QLatin1Char('X'));
     SensEtMontant(r, Sens(A.ANA_DEB, A.ANA_CRE));
@@ -169,22 +175,70 @@ std::vector<TLigneFichierIN> TFichierIN::SourcesDossier(const QString& JnlCode,
     return lignes;
 }
 
+QString TFichierIN::AjusterTexte(QStringView S)
+{
+    QString r;
+    r.reserve(S.size());
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t c = S[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < S.size() && QChar::isLowSurrogate(S[i + 1].unicode())) {
+            r += QLatin1Char('?');
+            ++i;
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+            r += QLatin1Char(' ');
+        } else {
+            r += CharToOemByte(QChar(c)) < 0 ? QChar(QLatin1Char('?')) : QChar(c);
+        }
+    }
+    return r;
+}
+
+namespace {
+
+// The entry as the refusal names it: journal, period and reference.
+QString NomEcritureFichierIN(const TEcriture& E)
+{
+    return QStringLiteral("journal %1, %2/%3, référence \"%4\"")
+        .arg(E.JNL_CODE)
+        .arg(E.ECR_MOIS, 2, 10, QLatin1Char('0'))
+        .arg(E.ECR_ANNEE)
+        .arg(E.ECR_REF);
+}
+
+// A record in CP850 followed by CR LF; one whose length is not the layout's is refused.
+void AjouterEnregistrementIN(QByteArray& Bloc, const QString& Enregistrement, int Largeur, const TEcriture& E, int Ligne)
+{
+    const QByteArray octets = StringToOem(Enregistrement);
+    if (octets.size() != Largeur || octets.contains('\r') || octets.contains('\n'))
+        throw EGestion(QStringLiteral("Fichier IN : l'enregistrement de la ligne %1 de l'écriture (%2) fait %3 "
+                                      "caractères au lieu de %4 ; l'écriture n'est pas écrite.")
+                           .arg(Ligne)
+                           .arg(NomEcritureFichierIN(E))
+                           .arg(octets.size())
+                           .arg(Largeur));
+    Bloc += octets;
+    Bloc += "\r\n";
+}
+
+}  // namespace
+
 QByteArray TFichierIN::Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes)
 {
-    QString t;
-    t.reserve(qsizetype(Lignes.size()) * (692 + 516 + 4) + 6);
-    t += QStringLiteral("1\r\n");
+    QByteArray b;
+    b.reserve(qsizetype(Lignes.size()) * (KLargeurLigneIN + KLargeurAnalytiqueIN + 4) + 6);
+    b += "1\r\n";
+    int numero = 0;
     for (const TLigneFichierIN& l : Lignes) {
-        t += EnregistrementLigne(Ecriture, l);
-        t += u"\r\n";
+        ++numero;
+        AjouterEnregistrementIN(b, EnregistrementLigne(Ecriture, l), KLargeurLigneIN, Ecriture, numero);
         if (l.Ligne.ListeAnalytique)
-            for (int i = 0; i < l.Ligne.ListeAnalytique->Count(); ++i) {
-                t += EnregistrementAnalytique(Ecriture, l.Ligne, l.Ligne.ListeAnalytique->Analytique(i));
-                t += u"\r\n";
-            }
+            for (int i = 0; i < l.Ligne.ListeAnalytique->Count(); ++i)
+                AjouterEnregistrementIN(b,
+                                      EnregistrementAnalytique(Ecriture, l.Ligne, l.Ligne.ListeAnalytique->Analytique(i)),
+                                      KLargeurAnalytiqueIN, Ecriture, numero);
     }
-    t += QStringLiteral("3\r\n");
-    return StringToOem(t);
+    b += "3\r\n";
+    return b;
 }
 
 void TFichierIN::AjouterBloc(const QString& Fichier, const QByteArray& Bloc) { TFichierSur::Ajouter(Fichier, Bloc); }

@@ -29,7 +29,12 @@ public:
     // text "code;label" left without a label gives both, and the cached line keeps the code.
     static std::vector<TLigneFichierIN> SourcesDossier(const QString& JnlCode,
                                                        const std::vector<TLigneEcriture*>& Lignes);
-    // The block of an entry, converted to CP850, each record ended by CR LF.
+    // A text as the file can hold it, one column per character once in CP850: CR, LF, tabs and
+    // the other control characters become blanks, a character CP850 has no byte for (a
+    // supplementary character counting once) becomes one "?".
+    static QString AjusterTexte(QStringView S);
+    // The block of an entry, converted to CP850, each record ended by CR LF. A record whose
+    // length is not the layout's raises EGestion naming the entry, and nothing of it is given.
     static QByteArray Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes);
     // Appends the block to the file (created when missing) in one locked write: a failure raises
     // (EFCreateError / EWriteError) and leaves the entries written before.

@@ -227,8 +227,10 @@ public:
     static TErreurEcriture SupprimerEcritureArchivee(int EcrCode, bool Delettrer, bool MajBalance,
                                                      const TSurProgression& SurProgression, bool IgnorerRazVisasNp1);
     // Stores the reversal of the entry (references "EXT-" + the old one on both), dated
-    // DateExtourne, or the entry's first line's day when 0.
-    static void ExtournerEcriture(int EcrCode, TDateTime DateExtourne);
+    // DateExtourne, or the entry's first line's day when 0: whole or not at all. A line or a
+    // validation refused (a question answered No) stores nothing, renames nothing, and its code
+    // is the result; eeEcritureInexistante for an entry without lines.
+    static TErreurEcriture ExtournerEcriture(int EcrCode, TDateTime DateExtourne);
     // How the online renumbering's own connection is bound (by default to the open dossier's online
     // copy); tests bind it to their server. The previous binding is returned.
     using TLiaisonBaseClassement = std::function<void(TKWEDataBase&)>;

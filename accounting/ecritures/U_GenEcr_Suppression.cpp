@@ -394,8 +394,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
                 && suivant <= DateRevision()
                 && Confirmer(QStringLiteral("L'écriture déjà générée est sur un journal bloqué, souhaitez-vous "
                                             "extourner cette écriture au 1er jour du mois suivant ?"))) {
-                ExtournerEcriture(EcrCode, suivant);
-                return eeOk;
+                return ExtournerEcriture(EcrCode, suivant);
             }
         }
         return eeJournalBloque;
@@ -432,8 +431,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
     // 8.
     if (Interactif && !Confirmer(QStringLiteral("Cette écriture a été validée, souhaitez-vous l'extourner ?")))
         return eeEcritureValidee;
-    ExtournerEcriture(EcrCode, 0);
-    return eeOk;
+    return ExtournerEcriture(EcrCode, 0);
 }
 
 TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool Delettrer, bool MajBalance,
@@ -456,7 +454,7 @@ TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool De
     return eeOk;
 }
 
-void TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateExtourne)
+TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateExtourne)
 {
     struct TLigneExtournee {
         int Jour;
@@ -477,7 +475,7 @@ void TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateExtourne)
                               "(ECRITURE.ECR_CODE = %d) ",
                               EcrCode));
         if (q->Eof())
-            return;
+            return eeEcritureInexistante;
         reference = q->FieldByName(QStringLiteral("ECR_REF"))->AsString();
         journal = q->FieldByName(QStringLiteral("JNL_CODE"))->AsString();
         const QString mon = q->FieldByName(QStringLiteral("ECR_MON"))->AsString();
@@ -496,22 +494,47 @@ void TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateExtourne)
     if (DateExtourne != TDateTime(0)) {
         DecodeDate(DateExtourne, annee, mois, jour);
     }
-    // 3 to 5.
+    // 3 to 6, all or nothing: a refused line, a refused validation (a question answered No) or a
+    // failure takes back whatever the builder already stored of the reversal (its lines with
+    // their balance movements, its header, their online rows) through the builder's own
+    // cancellation, the reversed entry keeps its reference, and the refusal's code is the result.
+    // (The entry builder reads the new keys of its rows back as it stores them, which the file
+    // engines refuse inside a transaction block: the reversal cannot be one block of the base.)
     const QString nouvelle = QStringLiteral("EXT-") + reference;
-    {
-        TGenererEcriture extourne;
-        if (extourne.InitEcriture(annee, uint8_t(mois), monnaie, journal, true, nouvelle, QString(),
-                                  TEcrStatut::tesDefaut, -1, 0)
-            == eeOk) {
-            for (const TLigneExtournee& l : lignes)
-                extourne._AjouterLigne(uint8_t(jour), QString(), QString(), l.Lib, l.CreOrg, l.DebOrg, l.Compte,
-                                       QString(), 1.0, 0, QLatin1Char('R'), Currency(), QString(), QString(),
-                                       QString(), false, Currency(), QString(), QString());
-            extourne.Valider(true);
+    TGenererEcriture extourne;
+    auto defaire = [&extourne, EcrCode] {
+        try {
+            extourne.Annuler();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::asprintf("Extourne de l'écriture %d : annulation : ", EcrCode) + QString::fromUtf8(e.what()));
         }
+        genecr_suppression::Relire();
+    };
+    TErreurEcriture r = eeOk;
+    try {
+        r = extourne.InitEcriture(annee, uint8_t(mois), monnaie, journal, true, nouvelle, QString(), TEcrStatut::tesDefaut,
+                                  -1, 0);
+        for (size_t i = 0; r == eeOk && i < lignes.size(); ++i) {
+            const TLigneExtournee& l = lignes[i];
+            r = extourne._AjouterLigne(uint8_t(jour), QString(), QString(), l.Lib, l.CreOrg, l.DebOrg, l.Compte, QString(),
+                                       1.0, 0, QLatin1Char('R'), Currency(), QString(), QString(), QString(), false,
+                                       Currency(), QString(), QString());
+        }
+        if (r == eeOk)
+            r = extourne.Valider(true);
+        if (r == eeOk)
+            ExecuterDossier(QString::asprintf("UPDATE ECRITURE SET ECR_REF = :REF WHERE ECR_CODE=%d ", EcrCode),
+                            [&nouvelle](TParametresInstruction& p) { p(QStringLiteral("REF")).SetAsString(nouvelle); },
+                            TModeInstruction::Executer);
+    } catch (...) {
+        defaire();
+        throw;
     }
-    // 6.
-    ExecuterDossier(QString::asprintf("UPDATE ECRITURE SET ECR_REF = :REF WHERE ECR_CODE=%d ", EcrCode),
-                    [&nouvelle](TParametresInstruction& p) { p(QStringLiteral("REF")).SetAsString(nouvelle); },
-                    TModeInstruction::Executer);
+    if (r != eeOk) {
+        defaire();
+        KWELog::Signaler(QString::asprintf("Extourne de l'écriture %d refusée (%s) : rien n'est enregistré", EcrCode,
+                                           qUtf8Printable(LibelleErreurEcriture(r))));
+        return r;
+    }
+    return eeOk;
 }

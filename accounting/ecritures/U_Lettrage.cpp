@@ -75,13 +75,26 @@ TKWETable& TableOuverte(TKWETable* Table)
     return *Table;
 }
 
-void RafraichirLignes()
+namespace {
+
+void Rafraichir(TKWETable* Table, const QString& Nom)
 {
     try {
-        KWEBdd::RafraichirTables({Module().TableLIGNE_ECRITURE()});
+        KWEBdd::RafraichirTables({Table});
     } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("TLettrage : rafraîchissement de LIGNE_ECRITURE : ") + QString::fromUtf8(e.what()));
+        KWELog::Signaler(QStringLiteral("TLettrage : rafraîchissement de %1 : %2").arg(Nom, QString::fromUtf8(e.what())));
     }
+}
+
+}   // namespace
+
+void RafraichirLignes() { Rafraichir(Module().TableLIGNE_ECRITURE(), QStringLiteral("LIGNE_ECRITURE")); }
+
+void RafraichirComptes()
+{
+    // A table not open holds no record to refresh.
+    if (Module().TableCOMPTE()->Active())
+        Rafraichir(Module().TableCOMPTE(), QStringLiteral("COMPTE"));
 }
 
 }   // namespace lettrage
@@ -143,26 +156,25 @@ void TLettrage::EnTransaction(bool Copie, const std::function<void()>& Travail)
     TTransactions transactions(Copie);
     FTransactions = &transactions;
     FLignesARafraichir = false;
-    // The lines are read again once the transactions are over, whatever happened.
-    auto rafraichir = [this] {
+    FCompteARafraichir = false;
+    // The lines, and the account's record when its code moved, are read again once the
+    // transactions are over, whatever happened.
+    auto rafraichir = [this](bool Compte) {
         FTransactions = nullptr;
         if (std::exchange(FLignesARafraichir, false))
             lettrage::RafraichirLignes();
+        if (std::exchange(FCompteARafraichir, false) || Compte)
+            lettrage::RafraichirComptes();
     };
     try {
         Travail();
         FTransactions = nullptr;
         transactions.Valider();
-        rafraichir();
+        rafraichir(false);
     } catch (...) {
         transactions.Annuler();
-        rafraichir();
-        // The account's record as the base holds it again (its code was moved in the table).
-        try {
-            KWEBdd::RafraichirTables({lettrage::Module().TableCOMPTE()});
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("TLettrage : rafraîchissement de COMPTE : ") + QString::fromUtf8(e.what()));
-        }
+        // The account's record as the base holds it again.
+        rafraichir(true);
         throw;
     }
 }
@@ -373,37 +385,37 @@ TKWETable& CompteTrouve(const QString& CptCode)
 
 QString TLettrage::DernierLettrage()
 {
-    if (FBaseDossier) {
-        auto q = Lire(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE (CPT_CODE = %1)").arg(lettrage::Litteral(FCptCode)));
-        if (q->Eof())
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(FCptCode));
-        return q->Fields()[0]->AsString();
-    }
+    if (FBaseDossier || FTransactions)
+        return DernierLettrageEnBase();
     return CompteTrouve(FCptCode).FieldByName(QStringLiteral("CPT_DER_LET"))->AsString();
+}
+
+QString TLettrage::DernierLettrageEnBase() const
+{
+    auto q = Lire(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE (CPT_CODE = %1)").arg(lettrage::Litteral(FCptCode)));
+    if (q->Eof())
+        throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(FCptCode));
+    return q->Fields()[0]->AsString();
 }
 
 QString TLettrage::IncDernierLettrage()
 {
-    if (FBaseDossier) {
-        const QString suivant = IncrementerCodeLettrage(DernierLettrage());
+    // Read and moved by statement inside the transaction of the call (or of the caller that lent
+    // its connections), never from the data module's record, which another workstation may have
+    // moved since it was read. The account's row is written first: that takes its lock (the
+    // file's write lock on the file engines, the row's on a server) before the code is read, so
+    // that a second workstation lettering the same account waits for this one's commit and then
+    // reads the code it gave.
+    QString suivant;
+    EnTransaction(AvecCopie(), [&] {
+        const QString compte = lettrage::Litteral(FCptCode);
+        ExecuterSurDossier(QStringLiteral("UPDATE COMPTE SET CPT_NIV_REL = 0 WHERE (CPT_CODE = %1)").arg(compte));
+        suivant = IncrementerCodeLettrage(DernierLettrageEnBase());
         ExecuterSurDossier(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = %1, CPT_NIV_REL = 0 WHERE (CPT_CODE = %2)")
-                               .arg(lettrage::Litteral(suivant), lettrage::Litteral(FCptCode)));
-        return suivant;
-    }
-    TKWETable& comptes = CompteTrouve(FCptCode);
-    TField* dernier = comptes.FieldByName(QStringLiteral("CPT_DER_LET"));
-    const QString suivant = IncrementerCodeLettrage(dernier->AsString());
-    KWEBdd::EditerEnreg(comptes);
-    try {
-        dernier->SetAsString(suivant);
-        comptes.FieldByName(QStringLiteral("CPT_NIV_REL"))->SetAsInteger(0);
-        comptes.Post();
-    } catch (...) {
-        if (comptes.State() == dsEdit || comptes.State() == dsInsert)
-            comptes.Cancel();
-        throw;
-    }
-    // The value posted (the table's cursor may have moved with the post).
+                               .arg(lettrage::Litteral(suivant), compte));
+        // The data module's record is read again once the transaction is over.
+        FCompteARafraichir = !FBaseDossier;
+    });
     return suivant;
 }
 

@@ -109,7 +109,9 @@ public:
 
     // CPT_DER_LET of the account; EGestion "Compte "X" non trouvé !" when it is missing.
     QString DernierLettrage();
-    // Gives the account its next code (its reminder level back to 0) and returns it.
+    // Gives the account its next code (its reminder level back to 0) and returns it: the code is
+    // read and moved by statement in the call's transaction, the account's row locked first, so
+    // that two workstations lettering one account always get two codes.
     QString IncDernierLettrage();
     // Letters a complete group under a new code; a non-zero remainder is booked first as an
     // automatic counter-entry whose line joins the group. An empty group changes nothing.
@@ -143,6 +145,8 @@ private:
 
     void Initialiser(Currency SeuilTolerance, int CodeContrep, TDateTime DateFinLettrage);
     void ChargerListeLE_NP1();
+    // CPT_DER_LET as the base holds it (inside the call's transaction).
+    QString DernierLettrageEnBase() const;
     QString ClauseComptes(const QString& Prefixe) const;
     QString ClauseDateFin() const;
     static QString ClauseGroupes(const QString& Groupe);
@@ -173,6 +177,7 @@ private:
     std::unique_ptr<TKWEMemTable> FkbmMemTableTVAEncDec;
     TTransactions* FTransactions = nullptr;        // those of the call under way
     bool FLignesARafraichir = false;               // LIGNE_ECRITURE to read again at its end
+    bool FCompteARafraichir = false;               // COMPTE to read again at its end
     TKWEDataBase* FBaseDossier = nullptr;          // lent connections (not owned), or null
     TKWEDataBase* FBaseCopie = nullptr;
 };

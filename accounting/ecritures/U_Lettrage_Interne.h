@@ -36,5 +36,7 @@ TDataModuleBDDCompta& Module();
 TKWETable& TableOuverte(TKWETable* Table);
 // The data module's LIGNE_ECRITURE read again (a failure is logged).
 void RafraichirLignes();
+// The data module's COMPTE read again when it is open (a failure is logged).
+void RafraichirComptes();
 
 }   // namespace lettrage

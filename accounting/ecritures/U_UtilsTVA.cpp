@@ -224,3 +224,97 @@ void ChargerRacinesTVA(QString& RacinesTTC, QString& RacinesInv6, QString& Racin
     RacinesInv6 = ListeRacines(valeurs[1], true);
     RacinesAchatsFranchise = ListeRacines(valeurs[2], false);
 }
+
+// ---- VAT return boxes ----
+
+namespace {
+
+std::vector<TChampCA3CA12> ChampsDeclarationTVA(std::initializer_list<std::pair<const char*, const char*>> Lignes)
+{
+    std::vector<TChampCA3CA12> champs;
+    champs.reserve(Lignes.size());
+    for (const auto& [code, libelle] : Lignes)
+        champs.push_back({QString::fromLatin1(code),
+                          QStringLiteral("  %1 - %2").arg(QString::fromLatin1(code), QString::fromUtf8(libelle))});
+    return champs;
+}
+
+}  // namespace
+
+const std::vector<TChampCA3CA12>& ChampsCA3()
+{
+    static const std::vector<TChampCA3CA12> champs = ChampsDeclarationTVA({
+        {"A1", "Ventes, prestations de services"},
+        {"A2", "Autres opérations imposables"},
+        {"A3", "Achats de prestations de services réalisés auprès d'un assujetti non établi en France"},
+        {"A4", "Importations (autres que les produits pétroliers)"},
+        {"A5", "Sorties de régime fiscal suspensif (autres que les produits pétroliers)"},
+        {"B1", "Mises à la consommation de produits pétroliers"},
+        {"B2", "Acquisitions intracommunautaires"},
+        {"B3", "Livraisons d'électricité, de gaz naturel, de chaleur ou de froid imposables en France"},
+        {"B4", "Achats de biens ou de prestations de services réalisés auprès d'un assujetti non établi en France"},
+        {"B5", "Régularisations"},
+        {"E1", "Exportations hors UE"},
+        {"E2", "Autres opérations non imposables"},
+        {"E3", "Ventes à distance taxables dans un autre État membre au profit de personnes non assujetties"},
+        {"E4", "Importations (autres que les produits pétroliers)"},
+        {"E5", "Sorties de régime fiscal suspensif (autres que les produits pétroliers)"},
+        {"E6", "Importations placées sous régime fiscal suspensif (autres que les produits pétroliers)"},
+        {"F1", "Acquisitions intracommunautaires"},
+        {"F2", "Livraisons intracommunautaires à destination d'une personne assujettie"},
+        {"F3", "Livraisons d'électricité, de gaz naturel, de chaleur ou de froid non imposables en France"},
+        {"F4", "Mises à la consommation de produits pétroliers"},
+        {"F5", "Importations de produits pétroliers placées sous régime fiscal suspensif"},
+        {"F6", "Achats en franchise"},
+        {"F7", "Ventes de biens ou prestations de services réalisées par un assujetti non établi en France"},
+        {"F8", "Régularisations"},
+        {"F9", "Opérations internes réalisées entre membres d'un assujetti unique"},
+    });
+    return champs;
+}
+
+const std::vector<TChampCA3CA12>& ChampsCA12()
+{
+    static const std::vector<TChampCA3CA12> champs = ChampsDeclarationTVA({
+        {"00", "Achats en franchise (RSA)"},
+        {"01", "Ventes, prestations de services"},
+        {"02", "Autres opérations imposables"},
+        {"2A", "Achats de prestations de services réalisés auprès d'un assujetti non établi en France"},
+        {"03", "Acquisitions intracommunautaires"},
+        {"3A", "Livraisons d'électricité, de gaz naturel, de chaleur ou de froid imposables en France"},
+        {"3B", "Achats de biens ou de prestations de services réalisés auprès d'un assujetti non établi en France"},
+        {"3C", "Régularisations"},
+        {"3D", "Importations (autoliquidation de la TVA à l'importation)"},
+        {"04", "Exportations hors UE"},
+        {"4B", "Autres opérations non imposables"},
+        {"4D", "Livraisons d'électricité, de gaz naturel, de chaleur ou de froid non imposables en France"},
+        {"5A", "Ventes à distance taxables dans un autre État membre au profit de personnes non assujetties"},
+        {"5B", "Opérations internes réalisées entre membres d'un assujetti unique"},
+        {"5C", "Ventes de biens ou prestations de services réalisées par un assujetti non établi en France"},
+        {"06", "Livraisons intracommunautaires à destination d'une personne assujettie"},
+        {"6C", "Régularisations des opérations non imposables"},
+        {"07", "Achats en franchise"},
+        {"7B", "Importations placées sous régime fiscal suspensif"},
+        {"08", "Taux normal 20 %"},
+        {"8B", "Taux normal 19,6 % (ancien taux)"},
+        {"09", "Taux réduit 5,5 %"},
+        {"9A", "Taux réduit 7 % (ancien taux)"},
+        {"9B", "Taux réduit 10 %"},
+        {"9C", "Taux réduit 2,1 %"},
+        {"10", "Taux normal 20 % (opérations en Corse)"},
+        {"AA", "Taux de 13 % (Corse)"},
+        {"AB", "Taux de 10 % (Corse)"},
+        {"AC", "Taux de 2,1 % (Corse)"},
+        {"11", "Taux de 0,9 % (Corse)"},
+        {"12", "Taux normal 8,5 % (départements d'outre-mer)"},
+        {"13", "Taux réduit 2,1 % (départements d'outre-mer)"},
+        {"14", "Opérations imposables à un taux particulier"},
+        {"I1", "Taux normal 20 % (RSA)"},
+        {"I2", "Taux réduit 10 % (RSA)"},
+        {"I3", "Taux réduit 5,5 % (RSA)"},
+        {"I4", "Taux de 13 % (RSA)"},
+        {"I5", "Taux réduit 2,1 % (RSA)"},
+        {"I6", "Taux réduit 1.05% (RSA)"},
+    });
+    return champs;
+}

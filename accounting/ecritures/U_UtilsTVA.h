@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // Kind of a VAT-on-receipts split row: VAT due on receipts, VAT deductible on payments.
 enum TTypeTVAEncaissDecaiss : uint8_t { tedEncaissement, tedDecaissement };
@@ -38,6 +39,17 @@ struct TInfosTVA {
 TInfosTVA RechercherTVA(const QString& NomChamp, const QString& Valeur, TDateTime LaDate);
 void RecupererComptesTVA(const QString& TvaCode, TDateTime LaDate, QString& CptDeductible, QString& CptCollectee,
                          Currency& Taux);
+
+// A box of a VAT return: its code and its label, two blanks, the code, " - " and the box's
+// wording ("  A1 - Ventes, prestations de services").
+struct TChampCA3CA12 {
+    QString Code;
+    QString Libelle;
+};
+// The boxes of the monthly return (CA3, 25 rows) and of the simplified annual return (CA12, 39
+// rows), in the returns' order.
+const std::vector<TChampCA3CA12>& ChampsCA3();
+const std::vector<TChampCA3CA12>& ChampsCA12();
 
 class TDataSet;
 

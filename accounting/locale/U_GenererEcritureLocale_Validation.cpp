@@ -21,9 +21,9 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
     const TErreurEcriture r = ControlerEcriture();
     if (r != eeOk)
         return r;
+    // In IN mode the entry only goes to the file: the last validated code stays as it was.
     if (ExportIN()) {
         EcrireFichierIN();
-        FDerNumEcrValidee = FEcriture.ECR_CODE;
         return eeOk;
     }
     TKWEMemTable& e = KbmMemTableEcritureLocal;

@@ -154,3 +154,8 @@ int CharToAnsiByte(QChar c)
 {
     return Cp1252Reverse().ByteOf(c.unicode());
 }
+
+int CharToOemByte(QChar c)
+{
+    return Cp850Reverse().ByteOf(c.unicode());
+}

@@ -16,3 +16,5 @@ bool IsAnsiRepresentable(const QString& text);
 QChar AnsiByteToChar(unsigned char b);
 // -1 when the character has no byte in Windows-1252.
 int CharToAnsiByte(QChar c);
+// -1 when the character has no byte in CP850.
+int CharToOemByte(QChar c);

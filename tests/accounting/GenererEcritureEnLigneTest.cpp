@@ -13,11 +13,13 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 
 namespace genecr_enligne_test {
 
@@ -311,5 +313,136 @@ TEST_F(EcritureDirecteEnLigne, CopieDUneEcritureLettreeAvecSaTache)
         EXPECT_EQ(e.Message(), QStringLiteral("Copie d'écriture impossible. Ecriture déjà présente dans Brivola !"));
     }
 }
+
+
+// ---- Reversal: whole or not at all ----
+
+struct TCasExtourne {
+    const char* Nom;
+    bool Interactif;
+    const char* Reponses;   // the buttons clicked, box after box, separated by ","
+    TErreurEcriture Resultat;
+    const char* Questions;  // the boxes seen, separated by "|"
+};
+KWE_CAS_NOMME(TCasExtourne, Nom)
+
+class ExtourneToutOuRien : public EcritureDirecteEnLigne, public ::testing::WithParamInterface<TCasExtourne> {
+protected:
+    // A validated purchase invoice of June 2022: 607000 debit 100, supplier F0001 credit 100.
+    int CreerFactureAchatValidee()
+    {
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([](TErreurEcriture&) {});
+        EXPECT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QStringLiteral("FA12"), QString(),
+                                 TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [compte, debit, credit] :
+             {std::tuple{"607000", 100, 0}, std::tuple{"F0001", 0, 100}})
+            EXPECT_EQ(g._AjouterLigne(12, QStringLiteral("P1"), QString(), QStringLiteral("Facture"), Currency(debit),
+                                      Currency(credit), QString::fromLatin1(compte), QString(), 1.0, 0, QLatin1Char('R'),
+                                      Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        EXPECT_EQ(g.Valider(false), eeOk);
+        const int code = g.Ecriture().ECR_CODE;
+        Executer(QStringLiteral("UPDATE ECRITURE SET ECR_DATE_VAL = DATESERIAL(2022, 7, 1) WHERE ECR_CODE = %1").arg(code));
+        return code;
+    }
+    // Every entry, line and balance row of the dossier and of the copy, in a stable order.
+    QString Etat()
+    {
+        QStringList etat;
+        // An empty balance total counts 0 (the taking back of a movement leaves 0 where the row's
+        // INSERT had left it empty).
+        auto lire = [&etat](std::unique_ptr<TKWEQuery> q) {
+            for (; !q->Eof(); q->Next()) {
+                QStringList champs;
+                for (int i = 0; i < q->Fields().Count(); ++i)
+                    champs << (q->Fields()[i]->IsNull() ? QStringLiteral("0") : q->Fields()[i]->AsString());
+                etat << champs.join(QLatin1Char('/'));
+            }
+        };
+        const QString dossier = QStringLiteral("DB_D_COMPTA");
+        lire(KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, ECR_EXT FROM ECRITURE ORDER BY ECR_CODE")));
+        lire(KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM "
+                                                          "LIGNE_ECRITURE ORDER BY LE_CODE")));
+        lire(KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE ORDER BY CPT_CODE")));
+        etat << QStringLiteral("--- copie");
+        TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+        lire(KWEBdd::CreerRequete(copie, QStringLiteral("SELECT ecr_code_mdb, ecr_ref FROM ecriture ORDER BY ecr_code_mdb")));
+        lire(KWEBdd::CreerRequete(copie, QStringLiteral("SELECT le_code_mdb, cpt_code, le_deb_piv, le_cre_piv FROM "
+                                                        "ligne_ecriture ORDER BY le_code_mdb")));
+        lire(KWEBdd::CreerRequete(copie, QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n FROM balance ORDER BY cpt_code")));
+        return etat.join(QLatin1Char('\n'));
+    }
+};
+
+TEST_P(ExtourneToutOuRien, RefusRienNEstEnregistreAccordEcritureEquilibree)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasExtourne& c = GetParam();
+    Publier(serveur);
+    FCopie->Brut(QStringLiteral("INSERT INTO journal (jnl_code, jnl_lib) VALUES ('AC', 'Achats')"));
+    const int code = CreerFactureAchatValidee();
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    const QString avant = Etat();
+    TErreurEcriture r = eeFichier;
+    QStringList messages;
+    {
+        kwetest::RepondeurBoites boites(QString::fromLatin1(c.Reponses).split(QLatin1Char(',')));
+        r = TGenererEcriture::SupprimerOuExtournerEcriture(code, false, c.Interactif, nullptr, true, false, true, false);
+        messages = boites.Messages;
+    }
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    EXPECT_EQ(int(r), int(c.Resultat)) << LibelleErreurEcriture(r).toStdString();
+    EXPECT_EQ(messages.join(QLatin1Char('|')), QString::fromUtf8(c.Questions));
+    if (c.Resultat != eeOk) {
+        // Nothing stored, nothing renamed, no balance movement, on either side.
+        EXPECT_EQ(Etat(), avant);
+        return;
+    }
+    // The whole mirrored entry: two lines, balanced, both references "EXT-FA12", balances back to 0.
+    const int extourne = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE")).toInt();
+    ASSERT_NE(extourne, code);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT ECR_REF FROM ECRITURE WHERE ECR_CODE = %1").arg(code)), QStringLiteral("EXT-FA12"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT ECR_REF FROM ECRITURE WHERE ECR_CODE = %1").arg(extourne)),
+              QStringLiteral("EXT-FA12"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(extourne)),
+              QStringLiteral("2"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT SUM(LE_DEB_PIV) - SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1")
+                              .arg(extourne))
+                  .toDouble(),
+              0.0);
+    for (const char* compte : {"607000", "F0001"}) {
+        EXPECT_EQ(LireDossier(QStringLiteral("SELECT BAL_DEB_N - BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"%1\"")
+                                  .arg(QString::fromLatin1(compte)))
+                      .toDouble(),
+                  0.0)
+            << compte;
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT bal_deb_n - bal_cre_n FROM balance WHERE cpt_code = '%1'")
+                                .arg(QString::fromLatin1(compte)))
+                      .toDouble(),
+                  0.0)
+            << compte;
+    }
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture l INNER JOIN ecriture e ON l.ecr_code = e.ecr_code "
+                                       "WHERE e.ecr_code_mdb = %1")
+                            .arg(extourne)),
+              QStringLiteral("2"));
+}
+
+const TCasExtourne KCasExtourne[] = {
+    {"ValideeNon", true, "Non", eeEcritureValidee, "Cette écriture a été validée, souhaitez-vous l'extourner ?"},
+    {"ValideeOuiFournisseurNon", true, "Oui,Non", eeJnlAFournCre0,
+     "Cette écriture a été validée, souhaitez-vous l'extourner ?|Journal d'achat avec crédit du compte fournisseur à 0 ! "
+     "Etes-vous sûr ?"},
+    {"SansQuestionFournisseurNon", false, "Non", eeJnlAFournCre0,
+     "Journal d'achat avec crédit du compte fournisseur à 0 ! Etes-vous sûr ?"},
+    {"ValideeOuiFournisseurOui", true, "Oui,Oui", eeOk,
+     "Cette écriture a été validée, souhaitez-vous l'extourner ?|Journal d'achat avec crédit du compte fournisseur à 0 ! "
+     "Etes-vous sûr ?"},
+    {"SansQuestionFournisseurOui", false, "Oui", eeOk,
+     "Journal d'achat avec crédit du compte fournisseur à 0 ! Etes-vous sûr ?"},
+};
+INSTANTIATE_TEST_SUITE_P(Direct, ExtourneToutOuRien, ::testing::ValuesIn(KCasExtourne), kwetest::NomDuCas());
 
 }  // namespace genecr_enligne_test

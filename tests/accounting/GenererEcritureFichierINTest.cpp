@@ -9,7 +9,9 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "accounting/ecritures/U_FichierIN.h"
 #include "platform/db/Field.h"
+#include "platform/rtl/CodePage.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
@@ -135,6 +137,93 @@ TEST_F(FichierINDirect, BaseFermeeNatureOEtCodePointVirguleLibelle)
     attendu += "3\r\n";
     EXPECT_EQ(Lire(Fichier), attendu);
     EXPECT_EQ(G->Lignes(1).CPT_CODE, QStringLiteral("401"));
+}
+
+// ---- Texts fitted to the layout ----
+
+struct TCasTexteIN {
+    const char* Nom;
+    const char* Libelle;     // UTF-8, as typed
+    const char* Reference;
+    const char* LibelleIN;   // the label as the record holds it (before its cut), UTF-8
+    const char* ReferenceIN;
+};
+KWE_CAS_NOMME(TCasTexteIN, Nom)
+
+class TextesFichierIN : public FichierINDirect, public ::testing::WithParamInterface<TCasTexteIN> {};
+
+// A field of a record: the text in CP850, cut to its width and filled with blanks.
+QByteArray Champ(const QString& Texte, int Largeur)
+{
+    return StringToOem(Texte.left(Largeur)).leftJustified(Largeur, ' ');
+}
+
+TEST_P(TextesFichierIN, UnEnregistrementDe692OctetsParLigneEtLesColonnesALeurPlace)
+{
+    const TCasTexteIN& c = GetParam();
+    const QString libelle = QString::fromUtf8(c.Libelle), reference = QString::fromUtf8(c.Reference);
+    ASSERT_EQ(G->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("AC"), false, reference, QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(Ligne(libelle, Currency(3), Currency(), "607000", QLatin1Char('R'), Currency()), eeOk);
+    ASSERT_EQ(Ligne(libelle, Currency(), Currency(3), "F0001", QLatin1Char('R'), Currency()), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const QByteArray fichier = Lire(Fichier);
+    const QList<QByteArray> lignes = fichier.split('\n');
+    // "1", two records, "3", each line ended by CR LF, and nothing after the last one.
+    ASSERT_EQ(lignes.size(), 5) << fichier.toStdString();
+    EXPECT_EQ(lignes[0], "1\r");
+    EXPECT_EQ(lignes[3], "3\r");
+    EXPECT_EQ(lignes[4], "");
+    const QString libelleIN = QString::fromUtf8(c.LibelleIN), referenceIN = QString::fromUtf8(c.ReferenceIN);
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(lignes[i].endsWith('\r'));
+        const QByteArray r = lignes[i].chopped(1);
+        ASSERT_EQ(r.size(), 692) << i;
+        EXPECT_EQ(r.mid(0, 3), "200");
+        EXPECT_EQ(r.mid(14, 32), Champ(libelleIN, 32)) << i;
+        EXPECT_EQ(r.mid(46, 13), i == 1 ? QByteArray("G607000      ") : QByteArray("F0001        ")) << i;
+        EXPECT_EQ(r.mid(59, 13), i == 1 ? QByteArray("0000000000300") : QByteArray("1000000000300")) << i;
+        EXPECT_EQ(r.mid(124, 5), "AC  1");
+        EXPECT_EQ(r.mid(259, 16), Champ(referenceIN, 16)) << i;
+        EXPECT_EQ(r.mid(304, 32), Champ(referenceIN, 32)) << i;
+        EXPECT_EQ(r.mid(378, 1), "N");
+        EXPECT_EQ(r.mid(600, 50), Champ(libelleIN, 50)) << i;
+        EXPECT_EQ(r.mid(650, 42), QByteArray(42, ' ')) << i;
+    }
+}
+
+const TCasTexteIN KCasTextesIN[] = {
+    {"Emoji", "Café ☕ fin 😀!", "R1", "Café ? fin ?!", "R1"},
+    {"AccentsHorsCP850", "Œuvre ő ł € fin", "ŒR1", "?uvre ? ? ? fin", "?R1"},
+    {"AccentsCP850", "Élève à Noël ç ñ ß", "RÉF", "Élève à Noël ç ñ ß", "RÉF"},
+    {"RetoursALaLigne", "Ligne1\r\nLigne2\nfin", "R\r\n1", "Ligne1  Ligne2 fin", "R  1"},
+    {"Tabulations", "A\tB", "R\t1", "AB", "R 1"},
+    {"AutresCaracteresDeControle", "A\x01" "B\x7f" "C", "R\x1b" "1", "A B C", "R 1"},
+    {"Libelle300Caracteres",
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789",
+     "R1",
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+     "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789",
+     "R1"},
+    {"EmojisEnLimiteDeLargeur", "0123456789012345678901234567890😀😀", "R1", "0123456789012345678901234567890??", "R1"},
+};
+INSTANTIATE_TEST_SUITE_P(Direct, TextesFichierIN, ::testing::ValuesIn(KCasTextesIN), kwetest::NomDuCas());
+
+// The fitting alone: one character per column once in CP850.
+TEST(AjusterTexteIN, UnCaractereParColonne)
+{
+    for (const char* texte : {"😀", "a😀b", "\r\n\t", "€Œ", "é"}) {
+        const QString t = QString::fromUtf8(texte);
+        const QString ajuste = TFichierIN::AjusterTexte(t);
+        EXPECT_EQ(StringToOem(ajuste).size(), ajuste.size()) << texte;
+        EXPECT_EQ(ajuste.size(), t.toUcs4().size()) << texte;
+    }
+    // A lone surrogate is one character the code page cannot hold.
+    EXPECT_EQ(TFichierIN::AjusterTexte(QString(QChar(0xD83D))), QStringLiteral("?"));
 }
 
 }  // namespace

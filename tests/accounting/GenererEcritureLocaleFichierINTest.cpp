@@ -109,7 +109,9 @@ TEST_F(FichierINLocal, EcritureEcriteOctetPourOctet)
 {
     EcrireEcritureAchat();
     EXPECT_EQ(LireFichierLocal(Fichier), BlocAchat());
-    EXPECT_EQ(G->DerNumEcrValidee(), -3);
+    // The entry's code in IN mode is -3, but validating it does not change the last validated one.
+    EXPECT_EQ(G->Ecriture().ECR_CODE, -3);
+    EXPECT_EQ(G->DerNumEcrValidee(), -1);
     // Nothing reached the memory tables.
     EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 0);
 }
@@ -180,6 +182,39 @@ TEST_F(FichierINLocal, UnLienAuNomDuFichierNEstPasSuivi)
               eeOk);
     EXPECT_THROW(G->Valider(false), EFCreateError);
     EXPECT_EQ(LireFichierLocal(cible), QByteArray("intact"));
+}
+
+// Texts outside the layout's reach (a supplementary character, a character CP850 lacks, line
+// breaks, a tab, a long label, in the label, the reference and the analytic sections): every
+// record keeps its width and its line, the columns after them stay in place.
+TEST_F(FichierINLocal, LesTextesSontAjustesALaMiseEnPage)
+{
+    const QString libelle = QString::fromUtf8("Repas 😀 Œuf\r\nsuite\tfin ") + QString(300, QLatin1Char('x'));
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QString::fromUtf8("R\n😀1"), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(Ligne(libelle, QString(), false, Currency(7), Currency(), "607000", QLatin1Char('R'), Currency(), ""), eeOk);
+    G->_AjouterAnalytique(0, QString::fromUtf8("S😀\r1"), QStringLiteral("B"), QString(), Currency(7), Currency(), Currency());
+    ASSERT_EQ(Ligne(libelle, QString(), false, Currency(), Currency(7), "F0001", QLatin1Char('R'), Currency(), ""), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const QList<QByteArray> lignes = LireFichierLocal(Fichier).split('\n');
+    // "1", line, analytic, line, "3", and nothing after the last CR LF.
+    ASSERT_EQ(lignes.size(), 6);
+    // (The builder itself takes the tabs out of a line's label before anything.)
+    const QByteArray libelleIN = QByteArray("Repas ? ?uf  suitefin ") + QByteArray(300, 'x');
+    for (int i : {1, 3}) {
+        const QByteArray r = lignes[i].chopped(1);
+        ASSERT_EQ(r.size(), 692) << i;
+        EXPECT_EQ(r.mid(14, 32), libelleIN.left(32)) << i;
+        EXPECT_EQ(r.mid(600, 50), libelleIN.left(50)) << i;
+        EXPECT_EQ(r.mid(259, 16), QByteArray("R ?1").leftJustified(16, ' ')) << i;
+        EXPECT_EQ(r.mid(304, 32), QByteArray("R ?1").leftJustified(32, ' ')) << i;
+        EXPECT_EQ(r.mid(124, 5), "AC  1") << i;
+    }
+    const QByteArray a = lignes[2].chopped(1);
+    ASSERT_EQ(a.size(), 516);
+    EXPECT_EQ(a.mid(456, 20), QByteArray("S? 1").leftJustified(20, ' '));
+    EXPECT_EQ(a.mid(476, 20), QByteArray("B").leftJustified(20, ' '));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
 
 namespace genecr_suppression_test {
 
@@ -379,6 +380,64 @@ TEST_F(SuppressionEcritureMariaDB, SuppressionEtEchecSurLeServeur)
                          .arg(autre))
                   .trimmed(),
               QStringLiteral("AB"));
+}
+
+// A validated purchase invoice reversed on the server: refused at its supplier line (credit 0 on a
+// purchase journal), nothing of the reversal stays, in the lines or in the balance, and the
+// invoice keeps its reference; accepted, the whole mirrored entry is stored.
+TEST_F(SuppressionEcritureMariaDB, ExtourneRefuseeNeLaisseRienAccepteeEntiere)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    OuvrirBanc(kwebases::TMoteurBase::MariaDB, serveur);
+    int code = 0;
+    {
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
+        ASSERT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QStringLiteral("FA12"), QString(),
+                                 TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [compte, debit, credit] : {std::tuple{"607000", 100, 0}, std::tuple{"F0001", 0, 100}})
+            ASSERT_EQ(g._AjouterLigne(12, QStringLiteral("P1"), QString(), QStringLiteral("Facture"), Currency(debit),
+                                      Currency(credit), QString::fromLatin1(compte), QString(), 1.0, 0, QLatin1Char('R'),
+                                      Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        ASSERT_EQ(g.Valider(false), eeOk);
+        code = g.Ecriture().ECR_CODE;
+    }
+    Executer(QStringLiteral("UPDATE ECRITURE SET ECR_DATE_VAL = DATESERIAL(2022, 7, 1) WHERE ECR_CODE = %1").arg(code));
+    auto etat = [] {
+        QStringList lignes;
+        for (const char* sql : {"SELECT ECR_CODE, ECR_REF FROM ECRITURE ORDER BY ECR_CODE",
+                                "SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE ORDER BY LE_CODE",
+                                "SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE ORDER BY CPT_CODE"}) {
+            auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QString::fromLatin1(sql));
+            for (; !q->Eof(); q->Next()) {
+                QStringList champs;
+                for (int i = 0; i < q->Fields().Count(); ++i)
+                    champs << (q->Fields()[i]->IsNull() ? QStringLiteral("0") : q->Fields()[i]->AsString());
+                lignes << champs.join(QLatin1Char('/'));
+            }
+        }
+        return lignes.join(QLatin1Char('\n'));
+    };
+    const QString avant = etat();
+    {
+        kwetest::RepondeurBoites boites(QStringList{QStringLiteral("Non")});
+        EXPECT_EQ(Supprimer(code), eeJnlAFournCre0);
+        EXPECT_EQ(boites.Messages,
+                  QStringList{QStringLiteral("Journal d'achat avec crédit du compte fournisseur à 0 ! Etes-vous sûr ?")});
+    }
+    EXPECT_EQ(etat(), avant);
+    {
+        kwetest::RepondeurBoites boites(QStringList{QStringLiteral("Oui")});
+        EXPECT_EQ(Supprimer(code), eeOk);
+    }
+    const int extourne = Nombre(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE"));
+    ASSERT_NE(extourne, code);
+    EXPECT_EQ(NbLignes(extourne), 2);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT ECR_REF FROM ECRITURE WHERE ECR_CODE = %1").arg(code)), QStringLiteral("EXT-FA12"));
+    EXPECT_EQ(Solde("607000"), QStringLiteral("0"));
+    EXPECT_EQ(Solde("F0001"), QStringLiteral("0"));
 }
 
 // ---- The review work of a reference ----

@@ -13,6 +13,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -229,8 +230,10 @@ TEST_P(LettrageFixture, CinquanteCodesFontUneRequeteParEtapeCinquanteEtUnDeux)
         TLettrageCompte l(QStringLiteral("411000"), Currency(), -1, 0);
         l.LettrerLignes(g, Currency());
         ASSERT_EQ(Nombre(l.Dossier, ecriture), 2);
-        EXPECT_EQ(l.Dossier[0].count(QStringLiteral("(LE_CODE = ")), 50);
-        EXPECT_EQ(l.Dossier[1].count(QStringLiteral("(LE_CODE = ")), 1);
+        // The account's code statements come first; then the line batches.
+        const QStringList lots = l.Dossier.filter(QRegularExpression(QStringLiteral("^UPDATE LIGNE_ECRITURE SET LE_LET = ")));
+        EXPECT_EQ(lots[0].count(QStringLiteral("(LE_CODE = ")), 50);
+        EXPECT_EQ(lots[1].count(QStringLiteral("(LE_CODE = ")), 1);
         for (int c : {1, 50, 51})
             EXPECT_EQ(EtatLigne(c), QStringLiteral("AB 0 0 01/02/2024")) << c;
     }
@@ -467,9 +470,11 @@ TEST_P(LettrageFixture, UnCodeDeCinqLettresSurLeCompteNEcritRien)
     TLettrageCompte l(QStringLiteral("411000"), Currency(), -1, 0);
     TDictionnaireLeCodeDate g{{1, EncodeDate(2024, 1, 10)}};
     EXPECT_THROW(l.LettrerLignes(g, Currency()), EGestion);
-    EXPECT_TRUE(l.Dossier.isEmpty());
+    // Only the statement that locks the account's row ran, in the transaction rolled back.
+    EXPECT_EQ(l.Dossier, QStringList{QStringLiteral("UPDATE COMPTE SET CPT_NIV_REL = 0 WHERE (CPT_CODE = \"411000\")")});
     EXPECT_EQ(EtatLigne(1), QStringLiteral("- 0 0 -"));
     EXPECT_EQ(Compte(QStringLiteral("CPT_DER_LET")), QStringLiteral("ABCDE"));
+    EXPECT_EQ(Compte(QStringLiteral("CPT_NIV_REL")), QStringLiteral("3"));
 }
 
 TEST_P(LettrageFixture, ModeFourchettesLignesTardivesLuesALaCreationEtListeDeComptesPar150)
