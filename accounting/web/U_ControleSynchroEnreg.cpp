@@ -173,14 +173,9 @@ QString TAnalyseSynchro::Nom(qsizetype i) const
 
 qsizetype TAnalyseSynchro::Fermante(qsizetype i) const
 {
-    int profondeur = 0;
-    for (qsizetype k = i; k < Nb(); ++k) {
-        if (EstSigne(k, u"("))
-            ++profondeur;
-        else if (EstSigne(k, u")") && --profondeur == 0)
-            return k;
-    }
-    return -1;
+    const qsizetype fin = FJetons.ClosingParenthesis(FSignif[size_t(i)]);
+    const auto k = std::lower_bound(FSignif.begin(), FSignif.end(), fin);
+    return fin < 0 || k == FSignif.end() || *k != fin ? -1 : qsizetype(k - FSignif.begin());
 }
 
 bool TAnalyseSynchro::Jetons(QString& Motif)

@@ -100,21 +100,14 @@ using CasMoteurJournal = std::tuple<TMoteurBase, CasJournal>;
 
 class JournalSousGarde : public ::testing::TestWithParam<CasMoteurJournal> {};
 
-// The rows a statement could reach: the dossier's, and the other dossier's.
-QStringList Instantane(const QString& Base)
+// The rows a statement could reach, on the dossier (or on Base, the other dossier).
+QStringList Instantane(TKWEDataBase* Base = nullptr)
 {
     QStringList l;
     for (const char* sql : {"SELECT CPT_CODE, CPT_LIB FROM COMPTE ORDER BY CPT_CODE", "SELECT ECR_CODE, ECR_LIB FROM ECRITURE ORDER BY ECR_CODE",
                             "SELECT CPT_CODE, TIER_RS FROM TIERS ORDER BY CPT_CODE", "SELECT LET_CODE, LET_LIB FROM LETTRE ORDER BY LET_CODE",
-                            "SELECT UT_CODE, UT_MDP FROM UTILISATEUR"}) {
-        auto q = KWEBdd::CreerRequete(Base, QString::fromLatin1(sql));
-        for (; !q->Eof(); q->Next()) {
-            QStringList c;
-            for (int i = 0; i < q->FieldCount(); ++i)
-                c << q->Fields()[i]->AsString();
-            l << c.join(QLatin1Char('|'));
-        }
-    }
+                            "SELECT UT_CODE, UT_MDP FROM UTILISATEUR"})
+        l << kwecompta::LignesDossier(QString::fromLatin1(sql), Base);
     return l;
 }
 
@@ -133,8 +126,8 @@ TEST_P(JournalSousGarde, PrendOuRefuseSansToucherAuxAutres)
     auto baseVictime = victime.Ouvrir(QStringLiteral("DB_D_VICTIME"));
     const QString schemaVictime = moteur == TMoteurBase::MariaDB ? victime.Schema() : QStringLiteral("d_victime");
 
-    const QStringList dossierAvant = Instantane(QStringLiteral("DB_D_COMPTA"));
-    const QStringList victimeAvant = Instantane(QStringLiteral("DB_D_VICTIME"));
+    const QStringList dossierAvant = Instantane();
+    const QStringList victimeAvant = Instantane(baseVictime.get());
     TOperationSynchro o;
     o.Code = 7;
     o.Fonction = QStringLiteral("CSAI");
@@ -144,14 +137,14 @@ TEST_P(JournalSousGarde, PrendOuRefuseSansToucherAuxAutres)
     const bool executee = ExecuterOperationSynchro(o, refus);
 
     EXPECT_EQ(executee, c.Lecture != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Instantane(QStringLiteral("DB_D_VICTIME")), victimeAvant);
+    EXPECT_EQ(Instantane(baseVictime.get()), victimeAvant);
     if (c.Lecture) {
         EXPECT_TRUE(refus.isEmpty());
         EXPECT_EQ(kwecompta::LignesDossier(QString::fromUtf8(c.Lecture)).join(QLatin1Char(';')), QString::fromUtf8(c.Attendu));
     } else {
         ASSERT_EQ(refus.size(), 1);
         EXPECT_TRUE(refus.at(0).startsWith(QStringLiteral("Opération 7 (CSAI) non exécutée : "))) << refus.at(0).toStdString();
-        EXPECT_EQ(Instantane(QStringLiteral("DB_D_COMPTA")), dossierAvant);
+        EXPECT_EQ(Instantane(), dossierAvant);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Journal, JournalSousGarde,
@@ -175,7 +168,7 @@ TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
     kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(QStringLiteral("D_COMPTA"), 30), GetParam(),
                                 serveur);
     banc.OuvrirDossierCompta();
-    const QStringList avant = Instantane(QStringLiteral("DB_D_COMPTA"));
+    const QStringList avant = Instantane();
     FixerDelaiInstructionSynchroMs(300);
     // 30 entries to the power 6: hundreds of millions of rows to go through.
     TOperationSynchro o{8, QStringLiteral("CSAI"),
@@ -195,7 +188,7 @@ TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
     EXPECT_TRUE(refus.at(0).contains(QStringLiteral("interrompue")) || refus.at(0).contains(QStringLiteral("max_statement_time")))
         << refus.at(0).toStdString();
     EXPECT_LT(duree, 30000);
-    EXPECT_EQ(Instantane(QStringLiteral("DB_D_COMPTA")), avant);
+    EXPECT_EQ(Instantane(), avant);
 }
 INSTANTIATE_TEST_SUITE_P(Journal, JournalDelai, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB));
 
