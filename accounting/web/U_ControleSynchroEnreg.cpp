@@ -58,7 +58,12 @@ private:
     std::vector<qsizetype> FSignif;
     QSet<qsizetype> FPlacesTables;   // significant indexes read as table names
     QStringList FTables;
+    int FProfondeur = 0;             // lists of tables inside one another
 };
+
+// What a statement of the journal never needs: more text, or deeper parentheses of tables.
+constexpr qsizetype KLongueurMax = 65536;
+constexpr int KProfondeurMax = 32;
 
 // Words after which a list of tables comes.
 bool EstMotAvantTable(const QString& Mot)
@@ -180,6 +185,10 @@ qsizetype TAnalyseSynchro::Fermante(qsizetype i) const
 
 bool TAnalyseSynchro::Jetons(QString& Motif)
 {
+    if (FJetons.Text().size() > KLongueurMax) {
+        Motif = QStringLiteral("instruction trop longue");
+        return false;
+    }
     for (qsizetype k = 0; k < FJetons.Count(); ++k) {
         const TSqlToken& j = FJetons[k];
         const QStringView t = FJetons.TokenText(k);
@@ -279,6 +288,10 @@ bool TAnalyseSynchro::Forme(QString& Motif)
 bool TAnalyseSynchro::Reference(qsizetype i, qsizetype& Suite, QString& Motif)
 {
     if (EstSigne(i, u"(")) {
+        if (FProfondeur >= KProfondeurMax) {
+            Motif = QStringLiteral("parenthèses trop imbriquées");
+            return false;
+        }
         const qsizetype fin = Fermante(i);
         if (fin < 0) {
             Motif = QStringLiteral("parenthèse non fermée");
@@ -286,7 +299,10 @@ bool TAnalyseSynchro::Reference(qsizetype i, qsizetype& Suite, QString& Motif)
         }
         // A sub-query: its own tables are read where its FROM stands. Otherwise a table or a
         // list of tables in parentheses, read as a list of its own.
-        if (!EstMot(i + 1, u"SELECT") && !Liste(i + 1, Motif))
+        ++FProfondeur;
+        const bool lue = EstMot(i + 1, u"SELECT") || Liste(i + 1, Motif);
+        --FProfondeur;
+        if (!lue)
             return false;
         Suite = fin + 1;
     } else {

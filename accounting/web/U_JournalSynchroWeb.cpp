@@ -84,12 +84,17 @@ bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& R
             Refus << TexteOperationRefusee(Operation, QStringLiteral("moteur de la base sans contrôle des instructions"));
             return false;
         }
+        if (!base->Connected())
+            base->Open();
         const QString texte = moteur->TexteActionGarde(Operation.Requete);
-        if (!ControlerTexteMoteurSynchro(texte, LectureDe(moteur->DialecteGarde()), motif)) {
+        QStringList tables;
+        if (!ControlerTexteMoteurSynchro(texte, LectureDe(moteur->DialecteGarde()), motif, &tables)) {
             Refus << TexteOperationRefusee(Operation, motif + QStringLiteral(" (instruction traduite pour le moteur)"));
             return false;
         }
         KWELog::Ecrire(QStringLiteral("ExecuterOperationSynchro"), QString::number(Operation.Code) + QLatin1Char('|') + texte);
+        // The cached copies of what the statement touches are dropped, as for any statement.
+        base->SupprimerTableIndexEnCache(tables.join(QLatin1Char(',')));
         moteur->ExecuterSousGarde(texte, TablesDossierSynchro(), DelaiInstructionSynchroMs());
     } catch (const std::exception& e) {
         Refus << TexteOperationRefusee(Operation, QString::fromUtf8(e.what()));

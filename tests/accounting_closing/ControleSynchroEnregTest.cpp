@@ -125,6 +125,21 @@ TEST_P(ControleInstructionSynchro, AccepteOuRefuseAvecUnMotif)
     EXPECT_EQ(ControlerInstructionSynchro(QString::fromUtf8(c.Base), QString::fromUtf8(c.Requete), motif), c.Accepte);
     EXPECT_EQ(motif.isEmpty(), c.Accepte) << motif.toStdString();
 }
+// A statement far longer or far deeper than any the web writes is refused at once, with its reason.
+TEST(ControleInstructionSynchroTaille, TropLongueOuTropImbriqueeRefusee)
+{
+    QString motif;
+    const QString longue = QStringLiteral("UPDATE COMPTE SET CPT_LIB = '%1'").arg(QString(70000, QLatin1Char('x')));
+    EXPECT_FALSE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), longue, motif));
+    EXPECT_EQ(motif, QStringLiteral("instruction trop longue"));
+    const QString profonde = QStringLiteral("DELETE FROM %1COMPTE%2").arg(QString(5000, QLatin1Char('(')), QString(5000, QLatin1Char(')')));
+    EXPECT_FALSE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), profonde, motif));
+    EXPECT_EQ(motif, QStringLiteral("parenthèses trop imbriquées"));
+    // A few levels, as Jet writes them, are read.
+    EXPECT_TRUE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE FROM ((COMPTE)) WHERE CPT_CODE = '1'"), motif))
+        << motif.toStdString();
+}
+
 // What the engines run of a statement taken as written is taken too, and names the same tables:
 // the Jet stand-in's SQLite text and MySQL's (where a Jet date would be read as a comment: refused).
 TEST_P(ControleInstructionSynchro, LeTexteDesMoteursEstPrisAussi)
