@@ -3,14 +3,16 @@
 // statement or by a comment; every refusal says why and nothing taken comes with a reason.
 // Differential oracle: for every statement taken, the Jet stand-in's SQLite text is prepared on a
 // base holding the journal's tables and tables off the list, under an authorizer that notes what
-// SQLite reads and writes: every table it notes is on the list. MySQL's text of a statement taken
-// names only tables of the list as the check reads it.
+// SQLite reads and writes: every table it notes is on the list; the same again with each listed
+// table of the statement put off the list in turn (where the check still takes it). MySQL's text
+// of a statement taken names only tables of the list as the check reads it.
 #include "accounting/web/U_ControleSynchroEnreg.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/jet/GardeSQLite.h"
 #include "platform/jet/JetFonctions.h"
 #include "platform/jet/JetSql.h"
+#include "platform/db/SqlTokenizer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +39,8 @@ void PreparerBase()
         std::abort();
 }
 
-void Oracle(const QString& Requete)
+// The tables SQLite reads and writes for the stand-in's text of a statement are all on the list.
+void ComparerAvecSQLite(const QString& Requete)
 {
     QString sqlite;
     try {
@@ -50,6 +53,31 @@ void Oracle(const QString& Requete)
         for (const QString& t : garde.TablesVues())
             if (!EstTableDossierSynchro(t))
                 std::abort();
+}
+
+void Oracle(const QString& Requete)
+{
+    // Each listed table the statement names, in turn, is put off the list: where the check still
+    // takes the statement, it did not read that place as a table, and SQLite must not read one
+    // off the list there either.
+    const TSqlTokens jetons(Requete);
+    int variantes = 0;
+    for (qsizetype k = 0; k < jetons.Count() && variantes < 8; ++k) {
+        const TSqlTokenKind g = jetons[k].Kind;
+        if (g != TSqlTokenKind::Word && g != TSqlTokenKind::QuotedName)
+            continue;
+        QString nom = jetons.TokenText(k).toString();
+        if (g == TSqlTokenKind::QuotedName)
+            nom = nom.mid(1, nom.size() - 2);
+        if (!EstTableDossierSynchro(nom))
+            continue;
+        ++variantes;
+        const QString variante = jetons.Slice(0, k) + QStringLiteral("UTILISATEUR") + jetons.Slice(k + 1, jetons.Count());
+        QString m;
+        if (ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), variante, m))
+            ComparerAvecSQLite(variante);
+    }
+    ComparerAvecSQLite(Requete);
     QString mysql = Requete;
     try {
         Jet2MySQL::Transformer(mysql);
