@@ -214,7 +214,7 @@ TEST(RecupEcrWeb, PanneauDuCompteEnTexteBrut)
     KWE_EXIGER_MARIADB(serveur);
     TBancRecup banc(serveur);
     const QString html = QStringLiteral("<b>Dupont</b> <img src=\"file:///etc/x.png\">");
-    banc.Copie().Brut(QStringLiteral("UPDATE COMPTE SET CPT_LIB = '<b>Dupont</b> <img src=\"file:///etc/x.png\">' WHERE CPT_CODE = '401DUPONT'"));
+    banc.Copie().Brut(QStringLiteral("UPDATE COMPTE SET CPT_LIB = '%1' WHERE CPT_CODE = '401DUPONT'").arg(html));
     TFormRecupEcrWeb fenetre;
     bool vu = false;
     AuPremierAffichage(fenetre, [&] {
