@@ -366,11 +366,17 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     // The session's own statement time-out, put back after the statement whatever happens.
     auto verrou = PrendreSection();
     TMySQLConnexion& c = Connexion();
-    QString avant;
+    QString avant, schema;
     {
-        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time"));
-        avant = r->Suivant() && !r->EstNull(0) ? r->Texte(0) : QStringLiteral("0");
+        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, DATABASE()"));
+        if (r->Suivant()) {
+            avant = r->EstNull(0) ? QStringLiteral("0") : r->Texte(0);
+            schema = r->EstNull(1) ? QString() : r->Texte(1);
+        }
     }
+    // Unqualified names must reach the dossier's own schema, never another one.
+    if (schema.isEmpty() || schema.compare(FNomBaseDeDonnees, Qt::CaseInsensitive) != 0)
+        throw TKWEDALException(QStringLiteral("La session n'est pas sur la base \"%1\" !").arg(FNomBaseDeDonnees));
     bool ok = false;
     avant.toDouble(&ok);
     if (!ok)
