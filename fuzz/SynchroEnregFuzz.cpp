@@ -1,15 +1,103 @@
 // libFuzzer target of the check of the web operations journal's statements: a statement taken is
 // taken again with blanks around it, and is refused on another base, followed by a second
 // statement or by a comment; every refusal says why and nothing taken comes with a reason.
+// Differential oracle: for every statement taken, the Jet stand-in's SQLite text is prepared on a
+// base holding the journal's tables and tables off the list, under an authorizer that notes what
+// SQLite reads and writes: every table it notes is on the list; the same again with each listed
+// table of the statement put off the list in turn (where the check still takes it). MySQL's text
+// of a statement taken names only tables of the list as the check reads it.
 #include "accounting/web/U_ControleSynchroEnreg.h"
+#include "data/sql/U_KWEAdaptationSQL.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/jet/GardeSQLite.h"
+#include "platform/jet/JetFonctions.h"
+#include "platform/jet/JetSql.h"
+#include "platform/db/SqlTokenizer.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* GBase = nullptr;
+
+// Every table of the list with the columns the seeds use, and tables a statement must never reach.
+void PreparerBase()
+{
+    sqlite3_open(":memory:", &GBase);
+    EnregistrerFonctionsJet(GBase);
+    const QString colonnes = QStringLiteral("(CPT_CODE TEXT, CPT_LIB TEXT, ECR_CODE INTEGER, ECR_LIB TEXT, TIER_RS TEXT, "
+                                            "LET_CODE INTEGER, JNL_CODE TEXT, TA_CODE INTEGER, TA_NOTE TEXT, X TEXT, Y INTEGER)");
+    QString sql;
+    for (const QString& t : TablesDossierSynchro())
+        sql += QStringLiteral("CREATE TABLE %1 %2;").arg(t, colonnes);
+    for (const char* t : {"UTILISATEUR", "MSysProprietes", "SYNCHRO_ENREG", "DOSSIER"})
+        sql += QStringLiteral("CREATE TABLE %1 %2;").arg(QString::fromLatin1(t), colonnes);
+    sql += QStringLiteral("CREATE VIEW VUE_UTILISATEUR AS SELECT * FROM UTILISATEUR;");
+    if (sqlite3_exec(GBase, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+}
+
+// The tables SQLite reads and writes for the stand-in's text of a statement are all on the list.
+void ComparerAvecSQLite(const QString& Requete)
+{
+    QString sqlite;
+    try {
+        sqlite = TJetSql::VersSQLite(Requete);
+    } catch (const std::exception&) {
+        return;   // never run on the stand-in
+    }
+    TGardeSQLite garde({}, 0);
+    if (garde.Examiner(GBase, sqlite))
+        for (const QString& t : garde.TablesVues())
+            if (!EstTableDossierSynchro(t))
+                std::abort();
+}
+
+void Oracle(const QString& Requete)
+{
+    // Each listed table the statement names, in turn, is put off the list: where the check still
+    // takes the statement, it did not read that place as a table, and SQLite must not read one
+    // off the list there either.
+    const TSqlTokens jetons(Requete);
+    int variantes = 0;
+    for (qsizetype k = 0; k < jetons.Count() && variantes < 8; ++k) {
+        const TSqlTokenKind g = jetons[k].Kind;
+        if (g != TSqlTokenKind::Word && g != TSqlTokenKind::QuotedName)
+            continue;
+        QString nom = jetons.TokenText(k).toString();
+        if (g == TSqlTokenKind::QuotedName)
+            nom = nom.mid(1, nom.size() - 2);
+        if (!EstTableDossierSynchro(nom))
+            continue;
+        ++variantes;
+        const QString variante = jetons.Slice(0, k) + QStringLiteral("UTILISATEUR") + jetons.Slice(k + 1, jetons.Count());
+        QString m;
+        if (ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), variante, m))
+            ComparerAvecSQLite(variante);
+    }
+    ComparerAvecSQLite(Requete);
+    QString mysql = Requete;
+    try {
+        Jet2MySQL::Transformer(mysql);
+    } catch (const std::exception&) {
+        return;
+    }
+    QString m;
+    QStringList tables;
+    if (ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, m, &tables))
+        for (const QString& t : tables)
+            if (!EstTableDossierSynchro(t))
+                std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     kwefuzz::Preparer();
+    PreparerBase();
     return 0;
 }
 
@@ -42,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         std::abort();
     if (ControlerInstructionSynchro(base, sansFin + QStringLiteral(" -- x"), m))
         std::abort();
+    Oracle(requete);
     return 0;
 }

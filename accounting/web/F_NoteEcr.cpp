@@ -375,13 +375,17 @@ void TFormNoteEcr::EnregistrerTache()
         const bool termine = CheckBoxTerminee->isChecked();
         t.FieldByName(QStringLiteral("TA_TERMINE"))->SetAsBoolean(termine);
         t.Post();
+        // Only the online task this note created: its code, and its entry or statement.
+        const bool ecriture = EstNoteEcriture();
         ExecuterCopie(QStringLiteral("update tache set ta_sujet = :ta_sujet, ta_note = :ta_note, ta_termine = :ta_termine "
-                                     "where (ta_code = :ta_code)"),
+                                     "where (ta_code = :ta_code) and (%1 = :code_note)")
+                          .arg(ecriture ? QStringLiteral("ecr_code") : QStringLiteral("kwe_code")),
                       [&](TParametresInstruction& p) {
                           p(QStringLiteral("ta_sujet")).SetAsString(sujet);
                           p(QStringLiteral("ta_note")).SetAsString(note);
                           p(QStringLiteral("ta_termine")).SetAsInteger(termine ? 1 : 0);
                           p(QStringLiteral("ta_code")).SetAsInteger(TaCode);
+                          p(QStringLiteral("code_note")).SetAsInteger(ecriture ? CodeEcr : CodeKweBanque);
                       });
     } else {
         const TDateTime aujourdhui = Date();
@@ -395,20 +399,33 @@ void TFormNoteEcr::EnregistrerTache()
         t.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(CodeEcr);
         t.FieldByName(QStringLiteral("KWE_CODE"))->SetAsInteger(CodeKweBanque);
         t.Post();
-        const int code = t.FieldByName(QStringLiteral("TA_CODE"))->AsInteger();
-        ExecuterCopie(QStringLiteral("insert into tache (ta_code, ta_date_creation, ta_sujet, ta_note, ta_termine, ecr_code, ta_categorie, "
-                                     "kwe_code) values(:ta_code, :ta_date_creation, :ta_sujet, :ta_note, :ta_termine, :ecr_code, "
-                                     ":ta_categorie, :kwe_code)"),
-                      [&](TParametresInstruction& p) {
-                          p(QStringLiteral("ta_code")).SetAsInteger(code);
-                          p(QStringLiteral("ta_date_creation")).SetAsString(DateSQL(aujourdhui));
-                          p(QStringLiteral("ta_sujet")).SetAsString(sujet);
-                          p(QStringLiteral("ta_note")).SetAsString(note);
-                          p(QStringLiteral("ta_termine")).SetAsInteger(0);
-                          p(QStringLiteral("ecr_code")).SetAsInteger(CodeEcr);
-                          p(QStringLiteral("ta_categorie")).SetAsString(QStringLiteral("Client"));
-                          p(QStringLiteral("kwe_code")).SetAsInteger(CodeKweBanque);
-                      });
+        const int local = t.FieldByName(QStringLiteral("TA_CODE"))->AsInteger();
+        // The online copy gives the task its code (the counter other online tasks take theirs
+        // from); the local row records it.
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                      QStringLiteral("insert into tache (ta_date_creation, ta_sujet, ta_note, ta_termine, ecr_code, "
+                                                     "ta_categorie, kwe_code) values(:ta_date_creation, :ta_sujet, :ta_note, "
+                                                     ":ta_termine, :ecr_code, :ta_categorie, :kwe_code)"),
+                                      false);
+        q->ParamByName(QStringLiteral("ta_date_creation")).SetAsString(DateSQL(aujourdhui));
+        q->ParamByName(QStringLiteral("ta_sujet")).SetAsString(sujet);
+        q->ParamByName(QStringLiteral("ta_note")).SetAsString(note);
+        q->ParamByName(QStringLiteral("ta_termine")).SetAsInteger(0);
+        q->ParamByName(QStringLiteral("ecr_code")).SetAsInteger(CodeEcr);
+        q->ParamByName(QStringLiteral("ta_categorie")).SetAsString(QStringLiteral("Client"));
+        q->ParamByName(QStringLiteral("kwe_code")).SetAsInteger(CodeKweBanque);
+        const int code = q->ExecSQLInsert(true);
+        if (code <= 0)
+            throw EGestion(QStringLiteral("La tâche n'a pas reçu de code de la copie en ligne !"));
+        if (code != local) {
+            ExecuterDossier(QStringLiteral("UPDATE TACHE SET TA_CODE = :NOUVEAU WHERE TA_CODE = :ANCIEN"),
+                            [&](TParametresInstruction& p) {
+                                p(QStringLiteral("NOUVEAU")).SetAsInteger(code);
+                                p(QStringLiteral("ANCIEN")).SetAsInteger(local);
+                            },
+                            TModeInstruction::Executer);
+            t.Refresh();
+        }
         TaCode = code;
     }
 

@@ -90,6 +90,8 @@ void TFormRecupEcrWeb::CreerOngletsOperations()
         v.Champ = QString::fromLatin1(champ);
         v.Titre = new QLabel(QString::fromUtf8(titre), PanelCompte);
         v.Valeur = new QLabel(PanelCompte);
+        // Values typed on the web: shown as they are, never read as rich text.
+        v.Valeur->setTextFormat(Qt::PlainText);
         v.Valeur->setObjectName(QStringLiteral("Label") + v.Champ);
         v.Valeur->setMinimumWidth(180);
         v.Valeur->setFrameShape(QFrame::Box);

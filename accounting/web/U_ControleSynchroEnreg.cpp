@@ -1,187 +1,415 @@
 #include "accounting/web/U_ControleSynchroEnreg.h"
 
+#include "platform/db/SqlTokenizer.h"
+
 #include <QList>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-// A token of a statement read outside its literals.
-struct TJeton {
-    enum TGenre { Mot, Identifiant, Litteral, Signe } Genre;
-    QString Texte;   // a word in upper case; a quoted name without its quotes; a sign
+// The significant tokens of a statement (blanks left out), with the reading's rules.
+class TAnalyseSynchro {
+public:
+    TAnalyseSynchro(const QString& Texte, TLectureSynchro Lecture) : FJetons(Texte), FLecture(Lecture) {}
+
+    bool Analyser(QString& Motif);
+    const QStringList& Tables() const { return FTables; }
+
+private:
+    qsizetype Nb() const { return qsizetype(FSignif.size()); }
+    QStringView Texte(qsizetype i) const { return FJetons.TokenText(FSignif[size_t(i)]); }
+    TSqlTokenKind Genre(qsizetype i) const { return FJetons[FSignif[size_t(i)]].Kind; }
+    bool EstMot(qsizetype i, QStringView Mot) const
+    {
+        return i >= 0 && i < Nb() && Genre(i) == TSqlTokenKind::Word && Texte(i).compare(Mot, Qt::CaseInsensitive) == 0;
+    }
+    bool EstSigne(qsizetype i, QStringView Signe) const
+    {
+        return i >= 0 && i < Nb() && Genre(i) == TSqlTokenKind::Symbol && Texte(i) == Signe;
+    }
+    QString Mot(qsizetype i) const { return i >= 0 && i < Nb() && Genre(i) == TSqlTokenKind::Word ? Texte(i).toString().toUpper() : QString(); }
+    // A name: a word, a bracketed or back-quoted name, or (where a table stands) a quoted text,
+    // which some engines read as a name.
+    bool EstNom(qsizetype i) const
+    {
+        if (i < 0 || i >= Nb())
+            return false;
+        const TSqlTokenKind g = Genre(i);
+        return g == TSqlTokenKind::Word || g == TSqlTokenKind::QuotedName || g == TSqlTokenKind::String;
+    }
+    QString Nom(qsizetype i) const;
+    // The matching ")" of the "(" at i; -1 when the text ends first.
+    qsizetype Fermante(qsizetype i) const;
+
+    bool Jetons(QString& Motif);
+    bool Forme(QString& Motif);
+    // A list of table references from i (FROM, USING, UPDATE, JOIN, INTO...): every reference,
+    // after the commas of the list at its own depth and inside parentheses, is a table of the
+    // list. Returns false with Motif on a name the check cannot place.
+    bool Liste(qsizetype i, QString& Motif);
+    // One reference at i; Suite receives the index after it (and its alias).
+    bool Reference(qsizetype i, qsizetype& Suite, QString& Motif);
+    bool Fonctions(QString& Motif);
+
+    TSqlTokens FJetons;
+    TLectureSynchro FLecture;
+    std::vector<qsizetype> FSignif;
+    QSet<qsizetype> FPlacesTables;   // significant indexes read as table names
+    QStringList FTables;
+    int FProfondeur = 0;             // lists of tables inside one another
 };
 
-bool EstCaractereMot(QChar c)
+// What a statement of the journal never needs: more text, or deeper parentheses of tables.
+constexpr qsizetype KLongueurMax = 65536;
+constexpr int KProfondeurMax = 32;
+
+// Words after which a list of tables comes.
+bool EstMotAvantTable(const QString& Mot)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('$');
+    static const QSet<QString> mots{QStringLiteral("FROM"), QStringLiteral("JOIN"),  QStringLiteral("STRAIGHT_JOIN"),
+                                    QStringLiteral("INTO"), QStringLiteral("UPDATE"), QStringLiteral("TABLE"),
+                                    QStringLiteral("USING")};
+    return mots.contains(Mot);
 }
 
-// Cuts the statement into tokens. False (with the reason) on what a statement of the journal never
-// needs and what two engines could read differently: a comment, a second statement, an unclosed
-// quote, a backslash escaping a quote or a backslash, a control character.
-bool Decouper(const QString& Requete, QList<TJeton>& Jetons, QString& Motif)
+// Words that end a list of tables at its depth, and that are never an alias.
+bool EstMotClause(const QString& Mot)
 {
-    const qsizetype n = Requete.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = Requete.at(i);
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            ++i;
-            continue;
-        }
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            Motif = QStringLiteral("caractère de contrôle dans l'instruction");
+    static const QSet<QString> mots{
+        QStringLiteral("WHERE"),  QStringLiteral("SET"),     QStringLiteral("INNER"),   QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),  QStringLiteral("OUTER"),   QStringLiteral("CROSS"),   QStringLiteral("FULL"),
+        QStringLiteral("JOIN"),   QStringLiteral("ON"),      QStringLiteral("ORDER"),   QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"), QStringLiteral("LIMIT"),   QStringLiteral("UNION"),   QStringLiteral("VALUES"),
+        QStringLiteral("VALUE"),  QStringLiteral("SELECT"),  QStringLiteral("USING"),   QStringLiteral("FROM"),
+        QStringLiteral("INTO"),   QStringLiteral("NATURAL"), QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("WINDOW"), QStringLiteral("RETURNING"), QStringLiteral("FOR"),
+        QStringLiteral("LOCK"),   QStringLiteral("PROCEDURE"), QStringLiteral("AS")};
+    return mots.contains(Mot);
+}
+
+// Words that end the list of tables at its depth (the joins keep it going).
+bool EstFinDeListe(const QString& Mot)
+{
+    static const QSet<QString> mots{QStringLiteral("WHERE"),  QStringLiteral("SET"),    QStringLiteral("ORDER"),
+                                    QStringLiteral("GROUP"),  QStringLiteral("HAVING"), QStringLiteral("LIMIT"),
+                                    QStringLiteral("UNION"),  QStringLiteral("VALUES"), QStringLiteral("VALUE"),
+                                    QStringLiteral("SELECT"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                                    QStringLiteral("WINDOW"), QStringLiteral("RETURNING")};
+    return mots.contains(Mot);
+}
+
+// Words a "(" may follow without being a function call.
+bool EstMotAvantParenthese(const QString& Mot)
+{
+    static const QSet<QString> mots{
+        QStringLiteral("IN"),    QStringLiteral("VALUES"), QStringLiteral("VALUE"), QStringLiteral("EXISTS"),
+        QStringLiteral("AND"),   QStringLiteral("OR"),     QStringLiteral("NOT"),   QStringLiteral("XOR"),
+        QStringLiteral("ON"),    QStringLiteral("WHERE"),  QStringLiteral("SET"),   QStringLiteral("SELECT"),
+        QStringLiteral("FROM"),  QStringLiteral("JOIN"),   QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("INTO"),
+        QStringLiteral("UPDATE"), QStringLiteral("USING"), QStringLiteral("AS"),    QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),  QStringLiteral("WHEN"),   QStringLiteral("CASE"),  QStringLiteral("BETWEEN"),
+        QStringLiteral("LIKE"),  QStringLiteral("IS"),     QStringLiteral("ALL"),   QStringLiteral("ANY"),
+        QStringLiteral("SOME"),  QStringLiteral("DISTINCT"), QStringLiteral("DIV"), QStringLiteral("MOD"),
+        QStringLiteral("HAVING"), QStringLiteral("BY"),    QStringLiteral("ESCAPE"), QStringLiteral("TABLE")};
+    return mots.contains(Mot);
+}
+
+// The scalar functions journal statements use, as written and as the engines' translations
+// write them (IIF to IF, LEN to LENGTH, DATESERIAL to DATE...).
+bool EstFonctionPermise(const QString& Mot)
+{
+    static const QSet<QString> mots{
+        QStringLiteral("UCASE"),  QStringLiteral("LCASE"),   QStringLiteral("UPPER"),     QStringLiteral("LOWER"),
+        QStringLiteral("TRIM"),   QStringLiteral("LTRIM"),   QStringLiteral("RTRIM"),     QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),  QStringLiteral("MID"),     QStringLiteral("SUBSTR"),    QStringLiteral("SUBSTRING"),
+        QStringLiteral("LEN"),    QStringLiteral("LENGTH"),  QStringLiteral("ROUND"),     QStringLiteral("ABS"),
+        QStringLiteral("IIF"),    QStringLiteral("IF"),      QStringLiteral("NZ"),        QStringLiteral("IFNULL"),
+        QStringLiteral("COALESCE"), QStringLiteral("DATE"),  QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"),
+        QStringLiteral("DATEVALUE"), QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME"), QStringLiteral("CONCAT"),
+        QStringLiteral("NOW")};
+    return mots.contains(Mot);
+}
+
+// Words that name what the server knows of itself or reaches beyond the dossier.
+bool EstMotInterdit(const QString& Mot)
+{
+    static const QSet<QString> mots{
+        QStringLiteral("WITH"),         QStringLiteral("RECURSIVE"),    QStringLiteral("OUTFILE"),
+        QStringLiteral("DUMPFILE"),     QStringLiteral("INFILE"),       QStringLiteral("LOAD_FILE"),
+        QStringLiteral("CURRENT_USER"), QStringLiteral("SESSION_USER"), QStringLiteral("SYSTEM_USER"),
+        QStringLiteral("CURRENT_ROLE"), QStringLiteral("PROCEDURE"),    QStringLiteral("HANDLER")};
+    return mots.contains(Mot);
+}
+
+// A plain name: letters, digits, "_" and blanks, not blank only.
+bool EstNomSimple(QStringView Nom)
+{
+    if (Nom.trimmed().isEmpty())
+        return false;
+    for (const QChar c : Nom)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u' '))
             return false;
-        }
-        if (c == QLatin1Char('#') || (c == QLatin1Char('-') && i + 1 < n && Requete.at(i + 1) == QLatin1Char('-'))
-            || (c == QLatin1Char('/') && i + 1 < n && Requete.at(i + 1) == QLatin1Char('*'))) {
+    return true;
+}
+
+// Signs a statement of the journal may hold outside its literals.
+bool EstSignePermis(QStringView Signe)
+{
+    static const QSet<QString> signes{QStringLiteral("("), QStringLiteral(")"),  QStringLiteral(","),  QStringLiteral("."),
+                                      QStringLiteral("="), QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<>"),
+                                      QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("!="), QStringLiteral("+"),
+                                      QStringLiteral("-"), QStringLiteral("*"),  QStringLiteral("/"),  QStringLiteral("%"),
+                                      QStringLiteral("&"), QStringLiteral("||"), QStringLiteral(";")};
+    return signes.contains(Signe.toString());
+}
+
+QString TAnalyseSynchro::Nom(qsizetype i) const
+{
+    const QStringView t = Texte(i);
+    switch (Genre(i)) {
+    case TSqlTokenKind::Word: return t.toString().toUpper();
+    case TSqlTokenKind::String: return TSqlTokens::StringValue(t).toUpper();
+    case TSqlTokenKind::QuotedName: return t.mid(1, t.size() - 2).toString().toUpper();
+    default: return QString();
+    }
+}
+
+qsizetype TAnalyseSynchro::Fermante(qsizetype i) const
+{
+    const qsizetype fin = FJetons.ClosingParenthesis(FSignif[size_t(i)]);
+    const auto k = std::lower_bound(FSignif.begin(), FSignif.end(), fin);
+    return fin < 0 || k == FSignif.end() || *k != fin ? -1 : qsizetype(k - FSignif.begin());
+}
+
+bool TAnalyseSynchro::Jetons(QString& Motif)
+{
+    if (FJetons.Text().size() > KLongueurMax) {
+        Motif = QStringLiteral("instruction trop longue");
+        return false;
+    }
+    for (qsizetype k = 0; k < FJetons.Count(); ++k) {
+        const TSqlToken& j = FJetons[k];
+        const QStringView t = FJetons.TokenText(k);
+        switch (j.Kind) {
+        case TSqlTokenKind::Blank:
+            // Only the blanks every engine reads as blanks.
+            for (const QChar c : t)
+                if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') {
+                    Motif = QStringLiteral("caractère de contrôle dans l'instruction");
+                    return false;
+                }
+            continue;
+        case TSqlTokenKind::Comment:
             Motif = QStringLiteral("commentaire dans l'instruction");
             return false;
-        }
-        if (c == QLatin1Char(';')) {
-            for (qsizetype j = i + 1; j < n; ++j)
-                if (!Requete.at(j).isSpace()) {
-                    Motif = QStringLiteral("plusieurs instructions");
+        case TSqlTokenKind::Parameter:
+            Motif = QStringLiteral("paramètre dans l'instruction");
+            return false;
+        case TSqlTokenKind::DateLiteral:
+            // MySQL reads "#" as the start of a comment.
+            if (FLecture == TLectureSynchro::MySQL) {
+                Motif = QStringLiteral("date entre dièses non admise");
+                return false;
+            }
+            break;
+        case TSqlTokenKind::QuotedName:
+            if (j.Closed && !EstNomSimple(t.mid(1, t.size() - 2))) {
+                Motif = QStringLiteral("nom %1 non admis : lettres, chiffres, _ et blancs seulement").arg(t.toString());
+                return false;
+            }
+            break;
+        case TSqlTokenKind::String:
+            for (const QChar c : t)
+                if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') {
+                    Motif = QStringLiteral("caractère de contrôle dans l'instruction");
                     return false;
                 }
             break;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar fin = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            QString texte;
-            qsizetype j = i + 1;
-            bool ferme = false;
-            while (j < n) {
-                const QChar d = Requete.at(j);
-                if (d == QLatin1Char('\\') && c != QLatin1Char('[') && j + 1 < n
-                    && (Requete.at(j + 1) == QLatin1Char('\\') || Requete.at(j + 1) == QLatin1Char('\'')
-                        || Requete.at(j + 1) == QLatin1Char('"') || Requete.at(j + 1) == QLatin1Char('`'))) {
-                    Motif = QStringLiteral("barre oblique inverse devant un guillemet");
-                    return false;
-                }
-                if (d == fin) {
-                    // A doubled quote is one quote of the text (not for brackets).
-                    if (fin != QLatin1Char(']') && j + 1 < n && Requete.at(j + 1) == fin) {
-                        texte += d;
-                        j += 2;
-                        continue;
-                    }
-                    ferme = true;
-                    break;
-                }
-                texte += d;
-                ++j;
-            }
-            if (!ferme) {
-                Motif = QStringLiteral("guillemet non fermé");
+        case TSqlTokenKind::Symbol:
+            if (!EstSignePermis(t)) {
+                const QChar c = t.front();
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                    Motif = QStringLiteral("caractère de contrôle dans l'instruction");
+                else if (c == u'@')
+                    Motif = QStringLiteral("variable du serveur non admise");
+                else if (c == u'#')
+                    Motif = QStringLiteral("commentaire dans l'instruction");
+                else
+                    Motif = QStringLiteral("caractère \"%1\" non admis").arg(t.toString());
                 return false;
             }
-            const bool identifiant = c == QLatin1Char('`') || c == QLatin1Char('[');
-            Jetons.append({identifiant ? TJeton::Identifiant : TJeton::Litteral, texte});
-            i = j + 1;
-            continue;
+            break;
+        case TSqlTokenKind::Word:
+        case TSqlTokenKind::Number:
+            break;
         }
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            // A number, decimals and exponent included: a value, never a name.
-            qsizetype j = i;
-            auto chiffres = [&] {
-                while (j < n && Requete.at(j) >= QLatin1Char('0') && Requete.at(j) <= QLatin1Char('9'))
-                    ++j;
-            };
-            chiffres();
-            if (j < n && Requete.at(j) == QLatin1Char('.')) {
-                ++j;
-                chiffres();
-            }
-            if (j + 1 < n && (Requete.at(j) == QLatin1Char('e') || Requete.at(j) == QLatin1Char('E'))) {
-                qsizetype k = j + 1;
-                if (k < n && (Requete.at(k) == QLatin1Char('+') || Requete.at(k) == QLatin1Char('-')))
-                    ++k;
-                if (k < n && Requete.at(k) >= QLatin1Char('0') && Requete.at(k) <= QLatin1Char('9')) {
-                    j = k;
-                    chiffres();
+        if (!j.Closed) {
+            Motif = QStringLiteral("guillemet non fermé");
+            return false;
+        }
+        FSignif.push_back(k);
+    }
+    // One statement: a ";" only at the end.
+    for (qsizetype i = 0; i < Nb(); ++i)
+        if (EstSigne(i, u";")) {
+            for (qsizetype k = i + 1; k < Nb(); ++k)
+                if (!EstSigne(k, u";")) {
+                    Motif = QStringLiteral("plusieurs instructions");
+                    return false;
                 }
-            }
-            Jetons.append({TJeton::Litteral, Requete.mid(i, j - i)});
-            i = j;
-            continue;
+            FSignif.resize(size_t(i));
+            break;
         }
-        if (EstCaractereMot(c)) {
-            qsizetype j = i;
-            while (j < n && EstCaractereMot(Requete.at(j)))
-                ++j;
-            Jetons.append({TJeton::Mot, Requete.mid(i, j - i).toUpper()});
-            i = j;
-            continue;
-        }
-        Jetons.append({TJeton::Signe, QString(c)});
-        ++i;
+    if (FSignif.empty()) {
+        Motif = QStringLiteral("instruction vide");
+        return false;
     }
     return true;
 }
 
-bool EstNom(const TJeton& j)
+bool TAnalyseSynchro::Forme(QString& Motif)
 {
-    return j.Genre == TJeton::Mot || j.Genre == TJeton::Identifiant;
+    // UPDATE t ..., INSERT INTO t, DELETE FROM t, DELETE * FROM t, DELETE t.* FROM t.
+    bool ok = false;
+    if (EstMot(0, u"UPDATE") || (EstMot(0, u"INSERT") && EstMot(1, u"INTO")) || (EstMot(0, u"DELETE") && EstMot(1, u"FROM")))
+        ok = true;
+    else if (EstMot(0, u"DELETE") && EstSigne(1, u"*") && EstMot(2, u"FROM"))
+        ok = true;
+    else if (EstMot(0, u"DELETE") && EstNom(1) && Genre(1) != TSqlTokenKind::String && EstSigne(2, u".") && EstSigne(3, u"*")
+             && EstMot(4, u"FROM") && EstNom(5) && Nom(1) == Nom(5))
+        ok = true;
+    if (!ok)
+        Motif = QStringLiteral("seules UPDATE, INSERT INTO et DELETE FROM sont admises");
+    return ok;
 }
 
-QString NomJeton(const TJeton& j)
+bool TAnalyseSynchro::Reference(qsizetype i, qsizetype& Suite, QString& Motif)
 {
-    return j.Texte.toUpper();
-}
-
-bool EstSigne(const QList<TJeton>& J, qsizetype i, QChar c)
-{
-    return i >= 0 && i < J.size() && J.at(i).Genre == TJeton::Signe && J.at(i).Texte == QString(c);
-}
-
-bool EstMot(const QList<TJeton>& J, qsizetype i, const char* Mot)
-{
-    return i >= 0 && i < J.size() && J.at(i).Genre == TJeton::Mot && J.at(i).Texte == QLatin1String(Mot);
-}
-
-// Words after which a table name comes.
-const QSet<QString>& MotsAvantTable()
-{
-    static const QSet<QString> mots{QStringLiteral("FROM"),   QStringLiteral("JOIN"),  QStringLiteral("INTO"),
-                                    QStringLiteral("UPDATE"), QStringLiteral("TABLE"), QStringLiteral("USING")};
-    return mots;
-}
-
-// Words that end a table's place (never taken for an alias).
-const QSet<QString>& MotsClause()
-{
-    static const QSet<QString> mots{
-        QStringLiteral("WHERE"), QStringLiteral("SET"),   QStringLiteral("INNER"),  QStringLiteral("LEFT"),
-        QStringLiteral("RIGHT"), QStringLiteral("OUTER"), QStringLiteral("CROSS"),  QStringLiteral("JOIN"),
-        QStringLiteral("ON"),    QStringLiteral("ORDER"), QStringLiteral("GROUP"),  QStringLiteral("HAVING"),
-        QStringLiteral("LIMIT"), QStringLiteral("UNION"), QStringLiteral("VALUES"), QStringLiteral("VALUE"),
-        QStringLiteral("SELECT"), QStringLiteral("USING"), QStringLiteral("FROM"),  QStringLiteral("INTO"),
-        QStringLiteral("NATURAL"), QStringLiteral("STRAIGHT_JOIN")};
-    return mots;
-}
-
-// Words a journal statement never needs: server files read or written.
-const QSet<QString>& MotsInterdits()
-{
-    static const QSet<QString> mots{QStringLiteral("OUTFILE"), QStringLiteral("DUMPFILE"), QStringLiteral("LOAD_FILE"),
-                                    QStringLiteral("INFILE")};
-    return mots;
-}
-
-bool TableRefusee(const TJeton& j, QString& Motif)
-{
-    if (!EstNom(j)) {
-        Motif = QStringLiteral("nom de table attendu");
-        return true;
+    if (EstSigne(i, u"(")) {
+        if (FProfondeur >= KProfondeurMax) {
+            Motif = QStringLiteral("parenthèses trop imbriquées");
+            return false;
+        }
+        const qsizetype fin = Fermante(i);
+        if (fin < 0) {
+            Motif = QStringLiteral("parenthèse non fermée");
+            return false;
+        }
+        // A sub-query: its own tables are read where its FROM stands. Otherwise a table or a
+        // list of tables in parentheses, read as a list of its own.
+        ++FProfondeur;
+        const bool lue = EstMot(i + 1, u"SELECT") || Liste(i + 1, Motif);
+        --FProfondeur;
+        if (!lue)
+            return false;
+        Suite = fin + 1;
+    } else {
+        if (!EstNom(i) || (Genre(i) == TSqlTokenKind::Word && EstMotClause(Mot(i)))) {
+            Motif = QStringLiteral("nom de table attendu");
+            return false;
+        }
+        if (EstSigne(i + 1, u".")) {
+            Motif = QStringLiteral("nom de table qualifié");
+            return false;
+        }
+        const QString table = Nom(i);
+        if (!EstTableDossierSynchro(table)) {
+            Motif = QStringLiteral("table \"%1\" non autorisée").arg(table);
+            return false;
+        }
+        if (!FTables.contains(table))
+            FTables << table;
+        FPlacesTables.insert(i);
+        Suite = i + 1;
     }
-    if (!EstTableDossierSynchro(j.Texte)) {
-        Motif = QStringLiteral("table \"%1\" non autorisée").arg(j.Texte);
-        return true;
+    // The alias.
+    if (EstMot(Suite, u"AS"))
+        ++Suite;
+    if (Suite < Nb() && Genre(Suite) != TSqlTokenKind::Symbol && EstNom(Suite)
+        && !(Genre(Suite) == TSqlTokenKind::Word && (EstMotClause(Mot(Suite)) || EstMotAvantTable(Mot(Suite)))))
+        ++Suite;
+    return true;
+}
+
+bool TAnalyseSynchro::Liste(qsizetype i, QString& Motif)
+{
+    qsizetype k = 0;
+    if (!Reference(i, k, Motif))
+        return false;
+    // The rest of the list at this depth: each comma starts a table; the list ends at a clause
+    // of the statement, at the ")" that closes its depth, or at the end.
+    int profondeur = 0;
+    while (k < Nb()) {
+        if (EstSigne(k, u"(")) {
+            ++profondeur;
+        } else if (EstSigne(k, u")")) {
+            if (--profondeur < 0)
+                return true;
+        } else if (profondeur == 0) {
+            if (EstSigne(k, u",")) {
+                qsizetype s = 0;
+                if (!Reference(k + 1, s, Motif))
+                    return false;
+                k = s;
+                continue;
+            }
+            if (Genre(k) == TSqlTokenKind::Word && EstFinDeListe(Mot(k)))
+                return true;
+        }
+        ++k;
     }
-    return false;
+    return true;
+}
+
+bool TAnalyseSynchro::Fonctions(QString& Motif)
+{
+    for (qsizetype i = 0; i + 1 < Nb(); ++i) {
+        if (!EstSigne(i + 1, u"(") || FPlacesTables.contains(i))
+            continue;
+        if (Genre(i) == TSqlTokenKind::Word) {
+            const QString m = Mot(i);
+            // The Jet stand-in runs Jet's functions, and its "&" and "+", under names of its own.
+            const bool jet = FLecture == TLectureSynchro::SQLite && m.startsWith(QLatin1String("JET_"));
+            if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m)
+                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS"))))
+                continue;
+            Motif = QStringLiteral("fonction \"%1\" non autorisée").arg(m);
+            return false;
+        }
+        if (Genre(i) == TSqlTokenKind::QuotedName || Genre(i) == TSqlTokenKind::String) {
+            Motif = QStringLiteral("fonction %1 non autorisée").arg(Texte(i).toString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TAnalyseSynchro::Analyser(QString& Motif)
+{
+    if (!Jetons(Motif) || !Forme(Motif))
+        return false;
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        const TSqlTokenKind g = Genre(i);
+        if (g == TSqlTokenKind::Word && EstMotInterdit(Mot(i))) {
+            Motif = QStringLiteral("mot \"%1\" non autorisé").arg(Mot(i));
+            return false;
+        }
+        // A name of three parts reaches another base.
+        if (EstNom(i) && EstSigne(i + 1, u".") && EstNom(i + 2) && EstSigne(i + 3, u".")) {
+            Motif = QStringLiteral("nom \"%1\" qualifié par une base").arg(Nom(i + 2));
+            return false;
+        }
+        if (g != TSqlTokenKind::Word || !EstMotAvantTable(Mot(i)))
+            continue;
+        // "ON DUPLICATE KEY UPDATE col = ..." names columns.
+        if (EstMot(i, u"UPDATE") && EstMot(i - 1, u"KEY"))
+            continue;
+        if (!Liste(i + 1, Motif))
+            return false;
+    }
+    return Fonctions(Motif);
 }
 
 } // namespace
@@ -227,76 +455,17 @@ bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QS
         Motif = QStringLiteral("base \"%1\" non autorisée").arg(Base);
         return false;
     }
-    QList<TJeton> j;
-    if (!Decouper(Requete, j, Motif))
-        return false;
-    if (j.isEmpty()) {
-        Motif = QStringLiteral("instruction vide");
-        return false;
-    }
-    // The statement's own form: UPDATE t SET, INSERT INTO t, DELETE FROM t, DELETE t.* FROM t.
-    qsizetype cible = -1;
-    if (EstMot(j, 0, "UPDATE") && EstMot(j, 2, "SET"))
-        cible = 1;
-    else if (EstMot(j, 0, "INSERT") && EstMot(j, 1, "INTO"))
-        cible = 2;
-    else if (EstMot(j, 0, "DELETE") && EstMot(j, 1, "FROM"))
-        cible = 2;
-    else if (EstMot(j, 0, "DELETE") && j.size() > 5 && EstNom(j.at(1)) && EstSigne(j, 2, QLatin1Char('.'))
-             && EstSigne(j, 3, QLatin1Char('*')) && EstMot(j, 4, "FROM") && EstNom(j.at(5))
-             && NomJeton(j.at(1)) == NomJeton(j.at(5)))
-        cible = 5;
-    if (cible < 0 || cible >= j.size()) {
-        Motif = QStringLiteral("seules UPDATE, INSERT INTO et DELETE FROM sont admises");
-        return false;
-    }
-    if (TableRefusee(j.at(cible), Motif))
-        return false;
-    if (EstSigne(j, cible + 1, QLatin1Char('.'))) {
-        Motif = QStringLiteral("nom de table qualifié");
-        return false;
-    }
-    for (qsizetype i = 0; i < j.size(); ++i) {
-        const TJeton& t = j.at(i);
-        if (t.Genre == TJeton::Mot && MotsInterdits().contains(t.Texte)) {
-            Motif = QStringLiteral("mot \"%1\" non autorisé").arg(t.Texte);
-            return false;
-        }
-        // Every name before a dot (a table, or another base) is a table of the list.
-        if (t.Genre != TJeton::Signe && EstSigne(j, i + 1, QLatin1Char('.')) && !EstTableDossierSynchro(t.Texte)) {
-            Motif = QStringLiteral("nom \"%1\" non autorisé devant un point").arg(t.Texte);
-            return false;
-        }
-        if (t.Genre != TJeton::Mot || !MotsAvantTable().contains(t.Texte))
-            continue;
-        // "ON DUPLICATE KEY UPDATE col = ..." names a column, not a table.
-        if (t.Texte == QLatin1String("UPDATE") && EstMot(j, i - 1, "KEY"))
-            continue;
-        // Every table named after FROM, JOIN, INTO, UPDATE, TABLE or USING is of the list, and so
-        // is each table of a list after FROM or USING ("FROM A x, B y"); a sub-query's own FROM is
-        // checked in turn.
-        const bool liste = t.Texte == QLatin1String("FROM") || t.Texte == QLatin1String("USING");
-        qsizetype k = i + 1;
-        while (true) {
-            if (k >= j.size()) {
-                Motif = QStringLiteral("nom de table attendu");
-                return false;
-            }
-            if (!EstSigne(j, k, QLatin1Char('('))) {
-                if (TableRefusee(j.at(k), Motif))
-                    return false;
-                ++k;
-                if (EstMot(j, k, "AS"))
-                    ++k;
-                if (k < j.size() && EstNom(j.at(k)) && !MotsClause().contains(j.at(k).Texte))
-                    ++k;   // the alias
-            }
-            if (!liste || !EstSigne(j, k, QLatin1Char(',')))
-                break;
-            ++k;
-        }
-    }
-    return true;
+    return ControlerTexteMoteurSynchro(Requete, TLectureSynchro::Jet, Motif);
+}
+
+bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif, QStringList* Tables)
+{
+    Motif.clear();
+    TAnalyseSynchro a(Texte, Lecture);
+    const bool ok = a.Analyser(Motif);
+    if (Tables)
+        *Tables = a.Tables();
+    return ok;
 }
 
 bool LireCommentaireCPLC(const QString& Commentaire, QChar& Genre, QString& Compte)

@@ -1,8 +1,10 @@
 // What the web users write into the operations journal (SYNCHRO_ENREG of the web copy) is read
 // here before anything of it reaches the local dossier: a statement is run only when it is one
-// UPDATE, INSERT INTO or DELETE FROM on a table of the dossier base that the accounting code
-// writes, on "DB_D_COMPTA"; the comments of the rows ("CPLC" account changes, "CCOR" entry numbers)
-// are read into values. Needs nothing but Qt Core.
+// UPDATE, INSERT INTO or DELETE FROM on "DB_D_COMPTA" whose every table, in any position (sub-
+// queries, joins, parentheses, lists), is one the accounting code writes; the check reads the
+// statement as written and again as the dossier's engine will run it, with the project's SQL
+// tokenizer. The comments of the rows ("CPLC" account changes, "CCOR" entry numbers) are read
+// into values. Needs Qt Core and the tokenizer only.
 #pragma once
 #include <QChar>
 #include <QString>
@@ -13,9 +15,23 @@
 const QStringList& TablesDossierSynchro();
 bool EstTableDossierSynchro(const QString& Table);
 
-// Checks one journal statement before it is run on SE_BASE. True when it may run; otherwise
-// Motif tells why (in French, for the integration's error list).
+// How a statement's text is read: as written (Jet), or as the engine runs it (the SQLite text of
+// the Jet stand-in and of SQLite; MySQL's, before the escaping of the literals' content).
+enum class TLectureSynchro { Jet, SQLite, MySQL };
+
+// Checks one journal statement as written before it is run on SE_BASE. True when it may run;
+// otherwise Motif tells why (in French, for the integration's error list). Refused: another base
+// than "DB_D_COMPTA"; anything but one UPDATE, INSERT INTO or DELETE FROM (Jet's "DELETE * FROM"
+// and "DELETE T.* FROM T" included); a table, anywhere, outside TablesDossierSynchro or
+// qualified by another name; a place the check cannot read as a table where one stands; a
+// bracketed or back-quoted name that is not a plain name (letters, digits, "_", blanks); a named
+// sub-query (WITH); a server variable ("@"); a function outside the few scalar functions
+// journal statements use; comments, a second statement, an open quote, control characters.
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
+// The same check of the text an engine runs (TKWEDAL::TexteActionGarde). Tables, when given,
+// receives the tables the statement names (upper case).
+bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
+                                 QStringList* Tables = nullptr);
 
 // A "CPLC" comment: the kind letter, "§" and the account ("C": an account). Without "§" the
 // account is what follows the first character. False for an empty comment.

@@ -1,7 +1,9 @@
 #include "accounting/web/U_JournalSynchroWeb.h"
 
 #include "accounting/web/U_ControleSynchroEnreg.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/Field.h"
 
@@ -44,6 +46,27 @@ QString TexteOperationRefusee(const TOperationSynchro& Operation, const QString&
     return QStringLiteral("Opération %1 (%2) non exécutée : %3").arg(Operation.Code).arg(Operation.Fonction, Motif);
 }
 
+namespace {
+
+int GDelaiInstructionSynchroMs = 10000;
+
+TLectureSynchro LectureDe(TKWEDAL::TDialecteGarde Dialecte)
+{
+    return Dialecte == TKWEDAL::dgMySQL ? TLectureSynchro::MySQL : TLectureSynchro::SQLite;
+}
+
+} // namespace
+
+int DelaiInstructionSynchroMs()
+{
+    return GDelaiInstructionSynchroMs;
+}
+
+void FixerDelaiInstructionSynchroMs(int Ms)
+{
+    GDelaiInstructionSynchroMs = Ms > 0 ? Ms : 10000;
+}
+
 bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& Refus)
 {
     QString motif;
@@ -51,7 +74,32 @@ bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& R
         Refus << TexteOperationRefusee(Operation, motif);
         return false;
     }
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Operation.Requete, false);
+    // The text the dossier's engine runs is checked in turn, and run under the engine's guard:
+    // a failure, a refusal of the engine or a statement stopped at its time is reported, and the
+    // row stays.
+    try {
+        TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA"));
+        TKWEDAL* moteur = base ? base->Moteur() : nullptr;
+        if (!moteur || moteur->DialecteGarde() == TKWEDAL::dgSansGarde) {
+            Refus << TexteOperationRefusee(Operation, QStringLiteral("moteur de la base sans contrôle des instructions"));
+            return false;
+        }
+        if (!base->Connected())
+            base->Open();
+        const QString texte = moteur->TexteActionGarde(Operation.Requete);
+        QStringList tables;
+        if (!ControlerTexteMoteurSynchro(texte, LectureDe(moteur->DialecteGarde()), motif, &tables)) {
+            Refus << TexteOperationRefusee(Operation, motif + QStringLiteral(" (instruction traduite pour le moteur)"));
+            return false;
+        }
+        KWELog::Ecrire(QStringLiteral("ExecuterOperationSynchro"), QString::number(Operation.Code) + QLatin1Char('|') + texte);
+        // The cached copies of what the statement touches are dropped, as for any statement.
+        base->SupprimerTableIndexEnCache(tables.join(QLatin1Char(',')));
+        moteur->ExecuterSousGarde(texte, TablesDossierSynchro(), DelaiInstructionSynchroMs());
+    } catch (const std::exception& e) {
+        Refus << TexteOperationRefusee(Operation, QString::fromUtf8(e.what()));
+        return false;
+    }
     return true;
 }
 

@@ -26,9 +26,14 @@ QString ConditionOperationsJournal(TRecupNorvik Mode);
 // Whether the web copy holds operations to integrate in that mode (false without SYNCHRO_ENREG).
 bool OperationsJournalAIntegrer(TKWEDataBase* BaseWeb, TRecupNorvik Mode);
 
-// Runs the row's statement on its base when the check lets it; otherwise adds the reason to
-// Refus and returns false.
+// Runs the row's statement on the dossier base when the check lets it, as written and as the
+// dossier's engine translates it, under the engine's guard (only the dossier tables of the
+// journal, DelaiInstructionSynchroMs at most). Otherwise, or when the engine refuses it, stops it
+// or fails, adds the reason to Refus and returns false.
 bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& Refus);
+// The time a journal statement may run (10 s); tests shorten it.
+int DelaiInstructionSynchroMs();
+void FixerDelaiInstructionSynchroMs(int Ms);
 // The text of a refused row in the integration's error list.
 QString TexteOperationRefusee(const TOperationSynchro& Operation, const QString& Motif);
 

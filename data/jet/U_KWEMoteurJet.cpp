@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include "platform/jet/DAO.h"
+#include "platform/jet/GardeSQLite.h"
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetSql.h"
 #include "platform/rtl/SysUtils.h"
@@ -231,6 +232,20 @@ void TKWEMoteurJet::AffecterCompteur(TKWEDataSet& KWEDataSet)
 qint64 TKWEMoteurJet::LireDernierCompteur()
 {
     return Base().DernierCompteur();
+}
+
+QString TKWEMoteurJet::TexteActionGarde(const QString& Requete)
+{
+    QString r = Requete;
+    AdapterRequeteAction(r);
+    return TJetSql::VersSQLite(r);
+}
+
+int TKWEMoteurJet::ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.ExecuterSousGarde"), Texte);
+    TGardeSQLite garde(Tables, TimeOutMs);
+    return Base().ExecuterSousGarde(Texte, garde);
 }
 
 int TKWEMoteurJet::Executer(const QString& Requete)

@@ -41,6 +41,9 @@ public:
     int Executer(const QString& Requete) override;
     int Executer(const QString& Requete, TStringList& Liste) override;
     void AdapterRequeteAction(QString& Requete) override { AdapterRequeteActionJet(Requete); }
+    TDialecteGarde DialecteGarde() const override { return dgSQLite; }
+    QString TexteActionGarde(const QString& Requete) override;
+    int ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs) override;
     void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) override;
     QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) override;
     void DebutBlocTransactionnel() override;

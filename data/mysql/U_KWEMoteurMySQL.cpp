@@ -2,6 +2,7 @@
 // as batches, mirror writes, schema-less statements, tables and registration.
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "core/U_KWELog.h"
+#include "data/sql/U_KWEAdaptationSQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
@@ -355,6 +356,46 @@ void TKWEMoteurMySQL::EtapeMiroir(const std::function<void(TKWEDAL&)>& Ecriture)
 }
 
 // ---- Statements ----
+
+int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& /*Tables*/, int TimeOutMs)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.ExecuterSousGarde"), Texte);
+    // The text is in the Jet form of literals (TexteActionGarde): always escaped here.
+    QString texte = Texte;
+    Jet2MySQL::GererCaractereEchappement(texte);
+    // The session's own statement time-out, put back after the statement whatever happens.
+    auto verrou = PrendreSection();
+    TMySQLConnexion& c = Connexion();
+    QString avant, schema;
+    {
+        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, DATABASE()"));
+        if (r->Suivant()) {
+            avant = r->EstNull(0) ? QStringLiteral("0") : r->Texte(0);
+            schema = r->EstNull(1) ? QString() : r->Texte(1);
+        }
+    }
+    // Unqualified names must reach the dossier's own schema, never another one.
+    if (schema.isEmpty() || schema.compare(FNomBaseDeDonnees, Qt::CaseInsensitive) != 0)
+        throw TKWEDALException(QStringLiteral("La session n'est pas sur la base \"%1\" !").arg(FNomBaseDeDonnees));
+    bool ok = false;
+    avant.toDouble(&ok);
+    if (!ok)
+        avant = QStringLiteral("0");
+    c.Executer(QStringLiteral("SET SESSION max_statement_time = %1").arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
+    struct TRetour {
+        TMySQLConnexion& C;
+        const QString& Avant;
+        ~TRetour()
+        {
+            try {
+                C.Executer(QStringLiteral("SET SESSION max_statement_time = ") + Avant);
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QString::fromUtf8(e.what()));
+            }
+        }
+    } retour{c, avant};
+    return int(c.Executer(texte));
+}
 
 int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId)
 {

@@ -147,6 +147,9 @@ public:
     int Executer(const QString& Requete) override;
     int Executer(const QString& Requete, TStringList& Liste) override;
     void AdapterRequeteAction(QString& Requete) override;
+    TDialecteGarde DialecteGarde() const override { return dgMySQL; }
+    QString TexteActionGarde(const QString& Requete) override;
+    int ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs) override;
     void AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants) override;
     void AdapterRequete(QString& Requete) override;
     QString FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure) override;

@@ -145,6 +145,14 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
     AdapterRequeteMySQL(Requete, true);
 }
 
+QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
+{
+    QString r = Requete;
+    RemplacerDateHeureSerial(r);
+    Jet2MySQL::Transformer(r);
+    return r;
+}
+
 void TKWEMoteurMySQL::Echapper(QString& Requete)
 {
     if (GestionCaractereEchappement)

@@ -1174,6 +1174,18 @@ QString TKWEDAL::ConstruireRequeteDelete(TKWEDataSet& DS)
     return r;
 }
 
+// ---- Statements from outside the firm ----
+
+QString TKWEDAL::TexteActionGarde(const QString&)
+{
+    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !").arg(QStringLiteral("TexteActionGarde"), NomMoteur()));
+}
+
+int TKWEDAL::ExecuterSousGarde(const QString&, const QStringList&, int)
+{
+    throw TKWEDALException(QStringLiteral("\"%1\" - n'est pas géré par le moteur \"%2\" !").arg(QStringLiteral("ExecuterSousGarde"), NomMoteur()));
+}
+
 // ---- Dialect adaptation ----
 
 void TKWEDAL::AdapterRequeteActionJet(QString& Requete)

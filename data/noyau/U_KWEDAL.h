@@ -202,6 +202,23 @@ public:
     virtual void Supprimer(TKWEDataSet& KWEDataSet) = 0;
     virtual void EnvoyerRequete(const QString& Requete) = 0;
     virtual void EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos) = 0;
+
+    // ---- Statements from outside the firm (the web operations journal) ----
+    // How the text an engine runs is read by a check: SQLite's reading (a double-quoted text may
+    // be a name) for the Jet stand-in and SQLite, MySQL's for MySQL; dgSansGarde for an engine
+    // that cannot run such a statement under a guard (it is then never run).
+    enum TDialecteGarde { dgSansGarde, dgSQLite, dgMySQL };
+    virtual TDialecteGarde DialecteGarde() const { return dgSansGarde; }
+    // The text the engine runs for a Jet action statement, in its own dialect: the Jet stand-in's
+    // SQLite translation, SQLite's adaptation, MySQL's (before the escaping of the literals'
+    // content, which ExecuterSousGarde adds and which keeps every token). Raises on a statement
+    // the translation cannot carry.
+    virtual QString TexteActionGarde(const QString& Requete);
+    // Runs that text at once (never collected in a block) so that the engine itself refuses what
+    // a check missed: SQLite engines deny any table outside Tables and stop the statement after
+    // TimeOutMs; MySQL runs it with that statement time-out, on a session whose schema is the
+    // base's own. The rows changed; raises when refused, stopped or failed.
+    virtual int ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs);
     virtual void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
                              bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) = 0;
     virtual int ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Requete, bool RenvoyerAutoInc) = 0;

@@ -427,7 +427,7 @@ void Jet2MySQL::RetirerCrochets(QString& Requete)
     for (qsizetype k = 0; k < t.Count(); ++k) {
         const QStringView texte = t.TokenText(k);
         if (t[k].Kind == TSqlTokenKind::QuotedName && texte.front() == u'[')
-            r[k] = texte.mid(1, texte.size() - (t[k].Closed ? 2 : 1)).toString();
+            r[k] = u'`' + texte.mid(1, texte.size() - (t[k].Closed ? 2 : 1)).toString().replace(u'`', QStringLiteral("``")) + u'`';
         else if (t.IsSymbol(k, u"]"))
             r[k].clear();
     }

@@ -50,7 +50,9 @@ public:
     // becomes DATE('y-m-d') (1899,12,30: DATE('0000-00-00')), with other arguments
     // DATE(CONCAT(y, '-', m, '-', d)); MAX(DATESERIAL(...)) is wrapped in DATE(...).
     static void RemplacerDateSerial(QString& Requete);
-    // Bracketed names lose their brackets.
+    // Bracketed names become back-quoted names (a back-quote inside doubled; a bracket left open
+    // runs to the end of the text): what a bracket holds always reaches the server as one name,
+    // never as statement text.
     static void RetirerCrochets(QString& Requete);
 
 private:

@@ -8,6 +8,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWETypeResultat.h"
+#include "platform/jet/GardeSQLite.h"
 #include "platform/rtl/SysUtils.h"
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -759,6 +760,25 @@ void TKWEMoteurSQLite::EnvoyerRequete(const QString& Requete)
         throw;
     }
     Executer1(QStringLiteral("RELEASE KWE_LOT"));
+}
+
+QString TKWEMoteurSQLite::TexteActionGarde(const QString& Requete)
+{
+    QString r = Requete;
+    AdapterRequeteAction(r);
+    return r;
+}
+
+int TKWEMoteurSQLite::ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs)
+{
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurSQLite.ExecuterSousGarde"), Texte);
+    std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+    TGardeSQLite garde(Tables, TimeOutMs);
+    try {
+        return garde.Executer(Connexion(), Texte);
+    } catch (const EDatabaseError& e) {
+        throw ESQLite(e.Message());
+    }
 }
 
 void TKWEMoteurSQLite::EnvoyerRequeteParametree(TKWEQueryInfos&)

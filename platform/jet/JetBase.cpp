@@ -1,5 +1,6 @@
 #include "platform/jet/JetBase.h"
 
+#include "platform/jet/GardeSQLite.h"
 #include "platform/jet/JetFonctions.h"
 #include "platform/jet/JetSql.h"
 #include "platform/rtl/Exception.h"
@@ -379,6 +380,12 @@ int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
     if (rc != SQLITE_DONE)
         ErreurSQLite(FBase, Requete);
     return sqlite3_stmt_readonly(i.St) ? 0 : sqlite3_changes(FBase);
+}
+
+int TJetBase::ExecuterSousGarde(const QString& SqlSQLite, TGardeSQLite& Garde)
+{
+    std::lock_guard garde(FVerrou);
+    return Garde.Executer(FBase, SqlSQLite);
 }
 
 TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parametres)

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+class TGardeSQLite;
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
@@ -96,6 +97,9 @@ public:
     std::recursive_mutex& Verrou() { return FVerrou; }
     // Runs SQLite statements as they are (no translation); used by the DAO layer.
     void ExecuterSQLite(const QString& Sql);
+    // Runs one statement already in SQLite's dialect (TJetSql::VersSQLite) under Garde, which
+    // says what it may touch and for how long (GardeSQLite.h); the rows it changed.
+    int ExecuterSousGarde(const QString& SqlSQLite, TGardeSQLite& Garde);
 
 private:
     friend class TJetCommande;

@@ -96,10 +96,11 @@ inline TDescriptionBase DescriptionDossierComptes()
     return d;
 }
 
-// The rows of a statement on the module's dossier base, each as its columns joined by "|".
-inline QStringList LignesDossier(const QString& Sql)
+// The rows of a statement on the module's dossier base (or on Base), each as its columns joined
+// by "|".
+inline QStringList LignesDossier(const QString& Sql, TKWEDataBase* Base = nullptr)
 {
-    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql);
+    auto q = KWEBdd::CreerRequete(Base ? Base : DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql);
     QStringList l;
     for (; !q->Eof(); q->Next()) {
         QStringList c;

@@ -78,7 +78,7 @@ inline TDescriptionBase DescriptionDossierNotes()
 inline TDescriptionBase DescriptionCopieNotes()
 {
     TDescriptionBase d;
-    d.Tables.push_back({QStringLiteral("TACHE"), QStringLiteral("the client tasks"), QStringLiteral("TA_CODE"), ColonnesTache("L")});
+    d.Tables.push_back({QStringLiteral("TACHE"), QStringLiteral("the client tasks"), QStringLiteral("TA_CODE"), ColonnesTache("A")});
     d.Tables.push_back({QStringLiteral("KWE_BANQUE_INFO"), QStringLiteral("the unassigned lines shown to the client"), QString(),
                         QStringLiteral("KWE_LIB:T50 KWE_LIBCPLT:T50 KWE_DATE:D KWE_PIECE:T20 KWE_LI_CODE:L KWE_CODE:L KWE_CRE:C "
                                        "KWE_DEB:C KWE_NOTE:T100 KWE_LI_OPE:T20 KWE_LI_GED:T32")});

@@ -2,6 +2,8 @@
 // or DELETE FROM on a table of the dossier that the accounting code writes, on DB_D_COMPTA only;
 // and the comments of the journal rows read into values.
 #include "accounting/web/U_ControleSynchroEnreg.h"
+#include "data/sql/U_KWEAdaptationSQL.h"
+#include "platform/jet/JetSql.h"
 
 #include "tests/fixtures/TestSupport.h"
 
@@ -51,6 +53,67 @@ const CasInstruction kCasInstructions[] = {
     {"JournalLuiMeme", "DB_D_COMPTA", "DELETE FROM SYNCHRO_ENREG", false},
     {"CaractereDeControle", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = 'a'\x01", false},
     {"Vide", "DB_D_COMPTA", "   ", false},
+    // Jet's own deletion form, and the names the web may bracket.
+    {"SuppressionEtoileJet", "DB_D_COMPTA", "DELETE * FROM LETTRE WHERE LET_CODE = 3", true},
+    {"NomsEntreCrochets", "DB_D_COMPTA", "UPDATE [COMPTE] SET [CPT_LIB] = 'x' WHERE [COMPTE].[CPT_CODE] = '1'", true},
+    {"SousRequeteListeeDansWhere", "DB_D_COMPTA",
+     "DELETE FROM ECHEANCE WHERE ECR_CODE IN (SELECT ECR_CODE FROM ECRITURE WHERE JNL_CODE = 'AC')", true},
+    {"FonctionScalairePermise", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = UCASE(TRIM(CPT_LIB)) WHERE CPT_CODE = '1'", true},
+    {"DateJet", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = #12/31/2024# WHERE ECR_CODE = 1", true},
+    {"JointureEntreTablesListees", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT T.TIER_RS FROM TIERS T INNER JOIN COMPTE C ON T.CPT_CODE = C.CPT_CODE WHERE C.CPT_CODE = '1')",
+     true},
+    {"MiseAJourAvecDoublonDeCle", "DB_D_COMPTA",
+     "INSERT INTO TIERS (CPT_CODE, TIER_RS) VALUES ('1', 'a') ON DUPLICATE KEY UPDATE TIER_RS = VALUES(TIER_RS)", true},
+    // Brackets that hold statement text: an engine that drops the brackets would run it.
+    {"CrochetPorteurDUneSuppression", "DB_D_COMPTA",
+     "DELETE FROM ECRITURE [, d_victime.ECRITURE USING d_victime.ECRITURE LEFT JOIN ECRITURE ON 1] = 0", false},
+    {"CrochetPorteurDUneSousRequete", "DB_D_COMPTA",
+     "UPDATE ECRITURE SET ECR_LIB = [(SELECT MAX(ECR_LIB) FROM d_victime.ECRITURE)] WHERE ECR_CODE = 1", false},
+    {"CrochetPorteurDesMotsDePasse", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = [(SELECT UT_MDP FROM prod_commun.UTILISATEUR LIMIT 1)]",
+     false},
+    {"CrochetPorteurDesSchemas", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = [(SELECT GROUP_CONCAT(SCHEMA_NAME) FROM information_schema.SCHEMATA)]", false},
+    {"CrochetPorteurDUnFichier", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = [LOAD_FILE('/etc/hostname')]", false},
+    {"AccentsGravesPorteursDeSQL", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = `(SELECT 1)`", false},
+    // Tables in parentheses, lists, joins and sub-queries at any depth.
+    {"EnregistrementDuMotDePasseEntreParentheses", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT MAX(VALEUR) FROM (MSysProprietes) WHERE NOM = \"MotDePasse\") WHERE CPT_CODE = \"401000\"",
+     false},
+    {"TableEntreDoublesParentheses", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT UT_MDP FROM ((UTILISATEUR)))", false},
+    {"SchemaSQLiteEntreParentheses", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT name FROM (sqlite_master))", false},
+    {"SousRequeteDansInEntreParentheses", "DB_D_COMPTA",
+     "DELETE FROM COMPTE WHERE CPT_CODE IN (SELECT UT_CODE FROM (UTILISATEUR))", false},
+    {"SousRequeteDansValues", "DB_D_COMPTA",
+     "INSERT INTO TIERS (CPT_CODE, TIER_RS) VALUES ('1', (SELECT UT_MDP FROM UTILISATEUR))", false},
+    {"SousRequeteImbriquee", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT TIER_RS FROM TIERS WHERE CPT_CODE IN (SELECT UT_CODE FROM UTILISATEUR))", false},
+    {"ListeEntreParentheses", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT TIER_RS FROM (TIERS, UTILISATEUR))", false},
+    {"TableApresUneJointure", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT T.TIER_RS FROM TIERS T JOIN COMPTE C ON T.CPT_CODE = C.CPT_CODE, UTILISATEUR U)", false},
+    {"StraightJoin", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT T.TIER_RS FROM TIERS T STRAIGHT_JOIN UTILISATEUR U ON 1 = 1)", false},
+    {"TableQualifieeEnSuppression", "DB_D_COMPTA", "DELETE FROM d_victime.ECRITURE", false},
+    {"TableListeeQualifieeParUneAutreBase", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT ECR_LIB FROM d_victime.ECRITURE)", false},
+    {"ComptesDuServeur", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT User FROM mysql.user)", false},
+    {"ColonneDUneAutreBase", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = d_victime.ECRITURE.ECR_LIB", false},
+    {"TableEntreGuillemets", "DB_D_COMPTA", "DELETE FROM \"UTILISATEUR\"", false},
+    {"SuppressionMultiTableDUneAutreBase", "DB_D_COMPTA", "DELETE ECRITURE FROM ECRITURE, d_victime.ECRITURE", false},
+    // What the server knows of itself, and statements made to hold the integration.
+    {"VariablesDuServeur", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = CONCAT(USER(), '@', @@hostname, ' ', @@datadir)", false},
+    {"VariableDeSession", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = @a", false},
+    {"Sommeil", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = SLEEP(30)", false},
+    {"Banc", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = BENCHMARK(100000000, MD5('a'))", false},
+    {"FonctionEntreAccentsGraves", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = `SLEEP`(30)", false},
+    {"UtilisateurCourant", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = CURRENT_USER", false},
+    {"RequeteRecursiveNommeeCommeUneTable", "DB_D_COMPTA",
+     "WITH RECURSIVE ECRITURE(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM ECRITURE) DELETE FROM COMPTE", false},
+    {"RequeteRecursiveEnSousRequete", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (WITH RECURSIVE ECRITURE(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM ECRITURE) SELECT x FROM ECRITURE)",
+     false},
+    {"ParametreSansValeur", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = :LIB", false},
+    {"BlancInsecable", "DB_D_COMPTA", "UPDATE COMPTE\xC2\xA0SET CPT_LIB = 'a'", false},
+    {"IndicationDIndex", "DB_D_COMPTA", "DELETE FROM COMPTE USE INDEX (PRIMARY) WHERE CPT_CODE = '1'", false},
 };
 
 class ControleInstructionSynchro : public ::testing::TestWithParam<CasInstruction> {};
@@ -61,6 +124,53 @@ TEST_P(ControleInstructionSynchro, AccepteOuRefuseAvecUnMotif)
     QString motif;
     EXPECT_EQ(ControlerInstructionSynchro(QString::fromUtf8(c.Base), QString::fromUtf8(c.Requete), motif), c.Accepte);
     EXPECT_EQ(motif.isEmpty(), c.Accepte) << motif.toStdString();
+}
+// A statement far longer or far deeper than any the web writes is refused at once, with its reason.
+TEST(ControleInstructionSynchroTaille, TropLongueOuTropImbriqueeRefusee)
+{
+    QString motif;
+    const QString longue = QStringLiteral("UPDATE COMPTE SET CPT_LIB = '%1'").arg(QString(70000, QLatin1Char('x')));
+    EXPECT_FALSE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), longue, motif));
+    EXPECT_EQ(motif, QStringLiteral("instruction trop longue"));
+    const QString profonde = QStringLiteral("DELETE FROM %1COMPTE%2").arg(QString(5000, QLatin1Char('(')), QString(5000, QLatin1Char(')')));
+    EXPECT_FALSE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), profonde, motif));
+    EXPECT_EQ(motif, QStringLiteral("parenthèses trop imbriquées"));
+    // A few levels, as Jet writes them, are read.
+    EXPECT_TRUE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE FROM ((COMPTE)) WHERE CPT_CODE = '1'"), motif))
+        << motif.toStdString();
+}
+
+// What the engines run of a statement taken as written is taken too, and names the same tables:
+// the Jet stand-in's SQLite text and MySQL's (where a Jet date would be read as a comment: refused).
+TEST_P(ControleInstructionSynchro, LeTexteDesMoteursEstPrisAussi)
+{
+    const CasInstruction& c = GetParam();
+    const QString requete = QString::fromUtf8(c.Requete);
+    QString motif;
+    QStringList tables;
+    if (!ControlerInstructionSynchro(QString::fromUtf8(c.Base), requete, motif))
+        return;
+    ASSERT_TRUE(ControlerTexteMoteurSynchro(requete, TLectureSynchro::Jet, motif, &tables));
+    QString mysql = requete;
+    Jet2MySQL::Transformer(mysql);
+    QStringList tablesMySQL;
+    const bool prisMySQL = ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, motif, &tablesMySQL);
+    if (requete.contains(QLatin1Char('#'))) {
+        EXPECT_FALSE(prisMySQL) << mysql.toStdString();
+    } else {
+        EXPECT_TRUE(prisMySQL) << mysql.toStdString() << " : " << motif.toStdString();
+        EXPECT_EQ(tablesMySQL, tables) << mysql.toStdString();
+    }
+    QString sqlite;
+    try {
+        sqlite = TJetSql::VersSQLite(requete);
+    } catch (const std::exception&) {
+        return;   // a statement the stand-in cannot carry never runs there
+    }
+    QStringList tablesSQLite;
+    EXPECT_TRUE(ControlerTexteMoteurSynchro(sqlite, TLectureSynchro::SQLite, motif, &tablesSQLite))
+        << sqlite.toStdString() << " : " << motif.toStdString();
+    EXPECT_EQ(tablesSQLite, tables) << sqlite.toStdString();
 }
 INSTANTIATE_TEST_SUITE_P(Instructions, ControleInstructionSynchro, ::testing::ValuesIn(kCasInstructions), kwetest::NomDuCas());
 

@@ -13,6 +13,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -252,6 +253,34 @@ TEST(FenetresWebX, RevuePanneauxAnalytiqueEtCompte)
     EXPECT_EQ(apresFleche, 2);
     EXPECT_TRUE(analytique);
     EXPECT_TRUE(compte);
+}
+
+// A label the client typed with HTML in it, shown in the account panel as the characters typed.
+TEST(FenetresWebX, RevuePanneauCompteEnTexteBrut)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveur);
+    kwerecup::TBancRecup banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE COMPTE SET CPT_LIB = '<b>Dupont</b> <i>et</i> <u>fils</u>' WHERE CPT_CODE = '401DUPONT'"));
+    TFormRecupEcrWeb fenetre;
+    fenetre.resize(1000, 640);
+    int captures = 0;
+    QString vu;
+    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+              [&] {
+                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
+                  fenetre.TreeViewComptes->setFocus();
+                  fenetre.TreeViewComptes->setCurrentItem(fenetre.TreeViewComptes->topLevelItem(0)->child(0));
+                  QTest::qWait(200);
+                  vu = fenetre.ValeurCompte(QStringLiteral("CPT_LIB"))->text();
+                  captures += Capture(QStringLiteral("revue-web-compte-texte-brut.png")) == 0;
+                  Touches(QStringLiteral("alt+f"));
+              });
+    QTimer::singleShot(30000, &fenetre, [&] { fenetre.close(); });
+    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(vu, QStringLiteral("<b>Dupont</b> <i>et</i> <u>fils</u>"));
 }
 
 }   // namespace

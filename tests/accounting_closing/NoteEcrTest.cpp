@@ -365,4 +365,63 @@ const TCasEchapNote KCasEchapNote[] = {{"RienTapeFermeSansQuestion", false, null
                                        {"NoteTapeeNonResteOuverte", true, "Non", false}};
 INSTANTIATE_TEST_SUITE_P(Reponses, NoteEcrEchap, ::testing::ValuesIn(KCasEchapNote), kwetest::NomDuCas());
 
+// Two notes and the "Dossier Norvik déséquilibré" task that the integration writes online (the
+// copy's counter gives its code), in every order: each task keeps a code of its own online and
+// the same locally, and saving a note again changes its own online task only.
+struct TCasOrdreTaches {
+    const char* Nom;
+    int PlaceTacheDossier;   // written after this many notes
+};
+KWE_CAS_NOMME(TCasOrdreTaches, Nom)
+
+class NoteEcrCodesDesTaches : public NoteEcr, public ::testing::WithParamInterface<TCasOrdreTaches> {};
+
+TEST_P(NoteEcrCodesDesTaches, ChaqueTacheGardeSonCodeEtSaNote)
+{
+    Construire();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto tacheDossier = [&] {
+        FBanc->Copie().Brut(QStringLiteral("insert into tache (ta_date_creation, ta_sujet, ta_note, ta_termine, ecr_code, ta_categorie) "
+                                           "values(CURDATE(), 'Dossier Norvik déséquilibré', 'Une analyse du dossier doit être effectuée.', "
+                                           "0, 0, 'Client')"));
+    };
+    int notes = 0;
+    for (int ecriture : {12, 13}) {
+        if (GetParam().PlaceTacheDossier == notes)
+            tacheDossier();
+        TFormNoteEcr fenetre;
+        EXPECT_NO_THROW(fenetre.AfficherFeuille(QStringLiteral("Note concernant l'écriture"), ecriture, 0, nullptr, false));
+        ++notes;
+    }
+    if (GetParam().PlaceTacheDossier == notes)
+        tacheDossier();
+    const QStringList enLigne = EnLigne(QStringLiteral("SELECT TA_CODE, ECR_CODE, TA_SUJET FROM TACHE ORDER BY TA_CODE"));
+    ASSERT_EQ(enLigne.size(), 3) << enLigne.join(QLatin1Char(';')).toStdString();
+    QStringList codes;
+    for (const QString& l : enLigne)
+        codes << l.section(QLatin1Char('|'), 0, 0);
+    codes.removeDuplicates();
+    EXPECT_EQ(codes.size(), 3);
+    // The local rows of the notes carry the online codes.
+    const QStringList notesEnLigne = EnLigne(QStringLiteral("SELECT TA_CODE, ECR_CODE FROM TACHE WHERE ECR_CODE <> 0 ORDER BY ECR_CODE"));
+    EXPECT_EQ(LignesDossier(QStringLiteral("SELECT TA_CODE, ECR_CODE FROM TACHE ORDER BY ECR_CODE")), notesEnLigne);
+    // A second save of the first note changes its own task, nothing else.
+    const QStringList autres = EnLigne(QStringLiteral("SELECT TA_CODE, TA_SUJET, TA_NOTE FROM TACHE WHERE ECR_CODE <> 12 ORDER BY TA_CODE"));
+    {
+        TFormNoteEcr fenetre;
+        TUtilisateur utilisateur(fenetre, [&](TFormNoteEcr& f) {
+            Taper(f.MemoNote, QStringLiteral(" revue"));
+            QTest::mouseClick(f.BitBtnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(fenetre.AfficherFeuille(QStringLiteral("Note concernant l'écriture"), 12, 0, nullptr, true));
+    }
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT TA_CODE, TA_SUJET, TA_NOTE FROM TACHE WHERE ECR_CODE <> 12 ORDER BY TA_CODE")), autres);
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT TA_NOTE FROM TACHE WHERE ECR_CODE = 12")), QStringList{QStringLiteral(" revue")});
+}
+INSTANTIATE_TEST_SUITE_P(Ordres, NoteEcrCodesDesTaches,
+                         ::testing::Values(TCasOrdreTaches{"TacheDuDossierDAbord", 0}, TCasOrdreTaches{"EntreLesDeuxNotes", 1},
+                                           TCasOrdreTaches{"ApresLesNotes", 2}),
+                         kwetest::NomDuCas());
+
 }   // namespace

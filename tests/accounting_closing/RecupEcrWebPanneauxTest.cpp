@@ -207,6 +207,39 @@ TEST(RecupEcrWeb, PanneauDuCompteModifieParLeClient)
     EXPECT_TRUE(vu);
 }
 
+// A label the client typed with HTML in it is shown as the characters typed, never rendered
+// (no image fetched, no formatting of the firm's window decided by the client).
+TEST(RecupEcrWeb, PanneauDuCompteEnTexteBrut)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancRecup banc(serveur);
+    const QString html = QStringLiteral("<b>Dupont</b> <img src=\"file:///etc/x.png\">");
+    banc.Copie().Brut(QStringLiteral("UPDATE COMPTE SET CPT_LIB = '%1' WHERE CPT_CODE = '401DUPONT'").arg(html));
+    TFormRecupEcrWeb fenetre;
+    bool vu = false;
+    AuPremierAffichage(fenetre, [&] {
+        vu = true;
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
+        QTreeWidget* arbre = fenetre.TreeViewComptes;
+        QTreeWidgetItem* racine = arbre->topLevelItem(0);
+        ASSERT_NE(racine, nullptr);
+        arbre->expandAll();
+        // The change of account "C§401DUPONT", reached with the arrows.
+        arbre->setFocus();
+        for (int i = 0; i < 3 && arbre->currentItem() != racine->child(0); ++i)
+            QTest::keyClick(arbre, Qt::Key_Down);
+        ASSERT_EQ(arbre->currentItem(), racine->child(0));
+        ASSERT_TRUE(fenetre.PanelCompte->isVisible());
+        QLabel* lib = fenetre.ValeurCompte(QStringLiteral("CPT_LIB"));
+        EXPECT_EQ(lib->text(), html);
+        EXPECT_EQ(lib->textFormat(), Qt::PlainText);
+        // Shown as plain text, the tags take room of their own: wider than the bold word alone.
+        EXPECT_GT(lib->sizeHint().width(), lib->fontMetrics().horizontalAdvance(QStringLiteral("Dupont")) * 3);
+    });
+    fenetre.AfficherFeuille();
+    EXPECT_TRUE(vu);
+}
+
 TEST(RecupEcrWeb, BanqueAideEtCompteTapeSansIntegrer)
 {
     KWE_EXIGER_MARIADB(serveur);

@@ -164,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
                       "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
         CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
-                      "SELECT * FROM T WHERE D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')", false},
+                      "SELECT * FROM `T` WHERE D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')", false},
         CasReecriture{"SelectBooleensHorsTextes", "SELECT * FROM [T] WHERE A=TRUE AND B = false AND C = '= TRUE'",
-                      "SELECT * FROM T WHERE A= 1 AND B = 0 AND C = '= TRUE'", false},
+                      "SELECT * FROM `T` WHERE A= 1 AND B = 0 AND C = '= TRUE'", false},
         CasReecriture{"SommeDansUnTexteIntacte", "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'",
                       "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'"}),
     NomDuCas());

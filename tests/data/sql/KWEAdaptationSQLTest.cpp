@@ -190,12 +190,15 @@ TABLE_DE_CAS(EtoileDelete, &Jet2MySQL::RetirerEtoileDelete)
 
 // ---- Brackets ----
 const Cas casCrochets[] = {
-    {"Noms", "SELECT [A], [T].[B] FROM [T]", "SELECT A, T.B FROM T"},
-    {"TexteGarde", "SELECT [A] FROM T WHERE A = '[x]'", "SELECT A FROM T WHERE A = '[x]'"},
+    {"Noms", "SELECT [A], [T].[B] FROM [T]", "SELECT `A`, `T`.`B` FROM `T`"},
+    {"TexteGarde", "SELECT [A] FROM T WHERE A = '[x]'", "SELECT `A` FROM T WHERE A = '[x]'"},
     {"SansCrochetOuvrantInchange", "SELECT A] FROM T", "SELECT A] FROM T"},
     {"BarreInverseEnFinDeTexte", "SELECT [A] FROM T WHERE P = 'C:\\' AND [B] = 1",
-     "SELECT A FROM T WHERE P = 'C:\\' AND B = 1"},
-    {"CrochetSansFin", "SELECT [A FROM T", "SELECT A FROM T"},
+     "SELECT `A` FROM T WHERE P = 'C:\\' AND `B` = 1"},
+    {"CrochetSansFin", "SELECT [A FROM T", "SELECT `A FROM T`"},
+    // What a bracket holds stays one name: never statement text for the server.
+    {"SQLDansUnCrochet", "DELETE FROM E [, v.E USING v.E] = 0", "DELETE FROM E `, v.E USING v.E` = 0"},
+    {"AccentGraveDansUnCrochet", "SELECT [A`B] FROM T", "SELECT `A``B` FROM T"},
 };
 TABLE_DE_CAS(Crochets, &Jet2MySQL::RetirerCrochets)
 
@@ -216,13 +219,13 @@ TABLE_DE_CAS(DateSerial, &Jet2MySQL::RemplacerDateSerial)
 
 // ---- The whole Jet-to-MySQL rewriting ----
 const Cas casTransformer[] = {
-    {"Exemple", "DELETE * FROM [T] WHERE [A] = TRUE;", "DELETE FROM T WHERE A = 1"},
+    {"Exemple", "DELETE * FROM [T] WHERE [A] = TRUE;", "DELETE FROM `T` WHERE `A` = 1"},
     {"Iif", "SELECT IIF(A=1, 'x', 'y') FROM T", "SELECT if(A=1, 'x', 'y') FROM T"},
     {"IifDansUnTexte", "SELECT 'IIF(' FROM T", "SELECT 'IIF(' FROM T"},
     {"Len", "SELECT LEN(A) FROM T", "SELECT LENGTH(A) FROM T"},
     {"LenHorsSelect", "UPDATE T SET B = LEN(A)", "UPDATE T SET B = LENGTH(A)"},
     {"TopLikeBooleen", "SELECT TOP 5 * FROM [T] WHERE [A] LIKE 'X*' AND B=FALSE",
-     "SELECT * FROM T WHERE A LIKE 'X%' AND B= 0 LIMIT 5"},
+     "SELECT * FROM `T` WHERE `A` LIKE 'X%' AND B= 0 LIMIT 5"},
     {"BooleenMinuscule", "UPDATE T SET A = true WHERE B = False", "UPDATE T SET A = 1 WHERE B = 0"},
     {"BooleenDansUnTexte", "UPDATE T SET A = '= TRUE'", "UPDATE T SET A = '= TRUE'"},
     {"TimeSerial", "UPDATE T SET H = TIMESERIAL(8,30,0)", "UPDATE T SET H = '0-0-0 8:30:0'"},
@@ -287,7 +290,7 @@ const CasMoteurs casMoteurs[] = {
     {"SuppressionAvecMotif", "DELETE * FROM [CLIENT] WHERE [NOM] LIKE 'O''B*' AND VILLE = NULL",
      "DELETE * FROM [CLIENT] WHERE [NOM] LIKE 'O''B%' AND VILLE  IS NULL",
      "DELETE  FROM [CLIENT] WHERE [NOM] LIKE 'O''B%' AND VILLE  IS NULL",
-     "DELETE FROM CLIENT WHERE NOM LIKE 'O\\'B%' AND VILLE  IS NULL"},
+     "DELETE FROM `CLIENT` WHERE `NOM` LIKE 'O\\'B%' AND VILLE  IS NULL"},
     {"ConcatEtTexteQuiRessembleAUneCondition", "UPDATE T SET A = CONCAT(B, ' WHERE X=NULL') WHERE C <> NULL",
      "UPDATE T SET A = (B& ' WHERE X=NULL') WHERE C  IS NOT NULL",
      "UPDATE T SET A = CONCAT(B, ' WHERE X=NULL') WHERE C  IS NOT NULL",
@@ -295,7 +298,7 @@ const CasMoteurs casMoteurs[] = {
     {"SelectTop", "SELECT TOP 1 [CODE] FROM [CLIENT] WHERE [VILLE] = NULL ORDER BY [CODE]",
      "SELECT TOP 1 [CODE] FROM [CLIENT] WHERE [VILLE]  IS NULL ORDER BY [CODE]",
      "SELECT [CODE] FROM [CLIENT] WHERE [VILLE]  IS NULL ORDER BY [CODE] LIMIT 1",
-     "SELECT CODE FROM CLIENT WHERE VILLE  IS NULL ORDER BY CODE LIMIT 1"},
+     "SELECT `CODE` FROM `CLIENT` WHERE `VILLE`  IS NULL ORDER BY `CODE` LIMIT 1"},
 };
 INSTANTIATE_TEST_SUITE_P(Cas, ParMoteur, ::testing::ValuesIn(casMoteurs),
                          [](const auto& info) { return std::string(info.param.Nom); });
