@@ -443,6 +443,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
         FAnalytiqueSelvo.clear();
+        FLettrageEnLigne.clear();
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;
@@ -472,6 +473,7 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
     SynchroniserLettrage();
     if (FSynchroniserSelvo && FDataBaseSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
         ExecuterEtapesSelvo();
+    EnvoyerLettrageEnLigne();
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
 }
 
