@@ -181,7 +181,7 @@ void TSynchroniserEcritureLocale::SynchroniserComptesSelvo()
             IncrementerAvancement();
         }
     });
-    FDictionnaireCompteSelvo.clear();
+    // Kept until the run is over: a run that fails gives them back with its entries.
 }
 
 void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo()
