@@ -116,6 +116,19 @@ const QString KTableMarques = QStringLiteral("INTEGRATION_WEB");
 // The owed row of a basket document not filed yet (its number as the web key).
 const QString KDocumentDu = QStringLiteral("GED");
 
+// The marks an entry owes deleted: all of them, or those of one table.
+void SupprimerMarquesDues(int EcrCodeWeb, const QString& Table = QString())
+{
+    ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR)%2")
+                        .arg(KTableMarques, Table.isEmpty() ? QString() : QStringLiteral(" AND (IW_TABLE = :TABLE)")),
+                    [EcrCodeWeb, &Table](TParametresInstruction& p) {
+                        p(QStringLiteral("ECR")).SetAsInteger(EcrCodeWeb);
+                        if (!Table.isEmpty())
+                            p(QStringLiteral("TABLE")).SetAsString(Table);
+                    },
+                    TModeInstruction::Executer);
+}
+
 void Etape(const char* Nom)
 {
     if (const auto& f = TIntegrationEcrituresWeb::SurEtapeCopie())
@@ -318,12 +331,7 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
                                 p(QStringLiteral("CODE")).SetAsInteger(ecrCodeLocal);
                             },
                             TModeInstruction::Executer);
-            ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR) AND (IW_TABLE = :TABLE)").arg(KTableMarques),
-                            [ecrCodeWeb](TParametresInstruction& p) {
-                                p(QStringLiteral("ECR")).SetAsInteger(ecrCodeWeb);
-                                p(QStringLiteral("TABLE")).SetAsString(KDocumentDu);
-                            },
-                            TModeInstruction::Executer);
+            SupprimerMarquesDues(ecrCodeWeb, KDocumentDu);
             lien.Valider();
             Etape("lien");
         }
@@ -362,8 +370,7 @@ void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux(int EcrCodeWeb)
         ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (%2 = :CODE)").arg(it->Table, it->Champ),
                         [code](TParametresInstruction& p) { p(QStringLiteral("CODE")).SetAsInteger(code); }, TModeInstruction::Executer);
     }
-    ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR)").arg(KTableMarques),
-                    [EcrCodeWeb](TParametresInstruction& p) { p(QStringLiteral("ECR")).SetAsInteger(EcrCodeWeb); }, TModeInstruction::Executer);
+    SupprimerMarquesDues(EcrCodeWeb);
     locale.Valider();
     FEnregistrementsLocaux.clear();
 }
@@ -453,8 +460,7 @@ void TIntegrationEcrituresWeb::EnvoyerMarques(int EcrCodeWeb)
     }
     Etape("marquee");
     // Sent: no longer owed (sending them again would write the same values).
-    ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR)").arg(KTableMarques),
-                    [EcrCodeWeb](TParametresInstruction& p) { p(QStringLiteral("ECR")).SetAsInteger(EcrCodeWeb); }, TModeInstruction::Executer);
+    SupprimerMarquesDues(EcrCodeWeb);
     Etape("soldee");
 }
 
@@ -487,12 +493,7 @@ QSet<int> TIntegrationEcrituresWeb::EnvoyerMarquesDues()
                 FMois = 0;
                 FAnnee = 0;
                 AjouterErreur(code, QString(), QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(d.Document));
-                ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR) AND (IW_TABLE = :TABLE)").arg(KTableMarques),
-                                [code](TParametresInstruction& p) {
-                                    p(QStringLiteral("ECR")).SetAsInteger(code);
-                                    p(QStringLiteral("TABLE")).SetAsString(KDocumentDu);
-                                },
-                                TModeInstruction::Executer);
+                SupprimerMarquesDues(code, KDocumentDu);
             }
             EnvoyerMarques(code);
             FEcrituresCopiees.insert(code, d.EcrCodeLocal);

@@ -40,24 +40,7 @@ KWE_CAS_NOMME(CasInterruption, Nom)
 
 class IntegrationInterrompue : public ::testing::TestWithParam<CasInterruption> {};
 
-// Closes each error window as it opens and notes its lines.
-struct TFermeur {
-    TFermeur()
-    {
-        Minuterie.setInterval(20);
-        QObject::connect(&Minuterie, &QTimer::timeout, [this] {
-            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-                Lignes << f->ListBoxErreurs()->item(i)->text();
-            QTest::keyClick(f, Qt::Key_Escape);
-        });
-        Minuterie.start();
-    }
-    QStringList Lignes;
-    QTimer Minuterie;
-};
+using kweintegration::TFermeurErreurs;
 
 // The copy run in a child process of its own, killed at the step; true when it was killed there.
 bool IntegrerDansUnFilsTue(const char* Etape, int Occurrence)
@@ -107,12 +90,12 @@ TEST_P(IntegrationInterrompue, ChaqueEcritureEntiereEtCopieUneFois)
         EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_PIECE = 'F1'")), QStringList{QStringLiteral("3")});
 
     // The next integration completes the work.
-    TFermeur fermeur;
+    TFermeurErreurs fermeur;
     TIntegrationEcrituresWeb suite({1, 2, 3}, {2}, nullptr, nullptr);
     suite.IntegrerEcritures();
 
     EXPECT_EQ(Ecritures(banc), (QStringList{QStringLiteral("3|120|120"), QStringLiteral("2|50|50"), QStringLiteral("2|30|30")}))
-        << fermeur.Lignes.join(QLatin1Char('\n')).toStdString();
+        << fermeur.Lignes().join(QLatin1Char('\n')).toStdString();
     // Each web entry, line and due date knows its one local counterpart.
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE <= 3 AND ECR_CODE_MDB > 0")),
               QStringList{QStringLiteral("3")});
@@ -131,7 +114,7 @@ TEST_P(IntegrationInterrompue, ChaqueEcritureEntiereEtCopieUneFois)
               QStringList{lien});
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_GED FROM ECRITURE WHERE ECR_CODE = 1")), QStringList{lien});
     if (cas.Document != CasInterruption::Lie)
-        EXPECT_TRUE(fermeur.Lignes.join(QLatin1Char('\n')).contains(QStringLiteral("(DocID = 5)"))) << fermeur.Lignes.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(fermeur.Lignes().join(QLatin1Char('\n')).contains(QStringLiteral("(DocID = 5)"))) << fermeur.Lignes().join(QLatin1Char('\n')).toStdString();
 }
 
 using kwebases::TMoteurBase;
@@ -148,12 +131,12 @@ TEST_P(IntegrationMarquesRefusees, LesMarquesDuesPartentAuRunSuivant)
     TModePortail mode(banc.Portail());
     banc.Copie().Brut(QStringLiteral("ALTER TABLE LIGNE_ECRITURE CHANGE LE_CODE_MDB LE_CODE_MDB_ABSENT INT"));
     for (int essai = 0; essai < 2; ++essai) {
-        TFermeur fermeur;
+        TFermeurErreurs fermeur;
         TIntegrationEcrituresWeb integration({1}, {}, nullptr, nullptr);
         integration.IntegrerEcritures();
-        ASSERT_EQ(fermeur.Lignes.size(), 1);
-        EXPECT_TRUE(fermeur.Lignes[0].startsWith(QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = 1) ")))
-            << fermeur.Lignes[0].toStdString();
+        ASSERT_EQ(fermeur.Lignes().size(), 1);
+        EXPECT_TRUE(fermeur.Lignes()[0].startsWith(QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = 1) ")))
+            << fermeur.Lignes()[0].toStdString();
         EXPECT_EQ(Ecritures(banc), QStringList{QStringLiteral("3|120|120")});
         EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_CODE_MDB FROM ECRITURE WHERE ECR_CODE = 1")), QStringList{QStringLiteral("0")});
         EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM INTEGRATION_WEB WHERE IW_ECR_CODE_WEB = 1")), QStringList{QStringLiteral("5")});
@@ -163,10 +146,10 @@ TEST_P(IntegrationMarquesRefusees, LesMarquesDuesPartentAuRunSuivant)
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT ECR_GED FROM ECRITURE")), QStringList{lien});
 
     banc.Copie().Brut(QStringLiteral("ALTER TABLE LIGNE_ECRITURE CHANGE LE_CODE_MDB_ABSENT LE_CODE_MDB INT"));
-    TFermeur fermeur;
+    TFermeurErreurs fermeur;
     TIntegrationEcrituresWeb integration({1}, {}, nullptr, nullptr);
     integration.IntegrerEcritures();
-    EXPECT_TRUE(fermeur.Lignes.isEmpty()) << fermeur.Lignes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fermeur.Lignes().isEmpty()) << fermeur.Lignes().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Ecritures(banc), QStringList{QStringLiteral("3|120|120")});
     EXPECT_EQ(integration.EcrituresCopiees().keys(), QList<int>{1});
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_CODE_MDB, ECR_GED, ECR_STATUT FROM ECRITURE WHERE ECR_CODE = 1")),
