@@ -192,8 +192,14 @@ private:
     // The marks owed by one web entry written on the web copy in one transaction, then deleted
     // locally. Raises when the online copy refuses them (they stay owed).
     void EnvoyerMarques(int EcrCodeWeb);
-    // What interrupted runs owed, sent first; the web entries still owing are returned.
-    QSet<int> EnvoyerMarquesDues();
+    // What interrupted runs owed, sent first (a basket document not filed yet is filed, from the
+    // entry as the dossier holds it); the web entries still owing are returned.
+    QSet<int> EnvoyerMarquesDues(int NoeudDefaut);
+    // The basket document filed in the GED under the journal's node (else NoeudDefaut); its GED
+    // number. EGestion when the transfer is refused.
+    void ReprendreDocument(int EcrCodeWeb, int EcrCodeLocal, int Paniere, int NoeudDefaut, QString& Journal);
+    int ClasserDocument(int64_t Paniere, const QString& Journal, TDateTime DateDoc, const QString& Piece, const QString& Compte,
+                        const QString& LibelleCompte, Currency MontantTTC, const QString& Monnaie, int NoeudDefaut);
     void AjouterErreur(int EcrCodeWeb, const QString& Journal, const QString& Message);
 
     QList<int> FListeEcr, FListeSupCarvel;

@@ -129,6 +129,21 @@ void SupprimerMarquesDues(int EcrCodeWeb, const QString& Table = QString())
                     TModeInstruction::Executer);
 }
 
+// The entry's link to its filed document, and the document no longer owed: one transaction of
+// the dossier.
+void EnregistrerLienDocument(int EcrCodeWeb, int EcrCodeLocal, int DocGed)
+{
+    TTransactionBase lien(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+    ExecuterDossier(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :GED WHERE (ECR_CODE = :CODE)"),
+                    [DocGed, EcrCodeLocal](TParametresInstruction& p) {
+                        p(QStringLiteral("GED")).SetAsString(QStringLiteral("GED;%1").arg(DocGed));
+                        p(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+                    },
+                    TModeInstruction::Executer);
+    SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+    lien.Valider();
+}
+
 void Etape(const char* Nom)
 {
     if (const auto& f = TIntegrationEcrituresWeb::SurEtapeCopie())
@@ -192,7 +207,7 @@ void TIntegrationEcrituresWeb::CopierEcritures()
     const int noeudDefaut = ged::PlanClassementModeAuto(QStringLiteral("CSAI")) ? ged::ArbogedIdPlanClassement(QStringLiteral("CSAI")) : -1;
     CreerTableMarquesDues();
     // What an interrupted run owed goes first; an entry still owing its marks is not copied again.
-    const QSet<int> encoreDues = EnvoyerMarquesDues();
+    const QSet<int> encoreDues = EnvoyerMarquesDues(noeudDefaut);
     auto ecritures = RequeteWebEcritures(QStringLiteral(
         "select journal.jnl_nature, journal.jnl_type, ecriture.*, ligne_ecriture.le_jour, ligne_ecriture.le_piece, "
         "ligne_ecriture.cpt_code, (ligne_ecriture.le_deb_org - ligne_ecriture.le_cre_org) as MT_TTC, compte.cpt_lib from journal "
@@ -205,6 +220,23 @@ void TIntegrationEcrituresWeb::CopierEcritures()
             continue;
         CopierEcriture(*ecritures, noeudDefaut);
     }
+}
+
+int TIntegrationEcrituresWeb::ClasserDocument(int64_t Paniere, const QString& Journal, TDateTime DateDoc, const QString& Piece,
+                                              const QString& Compte, const QString& LibelleCompte, Currency MontantTTC,
+                                              const QString& Monnaie, int NoeudDefaut)
+{
+    int noeud = DataModuleBDDCompta()->ArbogedIdJournal(Journal);
+    if (noeud == -1)
+        noeud = NoeudDefaut;
+    const QString nom =
+        carvel::CalculerNomDocumentPaniere(Journal, Piece, QString(), Compte, LibelleCompte, DateDoc, MontantTTC, Monnaie, QString());
+    const int docGed = oxa::TCarvelOxa::TransfertDocumentEnGed(Paniere, noeud, DateDoc, nom, FDepot);
+    if (docGed > 0)
+        return docGed;
+    if (DataModuleBDDCommun()->ModeAccesClient() || !FDepot)
+        throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(Paniere));
+    throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1), %2").arg(Paniere).arg(FDepot->GetMessageErreurComplet()));
 }
 
 void TIntegrationEcrituresWeb::AjouterErreur(int EcrCodeWeb, const QString& Journal, const QString& Message)
@@ -306,33 +338,12 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
         Etape("validee");
 
         if (documentAClasser) {
-            int noeud = DataModuleBDDCompta()->ArbogedIdJournal(journal);
-            if (noeud == -1)
-                noeud = NoeudDefaut;
-            const TDateTime dateDoc = EncodeDate(FAnnee, FMois, f("LE_JOUR")->AsInteger());
-            const QString nom = carvel::CalculerNomDocumentPaniere(journal, f("LE_PIECE")->AsString(), QString(), f("CPT_CODE")->AsString(),
-                                                                   f("CPT_LIB")->AsString(), dateDoc, f("MT_TTC")->AsCurrency(),
-                                                                   texte("ECR_MON"), QString());
-            const int docGed = oxa::TCarvelOxa::TransfertDocumentEnGed(paniere, noeud, dateDoc, nom, FDepot);
-            if (docGed <= 0) {
-                if (DataModuleBDDCommun()->ModeAccesClient() || !FDepot)
-                    throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(paniere));
-                throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1), %2")
-                                   .arg(paniere)
-                                   .arg(FDepot->GetMessageErreurComplet()));
-            }
+            const int docGed = ClasserDocument(paniere, journal, EncodeDate(FAnnee, FMois, f("LE_JOUR")->AsInteger()), f("LE_PIECE")->AsString(),
+                                               f("CPT_CODE")->AsString(), f("CPT_LIB")->AsString(), f("MT_TTC")->AsCurrency(),
+                                               texte("ECR_MON"), NoeudDefaut);
             documentClasse = true;
             Etape("document");
-            // The link and the document no longer owed: one transaction of the dossier.
-            TTransactionBase lien(dossier);
-            ExecuterDossier(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :GED WHERE (ECR_CODE = :CODE)"),
-                            [docGed, ecrCodeLocal](TParametresInstruction& p) {
-                                p(QStringLiteral("GED")).SetAsString(QStringLiteral("GED;%1").arg(docGed));
-                                p(QStringLiteral("CODE")).SetAsInteger(ecrCodeLocal);
-                            },
-                            TModeInstruction::Executer);
-            SupprimerMarquesDues(ecrCodeWeb, KDocumentDu);
-            lien.Valider();
+            EnregistrerLienDocument(ecrCodeWeb, ecrCodeLocal, docGed);
             Etape("lien");
         }
         EnvoyerMarques(ecrCodeWeb);
@@ -464,7 +475,7 @@ void TIntegrationEcrituresWeb::EnvoyerMarques(int EcrCodeWeb)
     Etape("soldee");
 }
 
-QSet<int> TIntegrationEcrituresWeb::EnvoyerMarquesDues()
+QSet<int> TIntegrationEcrituresWeb::EnvoyerMarquesDues(int NoeudDefaut)
 {
     struct TDue {
         int Document = 0, EcrCodeLocal = 0;
@@ -486,23 +497,57 @@ QSet<int> TIntegrationEcrituresWeb::EnvoyerMarquesDues()
     QSet<int> restantes;
     for (const auto& [ecrCodeWeb, d] : dues) {
         const int code = ecrCodeWeb;
+        FMois = 0;
+        FAnnee = 0;
+        QString journal;
         try {
-            // A run stopped around the filing of the document: whether the document left the
-            // basket is not known, so the entry stays without its link and the user is told.
-            if (d.Document != 0) {
-                FMois = 0;
-                FAnnee = 0;
-                AjouterErreur(code, QString(), QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(d.Document));
-                SupprimerMarquesDues(code, KDocumentDu);
-            }
+            if (d.Document != 0)
+                ReprendreDocument(code, d.EcrCodeLocal, d.Document, NoeudDefaut, journal);
             EnvoyerMarques(code);
             FEcrituresCopiees.insert(code, d.EcrCodeLocal);
         } catch (const std::exception& e) {
-            AjouterErreur(code, QString(), MessageDe(e));
+            AjouterErreur(code, journal, MessageDe(e));
             restantes.insert(code);
         }
     }
     return restantes;
+}
+
+void TIntegrationEcrituresWeb::ReprendreDocument(int EcrCodeWeb, int EcrCodeLocal, int Paniere, int NoeudDefaut, QString& Journal)
+{
+    // A run stopped between the entry's commit and the record of its link: the document is filed
+    // from the entry as the dossier holds it (its first line). A refused transfer (the document
+    // may have left the basket already) leaves the entry without its link, and the user is told.
+    TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    auto entete = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE (ECR_CODE = :CODE)"), false);
+    entete->ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+    entete->Open();
+    auto ligne = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :CODE) ORDER BY LE_ORDRE"), false);
+    ligne->ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+    ligne->Open();
+    if (entete->Eof() || ligne->Eof()) {
+        SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+        return;
+    }
+    Journal = entete->FieldByName(QStringLiteral("JNL_CODE"))->AsString();
+    FMois = entete->FieldByName(QStringLiteral("ECR_MOIS"))->AsInteger();
+    FAnnee = entete->FieldByName(QStringLiteral("ECR_ANNEE"))->AsInteger();
+    const TField* monnaie = entete->FindField(QStringLiteral("ECR_MON"));
+    const QString compte = ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+    auto libelle = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE (CPT_CODE = :CPT_CODE)"), false);
+    libelle->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(compte);
+    libelle->Open();
+    try {
+        const int docGed = ClasserDocument(
+            Paniere, Journal, EncodeDate(FAnnee, FMois, ligne->FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()),
+            ligne->FieldByName(QStringLiteral("LE_PIECE"))->AsString(), compte, libelle->Eof() ? QString() : libelle->Fields()[0]->AsString(),
+            ligne->FieldByName(QStringLiteral("LE_DEB_ORG"))->AsCurrency() - ligne->FieldByName(QStringLiteral("LE_CRE_ORG"))->AsCurrency(),
+            monnaie ? monnaie->AsString() : QString(), NoeudDefaut);
+        EnregistrerLienDocument(EcrCodeWeb, EcrCodeLocal, docGed);
+    } catch (const EGestion& e) {
+        AjouterErreur(EcrCodeWeb, Journal, e.Message());
+        SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+    }
 }
 
 const std::vector<TIntegrationEcrituresWeb::TColonneLocale>& TIntegrationEcrituresWeb::ColonnesLocales(const QString& Table)

@@ -31,10 +31,10 @@ struct CasInterruption {
     kwebases::TMoteurBase Moteur;
     const char* Etape;
     int Occurrence;
-    // The basket document of entry 1 in the end: filed and linked; or, when the run stopped
-    // between the entry's commit and the record of the link, the entry kept without its link
-    // (and the user told), the document filed or not depending on the moment.
-    enum TDocument { Lie, ClasseSansLien, NonClasse } Document;
+    // The basket document of entry 1 in the end: filed and linked (also when the run stopped
+    // before filing it: the next run files it); or, when the run stopped after the filing and
+    // before the record of the link, the entry kept without its link (and the user told).
+    enum TDocument { Lie, ClasseSansLien } Document;
 };
 KWE_CAS_NOMME(CasInterruption, Nom)
 
@@ -108,13 +108,15 @@ TEST_P(IntegrationInterrompue, ChaqueEcritureEntiereEtCopieUneFois)
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM INTEGRATION_WEB")), QStringList{QStringLiteral("0")});
 
     // The document filed once at most, and linked on both sides when its link was recorded.
-    ASSERT_EQ(banc.Portail().DocumentsGED().size(), cas.Document == CasInterruption::NonClasse ? 0U : 1U);
+    ASSERT_EQ(banc.Portail().DocumentsGED().size(), 1U);
     const QString lien = cas.Document == CasInterruption::Lie ? QStringLiteral("GED;%1").arg(banc.Portail().DocumentsGED()[0].Id) : QString();
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT ECR_GED FROM ECRITURE WHERE ECR_CODE IN (SELECT ECR_CODE FROM LIGNE_ECRITURE WHERE LE_PIECE = 'F1')")),
               QStringList{lien});
     EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_GED FROM ECRITURE WHERE ECR_CODE = 1")), QStringList{lien});
+    // A document whose filing cannot be completed is reported on its entry.
     if (cas.Document != CasInterruption::Lie)
-        EXPECT_TRUE(fermeur.Lignes().join(QLatin1Char('\n')).contains(QStringLiteral("(DocID = 5)"))) << fermeur.Lignes().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(fermeur.Lignes().join(QLatin1Char('\n')).contains(QStringLiteral("(EcrCode = 1)")))
+            << fermeur.Lignes().join(QLatin1Char('\n')).toStdString();
 }
 
 using kwebases::TMoteurBase;
@@ -178,7 +180,7 @@ std::vector<CasInterruption> Cas()
         {"premiere_ligne", "ligne", 1, CasInterruption::Lie},
         {"deuxieme_ligne", "ligne", 2, CasInterruption::Lie},
         {"avant_validation", "avant_validation", 1, CasInterruption::Lie},
-        {"validee_avant_document", "validee", 1, CasInterruption::NonClasse},
+        {"validee_avant_document", "validee", 1, CasInterruption::Lie},
         {"document_classe_avant_lien", "document", 1, CasInterruption::ClasseSansLien},
         {"lien_enregistre", "lien", 1, CasInterruption::Lie},
         {"copie_marquee", "marquee", 1, CasInterruption::Lie},
