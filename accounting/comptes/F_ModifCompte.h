@@ -91,6 +91,10 @@ void AjouterCompteWeb(TKWETable& TableCompte, const QString& CptCode);
 void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
 // The ten renames (raises on the first failure; the caller holds the transaction).
 void RenommerCompteWeb(const QString& Ancien, const QString& Nouveau);
+// The renumberings the online copy refused (kept in the dossier's table RENUMEROTATION_WEB) sent
+// again, oldest first, each in one transaction of the copy; true when none remains owed (a
+// failure is logged). A refused renumbering of MettreAJourCompteWeb is noted there.
+bool EnvoyerRenumerotationsWebDues();
 // Replaces the account's alternative net accounts in the online copy by the local ones (nothing
 // when the account has none locally). Raises on failure.
 void CopierAutresComptesHTWeb(const QString& CptCode);

@@ -8,6 +8,7 @@
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -47,7 +48,56 @@ void TrouverCompte(TKWETable& Table, const QString& CptCode, const QString& Mess
         throw EGestion(Message.arg(CptCode));
 }
 
+// The dossier's list of the renumberings the online copy still owes, oldest first.
+const QString KRenumerotationsDues = QStringLiteral("RENUMEROTATION_WEB");
+
+void NoterRenumerotationDue(const QString& Ancien, const QString& Nouveau)
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (!KWEBdd::ExisteTable(base, KRenumerotationsDues))
+        KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (RW_ORDRE INTEGER NOT NULL, RW_ANCIEN VARCHAR(20) NOT NULL, "
+                                                 "RW_NOUVEAU VARCHAR(20) NOT NULL)")
+                                      .arg(KRenumerotationsDues));
+    auto dernier = KWEBdd::CreerRequete(base, QStringLiteral("SELECT MAX(RW_ORDRE) FROM %1").arg(KRenumerotationsDues));
+    const int ordre = (dernier->Eof() || dernier->Fields()[0]->IsNull() ? 0 : dernier->Fields()[0]->AsInteger()) + 1;
+    ExecuterDossier(QStringLiteral("INSERT INTO %1 (RW_ORDRE, RW_ANCIEN, RW_NOUVEAU) VALUES (:ORDRE, :ANCIEN, :NOUVEAU)").arg(KRenumerotationsDues),
+                    [&](TParametresInstruction& p) {
+                        p(QStringLiteral("ORDRE")).SetAsInteger(ordre);
+                        p(QStringLiteral("ANCIEN")).SetAsString(Ancien);
+                        p(QStringLiteral("NOUVEAU")).SetAsString(Nouveau);
+                    },
+                    TModeInstruction::Executer);
+}
+
 }   // namespace
+
+bool EnvoyerRenumerotationsWebDues()
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    try {
+        if (!base->Connected() || !KWEBdd::ExisteTable(base, KRenumerotationsDues))
+            return true;
+        if (!copie->Connected())
+            return false;
+        auto dues = KWEBdd::CreerRequete(base, QStringLiteral("SELECT RW_ORDRE, RW_ANCIEN, RW_NOUVEAU FROM %1 ORDER BY RW_ORDRE")
+                                                   .arg(KRenumerotationsDues));
+        for (; !dues->Eof(); dues->Next()) {
+            const int ordre = dues->Fields()[0]->AsInteger();
+            // Sent again after a stop, the renames find nothing left under the old number.
+            TTransactionBase transaction(*copie);
+            RenommerCompteWeb(dues->Fields()[1]->AsString(), dues->Fields()[2]->AsString());
+            transaction.Valider();
+            ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (RW_ORDRE = :ORDRE)").arg(KRenumerotationsDues),
+                            [ordre](TParametresInstruction& p) { p(QStringLiteral("ORDRE")).SetAsInteger(ordre); },
+                            TModeInstruction::Executer);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : renumérotation de compte due : ") + MessageException(e));
+        return false;
+    }
+}
 
 const QStringList& TablesCompteWeb()
 {
@@ -101,6 +151,13 @@ void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const Q
     const bool renumerote = Numero != NumeroOrigine;
     if (!Change && !renumerote)
         return;
+    // The copy takes the renumberings it owes first, in their order; while one is still owed, a
+    // new one waits behind it (the copy does not hold the number it would start from).
+    if (!EnvoyerRenumerotationsWebDues()) {
+        if (renumerote)
+            NoterRenumerotationDue(NumeroOrigine, Numero);
+        return;
+    }
     try {
         TTransactionBase transaction(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
         const bool poste = TableCompte.FindField(QStringLiteral("CPT_POSTE_LIB")) != nullptr;
@@ -125,6 +182,9 @@ void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const Q
             RenommerCompteWeb(NumeroOrigine, Numero);
         transaction.Valider();
     } catch (const std::exception& e) {
+        // A refused renumbering stays owed: the copy is brought to the new number later.
+        if (renumerote)
+            NoterRenumerotationDue(NumeroOrigine, Numero);
         KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la mise à jour du compte web !\r\n\r\n") + MessageException(e),
                                 mtWarning, {mbOK});
     }

@@ -1,6 +1,7 @@
 #include "accounting/comptes/U_GestionCompteurHTJet.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TransactionBase.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -36,8 +37,9 @@ bool TGestionCompteurHTJet::Enregistrer()
         TKWEMemTable& t = *FKbmMemTableAutreCompteHT;
         const QString courant = AchCptCode();
         TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-        base->DebutBlocTransactionnel(true);
-        try {
+        // One transaction of the dossier, or the one already running (an entry being written).
+        TTransactionBase transaction(*base);
+        {
             auto maj = KWEBdd::CreerRequete(base,
                                             QStringLiteral("UPDATE AUTRE_COMPTE_HT SET ACH_FREQUENCE = :ACH_FREQUENCE, ACH_ORDRE = "
                                                            ":ACH_ORDRE WHERE (CPT_CODE = :CPT_CODE) AND (ACH_CPT_CODE = :ACH_CPT_CODE)"),
@@ -58,11 +60,8 @@ bool TGestionCompteurHTJet::Enregistrer()
                 q.ParamByName(QStringLiteral("ACH_ORDRE")).SetAsInteger(t.FieldByName(QStringLiteral("ACH_ORDRE"))->AsInteger());
                 q.ExecSQL();
             }
-        } catch (...) {
-            base->FinBlocTransactionnel();
-            throw;
         }
-        base->FinBlocTransactionnel();
+        transaction.Valider();
         if (courant.isEmpty()) {
             t.First();
         } else {

@@ -5,6 +5,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/U_Comptabilite.h"
+#include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
@@ -488,8 +489,11 @@ bool TDataModuleBDDCompta::OuvrirDossierMySQL(bool ConnecterBase)
     }
     TKWEDataBase& copie = *FMySQLDataBaseDB_D_COMPTA;
     const bool ok = PreparerConnexionMySQLDossier(&copie, ConnecterBase, true, true);
-    if (ok && copie.Connected())
+    if (ok && copie.Connected()) {
         copie.SetRelationsIntegrites(std::make_unique<TIntegritesSELVO>(copie));
+        // The renumberings the copy refused earlier.
+        EnvoyerRenumerotationsWebDues();
+    }
     return ok;
 }
 

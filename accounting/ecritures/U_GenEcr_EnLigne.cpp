@@ -1,5 +1,6 @@
 // The direct entry builder's mirror on the online copy of a published dossier: the header inserted
-// (its online code read back on the same connection) or changed, a line inserted or changed.
+// (its online code read back on the same connection) or changed, a line inserted or changed; an
+// insert finding the copy's row of the same local code changes it instead.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
 #include "accounting/analytique/F_SaisieAna.h"
@@ -69,6 +70,26 @@ void LierLigne(TKWERequeteRepetee& Q, const TLigneEcriture& L, Currency DebPiv, 
 int TGenererEcriture::InsererEcritureEnLigne(bool AvecDateBrivola)
 {
     const bool client = AvecDateBrivola || DataModuleBDDCommun()->ModeAccesClient();
+    // A row of the copy already carrying this entry's code (left by an earlier attempt) is the
+    // entry's own: it takes the header, and the entry is never doubled online.
+    {
+        auto existant = KWEBdd::CreerRequete(&genecr_enligne::EnLigne(),
+                                             QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE (ECR_CODE_MDB = :MDB)"), false);
+        existant->ParamByName(QStringLiteral("MDB")).SetAsInteger(FEcriture.ECR_CODE);
+        existant->Open();
+        if (!existant->Eof()) {
+            const int code = existant->FieldByName(QStringLiteral("ECR_CODE"))->AsInteger();
+            ModifierEcritureEnLigne();
+            if (client) {
+                TKWERequeteRepetee date(genecr_enligne::EnLigne(),
+                                        QStringLiteral("UPDATE ECRITURE SET ECR_BRIVOLA = :BRIVOLA WHERE (ECR_CODE = :CODE)"));
+                date.ParamByName(QStringLiteral("BRIVOLA")).SetAsDate(FEcriture.ECR_BRIVOLA);
+                date.ParamByName(QStringLiteral("CODE")).SetAsInteger(code);
+                date.Executer();
+            }
+            return code;
+        }
+    }
     TKWERequeteRepetee q(genecr_enligne::EnLigne(),
                          client ? QStringLiteral("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, ECR_EXT, ECR_REF, "
                                                  "JNL_CODE, ECR_GED, ECR_CODE_MDB, ECR_BRIVOLA) VALUES(:A, :M, :MON, "
@@ -115,6 +136,19 @@ bool TGenererEcriture::LigneExisteEnLigne(int LeCode)
 
 void TGenererEcriture::InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv)
 {
+    // A line of the copy already carrying this line's code is the line's own: changed, and put
+    // under the entry's online code, never doubled.
+    if (LigneExisteEnLigne(Ligne.LE_CODE)) {
+        ModifierLigneEnLigne(Ligne, DebPiv, CrePiv);
+        TKWERequeteRepetee entete(genecr_enligne::EnLigne(),
+                                  QStringLiteral("UPDATE LIGNE_ECRITURE SET ECR_CODE = :ECR WHERE (LE_CODE_MDB = :MDB)"));
+        entete.ParamByName(QStringLiteral("ECR")).SetAsInteger(FEcriture.ECR_CODE_MYSQL);
+        entete.ParamByName(QStringLiteral("MDB")).SetAsInteger(Ligne.LE_CODE);
+        entete.Executer();
+        if (CompteAvecAnalytique(Ligne.CPT_CODE))
+            MajAnalytiqueServeur(Ligne.LE_CODE);
+        return;
+    }
     if (!FInsertionLigneEnLigne || FBaseInsertionLigneEnLigne != &genecr_enligne::EnLigne()) {
         QString colonnes, valeurs;
         for (const char* c : genecr_enligne::KColonnesLigne) {

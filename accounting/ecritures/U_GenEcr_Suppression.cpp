@@ -169,9 +169,11 @@ struct TMouvementEnLigne {
 
 // The local part of the lines' deletion, inside the caller's transaction; raises on a failure.
 // The balance movements are kept from the online copy here and given back for it.
+// The unlettering's statements for the online copy go into LettrageEnLigne, sent only once the
+// deletion is committed.
 std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettrer, bool MajBalance,
                                                       const TGenererEcriture::TSurProgression& SurProgression,
-                                                      bool IgnorerRazVisasNp1)
+                                                      bool IgnorerRazVisasNp1, QStringList& LettrageEnLigne)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWEDataBase& base = *dm->DatabaseD_COMPTA();
@@ -191,6 +193,7 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
             SurProgression(int(lignes.size()), int(i) + 1);
         if (Delettrer && !l.LeLet.isEmpty()) {
             TLettrage lettrage(l.CptCode, Currency(), -1, 0);
+            lettrage.DiffererCopie(&LettrageEnLigne);
             if (l.LetPartiel)
                 lettrage.DelettrerLignePartiel(l.LeCode);
             else
@@ -291,15 +294,17 @@ void SupprimerEnteteEnLigne(TKWEDataBase& Copie, int EcrCode)
                                                   EcrCode));
 }
 
-// The online copy's part, in its own transaction, then its balance movements; a failure is
-// logged.
-void SupprimerEnLigne(int EcrCode, bool AvecEntete, const std::vector<TMouvementEnLigne>& Mouvements = {})
+// The online copy's part, after the dossier's commit, in its own transaction (the unlettering
+// first), then its balance movements; a failure is logged.
+void SupprimerEnLigne(int EcrCode, bool AvecEntete, const std::vector<TMouvementEnLigne>& Mouvements = {},
+                      const QStringList& LettrageEnLigne = {})
 {
     if (!DossierPublieWeb(false))
         return;
-    ExecuterEnLigne([EcrCode, AvecEntete] {
+    ExecuterEnLigne([EcrCode, AvecEntete, &LettrageEnLigne] {
         TKWEDataBase& copie = *DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
         TTransactionBase transaction(copie);
+        EnvoyerCopieLettrageDifferee(LettrageEnLigne);
         SupprimerLignesEnLigne(copie, EcrCode);
         if (AvecEntete)
             SupprimerEnteteEnLigne(copie, EcrCode);
@@ -406,10 +411,12 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
     if (Forcer || !ControlerEcritureValidee(EcrCode, false)) {
         bool supprimee = false;
         std::vector<TMouvementEnLigne> mouvements;
+        QStringList lettrageEnLigne;
         {
             TTransactionBase transaction(*DataModuleBDDCompta()->DatabaseD_COMPTA());
             try {
-                mouvements = SupprimerLignesLocales(EcrCode, true, MajBalance, SurProgression, IgnorerRazVisasNp1);
+                mouvements = SupprimerLignesLocales(EcrCode, true, MajBalance, SurProgression, IgnorerRazVisasNp1,
+                                                    lettrageEnLigne);
                 supprimee = true;
             } catch (const std::exception& e) {
                 KWELog::Signaler(QString::asprintf("Suppression de l'écriture %d : ", EcrCode) + QString::fromUtf8(e.what()));
@@ -425,7 +432,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
         }
         if (ReinitialiserORI)
             ReinitialiserControleORI(reference, date, Interactif);
-        SupprimerEnLigne(EcrCode, true, mouvements);
+        SupprimerEnLigne(EcrCode, true, mouvements, lettrageEnLigne);
         return eeOk;
     }
     // 8.
@@ -440,9 +447,11 @@ TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool De
 {
     using namespace genecr_suppression;
     std::vector<TMouvementEnLigne> mouvements;
+    QStringList lettrageEnLigne;
     try {
         TTransactionBase transaction(*DataModuleBDDCompta()->DatabaseD_COMPTA());
-        mouvements = SupprimerLignesLocales(EcrCode, Delettrer, MajBalance, SurProgression, IgnorerRazVisasNp1);
+        mouvements = SupprimerLignesLocales(EcrCode, Delettrer, MajBalance, SurProgression, IgnorerRazVisasNp1,
+                                            lettrageEnLigne);
         transaction.Valider();
     } catch (const std::exception& e) {
         KWELog::Signaler(QString::asprintf("Suppression des lignes de l'écriture %d : ", EcrCode)
@@ -450,7 +459,7 @@ TErreurEcriture TGenererEcriture::SupprimerEcritureArchivee(int EcrCode, bool De
         Relire();
         return eeFichier;
     }
-    SupprimerEnLigne(EcrCode, false, mouvements);
+    SupprimerEnLigne(EcrCode, false, mouvements, lettrageEnLigne);
     return eeOk;
 }
 

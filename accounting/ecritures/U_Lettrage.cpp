@@ -153,7 +153,8 @@ void TLettrage::EnTransaction(bool Copie, const std::function<void()>& Travail)
         Travail();
         return;
     }
-    TTransactions transactions(Copie);
+    // Kept statements of the copy are the caller's to send: no transaction of the copy here.
+    TTransactions transactions(Copie && !FCopieDifferee);
     FTransactions = &transactions;
     FLignesARafraichir = false;
     FCompteARafraichir = false;
@@ -189,12 +190,27 @@ void TLettrage::ExecuterSurDossier(const QString& Requete)
 
 void TLettrage::ExecuterSurCopie(const QString& Requete)
 {
+    if (FCopieDifferee) {
+        FCopieDifferee->append(Requete);
+        return;
+    }
     try {
         KWEBdd::ExecuterSQL(FBaseCopie ? FBaseCopie : lettrage::Module().MySQLDataBaseDB_D_COMPTA(), Requete);
     } catch (const std::exception& e) {
         lettrage::SignalerEchecCopie(QStringLiteral("TLettrage"), e);
         throw;
     }
+}
+
+void EnvoyerCopieLettrageDifferee(const QStringList& Requetes)
+{
+    if (Requetes.isEmpty())
+        return;
+    TKWEDataBase& copie = *lettrage::Module().MySQLDataBaseDB_D_COMPTA();
+    TTransactionBase transaction(copie);
+    for (const QString& r : Requetes)
+        KWEBdd::ExecuterSQL(&copie, r);
+    transaction.Valider();
 }
 
 // ---- Unit routines ----

@@ -133,6 +133,10 @@ public:
     // Letters every queued group of CptCode, in order, and takes it off the queue.
     virtual void LettrageContinu();
     void CreerTableTVAEncDec();
+    // For a caller whose own transaction of the dossier is not committed yet: the online copy's
+    // statements are kept in Differees (not owned) instead of being sent, and the caller sends
+    // them after its commit (EnvoyerCopieLettrageDifferee). Null: sent in the call's transaction.
+    void DiffererCopie(QStringList* Differees) { FCopieDifferee = Differees; }
 
 protected:
     // Every action statement of the object goes through these two (on DB_D_COMPTA, and on the
@@ -180,4 +184,9 @@ private:
     bool FCompteARafraichir = false;               // COMPTE to read again at its end
     TKWEDataBase* FBaseDossier = nullptr;          // lent connections (not owned), or null
     TKWEDataBase* FBaseCopie = nullptr;
+    QStringList* FCopieDifferee = nullptr;         // not owned
 };
+
+// The online statements a TLettrage kept (DiffererCopie) sent in one transaction of the online
+// copy; raises what the copy raises, after rolling back.
+void EnvoyerCopieLettrageDifferee(const QStringList& Requetes);

@@ -6,6 +6,7 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <optional>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -413,6 +415,11 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
                                           "toujours en cours après %1 minutes !")
                                .arg(KAttenteRunMinutes));
+        // The online copy's writes of the run are one transaction of the run's online connection,
+        // committed only once the dossier's is: a run that fails leaves nothing online either.
+        std::optional<TTransactionBase> enLigne;
+        if (FDataBaseSelvo)
+            enLigne.emplace(*FDataBaseSelvo);
         if (FTransactionRun == ttrBloc)
             FDataBaseSynchro->DebutBlocTransactionnel(true);
         else if (FTransactionRun == ttrServeur)
@@ -435,6 +442,17 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             }
             throw;
         }
+        // The dossier holds the run: its entries are not given back, whatever the copy answers.
+        if (enLigne) {
+            try {
+                enLigne->Valider();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1 : %2")
+                                     .arg(FThreadIdEnCours.load())
+                                     .arg(QString::fromUtf8(e.what())));
+            }
+        }
+        FDictionnaireCompteSelvo.clear();
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
             RafraichirTablesModule();
     } catch (...) {
@@ -443,6 +461,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
         FAnalytiqueSelvo.clear();
+        FLettrageEnLigne.clear();
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;
@@ -472,6 +491,7 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
     SynchroniserLettrage();
     if (FSynchroniserSelvo && FDataBaseSelvo && FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
         ExecuterEtapesSelvo();
+    EnvoyerLettrageEnLigne();
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
 }
 

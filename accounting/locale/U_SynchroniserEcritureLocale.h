@@ -7,6 +7,7 @@
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -115,7 +116,10 @@ protected:
     void SynchroniserSectionsAnaRevisees();
     void SynchroniserRepartitionsTVA();
     void MettreAJourORI();
+    // The lettering requests applied to the dossier; their statements for the online copy are
+    // kept (FLettrageEnLigne) and sent once the online lines and accounts are written.
     void SynchroniserLettrage();
+    void EnvoyerLettrageEnLigne();
     // The online copy: accounts, entries, lines, due dates, between two resets of the run's
     // marks on the copy's entries (the second one also after a failure).
     void ExecuterEtapesSelvo();
@@ -215,6 +219,7 @@ private:
     std::vector<TInfoBalance> FListeBalance;
     std::vector<int> FListeChargePeriodique, FListeVMP;
     std::vector<TLigneLettrage> FListeLettrage;
+    QStringList FLettrageEnLigne;
     std::vector<TEcritureSelvo> FListeEcritureSelvo;
     std::vector<TLigneEcritureSelvo> FListeLigneEcritureSelvo;
     std::map<int, int> FDictionnaireEcrCode, FDictionnaireLeCode, FDictionnaireEchCode, FDictionnaireEcrCodeSelvo;

@@ -90,13 +90,9 @@ std::optional<int> PremierMarqueur(const TRequeteSelvo& R, TMarqueurSelvo M)
 
 void TSynchroniserEcritureLocale::SynchroniserLettrage()
 {
+    FLettrageEnLigne.clear();
     if (FListeLettrage.empty())
         return;
-    // The online copy's side is one transaction of the run's online connection, committed once
-    // every request has been applied.
-    std::optional<TTransactionBase> copie;
-    if (FDataBaseSelvo)
-        copie.emplace(*FDataBaseSelvo);
     for (const TLigneLettrage& l : FListeLettrage) {
         TDictionnaireLeCodeDate codes;
         for (const auto& [code, date] : l.ListeLeCode) {
@@ -105,13 +101,26 @@ void TSynchroniserEcritureLocale::SynchroniserLettrage()
         }
         TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
         lettrage.TravaillerSurBases(FDataBaseSynchro.get(), FDataBaseSelvo.get());
+        // The copy's lines and accounts of this run are written by the online steps, which come
+        // after: the letters follow them there.
+        lettrage.DiffererCopie(&FLettrageEnLigne);
         if (l.LET_PARTIEL)
             lettrage.LettrerLignesPartiel(codes, l.LET_CODE);
         else
             lettrage.LettrerLignes(codes, Currency());
     }
-    if (copie)
-        copie->Valider();
+}
+
+void TSynchroniserEcritureLocale::EnvoyerLettrageEnLigne()
+{
+    if (FLettrageEnLigne.isEmpty() || !FDataBaseSelvo)
+        return;
+    // One transaction of the run's online connection, after the copy's lines and accounts.
+    TTransactionBase copie(*FDataBaseSelvo);
+    for (const QString& r : FLettrageEnLigne)
+        KWEBdd::ExecuterSQL(FDataBaseSelvo.get(), r);
+    copie.Valider();
+    FLettrageEnLigne.clear();
 }
 
 // ---- The online copy ----
@@ -172,7 +181,7 @@ void TSynchroniserEcritureLocale::SynchroniserComptesSelvo()
             IncrementerAvancement();
         }
     });
-    FDictionnaireCompteSelvo.clear();
+    // Kept until the run is over: a run that fails gives them back with its entries.
 }
 
 void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo()

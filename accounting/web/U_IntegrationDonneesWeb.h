@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -113,11 +114,17 @@ void SynchroniserRelevesBancaires(TFormProgressionRecupEcrWeb& Progression, bool
 // ---- The web entries copied into the dossier ----
 // The entries selected in the review window become entries of the dossier column by column (the
 // local base gives the codes, written back into the web copy's "_MDB" columns); a basket document
-// is filed in the GED on the way. Each web entry is one unit of work: its local rows go in one
-// transaction of the dossier base (on a file engine, whose block cannot give the new keys, they
-// are removed again on failure) and its web updates in one transaction of the online copy; a
-// failure drops both, so that the web entry stays waiting. Journals, accounts and analytic sections made
-// for an entry stay. Every web value reaches the statements bound.
+// is filed in the GED on the way. Each web entry is one transaction of the dossier base on every
+// engine: its rows, and in the same transaction the marks it owes the web copy (the local table
+// INTEGRATION_WEB: web key -> local key of the entry, its lines and due dates, and the basket
+// document still to file). After the commit the document is filed (its link recorded in a second
+// local transaction), then the marks are written in one transaction of the online copy and the
+// owed rows deleted. A run first sends what an interrupted run owed, and never copies a web entry
+// that still owes its marks: an entry copied once is never copied twice, and no document is filed
+// for an entry the dossier does not hold. A failure before the marks left (or a refused document)
+// removes the entry again in one transaction, so that the web entry stays waiting. Journals,
+// accounts and analytic sections made for an entry stay. Every web value reaches the statements
+// bound.
 class TIntegrationEcrituresWeb {
 public:
     // Depot: the deposit-service connection of the review window, used outside client web-access
@@ -137,15 +144,14 @@ public:
 
     // The web table AUTRE_COMPTE_HT replaced by the dossier's.
     static void CopierAutresComptesHT();
+    // Called at each named step of an entry's copy ("ecriture", "ligne", "avant_validation",
+    // "validee", "document", "lien", "marquee", "soldee"): the kill tests stop the process there.
+    static std::function<void(const char*)>& SurEtapeCopie();
     // The label of a web analytic section: its own when the web copy has it, else "Section créée
     // automatiquement".
     static QString LibelleSectionWeb(const QString& N1, const QString& N2, const QString& N3);
 
 private:
-    struct TInstructionWeb {
-        QString Sql;
-        TRemplirInstruction Remplir;
-    };
     struct TColonneLocale {
         QString Nom;
         int Type = 0;   // TFieldType
@@ -160,6 +166,12 @@ private:
         int Code = 0;
     };
 
+    // A mark owed to the web copy: the web row of Table (key Champ) takes the local key.
+    struct TMarqueDue {
+        QString Table, Champ;
+        int CleWeb = 0, CleLocale = 0;
+    };
+
     void CopierEcritures();
     void CopierEcriture(TDataSet& Ecriture, int NoeudDefaut);
     int CopierEnregistrement(TDataSet& Requete, const QString& Table, const QString& ChampCle, const QString& Ged,
@@ -172,10 +184,24 @@ private:
     void CreerSectionsAnalytique(int EcrCodeWeb);
     void CopierAnalytique();
     const std::vector<TColonneLocale>& ColonnesLocales(const QString& Table);
-    void AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir);
     // The statement of that text on that base, made on first use and kept for the run.
     TKWEQuery& InstructionPreparee(TKWEDataBase& Base, const QString& Sql);
-    void SupprimerEnregistrementsLocaux();
+    // The entry's local rows and what it owes removed in one transaction of the dossier.
+    void SupprimerEnregistrementsLocaux(int EcrCodeWeb);
+    // The local table of the marks owed, made when the dossier lacks it.
+    static void CreerTableMarquesDues();
+    // The marks owed by one web entry written on the web copy in one transaction, then deleted
+    // locally. Raises when the online copy refuses them (they stay owed).
+    void EnvoyerMarques(int EcrCodeWeb);
+    // What interrupted runs owed, sent first (a basket document not filed yet is filed, from the
+    // entry as the dossier holds it); the web entries still owing are returned.
+    QSet<int> EnvoyerMarquesDues(int NoeudDefaut);
+    // The basket document filed in the GED under the journal's node (else NoeudDefaut); its GED
+    // number. EGestion when the transfer is refused.
+    void ReprendreDocument(int EcrCodeWeb, int EcrCodeLocal, int Paniere, int NoeudDefaut, QString& Journal);
+    int ClasserDocument(int64_t Paniere, const QString& Journal, TDateTime DateDoc, const QString& Piece, const QString& Compte,
+                        const QString& LibelleCompte, Currency MontantTTC, const QString& Monnaie, int NoeudDefaut);
+    void AjouterErreur(int EcrCodeWeb, const QString& Journal, const QString& Message);
 
     QList<int> FListeEcr, FListeSupCarvel;
     TFormProgressionRecupEcrWeb* FProgression = nullptr;
@@ -183,8 +209,8 @@ private:
     std::unique_ptr<TFormIntErreurs> FFormErreurs;
     QSet<QString> FListeJournaux, FListeComptes;
     int FMois = 0, FAnnee = 0;
-    // The web updates of the entry being copied, sent together once its local rows are written.
-    std::vector<TInstructionWeb> FInstructionsWeb;
+    // The marks owed by the entry being copied, recorded with its local rows.
+    std::vector<TMarqueDue> FMarquesDues;
     std::unique_ptr<TGestionCompteurHTJet> FCompteur;
     std::map<QString, std::vector<TColonneLocale>> FColonnes;
     // Web LE_CODE -> local LE_CODE of the entry being copied.
@@ -194,7 +220,7 @@ private:
     // The analytic lines of the entry being copied, and the sections made sure of in this run.
     std::vector<TAnalytiqueWeb> FAnalytiquesWeb;
     QMap<QString, QString> FLibellesSections;
-    // The local rows of the entry being copied, removed again when it fails on a file engine.
+    // The local rows of the entry being copied, removed again when it fails after its commit.
     std::vector<TEnregistrementLocal> FEnregistrementsLocaux;
     // The per-entry reads of the web copy (lines, due dates, analytic lines), made once a run.
     std::unique_ptr<TKWEQuery> FLignesWeb, FEcheancesWeb, FAnalytiquesWebLues;

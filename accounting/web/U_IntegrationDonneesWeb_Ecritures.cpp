@@ -111,12 +111,43 @@ void LierValeur(TParam& P, const TField& Web, const QString& Nom, int Type)
     }
 }
 
-// A server gives the dossier a real transaction in which the new keys are read back; the file
-// engines' block cannot give them, and there the rows written are removed again on failure.
-bool TransactionReelle(TKWEDataBase& Base)
+// The local table of the marks owed to the web copy.
+const QString KTableMarques = QStringLiteral("INTEGRATION_WEB");
+// The owed row of a basket document not filed yet (its number as the web key).
+const QString KDocumentDu = QStringLiteral("GED");
+
+// The marks an entry owes deleted: all of them, or those of one table.
+void SupprimerMarquesDues(int EcrCodeWeb, const QString& Table = QString())
 {
-    const TKWEDAL* moteur = Base.Moteur();
-    return moteur && moteur->NomMoteur() != QLatin1String("Jet") && moteur->NomMoteur() != QLatin1String("SQLite");
+    ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR)%2")
+                        .arg(KTableMarques, Table.isEmpty() ? QString() : QStringLiteral(" AND (IW_TABLE = :TABLE)")),
+                    [EcrCodeWeb, &Table](TParametresInstruction& p) {
+                        p(QStringLiteral("ECR")).SetAsInteger(EcrCodeWeb);
+                        if (!Table.isEmpty())
+                            p(QStringLiteral("TABLE")).SetAsString(Table);
+                    },
+                    TModeInstruction::Executer);
+}
+
+// The entry's link to its filed document, and the document no longer owed: one transaction of
+// the dossier.
+void EnregistrerLienDocument(int EcrCodeWeb, int EcrCodeLocal, int DocGed)
+{
+    TTransactionBase lien(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+    ExecuterDossier(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :GED WHERE (ECR_CODE = :CODE)"),
+                    [DocGed, EcrCodeLocal](TParametresInstruction& p) {
+                        p(QStringLiteral("GED")).SetAsString(QStringLiteral("GED;%1").arg(DocGed));
+                        p(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+                    },
+                    TModeInstruction::Executer);
+    SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+    lien.Valider();
+}
+
+void Etape(const char* Nom)
+{
+    if (const auto& f = TIntegrationEcrituresWeb::SurEtapeCopie())
+        f(Nom);
 }
 
 }   // namespace
@@ -139,7 +170,7 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
     FFormErreurs->ListBoxErreurs()->clear();
     FListeJournaux.clear();
     FListeComptes.clear();
-    FInstructionsWeb.clear();
+    FMarquesDues.clear();
     FEcrituresCopiees.clear();
     FColonnes.clear();
     FCompteur = std::make_unique<TGestionCompteurHTJet>();
@@ -165,9 +196,18 @@ void TIntegrationEcrituresWeb::IntegrerEcritures()
         FFormErreurs->ShowModal();
 }
 
+std::function<void(const char*)>& TIntegrationEcrituresWeb::SurEtapeCopie()
+{
+    static std::function<void(const char*)> f;
+    return f;
+}
+
 void TIntegrationEcrituresWeb::CopierEcritures()
 {
     const int noeudDefaut = ged::PlanClassementModeAuto(QStringLiteral("CSAI")) ? ged::ArbogedIdPlanClassement(QStringLiteral("CSAI")) : -1;
+    CreerTableMarquesDues();
+    // What an interrupted run owed goes first; an entry still owing its marks is not copied again.
+    const QSet<int> encoreDues = EnvoyerMarquesDues(noeudDefaut);
     auto ecritures = RequeteWebEcritures(QStringLiteral(
         "select journal.jnl_nature, journal.jnl_type, ecriture.*, ligne_ecriture.le_jour, ligne_ecriture.le_piece, "
         "ligne_ecriture.cpt_code, (ligne_ecriture.le_deb_org - ligne_ecriture.le_cre_org) as MT_TTC, compte.cpt_lib from journal "
@@ -175,11 +215,45 @@ void TIntegrationEcrituresWeb::CopierEcritures()
         "ecriture.ecr_code = ligne_ecriture.ecr_code) on journal.jnl_code = ecriture.jnl_code where (ecr_code_mdb = 0) or "
         "(ecr_code_mdb is null) group by ecriture.ecr_code order by jnl_code, ecriture.ecr_code, ligne_ecriture.le_ordre"));
     for (; !ecritures->Eof(); ecritures->Next()) {
-        if (!FListeEcr.contains(ecritures->FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()))
+        const int ecrCodeWeb = ecritures->FieldByName(QStringLiteral("ECR_CODE"))->AsInteger();
+        if (!FListeEcr.contains(ecrCodeWeb) || encoreDues.contains(ecrCodeWeb))
             continue;
         CopierEcriture(*ecritures, noeudDefaut);
     }
 }
+
+int TIntegrationEcrituresWeb::ClasserDocument(int64_t Paniere, const QString& Journal, TDateTime DateDoc, const QString& Piece,
+                                              const QString& Compte, const QString& LibelleCompte, Currency MontantTTC,
+                                              const QString& Monnaie, int NoeudDefaut)
+{
+    int noeud = DataModuleBDDCompta()->ArbogedIdJournal(Journal);
+    if (noeud == -1)
+        noeud = NoeudDefaut;
+    const QString nom =
+        carvel::CalculerNomDocumentPaniere(Journal, Piece, QString(), Compte, LibelleCompte, DateDoc, MontantTTC, Monnaie, QString());
+    const int docGed = oxa::TCarvelOxa::TransfertDocumentEnGed(Paniere, noeud, DateDoc, nom, FDepot);
+    if (docGed > 0)
+        return docGed;
+    if (DataModuleBDDCommun()->ModeAccesClient() || !FDepot)
+        throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(Paniere));
+    throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1), %2").arg(Paniere).arg(FDepot->GetMessageErreurComplet()));
+}
+
+void TIntegrationEcrituresWeb::AjouterErreur(int EcrCodeWeb, const QString& Journal, const QString& Message)
+{
+    FFormErreurs->ListBoxErreurs()->addItem(
+        Format(QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = %d) Journal : \"%s\" du %d/%d Message : %s"),
+               {EcrCodeWeb, Journal, FMois, FAnnee, Message}));
+}
+
+namespace {
+
+QString MessageDe(const std::exception& e)
+{
+    return dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message() : QString::fromUtf8(e.what());
+}
+
+}   // namespace
 
 void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefaut)
 {
@@ -193,11 +267,13 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
     const QString journal = f("JNL_CODE")->AsString();
     FMois = 0;
     FAnnee = 0;
-    FInstructionsWeb.clear();
+    FMarquesDues.clear();
     FLignesCopiees.clear();
     FEnregistrementsLocaux.clear();
     TKWEDataBase& dossier = *DataModuleBDDCompta()->DatabaseD_COMPTA();
-    std::unique_ptr<TTransactionBase> locale;
+    int ecrCodeLocal = 0;
+    // Whether the entry is in the dossier (committed), and whether its document was filed.
+    bool validee = false, documentClasse = false;
     try {
         if (FProgression)
             FProgression->SetPositionBarreEcritures(FProgression->PositionBarreEcritures() + 1);
@@ -207,31 +283,13 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
         }
         FMois = f("ECR_MOIS")->AsInteger();
         FAnnee = f("ECR_ANNEE")->AsInteger();
-        QString lien;
         const QString ged = texte("ECR_GED");
         const int64_t paniere = IdentifiantLienPaniere(ged);
         // A basket link whose number is no integer would be copied as it is and point at nothing.
         if (paniere == -1 && EstLienPaniere(ged))
             throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(ged.section(QLatin1Char(';'), 1)));
         const bool avecGed = paniere != -1;
-        if (avecGed && !FListeSupCarvel.contains(ecrCodeWeb)) {
-            int noeud = DataModuleBDDCompta()->ArbogedIdJournal(journal);
-            if (noeud == -1)
-                noeud = NoeudDefaut;
-            const TDateTime dateDoc = EncodeDate(FAnnee, FMois, f("LE_JOUR")->AsInteger());
-            const QString nom = carvel::CalculerNomDocumentPaniere(journal, f("LE_PIECE")->AsString(), QString(), f("CPT_CODE")->AsString(),
-                                                                   f("CPT_LIB")->AsString(), dateDoc, f("MT_TTC")->AsCurrency(),
-                                                                   texte("ECR_MON"), QString());
-            const int docGed = oxa::TCarvelOxa::TransfertDocumentEnGed(paniere, noeud, dateDoc, nom, FDepot);
-            if (docGed <= 0) {
-                if (DataModuleBDDCommun()->ModeAccesClient() || !FDepot)
-                    throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1)").arg(paniere));
-                throw EGestion(QStringLiteral("Erreur lors du transfert du document dans la GED (DocID = %1), %2")
-                                   .arg(paniere)
-                                   .arg(FDepot->GetMessageErreurComplet()));
-            }
-            lien = QStringLiteral("GED;%1").arg(docGed);
-        }
+        const bool documentAClasser = avecGed && !FListeSupCarvel.contains(ecrCodeWeb);
         TKWEQuery* lignes = RouvrirWeb(FLignesWeb, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :ECR_CODE) ORDER BY LE_ORDRE"),
                                        QStringLiteral("ECR_CODE"), ecrCodeWeb);
         // The accounts (with their review marks) and the analytic sections are made sure of before
@@ -247,61 +305,249 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
         FAnalytiquesWeb.clear();
         if (FAnalytique)
             CreerSectionsAnalytique(ecrCodeWeb);
-        if (TransactionReelle(dossier))
-            locale = std::make_unique<TTransactionBase>(dossier);
-        const int ecrCodeLocal =
-            CopierEnregistrement(Ecriture, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE"), lien, avecGed, 0, QString());
-        lignes->First();
-        CopierLignes(*lignes, ecrCodeLocal, f("JNL_TYPE")->AsString() == QLatin1String("P"),
-                     f("JNL_NATURE")->AsInteger() == 1 || f("JNL_NATURE")->AsInteger() == 2);
-        if (FAnalytique)
-            CopierAnalytique();
+
+        // The entry, its lines, due dates and analytic lines and the marks it owes: one
+        // transaction of the dossier. A document to file leaves the link empty until it is filed.
         {
-            TTransactionBase web(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
-            for (const TInstructionWeb& i : FInstructionsWeb) {
-                TKWEQuery& q = InstructionPreparee(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), i.Sql);
-                TParametresInstruction p([&q](const QString& Nom) -> TParam& { return q.ParamByName(Nom); });
-                i.Remplir(p);
-                q.ExecSQL();
-            }
-            web.Valider();
+            TTransactionBase locale(dossier);
+            ecrCodeLocal = CopierEnregistrement(Ecriture, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE"), QString(), avecGed, 0, QString());
+            Etape("ecriture");
+            lignes->First();
+            CopierLignes(*lignes, ecrCodeLocal, f("JNL_TYPE")->AsString() == QLatin1String("P"),
+                         f("JNL_NATURE")->AsInteger() == 1 || f("JNL_NATURE")->AsInteger() == 2);
+            if (FAnalytique)
+                CopierAnalytique();
+            if (documentAClasser)
+                FMarquesDues.push_back({KDocumentDu, QString(), int(paniere), ecrCodeLocal});
+            for (const TMarqueDue& m : FMarquesDues)
+                ExecuterDossier(QStringLiteral("INSERT INTO %1 (IW_ECR_CODE_WEB, IW_TABLE, IW_CHAMP, IW_CLE_WEB, IW_CLE_LOCALE) "
+                                               "VALUES (:ECR, :TABLE, :CHAMP, :WEB, :LOCALE)")
+                                    .arg(KTableMarques),
+                                [&m, ecrCodeWeb](TParametresInstruction& p) {
+                                    p(QStringLiteral("ECR")).SetAsInteger(ecrCodeWeb);
+                                    p(QStringLiteral("TABLE")).SetAsString(m.Table);
+                                    p(QStringLiteral("CHAMP")).SetAsString(m.Champ);
+                                    p(QStringLiteral("WEB")).SetAsInteger(m.CleWeb);
+                                    p(QStringLiteral("LOCALE")).SetAsInteger(m.CleLocale);
+                                },
+                                TModeInstruction::Inserer);
+            Etape("avant_validation");
+            locale.Valider();
         }
-        FInstructionsWeb.clear();
-        if (locale)
-            locale->Valider();
+        validee = true;
+        Etape("validee");
+
+        if (documentAClasser) {
+            const int docGed = ClasserDocument(paniere, journal, EncodeDate(FAnnee, FMois, f("LE_JOUR")->AsInteger()), f("LE_PIECE")->AsString(),
+                                               f("CPT_CODE")->AsString(), f("CPT_LIB")->AsString(), f("MT_TTC")->AsCurrency(),
+                                               texte("ECR_MON"), NoeudDefaut);
+            documentClasse = true;
+            Etape("document");
+            EnregistrerLienDocument(ecrCodeWeb, ecrCodeLocal, docGed);
+            Etape("lien");
+        }
+        EnvoyerMarques(ecrCodeWeb);
         FEnregistrementsLocaux.clear();
         FEcrituresCopiees.insert(ecrCodeWeb, ecrCodeLocal);
     } catch (const std::exception& e) {
-        const QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message() : QString::fromUtf8(e.what());
-        FFormErreurs->ListBoxErreurs()->addItem(
-            Format(QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = %d) Journal : \"%s\" du %d/%d Message : %s"),
-                   {ecrCodeWeb, journal, FMois, FAnnee, message}));
-        FInstructionsWeb.clear();
+        AjouterErreur(ecrCodeWeb, journal, MessageDe(e));
         if (FCompteur)
             FCompteur->Raz();
-        if (locale)
-            locale->Annuler();
-        else
-            SupprimerEnregistrementsLocaux();
+        // Before its commit the entry left nothing. Once its document is filed it stays, and its
+        // marks stay owed: the next run sends them. Otherwise it is removed again, and the web
+        // entry stays waiting.
+        if (validee && !documentClasse) {
+            try {
+                SupprimerEnregistrementsLocaux(ecrCodeWeb);
+            } catch (const std::exception& s) {
+                KWELog::Signaler(QStringLiteral("Intégration des écritures web : l'écriture %1 reste, ses marques dues : %2")
+                                     .arg(ecrCodeLocal)
+                                     .arg(MessageDe(s)));
+            }
+        } else if (validee) {
+            FEcrituresCopiees.insert(ecrCodeWeb, ecrCodeLocal);
+        }
+        FEnregistrementsLocaux.clear();
+        FMarquesDues.clear();
     }
 }
 
-void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux()
+void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux(int EcrCodeWeb)
 {
+    TTransactionBase locale(*DataModuleBDDCompta()->DatabaseD_COMPTA());
     // The dependent rows first: analytic lines, due dates, lines, then the entry.
     for (auto it = FEnregistrementsLocaux.rbegin(); it != FEnregistrementsLocaux.rend(); ++it) {
         const int code = it->Code;
-        try {
-            ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (%2 = :CODE)").arg(it->Table, it->Champ),
-                            [code](TParametresInstruction& p) { p(QStringLiteral("CODE")).SetAsInteger(code); }, TModeInstruction::Executer);
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("Intégration des écritures web : suppression de %1 %2 = %3 : %4")
-                                 .arg(it->Table, it->Champ)
-                                 .arg(code)
-                                 .arg(QString::fromUtf8(e.what())));
+        ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (%2 = :CODE)").arg(it->Table, it->Champ),
+                        [code](TParametresInstruction& p) { p(QStringLiteral("CODE")).SetAsInteger(code); }, TModeInstruction::Executer);
+    }
+    SupprimerMarquesDues(EcrCodeWeb);
+    locale.Valider();
+    FEnregistrementsLocaux.clear();
+}
+
+void TIntegrationEcrituresWeb::CreerTableMarquesDues()
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (KWEBdd::ExisteTable(base, KTableMarques))
+        return;
+    // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
+    KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (IW_ECR_CODE_WEB INTEGER NOT NULL, IW_TABLE VARCHAR(20) NOT NULL, "
+                                             "IW_CHAMP VARCHAR(20), IW_CLE_WEB INTEGER NOT NULL, IW_CLE_LOCALE INTEGER NOT NULL)")
+                                  .arg(KTableMarques));
+}
+
+void TIntegrationEcrituresWeb::EnvoyerMarques(int EcrCodeWeb)
+{
+    std::vector<TMarqueDue> marques;
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                      QStringLiteral("SELECT IW_TABLE, IW_CHAMP, IW_CLE_WEB, IW_CLE_LOCALE FROM %1 WHERE (IW_ECR_CODE_WEB = :ECR)")
+                                          .arg(KTableMarques),
+                                      false);
+        q->ParamByName(QStringLiteral("ECR")).SetAsInteger(EcrCodeWeb);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            marques.push_back({q->FieldByName(QStringLiteral("IW_TABLE"))->AsString(), q->FieldByName(QStringLiteral("IW_CHAMP"))->AsString(),
+                               q->FieldByName(QStringLiteral("IW_CLE_WEB"))->AsInteger(),
+                               q->FieldByName(QStringLiteral("IW_CLE_LOCALE"))->AsInteger()});
+    }
+    TKWEDataBase& copie = *DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    {
+        TTransactionBase web(copie);
+        for (const TMarqueDue& m : marques) {
+            if (m.Table == KDocumentDu)
+                continue;
+            // The web entry takes the values the local entry was given (read back from it).
+            QStringList sets;
+            std::vector<std::function<void(TParam&)>> valeurs;
+            if (m.Table == QLatin1String("ECRITURE")) {
+                auto locale = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                                   QStringLiteral("SELECT * FROM ECRITURE WHERE (ECR_CODE = :CODE)"), false);
+                locale->ParamByName(QStringLiteral("CODE")).SetAsInteger(m.CleLocale);
+                locale->Open();
+                if (locale->Eof())
+                    throw EGestion(QStringLiteral("Écriture %1 absente du dossier").arg(m.CleLocale));
+                TKWEQuery& colonnesWeb = InstructionPreparee(copie, QStringLiteral("SELECT * FROM ECRITURE WHERE 1 = 0"));
+                if (!colonnesWeb.Active())
+                    colonnesWeb.Open();
+                auto deuxCotes = [&](const char* Nom) {
+                    return locale->FindField(QString::fromLatin1(Nom)) && colonnesWeb.FindField(QString::fromLatin1(Nom));
+                };
+                auto prendre = [&](const char* Nom, const QString& Expression) {
+                    const QString nom = QString::fromLatin1(Nom);
+                    const TField* c = locale->FieldByName(nom);
+                    sets << QStringLiteral("%1 = %2").arg(nom, Expression.arg(QStringLiteral(":P%1").arg(valeurs.size())));
+                    if (c->IsNull())
+                        valeurs.emplace_back([](TParam& p) { p.SetDataType(ftString); p.Clear(); });
+                    else if (c->DataType() == ftDate || c->DataType() == ftDateTime)
+                        valeurs.emplace_back([v = c->AsDateTime()](TParam& p) { p.SetAsDateTime(v); });
+                    else if (c->DataType() == ftString || c->DataType() == ftWideString || c->DataType() == ftMemo)
+                        valeurs.emplace_back([v = c->AsString()](TParam& p) { p.SetAsString(v); });
+                    else
+                        valeurs.emplace_back([v = c->AsInteger()](TParam& p) { p.SetAsInteger(v); });
+                };
+                // A basket link becomes the entry's link (the GED one, or none when removed).
+                if (deuxCotes("ECR_GED"))
+                    prendre("ECR_GED", QStringLiteral("CASE WHEN ECR_GED LIKE 'PANIERE;%' THEN %1 ELSE ECR_GED END"));
+                if (deuxCotes("ECR_BRIVOLA"))
+                    prendre("ECR_BRIVOLA", QStringLiteral("%1"));
+                if (deuxCotes("ECR_COL_SAI") && deuxCotes("ECR_DATE_SAI")) {
+                    prendre("ECR_COL_SAI", QStringLiteral("%1"));
+                    prendre("ECR_DATE_SAI", QStringLiteral("%1"));
+                }
+                if (deuxCotes("ECR_STATUT"))
+                    prendre("ECR_STATUT", QStringLiteral("%1"));
+            }
+            sets << QStringLiteral("%1_MDB = :MDB").arg(m.Champ);
+            TKWEQuery& q = InstructionPreparee(copie, QStringLiteral("UPDATE %1 SET %2 WHERE (%3 = :CLE)").arg(m.Table, sets.join(QStringLiteral(", ")), m.Champ));
+            for (size_t i = 0; i < valeurs.size(); ++i)
+                valeurs[i](q.ParamByName(QStringLiteral("P%1").arg(i)));
+            q.ParamByName(QStringLiteral("MDB")).SetAsInteger(m.CleLocale);
+            q.ParamByName(QStringLiteral("CLE")).SetAsInteger(m.CleWeb);
+            q.ExecSQL();
+        }
+        web.Valider();
+    }
+    Etape("marquee");
+    // Sent: no longer owed (sending them again would write the same values).
+    SupprimerMarquesDues(EcrCodeWeb);
+    Etape("soldee");
+}
+
+QSet<int> TIntegrationEcrituresWeb::EnvoyerMarquesDues(int NoeudDefaut)
+{
+    struct TDue {
+        int Document = 0, EcrCodeLocal = 0;
+    };
+    std::map<int, TDue> dues;
+    {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                      QStringLiteral("SELECT IW_ECR_CODE_WEB, IW_TABLE, IW_CLE_WEB, IW_CLE_LOCALE FROM %1").arg(KTableMarques), false);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+            TDue& d = dues[q->FieldByName(QStringLiteral("IW_ECR_CODE_WEB"))->AsInteger()];
+            const QString table = q->FieldByName(QStringLiteral("IW_TABLE"))->AsString();
+            if (table == KDocumentDu)
+                d.Document = q->FieldByName(QStringLiteral("IW_CLE_WEB"))->AsInteger();
+            else if (table == QLatin1String("ECRITURE"))
+                d.EcrCodeLocal = q->FieldByName(QStringLiteral("IW_CLE_LOCALE"))->AsInteger();
         }
     }
-    FEnregistrementsLocaux.clear();
+    QSet<int> restantes;
+    for (const auto& [ecrCodeWeb, d] : dues) {
+        const int code = ecrCodeWeb;
+        FMois = 0;
+        FAnnee = 0;
+        QString journal;
+        try {
+            if (d.Document != 0)
+                ReprendreDocument(code, d.EcrCodeLocal, d.Document, NoeudDefaut, journal);
+            EnvoyerMarques(code);
+            FEcrituresCopiees.insert(code, d.EcrCodeLocal);
+        } catch (const std::exception& e) {
+            AjouterErreur(code, journal, MessageDe(e));
+            restantes.insert(code);
+        }
+    }
+    return restantes;
+}
+
+void TIntegrationEcrituresWeb::ReprendreDocument(int EcrCodeWeb, int EcrCodeLocal, int Paniere, int NoeudDefaut, QString& Journal)
+{
+    // A run stopped between the entry's commit and the record of its link: the document is filed
+    // from the entry as the dossier holds it (its first line). A refused transfer (the document
+    // may have left the basket already) leaves the entry without its link, and the user is told.
+    TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    auto entete = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE (ECR_CODE = :CODE)"), false);
+    entete->ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+    entete->Open();
+    auto ligne = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = :CODE) ORDER BY LE_ORDRE"), false);
+    ligne->ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCodeLocal);
+    ligne->Open();
+    if (entete->Eof() || ligne->Eof()) {
+        SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+        return;
+    }
+    Journal = entete->FieldByName(QStringLiteral("JNL_CODE"))->AsString();
+    FMois = entete->FieldByName(QStringLiteral("ECR_MOIS"))->AsInteger();
+    FAnnee = entete->FieldByName(QStringLiteral("ECR_ANNEE"))->AsInteger();
+    const TField* monnaie = entete->FindField(QStringLiteral("ECR_MON"));
+    const QString compte = ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+    auto libelle = KWEBdd::CreerRequete(dossier, QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE (CPT_CODE = :CPT_CODE)"), false);
+    libelle->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(compte);
+    libelle->Open();
+    try {
+        const int docGed = ClasserDocument(
+            Paniere, Journal, EncodeDate(FAnnee, FMois, ligne->FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()),
+            ligne->FieldByName(QStringLiteral("LE_PIECE"))->AsString(), compte, libelle->Eof() ? QString() : libelle->Fields()[0]->AsString(),
+            ligne->FieldByName(QStringLiteral("LE_DEB_ORG"))->AsCurrency() - ligne->FieldByName(QStringLiteral("LE_CRE_ORG"))->AsCurrency(),
+            monnaie ? monnaie->AsString() : QString(), NoeudDefaut);
+        EnregistrerLienDocument(EcrCodeWeb, EcrCodeLocal, docGed);
+    } catch (const EGestion& e) {
+        AjouterErreur(EcrCodeWeb, Journal, e.Message());
+        SupprimerMarquesDues(EcrCodeWeb, KDocumentDu);
+    }
 }
 
 const std::vector<TIntegrationEcrituresWeb::TColonneLocale>& TIntegrationEcrituresWeb::ColonnesLocales(const QString& Table)
@@ -324,11 +570,6 @@ TKWEQuery& TIntegrationEcrituresWeb::InstructionPreparee(TKWEDataBase& Base, con
     return *q;
 }
 
-void TIntegrationEcrituresWeb::AjouterInstructionWeb(const QString& Sql, TRemplirInstruction Remplir)
-{
-    FInstructionsWeb.push_back({Sql, std::move(Remplir)});
-}
-
 int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QString& Table, const QString& ChampCle, const QString& Ged,
                                                   bool AvecGed, int ValeurLien, const QString& ChampLien)
 {
@@ -336,34 +577,26 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
     auto aLocale = [&colonnes](const char* Nom) {
         return std::any_of(colonnes.begin(), colonnes.end(), [Nom](const TColonneLocale& c) { return c.Nom == QLatin1String(Nom); });
     };
-    auto aWeb = [&Requete](const char* Nom) { return Requete.FindField(QString::fromLatin1(Nom)) != nullptr; };
     const bool ecriture = Table == QLatin1String("ECRITURE");
     const int cleWeb = ChampCle.isEmpty() ? 0 : Requete.FieldByName(ChampCle)->AsInteger();
     const TDateTime aujourdhui = Date();
     const QString collaborateur = CodeCollaborateurEnCours();
-    // The values the entry takes whatever the web copy holds; those the web entry takes too go
-    // into the one update that writes its local code back.
+    // The values the entry takes whatever the web copy holds (the web entry takes them from the
+    // local one when its marks are sent).
     std::map<QString, std::function<void(TParam&)>> imposees;
-    std::vector<std::pair<QString, std::function<void(TParam&)>>> majWeb;
-    auto imposer = [&](const QString& Colonne, const std::function<void(TParam&)>& Valeur, bool AussiSurLeWeb) {
-        imposees[Colonne] = Valeur;
-        if (AussiSurLeWeb)
-            majWeb.emplace_back(Colonne, Valeur);
-    };
     if (ecriture) {
         if (AvecGed && aLocale("ECR_GED"))
-            imposer(QStringLiteral("ECR_GED"), [Ged](TParam& p) { p.SetAsString(Ged); }, aWeb("ECR_GED"));
+            imposees[QStringLiteral("ECR_GED")] = [Ged](TParam& p) { p.SetAsString(Ged); };
         if (aLocale("ECR_BRIVOLA"))
-            imposer(QStringLiteral("ECR_BRIVOLA"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, aWeb("ECR_BRIVOLA"));
+            imposees[QStringLiteral("ECR_BRIVOLA")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
         if (aLocale("ECR_COL_SAI") && aLocale("ECR_DATE_SAI")) {
-            const bool web = aWeb("ECR_COL_SAI") && aWeb("ECR_DATE_SAI");
-            imposer(QStringLiteral("ECR_COL_SAI"), [collaborateur](TParam& p) { p.SetAsString(collaborateur); }, web);
-            imposer(QStringLiteral("ECR_DATE_SAI"), [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); }, web);
+            imposees[QStringLiteral("ECR_COL_SAI")] = [collaborateur](TParam& p) { p.SetAsString(collaborateur); };
+            imposees[QStringLiteral("ECR_DATE_SAI")] = [aujourdhui](TParam& p) { p.SetAsDateTime(aujourdhui); };
         }
         if (aLocale("ECR_STATUT"))
-            imposer(QStringLiteral("ECR_STATUT"), [](TParam& p) { p.SetAsInteger(KStatutNorvik); }, aWeb("ECR_STATUT"));
+            imposees[QStringLiteral("ECR_STATUT")] = [](TParam& p) { p.SetAsInteger(KStatutNorvik); };
         if (aLocale("ECR_REF"))
-            imposer(QStringLiteral("ECR_REF"), [](TParam& p) { p.SetAsString(QString()); }, false);
+            imposees[QStringLiteral("ECR_REF")] = [](TParam& p) { p.SetAsString(QString()); };
     }
     if (!ChampLien.isEmpty())
         imposees[ChampLien] = [ValeurLien](TParam& p) { p.SetAsInteger(ValeurLien); };
@@ -405,17 +638,7 @@ int TIntegrationEcrituresWeb::CopierEnregistrement(TDataSet& Requete, const QStr
     }
     if (!ChampCle.isEmpty()) {
         FEnregistrementsLocaux.push_back({Table, ChampCle, cleLocale});
-        QStringList sets;
-        for (const auto& [colonne, valeur] : majWeb)
-            sets << QStringLiteral("%1 = :%1").arg(colonne);
-        sets << QStringLiteral("%1_MDB = :MDB").arg(ChampCle);
-        AjouterInstructionWeb(QStringLiteral("UPDATE %1 SET %2 WHERE (%3 = :CLE)").arg(Table, sets.join(QStringLiteral(", ")), ChampCle),
-                              [majWeb = std::move(majWeb), cleLocale, cleWeb](TParametresInstruction& p) {
-                                  for (const auto& [colonne, valeur] : majWeb)
-                                      valeur(p(colonne));
-                                  p(QStringLiteral("MDB")).SetAsInteger(cleLocale);
-                                  p(QStringLiteral("CLE")).SetAsInteger(cleWeb);
-                              });
+        FMarquesDues.push_back({Table, ChampCle, cleWeb, cleLocale});
     }
     return cleLocale;
 }
@@ -455,6 +678,7 @@ void TIntegrationEcrituresWeb::CopierLignes(TDataSet& Lignes, int EcrCodeLocal, 
         const int leCodeLocal =
             CopierEnregistrement(Lignes, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_CODE"), QString(), false, EcrCodeLocal, QStringLiteral("ECR_CODE"));
         FLignesCopiees.insert(leCodeWeb, leCodeLocal);
+        Etape("ligne");
         const bool tiers = EstCompteTiers(compte);
         if (echeances && tiers)
             CopierEcheances(leCodeWeb, leCodeLocal);

@@ -26,9 +26,6 @@ QString FormatConnexionJet =
 
 namespace {
 
-const QString kAutoIncEnBloc =
-    QStringLiteral("Impossible d'obtenir un champ auto-incrémenté quand le bloc transactionnel est actif !");
-
 QString PremierMot(const QString& Requete)
 {
     const QString t = Requete.trimmed();
@@ -646,8 +643,8 @@ int TKWEMoteurJet::ExecuterSQLInsert(TKWEDataSet& KWEDataSet, const QString& Req
     KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.ExecuterSQLInsert"), Requete);
     QString r = Requete;
     AdapterRequeteAction(r);
-    if (RenvoyerAutoInc && BlocTransactionnelActif())
-        throw TKWEDALException(kAutoIncEnBloc);
+    // A block is a transaction of the base's own connection: the counter of the row just
+    // inserted is read back there as outside a block.
     const bool deja = RequeteDejaAdaptee;
     RequeteDejaAdaptee = true;
     try {
@@ -677,9 +674,7 @@ void TKWEMoteurJet::Ajouter(TKWEDataSet& KWEDataSet, Variant& ValeurChamps)
 {
     KWELog::Ecrire(QStringLiteral("TKWEMoteurJet.Ajouter"));
     const bool compteur = !KWEDataSet.ChampAutoInc().isEmpty() && !KWEDataSet.ChampAutoIncForce;
-    if (BlocTransactionnelActif() && !ChampAutoAIgnorer && compteur && KWEDataSet.DataBase()
-        && KWEDataSet.DataBase()->DatabaseName().compare(QLatin1String("DB_TEMP"), Qt::CaseInsensitive) != 0)
-        throw TKWEDALException(kAutoIncEnBloc);
+    // Inside a block too the new counter is read back on the connection of the transaction.
     const bool commeExecuterSQL = !BlocTransactionnelActif() || (compteur && !ChampAutoAIgnorer);
     // A trace in progress keeps each statement's text: the row then goes as a literal INSERT.
     if (!KWELog::EstActive() && AjouterPrepare(KWEDataSet, ValeurChamps, commeExecuterSQL))

@@ -1,6 +1,7 @@
 // The engine of Jet bases (".MDB" files, SQLite files underneath: platform/jet). Every engine
 // on one file shares the file's connection; statements are written in Jet SQL and translated by
-// the connection. Insertions read the new counter with the connection's last-insert id, and a
+// the connection. Insertions read the new counter with the connection's last-insert id, inside a
+// transaction block as outside (so that an entry and its lines are one transaction), and a
 // transaction block is one database transaction, committed at its end and rolled back when it
 // is abandoned.
 #pragma once

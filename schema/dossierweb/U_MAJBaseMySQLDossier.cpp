@@ -5,6 +5,7 @@
 #include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 
 #include "common/D_BDDCommun.h"
+#include "core/U_KWELog.h"
 #include "data/mysql/U_InfoSchemaMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -95,6 +96,7 @@ public:
             if (FVersion < n)
                 Etape(n);
         FLotA.Valider();
+        ConvertirTablesTransactionnelles();
         CopierDatesSaisieWeb();
         FLotB.Valider();
     }
@@ -199,11 +201,62 @@ private:
         t.Post();
     }
 
+    // ---- Transactional tables ----
+    // The copy's tables roll back with their transaction (InnoDB). A table whose counter is not
+    // the first column of a key numbers its rows per group of the key's first columns, which only
+    // MyISAM does: it stays MyISAM.
+    static bool CompteurParGroupe(const QString& Colonnes, const QString& Cles)
+    {
+        QString compteur;
+        for (const QString& d : DecouperDefinitionsDossierWeb(Colonnes))
+            if (d.contains(QLatin1String("AUTO_INCREMENT"), Qt::CaseInsensitive))
+                compteur = PremierMotDossierWeb(d);
+        if (compteur.isEmpty())
+            return false;
+        for (const QString& d : DecouperDefinitionsDossierWeb(Cles)) {
+            const qsizetype ouvrante = d.indexOf(QLatin1Char('('));
+            if (ouvrante < 0)
+                continue;
+            const QString premiere = d.mid(ouvrante + 1).section(QLatin1Char(','), 0, 0).section(QLatin1Char(')'), 0, 0).trimmed();
+            if (premiere.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('`')).compare(compteur, Qt::CaseInsensitive) == 0)
+                return false;
+        }
+        return true;
+    }
+    // The copy's MyISAM tables that InnoDB can hold (their counter, if any, first in a key),
+    // read from information_schema at each opening, converted one by one; a table the server
+    // refuses to convert stays as it is, and is reported.
+    void ConvertirTablesTransactionnelles()
+    {
+        auto q = LireCopie(QStringLiteral(
+            "SELECT T.TABLE_NAME FROM information_schema.TABLES T WHERE (T.TABLE_SCHEMA = DATABASE()) AND (T.ENGINE = 'MyISAM') "
+            "AND NOT EXISTS (SELECT C.COLUMN_NAME FROM information_schema.COLUMNS C WHERE (C.TABLE_SCHEMA = T.TABLE_SCHEMA) "
+            "AND (C.TABLE_NAME = T.TABLE_NAME) AND (C.EXTRA LIKE '%auto_increment%') AND NOT EXISTS (SELECT S.COLUMN_NAME FROM "
+            "information_schema.STATISTICS S WHERE (S.TABLE_SCHEMA = C.TABLE_SCHEMA) AND (S.TABLE_NAME = C.TABLE_NAME) AND "
+            "(S.COLUMN_NAME = C.COLUMN_NAME) AND (S.SEQ_IN_INDEX = 1))) ORDER BY T.TABLE_NAME"));
+        QStringList tables;
+        for (q->First(); !q->Eof(); q->Next())
+            tables << q->Fields()[0]->AsString();
+        q.reset();
+        for (const QString& t : tables) {
+            try {
+                KWEBdd::VerifierIdentifiant(t);
+                const QString sql = QStringLiteral("ALTER TABLE `%1` ENGINE=InnoDB").arg(t);
+                if (const auto& journal = JournalBaseMySQLDossierCourant())
+                    journal(QStringLiteral("A"), sql);
+                KWEBdd::ExecuterSQL(FBase, sql);
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Copie en ligne : la table %1 reste non transactionnelle : %2").arg(t, QString::fromUtf8(e.what())));
+            }
+        }
+    }
+
     // ---- Guarded changes ----
     void CreerTable(const QString& Table, const QString& Colonnes, const QString& Cles, const QString& Options)
     {
-        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, %3) ENGINE=MyISAM DEFAULT CHARSET=latin1")
-                          .arg(Table, Colonnes, Cles);
+        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, %3) ENGINE=%4 DEFAULT CHARSET=latin1")
+                          .arg(Table, Colonnes, Cles,
+                               CompteurParGroupe(Colonnes, Cles) ? QStringLiteral("MyISAM") : QStringLiteral("InnoDB"));
         if (!Options.isEmpty())
             sql += QLatin1Char(' ') + Options;
         A(sql);

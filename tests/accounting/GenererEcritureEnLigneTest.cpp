@@ -127,6 +127,33 @@ TEST_F(EcritureDirecteEnLigne, ClassementEnLigneApresLaFinDuTravail)
     EXPECT_EQ(enLigne, (std::vector<int>{2, 0, 1}));
 }
 
+// Rows of the copy left by an earlier attempt under the local codes the next entry gets: the
+// entry and its line take them over; nothing is doubled online.
+TEST_F(EcritureDirecteEnLigne, InsertionEnLigneIdempotenteSurLesCodesLocaux)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int premiere = Creer({{"607000", 10, 0, 15, ""}, {"401100", 0, 10, 15, ""}});
+    const int derniereLigne = LireDossier(QStringLiteral("SELECT MAX(LE_CODE) FROM LIGNE_ECRITURE")).toInt();
+    FCopie->Brut(QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_ref, jnl_code, ecr_code_mdb) VALUES (2022, 6, 'ANCIENNE', 'OD', %1)")
+                     .arg(premiere + 1));
+    const QString enLigne = LireCopie(QStringLiteral("SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1").arg(premiere + 1));
+    FCopie->Brut(QStringLiteral("INSERT INTO ligne_ecriture (ecr_code, le_code_mdb, cpt_code, le_lib) VALUES (%1, %2, '607000', 'ANCIENNE')")
+                     .arg(enLigne)
+                     .arg(derniereLigne + 1));
+    const int seconde = Creer({{"607000", 20, 0, 16, ""}, {"401100", 0, 20, 16, ""}});
+    ASSERT_EQ(seconde, premiere + 1);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(seconde)), QStringLiteral("1"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT ecr_ref FROM ecriture WHERE ecr_code_mdb = %1").arg(seconde)), QStringLiteral("R1"));
+    for (int i = 0; i < G->NbLignes(); ++i) {
+        const int leCode = G->Lignes(i).LE_CODE;
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leCode)), QStringLiteral("1"));
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT ecr_code FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leCode)), enLigne);
+    }
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_lib = 'ANCIENNE'")), QStringLiteral("0"));
+}
+
 TEST_F(EcritureDirecteEnLigne, ClassementEnLigneEnEchecSignale)
 {
     KWE_EXIGER_MARIADB(serveur);

@@ -4,6 +4,7 @@
 // validated entry) and their references, on a dossier base on disk and on the MariaDB server;
 // the review work looked up by the entry's reference.
 #include "BancGenererEcriture.h"
+#include "tests/accounting/BancFenetresComptes.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"
@@ -229,6 +230,58 @@ TEST_F(SuppressionEcriture, EchecDesLignesLaisseLEcritureEntiere)
               QStringLiteral("AB"));
     EXPECT_EQ(TGenererEcriture::SupprimerEcritureArchivee(code, true, true, nullptr, false), eeFichier);
     EXPECT_EQ(NbLignes(code), 2);
+}
+
+// A published dossier: the unlettering reaches the online copy only with a committed deletion; a
+// deletion that fails (eeFichier) leaves the group lettered in the dossier and online.
+TEST_F(SuppressionEcriture, LeDelettrageEnLigneSuitLaSuppressionValidee)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const int code = Creer(QStringLiteral("R1"), {{"401100", 100, 0, 12, "AB"}, {"607000", 0, 100, 12, ""}});
+    const int autre = Creer(QStringLiteral("R2"), {{"401100", 0, 100, 12, "AB"}, {"607000", 100, 0, 12, ""}});
+    const int supprimee = Creer(QStringLiteral("R3"), {{"401100", 7, 0, 12, "AC"}, {"607000", 0, 7, 12, ""}});
+    const int partenaire = Creer(QStringLiteral("R4"), {{"401100", 0, 7, 12, "AC"}, {"607000", 7, 0, 12, ""}});
+    // The online copy mirrors the dossier's entries and lines (written before it was connected).
+    TDescriptionBase d;
+    d.Tables = {{QStringLiteral("ECRITURE"), QStringLiteral("online entries"), QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE:A ECR_CODE_MDB:L")},
+                {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("online lines"), QStringLiteral("LE_CODE"),
+                 QStringLiteral("LE_CODE:A ECR_CODE:L LE_CODE_MDB:L CPT_CODE:T13 LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:L LE_DATE_LET:D")},
+                {QStringLiteral("ECHEANCE"), QStringLiteral("online due dates"), QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE:A LE_CODE:L")},
+                {QStringLiteral("ANALYTIQUE"), QStringLiteral("online analytic lines"), QStringLiteral("ANA_CODE"), QStringLiteral("ANA_CODE:A LE_CODE:L")},
+                {QStringLiteral("SYNCHRO_ENREG"), QStringLiteral("online journal"), QStringLiteral("SE_CODE"),
+                 QStringLiteral("SE_CODE:A SE_FONC_CODE:T4 SE_COMMENTAIRE:T50")}};
+    TCopieEnLigne copie(*FBanc, serveur, d);
+    for (const int e : {code, autre, supprimee, partenaire}) {
+        copie.Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_CODE_MDB) VALUES (%1, %1)").arg(e));
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("SELECT LE_CODE, CPT_CODE, LE_LET FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(e));
+        for (; !q->Eof(); q->Next())
+            copie.Brut(QStringLiteral("INSERT INTO LIGNE_ECRITURE (ECR_CODE, LE_CODE_MDB, CPT_CODE, LE_LET) VALUES (%1, %2, '%3', '%4')")
+                           .arg(e)
+                           .arg(q->Fields()[0]->AsInteger())
+                           .arg(q->Fields()[1]->AsString(), q->Fields()[2]->AsString().trimmed()));
+    }
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+    ASSERT_TRUE(DossierPublieWeb(false));
+    auto lettreEnLigne = [&copie](int EcrCode) {
+        return copie.Lignes(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 AND CPT_CODE = '401100'").arg(EcrCode));
+    };
+
+    // Committed: the partner line is unlettered online too, and the entry's rows are gone.
+    ASSERT_EQ(Supprimer(supprimee), eeOk);
+    EXPECT_EQ(lettreEnLigne(partenaire), QStringList{QString()});
+    EXPECT_TRUE(lettreEnLigne(supprimee).isEmpty());
+
+    // Failed after the unlettering (the archive cannot be written): nothing changes online.
+    Executer(QStringLiteral("DROP TABLE ECRITURE_SUPPRIMEE"));
+    EXPECT_EQ(Supprimer(code), eeFichier);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 AND CPT_CODE = \"401100\"").arg(autre)).trimmed(),
+              QStringLiteral("AB"));
+    EXPECT_EQ(lettreEnLigne(code), QStringList{QStringLiteral("AB")});
+    EXPECT_EQ(lettreEnLigne(autre), QStringList{QStringLiteral("AB")});
+    EXPECT_EQ(TGenererEcriture::SupprimerEcritureArchivee(code, true, true, nullptr, false), eeFichier);
+    EXPECT_EQ(lettreEnLigne(autre), QStringList{QStringLiteral("AB")});
 }
 
 TEST_F(SuppressionEcriture, ProgressionParLigne)

@@ -759,4 +759,58 @@ TEST_F(CopieEnLigne, EchecDeLaRenumerotationAnnuleToutLaCopie)
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
+// A renumbering refused at each of the ten tables of the copy (a trigger refusing its update): the
+// copy stays whole on the old number and the renumbering is owed; once the copy accepts, sending
+// what is owed puts every table on the new number, once.
+class RenumerotationRefusee : public CopieEnLigne, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RenumerotationRefusee, LaCopieFinitSurLeNouveauNumero)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const QString table = TablesCompteWeb().at(GetParam());
+    BancModifCompte b;
+    kwebases::TBaseConstruite copie(DescriptionCopie(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    copie.Brut(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES ('401300', 'ancien')"));
+    for (const QString& t : TablesCompteWeb())
+        if (t == QStringLiteral("AUTRE_COMPTE_HT"))
+            copie.Brut(QStringLiteral("INSERT INTO autre_compte_ht (cpt_code, ach_cpt_code) VALUES ('401300', '607000')"));
+        else if (t != QStringLiteral("COMPTE"))
+            copie.Brut(QStringLiteral("INSERT INTO %1 (CPT_CODE) VALUES ('401300')").arg(t));
+    copie.Brut(QStringLiteral("CREATE TRIGGER refus_renumerotation BEFORE UPDATE ON %1 FOR EACH ROW BEGIN IF NEW.CPT_CODE <> OLD.CPT_CODE "
+                              "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END")
+                   .arg(table.toLower()));
+    DataModuleBDDCompta()->TableCOMPTE()->Close();
+    DataModuleBDDCompta()->TableCOMPTE()->Open();
+    auto surNumero = [this](const QString& Numero) {
+        QStringList tables;
+        for (const QString& t : TablesCompteWeb())
+            if (EnLigne(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CPT_CODE = '%2'").arg(t.toLower(), Numero)) == QStringLiteral("1"))
+                tables << t;
+        return tables;
+    };
+    kwetest::RepondeurBoites r;
+    EXPECT_TRUE(b.Executer(QStringLiteral("401300"), false, [&](TFormModifCompte& f) {
+        f.EditCompte->setText(QStringLiteral("401200"));
+        Ok(f);
+    }));
+    ASSERT_EQ(r.Messages.size(), 1);
+    EXPECT_TRUE(r.Messages[0].startsWith(QStringLiteral("Erreur lors de la mise à jour du compte web !"))) << r.Messages[0].toStdString();
+    EXPECT_EQ(surNumero(QStringLiteral("401300")), TablesCompteWeb());
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM RENUMEROTATION_WEB")), QStringLiteral("1"));
+    // Still refused: still owed.
+    EXPECT_FALSE(EnvoyerRenumerotationsWebDues());
+    EXPECT_EQ(surNumero(QStringLiteral("401300")), TablesCompteWeb());
+
+    copie.Brut(QStringLiteral("DROP TRIGGER refus_renumerotation"));
+    EXPECT_TRUE(EnvoyerRenumerotationsWebDues());
+    EXPECT_EQ(surNumero(QStringLiteral("401200")), TablesCompteWeb());
+    EXPECT_TRUE(surNumero(QStringLiteral("401300")).isEmpty());
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM RENUMEROTATION_WEB")), QStringLiteral("0"));
+    DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RenumerotationRefusee, ::testing::Range(0, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return TablesCompteWeb().at(i.param).toStdString(); });
+
 }   // namespace

@@ -454,7 +454,64 @@ TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
     EXPECT_EQ(EtatLettrage(ligne), QStringLiteral("A Faux 20/06/2022"));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
               QStringList{QStringLiteral("1")});
+    // The new line carries its letter online too, and the account inserted by the run its last code.
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let, le_let_partiel FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
+              QStringList{QStringLiteral("A 0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
 }
+
+// Each online step of a run made to fail on the copy (a trigger refusing its inserts or
+// updates): the run fails whole, nothing of it is left in the dossier or online; the same run
+// repeated once the copy accepts writes the entry once on each side, with its letters.
+struct TCasEchecEnLigne {
+    const char* Nom;
+    const char* Declencheur;   // the trigger refusing that step on the copy
+};
+KWE_CAS_NOMME(TCasEchecEnLigne, Nom)
+
+class EchecEnLigne : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecEnLigne> {};
+
+TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_etape %1 FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'")
+                     .arg(QString::fromLatin1(GetParam().Declencheur)));
+    NouvelleEcriture([&] {
+        G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(30));
+        DemanderLettrage(QStringLiteral("F0001"), false, QString());
+    });
+    const int ecriture = G->Ecriture().ECR_CODE;
+    G->Synchroniser(true, ecriture);
+    AttendreTermine(ecriture);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    Boites.Messages.clear();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("0")});
+    for (const char* table : {"ecriture", "ligne_ecriture", "echeance", "compte"})
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), QStringList{QStringLiteral("0")}) << table;
+
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_etape"));
+    G->Synchroniser(true, ecriture);
+    const int ligne = G->ObtenirLeCodeDistant(ecriture, -4);
+    AttendreTermine(ecriture);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_GT(ligne, 0);
+    const int locale = G->ObtenirEcrCodeDistant(ecriture);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb FROM ecriture")), QStringList{QString::number(locale)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
+                         ::testing::Values(TCasEchecEnLigne{"Comptes", "BEFORE INSERT ON compte"},
+                                           TCasEchecEnLigne{"Ecritures", "BEFORE INSERT ON ecriture"},
+                                           TCasEchecEnLigne{"Lignes", "BEFORE INSERT ON ligne_ecriture"},
+                                           TCasEchecEnLigne{"Echeances", "BEFORE INSERT ON echeance"},
+                                           TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"}),
+                         kwetest::NomDuCas());
 
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
 {

@@ -12,12 +12,17 @@
 // The dossier has analytic sections, due dates, the net-account table, and 60100000 reviewed and
 // supervised. Basket documents go through the portal stand-in in client web-access mode.
 #pragma once
+#include "clientservice/ged/F_IntErreurs.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_KWEParametre.h"
 #include "tests/accounting/BancAnalytique.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/BouchonPortail.h"
 
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <functional>
 
 namespace kweintegration {
@@ -164,6 +169,38 @@ public:
 
 private:
     bool FAncien;
+};
+
+// Closes each error window of the integration by keyboard as it opens and notes its lines.
+class TFermeurErreurs {
+public:
+    TFermeurErreurs()
+    {
+        FMinuterie.setInterval(20);
+        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
+            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
+            if (!f)
+                return;
+            QStringList l;
+            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
+                l << f->ListBoxErreurs()->item(i)->text();
+            Fenetres << l;
+            QTest::keyClick(f, Qt::Key_Escape);
+        });
+        FMinuterie.start();
+    }
+    QList<QStringList> Fenetres;
+    // Every line of every window, in order.
+    QStringList Lignes() const
+    {
+        QStringList l;
+        for (const QStringList& f : Fenetres)
+            l += f;
+        return l;
+    }
+
+private:
+    QTimer FMinuterie;
 };
 
 class TBancIntegration {

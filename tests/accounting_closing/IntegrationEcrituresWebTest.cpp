@@ -22,29 +22,7 @@ namespace integrationweb {
 using kweintegration::TBancIntegration;
 using kweintegration::TModePortail;
 
-// Closes each error window by keyboard as it opens and notes its lines.
-class TFermeurErreurs {
-public:
-    TFermeurErreurs()
-    {
-        FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            QStringList l;
-            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-                l << f->ListBoxErreurs()->item(i)->text();
-            Fenetres << l;
-            QTest::keyClick(f, Qt::Key_Escape);
-        });
-        FMinuterie.start();
-    }
-    QList<QStringList> Fenetres;
-
-private:
-    QTimer FMinuterie;
-};
+using kweintegration::TFermeurErreurs;
 
 TEST(IntegrationEcrituresWeb, LesEcrituresChoisiesCopieesAvecLeursDocuments)
 {

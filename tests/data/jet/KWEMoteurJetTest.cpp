@@ -149,17 +149,38 @@ TEST_F(MoteurJet, UnBlocEstUneTransaction)
     EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM CLIENT"), 3);   // rolled back
 }
 
-TEST_F(MoteurJet, CompteurRefuseDansUnBlocQuandIlFautLeLire)
+// Inside a block the new counters are read back on the block's own transaction, by a live
+// query's insertion and by an insert asking for its counter; nothing reaches the file before the
+// end of the block, and an abandoned block leaves nothing.
+TEST_F(MoteurJet, CompteurLuDansUnBloc)
 {
-    Base->DebutBlocTransactionnel(false);
-    auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
-    live->Open();
-    live->Append();
-    live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
-    EXPECT_THROW(live->Post(), TKWEDALException);
-    live->Cancel();
-    Base->AnnulerBlocTransactionnel();
-    EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
+    for (const bool valider : {false, true}) {
+        SCOPED_TRACE(valider ? "bloc validé" : "bloc annulé");
+        Base->DebutBlocTransactionnel(false);
+        auto live = Requete(QStringLiteral("SELECT * FROM PARAM"), true);
+        live->Open();
+        live->Append();
+        live->FieldByName("PAR_ACTIF")->SetAsInteger(1);
+        live->Post();
+        const int premier = live->FieldByName("PAR_ID")->AsInteger();
+        EXPECT_EQ(premier, 1);
+        auto ins = Requete(QStringLiteral("INSERT INTO PARAM (PAR_ACTIF) VALUES (2)"));
+        EXPECT_EQ(ins->ExecSQLInsert(true), premier + 1);
+        // The key read back names the row just written, in the same transaction.
+        auto relue = Requete(QStringLiteral("SELECT PAR_ACTIF FROM PARAM WHERE PAR_ID = %1").arg(premier + 1));
+        relue->Open();
+        ASSERT_EQ(relue->RecordCount(), 1);
+        EXPECT_EQ(relue->FieldByName("PAR_ACTIF")->AsInteger(), 2);
+        relue->Close();
+        live->Close();
+        EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM"), 0);
+        if (valider)
+            Base->FinBlocTransactionnel();
+        else
+            Base->AnnulerBlocTransactionnel();
+        EXPECT_FALSE(Moteur().BlocTransactionnelActif());
+        EXPECT_EQ(CompterAilleurs(Fichier, "SELECT COUNT(*) FROM PARAM WHERE PAR_ID IN (1, 2)"), valider ? 2 : 0);
+    }
 }
 
 // A row goes through the prepared INSERT of its columns, or, while a trace runs, as a literal

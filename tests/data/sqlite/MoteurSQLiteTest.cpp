@@ -256,6 +256,37 @@ TEST_F(MoteurSQLite, CompteurLuParLaConnexion)
     EXPECT_EQ(Lire(QStringLiteral("SELECT ID, V FROM P ORDER BY ID")), (QStringList{"1|7", "2|8"}));
 }
 
+// Inside a block the new counters are read back on the block's transaction (a live query's
+// insertion, an insert asking for its counter); the file sees them only at the end of the block,
+// and an abandoned block leaves nothing.
+TEST_F(MoteurSQLite, CompteurLuDansUnBloc)
+{
+    Executer(QStringLiteral("CREATE TABLE P (ID INTEGER PRIMARY KEY AUTOINCREMENT, V TEXT(10))"));
+    Moteur->Rafraichir();
+    for (const bool valider : {false, true}) {
+        SCOPED_TRACE(valider ? "bloc validé" : "bloc annulé");
+        Base->DebutBlocTransactionnel(false);
+        auto live = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM P"), false);
+        live->SetChampAutoInc(QStringLiteral("ID"));
+        live->SetRequestLive(true);
+        live->Open();
+        live->Append();
+        live->FieldByName(QStringLiteral("V"))->SetAsString(QStringLiteral("a"));
+        live->Post();
+        EXPECT_EQ(live->FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+        auto ins = KWEBdd::CreerRequete(Base.get(), QStringLiteral("INSERT INTO P (V) VALUES ('b')"), false);
+        EXPECT_EQ(ins->ExecSQLInsert(true), 2);
+        live->Close();
+        EXPECT_TRUE(Lire(QStringLiteral("SELECT ID FROM P")).isEmpty());
+        if (valider)
+            Base->FinBlocTransactionnel();
+        else
+            Base->AnnulerBlocTransactionnel();
+        EXPECT_FALSE(Moteur->BlocTransactionnelActif());
+    }
+    EXPECT_EQ(Lire(QStringLiteral("SELECT ID, V FROM P ORDER BY ID")), (QStringList{"1|a", "2|b"}));
+}
+
 // A live query's new record gets the counter the insert made.
 TEST_F(MoteurSQLite, RequeteLiveEcritEtRecoitSonCompteur)
 {

@@ -494,6 +494,18 @@ private:
 
 const QString KCompteDatesDossierWebTest = QStringLiteral("select count(ecr_code) as nb from ecriture where (ecr_brivola > 0)");
 
+// The journal without the first line, the read of the copy's non-transactional tables that every
+// opening makes (checked to be there).
+QStringList SansLectureDesMoteurs(QStringList Journal)
+{
+    if (Journal.isEmpty() || !Journal[0].startsWith(QLatin1String("L:SELECT T.TABLE_NAME FROM information_schema.TABLES T "))) {
+        ADD_FAILURE() << "no check of the tables' engines first";
+        return Journal;
+    }
+    Journal.removeFirst();
+    return Journal;
+}
+
 TEST(MAJBaseMySQLDossier, AnEmptyVersionTableGetsEveryStepOnceAndTheWholeStructure)
 {
     KWE_EXIGER_MARIADB(serveur);
@@ -549,9 +561,15 @@ TEST(MAJBaseMySQLDossier, AnEmptyVersionTableGetsEveryStepOnceAndTheWholeStructu
     EXPECT_EQ(copie.Lire(QStringLiteral("SELECT HLE_CODE, HLE_FACTURE FROM HISTO_LIGNE_ECRITURE")),
               QStringList{QStringLiteral("20|H\"2")});
 
-    // Once at the last version, only the count of the web-entry dates is sent.
+    // Every table made by the catch-up rolls back (InnoDB), but the one whose counter numbers the
+    // rows of each group, which only MyISAM does.
+    EXPECT_EQ(copie.Lire(QStringLiteral("SELECT UPPER(TABLE_NAME) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                        "AND ENGINE <> 'InnoDB'")),
+              QStringList{QStringLiteral("COMPTE_RECIPROQUE")});
+
+    // Once at the last version, only the engines' check and the count of the web-entry dates are sent.
     copie.MettreANiveau();
-    EXPECT_EQ(copie.Journal, QStringList{QStringLiteral("L:") + KCompteDatesDossierWebTest});
+    EXPECT_EQ(SansLectureDesMoteurs(copie.Journal), QStringList{QStringLiteral("L:") + KCompteDatesDossierWebTest});
     EXPECT_EQ(copie.Lire(QStringLiteral("SELECT VER_NUM FROM VERSION")), QStringList{QStringLiteral("319")});
 }
 
@@ -593,7 +611,7 @@ TEST(MAJBaseMySQLDossier, ACopyAt319SendsOnlyTheCopyOfTheWebEntryDates)
     copie.Lignes();
     copie.MettreANiveau();
 
-    EXPECT_EQ(copie.Journal,
+    EXPECT_EQ(SansLectureDesMoteurs(copie.Journal),
               (QStringList{QStringLiteral("L:") + KCompteDatesDossierWebTest,
                            QStringLiteral("B:UPDATE ECRITURE SET ECR_BRIVOLA = DATE(CONCAT('2024','-', '1','-', '5')) WHERE (ECR_CODE_MDB = 1)"),
                            QStringLiteral("B:UPDATE ECRITURE SET ECR_BRIVOLA = DATE(CONCAT('2023','-', '12','-', '31')) WHERE (ECR_CODE_MDB = 3)")}));
@@ -649,7 +667,8 @@ TEST_P(MAJBaseMySQLDossierComplet, OnlyTheCreateStatementsAndTheUnconditionalFix
     for (const QString& r : copie.JournalDe(QStringLiteral("A"))) {
         if (r.startsWith(QLatin1String("UPDATE VERSION")))
             break;
-        if (r.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS ")) && r.endsWith(QLatin1String("ENGINE=MyISAM DEFAULT CHARSET=latin1")))
+        if (r.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS "))
+            && (r.endsWith(QLatin1String("ENGINE=InnoDB DEFAULT CHARSET=latin1")) || r.endsWith(QLatin1String("ENGINE=MyISAM DEFAULT CHARSET=latin1"))))
             ++creations;
         else if (r.startsWith(QLatin1String("CREATE TABLE IF NOT EXISTS WUSER_DROIT ")))
             ++creations;
@@ -676,6 +695,52 @@ INSTANTIATE_TEST_SUITE_P(
                                   {QStringLiteral("UPDATE PARAMETRE SET PAR_CHOIX_SAISIE = 1 WHERE (PAR_CHOIX_SAISIE IS NULL)"),
                                    QStringLiteral("ALTER TABLE COMPTE MODIFY CPT_REGROUP_EC VARCHAR(20)")}}),
     [](const ::testing::TestParamInfo<TCasCompletDossierWebTest>& Info) { return std::string(Info.param.Nom); });
+
+// An existing copy made of MyISAM tables (as the catch-up used to create them) is converted at its
+// opening, table by table, and its rows kept; a table that numbers its rows per group stays
+// MyISAM; an InnoDB table is left alone; the next opening has nothing to convert.
+TEST(MAJBaseMySQLDossier, MyISAMTablesOfAnExistingCopyBecomeTransactional)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TCopieDossierWebTest copie(serveur, QStringLiteral("innodb"));
+    ASSERT_TRUE(copie.Ok);
+    copie.Niveau(319, 319);
+    copie.Lignes();
+    for (const char* t : {"ECRITURE", "LIGNE_ECRITURE", "COMPTE"})
+        ASSERT_TRUE(copie.Executer(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QLatin1String(t))));
+    ASSERT_TRUE(copie.Executer(QStringLiteral("CREATE TABLE GROUPES (G INT NOT NULL, N INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (G, N)) "
+                                              "ENGINE=MyISAM")));
+    ASSERT_TRUE(copie.Executer(QStringLiteral("CREATE TABLE COMPTEUR_SEUL (N INT NOT NULL AUTO_INCREMENT, V INT, KEY (N)) ENGINE=MyISAM")));
+    const QStringList lignes = copie.Lire(QStringLiteral("SELECT LE_CODE, LE_LIB FROM LIGNE_ECRITURE ORDER BY LE_CODE"));
+    copie.MettreANiveau();
+
+    auto moteurs = [&copie] {
+        return copie.Lire(QStringLiteral("SELECT UPPER(TABLE_NAME), ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                         "AND UPPER(TABLE_NAME) IN ('ECRITURE', 'LIGNE_ECRITURE', 'COMPTE', 'GROUPES', 'COMPTEUR_SEUL', "
+                                         "'VERSION') ORDER BY 1"));
+    };
+    EXPECT_EQ(moteurs(), (QStringList{QStringLiteral("COMPTE|InnoDB"), QStringLiteral("COMPTEUR_SEUL|InnoDB"), QStringLiteral("ECRITURE|InnoDB"),
+                                      QStringLiteral("GROUPES|MyISAM"), QStringLiteral("LIGNE_ECRITURE|InnoDB"), QStringLiteral("VERSION|InnoDB")}));
+    EXPECT_EQ(copie.Lire(QStringLiteral("SELECT LE_CODE, LE_LIB FROM LIGNE_ECRITURE ORDER BY LE_CODE")), lignes);
+    QStringList conversions;
+    for (const QString& l : copie.Journal)
+        if (l.contains(QLatin1String("ENGINE=InnoDB")))
+            conversions << l;
+    // (names as the server keeps them: lower case)
+    EXPECT_EQ(conversions, (QStringList{QStringLiteral("A:ALTER TABLE `compte` ENGINE=InnoDB"), QStringLiteral("A:ALTER TABLE `compteur_seul` ENGINE=InnoDB"),
+                                        QStringLiteral("A:ALTER TABLE `ecriture` ENGINE=InnoDB"),
+                                        QStringLiteral("A:ALTER TABLE `ligne_ecriture` ENGINE=InnoDB")}));
+
+    // A converted copy rolls back: an entry written in a transaction that is abandoned leaves nothing.
+    ASSERT_TRUE(copie.Executer(QStringLiteral("START TRANSACTION")));
+    ASSERT_TRUE(copie.Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_CODE_MDB) VALUES (99, 99)")));
+    ASSERT_TRUE(copie.Executer(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(copie.Lire(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE = 99")), QStringList{QStringLiteral("0")});
+
+    copie.MettreANiveau();
+    for (const QString& l : copie.Journal)
+        EXPECT_FALSE(l.contains(QLatin1String("ENGINE=InnoDB"))) << l.toStdString();
+}
 
 TEST(MAJBaseMySQLDossier, TheSchemaUpdateDeclaresTheCatchUp)
 {
