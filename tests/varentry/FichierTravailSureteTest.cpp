@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -232,6 +233,13 @@ protected:
         QFile::setPermissions(FDossier.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                    | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         ASSERT_TRUE(QDir(FDossier.path()).mkdir("protege"));
+        // The user's data folder, where the journal of a write in place goes: nobody's own when
+        // the tests run as root.
+        ASSERT_TRUE(QDir(FDossier.path()).mkdir("donnees"));
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(Chemin("donnees")).constData(), 65534, 65534), 0);
+        FAncienXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Chemin("donnees")));
         vetest::EcrireAnsi(Chemin("protege/v.csv"), {Entete, "#1;N;P;0;#01;1;;"});
         ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("protege/v.csv")));
         FTable.First();
@@ -239,7 +247,15 @@ protected:
         FTable.FieldByName("100_1")->SetAsCurrency(Currency(42));
         FTable.Post();
     }
-    void TearDown() override { QFile::setPermissions(Chemin("protege"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    void TearDown() override
+    {
+        QFile::setPermissions(Chemin("protege"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        KWEJournalEcriture::DefinirPointArret(nullptr);
+        if (FAncienXdg.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", FAncienXdg);
+    }
     void Proteger(bool fichierInscriptible)
     {
         const QFile::Permissions lecture = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -247,7 +263,11 @@ protected:
                               fichierInscriptible ? lecture | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : lecture);
         QFile::setPermissions(Chemin("protege"), lecture | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     }
+    QByteArray FAncienXdg;
 };
+
+// The size limit a step of the write in place sets (0: none).
+rlim_t GLimiteApresJournal = 0;
 
 TEST_F(DossierProtegeTest, FichierInscriptibleEcritSurPlace)
 {
@@ -275,8 +295,8 @@ TEST_F(DossierProtegeTest, EchecDitSaVraieCauseEtGardeLeFichier)
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
 }
 
-// Written in place, a write that stops half way (here at a file size limit) puts the previous
-// content back and says why.
+// Written in place, a write that stops half way (here at a file size limit, set once the journal
+// is written) puts the previous content back, drops the journal and says why.
 TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
 {
     Proteger(true);
@@ -287,9 +307,16 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     struct rlimit ancienne {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
     const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limite = ancienne;
-    limite.rlim_cur = rlim_t(avant.size() + 5);   // the previous content fits, the new one does not
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    // The previous content fits, the new one does not.
+    GLimiteApresJournal = rlim_t(avant.size() + 5);
+    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+        if (std::strcmp(Etape, "journal-ecrit") != 0)
+            return;
+        struct rlimit limite {};
+        ::getrlimit(RLIMIT_FSIZE, &limite);
+        limite.rlim_cur = GLimiteApresJournal;
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+    });
     bool ecrit = true;
     {
         SansDroitsAdministrateur sans;
@@ -301,6 +328,36 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     EXPECT_EQ(vetest::DernierMessage(),
               Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(Chemin("protege/v.csv"))));
+}
+
+// A journal that cannot take the whole new content (the same limit from the start) leaves the
+// file untouched: nothing is written, and the message says why.
+TEST_F(DossierProtegeTest, JournalImpossibleNeTouchePasLeFichier)
+{
+    Proteger(true);
+    const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
+    FTable.Edit();
+    FTable.FieldByName("120_0")->SetAsString(QString(200, u'x'));
+    FTable.Post();
+    struct rlimit ancienne {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
+    const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limite = ancienne;
+    limite.rlim_cur = rlim_t(avant.size() + 5);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    bool ecrit = true;
+    {
+        SansDroitsAdministrateur sans;
+        ecrit = FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv"));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &ancienne);
+    ::signal(SIGXFSZ, signalAvant);
+    EXPECT_FALSE(ecrit);
+    EXPECT_EQ(vetest::DernierMessage(),
+              Rapporte(TFichierTravail::MessageSauvegardeImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(Chemin("protege/v.csv"))));
 }
 
 // The UTF-8 check of a work file's bytes, without decoding them: the limits of each sequence
