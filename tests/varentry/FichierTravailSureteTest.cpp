@@ -266,8 +266,15 @@ protected:
     QByteArray FAncienXdg;
 };
 
-// The size limit a step of the write in place sets (0: none).
+// The file size limit that a write in place meets, and its setting.
 rlim_t GLimiteApresJournal = 0;
+void Limiter()
+{
+    struct rlimit limite {};
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = GLimiteApresJournal;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+}
 
 TEST_F(DossierProtegeTest, FichierInscriptibleEcritSurPlace)
 {
@@ -295,10 +302,22 @@ TEST_F(DossierProtegeTest, EchecDitSaVraieCauseEtGardeLeFichier)
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
 }
 
-// Written in place, a write that stops half way (here at a file size limit, set once the journal
-// is written) puts the previous content back, drops the journal and says why.
-TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
+// Written in place, a write that meets a file size limit (the previous content fits, the new one
+// does not): set once the journal is written, the write stops half way, the previous content is
+// put back and the journal dropped; set from the start, the journal cannot be written and the
+// file is never touched. Either way the message says why.
+struct CasLimiteSurPlace {
+    const char* Nom;
+    bool ApresJournal;   // the limit set once the journal is whole, else from the start
+    bool JournalImpossible;
+};
+KWE_CAS_NOMME(CasLimiteSurPlace, Nom)
+
+class LimiteSurPlaceTest : public DossierProtegeTest, public ::testing::WithParamInterface<CasLimiteSurPlace> {};
+
+TEST_P(LimiteSurPlaceTest, FichierGardeEtCauseDite)
 {
+    const CasLimiteSurPlace& cas = GetParam();
     Proteger(true);
     const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
     FTable.Edit();
@@ -307,16 +326,14 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     struct rlimit ancienne {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
     const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
-    // The previous content fits, the new one does not.
     GLimiteApresJournal = rlim_t(avant.size() + 5);
-    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
-        if (std::strcmp(Etape, "journal-ecrit") != 0)
-            return;
-        struct rlimit limite {};
-        ::getrlimit(RLIMIT_FSIZE, &limite);
-        limite.rlim_cur = GLimiteApresJournal;
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-    });
+    if (cas.ApresJournal)
+        KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+            if (std::strcmp(Etape, "journal-ecrit") == 0)
+                Limiter();
+        });
+    else
+        Limiter();
     bool ecrit = true;
     {
         SansDroitsAdministrateur sans;
@@ -325,40 +342,18 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     ::setrlimit(RLIMIT_FSIZE, &ancienne);
     ::signal(SIGXFSZ, signalAvant);
     EXPECT_FALSE(ecrit);
+    const QString cause = QStringLiteral("Le fichier dépasse la taille permise.");
     EXPECT_EQ(vetest::DernierMessage(),
-              Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
+              Rapporte(cas.JournalImpossible ? TFichierTravail::MessageSauvegardeImpossible(cause)
+                                             : TFichierTravail::MessageEnregistrementImpossible(cause)));
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
     EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(Chemin("protege/v.csv"))));
 }
 
-// A journal that cannot take the whole new content (the same limit from the start) leaves the
-// file untouched: nothing is written, and the message says why.
-TEST_F(DossierProtegeTest, JournalImpossibleNeTouchePasLeFichier)
-{
-    Proteger(true);
-    const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
-    FTable.Edit();
-    FTable.FieldByName("120_0")->SetAsString(QString(200, u'x'));
-    FTable.Post();
-    struct rlimit ancienne {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
-    const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limite = ancienne;
-    limite.rlim_cur = rlim_t(avant.size() + 5);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
-    bool ecrit = true;
-    {
-        SansDroitsAdministrateur sans;
-        ecrit = FTravail.EnregistrerFichierTravail(Chemin("protege/v.csv"));
-    }
-    ::setrlimit(RLIMIT_FSIZE, &ancienne);
-    ::signal(SIGXFSZ, signalAvant);
-    EXPECT_FALSE(ecrit);
-    EXPECT_EQ(vetest::DernierMessage(),
-              Rapporte(TFichierTravail::MessageSauvegardeImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
-    EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
-    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(Chemin("protege/v.csv"))));
-}
+INSTANTIATE_TEST_SUITE_P(Cas, LimiteSurPlaceTest,
+                         ::testing::Values(CasLimiteSurPlace{"EcritureInterrompueRemetLAncienContenu", true, false},
+                                           CasLimiteSurPlace{"JournalImpossibleNeTouchePasLeFichier", false, true}),
+                         kwetest::NomDuCas());
 
 // The UTF-8 check of a work file's bytes, without decoding them: the limits of each sequence
 // length, and the same answer as the UTF-8 decoder over every sequence of two bytes, every

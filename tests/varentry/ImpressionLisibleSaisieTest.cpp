@@ -56,6 +56,16 @@ public:
 
 const QString EnteteLisible = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);200_3(Prime);");
 
+// The line of the employee "Martin" on the first page, blanks removed.
+QString LigneDeMartin(const QString& pdf)
+{
+    QString ligne;
+    for (const QString& l : outilspdf::TextePage(pdf, 1).split(u'\n'))
+        if (l.contains(QStringLiteral("Martin")))
+            ligne = l;
+    return ligne.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 struct CasMontantImprime {
     const char* nom;
     QString valeur;     // as in the file
@@ -73,12 +83,7 @@ TEST_P(MontantImprimeTest, JamaisCoupe)
     const QString pdf = impression.Imprimer(
         {EnteteLisible, QStringLiteral("#000001;Martin;Paul;0;#01;%1;12,5;").arg(c.valeur)},
         QStringLiteral("montant_%1.pdf").arg(QString::fromLatin1(c.nom)));
-    const QString texte = outilspdf::TextePage(pdf, 1);
-    QString ligne;
-    for (const QString& l : texte.split(u'\n'))
-        if (l.contains(QStringLiteral("Martin")))
-            ligne = l;
-    ligne.remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString ligne = LigneDeMartin(pdf);
     EXPECT_TRUE(ligne.contains(c.imprime + QStringLiteral("12,50"))) << ligne.toStdString();
     EXPECT_FALSE(ligne.contains(QChar(0x2026))) << ligne.toStdString();
 }
@@ -106,11 +111,9 @@ TEST(ImpressionLisibleSaisieTest, HuitColonnesDeQuinzeChiffresIllisibles)
         ligne += QStringLiteral("900000000000000;");
     }
     const QString pdf = impression.Imprimer({entete, ligne}, QStringLiteral("huit_quinze_chiffres.pdf"));
-    QString texte;
-    for (const QString& l : outilspdf::TextePage(pdf, 1).split(u'\n'))
-        if (l.contains(QStringLiteral("Martin")))
-            texte = l;
-    EXPECT_EQ(texte.count(QStringLiteral("###")), 8) << texte.toStdString();
+    const QString texte = LigneDeMartin(pdf);
+    // Eight "###" side by side, blanks removed.
+    EXPECT_TRUE(texte.endsWith(QStringLiteral("000001") + QString(24, u'#'))) << texte.toStdString();
     EXPECT_FALSE(texte.contains(QStringLiteral("900"))) << texte.toStdString();
 }
 
@@ -135,12 +138,7 @@ TEST(ImpressionLisibleSaisieTest, DouzeChiffresDansLaTailleUsuelle)
     for (const outilspdf::Mot& m : chiffres)
         EXPECT_GE(m.YMax - m.YMin, hauteurNom * 0.95) << m.Texte.toStdString();
     // The whole numbers, side by side with a gap.
-    const QString texte = outilspdf::TextePage(pdf, 1);
-    QString ligne;
-    for (const QString& l : texte.split(u'\n'))
-        if (l.contains(QStringLiteral("Martin")))
-            ligne = l;
-    ligne.remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString ligne = LigneDeMartin(pdf);
     EXPECT_TRUE(ligne.contains(QStringLiteral("-123456789012,34987654321098,76"))) << ligne.toStdString();
     EXPECT_GE(chiffres[1].XMin - chiffres[0].XMax, 2.0);
 }
