@@ -1,8 +1,9 @@
 // The work file's write on a real full disk (a small tmpfs), in a shared folder that keeps each
 // user's files, and in a folder where no file may be created while a second process is killed in
-// the middle of "Valider": the file is old or new, byte for byte, or its old content waits in a
-// copy that the next opening names; a failure is said with its cause and logged. A line break
-// that reached a one-line label never cuts the file's line.
+// the middle of "Valider" (at named steps of the write, and at each of its file system calls):
+// after the next opening the file is old or new, byte for byte, never a mixture, and the opening
+// says which; a failure is said with its cause and logged. A line break that reached a one-line
+// label never cuts the file's line.
 #include "tests/varentry/OutilsVarentry.h"
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
