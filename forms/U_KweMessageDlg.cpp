@@ -71,6 +71,13 @@ std::unique_ptr<QMessageBox> ConstruireBoite(const QString& message, TMsgDlgType
 {
     auto boite = std::make_unique<QMessageBox>();
     boite->setObjectName(QStringLiteral("KweMessageDlg"));
+    // The box belongs to the window it speaks for (the modal one, else the active one): shown on
+    // that window's screen, over it, rather than wherever the pointer or the first screen is.
+    QWidget* fenetre = QApplication::activeModalWidget();
+    if (!fenetre)
+        fenetre = QApplication::activeWindow();
+    if (fenetre)
+        boite->setParent(fenetre, boite->windowFlags());
     switch (type) {
     case mtWarning:
         boite->setIcon(QMessageBox::Warning);

@@ -24,6 +24,7 @@ constexpr double XCode = 102, LCode = 15;
 // Eight columns 18.6 mm wide, 1.15 mm apart (a gap that shows between two titles or two
 // amounts); the last one ends at 274.85 mm, inside the 277 mm usable width.
 constexpr double XCol1 = 118, LCol = 18.6, PasCol = 19.75;
+constexpr double EcartCol = PasCol - LCol, FinCol = 277;
 // Font sizes (points) of the titles and values of the columns: the usual one, and the smallest
 // one a text may shrink to so that it fits its column.
 constexpr double TaillePoliceColonne = 8, TailleMinTitre = 5, TailleMinValeur = 5;
@@ -181,7 +182,8 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
             e->Texte = k >= 0 && k < ListeCol.size() ? ListeCol.at(k) : QString();
             // A word wider than the column makes the title smaller, so that it breaks between
             // words; only a word still too wide in the smallest size is cut.
-            e->Police.setPointSizeF(TailleQuiTient(e->Texte.split(u' ', Qt::SkipEmptyParts), e->Police, LCol, TailleMinTitre));
+            e->Police.setPointSizeF(
+                TailleQuiTient(e->Texte.split(u' ', Qt::SkipEmptyParts), e->Police, e->Largeur, TailleMinTitre));
         }
     };
 
@@ -207,7 +209,8 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
         if (NumLigPcd != 0 && NumLigPcd != n)
             bande.Rapport().NouvellePage();
         NumLigPcd = n;
-        // An amount wider than its column is printed smaller, down to the smallest size that
+        // An amount wider than its column (widened first as far as the page allows, see
+        // AjusterLargeurColonnes) is printed smaller, down to the smallest size that
         // fits; one that fits in no size prints as "###". A text standing for an amount that is
         // too wide ends with a visible "…".
         for (int i = 1; i <= NbColonnesLigne; ++i) {
@@ -217,12 +220,12 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireRapport()
             e->Police.setPointSizeF(TaillePoliceColonne);
             e->Haut = 0;
             e->Hauteur = HauteurValeur;
-            if (LargeurImprimee(texte, e->Police) <= LCol || !EstNombreImprime(texte))
+            if (LargeurImprimee(texte, e->Police) <= e->Largeur || !EstNombreImprime(texte))
                 continue;
-            const double taille = TailleQuiTient({texte}, e->Police, LCol, TailleMinValeur);
+            const double taille = TailleQuiTient({texte}, e->Police, e->Largeur, TailleMinValeur);
             QFont police = e->Police;
             police.setPointSizeF(taille);
-            if (LargeurImprimee(texte, police) <= LCol) {
+            if (LargeurImprimee(texte, police) <= e->Largeur) {
                 // On the line's baseline, the band as high as for the other lines.
                 e->Haut = MontantAuDessusLigne(e->Police) - MontantAuDessusLigne(police);
                 e->Hauteur = HauteurValeur - e->Haut;
@@ -321,6 +324,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
         TField* G;
         TField* L;
         TField* Montant;
+        TKWETypeChamp Format;   // a rate keeps the four decimals of the file
     };
     std::vector<TChampsMontant> champsMontants;
     auto trouverChamps = [&] {
@@ -337,7 +341,9 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
         // Amounts: the text shown in place of the amount (G, then L) and the amount.
         for (const TColonneVariable* c : montants)
             champsMontants.push_back({dep.FieldByName(u'G' + c->NomChamp), dep.FieldByName(u'L' + c->NomChamp),
-                                      dep.FieldByName(c->NomChamp)});
+                                      dep.FieldByName(c->NomChamp),
+                                      c->Type == TTypeColonneVariable::Taux ? atc4DecimalesSansZeros
+                                                                            : atcMonnetaireSansZero});
     };
     auto nouvelleLigne = [&](int num, const QString& libelles) {
         es.Append();
@@ -345,7 +351,11 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
         esAct->SetAsInteger(depAct->AsInteger());
         esNom->SetAsString(depNom->AsString());
         esPrenom->SetAsString(depPrenom->AsString());
-        esDate->SetAsDateTime(depDate->AsDateTime());
+        // The null date ("0" or nothing in the file) prints nothing.
+        if (depDate->IsNull() || depDate->AsDateTime() == 0)
+            esDate->Clear();
+        else
+            esDate->SetAsDateTime(depDate->AsDateTime());
         esPP->SetAsString(depPP->AsString());
         esCode->SetAsString(depCode->AsString());
         esLib->SetAsString(libelles);
@@ -375,7 +385,7 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
                 const TField* f = c.Montant;
                 const QString texte = !g.isEmpty() ? g
                     : !l.isEmpty()                 ? l
-                    : FormaterNombre(atcMonnetaireSansZero, f->IsNull() ? 0.0 : f->AsCurrency().ToDouble());
+                    : FormaterNombre(c.Format, f->IsNull() ? 0.0 : f->AsCurrency().ToDouble());
                 esCols[size_t(i - 1)]->SetAsString(texte);
                 // Eight amounts to a line; the next ones go to the activity's next line.
                 if (i == NbColonnesLigne && k + 1 < champsMontants.size()) {
@@ -393,9 +403,54 @@ void TFormEditionSaisieRapideVariableAutonome::ConstruireTableImpression()
     }
     if (dep.BookmarkValid(position))
         dep.GotoBookmark(position);
+    AjusterLargeurColonnes(std::min<int>(int(montants.size()), NbColonnesLigne));
     es.EnableControls();
     dep.EnableControls();
     es.First();
+}
+
+void TFormEditionSaisieRapideVariableAutonome::AjusterLargeurColonnes(int NbColonnes)
+{
+    // The width each column's numbers need in the usual size (never below the usual width).
+    QFont police;
+    police.setPointSizeF(TaillePoliceColonne);
+    std::vector<double> besoins(size_t(NbColonnesLigne), LCol);
+    TKWEMemTable& es = *FTableES;
+    for (es.First(); !es.Eof(); es.Next()) {
+        for (int i = 1; i <= NbColonnes; ++i) {
+            const QString texte = es.FieldByName(QStringLiteral("COL_%1").arg(i))->AsString();
+            if (texte.isEmpty() || !EstNombreImprime(texte))
+                continue;
+            double& b = besoins[size_t(i - 1)];
+            b = std::max(b, LargeurImprimee(texte, police));
+        }
+    }
+    // The columns in use share the width left of the page: each takes what it needs when the
+    // page has room, else the room beyond the usual widths is shared in proportion to the needs.
+    std::vector<double> largeurs(size_t(NbColonnesLigne), LCol);
+    if (NbColonnes > 0) {
+        const double disponible = FinCol - XCol1 - (NbColonnes - 1) * EcartCol;
+        double total = 0, surplus = 0;
+        for (int i = 0; i < NbColonnes; ++i) {
+            total += besoins[size_t(i)];
+            surplus += besoins[size_t(i)] - LCol;
+        }
+        const double place = disponible - NbColonnes * LCol;
+        for (int i = 0; i < NbColonnes; ++i)
+            largeurs[size_t(i)] = total <= disponible || surplus <= 0
+                ? besoins[size_t(i)]
+                : LCol + (besoins[size_t(i)] - LCol) * place / surplus;
+    }
+    TRapport& r = *QuickRep();
+    double x = XCol1;
+    for (int i = 1; i <= NbColonnesLigne; ++i) {
+        for (const QString& nom : {QStringLiteral("QRLabelCol%1"), QStringLiteral("QRLabelVCol%1")}) {
+            auto* e = r.Trouver<TEtiquetteRapport>(nom.arg(i));
+            e->Gauche = x;
+            e->Largeur = largeurs[size_t(i - 1)];
+        }
+        x += largeurs[size_t(i - 1)] + EcartCol;
+    }
 }
 
 QWidget* TFormEditionSaisieRapideVariableAutonome::PreparerEtAfficher()

@@ -35,6 +35,9 @@ public:
 
 private:
     void ConstruireRapport();
+    // Places the amount columns for the print table just built: the NbColonnes in use widen
+    // to what their numbers need in the usual size, as far as the page's width allows.
+    void AjusterLargeurColonnes(int NbColonnes);
 
     std::unique_ptr<TKWEMemTable> FTableES;
     TAttente* AttenteChargImpresSaisie = nullptr;

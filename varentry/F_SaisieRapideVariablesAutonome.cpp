@@ -625,7 +625,7 @@ void TFormSaisieRapideVariablesAutonome::DoShow()
             charge = FTravail->ChargerFichierTravail(FichierTravail);
         }
         if (charge) {
-            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail
+            SetCaption(QStringLiteral("Assistant de saisie rapide sur le fichier \"") + FichierTravail + u'"'
                        + (FLectureSeule ? QStringLiteral(" [lecture seule]") : QString()));
             AppliquerLectureSeule();
             AfficherGrilleVariables();

@@ -63,19 +63,14 @@ void AjusterColonnesDialogueFichierMaintenant(QFileDialog& Dialogue)
             if (tailles.size() == 2 && (tailles[0] < largeur || tailles[1] < largeurListe)) {
                 const QList<int> voulues{std::max(tailles[0], largeur), std::max(tailles[1], largeurListe)};
                 int largeurDialogue = Dialogue.width() + (voulues[0] - tailles[0]) + (voulues[1] - tailles[1]);
-                if (const QScreen* ecran = Dialogue.screen())
+                const QWidget* parent = Dialogue.parentWidget();
+                if (const QScreen* ecran = parent && parent->screen() ? parent->screen() : Dialogue.screen())
                     largeurDialogue = std::min(largeurDialogue, ecran->availableGeometry().width());
-                // Widened on both sides, so that it stays centred where it was placed, on the
-                // screen (pos() is the frame's place).
-                const int ecart = largeurDialogue - Dialogue.width();
-                int gauche = Dialogue.pos().x() - ecart / 2;
-                if (const QScreen* ecran = Dialogue.screen()) {
-                    const QRect zone = ecran->availableGeometry();
-                    const int cadre = Dialogue.frameGeometry().width() - Dialogue.width();
-                    gauche = std::max(zone.left(), std::min(gauche, zone.right() + 1 - largeurDialogue - cadre));
-                }
+                // Widened, then centred again on the screen of its parent: the place the
+                // window manager reports while it maps the dialog is not yet its own (a dialog
+                // moved to it could open with its title bar above the screen).
                 Dialogue.resize(largeurDialogue, Dialogue.height());
-                Dialogue.move(gauche, Dialogue.pos().y());
+                CentrerDialogueSaisie(Dialogue, Dialogue.parentWidget());
                 QTimer::singleShot(0, separateur, [separateur, voulues] { separateur->setSizes(voulues); });
             }
         }

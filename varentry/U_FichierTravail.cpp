@@ -2,6 +2,7 @@
 
 #include "core/U_KWEChemin.h"
 #include "core/U_KWEFichier.h"
+#include "core/U_KWEJournalEcriture.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEType.h"
 #include "core/U_UtilsDivers.h"
@@ -312,142 +313,6 @@ bool PeutEcrire(const QString& Chemin)
     return ErreurAcces(Chemin) == 0;
 }
 
-// Writes the whole content at the start of an open file; false with the error number.
-bool EcrireTout(int Descripteur, const QByteArray& Octets, int& Erreur)
-{
-    const char* p = Octets.constData();
-    qsizetype reste = Octets.size();
-    off_t position = 0;
-    while (reste > 0) {
-        const ssize_t n = ::pwrite(Descripteur, p, size_t(reste), position);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Erreur = errno;
-            return false;
-        }
-        if (n == 0) {
-            Erreur = EIO;
-            return false;
-        }
-        p += n;
-        reste -= n;
-        position += n;
-    }
-    return true;
-}
-
-// Makes an open file hold exactly Octets: written over from its start, cut to their size, synced.
-// The file is never emptied first, so that it is never found empty. False with the error number.
-bool RemplacerContenu(int Descripteur, const QByteArray& Octets, int& Erreur)
-{
-    if (!EcrireTout(Descripteur, Octets, Erreur))
-        return false;
-    if (::ftruncate(Descripteur, off_t(Octets.size())) != 0 || (::fsync(Descripteur) != 0 && errno != EINVAL)) {
-        Erreur = errno;
-        return false;
-    }
-    return true;
-}
-
-// Where the copies of a file written in place go (see FichierSauvegarde): the folder, the name
-// before any number and the suffix. False when the user's temporary folder is unknown.
-bool LieuSauvegarde(const QString& Fichier, bool ACote, QDir& Dossier, QString& Base, QString& Suffixe)
-{
-    const QFileInfo info(Fichier);
-    Suffixe = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    Base = info.completeBaseName() + QStringLiteral(" (avant enregistrement");
-    if (ACote) {
-        Dossier = info.dir();
-    } else {
-        // In the user's temporary folder, the file's folder told apart by its path's digest.
-        const QString temporaire = KWEChemin::GetCheminTemp();
-        if (temporaire.isEmpty())
-            return false;
-        Dossier = QDir(temporaire);
-        Base += u' '
-            + QString::fromLatin1(
-                  QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Md5).toHex().left(8));
-    }
-    Base += u')';
-    return true;
-}
-
-// Saves the previous content of a file about to be written in place: beside it when the folder
-// takes a new file, else in the user's temporary folder (private). The copy's path, empty when
-// neither place took it (Erreur: why the last one refused).
-QString SauvegarderAvantEcriture(const QString& Fichier, const QByteArray& Ancien, int Mode, int& Erreur)
-{
-    Erreur = 0;
-    const QString aCote = TFichierTravail::FichierSauvegarde(Fichier, true);
-    if (TFichierSur::Enregistrer(aCote, Ancien, Erreur, Mode))
-        return aCote;
-    const QString prive = TFichierTravail::FichierSauvegarde(Fichier, false);
-    if (!prive.isEmpty() && TFichierSur::Enregistrer(prive, Ancien, Erreur, 0600))
-        return prive;
-    if (prive.isEmpty())
-        Erreur = ENOENT;
-    return QString();
-}
-
-// Writes the file in place, for a folder where no file may be created or replaced beside it (no
-// temporary file to rename). Its previous content is read without following a link, saved first
-// (SauvegarderAvantEcriture) and kept there until the new content is complete, synced: a write
-// stopped at any moment (a full disk, the program killed) leaves the old content or the new one,
-// in the file or in the copy. On a failure the old content is put back and the copy removed; when
-// it cannot be put back the copy stays, and Conservee gives it. False with the error number; a
-// copy that could not be made leaves the file untouched (SauvegardeImpossible).
-bool EcrireSurPlace(const QString& Fichier, const QByteArray& Octets, int& Erreur, QString& Conservee,
-                    bool& SauvegardeImpossible)
-{
-    Conservee.clear();
-    SauvegardeImpossible = false;
-    QByteArray ancien;
-    if (!TFichierSur::Lire(Fichier, ancien, Erreur))
-        return false;
-    const QByteArray chemin = QFile::encodeName(Fichier);
-    const int fd = ::open(chemin.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        Erreur = errno;
-        return false;
-    }
-    struct stat etat {};
-    if (::fstat(fd, &etat) != 0 || !S_ISREG(etat.st_mode)) {
-        Erreur = EINVAL;
-        ::close(fd);
-        return false;
-    }
-    const QString copie = SauvegarderAvantEcriture(Fichier, ancien, int(etat.st_mode & 07777), Erreur);
-    if (copie.isEmpty()) {
-        SauvegardeImpossible = true;
-        ::close(fd);
-        return false;
-    }
-    KWELog::Signaler(QStringLiteral("Fichier de travail %1 écrit sur place (répertoire sans droit de création) : "
-                                    "son contenu précédent est conservé dans %2 jusqu'à la fin de l'écriture")
-                         .arg(QDir::toNativeSeparators(Fichier), QDir::toNativeSeparators(copie)));
-    bool ecrit = RemplacerContenu(fd, Octets, Erreur);
-    if (::close(fd) != 0 && ecrit) {
-        Erreur = errno;
-        ecrit = false;
-    }
-    if (ecrit) {
-        QFile::remove(copie);
-        return true;
-    }
-    // The previous content back, as far as the disk allows; the copy stays when it could not be.
-    int erreurRetour = 0;
-    const int retour = ::open(chemin.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    bool remis = retour >= 0 && RemplacerContenu(retour, ancien, erreurRetour);
-    if (retour >= 0 && ::close(retour) != 0)
-        remis = false;
-    if (remis)
-        QFile::remove(copie);
-    else
-        Conservee = copie;
-    return false;
-}
-
 QString RepertoireDe(const QString& Fichier)
 {
     return QFileInfo(Fichier).absolutePath();
@@ -638,54 +503,46 @@ QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& M
     return info.dir().filePath(nom);
 }
 
-QString TFichierTravail::FichierSauvegarde(const QString& Fichier, bool ACote)
+QString TFichierTravail::MessageReprise(const QString& Fichier, TRepriseJournal Reprise, const QString& Journal,
+                                       const QString& Cause)
 {
-    QDir dossier;
-    QString base, suffixe;
-    if (!LieuSauvegarde(Fichier, ACote, dossier, base, suffixe))
+    const QString fichier = QDir::toNativeSeparators(Fichier);
+    const QString interrompu =
+        QStringLiteral("Un enregistrement du fichier \"%1\" a été interrompu avant sa fin.").arg(fichier) + CRLFFichierTravail;
+    switch (Reprise) {
+    case TRepriseJournal::Aucune:
         return QString();
-    QString nom = base + suffixe;
-    for (int n = 2; QFileInfo::exists(dossier.filePath(nom)); ++n)
-        nom = base + QStringLiteral(" %1").arg(n) + suffixe;
-    return dossier.filePath(nom);
-}
-
-QStringList TFichierTravail::SauvegardesRestantes(const QString& Fichier)
-{
-    // The names FichierSauvegarde gives, in order, as long as they exist (two checks of a file's
-    // existence for a file that never had any).
-    QStringList restantes;
-    for (const bool aCote : {true, false}) {
-        QDir dossier;
-        QString base, suffixe;
-        if (!LieuSauvegarde(Fichier, aCote, dossier, base, suffixe))
-            continue;
-        QString nom = base + suffixe;
-        for (int n = 2; QFileInfo(dossier.filePath(nom)).isFile(); ++n) {
-            restantes.append(dossier.filePath(nom));
-            nom = base + QStringLiteral(" %1").arg(n) + suffixe;
-        }
+    case TRepriseJournal::AvantModification:
+        return interrompu
+            + QStringLiteral("Le fichier n'avait pas encore été modifié : il contient ses données d'avant cet enregistrement.");
+    case TRepriseJournal::Achevee:
+        return interrompu + QStringLiteral("Cet enregistrement a été achevé : le fichier contient les saisies qu'il enregistrait.");
+    case TRepriseJournal::Ecartee:
+        return interrompu
+            + QStringLiteral("Le fichier a été remplacé depuis : cet enregistrement n'a pas été repris. Son journal est "
+                             "conservé dans le fichier \"%1\".")
+                  .arg(QDir::toNativeSeparators(Journal));
+    case TRepriseJournal::Endommagee:
+        return MessageOuvertureImpossibleReprise(Fichier)
+            + QStringLiteral("Son journal \"%1\" est illisible : le fichier peut n'être écrit qu'en partie.")
+                  .arg(QDir::toNativeSeparators(Journal));
+    case TRepriseJournal::Impossible:
+        return MessageOuvertureImpossibleReprise(Fichier)
+            + QStringLiteral("Il n'a pas pu être achevé : %1").arg(Cause);
     }
-    return restantes;
+    return QString();
 }
 
-QString TFichierTravail::MessageSauvegardeRestante(const QString& Fichier, const QStringList& Sauvegardes)
+QString TFichierTravail::MessageOuvertureImpossibleReprise(const QString& Fichier)
 {
-    QStringList noms;
-    for (const QString& s : Sauvegardes)
-        noms.append(u'"' + QDir::toNativeSeparators(s) + u'"');
-    return QStringLiteral("Un enregistrement du fichier \"%1\" a été interrompu avant sa fin.")
-               .arg(QDir::toNativeSeparators(Fichier))
-        + CRLFFichierTravail
-        + (noms.size() == 1 ? QStringLiteral("Son contenu d'avant cet enregistrement a été conservé dans le fichier %1.")
-                            : QStringLiteral("Son contenu d'avant ces enregistrements a été conservé dans les fichiers %1."))
-              .arg(noms.join(QStringLiteral(", ")));
+    return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLFFichierTravail
+        + QStringLiteral("Un enregistrement du fichier \"%1\" a été interrompu avant sa fin.").arg(QDir::toNativeSeparators(Fichier))
+        + CRLFFichierTravail;
 }
 
-QString TFichierTravail::MessageContenuConserve(const QString& Sauvegarde)
+QString TFichierTravail::MessageAcheveeALOuverture()
 {
-    return QStringLiteral("Son contenu d'avant l'enregistrement a été conservé dans le fichier \"%1\".")
-        .arg(QDir::toNativeSeparators(Sauvegarde));
+    return QStringLiteral("Le fichier n'a pas pu être entièrement écrit : l'enregistrement sera achevé à sa prochaine ouverture.");
 }
 
 QString TFichierTravail::MessageSauvegardeImpossible(const QString& Cause)
@@ -885,12 +742,20 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
         AfficherMessageDlg(MessageFichierAbsent(), mtWarning, {mbOK});
         return false;
     }
-    // A write in place that did not end left the previous content in a copy: the user is told
-    // where, whatever the file now holds.
-    if (const QStringList restantes = SauvegardesRestantes(Fichier); !restantes.isEmpty()) {
-        KWELog::Signaler(QStringLiteral("Fichier de travail %1 : copies d'un enregistrement interrompu : %2")
-                             .arg(QDir::toNativeSeparators(Fichier), restantes.join(QStringLiteral(", "))));
-        AfficherMessageDlg(MessageSauvegardeRestante(Fichier, restantes), mtWarning, {mbOK});
+    // A write in place that did not end left its journal: completed before anything is read, and
+    // the user told what the file now holds. A file whose write cannot be completed is not read.
+    {
+        int erreur = 0;
+        QString journal;
+        const TRepriseJournal reprise = KWEJournalEcriture::Reprendre(Fichier, erreur, journal);
+        if (reprise != TRepriseJournal::Aucune) {
+            const QString message = MessageReprise(Fichier, reprise, journal, TFichierSur::Cause(erreur));
+            KWELog::Signaler(QStringLiteral("Fichier de travail %1 : %2")
+                                 .arg(QDir::toNativeSeparators(Fichier), QString(message).replace(CRLFFichierTravail, QStringLiteral(" "))));
+            AfficherMessageDlg(message, mtWarning, {mbOK});
+            if (reprise == TRepriseJournal::Endommagee || reprise == TRepriseJournal::Impossible)
+                return false;
+        }
     }
     QByteArray octets;
     {
@@ -1299,15 +1164,18 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     // A folder where no file may be created, or where this one may not be replaced (a shared
     // folder that keeps each user's files): the file, writable itself, is written in place.
     if ((erreur == EACCES || erreur == EPERM) && info.isFile() && !info.isSymLink() && PeutEcrire(info.absoluteFilePath())) {
-        QString conservee;
-        bool sauvegardeImpossible = false;
-        if (EcrireSurPlace(Fichier, octets, erreur, conservee, sauvegardeImpossible))
+        bool journalImpossible = false, restaure = false;
+        KWELog::Signaler(QStringLiteral("Fichier de travail %1 écrit sur place (répertoire sans droit de création), "
+                                        "par le journal %2")
+                             .arg(QDir::toNativeSeparators(Fichier),
+                                  QDir::toNativeSeparators(KWEJournalEcriture::CheminJournal(Fichier))));
+        if (KWEJournalEcriture::EcrireSurPlace(Fichier, octets, erreur, journalImpossible, restaure))
             return ecrit(Fichier);
-        if (sauvegardeImpossible)
+        if (journalImpossible)
             return echec(Fichier, MessageSauvegardeImpossible(TFichierSur::Cause(erreur)));
         QString message = MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier));
-        if (!conservee.isEmpty())
-            message += CRLFFichierTravail + MessageContenuConserve(conservee);
+        if (!restaure)
+            message += CRLFFichierTravail + MessageAcheveeALOuverture();
         return echec(Fichier, message);
     }
     return echec(Fichier, MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier)));

@@ -3,6 +3,8 @@
 // list of variable columns that describes the file; the quick-entry window owns one and mirrors
 // the columns in its grid through SurAjoutColonne.
 #pragma once
+#include "core/U_KWEJournalEcriture.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -54,11 +56,11 @@ public:
     // (TFichierSur): written beside the target, checked and synced, renamed over it once
     // complete, so a failed write (a full disk) leaves the previous file byte for byte. A file
     // that may not be written (read-only, a read-only disk) is left as it is. In a folder where no
-    // file may be created or replaced (the file itself writable), the file is written in place:
-    // its previous content is first saved to FichierSauvegarde (beside it when the folder takes
-    // it, else in the user's temporary folder), put back on a failure, and the copy removed once
-    // the new content is complete; a copy left by a write that stopped is named at the next
-    // opening. A label that Windows-1252 cannot hold stops the write before anything is written;
+    // file may be created or replaced (the file itself writable), the file is written in place
+    // through a journal in the user's own folder (KWEJournalEcriture): a write stopped at any
+    // moment is completed at the next opening, before the file is read, and the user told so; a
+    // journal that cannot be written leaves the file untouched. A label that Windows-1252 cannot
+    // hold stops the write before anything is written;
     // elsewhere (header, identities, texts standing for amounts) such a character is written
     // approached; a line break in a one-line text is written as a blank.
     bool EnregistrerFichierTravail(const QString& Fichier);
@@ -116,18 +118,16 @@ public:
     // beside it, with " 2", " 3"... when that name is taken.
     static QString FichierCopie(const QString& Fichier, const class QDateTime& Moment);
 
-    // The copy of the previous content kept while the file is written in place:
-    // "<name> (avant enregistrement).<ext>" beside it (ACote), or in the user's temporary folder
-    // "<name> (avant enregistrement <8 hex digits of the file's path>).<ext>"; " 2", " 3"... after
-    // the parenthesis when the name is taken.
-    static QString FichierSauvegarde(const QString& Fichier, bool ACote);
-    // The copies left beside the file or in the temporary folder by writes in place that did not
-    // end (a program stopped during "Valider").
-    static QStringList SauvegardesRestantes(const QString& Fichier);
-    // Said at the opening of a file that has such copies.
-    static QString MessageSauvegardeRestante(const QString& Fichier, const QStringList& Sauvegardes);
-    // Added to the write message when the previous content could not be put back in the file.
-    static QString MessageContenuConserve(const QString& Sauvegarde);
+    // Said at the opening of a file whose write in place did not end, by what its journal gave
+    // (Journal: the journal, or where it was set aside; Cause: why it could not be completed).
+    // Empty for TRepriseJournal::Aucune.
+    static QString MessageReprise(const QString& Fichier, TRepriseJournal Reprise, const QString& Journal,
+                                  const QString& Cause);
+    // The first lines of the message of a file that is not opened because its write did not end.
+    static QString MessageOuvertureImpossibleReprise(const QString& Fichier);
+    // Added to the write message when a write in place failed and its previous content could not
+    // be put back: the journal completes it at the next opening.
+    static QString MessageAcheveeALOuverture();
     // Said when the file would be written in place but its previous content could not be saved
     // first (Cause: why): nothing is written.
     static QString MessageSauvegardeImpossible(const QString& Cause);

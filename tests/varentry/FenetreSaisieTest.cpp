@@ -55,7 +55,7 @@ TEST_F(FenetreSaisieTest, UnSeulFichierOuvertSansDialogueEtTitre)
     vetest::ChargerScript(FDossier.path(), {"#FORMSAISIERAPIDEVARIABLESAUTONOME", "BITBTNANNULER CLIQUER"});
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
     EXPECT_EQ(FFenetre.Caption(),
-              QStringLiteral("Assistant de saisie rapide sur le fichier \"") + Chemin("variables.csv"));
+              QStringLiteral("Assistant de saisie rapide sur le fichier \"") + Chemin("variables.csv") + u'"');
     EXPECT_EQ(FFenetre.kbmMemTableSR().RecordCount(), 3);
     // "Annuler" writes nothing.
     EXPECT_EQ(kwetest::ReadFile(Chemin("variables.csv")), kwetest::ReadFile(vetest::Fixture("fenetre_entree.csv")));

@@ -1,8 +1,9 @@
 // The work file's write on a real full disk (a small tmpfs), in a shared folder that keeps each
 // user's files, and in a folder where no file may be created while a second process is killed in
-// the middle of "Valider": the file is old or new, byte for byte, or its old content waits in a
-// copy that the next opening names; a failure is said with its cause and logged. A line break
-// that reached a one-line label never cuts the file's line.
+// the middle of "Valider" (at named steps of the write, and at each of its file system calls):
+// after the next opening the file is old or new, byte for byte, never a mixture, and the opening
+// says which; a failure is said with its cause and logged. A line break that reached a one-line
+// label never cuts the file's line.
 #include "tests/varentry/OutilsVarentry.h"
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
@@ -80,6 +81,25 @@ protected:
         ASSERT_TRUE(FDossier.isValid());
         vetest::ChargerScript(FDossier.path(), {});
         KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("erreurs_saisie.rpt"));
+        FAncienXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Chemin("donnees")));
+    }
+    void TearDown() override
+    {
+        if (FAncienXdg.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", FAncienXdg);
+    }
+    // The user's data folder of "nobody" (where its journals go), made current.
+    QString DonneesNobody()
+    {
+        const QString donnees = Chemin("donnees-nobody");
+        if (!QDir().mkpath(donnees) || ::chown(QFile::encodeName(donnees).constData(), 65534, 65534) != 0
+            || ::chmod(QFile::encodeName(donnees).constData(), 0700) != 0)
+            ADD_FAILURE() << "cannot prepare " << donnees.toStdString();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees));
+        return donnees;
     }
     QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
     QString Journal() const { return AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())); }
@@ -106,6 +126,7 @@ protected:
     QTemporaryDir FDossier;
     TKWEMemTable FTable;
     TFichierTravail FTravail{FTable};
+    QByteArray FAncienXdg;
 };
 
 // A full disk at any point of the write: nothing free, a few bytes free, most of the file's size
@@ -221,11 +242,12 @@ TEST_F(EnregistrementTravailTest, SautDeLigneDansUnLibelleNeCoupePasLaLigne)
 // ---- A folder where the file may be written but not replaced ----
 
 // A shared folder that keeps each user's files (sticky bit): the file, another user's, may be
-// written but not replaced by a rename. It is written in place, its previous content kept beside
-// it meanwhile, and that copy removed once the new content is complete.
-TEST_F(EnregistrementTravailTest, DossierPartageCollantEcritSurPlaceAvecCopieACote)
+// written but not replaced by a rename. It is written in place through a journal in the user's
+// own data folder (private), which is dropped once the new content is complete.
+TEST_F(EnregistrementTravailTest, DossierPartageCollantEcritSurPlaceParUnJournal)
 {
     OuvrirAuxAutres();
+    const QString donnees = DonneesNobody();
     const QString partage = Chemin("partage");
     ASSERT_TRUE(QDir().mkpath(partage));
     ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 01777), 0);
@@ -247,45 +269,65 @@ TEST_F(EnregistrementTravailTest, DossierPartageCollantEcritSurPlaceAvecCopieACo
     EXPECT_EQ(etat.st_uid, 1000u);   // the same file, written in place
     EXPECT_TRUE(AnsiToString(kwetest::ReadFile(fichier)).contains(QStringLiteral("#000001;Nom1;Prénom1;01/02/2020;#01;31;")));
     EXPECT_EQ(FichiersDe(partage), QStringList{"v.csv"});
-    const QString copie = QDir(partage).filePath("v (avant enregistrement).csv");
-    EXPECT_TRUE(Journal().contains(copie)) << Journal().toStdString();
+    // The journals' folder: the user's own, private; the journal gone.
+    const QString journaux = KWEJournalEcriture::Repertoire();
+    EXPECT_EQ(journaux, QDir(donnees).filePath("meril-taska/journaux"));
+    ASSERT_EQ(::stat(QFile::encodeName(journaux).constData(), &etat), 0);
+    EXPECT_EQ(etat.st_uid, 65534u);
+    EXPECT_EQ(etat.st_mode & 0777, 0700u);
+    EXPECT_TRUE(FichiersDe(journaux).isEmpty());
+    EXPECT_TRUE(Journal().contains(KWEJournalEcriture::CheminJournal(fichier))) << Journal().toStdString();
 }
 
-// The copies left by a write in place that did not end are named at the opening, beside the file
-// and in the user's temporary folder, and never taken over by the next write.
-TEST_F(EnregistrementTravailTest, CopieRestanteNommeeALOuverture)
+// The opening of a file whose write in place did not end, by what its journal holds: a damaged
+// journal keeps the file from being read as if whole (the load fails and names the journal); a
+// journal of a file since replaced is set aside and the file read as it is; both are said.
+TEST_F(EnregistrementTravailTest, JournalEndommageOuEcarteDitALOuverture)
 {
-    const QString temporaire = Chemin("tmp");
-    ASSERT_TRUE(QDir().mkpath(temporaire));
-    qputenv("TMPDIR", QFile::encodeName(temporaire));
     const QString fichier = Chemin("v.csv");
-    kwetest::WriteFile(fichier, FichierDeSalaries(2));
-    EXPECT_TRUE(TFichierTravail::SauvegardesRestantes(fichier).isEmpty());
-    const QString aCote = TFichierTravail::FichierSauvegarde(fichier, true);
-    EXPECT_EQ(aCote, Chemin("v (avant enregistrement).csv"));
-    kwetest::WriteFile(aCote, FichierDeSalaries(1));
-    const QString prive = TFichierTravail::FichierSauvegarde(fichier, false);
-    EXPECT_TRUE(prive.startsWith(temporaire + "/v (avant enregistrement "));
-    EXPECT_TRUE(prive.endsWith(").csv"));
-    kwetest::WriteFile(prive, FichierDeSalaries(1));
-    // The next copies take new names.
-    EXPECT_EQ(TFichierTravail::FichierSauvegarde(fichier, true), Chemin("v (avant enregistrement) 2.csv"));
-    // Another folder's file of the same name has its own copies in the temporary folder.
-    EXPECT_NE(TFichierTravail::FichierSauvegarde(Chemin("autre/v.csv"), false), prive);
+    const QByteArray contenu = FichierDeSalaries(3);
+    struct stat etat {};
+    for (const bool endommage : {true, false}) {
+        SCOPED_TRACE(endommage ? "damaged" : "file replaced");
+        kwetest::WriteFile(fichier, contenu);
+        ASSERT_EQ(::stat(QFile::encodeName(fichier).constData(), &etat), 0);
+        TJournalEcriture j;
+        j.Chemin = QFile::encodeName(fichier);
+        j.Peripherique = etat.st_dev;
+        j.Inode = endommage ? etat.st_ino : etat.st_ino + 1;
+        j.Ancien = contenu;
+        j.Nouveau = FichierDeSalaries(2);
+        QByteArray octets = KWEJournalEcriture::Encoder(j);
+        if (endommage)
+            octets[octets.size() - 1] = char(octets[octets.size() - 1] ^ 0x10);
+        ASSERT_TRUE(QDir().mkpath(KWEJournalEcriture::Repertoire()));
+        ::chmod(QFile::encodeName(KWEJournalEcriture::Repertoire()).constData(), 0700);
+        ::chmod(QFile::encodeName(QFileInfo(KWEJournalEcriture::Repertoire()).path()).constData(), 0700);
+        kwetest::WriteFile(KWEJournalEcriture::CheminJournal(fichier), octets);
 
-    ASSERT_TRUE(FTravail.ChargerFichierTravail(fichier));
-    EXPECT_EQ(vetest::DernierMessage(), Rapporte(TFichierTravail::MessageSauvegardeRestante(fichier, {aCote, prive})));
-    EXPECT_TRUE(Journal().contains(aCote));
+        const bool charge = FTravail.ChargerFichierTravail(fichier);
+        EXPECT_EQ(charge, !endommage);
+        const QString journal = endommage ? KWEJournalEcriture::CheminJournal(fichier)
+                                          : KWEJournalEcriture::CheminJournalEcarte(fichier);
+        EXPECT_EQ(vetest::DernierMessage(),
+                  Rapporte(TFichierTravail::MessageReprise(
+                      fichier, endommage ? TRepriseJournal::Endommagee : TRepriseJournal::Ecartee, journal, QString())));
+        EXPECT_EQ(kwetest::ReadFile(fichier), contenu);
+        EXPECT_TRUE(QFile::exists(journal));
+        EXPECT_TRUE(Journal().contains(QDir::toNativeSeparators(journal))) << Journal().toStdString();
+        QFile::remove(journal);
+    }
 }
 
-// In a folder where no file may be created, a write in place whose previous content can be kept
-// nowhere (no room in the user's temporary folder) writes nothing and says why.
-TEST_F(EnregistrementTravailTest, SurPlaceSansCopiePossibleNEcritRien)
+// In a folder where no file may be created, a write in place whose journal cannot be written (no
+// room in the user's data folder) writes nothing and says why.
+TEST_F(EnregistrementTravailTest, SurPlaceSansJournalPossibleNEcritRien)
 {
     kwetest::TDisquePlein disque;
     KWE_SANS_DISQUE_PLEIN(disque);
-    ASSERT_EQ(::chmod(QFile::encodeName(disque.Chemin()).constData(), 0777), 0);
-    qputenv("TMPDIR", QFile::encodeName(disque.Chemin()));
+    ASSERT_EQ(::chown(QFile::encodeName(disque.Chemin()).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(disque.Chemin()).constData(), 0700), 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disque.Chemin()));
     const QString protege = Chemin("protege");
     ASSERT_TRUE(QDir().mkpath(protege));
     const QString fichier = QDir(protege).filePath("v.csv");
@@ -308,16 +350,18 @@ TEST_F(EnregistrementTravailTest, SurPlaceSansCopiePossibleNEcritRien)
     EXPECT_EQ(vetest::DernierMessage(),
               Rapporte(TFichierTravail::MessageSauvegardeImpossible(QStringLiteral("Le disque est plein."))));
     EXPECT_EQ(kwetest::ReadFile(fichier), avant);
+    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(fichier)));
 }
 
 // ---- A second program killed during "Valider" in a folder where no file may be created ----
 
-// The second program: follows its parent (ptrace), becomes "nobody", loads the work file
-// KWE_TEST_TRAVAIL_FICHIER, stops until its parent follows each of its system calls, then types 1
-// in the first amount and writes the file (exit code 0 when written).
-KWE_PROCESSUS_ENFANT(TravailEcritSurPlaceSuivi)
+// The second program's write: as "nobody", loads the work file KWE_TEST_TRAVAIL_FICHIER, types
+// KWE_TEST_TRAVAIL_MONTANT in the first amount, stops (SIGSTOP) when its parent follows it, then
+// writes the file (exit code 0 when written). With KWE_TEST_POINT_ARRET, it kills itself once the
+// write reaches that step.
+int EcrireTravailCommeNobody(bool Suivi)
 {
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    if (Suivi && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         return 2;
     if (::geteuid() == 0 && ::seteuid(65534) != 0)
         return 3;
@@ -329,11 +373,26 @@ KWE_PROCESSUS_ENFANT(TravailEcritSurPlaceSuivi)
         return 4;
     table.First();
     table.Edit();
-    table.FieldByName("100_1")->SetAsCurrency(Currency(1));
+    table.FieldByName("100_1")->SetAsCurrency(Currency::FromRaw(qEnvironmentVariable("KWE_TEST_TRAVAIL_MONTANT").toLongLong()));
     table.Post();
-    ::raise(SIGSTOP);
+    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+        if (qgetenv("KWE_TEST_POINT_ARRET") == Etape)
+            ::raise(SIGKILL);
+    });
+    if (Suivi)
+        ::raise(SIGSTOP);
     const bool ecrit = travail.EnregistrerFichierTravail(qEnvironmentVariable("KWE_TEST_TRAVAIL_FICHIER"));
     ::_exit(ecrit ? 0 : 5);
+}
+
+KWE_PROCESSUS_ENFANT(TravailEcritSurPlaceSuivi)
+{
+    return EcrireTravailCommeNobody(true);
+}
+
+KWE_PROCESSUS_ENFANT(TravailEcritSurPlace)
+{
+    return EcrireTravailCommeNobody(false);
 }
 
 // A second program that stalls before its write: it waits on nothing that will ever come.
@@ -548,104 +607,232 @@ TEST_F(EnregistrementTravailTest, SecondProgrammeBloqueTueAuBoutDuDelaiEtLeCasEc
 #endif
 }
 
-TEST_F(EnregistrementTravailTest, TueePendantLEcritureSurPlaceAncienOuNouveauRetrouvable)
+// ---- Kills during a write in place: the next opening finds the old content or the new one ----
+
+// A work file that a second program writes in place, killed on the way, then opened again.
+struct CasTaille {
+    const char* Nom;
+    int64_t Montant;   // typed in the first amount (raw, 1/10000): "1001" becomes shorter or longer
+    bool Raccourcit;
+};
+KWE_CAS_NOMME(CasTaille, Nom)
+
+const CasTaille CasTailles[] = {{"Raccourci", 10000, true}, {"Allonge", 1234567891234LL, false}};
+
+class SurPlaceTueTest : public EnregistrementTravailTest {
+protected:
+    // The folder where nobody may create a file, the file in it, the two contents it may hold.
+    void Preparer(const CasTaille& Cas, int Salaries)
+    {
+        FProtege = Chemin("protege");
+        ASSERT_TRUE(QDir().mkpath(FProtege));
+        OuvrirAuxAutres();
+        DonneesNobody();
+        FFichier = QDir(FProtege).filePath("v.csv");
+        FInitial = FichierDeSalaries(Salaries);
+        {
+            TKWEMemTable table;
+            TFichierTravail travail(table);
+            kwetest::WriteFile(Chemin("modele.csv"), FInitial);
+            ASSERT_TRUE(travail.ChargerFichierTravail(Chemin("modele.csv")));
+            table.First();
+            table.Edit();
+            table.FieldByName("100_1")->SetAsCurrency(Currency::FromRaw(Cas.Montant));
+            table.Post();
+            ASSERT_TRUE(travail.EnregistrerFichierTravail(Chemin("modele.csv")));
+            FNouveau = kwetest::ReadFile(Chemin("modele.csv"));
+        }
+        ASSERT_EQ(FNouveau.size() < FInitial.size(), Cas.Raccourcit);
+        const QProcessEnvironment systeme = QProcessEnvironment::systemEnvironment();
+        FEnvironnement.clear();
+        for (const QString& nom : systeme.keys())
+            if (nom != u"KWE_TEST_ENFANT" && nom != u"KWE_TEST_POINT_ARRET")
+                FEnvironnement.append(QFile::encodeName(nom + u'=' + systeme.value(nom)));
+        FEnvironnement.append("KWE_TEST_TRAVAIL_FICHIER=" + QFile::encodeName(FFichier));
+        FEnvironnement.append("KWE_TEST_TRAVAIL_MONTANT=" + QByteArray::number(qlonglong(Cas.Montant)));
+    }
+    // The file as it was, nothing left of a write before.
+    void Remettre()
+    {
+        ::chmod(QFile::encodeName(FProtege).constData(), 0755);
+        QFile::remove(FFichier);
+        kwetest::WriteFile(FFichier, FInitial);
+        ::chmod(QFile::encodeName(FFichier).constData(), 0666);
+        ::chmod(QFile::encodeName(FProtege).constData(), 0555);
+        QFile::remove(KWEJournalEcriture::CheminJournal(FFichier));
+    }
+    // The next opening, by the same user: what it said (empty when nothing), and whether it loaded.
+    QString Rouvrir(bool& Charge)
+    {
+        const int avant = vetest::NombreMessages();
+        if (::seteuid(65534) != 0)
+            return QStringLiteral("seteuid");
+        {
+            TKWEMemTable table;
+            TFichierTravail travail(table);
+            Charge = travail.ChargerFichierTravail(FFichier);
+        }
+        if (::seteuid(0) != 0)
+            std::abort();
+        return vetest::NombreMessages() > avant ? vetest::DernierMessage() : QString();
+    }
+    QString Dit(TRepriseJournal Reprise) const
+    {
+        return Rapporte(TFichierTravail::MessageReprise(FFichier, Reprise, QString(), QString()));
+    }
+    // After a kill: the opening leaves the file old or new byte for byte, and says which.
+    void VerifierApresArret(bool AttenduAncien, bool AttenduNouveau)
+    {
+        const QByteArray tue = kwetest::ReadFile(FFichier);
+        bool charge = false;
+        const QString dit = Rouvrir(charge);
+        const QByteArray ouvert = kwetest::ReadFile(FFichier);
+        EXPECT_TRUE(charge) << dit.toStdString();
+        ASSERT_TRUE(ouvert == FInitial || ouvert == FNouveau)
+            << "a mixture of " << ouvert.size() << " bytes (old " << FInitial.size() << ", new " << FNouveau.size() << ")";
+        const bool nouveau = ouvert == FNouveau;
+        if (AttenduAncien || AttenduNouveau)
+            EXPECT_EQ(nouveau, AttenduNouveau);
+        if (tue != ouvert) {
+            // The opening changed the file: only by completing the write, and it says so.
+            EXPECT_TRUE(nouveau);
+            EXPECT_EQ(dit, Dit(TRepriseJournal::Achevee));
+        } else if (!dit.isEmpty()) {
+            EXPECT_EQ(dit, Dit(nouveau ? TRepriseJournal::Achevee : TRepriseJournal::AvantModification));
+        }
+        EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(FFichier)));
+    }
+
+    QString FProtege, FFichier;
+    QByteArray FInitial, FNouveau;
+    QByteArrayList FEnvironnement;
+};
+
+// Named steps of the write: the second program kills itself there. The content it holds after the
+// next opening, and what that opening says.
+struct CasPointArret {
+    const char* Nom;             // the step (KWEJournalEcriture's names), then the file's change
+    const char* Etape;
+    const CasTaille* Taille;
+    bool Nouveau;                // the new content after the opening (else the old one)
+    bool Melange;                // the kill leaves a mixture, that the opening must complete
+    bool Dit;                    // the opening says what it did
+};
+KWE_CAS_NOMME(CasPointArret, Nom)
+
+class PointArretSurPlaceTest : public SurPlaceTueTest, public ::testing::WithParamInterface<CasPointArret> {};
+
+TEST_P(PointArretSurPlaceTest, AncienOuNouveauOctetPourOctetEtDit)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the second program as another user";
+    const CasPointArret& cas = GetParam();
+    // More than one piece of the write (64 KiB), so that the file can be found half written.
+    Preparer(*cas.Taille, 1200);
+    ASSERT_GT(FInitial.size(), 64 * 1024);
+    Remettre();
+    QByteArrayList environnement = FEnvironnement;
+    environnement.append("KWE_TEST_ENFANT=TravailEcritSurPlace");
+    environnement.append(QByteArray("KWE_TEST_POINT_ARRET=") + cas.Etape);
+    std::vector<char*> envp;
+    for (const QByteArray& v : environnement)
+        envp.push_back(const_cast<char*>(v.constData()));
+    envp.push_back(nullptr);
+    const QByteArray programme = QFile::encodeName(QCoreApplication::applicationFilePath());
+    char* argv[] = {const_cast<char*>(programme.constData()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int etat = 0;
+    {
+        TGardeSuivi garde(pid, KDelaiSuivi);
+        ASSERT_EQ(::waitpid(pid, &etat, 0), pid);
+        ASSERT_FALSE(garde.Arreter()) << "the second program did not end";
+    }
+    ASSERT_TRUE(WIFSIGNALED(etat) && WTERMSIG(etat) == SIGKILL)
+        << "not killed at " << cas.Etape << " (exit " << (WIFEXITED(etat) ? WEXITSTATUS(etat) : -1) << ")";
+    const QByteArray tue = kwetest::ReadFile(FFichier);
+    EXPECT_EQ(tue != FInitial && tue != FNouveau, cas.Melange);
+    const QByteArray journal = kwetest::ReadFile(KWEJournalEcriture::CheminJournal(FFichier));
+    bool charge = false;
+    const QString dit = Rouvrir(charge);
+    EXPECT_TRUE(charge);
+    EXPECT_EQ(kwetest::ReadFile(FFichier), cas.Nouveau ? FNouveau : FInitial);
+    EXPECT_EQ(dit, cas.Dit ? Dit(cas.Nouveau ? TRepriseJournal::Achevee : TRepriseJournal::AvantModification) : QString());
+    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(FFichier)));
+    ::chmod(QFile::encodeName(FProtege).constData(), 0755);
+}
+
+const CasTaille* const Raccourci = &CasTailles[0];
+const CasTaille* const Allonge = &CasTailles[1];
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, PointArretSurPlaceTest,
+    ::testing::Values(
+        // Killed once the journal is created, before it holds anything: the file untouched.
+        CasPointArret{"JournalOuvert_Raccourci", "journal-ouvert", Raccourci, false, false, true},
+        CasPointArret{"JournalOuvert_Allonge", "journal-ouvert", Allonge, false, false, true},
+        // The journal whole, the file not touched yet: the write is completed.
+        CasPointArret{"JournalEcrit_Raccourci", "journal-ecrit", Raccourci, true, false, true},
+        CasPointArret{"JournalEcrit_Allonge", "journal-ecrit", Allonge, true, false, true},
+        // The first 64 KiB written over the old content.
+        CasPointArret{"FichierEntame_Raccourci", "fichier-entame", Raccourci, true, true, true},
+        CasPointArret{"FichierEntame_Allonge", "fichier-entame", Allonge, true, true, true},
+        // All written, not cut: the shorter content is followed by the old tail.
+        CasPointArret{"FichierEcrit_Raccourci", "fichier-ecrit", Raccourci, true, true, true},
+        CasPointArret{"FichierEcrit_Allonge", "fichier-ecrit", Allonge, true, false, true},
+        CasPointArret{"FichierCoupe_Raccourci", "fichier-coupe", Raccourci, true, false, true},
+        CasPointArret{"FichierCoupe_Allonge", "fichier-coupe", Allonge, true, false, true},
+        CasPointArret{"FichierSynchronise_Raccourci", "fichier-synchronise", Raccourci, true, false, true},
+        CasPointArret{"FichierSynchronise_Allonge", "fichier-synchronise", Allonge, true, false, true},
+        // The journal dropped: nothing left to say.
+        CasPointArret{"JournalSupprime_Raccourci", "journal-supprime", Raccourci, true, false, false},
+        CasPointArret{"JournalSupprime_Allonge", "journal-supprime", Allonge, true, false, false}),
+    kwetest::NomDuCas());
+
+// Every system call of the write that changes a file, followed from outside (ptrace): the second
+// program killed at each one, on a file that shrinks and on one that grows.
+class AppelTueSurPlaceTest : public SurPlaceTueTest, public ::testing::WithParamInterface<CasTaille> {};
+
+TEST_P(AppelTueSurPlaceTest, AChaqueAppelAncienOuNouveau)
 {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the system calls are read on x86-64 only";
 #else
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, to run the second program as another user";
-    // The folder of the work file: nobody may create a file there; the file is writable.
-    const QString protege = Chemin("protege");
-    const QString temporaire = Chemin("tmp-nobody");
-    ASSERT_TRUE(QDir().mkpath(protege));
-    ASSERT_TRUE(QDir().mkpath(temporaire));
-    ASSERT_EQ(::chown(QFile::encodeName(temporaire).constData(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(temporaire).constData(), 0700), 0);
-    OuvrirAuxAutres();
-    const QString fichier = QDir(protege).filePath("v.csv");
-    const QByteArray initial = FichierDeSalaries(300);
-
-    // The two complete contents the file may hold: as it was, and with the amount typed.
-    QByteArray nouveau;
-    {
-        TKWEMemTable table;
-        TFichierTravail travail(table);
-        kwetest::WriteFile(Chemin("modele.csv"), initial);
-        ASSERT_TRUE(travail.ChargerFichierTravail(Chemin("modele.csv")));
-        table.First();
-        table.Edit();
-        table.FieldByName("100_1")->SetAsCurrency(Currency(1));
-        table.Post();
-        ASSERT_TRUE(travail.EnregistrerFichierTravail(Chemin("modele.csv")));
-        nouveau = kwetest::ReadFile(Chemin("modele.csv"));
-    }
-    ASSERT_NE(nouveau, initial);
-
-    QByteArrayList environnement;
-    const QProcessEnvironment systeme = QProcessEnvironment::systemEnvironment();
-    for (const QString& nom : systeme.keys())
-        if (nom != u"TMPDIR" && nom != u"KWE_TEST_ENFANT")
-            environnement.append(QFile::encodeName(nom + u'=' + systeme.value(nom)));
+    Preparer(GetParam(), 300);
+    QByteArrayList environnement = FEnvironnement;
     environnement.append("KWE_TEST_ENFANT=TravailEcritSurPlaceSuivi");
-    environnement.append("KWE_TEST_TRAVAIL_FICHIER=" + QFile::encodeName(fichier));
-    environnement.append("TMPDIR=" + QFile::encodeName(temporaire));
-    auto preparer = [&] {
-        ::chmod(QFile::encodeName(protege).constData(), 0755);
-        for (const QString& nom : FichiersDe(temporaire))
-            QFile::remove(QDir(temporaire).filePath(nom));
-        for (const QString& nom : QDir(temporaire).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            QDir(QDir(temporaire).filePath(nom)).removeRecursively();
-        QFile::remove(fichier);
-        kwetest::WriteFile(fichier, initial);
-        ::chmod(QFile::encodeName(fichier).constData(), 0666);
-        ::chmod(QFile::encodeName(protege).constData(), 0555);
-    };
 
-    // Run to its end once, to learn the points where files change from the copy's creation on
+    // Run to its end once, to learn the points where files change from the journal's creation on
     // (before it the write only reads).
-    preparer();
+    Remettre();
     std::vector<int> points;
-    ASSERT_EQ(SuivreSecondProgramme(environnement, -1, &points, "(avant enregistrement"), 0);
-    ASSERT_EQ(kwetest::ReadFile(fichier), nouveau);
+    ASSERT_EQ(SuivreSecondProgramme(environnement, -1, &points, ".journal"), 0);
+    ASSERT_EQ(kwetest::ReadFile(FFichier), FNouveau);
     ASSERT_GT(points.size(), 5u);
 
-    int coupes = 0;   // kills that left the file cut, its previous content in a copy
+    int completees = 0;   // kills after which the opening completed the write
     for (const int point : points) {
         SCOPED_TRACE(point);
-        preparer();
+        Remettre();
         ASSERT_EQ(SuivreSecondProgramme(environnement, point, nullptr), -1);
-        // The file is old or new; when it is neither, the copy that the next opening names holds
-        // the old content whole.
-        const QByteArray contenu = kwetest::ReadFile(fichier);
-        ASSERT_EQ(::seteuid(65534), 0);
-        qputenv("TMPDIR", QFile::encodeName(temporaire));
-        const QStringList restantes = TFichierTravail::SauvegardesRestantes(fichier);
-        QString message;
-        if (!restantes.isEmpty()) {
-            TKWEMemTable table;
-            TFichierTravail travail(table);
-            travail.ChargerFichierTravail(fichier);
-            message = vetest::DernierMessage();
-        }
-        qunsetenv("TMPDIR");
-        ASSERT_EQ(::seteuid(0), 0);
-        if (contenu != initial && contenu != nouveau) {
-            ++coupes;
-            ASSERT_EQ(restantes.size(), 1) << "the file is cut and no copy holds its previous content";
-        }
-        for (const QString& copie : restantes) {
-            EXPECT_TRUE(copie.startsWith(temporaire + "/v (avant enregistrement ")) << copie.toStdString();
-            EXPECT_EQ(kwetest::ReadFile(copie), initial);
-        }
-        if (!restantes.isEmpty()) {
-            EXPECT_EQ(message, Rapporte(TFichierTravail::MessageSauvegardeRestante(fichier, restantes)));
-        }
+        const QByteArray tue = kwetest::ReadFile(FFichier);
+        if (tue != FInitial && tue != FNouveau)
+            ++completees;
+        VerifierApresArret(false, false);
     }
-    ::chmod(QFile::encodeName(protege).constData(), 0755);
+    ::chmod(QFile::encodeName(FProtege).constData(), 0755);
     // The points met the write in place itself.
-    EXPECT_GT(coupes, 0);
+    if (GetParam().Raccourcit)
+        EXPECT_GT(completees, 0);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Cas, AppelTueSurPlaceTest, ::testing::ValuesIn(CasTailles), kwetest::NomDuCas());
 
 }   // namespace

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -232,6 +233,13 @@ protected:
         QFile::setPermissions(FDossier.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                    | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         ASSERT_TRUE(QDir(FDossier.path()).mkdir("protege"));
+        // The user's data folder, where the journal of a write in place goes: nobody's own when
+        // the tests run as root.
+        ASSERT_TRUE(QDir(FDossier.path()).mkdir("donnees"));
+        if (::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(Chemin("donnees")).constData(), 65534, 65534), 0);
+        FAncienXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(Chemin("donnees")));
         vetest::EcrireAnsi(Chemin("protege/v.csv"), {Entete, "#1;N;P;0;#01;1;;"});
         ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("protege/v.csv")));
         FTable.First();
@@ -239,7 +247,15 @@ protected:
         FTable.FieldByName("100_1")->SetAsCurrency(Currency(42));
         FTable.Post();
     }
-    void TearDown() override { QFile::setPermissions(Chemin("protege"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    void TearDown() override
+    {
+        QFile::setPermissions(Chemin("protege"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        KWEJournalEcriture::DefinirPointArret(nullptr);
+        if (FAncienXdg.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", FAncienXdg);
+    }
     void Proteger(bool fichierInscriptible)
     {
         const QFile::Permissions lecture = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -247,7 +263,18 @@ protected:
                               fichierInscriptible ? lecture | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther : lecture);
         QFile::setPermissions(Chemin("protege"), lecture | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     }
+    QByteArray FAncienXdg;
 };
+
+// The file size limit that a write in place meets, and its setting.
+rlim_t GLimiteApresJournal = 0;
+void Limiter()
+{
+    struct rlimit limite {};
+    ::getrlimit(RLIMIT_FSIZE, &limite);
+    limite.rlim_cur = GLimiteApresJournal;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+}
 
 TEST_F(DossierProtegeTest, FichierInscriptibleEcritSurPlace)
 {
@@ -275,10 +302,22 @@ TEST_F(DossierProtegeTest, EchecDitSaVraieCauseEtGardeLeFichier)
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
 }
 
-// Written in place, a write that stops half way (here at a file size limit) puts the previous
-// content back and says why.
-TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
+// Written in place, a write that meets a file size limit (the previous content fits, the new one
+// does not): set once the journal is written, the write stops half way, the previous content is
+// put back and the journal dropped; set from the start, the journal cannot be written and the
+// file is never touched. Either way the message says why.
+struct CasLimiteSurPlace {
+    const char* Nom;
+    bool ApresJournal;   // the limit set once the journal is whole, else from the start
+    bool JournalImpossible;
+};
+KWE_CAS_NOMME(CasLimiteSurPlace, Nom)
+
+class LimiteSurPlaceTest : public DossierProtegeTest, public ::testing::WithParamInterface<CasLimiteSurPlace> {};
+
+TEST_P(LimiteSurPlaceTest, FichierGardeEtCauseDite)
 {
+    const CasLimiteSurPlace& cas = GetParam();
     Proteger(true);
     const QByteArray avant = kwetest::ReadFile(Chemin("protege/v.csv"));
     FTable.Edit();
@@ -287,9 +326,14 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     struct rlimit ancienne {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &ancienne), 0);
     const auto signalAvant = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limite = ancienne;
-    limite.rlim_cur = rlim_t(avant.size() + 5);   // the previous content fits, the new one does not
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    GLimiteApresJournal = rlim_t(avant.size() + 5);
+    if (cas.ApresJournal)
+        KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+            if (std::strcmp(Etape, "journal-ecrit") == 0)
+                Limiter();
+        });
+    else
+        Limiter();
     bool ecrit = true;
     {
         SansDroitsAdministrateur sans;
@@ -298,10 +342,18 @@ TEST_F(DossierProtegeTest, EcritureSurPlaceInterrompueRemetLAncienContenu)
     ::setrlimit(RLIMIT_FSIZE, &ancienne);
     ::signal(SIGXFSZ, signalAvant);
     EXPECT_FALSE(ecrit);
+    const QString cause = QStringLiteral("Le fichier dépasse la taille permise.");
     EXPECT_EQ(vetest::DernierMessage(),
-              Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le fichier dépasse la taille permise."))));
+              Rapporte(cas.JournalImpossible ? TFichierTravail::MessageSauvegardeImpossible(cause)
+                                             : TFichierTravail::MessageEnregistrementImpossible(cause)));
     EXPECT_EQ(kwetest::ReadFile(Chemin("protege/v.csv")), avant);
+    EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(Chemin("protege/v.csv"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cas, LimiteSurPlaceTest,
+                         ::testing::Values(CasLimiteSurPlace{"EcritureInterrompueRemetLAncienContenu", true, false},
+                                           CasLimiteSurPlace{"JournalImpossibleNeTouchePasLeFichier", false, true}),
+                         kwetest::NomDuCas());
 
 // The UTF-8 check of a work file's bytes, without decoding them: the limits of each sequence
 // length, and the same answer as the UTF-8 decoder over every sequence of two bytes, every

@@ -56,6 +56,16 @@ public:
 
 const QString EnteteLisible = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);200_3(Prime);");
 
+// The line of the employee "Martin" on the first page, blanks removed.
+QString LigneDeMartin(const QString& pdf)
+{
+    QString ligne;
+    for (const QString& l : outilspdf::TextePage(pdf, 1).split(u'\n'))
+        if (l.contains(QStringLiteral("Martin")))
+            ligne = l;
+    return ligne.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
 struct CasMontantImprime {
     const char* nom;
     QString valeur;     // as in the file
@@ -73,12 +83,7 @@ TEST_P(MontantImprimeTest, JamaisCoupe)
     const QString pdf = impression.Imprimer(
         {EnteteLisible, QStringLiteral("#000001;Martin;Paul;0;#01;%1;12,5;").arg(c.valeur)},
         QStringLiteral("montant_%1.pdf").arg(QString::fromLatin1(c.nom)));
-    const QString texte = outilspdf::TextePage(pdf, 1);
-    QString ligne;
-    for (const QString& l : texte.split(u'\n'))
-        if (l.contains(QStringLiteral("Martin")))
-            ligne = l;
-    ligne.remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString ligne = LigneDeMartin(pdf);
     EXPECT_TRUE(ligne.contains(c.imprime + QStringLiteral("12,50"))) << ligne.toStdString();
     EXPECT_FALSE(ligne.contains(QChar(0x2026))) << ligne.toStdString();
 }
@@ -90,9 +95,71 @@ INSTANTIATE_TEST_SUITE_P(
         CasMontantImprime{"DouzeChiffres", "999999999999", "999999999999,00"},
         CasMontantImprime{"DouzeChiffresNegatif", "-999999999999,99", "-999999999999,99"},
         CasMontantImprime{"NegatifDixChiffres", "-1234567890,12", "-1234567890,12"},
-        // Fifteen digits fit in no size: "###", never part of the number.
-        CasMontantImprime{"QuinzeChiffres", "900000000000000", "###"}),
+        // With two columns on the page, fifteen digits take the room they need.
+        CasMontantImprime{"QuinzeChiffres", "900000000000000", "900000000000000,00"}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+// Eight columns of fifteen digits share the page's width and fit in no size: "###", never part
+// of a number.
+TEST(ImpressionLisibleSaisieTest, HuitColonnesDeQuinzeChiffresIllisibles)
+{
+    ImpressionLisibleSaisie impression;
+    QString entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;");
+    QString ligne = QStringLiteral("#000001;Martin;Paul;0;#01;");
+    for (int i = 1; i <= 8; ++i) {
+        entete += QStringLiteral("10%1_1(Base %1);").arg(i);
+        ligne += QStringLiteral("900000000000000;");
+    }
+    const QString pdf = impression.Imprimer({entete, ligne}, QStringLiteral("huit_quinze_chiffres.pdf"));
+    const QString texte = LigneDeMartin(pdf);
+    // Eight "###" side by side, blanks removed.
+    EXPECT_TRUE(texte.endsWith(QStringLiteral("000001") + QString(24, u'#'))) << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("900"))) << texte.toStdString();
+}
+
+// Twelve-digit amounts on a page with room: their columns widen and they print in the usual size,
+// as high as the name beside them.
+TEST(ImpressionLisibleSaisieTest, DouzeChiffresDansLaTailleUsuelle)
+{
+    ImpressionLisibleSaisie impression;
+    const QString pdf = impression.Imprimer(
+        {EnteteLisible, QStringLiteral("#000001;Martin;Paul;0;#01;-123456789012,34;987654321098,76;")},
+        QStringLiteral("douze_chiffres_taille.pdf"));
+    double hauteurNom = 0;
+    std::vector<outilspdf::Mot> chiffres;
+    for (const outilspdf::Mot& m : outilspdf::Mots(pdf)) {
+        if (m.Texte == QStringLiteral("Martin"))
+            hauteurNom = m.YMax - m.YMin;
+        if (m.Texte.contains(QStringLiteral("012,34")) || m.Texte.contains(QStringLiteral("098,76")))
+            chiffres.push_back(m);
+    }
+    ASSERT_GT(hauteurNom, 0);
+    ASSERT_EQ(chiffres.size(), 2u);
+    for (const outilspdf::Mot& m : chiffres)
+        EXPECT_GE(m.YMax - m.YMin, hauteurNom * 0.95) << m.Texte.toStdString();
+    // The whole numbers, side by side with a gap.
+    const QString ligne = LigneDeMartin(pdf);
+    EXPECT_TRUE(ligne.contains(QStringLiteral("-123456789012,34987654321098,76"))) << ligne.toStdString();
+    EXPECT_GE(chiffres[1].XMin - chiffres[0].XMax, 2.0);
+}
+
+// A null entry date ("0") prints nothing, never "30/12/1899"; an hourly rate prints the four
+// decimals the file holds.
+TEST(ImpressionLisibleSaisieTest, DateNulleVideEtTauxAQuatreDecimales)
+{
+    ImpressionLisibleSaisie impression;
+    const QString pdf = impression.Imprimer(
+        {QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);2000_2(Taux horaire);"),
+         QStringLiteral("#000001;Martin;Paul;0;#01;151,67;12,3456;"),
+         QStringLiteral("#000002;Durand;Lea;15/03/2021;#01;10;9,5;")},
+        QStringLiteral("date_nulle_taux.pdf"));
+    const QString texte = outilspdf::TextePage(pdf, 1);
+    EXPECT_FALSE(texte.contains(QStringLiteral("1899"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("15/03/2021"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("12,3456"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("9,5000"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("151,67"))) << texte.toStdString();
+}
 
 // Activities with one to three label lines, enough for several pages: on every page the first
 // line under the titles is an employee's line, never a label line alone.

@@ -435,4 +435,51 @@ TEST_F(SaisieCelluleTest, DialogueApresUnFichierRefuseAuMilieuDeLEcran)
     EXPECT_EQ(places[1].topLeft(), places[0].topLeft());
 }
 
+
+// A label of at most 20 characters (a file whose labels are all short): the characters typed or
+// pasted beyond the field's 20 are refused as they come, so that the cell stores what was seen.
+TEST_F(SaisieCelluleTest, LibelleAuDelaDeVingtCaracteresRefuseALaFrappe)
+{
+    vetest::EcrireAnsi(Chemin("travail/variables.csv"),
+                       {FichierCellules[0], FichierCellules[1], QStringLiteral("#000020;Bernard;Anne;0;#01;1000;Prime;;;")});
+    FFenetre.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
+    Grille()->setFocus();
+    ASSERT_EQ(Table().FieldByName("120_0")->Size(), 20);
+    struct Cas {
+        const char* Nom;
+        bool Coller;        // pasted, else typed
+        bool ParLaGrille;   // the first character typed on the grid opens its editor
+    };
+    for (const Cas& cas : {Cas{"Frappe", false, false}, Cas{"FrappeDepuisLaGrille", false, true}, Cas{"Colle", true, false}}) {
+        SCOPED_TRACE(cas.Nom);
+        AllerA(0, ColLibelle);
+        const QString long25 = QStringLiteral("abcdefghijklmnopqrstuvwxy");
+        QLineEdit* editeur = nullptr;
+        if (cas.ParLaGrille) {
+            QTest::keyClicks(Grille(), long25.left(1));
+            editeur = Grille()->InplaceEditor();
+            ASSERT_TRUE(editeur);
+            QTest::keyClicks(editeur, long25.mid(1));
+        } else {
+            QTest::keyClick(Grille(), Qt::Key_F2);
+            editeur = Grille()->InplaceEditor();
+            ASSERT_TRUE(editeur);
+            editeur->selectAll();
+            if (cas.Coller) {
+                QApplication::clipboard()->setText(long25);
+                QTest::keyClick(editeur, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(editeur, long25);
+            }
+        }
+        const QString vu = editeur->text();
+        EXPECT_EQ(vu, long25.left(20));
+        QTest::keyClick(editeur, Qt::Key_Return);
+        Table().First();
+        EXPECT_EQ(Table().FieldByName("120_0")->AsString(), vu);
+    }
+    FFenetre.hide();
+}
+
 }   // namespace

@@ -1,0 +1,479 @@
+#include "core/U_KWEJournalEcriture.h"
+
+#include "core/U_KWELog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QtEndian>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+KWEJournalEcriture::TPointArret GPointArret = nullptr;
+
+void Point(const char* Etape)
+{
+    if (GPointArret)
+        GPointArret(Etape);
+}
+
+// The journal's mark, its version in its last character.
+constexpr char Marque[] = "KWEJOURNAL1\n";
+constexpr qsizetype TailleMarque = sizeof Marque - 1;
+constexpr qsizetype TailleEmpreinte = 32;   // SHA-256
+constexpr qsizetype TailleControle = 8;     // the start of a SHA-256, over the sizes' fields
+constexpr uint32_t CheminMax = 65536;
+// The new content is written by pieces of this size.
+constexpr qsizetype TaillePiece = 64 * 1024;
+
+QByteArray Empreinte(QByteArrayView Octets)
+{
+    return QCryptographicHash::hash(Octets, QCryptographicHash::Sha256);
+}
+
+void AjouterEntier(QByteArray& Octets, uint64_t Valeur)
+{
+    char tampon[8];
+    qToLittleEndian<quint64>(Valeur, tampon);
+    Octets.append(tampon, 8);
+}
+
+void AjouterEntier32(QByteArray& Octets, uint32_t Valeur)
+{
+    char tampon[4];
+    qToLittleEndian<quint32>(Valeur, tampon);
+    Octets.append(tampon, 4);
+}
+
+// A reader of the journal's fields: each one taken only when all its bytes are there.
+class TLecteur {
+public:
+    explicit TLecteur(QByteArrayView Octets) : FOctets(Octets) {}
+    bool Reste(qsizetype n) const { return FOctets.size() - FPos >= n; }
+    uint64_t Entier()
+    {
+        const uint64_t v = qFromLittleEndian<quint64>(FOctets.data() + FPos);
+        FPos += 8;
+        return v;
+    }
+    uint32_t Entier32()
+    {
+        const uint32_t v = qFromLittleEndian<quint32>(FOctets.data() + FPos);
+        FPos += 4;
+        return v;
+    }
+    QByteArrayView Octets(qsizetype n)
+    {
+        const QByteArrayView v = FOctets.sliced(FPos, n);
+        FPos += n;
+        return v;
+    }
+    qsizetype Position() const { return FPos; }
+
+private:
+    QByteArrayView FOctets;
+    qsizetype FPos = 0;
+};
+
+// The file's absolute path as the journal names it.
+QByteArray CheminAbsolu(const QString& Fichier)
+{
+    return QFile::encodeName(QDir::cleanPath(QFileInfo(Fichier).absoluteFilePath()));
+}
+
+QString NomJournal(const QString& Fichier)
+{
+    return QString::fromLatin1(Empreinte(CheminAbsolu(Fichier)).toHex().left(40));
+}
+
+class TDescripteur {
+public:
+    explicit TDescripteur(int Fd = -1) : FFd(Fd) {}
+    ~TDescripteur()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TDescripteur(const TDescripteur&) = delete;
+    TDescripteur& operator=(const TDescripteur&) = delete;
+    int Fd() const { return FFd; }
+    bool Valide() const { return FFd >= 0; }
+    // Closes, checked; false with errno.
+    bool Fermer()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int FFd;
+};
+
+// A folder of the user's own: never a link, owned by the effective user, writable by no one else.
+bool DossierPrive(int Fd)
+{
+    struct stat etat {};
+    return ::fstat(Fd, &etat) == 0 && S_ISDIR(etat.st_mode) && etat.st_uid == ::geteuid()
+        && (etat.st_mode & 022) == 0;
+}
+
+// Opens the journals' folder (Creer: made as needed, 0700); -1 with errno.
+int OuvrirRepertoire(bool Creer)
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    if (Creer && !QDir().mkpath(base)) {
+        errno = EACCES;
+        return -1;
+    }
+    TDescripteur racine(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!racine.Valide())
+        return -1;
+    // Each step opened from the one before, never through a link.
+    auto etape = [Creer](int Parent, const char* Nom) {
+        if (Creer && ::mkdirat(Parent, Nom, 0700) != 0 && errno != EEXIST)
+            return -1;
+        const int fd = ::openat(Parent, Nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && !DossierPrive(fd)) {
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        return fd;
+    };
+    TDescripteur produit(etape(racine.Fd(), "meril-taska"));
+    if (!produit.Valide())
+        return -1;
+    return etape(produit.Fd(), "journaux");
+}
+
+// An exclusive lock, waited for DelaiMs at most; false with errno (EWOULDBLOCK at the end).
+bool Verrouiller(int Fd, int DelaiMs)
+{
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DelaiMs);
+    for (;;) {
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= fin) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        QThread::msleep(20);
+    }
+}
+
+bool LireTout(int Fd, QByteArray& Octets)
+{
+    Octets.clear();
+    char tampon[TaillePiece];
+    for (off_t position = 0;;) {
+        const ssize_t n = ::pread(Fd, tampon, sizeof tampon, position);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        Octets.append(tampon, n);
+        position += n;
+    }
+}
+
+// Writes Octets at the start of the file (by pieces, Point after the first when more follow),
+// cuts it to their size and syncs it; false with errno.
+bool Reecrire(int Fd, const QByteArray& Octets, bool Points)
+{
+    for (qsizetype position = 0; position < Octets.size();) {
+        const qsizetype taille = std::min(TaillePiece, Octets.size() - position);
+        const ssize_t n = ::pwrite(Fd, Octets.constData() + position, size_t(taille), off_t(position));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        position += n;
+        if (Points && position == n && position < Octets.size())
+            Point("fichier-entame");
+    }
+    if (Points)
+        Point("fichier-ecrit");
+    if (::ftruncate(Fd, off_t(Octets.size())) != 0)
+        return false;
+    if (Points)
+        Point("fichier-coupe");
+    if (::fsync(Fd) != 0 && errno != EINVAL)
+        return false;
+    if (Points)
+        Point("fichier-synchronise");
+    return true;
+}
+
+bool Synchroniser(int Fd)
+{
+    return ::fsync(Fd) == 0 || errno == EINVAL;
+}
+
+}   // namespace
+
+QString KWEJournalEcriture::Repertoire()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir(base).filePath(QStringLiteral("meril-taska/journaux"));
+}
+
+QString KWEJournalEcriture::CheminJournal(const QString& Fichier)
+{
+    return QDir(Repertoire()).filePath(NomJournal(Fichier) + QStringLiteral(".journal"));
+}
+
+QString KWEJournalEcriture::CheminJournalEcarte(const QString& Fichier)
+{
+    return QDir(Repertoire()).filePath(NomJournal(Fichier) + QStringLiteral(".ecarte"));
+}
+
+void KWEJournalEcriture::DefinirPointArret(TPointArret Point)
+{
+    GPointArret = Point;
+}
+
+QByteArray KWEJournalEcriture::Encoder(const TJournalEcriture& Journal)
+{
+    QByteArray octets;
+    const qsizetype entete = TailleMarque + 8 + 4 + TailleControle + Journal.Chemin.size() + 8 * 4 + TailleEmpreinte;
+    const qsizetype total = entete + Journal.Ancien.size() + Journal.Nouveau.size() + TailleEmpreinte;
+    octets.reserve(total);
+    octets.append(Marque, TailleMarque);
+    AjouterEntier(octets, uint64_t(total));
+    AjouterEntier32(octets, uint32_t(Journal.Chemin.size()));
+    octets.append(Empreinte(octets).first(TailleControle));
+    octets.append(Journal.Chemin);
+    AjouterEntier(octets, Journal.Peripherique);
+    AjouterEntier(octets, Journal.Inode);
+    AjouterEntier(octets, uint64_t(Journal.Ancien.size()));
+    AjouterEntier(octets, uint64_t(Journal.Nouveau.size()));
+    octets.append(Empreinte(octets));
+    octets.append(Journal.Ancien);
+    octets.append(Journal.Nouveau);
+    octets.append(Empreinte(octets));
+    return octets;
+}
+
+TEtatJournal KWEJournalEcriture::Decoder(QByteArrayView Octets, TJournalEcriture& Journal)
+{
+    // A journal cut while it was written is a prefix of a whole one: its header, once all there,
+    // checks and gives the size the whole journal has.
+    const QByteArrayView marque(Marque, TailleMarque);
+    if (Octets.size() < TailleMarque)
+        return marque.startsWith(Octets) ? TEtatJournal::Incomplet : TEtatJournal::Endommage;
+    if (!Octets.startsWith(marque))
+        return TEtatJournal::Endommage;
+    TLecteur l(Octets);
+    l.Octets(TailleMarque);
+    // The total size and the path's size, checked by their own digest before any is used.
+    if (!l.Reste(12 + TailleControle))
+        return TEtatJournal::Incomplet;
+    const uint64_t total = l.Entier();
+    const uint32_t tailleChemin = l.Entier32();
+    if (l.Octets(TailleControle) != QByteArrayView(Empreinte(Octets.first(TailleMarque + 12)).first(TailleControle)))
+        return TEtatJournal::Endommage;
+    if (tailleChemin == 0 || tailleChemin > CheminMax)
+        return TEtatJournal::Endommage;
+    if (!l.Reste(qsizetype(tailleChemin) + 8 * 4 + TailleEmpreinte))
+        return TEtatJournal::Incomplet;
+    TJournalEcriture j;
+    j.Chemin = l.Octets(tailleChemin).toByteArray();
+    j.Peripherique = l.Entier();
+    j.Inode = l.Entier();
+    const uint64_t ancien = l.Entier();
+    const uint64_t nouveau = l.Entier();
+    const qsizetype entete = l.Position();
+    if (l.Octets(TailleEmpreinte) != QByteArrayView(Empreinte(Octets.first(entete))))
+        return TEtatJournal::Endommage;
+    // The sizes, checked by the header's digest, must still add up.
+    const uint64_t attendu = uint64_t(entete) + uint64_t(TailleEmpreinte);
+    if (ancien > total || nouveau > total || attendu + ancien + nouveau + TailleEmpreinte != total)
+        return TEtatJournal::Endommage;
+    if (uint64_t(Octets.size()) < total)
+        return TEtatJournal::Incomplet;
+    if (uint64_t(Octets.size()) > total)
+        return TEtatJournal::Endommage;
+    const qsizetype corps = qsizetype(total) - TailleEmpreinte;
+    if (Octets.sliced(corps) != QByteArrayView(Empreinte(Octets.first(corps))))
+        return TEtatJournal::Endommage;
+    j.Ancien = l.Octets(qsizetype(ancien)).toByteArray();
+    j.Nouveau = l.Octets(qsizetype(nouveau)).toByteArray();
+    Journal = std::move(j);
+    return TEtatJournal::Complet;
+}
+
+bool KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau, int& Erreur,
+                                        bool& JournalImpossible, bool& Restaure)
+{
+    Erreur = 0;
+    JournalImpossible = false;
+    Restaure = false;
+    auto echec = [&Erreur](int e) {
+        Erreur = e;
+        return false;
+    };
+    // The file, never through a link, and its previous content.
+    TDescripteur fichier(::open(QFile::encodeName(Fichier).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!fichier.Valide())
+        return echec(errno);
+    struct stat etat {};
+    if (::fstat(fichier.Fd(), &etat) != 0)
+        return echec(errno);
+    if (!S_ISREG(etat.st_mode))
+        return echec(EINVAL);
+    TJournalEcriture journal;
+    journal.Chemin = CheminAbsolu(Fichier);
+    journal.Peripherique = uint64_t(etat.st_dev);
+    journal.Inode = uint64_t(etat.st_ino);
+    journal.Nouveau = Nouveau;
+    if (!LireTout(fichier.Fd(), journal.Ancien))
+        return echec(errno);
+
+    // The journal, whole and synced with its folder, before the file is touched.
+    JournalImpossible = true;
+    TDescripteur dossier(OuvrirRepertoire(true));
+    if (!dossier.Valide())
+        return echec(errno);
+    const QByteArray nom = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".journal"));
+    TDescripteur fj(::openat(dossier.Fd(), nom.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fj.Valide())
+        return echec(errno);
+    if (!Verrouiller(fj.Fd(), 10000))
+        return echec(errno);
+    struct stat etatJournal {};
+    if (::fstat(fj.Fd(), &etatJournal) != 0)
+        return echec(errno);
+    if (!S_ISREG(etatJournal.st_mode) || etatJournal.st_uid != ::geteuid() || etatJournal.st_nlink != 1)
+        return echec(EPERM);
+    if ((etatJournal.st_mode & 077) != 0 && ::fchmod(fj.Fd(), 0600) != 0)
+        return echec(errno);
+    Point("journal-ouvert");
+    const QByteArray octets = Encoder(journal);
+    if (::ftruncate(fj.Fd(), 0) != 0 || !Reecrire(fj.Fd(), octets, false) || !Synchroniser(dossier.Fd())) {
+        const int e = errno;
+        ::unlinkat(dossier.Fd(), nom.constData(), 0);
+        return echec(e);
+    }
+    Point("journal-ecrit");
+    JournalImpossible = false;
+
+    // The file rewritten; on a failure its previous content is put back as far as the disk allows,
+    // and the journal stays when it could not be.
+    if (!Reecrire(fichier.Fd(), Nouveau, true)) {
+        const int e = errno;
+        Restaure = Reecrire(fichier.Fd(), journal.Ancien, false);
+        if (Restaure && ::unlinkat(dossier.Fd(), nom.constData(), 0) == 0)
+            Synchroniser(dossier.Fd());
+        return echec(e);
+    }
+    if (!fichier.Fermer())
+        return echec(errno);
+    if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
+        KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")
+                             .arg(QDir::toNativeSeparators(CheminJournal(Fichier)), QString::fromLocal8Bit(strerror(errno))));
+    Point("journal-supprime");
+    return true;
+}
+
+TRepriseJournal KWEJournalEcriture::Reprendre(const QString& Fichier, int& Erreur, QString& Journal, int DelaiVerrouMs)
+{
+    Erreur = 0;
+    Journal = CheminJournal(Fichier);
+    TDescripteur dossier(OuvrirRepertoire(false));
+    if (!dossier.Valide())
+        return TRepriseJournal::Aucune;   // no folder of journals: no write ever began
+    const QByteArray nom = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".journal"));
+    TDescripteur fj(::openat(dossier.Fd(), nom.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!fj.Valide()) {
+        if (errno == ENOENT)
+            return TRepriseJournal::Aucune;
+        Erreur = errno;
+        return errno == ELOOP ? TRepriseJournal::Endommagee : TRepriseJournal::Impossible;
+    }
+    // A write running in another program holds the journal until it is done with it.
+    if (!Verrouiller(fj.Fd(), DelaiVerrouMs)) {
+        Erreur = errno;
+        return TRepriseJournal::Impossible;
+    }
+    struct stat etatJournal {};
+    if (::fstat(fj.Fd(), &etatJournal) != 0) {
+        Erreur = errno;
+        return TRepriseJournal::Impossible;
+    }
+    if (etatJournal.st_nlink == 0)
+        return TRepriseJournal::Aucune;   // the write ended while the lock was waited for
+    if (!S_ISREG(etatJournal.st_mode) || etatJournal.st_uid != ::geteuid())
+        return TRepriseJournal::Endommagee;
+    QByteArray octets;
+    if (!LireTout(fj.Fd(), octets)) {
+        Erreur = errno;
+        return TRepriseJournal::Impossible;
+    }
+    TJournalEcriture j;
+    switch (Decoder(octets, j)) {
+    case TEtatJournal::Endommage:
+        return TRepriseJournal::Endommagee;
+    case TEtatJournal::Incomplet:
+        // Stopped while the journal was written: the file was not touched.
+        if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd())) {
+            Erreur = errno;
+            return TRepriseJournal::Impossible;
+        }
+        return TRepriseJournal::AvantModification;
+    case TEtatJournal::Complet:
+        break;
+    }
+    if (j.Chemin != CheminAbsolu(Fichier))
+        return TRepriseJournal::Endommagee;
+    TDescripteur fichier(::open(QFile::encodeName(Fichier).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat etat {};
+    const bool ouvert = fichier.Valide() && ::fstat(fichier.Fd(), &etat) == 0;
+    if (!ouvert && errno != ENOENT) {
+        Erreur = errno;
+        return TRepriseJournal::Impossible;
+    }
+    if (!ouvert || !S_ISREG(etat.st_mode) || uint64_t(etat.st_dev) != j.Peripherique
+        || uint64_t(etat.st_ino) != j.Inode) {
+        // Another file at that path now (or none): the journal is not its own. Kept aside.
+        const QByteArray ecarte = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".ecarte"));
+        if (::renameat(dossier.Fd(), nom.constData(), dossier.Fd(), ecarte.constData()) != 0
+            || !Synchroniser(dossier.Fd())) {
+            Erreur = errno;
+            return TRepriseJournal::Impossible;
+        }
+        Journal = CheminJournalEcarte(Fichier);
+        return TRepriseJournal::Ecartee;
+    }
+    if (!Reecrire(fichier.Fd(), j.Nouveau, false) || !fichier.Fermer()) {
+        Erreur = errno;
+        return TRepriseJournal::Impossible;
+    }
+    if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
+        KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")
+                             .arg(QDir::toNativeSeparators(Journal), QString::fromLocal8Bit(strerror(errno))));
+    return TRepriseJournal::Achevee;
+}

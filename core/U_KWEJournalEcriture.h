@@ -1,0 +1,79 @@
+// Writes a file in place, for a folder that takes no new file (no temporary file to rename), so
+// that a kill, a crash or a power cut at any moment leaves a file that the next opening makes whole.
+// Before the file is touched, its path and identity (device, inode), its whole previous content and
+// its whole new content go to a journal in the user's own persistent folder, synced with its
+// folder; then the file is rewritten from its start, cut to its new length, synced, and the journal
+// dropped. A journal found at the next opening is completed (the new content written again, cut,
+// synced) before anything reads the file.
+// The journals live in $XDG_DATA_HOME (else ~/.local/share)/meril-taska/journaux, a folder of the
+// user's own (0700, never a link, writable by no one else), one file per work file named after the
+// digest of its path; a journal is locked (flock) while a write or a completion uses it.
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+
+// What a journal holds.
+struct TJournalEcriture {
+    QByteArray Chemin;           // the file's absolute path, as the system names it
+    uint64_t Peripherique = 0;   // st_dev and st_ino of the file when the journal was written
+    uint64_t Inode = 0;
+    QByteArray Ancien;           // its content before the write
+    QByteArray Nouveau;          // the content being written
+};
+
+// What the bytes of a journal are.
+enum class TEtatJournal {
+    Complet,    // whole and checked: the file may have been touched
+    Incomplet,  // cut while it was written (empty included): the file was not touched yet
+    Endommage   // neither: it cannot be trusted, nor the file it names
+};
+
+// What the opening made of a journal left beside a file.
+enum class TRepriseJournal {
+    Aucune,              // no journal: the file is as the last write left it
+    AvantModification,   // a write stopped before the file was touched: it holds its previous content
+    Achevee,             // the write was completed: the file holds the content of that write
+    Ecartee,             // the file at that path is another one now: the journal was set aside
+    Endommagee,          // the journal cannot be read: the file may be half written
+    Impossible           // the journal could not be completed (the file may be half written)
+};
+
+class KWEJournalEcriture {
+public:
+    KWEJournalEcriture() = delete;
+
+    // The folder of the journals (not created).
+    static QString Repertoire();
+    // The journal of a file (its absolute path's digest), and the name a journal set aside takes.
+    static QString CheminJournal(const QString& Fichier);
+    static QString CheminJournalEcarte(const QString& Fichier);
+
+    // The journal's bytes: a mark, the total size and the path's size with a check of their own
+    // (8 bytes of their SHA-256), a header (path, identity, sizes) with the SHA-256 of all before
+    // it, both contents, then the SHA-256 of everything before it. A journal cut anywhere reads
+    // as incomplete; any byte changed, as damaged.
+    static QByteArray Encoder(const TJournalEcriture& Journal);
+    // Reads journal bytes; Journal is filled only for a complete one.
+    static TEtatJournal Decoder(QByteArrayView Octets, TJournalEcriture& Journal);
+
+    // Rewrites Fichier (a regular file, never through a link) with Nouveau through a journal.
+    // False with the error number: when JournalImpossible, the journal could not be written and
+    // the file is untouched; otherwise the write failed after the file was touched, its previous
+    // content was put back when Restaure, else the journal stays for the next opening to complete.
+    static bool EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau, int& Erreur, bool& JournalImpossible,
+                               bool& Restaure);
+
+    // At the opening of Fichier, before anything reads it: a journal left for it is taken (after
+    // the lock that a write running in another program holds, DelaiVerrouMs at most) and done
+    // with. Erreur gives the cause of Impossible; Journal names the journal (Endommagee) or the
+    // one set aside (Ecartee).
+    static TRepriseJournal Reprendre(const QString& Fichier, int& Erreur, QString& Journal, int DelaiVerrouMs = 10000);
+
+    // For the tests: called with the name of each step of EcrireSurPlace once it is done
+    // ("journal-ouvert", "journal-ecrit", "fichier-entame", "fichier-ecrit", "fichier-coupe",
+    // "fichier-synchronise", "journal-supprime"), so that a test can stop the program there.
+    using TPointArret = void (*)(const char* Etape);
+    static void DefinirPointArret(TPointArret Point);
+};
