@@ -463,7 +463,10 @@ void TKWETable::ChargerTable()
     if (AjouterDansCache)
         RemplirCache();
     {
+        // The load's own move to the first row, which the search-mode guard does not refuse
+        // whatever first use (a read, a count, a search) ran the deferred load.
         TDrapeau findKey(EnFindKey, false);
+        TDrapeau recherche(EnFindKeyMcRecherche, FModeChargement == mcRecherche || EnFindKeyMcRecherche);
         First();
     }
     EnableControls();
