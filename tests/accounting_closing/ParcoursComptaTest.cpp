@@ -1,0 +1,236 @@
+// The road of an accounting program, from an installation as the set-up delivers it and through
+// what the program calls only: its start-up routines in order, the opening of the firm's commons
+// and of its accounting commons, the opening of a dossier for accounting, the entry builders,
+// lettering, the dossier's closing and the commons' closing. No base is bound and no table opened
+// by the test.
+#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/etats/U_ClotureCompta.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_ListeAppli.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Demarrage.h"
+#include "common/U_UtilsGestion_Dossier.h"
+#include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "environments/U_EnvironnementKWE.h"
+#include "environments/U_OuvertureDossier.h"
+#include "platform/db/Field.h"
+#include "platform/rtl/DateTime.h"
+#include "schema/U_MAJBase.h"
+#include "tests/accounting/BancGenererEcriture.h"
+#include "tests/fixtures/Installation.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kwecompta::AjouterColonnes;
+using kwebases::TLigneBase;
+
+// The installation of a firm whose dossier bases are those the entry builders and lettering write
+// (every column of entries, lines, due dates, balance, accounts; 411ABC and 512000 lettrable), the
+// firm's accounting settings with the conversion-gap accounts. Dossier D1 (year N from 01/07/2023
+// to 30/06/2024, final edition 30/06/2023) is new: its base comes from the reference folder.
+kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
+{
+    kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
+    d.ComptaCabinet = kwecompta::DescriptionComptaCabinetEcrituresLocales();
+    AjouterColonnes(d.ComptaCabinet, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_LET_PARTIEL:T1"));
+    // What the entry builders and lettering write, with what the dossier's opening reads.
+    d.ReferenceCompta = kwecompta::DescriptionDossierGenEcrSuppression();
+    kweinstallation::CompleterDescription(d.ReferenceCompta, kwecompta::DescriptionComptaDossierBalance());
+    kwebases::TDescriptionBase ouverture;
+    ouverture.Tables = {{QStringLiteral("PARAMETRE"), QString(), QString(),
+                         QStringLiteral("PAR_CODE:L PAR_CABDOS:T50 PAR_MDP:T41 PAR_GROUPE_TVA:B PAR_REL_DOSSIER:B "
+                                        "PAR_RETIRER_CTS:B PAR_NIV_ANA:L")}};
+    ouverture.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the entry settings"), QStringLiteral("PS_CODE"),
+                                QStringLiteral("PS_CODE:L")});
+    ouverture.Lignes.push_back({QStringLiteral("PARAMETRE_SAISIE"), {{QStringLiteral("PS_CODE"), 1}}});
+    for (const char* t : {"ARCHIVAGE_NOTES", "NOTES_CYCLE", "TVA", "NOTES_TIERS", "PARAM_COMPTE_IMMO", "EXTRA_COMPTABLE"})
+        ouverture.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QStringLiteral("CODE"),
+                                    QStringLiteral("CODE:L")});
+    kweinstallation::CompleterDescription(d.ReferenceCompta, ouverture);
+    // A new dossier's base holds no movement: neither entries nor balance amounts.
+    std::erase_if(d.ReferenceCompta.Lignes, [](const TLigneBase& l) {
+        return QStringList{QStringLiteral("BALANCE"), QStringLiteral("ECRITURE"), QStringLiteral("LIGNE_ECRITURE"),
+                           QStringLiteral("HISTO_ECRITURE"), QStringLiteral("HISTO_LIGNE_ECRITURE"), QStringLiteral("ARCHIVAGE"),
+                           QStringLiteral("ECHEANCE")}
+            .contains(l.Table);
+    });
+    // The banks' payment mode the opening reads.
+    kwebases::TDescriptionBase banques;
+    banques.Tables = {{QStringLiteral("BANQUE"), QString(), QString(), QStringLiteral("BQE_REGL:T1")}};
+    kweinstallation::CompleterDescription(d.Commun, banques);
+    for (TLigneBase& l : d.ReferenceCompta.Lignes) {
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (const auto& v : std::vector<std::pair<QString, QVariant>>{
+                     {QStringLiteral("PAR_ED_DEF"), kwebases::details::J(30, 6, 2023)},
+                     {QStringLiteral("PAR_REV_DATE"), kwebases::details::J(30, 6, 2024)},
+                     {QStringLiteral("PAR_RECALCULER_BALANCE"), QStringLiteral("N")},
+                     {QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_NIV_ANA"), 0},
+                     {QStringLiteral("PAR_RETIRER_CTS"), false},
+                     {QStringLiteral("PAR_LET_PARTIEL"), QStringLiteral("O")},
+                     {QStringLiteral("PAR_CONTR_DATE"), QStringLiteral("N")},
+                     {QStringLiteral("PAR_CONTR_JNL"), QStringLiteral("OD")}}) {
+                auto i = std::find_if(l.Valeurs.begin(), l.Valeurs.end(), [&](const auto& e) { return e.first == v.first; });
+                if (i != l.Valeurs.end())
+                    i->second = v.second;
+                else
+                    l.Valeurs.push_back(v);
+            }
+        if (l.Table == QStringLiteral("COMPTE"))
+            l.Valeurs.push_back({QStringLiteral("CPT_LETTRABLE"), QStringLiteral("O")});
+    }
+    return d;
+}
+
+// The rows of a statement on the open dossier's base, columns joined by "|".
+QStringList LireDossier(const QString& Sql)
+{
+    QStringList lignes;
+    for (auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql); !q->Eof(); q->Next()) {
+        QStringList v;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            v << (q->Fields()[i]->IsNull() ? QStringLiteral("NULL") : q->Fields()[i]->AsString().trimmed());
+        lignes << v.join(QLatin1Char('|'));
+    }
+    return lignes;
+}
+
+// An entry of the direct builder: its lines (account, debit, credit) on day 15 of the month.
+int EcritureDirecte(const QString& Jnl, int Annee, int Mois, const std::vector<std::tuple<const char*, int, int>>& Lignes)
+{
+    TGenererEcriture g;
+    g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+        if (e == eeSupN)
+            e = eeOk;
+    });
+    EXPECT_EQ(g.InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), Jnl, false, QString(), QString(), TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    for (const auto& [cpt, deb, cre] : Lignes)
+        EXPECT_EQ(g._AjouterLigne(15, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), Currency(deb), Currency(cre),
+                                  QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                                  QString(), false, Currency(), QString(), QString()),
+                  eeOk)
+            << cpt;
+    EXPECT_EQ(g.Valider(false), eeOk);
+    return g.Ecriture().ECR_CODE;
+}
+
+TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPuisFerme)
+{
+    KWE_TEST_ISOLE();
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta());
+
+    // The program as the workstation starts it.
+    qputenv("KWE_REGISTRE", (racine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
+    qputenv("KWE_REGISTRE_MACHINE", (racine.path() + QStringLiteral("/hklm")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (racine.path() + QStringLiteral("/donnees")).toLocal8Bit());
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+    KWEProgramme::DeclarerRepertoireExecutable(installation.RepProgramme());
+    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/FICHIERCONFIG="), installation.FichierConfiguration());
+    KWELog::CreerFichierLog(installation.RepTemporaire(), QStringLiteral("erreurs_pymcompta.rpt"));
+    kwetest::RepondeurBoites boites;
+    auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
+
+    // 1. The start-up routines, in a family program's order.
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    InitialiserComptabilite();
+    InitialiserClotureCompta();
+
+    // 2. The firm's commons, then its accounting commons.
+    DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    DataModuleBDDCompta()->OuvrirCommun(false);
+
+    // 3. Dossier D1 for accounting: its base made from the reference folder, alone.
+    try {
+        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta}, false, false, true, false, false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << messages();
+    }
+    ASSERT_TRUE(EstDossierOuvert()) << messages();
+    const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
+    EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files), QStringList{QStringLiteral("D_COMPTA.MDB")});
+
+    // 4. A sale and its payment by the direct builder.
+    EcritureDirecte(QStringLiteral("VT"), 2023, 9, {{"411ABC", 120, 0}, {"706000", 0, 120}});
+    EcritureDirecte(QStringLiteral("BQ"), 2023, 10, {{"512000", 120, 0}, {"411ABC", 0, 120}});
+    const QStringList clients = LireDossier(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(clients.size(), 2) << clients.join(QLatin1Char(',')).toStdString();
+
+    // 5. The two client lines lettered, then unlettered.
+    TLettrage lettrage(QStringLiteral("411ABC"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate groupe{{clients[0].toInt(), EncodeDate(2023, 9, 15)}, {clients[1].toInt(), EncodeDate(2023, 10, 15)}};
+    lettrage.LettrerLignes(groupe, Currency());
+    const QStringList lettres =
+        LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(lettres.size(), 2);
+    EXPECT_FALSE(lettres[0].isEmpty());
+    EXPECT_EQ(lettres[0], lettres[1]);
+    lettrage.DelettrerGroupe(lettres[0], true);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE")),
+              (QStringList{QString(), QString()}));
+
+    // 6. An entry of the memory builder, synchronised into the dossier base.
+    {
+        TGenererEcritureLocale locale(tmgeMonoEcriture);
+        locale.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        ASSERT_EQ(locale.InitEcriture(2023, 11, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("LOCALE"), QString(),
+                                      TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [cpt, deb, cre] : std::vector<std::tuple<const char*, int, int>>{{"607000", 80, 0}, {"401100", 0, 80}})
+            ASSERT_EQ(locale._AjouterLigne(10, QStringLiteral("P2"), QString(), QStringLiteral("Locale"), Currency(deb), Currency(cre),
+                                           QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                           QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        ASSERT_EQ(locale.Valider(false), eeOk);
+        locale.Synchroniser(false, locale.Ecriture().ECR_CODE);
+    }
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"LOCALE\"")), QStringList{"1"}) << messages();
+
+    // 7. The balance equals the lines, account by account.
+    const QStringList lignes = LireDossier(
+        QStringLiteral("SELECT CPT_CODE, SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE GROUP BY CPT_CODE ORDER BY CPT_CODE"));
+    ASSERT_EQ(lignes.size(), 5) << lignes.join(QLatin1Char(',')).toStdString();
+    for (const QString& l : lignes) {
+        const QString compte = l.section(QLatin1Char('|'), 0, 0);
+        // An amount never moved may be stored empty: it reads as 0.
+        QString balance = LireDossier(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"%1\"")
+                                          .arg(compte))
+                              .value(0);
+        balance.replace(QStringLiteral("NULL"), QStringLiteral("0"));
+        EXPECT_EQ(balance, l) << compte.toStdString();
+    }
+
+    // 8. The dossier's closing, then the commons'.
+    FermerDossierApplis(TAppli{aCompta}, false);
+    EXPECT_FALSE(EstDossierOuvert());
+    EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    DataModuleBDDCompta()->FermerCommun();
+    DataModuleBDDCommun()->FermerCommun();
+    EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
+    EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
+    TerminerClotureCompta();
+    TerminerComptabilite();
+}
+
+}   // namespace
