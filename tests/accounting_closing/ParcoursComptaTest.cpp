@@ -15,6 +15,7 @@
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Demarrage.h"
 #include "common/U_UtilsGestion_Dossier.h"
+#include "common/U_TableMemBalArc.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
@@ -24,6 +25,7 @@
 #include "environments/U_OuvertureDossier.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
 #include "schema/U_MAJBase.h"
 #include "tests/accounting/BancGenererEcriture.h"
 #include "tests/fixtures/Installation.h"
@@ -168,26 +170,7 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
     EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files), QStringList{QStringLiteral("D_COMPTA.MDB")});
 
-    // 4. A sale and its payment by the direct builder.
-    EcritureDirecte(QStringLiteral("VT"), 2023, 9, {{"411ABC", 120, 0}, {"706000", 0, 120}});
-    EcritureDirecte(QStringLiteral("BQ"), 2023, 10, {{"512000", 120, 0}, {"411ABC", 0, 120}});
-    const QStringList clients = LireDossier(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
-    ASSERT_EQ(clients.size(), 2) << clients.join(QLatin1Char(',')).toStdString();
-
-    // 5. The two client lines lettered, then unlettered.
-    TLettrage lettrage(QStringLiteral("411ABC"), Currency(), -1, 0);
-    TDictionnaireLeCodeDate groupe{{clients[0].toInt(), EncodeDate(2023, 9, 15)}, {clients[1].toInt(), EncodeDate(2023, 10, 15)}};
-    lettrage.LettrerLignes(groupe, Currency());
-    const QStringList lettres =
-        LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
-    ASSERT_EQ(lettres.size(), 2);
-    EXPECT_FALSE(lettres[0].isEmpty());
-    EXPECT_EQ(lettres[0], lettres[1]);
-    lettrage.DelettrerGroupe(lettres[0], true);
-    EXPECT_EQ(LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE")),
-              (QStringList{QString(), QString()}));
-
-    // 6. An entry of the memory builder, synchronised into the dossier base.
+    // 4. An entry of the memory builder, synchronised into the dossier base.
     {
         TGenererEcritureLocale locale(tmgeMonoEcriture);
         locale.SetMethodeErreurEcriture([](TErreurEcriture& e) {
@@ -207,6 +190,25 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     }
     EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"LOCALE\"")), QStringList{"1"}) << messages();
 
+    // 5. A sale and its payment by the direct builder.
+    EcritureDirecte(QStringLiteral("VT"), 2023, 9, {{"411ABC", 120, 0}, {"706000", 0, 120}});
+    EcritureDirecte(QStringLiteral("BQ"), 2023, 10, {{"512000", 120, 0}, {"411ABC", 0, 120}});
+    const QStringList clients = LireDossier(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(clients.size(), 2) << clients.join(QLatin1Char(',')).toStdString();
+
+    // 6. The two client lines lettered, then unlettered.
+    TLettrage lettrage(QStringLiteral("411ABC"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate groupe{{clients[0].toInt(), EncodeDate(2023, 9, 15)}, {clients[1].toInt(), EncodeDate(2023, 10, 15)}};
+    lettrage.LettrerLignes(groupe, Currency());
+    const QStringList lettres =
+        LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(lettres.size(), 2);
+    EXPECT_FALSE(lettres[0].isEmpty());
+    EXPECT_EQ(lettres[0], lettres[1]);
+    lettrage.DelettrerGroupe(lettres[0], true);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE")),
+              (QStringList{QString(), QString()}));
+
     // 7. The balance equals the lines, account by account.
     const QStringList lignes = LireDossier(
         QStringLiteral("SELECT CPT_CODE, SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE GROUP BY CPT_CODE ORDER BY CPT_CODE"));
@@ -221,7 +223,26 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
         EXPECT_EQ(balance, l) << compte.toStdString();
     }
 
-    // 8. The dossier's closing, then the commons'.
+    // 8. A period balance: the year N (as the balance holds it) and September 2023 (the sale's month).
+    TParametresBalancePeriodes parametres;
+    parametres.Periodes[0] = TPeriode(EncodeDate(2023, 7, 1), EncodeDate(2024, 6, 30));
+    parametres.Periodes[1] = TPeriode(EncodeDate(2023, 9, 1), EncodeDate(2023, 9, 30));
+    FourchettesParDefaut(parametres.Fourchettes);
+    ASSERT_TRUE(ConstructeurBalancePeriodes());
+    const std::unique_ptr<TTableMemBalArc> periodes = ConstructeurBalancePeriodes()->Construire(parametres);
+    auto montants = [&periodes](const char* Compte, int P) {
+        const int i = periodes->IndexOf(QString::fromLatin1(Compte));
+        return i < 0 ? QStringLiteral("<absent>")
+                     : CurrToStr(periodes->Lire(i, P, cdcDebit)) + QLatin1Char('/') + CurrToStr(periodes->Lire(i, P, cdcCredit));
+    };
+    for (const auto& [compte, n, septembre] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"411ABC", "120/120", "120/0"}, {"706000", "0/120", "0/120"}, {"512000", "120/0", "0/0"},
+             {"607000", "80/0", "0/0"}, {"401100", "0/80", "0/0"}}) {
+        EXPECT_EQ(montants(compte, 0), QString::fromLatin1(n)) << compte;
+        EXPECT_EQ(montants(compte, 1), QString::fromLatin1(septembre)) << compte;
+    }
+
+    // 9. The dossier's closing, then the commons'.
     FermerDossierApplis(TAppli{aCompta}, false);
     EXPECT_FALSE(EstDossierOuvert());
     EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
