@@ -7,7 +7,13 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/D_BDDPlaq.h"
 #include "accounting/etats/U_ClotureCompta.h"
+#include "clientservice/U_DialogueOxaClientAvancement.h"
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "core/U_Cryptage.h"
+#include "platform/pont/PontNET.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
@@ -28,10 +34,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "schema/U_MAJBase.h"
 #include "tests/accounting/BancGenererEcriture.h"
+#include "tests/accounting_closing/BancAvancementCompta.h"
+#include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,9 +59,32 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
     kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
     d.ComptaCabinet = kwecompta::DescriptionComptaCabinetEcrituresLocales();
     AjouterColonnes(d.ComptaCabinet, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_LET_PARTIEL:T1"));
-    // What the entry builders and lettering write, with what the dossier's opening reads.
+    // What the entry builders and lettering write, with what the dossier's opening and the closing's
+    // progress run read.
     d.ReferenceCompta = kwecompta::DescriptionDossierGenEcrSuppression();
     kweinstallation::CompleterDescription(d.ReferenceCompta, kwecompta::DescriptionComptaDossierBalance());
+    kweinstallation::CompleterDescription(d.ReferenceCompta, kweavancement::Dossier());
+    kweinstallation::CompleterDescription(d.ComptaCabinet, kweavancement::Cabinet());
+    for (TLigneBase& l : d.ComptaCabinet.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRAGE"))
+            l.Valeurs.push_back({QStringLiteral("PAR_AVANCEMENT"), true});
+    // The review guide's base with its questions, and the statements' commons.
+    d.ReferenceRevision = kweavancement::Revision();
+    kweinstallation::CompleterDescription(d.ReferenceRevision, kweinstallation::DescriptionBaseVersion(QStringLiteral("D_REVISION")));
+    kwebases::TDescriptionBase tva;
+    tva.Tables = {{QStringLiteral("PARAM_TVA"), QStringLiteral("the VAT review settings"), QStringLiteral("TP_CODE"),
+                   QStringLiteral("TP_CODE:L TP_RAC_TVA_COLL:T13 TP_RAC_TVA_DED:T13")}};
+    kweinstallation::CompleterDescription(d.ReferenceRevision, tva);
+    d.AutresCommuns.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQPERS")));
+    d.ReferencesSQLite.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQZX")));
+    // The client service's SQL server, which the stand-in reports reachable.
+    d.AutresReglages << QStringLiteral("OxaClientSQLServeur=srv-oxa") << QStringLiteral("OxaClientSqlBase=OXA");
+    // Dossier D1 is known to the client service as D001.
+    for (TLigneBase& l : d.Commun.Lignes)
+        if (l.Table == QStringLiteral("DOSSIER") && l.Valeurs[1].second.toString() == QStringLiteral("D1"))
+            for (auto& v : l.Valeurs)
+                if (v.first == QStringLiteral("ADR_CODE"))
+                    v.second = QStringLiteral("D001");
     kwebases::TDescriptionBase ouverture;
     ouverture.Tables = {{QStringLiteral("PARAMETRE"), QString(), QString(),
                          QStringLiteral("PAR_CODE:L PAR_CABDOS:T50 PAR_MDP:T41 PAR_GROUPE_TVA:B PAR_REL_DOSSIER:B "
@@ -148,27 +181,47 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     kwetest::RepondeurBoites boites;
     auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
 
+    // The firm's client service (the stand-in, in process), which knows collaborator JMARTIN and
+    // dossier D001.
+    kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
+    QJsonObject semis = kwetest::DonneesServicesOxaClient();
+    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
+                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
+                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
+    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
+                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
+                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    service.Controle().Semer(semis);
+    DefinirPontNET(service.Pont());
+
     // 1. The start-up routines, in a family program's order.
     InitialiserUtilsGestion();
     InitialiserEnvironnements();
     DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
     InitialiserComptabilite();
     InitialiserClotureCompta();
+    // The client service's login of the collaborator.
+    oxa::DefinirIdentifiantsOxaClient(
+        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
 
     // 2. The firm's commons, then its accounting commons.
     DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
     ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
     DataModuleBDDCompta()->OuvrirCommun(false);
+    DataModuleBDDPlaq()->OuvrirCommun(false);
 
-    // 3. Dossier D1 for accounting: its base made from the reference folder, alone.
+    // 3. Dossier D1 for accounting with its review guide: its bases made from the reference folder.
     try {
-        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta}, false, false, true, false, false);
+        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aORI}, false, false, true, false, false);
     } catch (const std::exception& e) {
         FAIL() << e.what() << " | " << messages();
     }
     ASSERT_TRUE(EstDossierOuvert()) << messages();
     const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
-    EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files), QStringList{QStringLiteral("D_COMPTA.MDB")});
+    EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
+    EXPECT_TRUE(DataModuleBDDGuideRev()->DatabaseD_REVISION()->Connected());
 
     // 4. An entry of the memory builder, synchronised into the dossier base.
     {
@@ -242,16 +295,36 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
         EXPECT_EQ(montants(compte, 1), QString::fromLatin1(septembre)) << compte;
     }
 
-    // 9. The dossier's closing, then the commons'.
-    FermerDossierApplis(TAppli{aCompta}, false);
+    // 9. The dossier's closing with its progress fed to the client service, then the commons'.
+    FermerDossierApplis(TAppli{aCompta, aORI}, true);
+    {
+        oxa::TAvancementOxaClient lecture;
+        ASSERT_TRUE(lecture.Connecter(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa, QStringLiteral("srv"),
+                                      QStringLiteral("OXA")));
+        ASSERT_TRUE(lecture.DefinirCodeDossier(QStringLiteral("D001")));
+        QStringList tableau;
+        for (int i = 0;; ++i) {
+            const auto v = lecture.Proxy()->RecupererValeurNonSupprimeeAvecParcours(i);
+            if (!v)
+                break;
+            tableau << QStringList{v->CodeProd(), v->AAAAMM(), v->Journal(), QString::number(double(v->Montant()))}.join(u' ');
+        }
+        // The entry lines of the year by month and journal: the memory builder's entry, the sale, the
+        // payment (two lines each).
+        for (const char* ligne : {"NBECR 202311 OD 2", "NBECR 202309 VT 2", "NBECR 202310 BQ 2"})
+            EXPECT_TRUE(tableau.contains(QString::fromLatin1(ligne))) << ligne << " | " << tableau.join(u',').toStdString();
+    }
     EXPECT_FALSE(EstDossierOuvert());
     EXPECT_FALSE(DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected());
+    DataModuleBDDPlaq()->FermerCommun();
     DataModuleBDDCompta()->FermerCommun();
     DataModuleBDDCommun()->FermerCommun();
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
     TerminerClotureCompta();
     TerminerComptabilite();
+    oxa::DefinirIdentifiantsOxaClient({});
+    DefinirPontNET(nullptr);
 }
 
 }   // namespace
