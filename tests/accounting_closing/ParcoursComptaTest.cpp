@@ -62,19 +62,19 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
     // What the entry builders and lettering write, with what the dossier's opening and the closing's
     // progress run read.
     d.ReferenceCompta = kwecompta::DescriptionDossierGenEcrSuppression();
-    kweinstallation::CompleterDescription(d.ReferenceCompta, kwecompta::DescriptionComptaDossierBalance());
-    kweinstallation::CompleterDescription(d.ReferenceCompta, kweavancement::Dossier());
-    kweinstallation::CompleterDescription(d.ComptaCabinet, kweavancement::Cabinet());
+    kwebases::CompleterDescription(d.ReferenceCompta, kwecompta::DescriptionComptaDossierBalance());
+    kwebases::CompleterDescription(d.ReferenceCompta, kweavancement::Dossier());
+    kwebases::CompleterDescription(d.ComptaCabinet, kweavancement::Cabinet());
     for (TLigneBase& l : d.ComptaCabinet.Lignes)
         if (l.Table == QStringLiteral("PARAMETRAGE"))
             l.Valeurs.push_back({QStringLiteral("PAR_AVANCEMENT"), true});
     // The review guide's base with its questions, and the statements' commons.
     d.ReferenceRevision = kweavancement::Revision();
-    kweinstallation::CompleterDescription(d.ReferenceRevision, kweinstallation::DescriptionBaseVersion(QStringLiteral("D_REVISION")));
+    kwebases::CompleterDescription(d.ReferenceRevision, kweinstallation::DescriptionBaseVersion(QStringLiteral("D_REVISION")));
     kwebases::TDescriptionBase tva;
     tva.Tables = {{QStringLiteral("PARAM_TVA"), QStringLiteral("the VAT review settings"), QStringLiteral("TP_CODE"),
                    QStringLiteral("TP_CODE:L TP_RAC_TVA_COLL:T13 TP_RAC_TVA_DED:T13")}};
-    kweinstallation::CompleterDescription(d.ReferenceRevision, tva);
+    kwebases::CompleterDescription(d.ReferenceRevision, tva);
     d.AutresCommuns.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQPERS")));
     d.ReferencesSQLite.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQZX")));
     // The client service's SQL server, which the stand-in reports reachable.
@@ -95,7 +95,7 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
     for (const char* t : {"ARCHIVAGE_NOTES", "NOTES_CYCLE", "TVA", "NOTES_TIERS", "PARAM_COMPTE_IMMO", "EXTRA_COMPTABLE"})
         ouverture.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QStringLiteral("CODE"),
                                     QStringLiteral("CODE:L")});
-    kweinstallation::CompleterDescription(d.ReferenceCompta, ouverture);
+    kwebases::CompleterDescription(d.ReferenceCompta, ouverture);
     // A new dossier's base holds no movement: neither entries nor balance amounts.
     std::erase_if(d.ReferenceCompta.Lignes, [](const TLigneBase& l) {
         return QStringList{QStringLiteral("BALANCE"), QStringLiteral("ECRITURE"), QStringLiteral("LIGNE_ECRITURE"),
@@ -106,7 +106,7 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
     // The banks' payment mode the opening reads.
     kwebases::TDescriptionBase banques;
     banques.Tables = {{QStringLiteral("BANQUE"), QString(), QString(), QStringLiteral("BQE_REGL:T1")}};
-    kweinstallation::CompleterDescription(d.Commun, banques);
+    kwebases::CompleterDescription(d.Commun, banques);
     for (TLigneBase& l : d.ReferenceCompta.Lignes) {
         if (l.Table == QStringLiteral("PARAMETRE"))
             for (const auto& v : std::vector<std::pair<QString, QVariant>>{

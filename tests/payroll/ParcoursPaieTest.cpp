@@ -30,6 +30,7 @@
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/payroll/FermeurRapportsMaj.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -41,41 +42,6 @@
 namespace {
 
 using kwepaie::LignePaie;
-
-// Closes the update report shown modally while it lives, and keeps its caption and lines.
-class FermeurRapportParcoursPaie {
-public:
-    FermeurRapportParcoursPaie()
-    {
-        FMinuterie.setInterval(30);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            Legendes << f->windowTitle();
-            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-                Lignes << f->ListBoxErreurs()->item(i)->text();
-            f->close();
-        });
-        FMinuterie.start();
-    }
-    QStringList Legendes, Lignes;
-
-private:
-    QTimer FMinuterie;
-};
-
-QStringList LireParcoursPaie(const QString& Base, const QString& Requete)
-{
-    QStringList lignes;
-    for (auto q = KWEBdd::CreerRequete(Base, Requete); !q->Eof(); q->Next()) {
-        QStringList v;
-        for (int i = 0; i < q->FieldCount(); ++i)
-            v << (q->Fields()[i]->IsNull() ? QStringLiteral("NULL") : q->Fields()[i]->AsString());
-        lignes << v.join(QLatin1Char('|'));
-    }
-    return lignes;
-}
 
 // The installation of a firm whose payroll base is at social version 90 with rubrique 100, and
 // whose maker's base delivers version 91 (the label of rubrique 100) and rubrique 200; dossier D1
@@ -136,7 +102,7 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     EXPECT_EQ(DataModuleBDDCommun()->EnregCabinet().CAB_RS, QStringLiteral("Cabinet Martin"));
 
     // 3. Dossier D1 for payroll, pay year 2024: the payroll commons open first, their update applied.
-    FermeurRapportParcoursPaie rapport;
+    kwepaie::FermeurRapportsMaj rapport;
     ModulesDonneesDossier().Paie->DefinirMillesime(2024);
     OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aPaie}, false, false, true, false, false);
     ASSERT_TRUE(EstDossierOuvert()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
@@ -144,11 +110,12 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     ASSERT_TRUE(paie->EstCommunOuvert());
     EXPECT_TRUE(paie->DatabaseD_PAIE()->Connected());
     // The parameter update: the firm's base at version 91 with the label of rubrique 100, reported.
-    EXPECT_EQ(LireParcoursPaie(QStringLiteral("DB_C_PAIE"), QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"91"});
-    EXPECT_EQ(LireParcoursPaie(QStringLiteral("DB_C_PAIE"), QStringLiteral("SELECT LIB_CODE, LIB_LIB FROM LIBELLE")),
+    EXPECT_EQ(kwepaie::LireLignesPaie(QStringLiteral("DB_C_PAIE"), QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"91"});
+    EXPECT_EQ(kwepaie::LireLignesPaie(QStringLiteral("DB_C_PAIE"), QStringLiteral("SELECT LIB_CODE, LIB_LIB FROM LIBELLE")),
               QStringList{"100|Salaire"});
     EXPECT_EQ(rapport.Legendes, QStringList{QStringLiteral("Rapport de mise à jour du paramétrage de paie")});
-    EXPECT_TRUE(rapport.Lignes.contains(QStringLiteral("  - Ajout du libellé: 100 Salaire."))) << rapport.Lignes.join(QLatin1Char('/')).toStdString();
+    EXPECT_TRUE(rapport.Lignes.value(0).contains(QStringLiteral("  - Ajout du libellé: 100 Salaire.")))
+        << rapport.Lignes.value(0).join(QLatin1Char('/')).toStdString();
 
     // 4. A period read: the establishment closed January to March works on April.
     EXPECT_EQ(paie->TrouverPeriodeEnCoursDossier(false), 4);
@@ -158,7 +125,7 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     TGestionVariable variables;
     ASSERT_TRUE(variables.MAJVariable(0, 200, 5, 2, QStringLiteral("E1"), QStringLiteral("T"), QString(), QStringLiteral("3"), false,
                                       QLatin1Char('A'), QString()));
-    EXPECT_EQ(LireParcoursPaie(QStringLiteral("DB_D_PAIE"),
+    EXPECT_EQ(kwepaie::LireLignesPaie(QStringLiteral("DB_D_PAIE"),
                                QStringLiteral("SELECT ETA_CODE, ACT_CODE, VAR_PERIODE, VAR_TX_SAL, VAR_NAT FROM VARIABLE WHERE VAR_CODE = 200")),
               QStringList{"E1|0|5|3|T"});
 
