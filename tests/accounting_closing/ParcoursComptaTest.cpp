@@ -38,6 +38,7 @@
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QJsonArray>
@@ -54,7 +55,7 @@ using kwebases::TLigneBase;
 // (every column of entries, lines, due dates, balance, accounts; 411ABC and 512000 lettrable), the
 // firm's accounting settings with the conversion-gap accounts. Dossier D1 (year N from 01/07/2023
 // to 30/06/2024, final edition 30/06/2023) is new: its base comes from the reference folder.
-kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
+kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QString& ServeurSQL)
 {
     kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
     d.ComptaCabinet = kwecompta::DescriptionComptaCabinetEcrituresLocales();
@@ -78,7 +79,7 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
     d.AutresCommuns.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQPERS")));
     d.ReferencesSQLite.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQZX")));
     // The client service's SQL server, which the stand-in reports reachable.
-    d.AutresReglages << QStringLiteral("OxaClientSQLServeur=srv-oxa") << QStringLiteral("OxaClientSqlBase=OXA");
+    d.AutresReglages << QStringLiteral("OxaClientSQLServeur=") + ServeurSQL << QStringLiteral("OxaClientSqlBase=OXA");
     // Dossier D1 is known to the client service as D001.
     for (TLigneBase& l : d.Commun.Lignes)
         if (l.Table == QStringLiteral("DOSSIER") && l.Valeurs[1].second.toString() == QStringLiteral("D1"))
@@ -117,7 +118,9 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
                      {QStringLiteral("PAR_RETIRER_CTS"), false},
                      {QStringLiteral("PAR_LET_PARTIEL"), QStringLiteral("O")},
                      {QStringLiteral("PAR_CONTR_DATE"), QStringLiteral("N")},
-                     {QStringLiteral("PAR_CONTR_JNL"), QStringLiteral("OD")}}) {
+                     {QStringLiteral("PAR_CONTR_JNL"), QStringLiteral("OD")},
+                     // Published in real time: each change reaches the online copy after its commit.
+                     {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}) {
                 auto i = std::find_if(l.Valeurs.begin(), l.Valeurs.end(), [&](const auto& e) { return e.first == v.first; });
                 if (i != l.Valeurs.end())
                     i->second = v.second;
@@ -127,6 +130,33 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta()
         if (l.Table == QStringLiteral("COMPTE"))
             l.Valeurs.push_back({QStringLiteral("CPT_LETTRABLE"), QStringLiteral("O")});
     }
+    return d;
+}
+
+// The online copy of dossier D1 ("d_d1") as the firm's server holds it: what the builders and
+// lettering write there, the web flag and publication mode, the functions and web rights, no web
+// entry waiting.
+kwebases::TDescriptionBase DescriptionCopieParcoursCompta()
+{
+    kwebases::TDescriptionBase d = kwecompta::DescriptionCopieGenEcr();
+    d.Nom = QStringLiteral("D_BRIVOLA");
+    d.Schema = QStringLiteral("d_d1");
+    kwebases::CompleterDescription(d, kwecompta::DescriptionCopieEnLigneSynchro());
+    kwebases::TDescriptionBase web;
+    web.Tables = {{QStringLiteral("parametre"), QStringLiteral("the web flag"), QStringLiteral("par_code"),
+                   QStringLiteral("par_code:L par_brivola:L par_mode_publication_selvo:L")},
+                  {QStringLiteral("fonction"), QStringLiteral("the functions of the copy"), QStringLiteral("fonc_code"),
+                   QStringLiteral("fonc_code:T4")},
+                  {QStringLiteral("wuser_droit"), QStringLiteral("the web users' rights"), QStringLiteral("wuser_id;wuserdrt_code"),
+                   QStringLiteral("wuser_id:L wuserdrt_code:T4 wuserdrt_i_type:L")},
+                  {QStringLiteral("ligne_ecriture"), QString(), QString(), QStringLiteral("le_let_partiel:L le_letp1:L")},
+                  {QStringLiteral("tache"), QString(), QString(), QStringLiteral("ta_termine:L ta_sujet:T64 ta_note:M")},
+                  // At the level of the last step of the copy's update: the opening finds it up to date.
+                  {QStringLiteral("version"), QStringLiteral("the copy's level"), QStringLiteral("ver_num"), QStringLiteral("ver_num:L")}};
+    web.Lignes = {{QStringLiteral("parametre"), {{QStringLiteral("par_code"), 1}, {QStringLiteral("par_brivola"), 1},
+                                                 {QStringLiteral("par_mode_publication_selvo"), 0}}},
+                  {QStringLiteral("version"), {{QStringLiteral("ver_num"), 319}}}};
+    kwebases::CompleterDescription(d, web);
     return d;
 }
 
@@ -163,12 +193,43 @@ int EcritureDirecte(const QString& Jnl, int Annee, int Mois, const std::vector<s
     return g.Ecriture().ECR_CODE;
 }
 
-TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPuisFerme)
+// The road on the Jet stand-in alone, and with the dossier's online copy on the private MariaDB
+// server (the dossier is published: the opening connects the copy, every change reaches it).
+class ParcoursCompta : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPuisFerme)
 {
+    const bool enLigne = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (enLigne) {
+        serveur = kwetest::ServeurMariaDB();
+        if (!serveur) {
+            if (qEnvironmentVariableIsSet("KWE_SERVEURS_REQUIS"))
+                FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
+            GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
+        }
+    }
     KWE_TEST_ISOLE();
     QTemporaryDir racine;
     ASSERT_TRUE(racine.isValid());
-    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta());
+    const QString serveurSQL = enLigne ? QStringLiteral("%1:%2").arg(serveur->Hote).arg(serveur->Port) : QStringLiteral("srv-oxa");
+    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(serveurSQL));
+    // The online copy the firm's server holds, its structure in the "Base" folder.
+    std::unique_ptr<kwebases::TBaseConstruite> copie;
+    if (enLigne)
+        copie = std::make_unique<kwebases::TBaseConstruite>(DescriptionCopieParcoursCompta(), kwebases::TMoteurBase::MariaDB,
+                                                            installation.RepBase(), serveur);
+    auto lireCopie = [&copie](const QString& Sql) {
+        auto b = copie->Ouvrir(QStringLiteral("DB_LECTURE_COPIE"));
+        QStringList lignes;
+        for (auto q = KWEBdd::CreerRequete(b.get(), Sql); !q->Eof(); q->Next()) {
+            QStringList v;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                v << (q->Fields()[i]->IsNull() ? QStringLiteral("NULL") : q->Fields()[i]->AsString().trimmed());
+            lignes << v.join(QLatin1Char('|'));
+        }
+        return lignes;
+    };
 
     // The program as the workstation starts it.
     qputenv("KWE_REGISTRE", (racine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
@@ -191,6 +252,10 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
                                                                  {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
                                                                  {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    if (enLigne)
+        semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                             {QStringLiteral("login"), serveur->Utilisateur},
+                                                             {QStringLiteral("motDePasse"), serveur->MotDePasse}};
     service.Controle().Semer(semis);
     DefinirPontNET(service.Pont());
 
@@ -208,20 +273,26 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     // 2. The firm's commons, then its accounting commons.
     DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
     ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    // The collaborator's login through the client service, which gives the system account.
+    ASSERT_TRUE(DataModuleBDDCommun()->ConnecterCollaborateurViaOXA(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa,
+                                                                    serveurSQL, QStringLiteral("OXA")))
+        << messages();
     DataModuleBDDCompta()->OuvrirCommun(false);
     DataModuleBDDPlaq()->OuvrirCommun(false);
 
     // 3. Dossier D1 for accounting with its review guide: its bases made from the reference folder.
     try {
-        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aORI}, false, false, true, false, false);
+        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aORI}, false, enLigne, true, false, false);
     } catch (const std::exception& e) {
-        FAIL() << e.what() << " | " << messages();
+        FAIL() << e.what() << " | " << messages() << "\n"
+               << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
     }
     ASSERT_TRUE(EstDossierOuvert()) << messages();
     const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
     EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
     EXPECT_TRUE(DataModuleBDDGuideRev()->DatabaseD_REVISION()->Connected());
+    EXPECT_EQ(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected(), enLigne) << messages();
 
     // 4. An entry of the memory builder, synchronised into the dossier base.
     {
@@ -276,6 +347,15 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
         EXPECT_EQ(balance, l) << compte.toStdString();
     }
 
+    // The online copy holds what the dossier holds: the entries, their lines, unlettered.
+    if (enLigne) {
+        EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{"3"}) << messages();
+        EXPECT_EQ(lireCopie(QStringLiteral("SELECT cpt_code, SUM(le_deb_piv), SUM(le_cre_piv) FROM ligne_ecriture GROUP BY cpt_code "
+                                           "ORDER BY cpt_code")),
+                  lignes);
+        EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_let <> ''")), QStringList{"0"});
+    }
+
     // 8. A period balance: the year N (as the balance holds it) and September 2023 (the sale's month).
     TParametresBalancePeriodes parametres;
     parametres.Periodes[0] = TPeriode(EncodeDate(2023, 7, 1), EncodeDate(2024, 6, 30));
@@ -326,5 +406,8 @@ TEST(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPu
     oxa::DefinirIdentifiantsOxaClient({});
     DefinirPontNET(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "CopieEnLigneMariaDB" : "JetSeul"; });
 
 }   // namespace
