@@ -10,6 +10,7 @@
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDPlaq.h"
 #include "accounting/etats/U_ClotureCompta.h"
+#include "accounting/etats/U_GenPlaq_GenerationES.h"
 #include "clientservice/U_DialogueOxaClientAvancement.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "core/U_Cryptage.h"
@@ -76,7 +77,15 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
     tva.Tables = {{QStringLiteral("PARAM_TVA"), QStringLiteral("the VAT review settings"), QStringLiteral("TP_CODE"),
                    QStringLiteral("TP_CODE:L TP_RAC_TVA_COLL:T13 TP_RAC_TVA_DED:T13")}};
     kwebases::CompleterDescription(d.ReferenceRevision, tva);
-    d.AutresCommuns.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQPERS")));
+    // The firm's statement definitions: the products, the charges and the result.
+    kwebases::TDescriptionBase plaq = kweavancement::Plaq(QStringLiteral("C_PLAQPERS"));
+    for (const auto& [code, formule] : std::vector<std::pair<const char*, const char*>>{
+             {"PRODUITS", "-F[7...]"}, {"CHARGES", "F[6...]"}, {"RESULTAT", "R[PRODUITS]-R[CHARGES]"}})
+        plaq.Lignes.push_back({QStringLiteral("REGROUPEMENT"), {{QStringLiteral("REG_CODE"), QString::fromLatin1(code)},
+                                                                {QStringLiteral("REG_STAT"), QString()},
+                                                                {QStringLiteral("REG_FORMULE"), QString::fromLatin1(formule)},
+                                                                {QStringLiteral("REG_NON_CONVERT"), false}}});
+    d.AutresCommuns.push_back(plaq);
     d.ReferencesSQLite.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQZX")));
     // The client service's SQL server, which the stand-in reports reachable.
     d.AutresReglages << QStringLiteral("OxaClientSQLServeur=") + ServeurSQL << QStringLiteral("OxaClientSqlBase=OXA");
@@ -356,7 +365,8 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
         EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_let <> ''")), QStringList{"0"});
     }
 
-    // 8. A period balance: the year N (as the balance holds it) and September 2023 (the sale's month).
+    // 8. A period balance: the year N (as the balance holds it) and September 2023 (the sale's month);
+    // then a small statement.
     TParametresBalancePeriodes parametres;
     parametres.Periodes[0] = TPeriode(EncodeDate(2023, 7, 1), EncodeDate(2024, 6, 30));
     parametres.Periodes[1] = TPeriode(EncodeDate(2023, 9, 1), EncodeDate(2023, 9, 30));
@@ -373,6 +383,24 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
              {"607000", "80/0", "0/0"}, {"401100", "0/80", "0/0"}}) {
         EXPECT_EQ(montants(compte, 0), QString::fromLatin1(n)) << compte;
         EXPECT_EQ(montants(compte, 1), QString::fromLatin1(septembre)) << compte;
+    }
+
+    // A small statement from the firm's definitions over the dossier's balance: the result of the year N.
+    {
+        TGenerationES etat;
+        etat.SansProgression = true;
+        TPeriodes periodesEtat{};
+        periodesEtat[0] = parametres.Periodes[0];
+        etat.SetPeriodes(periodesEtat);
+        etat.ListeRegroup().Add(QStringLiteral("RESULTAT"));
+        etat.Executer();
+        auto valeur = [&etat](const char* Code) {
+            const int i = etat.RegroupCalc().IndexOf(QString::fromLatin1(Code));
+            return i < 0 ? QStringLiteral("<absent>") : CurrToStr(etat.RegroupCalc().LireSolde(i, 0));
+        };
+        EXPECT_EQ(valeur("PRODUITS"), QStringLiteral("120"));
+        EXPECT_EQ(valeur("CHARGES"), QStringLiteral("80"));
+        EXPECT_EQ(valeur("RESULTAT"), QStringLiteral("40"));
     }
 
     // 9. The dossier's closing with its progress fed to the client service, then the commons'.
