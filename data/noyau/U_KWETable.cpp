@@ -626,6 +626,19 @@ void TKWETable::AvantRafraichissement()
         base->SupprimerTableIndexEnCache(FTableName);
 }
 
+void TKWETable::ApresChangementBase()
+{
+    // The reference (and the statement it prepared) belongs to the former database's connection,
+    // which may be freed before the table is used again.
+    if (!DataSetReference)
+        return;
+    DataSetReference.reset();
+    MappageActif = false;
+    TKWEDataBase* base = DataBase();
+    if (base && base->Moteur() && !FChampsClePrimaire.isEmpty())
+        DataSetReference = base->Moteur()->ObtenirDataSetReference(*this, FChampsClePrimaire);
+}
+
 // ---- Closing ----
 
 void TKWETable::DoAfterClose()
