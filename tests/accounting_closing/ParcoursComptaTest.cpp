@@ -128,6 +128,8 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
                      {QStringLiteral("PAR_LET_PARTIEL"), QStringLiteral("O")},
                      {QStringLiteral("PAR_CONTR_DATE"), QStringLiteral("N")},
                      {QStringLiteral("PAR_CONTR_JNL"), QStringLiteral("OD")},
+                     {QStringLiteral("PAR_CPT_ECART_DEB"), QStringLiteral("658000")},
+                     {QStringLiteral("PAR_CPT_ECART_CRE"), QStringLiteral("758000")},
                      // Published in real time: each change reaches the online copy after its commit.
                      {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}) {
                 auto i = std::find_if(l.Valeurs.begin(), l.Valeurs.end(), [&](const auto& e) { return e.first == v.first; });
@@ -139,6 +141,12 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
         if (l.Table == QStringLiteral("COMPTE"))
             l.Valeurs.push_back({QStringLiteral("CPT_LETTRABLE"), QStringLiteral("O")});
     }
+    // The lettering gaps' accounts.
+    for (const char* c : {"658000", "758000"})
+        d.ReferenceCompta.Lignes.push_back({QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_COL"), false},
+                                                                       {QStringLiteral("CPT_LETTRABLE"), QStringLiteral("N")}}});
     return d;
 }
 
@@ -342,10 +350,43 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     EXPECT_EQ(LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE")),
               (QStringList{QString(), QString()}));
 
+    // The supplier's invoice of the memory builder, paid 0.50 short by the direct builder and
+    // lettered with the gap booked as a counter-entry (the direct builder's balance update after a
+    // synchronisation).
+    {
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        ASSERT_EQ(g.InitEcriture(2023, 12, QLatin1Char('E'), QStringLiteral("BQ"), false, QStringLiteral("REGL"), QString(),
+                                 TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [cpt, deb, cre] : std::vector<std::tuple<const char*, double, double>>{{"401100", 79.5, 0}, {"512000", 0, 79.5}})
+            ASSERT_EQ(g._AjouterLigne(20, QStringLiteral("P3"), QString(), QStringLiteral("Règlement"), Currency::FromDouble(deb),
+                                      Currency::FromDouble(cre), QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'),
+                                      Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        ASSERT_EQ(g.Valider(false), eeOk);
+    }
+    const QStringList fournisseur = LireDossier(
+        QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"401100\" AND (LE_DEB_PIV <> 0 OR LE_CRE_PIV <> 0) ORDER BY LE_CODE"));
+    ASSERT_EQ(fournisseur.size(), 2) << fournisseur.join(QLatin1Char(',')).toStdString();
+    TLettrage lettrageFournisseur(QStringLiteral("401100"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate groupeFournisseur{{fournisseur[0].toInt(), EncodeDate(2023, 11, 10)},
+                                              {fournisseur[1].toInt(), EncodeDate(2023, 12, 20)}};
+    lettrageFournisseur.LettrerLignes(groupeFournisseur, Currency::FromDouble(-0.5));
+    EXPECT_GT(lettrageFournisseur.CodeContrepartie(), 0);
+    const QStringList lettresFournisseur =
+        LireDossier(QStringLiteral("SELECT DISTINCT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"401100\" AND (LE_DEB_PIV <> 0 OR "
+                                   "LE_CRE_PIV <> 0)"));
+    EXPECT_EQ(lettresFournisseur.size(), 1) << lettresFournisseur.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(lettresFournisseur.value(0).isEmpty());
+
     // 7. The balance equals the lines, account by account.
     const QStringList lignes = LireDossier(
         QStringLiteral("SELECT CPT_CODE, SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE GROUP BY CPT_CODE ORDER BY CPT_CODE"));
-    ASSERT_EQ(lignes.size(), 5) << lignes.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(lignes.size(), 6) << lignes.join(QLatin1Char(',')).toStdString();
     for (const QString& l : lignes) {
         const QString compte = l.section(QLatin1Char('|'), 0, 0);
         // An amount never moved may be stored empty: it reads as 0.
@@ -358,11 +399,12 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
 
     // The online copy holds what the dossier holds: the entries, their lines, unlettered.
     if (enLigne) {
-        EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{"3"}) << messages();
+        EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{"5"}) << messages();
         EXPECT_EQ(lireCopie(QStringLiteral("SELECT cpt_code, SUM(le_deb_piv), SUM(le_cre_piv) FROM ligne_ecriture GROUP BY cpt_code "
                                            "ORDER BY cpt_code")),
                   lignes);
-        EXPECT_EQ(lireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_let <> ''")), QStringList{"0"});
+        EXPECT_EQ(lireCopie(QStringLiteral("SELECT cpt_code, le_let FROM ligne_ecriture WHERE le_let <> '' ORDER BY le_code_mdb")),
+                  LireDossier(QStringLiteral("SELECT CPT_CODE, LE_LET FROM LIGNE_ECRITURE WHERE LE_LET <> \"\" ORDER BY LE_CODE")));
     }
 
     // 8. A period balance: the year N (as the balance holds it) and September 2023 (the sale's month);
@@ -379,8 +421,8 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
                      : CurrToStr(periodes->Lire(i, P, cdcDebit)) + QLatin1Char('/') + CurrToStr(periodes->Lire(i, P, cdcCredit));
     };
     for (const auto& [compte, n, septembre] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"411ABC", "120/120", "120/0"}, {"706000", "0/120", "0/120"}, {"512000", "120/0", "0/0"},
-             {"607000", "80/0", "0/0"}, {"401100", "0/80", "0/0"}}) {
+             {"411ABC", "120/120", "120/0"}, {"706000", "0/120", "0/120"}, {"512000", "120/79,5", "0/0"},
+             {"607000", "80/0", "0/0"}, {"401100", "80/80", "0/0"}, {"758000", "0/0,5", "0/0"}}) {
         EXPECT_EQ(montants(compte, 0), QString::fromLatin1(n)) << compte;
         EXPECT_EQ(montants(compte, 1), QString::fromLatin1(septembre)) << compte;
     }
@@ -398,9 +440,9 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
             const int i = etat.RegroupCalc().IndexOf(QString::fromLatin1(Code));
             return i < 0 ? QStringLiteral("<absent>") : CurrToStr(etat.RegroupCalc().LireSolde(i, 0));
         };
-        EXPECT_EQ(valeur("PRODUITS"), QStringLiteral("120"));
+        EXPECT_EQ(valeur("PRODUITS"), QStringLiteral("120,5"));
         EXPECT_EQ(valeur("CHARGES"), QStringLiteral("80"));
-        EXPECT_EQ(valeur("RESULTAT"), QStringLiteral("40"));
+        EXPECT_EQ(valeur("RESULTAT"), QStringLiteral("40,5"));
     }
 
     // 9. The dossier's closing with its progress fed to the client service, then the commons'.
@@ -418,8 +460,8 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
             tableau << QStringList{v->CodeProd(), v->AAAAMM(), v->Journal(), QString::number(double(v->Montant()))}.join(u' ');
         }
         // The entry lines of the year by month and journal: the memory builder's entry, the sale, the
-        // payment (two lines each).
-        for (const char* ligne : {"NBECR 202311 OD 2", "NBECR 202309 VT 2", "NBECR 202310 BQ 2"})
+        // payments, the lettering's counter-entry (two lines each).
+        for (const char* ligne : {"NBECR 202311 OD 2", "NBECR 202309 VT 2", "NBECR 202310 BQ 2", "NBECR 202312 BQ 2", "NBECR 202312 OD 2"})
             EXPECT_TRUE(tableau.contains(QString::fromLatin1(ligne))) << ligne << " | " << tableau.join(u',').toStdString();
     }
     EXPECT_FALSE(EstDossierOuvert());
