@@ -6,6 +6,7 @@
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDPlaq.h"
@@ -190,24 +191,23 @@ QStringList LireDossier(const QString& Sql)
     return lignes;
 }
 
-// An entry of the direct builder: its lines (account, debit, credit) on day 15 of the month.
-int EcritureDirecte(const QString& Jnl, int Annee, int Mois, const std::vector<std::tuple<const char*, int, int>>& Lignes)
+// Passes an entry through a builder (the direct one or the memory one): its lines (account, debit,
+// credit) on day Jour of the month; the N+1 warning accepted, every other control expected to pass.
+void PasserEcriture(IGenererEcriture& G, const QString& Jnl, int Annee, int Mois, int Jour, const QString& Ref,
+                    const std::vector<std::tuple<const char*, double, double>>& Lignes)
 {
-    TGenererEcriture g;
-    g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+    G.SetMethodeErreurEcriture([](TErreurEcriture& e) {
         if (e == eeSupN)
             e = eeOk;
     });
-    EXPECT_EQ(g.InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), Jnl, false, QString(), QString(), TEcrStatut::tesDefaut, 0, 0),
-              eeOk);
+    ASSERT_EQ(G.InitEcriture(Annee, uint8_t(Mois), QLatin1Char('E'), Jnl, false, Ref, QString(), TEcrStatut::tesDefaut, 0, 0), eeOk);
     for (const auto& [cpt, deb, cre] : Lignes)
-        EXPECT_EQ(g._AjouterLigne(15, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), Currency(deb), Currency(cre),
-                                  QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
-                                  QString(), false, Currency(), QString(), QString()),
+        ASSERT_EQ(G._AjouterLigne(uint8_t(Jour), QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), Currency::FromDouble(deb),
+                                  Currency::FromDouble(cre), QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                  QString(), QString(), QString(), false, Currency(), QString(), QString()),
                   eeOk)
             << cpt;
-    EXPECT_EQ(g.Valider(false), eeOk);
-    return g.Ecriture().ECR_CODE;
+    ASSERT_EQ(G.Valider(false), eeOk);
 }
 
 // The road on the Jet stand-in alone, and with the dossier's online copy on the private MariaDB
@@ -314,26 +314,19 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     // 4. An entry of the memory builder, synchronised into the dossier base.
     {
         TGenererEcritureLocale locale(tmgeMonoEcriture);
-        locale.SetMethodeErreurEcriture([](TErreurEcriture& e) {
-            if (e == eeSupN)
-                e = eeOk;
-        });
-        ASSERT_EQ(locale.InitEcriture(2023, 11, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("LOCALE"), QString(),
-                                      TEcrStatut::tesDefaut, 0, 0),
-                  eeOk);
-        for (const auto& [cpt, deb, cre] : std::vector<std::tuple<const char*, int, int>>{{"607000", 80, 0}, {"401100", 0, 80}})
-            ASSERT_EQ(locale._AjouterLigne(10, QStringLiteral("P2"), QString(), QStringLiteral("Locale"), Currency(deb), Currency(cre),
-                                           QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
-                                           QString(), QString(), false, Currency(), QString(), QString()),
-                      eeOk);
-        ASSERT_EQ(locale.Valider(false), eeOk);
+        PasserEcriture(locale, QStringLiteral("OD"), 2023, 11, 10, QStringLiteral("LOCALE"), {{"607000", 80, 0}, {"401100", 0, 80}});
+        ASSERT_FALSE(HasFatalFailure());
         locale.Synchroniser(false, locale.Ecriture().ECR_CODE);
     }
     EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"LOCALE\"")), QStringList{"1"}) << messages();
 
     // 5. A sale and its payment by the direct builder.
-    EcritureDirecte(QStringLiteral("VT"), 2023, 9, {{"411ABC", 120, 0}, {"706000", 0, 120}});
-    EcritureDirecte(QStringLiteral("BQ"), 2023, 10, {{"512000", 120, 0}, {"411ABC", 0, 120}});
+    {
+        TGenererEcriture vente, reglement;
+        PasserEcriture(vente, QStringLiteral("VT"), 2023, 9, 15, QString(), {{"411ABC", 120, 0}, {"706000", 0, 120}});
+        PasserEcriture(reglement, QStringLiteral("BQ"), 2023, 10, 15, QString(), {{"512000", 120, 0}, {"411ABC", 0, 120}});
+    }
+    ASSERT_FALSE(HasFatalFailure());
     const QStringList clients = LireDossier(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
     ASSERT_EQ(clients.size(), 2) << clients.join(QLatin1Char(',')).toStdString();
 
@@ -354,21 +347,10 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     // lettered with the gap booked as a counter-entry (the direct builder's balance update after a
     // synchronisation).
     {
-        TGenererEcriture g;
-        g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
-            if (e == eeSupN)
-                e = eeOk;
-        });
-        ASSERT_EQ(g.InitEcriture(2023, 12, QLatin1Char('E'), QStringLiteral("BQ"), false, QStringLiteral("REGL"), QString(),
-                                 TEcrStatut::tesDefaut, 0, 0),
-                  eeOk);
-        for (const auto& [cpt, deb, cre] : std::vector<std::tuple<const char*, double, double>>{{"401100", 79.5, 0}, {"512000", 0, 79.5}})
-            ASSERT_EQ(g._AjouterLigne(20, QStringLiteral("P3"), QString(), QStringLiteral("Règlement"), Currency::FromDouble(deb),
-                                      Currency::FromDouble(cre), QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'),
-                                      Currency(), QString(), QString(), QString(), false, Currency(), QString(), QString()),
-                      eeOk);
-        ASSERT_EQ(g.Valider(false), eeOk);
+        TGenererEcriture reglement;
+        PasserEcriture(reglement, QStringLiteral("BQ"), 2023, 12, 20, QStringLiteral("REGL"), {{"401100", 79.5, 0}, {"512000", 0, 79.5}});
     }
+    ASSERT_FALSE(HasFatalFailure());
     const QStringList fournisseur = LireDossier(
         QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"401100\" AND (LE_DEB_PIV <> 0 OR LE_CRE_PIV <> 0) ORDER BY LE_CODE"));
     ASSERT_EQ(fournisseur.size(), 2) << fournisseur.join(QLatin1Char(',')).toStdString();
