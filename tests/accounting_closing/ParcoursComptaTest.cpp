@@ -249,13 +249,7 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     };
 
     // The program as the workstation starts it.
-    qputenv("KWE_REGISTRE", (racine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
-    qputenv("KWE_REGISTRE_MACHINE", (racine.path() + QStringLiteral("/hklm")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (racine.path() + QStringLiteral("/donnees")).toLocal8Bit());
-    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
-    KWEProgramme::DeclarerRepertoireExecutable(installation.RepProgramme());
-    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/FICHIERCONFIG="), installation.FichierConfiguration());
-    KWELog::CreerFichierLog(installation.RepTemporaire(), QStringLiteral("erreurs_pymcompta.rpt"));
+    installation.DemarrerProgramme(QStringLiteral("pymcompta.exe"));
     kwetest::RepondeurBoites boites;
     auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
 

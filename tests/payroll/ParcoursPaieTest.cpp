@@ -81,13 +81,7 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     const QString fichierAnnee = installation.BaseDossier(installation.RepPaie(), ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")), annee);
 
     // The program as the workstation starts it: its settings, its folder, its command line.
-    qputenv("KWE_REGISTRE", (racine.path() + QStringLiteral("/hkcu")).toLocal8Bit());
-    qputenv("KWE_REGISTRE_MACHINE", (racine.path() + QStringLiteral("/hklm")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (racine.path() + QStringLiteral("/donnees")).toLocal8Bit());
-    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pympaie.exe"));
-    KWEProgramme::DeclarerRepertoireExecutable(installation.RepProgramme());
-    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/FICHIERCONFIG="), installation.FichierConfiguration());
-    KWELog::CreerFichierLog(installation.RepTemporaire(), QStringLiteral("erreurs_pympaie.rpt"));
+    installation.DemarrerProgramme(QStringLiteral("pympaie.exe"));
     kwetest::RepondeurBoites boites;
 
     // 1. The start-up routines, in a family program's order.
