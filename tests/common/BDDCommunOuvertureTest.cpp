@@ -463,6 +463,19 @@ TEST_P(PremierUsageTableCommun, ChargeLaTableSansRefusDuModeRecherche)
     }
 }
 
+// In client-access mode the opening leaves INST_FONCTION deferred too: its first use loads it.
+TEST_F(OuvertureCommunBase, EnAccesClientInstFonctionSeChargeASonPremierUsage)
+{
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    OuvrirSilencieux();
+    TKWETable& t = *DataModuleBDDCommun()->TableINST_FONCTION();
+    ASSERT_TRUE(t.FindKey({Variant(QStringLiteral("RSUP"))}));
+    EXPECT_FALSE(t.FieldByName(QStringLiteral("FONC_ACCESCLIENT"))->AsBoolean());
+    ASSERT_TRUE(t.Locate(QStringLiteral("FONC_CODE"), Variant(QStringLiteral("TSVG")), TLocateOptions()));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("FONC_ACCESCLIENT"))->AsBoolean());
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(TablesDifferees, PremierUsageTableCommun, ::testing::ValuesIn(CasPremiersUsages()), kwetest::NomDuCas());
 
 // ---- The usage watcher ----
