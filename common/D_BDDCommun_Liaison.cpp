@@ -7,6 +7,7 @@
 #include "common/U_Programme.h"
 #include "common/U_Utilisateur.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_Lancement.h"
 #include "core/U_EGestion.h"
@@ -265,6 +266,15 @@ void TDataModuleBDDCommun::ConnexionDBTemp()
 
 void TDataModuleBDDCommun::FermerCommun()
 {
+    // The firm's payroll commons, opened with the first payroll dossier, close with the firm's;
+    // a failure there never keeps the common bases open.
+    if (TModuleDonneesPaieDossier* paie = ModulesDonneesDossier().Paie; paie && paie->EstCommunOuvert()) {
+        try {
+            paie->FermerCommun();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Fermeture des communs de la paie impossible : ") + QString::fromUtf8(e.what()));
+        }
+    }
     FMySQLDataBaseDB_OXA_CLIENT->Close();
     // This program's UTILISATEUR row goes with it; a failure there never keeps the bases open.
     if (FDatabaseC_COMMUN->Connected()) {

@@ -2,11 +2,21 @@
 
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_KWELog.h"
+#include "platform/win/Identite.h"
+#include "platform/db/Field.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/rtl/Exception.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
 #include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -24,29 +34,168 @@ void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QS
 
 }   // namespace
 
+namespace {
+
+constexpr int KTailleSeCode = 30;
+
+// Eight hexadecimal digits of a hash of this workstation's name.
+QString PosteCourant()
+{
+    static const QString poste =
+        QString::fromLatin1(QCryptographicHash::hash(Win::NomOrdinateur().toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return poste;
+}
+
+QString MaintenantSecondes() { return QString::number(QDateTime::currentSecsSinceEpoch()); }
+
+bool ProcessusVivant(qint64 Pid)
+{
+    if (Pid <= 0)
+        return false;
+    return ::kill(pid_t(Pid), 0) == 0 || errno == EPERM;
+}
+
+// The rows of the table, name to value.
+QList<std::pair<QString, QString>> LireSemaphores(const QString& Base)
+{
+    auto q = KWEBdd::CreerRequete(Base.isEmpty() ? KBaseSemaphore : Base, QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE"),
+                                  false, true, false, false, true);
+    q->Open();
+    QList<std::pair<QString, QString>> lignes;
+    for (; !q->Eof(); q->Next())
+        lignes.append({q->FieldByName(QStringLiteral("SE_CODE"))->AsString(), q->FieldByName(QStringLiteral("SE_VAL"))->AsString()});
+    return lignes;
+}
+
+// Whether the holder row Code (Nom@poste:pid) with its time Valeur is dead.
+bool PorteurDisparu(const QString& Prefixe, const QString& Code, const QString& Valeur, QString& Description)
+{
+    const QString reste = Code.mid(Prefixe.size());
+    const int deuxPoints = reste.indexOf(QLatin1Char(':'));
+    if (deuxPoints < 0)
+        return false;
+    const QString poste = reste.left(deuxPoints);
+    bool ok = false;
+    const qint64 pid = reste.mid(deuxPoints + 1).toLongLong(&ok);
+    if (!ok)
+        return false;
+    Description = QStringLiteral("poste %1, processus %2").arg(poste).arg(pid);
+    if (poste == PosteCourant())
+        return pid != QCoreApplication::applicationPid() && !ProcessusVivant(pid);
+    const qint64 renouvele = Valeur.trimmed().toLongLong(&ok);
+    return !ok || QDateTime::currentSecsSinceEpoch() - renouvele > TSemaphore::DelaiPorteurPerimeSecondes;
+}
+
+}   // namespace
+
+QString TSemaphore::NomPorteur(const QString& Nom)
+{
+    const QString nom = Nom + QLatin1Char('@') + PosteCourant() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
+    return nom.size() <= KTailleSeCode ? nom : QString();
+}
+
 bool TSemaphore::ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                                   const QString& Base)
 {
+    return PrendreSemaphore(Nom, Valeur, Delai, Occurences, Base).Pris;
+}
+
+TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
+                                             const QString& Base)
+{
+    TPriseSemaphore resultat;
+    const QString prefixe = Nom + QLatin1Char('@');
+    const QString porteur = NomPorteur(Nom);
     for (int essai = 0; essai < Occurences; ++essai) {
+        QString erreurInsertion;
         try {
             ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
                               {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, true, Base);
-            return true;
-        } catch (const std::exception&) {
-            // Any failure means that someone holds the name.
+            // Held: this process's holder row (renewed when a row of that name is left).
+            if (!porteur.isEmpty()) {
+                try {
+                    try {
+                        ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
+                                          {{QStringLiteral("SE_CODE"), porteur}, {QStringLiteral("SE_VAL"), MaintenantSecondes()}},
+                                          true, Base);
+                    } catch (const std::exception&) {
+                        RenouvelerSemaphore(Nom, Base);
+                    }
+                } catch (const std::exception& e) {
+                    KWELog::Signaler(QStringLiteral("le porteur du semaphore \"%1\" n'est pas inscrit : %2")
+                                         .arg(Nom, QString::fromUtf8(e.what())));
+                }
+            }
+            resultat.Pris = true;
+            resultat.Erreur.clear();
+            return resultat;
+        } catch (const std::exception& e) {
+            erreurInsertion = QString::fromUtf8(e.what());
+        }
+        // Held by someone, or refused for another cause: the rows say which.
+        bool tenu = false;
+        try {
+            const auto lignes = LireSemaphores(Base);
+            QString valeurTenue;
+            bool vivant = false;
+            QStringList disparus, descriptions;
+            for (const auto& [code, valeur] : lignes) {
+                if (code == Nom) {
+                    tenu = true;
+                    valeurTenue = valeur;
+                } else if (code.startsWith(prefixe)) {
+                    QString description;
+                    if (PorteurDisparu(prefixe, code, valeur, description)) {
+                        disparus << code;
+                        descriptions << description;
+                    } else {
+                        vivant = true;
+                    }
+                }
+            }
+            if (tenu && !vivant && !disparus.isEmpty()) {
+                // The holder is gone: its rows go, and the insert is tried again at once.
+                ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE AND SE_VAL = :SE_VAL"),
+                                  {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), valeurTenue}}, true, Base);
+                for (const QString& code : disparus)
+                    ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
+                                      {{QStringLiteral("SE_CODE"), code}}, true, Base);
+                KWELog::Signaler(QStringLiteral("le semaphore \"%1\" tenu par \"%2\" (%3) qui a disparu est libéré !")
+                                     .arg(Nom, valeurTenue, descriptions.join(QStringLiteral(", "))));
+                continue;
+            }
+            resultat.Erreur = tenu ? QString() : erreurInsertion;
+        } catch (const std::exception& e) {
+            resultat.Erreur = erreurInsertion + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')');
         }
         if (Delai < 0)
             throw ERangeError(QStringLiteral("Erreur de vérification d'étendue"));
         QThread::msleep(static_cast<unsigned long>(Delai));
-        KWELog::Signaler(QStringLiteral("le semaphore \"%1\" existe déjà !").arg(Nom));
+        if (tenu)
+            KWELog::Signaler(QStringLiteral("le semaphore \"%1\" existe déjà !").arg(Nom));
+        else
+            KWELog::Signaler(QStringLiteral("le semaphore \"%1\" ne peut pas être pris : %2").arg(Nom, resultat.Erreur));
     }
-    return false;
+    return resultat;
+}
+
+void TSemaphore::RenouvelerSemaphore(const QString& Nom, const QString& Base)
+{
+    const QString porteur = NomPorteur(Nom);
+    if (porteur.isEmpty())
+        return;
+    ExecuterSemaphore(QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
+                      {{QStringLiteral("SE_VAL"), MaintenantSecondes()}, {QStringLiteral("SE_CODE"), porteur}}, true, Base);
 }
 
 void TSemaphore::DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base)
 {
     ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE AND SE_VAL = :SE_VAL"),
                       {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, false, Base);
+    const QString porteur = NomPorteur(Nom);
+    if (!porteur.isEmpty())
+        ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
+                          {{QStringLiteral("SE_CODE"), porteur}}, false, Base);
 }
 
 void TSemaphore::ModifierSemaphore(const QString& Nom, const QString& Valeur)
@@ -62,6 +211,18 @@ void TSemaphore::SupprimerSemaphoreCollaborateur()
         return;
     ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_VAL = :SE_VAL"),
                       {{QStringLiteral("SE_VAL"), collaborateur}}, false);
+    // The holder rows of the semaphores no longer held go with them.
+    const auto lignes = LireSemaphores(QString());
+    QSet<QString> tenus;
+    for (const auto& [code, valeur] : lignes)
+        if (!code.contains(QLatin1Char('@')))
+            tenus.insert(code);
+    for (const auto& [code, valeur] : lignes) {
+        const int a = code.indexOf(QLatin1Char('@'));
+        if (a > 0 && !tenus.contains(code.left(a)))
+            ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
+                              {{QStringLiteral("SE_CODE"), code}}, false);
+    }
 }
 
 QString TSemaphore::ValeurSemaphore(const QString& Nom)

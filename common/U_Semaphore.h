@@ -5,8 +5,21 @@
 #pragma once
 #include <QString>
 
+// What a taking attempt came to: taken, or not, with the real cause when the row could not be
+// inserted for another reason than a holder (a read-only base, a missing table, a locked file).
+struct TPriseSemaphore {
+    bool Pris = false;
+    QString Erreur;
+};
+
+// Beside the semaphore row, its holder writes a row of its own, "Nom@" + its workstation (eight
+// hexadecimal digits of a hash of the host name) + ":" + its process id, whose SE_VAL is the time
+// (seconds since 1970) it last renewed it. A holder on this workstation whose process is gone, or
+// on another workstation whose time is older than DelaiPorteurPerimeSecondes, is dead: the next
+// workstation that wants the semaphore clears it and logs the fact.
 class TSemaphore {
 public:
+    static constexpr int DelaiPorteurPerimeSecondes = 120;
     // Takes the semaphore Nom for the holder Valeur: up to Occurences inserts, Delai milliseconds
     // apart, each failure logged "le semaphore "Nom" existe déjà !". True once taken; false after
     // the attempts (at once for Occurences <= 0). A negative Delai raises ERangeError at the first
@@ -15,6 +28,13 @@ public:
     // inside a transaction of its own connection takes the semaphore through that connection.
     bool ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                           const QString& Base = QString());
+    // The same, telling a holder from another failure; a dead holder is cleared on the way.
+    TPriseSemaphore PrendreSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
+                                     const QString& Base = QString());
+    // Renews the time of this process's holder row of Nom (nothing when it has none).
+    void RenouvelerSemaphore(const QString& Nom, const QString& Base = QString());
+    // The name of this process's holder row of Nom (empty when it would not fit the column).
+    static QString NomPorteur(const QString& Nom);
     // Releases Nom when Valeur holds it (a row held with another value stays).
     void DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base = QString());
     // Gives Nom a new holder value.

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class TAttente;
+
 // The accounting data module's dossier (bases DB_D_COMPTA and the web copy).
 class TModuleDonneesComptaDossier {
 public:
@@ -32,10 +34,20 @@ public:
     virtual void FermerDossier() = 0;
 };
 
-// The payroll data module's dossier (bases of the payroll year Millesime).
+// The payroll data module's commons and dossier (bases of the payroll year Millesime).
 class TModuleDonneesPaieDossier {
 public:
     virtual ~TModuleDonneesPaieDossier() = default;
+    // Opens the firm's payroll commons (reference and personal parameter bases, with the funds
+    // refresh and the payroll-parameter update under their guard, then the public-holiday
+    // manager). AttenteOuverture is a caller's waiting component to report progress in; null: the
+    // module's own waiting window. The dossier opening calls it before OuvrirDossier when the
+    // commons are not open; raises when they cannot be opened.
+    virtual void OuvrirCommun(TAttente* AttenteOuverture) = 0;
+    // Whether the commons are open.
+    virtual bool EstCommunOuvert() const = 0;
+    // Closes them (the closing of the common bases calls it while they are open).
+    virtual void FermerCommun() = 0;
     virtual bool OuvrirDossier(const QString& CodeDossier, bool Script, bool LeverErreurSiPasOuvert,
                                bool VerifierReparerCompacterSiBesoin) = 0;
     virtual void FermerDossier() = 0;

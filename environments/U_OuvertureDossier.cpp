@@ -15,6 +15,7 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_DroitsFonction.h"
+#include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/rtl/FichierSur.h"
 
@@ -143,7 +144,7 @@ void OuvrirDossierApplis(const QString& CodeDossier, TAppli Applis, bool Script,
             } else
                 FermerDossierApplis(TAppli(), false);
             if (commun->Moteur() && TypeDuMoteur(*commun->Moteur()) == tmkJet)
-                CreerBasesDossierLocales(CodeCabinetEnCours(), CodeDossier);
+                CreerBasesDossierLocales(CodeCabinetEnCours(), CodeDossier, Applis);
         }
     }
 
@@ -160,6 +161,16 @@ void OuvrirDossierApplis(const QString& CodeDossier, TAppli Applis, bool Script,
     }
 
     if (Applis.Contient(aPaie)) {
+        // The dossier's steps read the payroll commons: they are opened first, once per firm.
+        if (modules.Paie && !modules.Paie->EstCommunOuvert()) {
+            try {
+                TAttente attente;
+                modules.Paie->OuvrirCommun(m->ModeSilencieux ? &attente : nullptr);
+            } catch (...) {
+                FermerDossierApplis(TAppli(), true);
+                throw;
+            }
+        }
         const bool ouvert = modules.Paie
                             && modules.Paie->OuvrirDossier(CodeDossier, Script, false, VerifierReparerCompacterSiBesoin);
         if (!modules.Paie)
@@ -206,11 +217,16 @@ bool OuvrirBaseDossier(const QString& CodeCabinet, const QString& CodeDossier, c
     return InitBDDDossier(CodeCabinet, CodeDossier, Base, chemin, Script);
 }
 
-void CreerBasesDossierLocales(const QString& CodeCabinet, const QString& CodeDossier)
+void CreerBasesDossierLocales(const QString& CodeCabinet, const QString& CodeDossier, TAppli Applis)
 {
     const QString dossier = QDir(CheminLocalOuvertureDossier(ParametrageCommun().RepCompta))
                                 .filePath(ConcatenerCodeCabDos(CodeCabinet, CodeDossier));
-    for (const QString nom : {QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_IMMO.MDB"), QStringLiteral("D_REVISION.MDB")}) {
+    QStringList noms{QStringLiteral("D_COMPTA.MDB")};
+    if (Applis.Contient(aImmo))
+        noms << QStringLiteral("D_IMMO.MDB");
+    if (Applis.Contient(aORI))
+        noms << QStringLiteral("D_REVISION.MDB");
+    for (const QString& nom : noms) {
         const QString chemin = QDir(dossier).filePath(nom);
         if (QFileInfo(TrouverFichierOuvertureDossier(chemin)).isFile())
             continue;

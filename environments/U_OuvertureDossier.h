@@ -24,6 +24,8 @@ void OuvrirDossierApplis(const QString& CodeDossier, TAppli Applis, bool Script,
 bool OuvrirBaseDossier(const QString& CodeCabinet, const QString& CodeDossier, const QString& RepertoireDonnees,
                        const QString& NomBase, TKWEDataBase* Base, bool Script, bool VerifierReparerCompacterSiBesoin);
 
-// The missing D_COMPTA.MDB, D_IMMO.MDB and D_REVISION.MDB of the dossier in <RepCompta>, copied
-// from the base directory (D_COMPTA.MDB given the dossier password when it has one).
-void CreerBasesDossierLocales(const QString& CodeCabinet, const QString& CodeDossier);
+// The missing local bases of the dossier in <RepCompta> that Applis opens, copied from the base
+// directory: D_COMPTA.MDB (given the dossier password when it has one), D_IMMO.MDB with the fixed
+// assets (aImmo), D_REVISION.MDB with the review guide (aORI).
+void CreerBasesDossierLocales(const QString& CodeCabinet, const QString& CodeDossier,
+                              TAppli Applis = TAppli{aCompta, aImmo, aORI});

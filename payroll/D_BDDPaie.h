@@ -122,9 +122,11 @@ public:
     // text there; without, it runs in the module's own waiting window (a failure is shown there and
     // ends in a silent abort). Another process updating the commons: its user is named and the
     // program is asked to end (the exit hook), the refresh and update skipped.
-    void OuvrirCommun(TAttente* AttenteOuverture);
+    void OuvrirCommun(TAttente* AttenteOuverture) override;
+    // Both common bases are connected.
+    bool EstCommunOuvert() const override;
     // Frees the rubrique cache and the holiday manager, closes DB_C_PAIE and DB_C_PAIEZX.
-    void FermerCommun();
+    void FermerCommun() override;
 
     // ---- Dossier ----
     // Opens the pay year Millesime of dossier DosCode (after the commons). False when its base

@@ -174,6 +174,11 @@ void TDataModuleBDDPaie::RafraichirCommunSousGarde()
         KWELog::Signaler(QStringLiteral("Ouverture des communs de paie : mise à jour du paramétrage de paie non disponible."));
 }
 
+bool TDataModuleBDDPaie::EstCommunOuvert() const
+{
+    return FDatabaseC_PAIE->Connected() && FDatabaseC_PAIEZX->Connected();
+}
+
 void TDataModuleBDDPaie::FermerCommun()
 {
     LibererCacheVariablesPaie();

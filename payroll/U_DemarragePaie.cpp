@@ -68,6 +68,14 @@ public:
         return DataModuleBDDPaie()->OuvrirDossier(CodeDossier, Script, LeverErreurSiPasOuvert, VerifierReparerCompacterSiBesoin);
     }
     void FermerDossier() override { DataModuleBDDPaie()->FermerDossier(); }
+    void OuvrirCommun(TAttente* AttenteOuverture) override { DataModuleBDDPaie()->OuvrirCommun(AttenteOuverture); }
+    // Asked without making the module when none exists yet (its commons are then closed).
+    bool EstCommunOuvert() const override { return DataModuleBDDPaieExiste() && DataModuleBDDPaie()->EstCommunOuvert(); }
+    void FermerCommun() override
+    {
+        if (DataModuleBDDPaieExiste())
+            DataModuleBDDPaie()->FermerCommun();
+    }
     int Millesime() const override { return DataModuleBDDPaie()->Millesime(); }
     void DefinirMillesime(int Millesime) override { DataModuleBDDPaie()->DefinirMillesime(Millesime); }
 };

@@ -260,6 +260,10 @@ public:
     // then unwinds with EAbort), the semaphore released first.
     void CreerBalance();
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
+    // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
+    // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process
+    // there.
+    std::function<void(const QString&)> SurEtapeCreerBalance;
     // Refreshes TableBALANCE.
     void ActualiserBalance();
     // The calculated fields of TableBALANCE's current row: the balances (debit - credit) of N,

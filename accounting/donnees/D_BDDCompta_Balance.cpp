@@ -5,6 +5,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/U_Comptabilite.h"
+#include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_TableMemBalArc.h"
 
 #include "common/U_Semaphore.h"
@@ -31,6 +32,12 @@
 namespace {
 
 const QString KSemaphoreBalance = QStringLiteral("MAJBALANCE");
+// The eight totals of a row.
+const QString KColonnesTotaux[8] = {
+    QStringLiteral("BAL_DEB_N"),     QStringLiteral("BAL_CRE_N"),     QStringLiteral("BAL_DEB_NP1"),
+    QStringLiteral("BAL_CRE_NP1"),   QStringLiteral("BAL_DEB_N_REV"), QStringLiteral("BAL_CRE_N_REV"),
+    QStringLiteral("BAL_DEB_NP1_REV"), QStringLiteral("BAL_CRE_NP1_REV")};
+
 constexpr int KDelaiSemaphore = 100;
 constexpr int KEssaisSemaphore = 20;
 
@@ -94,7 +101,13 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    if (!Semaphore()->ActiverSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore, baseBalance))
+    const TPriseSemaphore prise =
+        Semaphore()->PrendreSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore, baseBalance);
+    if (!prise.Pris && !prise.Erreur.isEmpty())
+        throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : le sémaphore de la balance "
+                                      "ne peut pas être pris (%2) !")
+                           .arg(CptCode, prise.Erreur));
+    if (!prise.Pris)
         throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : la balance est en cours de "
                                       "mise à jour sur un autre poste !")
                            .arg(CptCode));
@@ -109,6 +122,10 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
         if (!balance.FindKey({Variant(CptCode)}, true)) {
             KWEBdd::AjouterEnreg(balance, -1);
             balance.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
+            // A new row starts at zero totals (a base without column defaults would leave them
+            // null, which the next opening takes for a damaged balance).
+            for (const QString& c : KColonnesTotaux)
+                balance.FieldByName(c)->SetAsCurrency(Currency());
             balance.ForcerOrdreSynchrone = true;
             try {
                 balance.Post();
@@ -364,10 +381,6 @@ void TDataModuleBDDCompta::TableBALANCECalcFields(TDataSet& DataSet)
 
 namespace {
 
-const QString KColonnesTotaux[8] = {
-    QStringLiteral("BAL_DEB_N"),     QStringLiteral("BAL_CRE_N"),     QStringLiteral("BAL_DEB_NP1"),
-    QStringLiteral("BAL_CRE_NP1"),   QStringLiteral("BAL_DEB_N_REV"), QStringLiteral("BAL_CRE_N_REV"),
-    QStringLiteral("BAL_DEB_NP1_REV"), QStringLiteral("BAL_CRE_NP1_REV")};
 
 // The pending de-revisions of an account (COMPTE_DEREVISE).
 struct TDerevision {
@@ -444,7 +457,10 @@ private:
 // Takes the balance semaphore as MAJBalance does; EGestion when another workstation holds it.
 std::unique_ptr<TGardeSemaphoreBalance> PrendreSemaphoreBalance(const QString& Collaborateur)
 {
-    if (!Semaphore()->ActiverSemaphore(KSemaphoreBalance, Collaborateur, KDelaiSemaphore, KEssaisSemaphore))
+    const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(KSemaphoreBalance, Collaborateur, KDelaiSemaphore, KEssaisSemaphore);
+    if (!prise.Pris && !prise.Erreur.isEmpty())
+        throw EGestion(QStringLiteral("Le sémaphore de la balance ne peut pas être pris (%1) !").arg(prise.Erreur));
+    if (!prise.Pris)
         throw EGestion(QStringLiteral("La balance est en cours de mise à jour sur un autre poste !"));
     return std::make_unique<TGardeSemaphoreBalance>(Collaborateur);
 }
@@ -483,97 +499,120 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     };
     TKWEDataBase& base = *FDatabaseD_COMPTA;
     const QString collaborateur = CodeCollaborateurEnCours();
+    auto etape = [&](const char* Nom) {
+        // A long rebuild shows the other workstations that its holder is alive.
+        if (qstrcmp(Nom, "Semaphore") != 0)
+            Semaphore()->RenouvelerSemaphore(KSemaphoreBalance);
+        if (SurEtapeCreerBalance)
+            SurEtapeCreerBalance(QString::fromLatin1(Nom));
+    };
 
-    // 1.
-    QSet<QString> utilises;
-    if (FTableCOMPTE_DEREVISE->Active())
-        KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
-
-    // 2. The period balances: N, N+1, and the review's two periods when the review date is in N
-    // or after it.
-    const std::shared_ptr<IConstructeurBalancePeriodes> constructeur = ConstructeurBalancePeriodes();
-    if (!constructeur)
-        throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
-    TParametresBalancePeriodes parametres;
-    parametres.IgnorerBalanceArchiveeSurN = true;
-    parametres.ForcerCalculBalance = true;
-    parametres.SimulANouveauNp1 = false;
-    parametres.MonnaieBal = QLatin1Char('N');
-    parametres.CollectifsG = false;
-    parametres.CollectifsCF = false;
-    parametres.DetailCF = true;
-    FourchettesParDefaut(parametres.Fourchettes);
-    const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours();
-    const TDateTime dateRevision = DateRevision();
-    parametres.Periodes[0] = TPeriode(debutN, finN);
-    parametres.Periodes[1] = TPeriode(finN + 1, IncMonth(finN + 1, 24));
-    if (dateRevision >= debutN && !DateInvalide(dateRevision)) {
-        parametres.Periodes[2] = TPeriode(EstRevisionApresExercice() ? finN + 1 : debutN, dateRevision);
-        parametres.Periodes[3] = TPeriode(dateRevision + 1, IncMonth(dateRevision + 1, 24));
-    }
-    Periodes = constructeur->Construire(parametres);
-    if (!Periodes)
-        throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
-
-    // 3. Every row marked not confirmed, its totals zeroed.
+    // The semaphore, then one transaction of the dossier base, from before the period balances
+    // are computed until the new totals are committed: a movement another workstation posts
+    // meanwhile waits and is added to the rebuilt totals, and a rebuild interrupted anywhere
+    // leaves the balance as it was (the opening that asked for it asks again).
     auto garde = PrendreSemaphoreBalance(collaborateur);
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                        QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 0, BAL_CRE_N = 0, BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, "
-                                       "BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 0, "
-                                       "CPT_CATEG = \" \""),
-                        true);
+    etape("Semaphore");
+    QSet<QString> utilises;
+    {
+        TTransactionBase transaction(base);
+        etape("Transaction");
 
-    // 4. The rows of the accounts of the chart.
-    ExecuterDansBlocTransactionnel(base, [&] {
-        QSet<QString> comptes;
-        {
-            auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE FROM COMPTE"));
-            for (q->First(); !q->Eof(); q->Next())
-                comptes.insert(q->Fields()[0]->AsString());
+        // 1.
+        if (FTableCOMPTE_DEREVISE->Active())
+            KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
+
+        // 2. The period balances: N, N+1, and the review's two periods when the review date is
+        // in N or after it.
+        const std::shared_ptr<IConstructeurBalancePeriodes> constructeur = ConstructeurBalancePeriodes();
+        if (!constructeur)
+            throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
+        TParametresBalancePeriodes parametres;
+        parametres.IgnorerBalanceArchiveeSurN = true;
+        parametres.ForcerCalculBalance = true;
+        parametres.SimulANouveauNp1 = false;
+        parametres.MonnaieBal = QLatin1Char('N');
+        parametres.CollectifsG = false;
+        parametres.CollectifsCF = false;
+        parametres.DetailCF = true;
+        FourchettesParDefaut(parametres.Fourchettes);
+        const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours();
+        const TDateTime dateRevision = DateRevision();
+        parametres.Periodes[0] = TPeriode(debutN, finN);
+        parametres.Periodes[1] = TPeriode(finN + 1, IncMonth(finN + 1, 24));
+        if (dateRevision >= debutN && !DateInvalide(dateRevision)) {
+            parametres.Periodes[2] = TPeriode(EstRevisionApresExercice() ? finN + 1 : debutN, dateRevision);
+            parametres.Periodes[3] = TPeriode(dateRevision + 1, IncMonth(dateRevision + 1, 24));
         }
-        TEcritureBalance ecriture(base);
-        for (int i = 0; i < Periodes->Count(); ++i) {
-            const QString code = Periodes->Get(i);
-            if (!comptes.contains(code))
-                continue;
-            Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance"), code);
-            utilises.insert(code);
-            const TPerDC p = Periodes->LPerDC(i);
-            const Currency totaux[8] = {p[0].Debit, p[0].Credit, p[1].Debit, p[1].Credit,
-                                        p[2].Debit, p[2].Credit, p[3].Debit, p[3].Credit};
-            ecriture.Ecrire(code, totaux);
-        }
-    });
+        Periodes = constructeur->Construire(parametres);
+        if (!Periodes)
+            throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
+        etape("Calcul");
 
-    // 5.
-    garde.reset();
-    Periodes.reset();
+        // 3. Every row marked not confirmed, its totals zeroed.
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
+                            QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 0, BAL_CRE_N = 0, BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, "
+                                           "BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 0, "
+                                           "CPT_CATEG = \" \""),
+                            true);
+        etape("RemiseAZero");
 
-    // 6. The accounts of the archives and of the history keep a row; the rows left unconfirmed go.
-    texte(QStringLiteral("Activation des comptes"));
-    garde = PrendreSemaphoreBalance(collaborateur);
-    for (const QString& table : {QStringLiteral("ARCHIVAGE"), QStringLiteral("HISTO_LIGNE_ECRITURE")}) {
+        // 4. The rows of the accounts of the chart.
         ExecuterDansBlocTransactionnel(base, [&] {
-            QStringList codes;
+            QSet<QString> comptes;
             {
-                auto q = KWEBdd::CreerRequete(
-                    &base, QStringLiteral("SELECT DISTINCT(%1.CPT_CODE) FROM %1 LEFT JOIN BALANCE ON %1.CPT_CODE = "
-                                          "BALANCE.CPT_CODE WHERE ((BALANCE.CPT_CODE IS NULL) OR (BALANCE.CPT_CATEG = \" \"))")
-                               .arg(table));
+                auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE FROM COMPTE"));
                 for (q->First(); !q->Eof(); q->Next())
-                    codes.append(q->Fields()[0]->AsString());
+                    comptes.insert(q->Fields()[0]->AsString());
             }
             TEcritureBalance ecriture(base);
-            for (const QString& code : codes) {
-                if (code.trimmed().isEmpty())
+            for (int i = 0; i < Periodes->Count(); ++i) {
+                const QString code = Periodes->Get(i);
+                if (!comptes.contains(code))
                     continue;
-                Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance.AjouterComptesActif"), code);
-                ecriture.Ecrire(code, nullptr);
+                Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance"), code);
                 utilises.insert(code);
+                const TPerDC p = Periodes->LPerDC(i);
+                const Currency totaux[8] = {p[0].Debit, p[0].Credit, p[1].Debit, p[1].Credit,
+                                            p[2].Debit, p[2].Credit, p[3].Debit, p[3].Credit};
+                ecriture.Ecrire(code, totaux);
             }
         });
+        etape("Totaux");
+
+        // 5.
+        Periodes.reset();
+
+        // 6. The accounts of the archives and of the history keep a row; the rows left
+        // unconfirmed go.
+        texte(QStringLiteral("Activation des comptes"));
+        for (const QString& table : {QStringLiteral("ARCHIVAGE"), QStringLiteral("HISTO_LIGNE_ECRITURE")}) {
+            ExecuterDansBlocTransactionnel(base, [&] {
+                QStringList codes;
+                {
+                    auto q = KWEBdd::CreerRequete(
+                        &base, QStringLiteral("SELECT DISTINCT(%1.CPT_CODE) FROM %1 LEFT JOIN BALANCE ON %1.CPT_CODE = "
+                                              "BALANCE.CPT_CODE WHERE ((BALANCE.CPT_CODE IS NULL) OR (BALANCE.CPT_CATEG = \" \"))")
+                                   .arg(table));
+                    for (q->First(); !q->Eof(); q->Next())
+                        codes.append(q->Fields()[0]->AsString());
+                }
+                TEcritureBalance ecriture(base);
+                for (const QString& code : codes) {
+                    if (code.trimmed().isEmpty())
+                        continue;
+                    Tracer(QStringLiteral("DataModuleBDDCompta.CreerBalance.AjouterComptesActif"), code);
+                    ecriture.Ecrire(code, nullptr);
+                    utilises.insert(code);
+                }
+            });
+        }
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM BALANCE WHERE (CPT_CATEG = \" \")"),
+                            true);
+        etape("ComptesActifs");
+        transaction.Valider();
     }
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM BALANCE WHERE (CPT_CATEG = \" \")"), true);
+    etape("Validee");
     garde.reset();
 
     // 7. A dossier with simulation entries and pending de-revisions of N.

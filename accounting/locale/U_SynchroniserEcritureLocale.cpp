@@ -277,9 +277,28 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
     if (FTermine || FThreadSynchro.joinable() || ObtenirAvancementSynchro().Etat != ttesEnCours)
         return;
     FTermine = true;
-    if (FEchec.load())
+    if (FEchec.load()) {
+        RafraichirTablesPretees();
         RendreAuGenerateur();
+    }
+    FTablesPretees.clear();
     FixerEtat(ttesTermine);
+}
+
+void TSynchroniserEcritureLocale::RafraichirTablesPretees()
+{
+    std::vector<TKWETable*> tables;
+    for (TKWETable* t : FTablesPretees)
+        if (t->Active())
+            tables.push_back(t);
+    if (tables.empty())
+        return;
+    try {
+        KWEBdd::RafraichirTables(tables);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : relecture des tables après l'échec : ")
+                         + QString::fromUtf8(e.what()));
+    }
 }
 
 TAvancementSynchro TSynchroniserEcritureLocale::ObtenirAvancementSynchro()
@@ -524,6 +543,7 @@ void TSynchroniserEcritureLocale::LierTablesBaseSynchro(const std::vector<TKWETa
 {
     for (TKWETable* t : Tables) {
         FDictionnaireDatabaseParTable[t] = t->DataBase();
+        FTablesPretees.insert(t);
         t->SetDataBase(FDataBaseSynchro.get());
     }
 }
@@ -534,8 +554,16 @@ void TSynchroniserEcritureLocale::RestaurerTablesBaseSynchro(const std::vector<T
         const auto it = FDictionnaireDatabaseParTable.find(t);
         if (it == FDictionnaireDatabaseParTable.end())
             continue;
+        // Rebound (with what the table prepared on the run's connection made again on its own),
+        // and listed again among its own connection's open tables, whose cached copy of the table
+        // misses what the run wrote.
         t->SetDataBase(it->second);
         FDataBaseSynchro->RetirerKWEDataSet(t);
+        if (it->second) {
+            it->second->SupprimerTableIndexEnCache(t->TableName());
+            if (t->Active())
+                it->second->AjouterKWEDataSetRelie(t);
+        }
         FDictionnaireDatabaseParTable.erase(it);
     }
 }

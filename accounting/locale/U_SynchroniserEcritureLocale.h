@@ -225,6 +225,10 @@ private:
     std::map<int, int> FDictionnaireEcrCode, FDictionnaireLeCode, FDictionnaireEchCode, FDictionnaireEcrCodeSelvo;
     std::map<QString, TRequeteSelvo> FDictionnaireCompteSelvo;
     std::map<TKWETable*, TKWEDataBase*> FDictionnaireDatabaseParTable;
+    // The module's tables a step lent to the run: after a failed run their rows are read again
+    // (on the main thread), since they show what the rolled-back writes left in memory.
+    std::set<TKWETable*> FTablesPretees;
+    void RafraichirTablesPretees();
 };
 
 // Registers the synchroniser's factory with the builder (InitialiserComptabilite), and removes it.

@@ -54,7 +54,10 @@ TKWEDataBase* TKWEDataSet::DataBase() const
 
 void TKWEDataSet::SetDataBase(TKWEDataBase* Base)
 {
+    if (Base == FDataBase)
+        return;
     Lier(Base);
+    ApresChangementBase();
 }
 
 QString TKWEDataSet::DatabaseName() const
@@ -67,8 +70,13 @@ QString TKWEDataSet::DatabaseName() const
 void TKWEDataSet::SetDatabaseName(const QString& Nom)
 {
     FDatabaseName = Nom;
-    if (!Nom.isEmpty())
-        Lier(TKWEDataBase::ObtenirDataBaseParNom(Nom));
+    if (Nom.isEmpty())
+        return;
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Nom);
+    if (base == FDataBase)
+        return;
+    Lier(base);
+    ApresChangementBase();
 }
 
 void TKWEDataSet::DataBaseLiberee(TKWEDataBase* Base) const

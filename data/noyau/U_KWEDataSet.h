@@ -145,6 +145,9 @@ protected:
     bool FillRowQuiet() const override { return EnAlimentation && TKWEMemTable::FillRowQuiet(); }
     // A table drops its cached copy before a refresh.
     virtual void AvantRafraichissement() {}
+    // Called once the dataset is bound to another database (SetDataBase, SetDatabaseName): what
+    // it prepared on the former one (statements, reference rows) is made again on the new one.
+    virtual void ApresChangementBase() {}
 
     QString FChampsClePrimaire;
     QString FChampAutoInc;

@@ -463,7 +463,10 @@ void TKWETable::ChargerTable()
     if (AjouterDansCache)
         RemplirCache();
     {
+        // The load's own move to the first row, which the search-mode guard does not refuse
+        // whatever first use (a read, a count, a search) ran the deferred load.
         TDrapeau findKey(EnFindKey, false);
+        TDrapeau recherche(EnFindKeyMcRecherche, FModeChargement == mcRecherche || EnFindKeyMcRecherche);
         First();
     }
     EnableControls();
@@ -621,6 +624,19 @@ void TKWETable::AvantRafraichissement()
 {
     if (TKWEDataBase* base = DataBase())
         base->SupprimerTableIndexEnCache(FTableName);
+}
+
+void TKWETable::ApresChangementBase()
+{
+    // The reference (and the statement it prepared) belongs to the former database's connection,
+    // which may be freed before the table is used again.
+    if (!DataSetReference)
+        return;
+    DataSetReference.reset();
+    MappageActif = false;
+    TKWEDataBase* base = DataBase();
+    if (base && base->Moteur() && !FChampsClePrimaire.isEmpty())
+        DataSetReference = base->Moteur()->ObtenirDataSetReference(*this, FChampsClePrimaire);
 }
 
 // ---- Closing ----

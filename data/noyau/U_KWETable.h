@@ -179,6 +179,8 @@ protected:
     void MasterChanged() override;
     void CheckLoadFromDataSet(TDataSet& Source) override;
     void AvantRafraichissement() override;
+    // An open table's reference rows are read through the new database's engine.
+    void ApresChangementBase() override;
 
 private:
     void ChargerEnregistrements();

@@ -107,8 +107,10 @@ bool TKWETable::FindKey(const std::vector<Variant>& KeyValues)
 {
     if (!Active())
         throw TKWEDALException(QStringLiteral("Impossible d'effectuer une recherche sur un ensemble de données fermé !"));
-    RunDeferredLoad();
+    // The search-mode flag goes up before anything reads the table: a table opened with its load
+    // deferred loads on this first use and moves to its first row, which the guard would refuse.
     TDrapeau recherche(EnFindKeyMcRecherche, FModeChargement == mcRecherche || EnFindKeyMcRecherche);
+    RunDeferredLoad();
     bool trouve = false;
     {
         TDrapeau findKey(EnFindKey, true);

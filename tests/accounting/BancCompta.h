@@ -19,6 +19,8 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include <QFileInfo>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -336,5 +338,39 @@ private:
     QString FCommun, FBase, FDossierCompta;
     std::unique_ptr<kwebases::TBaseConstruite> FBaseCommun, FBaseCabinet, FBaseDossier;
 };
+
+// A second workstation (a process of its own): the module's dossier base bound to the given
+// D_COMPTA file and its tables opened; the online copy bound to the given schema when there is one.
+inline void LierPoste(const QString& Fichier, const QString& Schema)
+{
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    TKWEDataBase& base = *m->DatabaseD_COMPTA();
+    base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
+    base.SetRepertoireStructure(QFileInfo(Fichier).absolutePath());
+    base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
+    base.CreerMoteur(tmkJet, Fichier);
+    base.Open();
+    m->TablePARAMETRE()->SetTableName(QStringLiteral("PARAMETRE"));
+    for (TKWETable* t : {m->TablePARAMETRE(), m->TableCOMPTE(), m->TableBALANCE(), m->TableBALANCEBrute(),
+                         m->TableCOMPTE_DEREVISE(), m->TableCYCLE_VAL_SURV()})
+        t->Open();
+    if (Schema.isEmpty())
+        return;
+    const auto serveur = kwetest::ServeurMariaDB();
+    TKWEDataBase& copie = *m->MySQLDataBaseDB_D_COMPTA();
+    copie.SetDatabaseName(QStringLiteral("DB_COPIE_D_COMPTA"));
+    copie.SetRepertoireStructure(QFileInfo(Fichier).absolutePath());
+    copie.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA_WEB.STRUCT"));
+    copie.CreerMoteur(tmkMySQL);
+    TParametresMoteur p;
+    p.Host = serveur->Hote;
+    p.Port = serveur->Port;
+    p.NomBaseDeDonnees = Schema;
+    p.NomUtilisateur = serveur->Utilisateur;
+    p.MotDePasse = serveur->MotDePasse;
+    copie.Moteur()->Configurer(p);
+    copie.Open();
+}
+
 
 }   // namespace kwecompta

@@ -20,7 +20,13 @@
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
 
 namespace {
 
@@ -368,5 +374,110 @@ TEST_F(CreerBalanceEchec, LeCalculDesPeriodesEnEchecEtLeSemaphoreTenuNeChangentR
     EXPECT_EQ(kwecompta::TotauxBalance(QStringLiteral("512000")), avant);
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CATEG = \" \"")), QStringLiteral("0"));
 }
+
+// ---- A rebuild killed at each of its steps ----
+
+// The rows of BALANCE, one text each, in account order.
+QStringList LignesBalance()
+{
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                  QStringLiteral("SELECT CPT_CODE, CPT_CATEG, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1, "
+                                                 "BAL_DEB_N_REV, BAL_CRE_N_REV, BAL_DEB_NP1_REV, BAL_CRE_NP1_REV FROM BALANCE "
+                                                 "ORDER BY CPT_CODE"));
+    QStringList lignes;
+    for (; !q->Eof(); q->Next()) {
+        QStringList l;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            l << (i < 2 ? q->Fields()[i]->AsString() : KWEValSQL::Monnaie(q->Fields()[i]->AsCurrency()));
+        lignes << l.join(QLatin1Char(' '));
+    }
+    return lignes;
+}
+
+// The rebuilding workstation: the first one's dossier file, a rebuild that kills its own process
+// at the step named by the environment.
+KWE_PROCESSUS_ENFANT(CreerBalanceTuee)
+{
+    try {
+        TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierBalance());
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        kwecompta::LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), QString());
+        DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+        const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
+        DataModuleBDDCompta()->SurEtapeCreerBalance = [arret](const QString& Etape) {
+            if (Etape == arret)
+                ::raise(SIGKILL);
+        };
+        DataModuleBDDCompta()->CreerBalance();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;   // the step was never reached
+}
+
+struct TPointArret {
+    const char* Etape;
+    bool Validee;   // the new totals were committed before the kill
+};
+
+void PrintTo(const TPointArret& p, std::ostream* os) { *os << p.Etape; }
+
+class CreerBalanceTuee : public CreerBalanceFixture, public ::testing::WithParamInterface<TPointArret> {};
+
+TEST_P(CreerBalanceTuee, LaBalanceResteEntiereEtLaReconstructionSuivanteEgaleLesLignes)
+{
+    Executer(QStringLiteral("DELETE * FROM BALANCE"));
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableBALANCEBrute()});
+    Ligne("601000", 100, 0, EncodeDate(2023, 7, 1));
+    Ligne("CDUPONT", 250.5, 0, EncodeDate(2023, 12, 31));
+    Ligne("706000", 0, 350.5, EncodeDate(2024, 1, 1));
+    Ligne("601000", 0, 30, EncodeDate(2024, 8, 31));
+    const QStringList comptes{QStringLiteral("601000"), QStringLiteral("CDUPONT"), QStringLiteral("706000")};
+    std::map<QString, QString> attendus;
+    for (const QString& c : comptes)
+        attendus[c] = kwecompta::TotauxBalance(c);
+    // A total gone wrong, which the rebuild is asked to put right.
+    Executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 12345 WHERE CPT_CODE = \"601000\""));
+    const QStringList avant = LignesBalance();
+
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("CreerBalanceTuee"));
+    env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc->BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_BALANCE_ARRET"), QString::fromLatin1(GetParam().Etape));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(fils.waitForFinished(120000));
+    ASSERT_EQ(fils.exitStatus(), QProcess::CrashExit) << fils.readAll().toStdString();
+
+    if (GetParam().Validee) {
+        for (const QString& c : comptes)
+            EXPECT_EQ(kwecompta::TotauxBalance(c), attendus[c]) << c.toStdString();
+    } else {
+        // Nothing of the interrupted rebuild is left: neither zeroed totals nor unconfirmed rows.
+        EXPECT_EQ(LignesBalance(), avant);
+    }
+    // The next balance update is not held back by the dead holder's semaphore (a holder of this
+    // workstation whose process is gone is cleared at once, within the update's own wait)...
+    QElapsedTimer chrono;
+    chrono.start();
+    DataModuleBDDCompta()->MAJBalance(QStringLiteral("706000"), Currency(), Currency(), EncodeDate(2024, 1, 1), true, false,
+                                      false, false);
+    EXPECT_LT(chrono.elapsed(), 2000);
+    // ... and the next rebuild (the opening asks for it again) gives the lines.
+    DataModuleBDDCompta()->CreerBalance();
+    for (const QString& c : comptes)
+        EXPECT_EQ(kwecompta::TotauxBalance(c), attendus[c]) << c.toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapes, CreerBalanceTuee,
+                         ::testing::Values(TPointArret{"Semaphore", false}, TPointArret{"Transaction", false},
+                                           TPointArret{"Calcul", false}, TPointArret{"RemiseAZero", false},
+                                           TPointArret{"Totaux", false}, TPointArret{"ComptesActifs", false},
+                                           TPointArret{"Validee", true}),
+                         [](const ::testing::TestParamInfo<TPointArret>& i) { return std::string(i.param.Etape); });
 
 }   // namespace

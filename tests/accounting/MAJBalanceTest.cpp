@@ -228,6 +228,21 @@ TEST_F(MAJBalanceFixture, LeSemaphoreTenuParUnAutreCollaborateurNeChangeRien)
     EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
 }
 
+TEST_F(MAJBalanceFixture, UnSemaphoreImpossibleAPrendreDonneSaCauseEtNonUnAutrePoste)
+{
+    Executer(QStringLiteral("DROP TABLE SEMAPHORE"));
+    try {
+        Mouvement("512000", 100, 0, EncodeDate(2023, 9, 1));
+        ADD_FAILURE() << "no exception";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Mise à jour de la balance du compte \"512000\" impossible : le "
+                                                          "sémaphore de la balance ne peut pas être pris (")))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("autre poste")));
+    }
+    EXPECT_EQ(Totaux(QStringLiteral("512000")), QStringLiteral("9000/0 0/0 | 0/0 0/0"));
+}
+
 TEST_F(MAJBalanceFixture, UnAutrePosteQuiAjouteEntreDeuxMouvementsNEstPasPerdu)
 {
     Mouvement("512000", 100, 0, EncodeDate(2023, 9, 1));
@@ -311,39 +326,6 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
 
 constexpr int KMouvementsParPoste = 1000;
 
-// The module's dossier base bound to the given D_COMPTA file and its tables opened; the online
-// copy bound to the given schema when there is one.
-void LierPoste(const QString& Fichier, const QString& Schema)
-{
-    TDataModuleBDDCompta* m = DataModuleBDDCompta();
-    TKWEDataBase& base = *m->DatabaseD_COMPTA();
-    base.SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
-    base.SetRepertoireStructure(QFileInfo(Fichier).absolutePath());
-    base.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA.STRUCT"));
-    base.CreerMoteur(tmkJet, Fichier);
-    base.Open();
-    m->TablePARAMETRE()->SetTableName(QStringLiteral("PARAMETRE"));
-    for (TKWETable* t : {m->TablePARAMETRE(), m->TableCOMPTE(), m->TableBALANCE(), m->TableBALANCEBrute(),
-                         m->TableCOMPTE_DEREVISE(), m->TableCYCLE_VAL_SURV()})
-        t->Open();
-    if (Schema.isEmpty())
-        return;
-    const auto serveur = kwetest::ServeurMariaDB();
-    TKWEDataBase& copie = *m->MySQLDataBaseDB_D_COMPTA();
-    copie.SetDatabaseName(QStringLiteral("DB_COPIE_D_COMPTA"));
-    copie.SetRepertoireStructure(QFileInfo(Fichier).absolutePath());
-    copie.SetNomFichierStruct(QStringLiteral("DB_D_COMPTA_WEB.STRUCT"));
-    copie.CreerMoteur(tmkMySQL);
-    TParametresMoteur p;
-    p.Host = serveur->Hote;
-    p.Port = serveur->Port;
-    p.NomBaseDeDonnees = Schema;
-    p.NomUtilisateur = serveur->Utilisateur;
-    p.MotDePasse = serveur->MotDePasse;
-    copie.Moteur()->Configurer(p);
-    copie.Open();
-}
-
 // Each movement is offered again when the other workstation kept the semaphore through the 20
 // attempts (both hammer the same account without a pause, which no user does): the refusal
 // wrote nothing, so the totals must still come out exact.
@@ -369,7 +351,7 @@ KWE_PROCESSUS_ENFANT(MAJBalanceSecondPoste)
     try {
         TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierBalance());
         DataModuleBDDCompta()->OuvrirCommun(false);
-        LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), qEnvironmentVariable("KWE_BALANCE_SCHEMA"));
+        kwecompta::LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), qEnvironmentVariable("KWE_BALANCE_SCHEMA"));
         AjouterMouvements();
         code = 0;
     } catch (const std::exception& e) {

@@ -313,9 +313,10 @@ TEST_F(SynchroDependances, BalanceMiseAJourSurLaConnexionDuRunEtSemaphoreRendu)
     NouvelleEcriture();
     ASSERT_FALSE(G->BalanceASynchro().empty());
     Synchroniser(-4);
+    // New rows start at zero totals.
     EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE IN "
                                      "(\"F0001\", \"607000\") ORDER BY CPT_CODE")),
-              (QStringList{QStringLiteral("607000 30 "), QStringLiteral("F0001  30")}));
+              (QStringList{QStringLiteral("607000 30 0"), QStringLiteral("F0001 0 30")}));
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SE_CODE FROM SEMAPHORE")), QStringList());
     // The module's tables are back on their own connection.
     EXPECT_EQ(DataModuleBDDCompta()->TableBALANCEBrute()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
@@ -335,7 +336,7 @@ TEST_F(SynchroDependancesSQLite, BalanceDansLaTransactionDuRun)
     Synchroniser(-4);
     EXPECT_EQ(Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE IN "
                                      "(\"F0001\", \"607000\") ORDER BY CPT_CODE")),
-              (QStringList{QStringLiteral("607000 30 "), QStringLiteral("F0001  30")}));
+              (QStringList{QStringLiteral("607000 30 0"), QStringLiteral("F0001 0 30")}));
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SE_CODE FROM SEMAPHORE")), QStringList());
 }
 

@@ -555,6 +555,100 @@ TEST_F(SynchroEcritureLocale, DetruireApresLaFinDuThreadLibereSansAttendre)
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"FINIE2\"")), 1);
 }
 
+// ---- The module's tables lent to a run, given back ----
+
+// How a run ends: a success, in the caller's thread or its own; its balance step refused by the
+// base (the tables are lent when it fails); a failure after the balance step gave them back.
+struct TIssueRun {
+    const char* Nom;
+    bool Asynchrone;
+    const char* Declencheur;   // a trigger refusing a write of the run, or null
+    bool Reussit;
+};
+
+void PrintTo(const TIssueRun& i, std::ostream* os) { *os << i.Nom; }
+
+class SynchroTablesPretees : public SynchroEcritureLocale, public ::testing::WithParamInterface<TIssueRun> {
+protected:
+    void Declencheur(const char* Sql)
+    {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
+        sqlite3_busy_timeout(b, 10000);
+        EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+        sqlite3_close(b);
+    }
+    Currency Debit(const char* Compte) const
+    {
+        auto b = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE"));
+        auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"%1\"")
+                                                   .arg(QLatin1String(Compte)));
+        return q->Eof() ? Currency() : q->Fields()[0]->AsCurrency();
+    }
+};
+
+TEST_P(SynchroTablesPretees, RenduesLieesALaBaseDuModuleEtLaBalanceSuivanteSAjoute)
+{
+    const TIssueRun& issue = GetParam();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    const Currency avant = Debit("607000");
+    const int e = Ecriture(QStringLiteral("PRETEE"), 10);
+    if (issue.Declencheur)
+        Declencheur(issue.Declencheur);
+    if (issue.Asynchrone) {
+        G->Synchroniser(true, e);
+        AttendreTermine(e);
+        QCoreApplication::processEvents();
+    } else if (issue.Reussit) {
+        Synchroniser(false, e);
+    } else {
+        EXPECT_THROW(G->Synchroniser(false, e), EAbort);
+    }
+    EXPECT_EQ(Boites.Messages.isEmpty(), issue.Reussit) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    if (issue.Declencheur)
+        Declencheur("DROP TRIGGER REFUS_RUN");
+    ASSERT_EQ(Synchros.size(), 1u);
+    const struct {
+        const char* Nom;
+        TKWETable* Table;
+    } tables[] = {{"COMPTE", dm->TableCOMPTE()},           {"BALANCE", dm->TableBALANCEBrute()},
+                  {"COMPTE_DEREVISE", dm->TableCOMPTE_DEREVISE()}, {"PARAMETRE", dm->TablePARAMETRE()},
+                  {"ECRITURE", dm->TableECRITURE()},       {"LIGNE_ECRITURE", dm->TableLIGNE_ECRITURE()}};
+    for (const auto& t : tables) {
+        ASSERT_NE(t.Table, nullptr) << t.Nom;
+        EXPECT_EQ(t.Table->DataBase(), dm->DatabaseD_COMPTA()) << t.Nom;
+        EXPECT_NE(t.Table->DatabaseName(), Synchros[0]->NomBaseSynchro()) << t.Nom;
+    }
+    // The direct builder's next balance update, on the main thread once the run's connection is
+    // gone: the row is read again through the module's connection.
+    EXPECT_NO_THROW(dm->MAJBalance(QStringLiteral("607000"), Currency(5), Currency(), EncodeDate(2022, 6, 15), true,
+                                   false, true, true));
+    EXPECT_EQ(Debit("607000"), avant + Currency(issue.Reussit ? 15 : 5));
+    // A row of another workstation, found through a forced re-read.
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("INSERT INTO BALANCE (CPT_CODE, BAL_DEB_N, BAL_CRE_N) "
+                                                              "VALUES (\"471000\", 3, 0)"));
+    EXPECT_NO_THROW(dm->MAJBalance(QStringLiteral("471000"), Currency(2), Currency(), EncodeDate(2022, 6, 15), true,
+                                   false, false, true));
+    EXPECT_EQ(Debit("471000"), Currency(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Issues, SynchroTablesPretees,
+    ::testing::Values(TIssueRun{"Reussite", false, nullptr, true}, TIssueRun{"ReussiteEnThread", true, nullptr, true},
+                      TIssueRun{"BalanceRefuseeParLaBase", false,
+                                "CREATE TRIGGER REFUS_RUN BEFORE UPDATE ON BALANCE BEGIN SELECT RAISE(ABORT, "
+                                "'balance refusée'); END",
+                                false},
+                      TIssueRun{"BalanceRefuseeEnThread", true,
+                                "CREATE TRIGGER REFUS_RUN BEFORE UPDATE ON BALANCE BEGIN SELECT RAISE(ABORT, "
+                                "'balance refusée'); END",
+                                false},
+                      TIssueRun{"EchecApresLaBalance", false,
+                                "CREATE TRIGGER REFUS_RUN BEFORE UPDATE ON ECRITURE BEGIN SELECT RAISE(ABORT, "
+                                "'marques refusées'); END",
+                                false}),
+    [](const ::testing::TestParamInfo<TIssueRun>& i) { return std::string(i.param.Nom); });
+
 // ---- The dossier base on the private MariaDB ----
 
 class SynchroEcritureLocaleMariaDB : public SynchroEcritureLocale {

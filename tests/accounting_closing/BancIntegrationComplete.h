@@ -34,37 +34,8 @@ using kwebases::details::J;
 using kwecompta::Ligne;
 using kwecompta::TDescriptionBase;
 
-inline QString NomColonne(const QString& Colonne) { return Colonne.section(QLatin1Char(':'), 0, 0).toUpper(); }
-
-// Adds to d the tables of Autre that it lacks (with their rows) and, to the tables both hold, the
-// columns d lacks (a counter joins as a plain integer: a table keeps its one key).
-inline void Completer(TDescriptionBase& d, const TDescriptionBase& Autre)
-{
-    for (const TTableBase& t : Autre.Tables) {
-        TTableBase* propre = nullptr;
-        for (TTableBase& p : d.Tables)
-            if (p.Nom.compare(t.Nom, Qt::CaseInsensitive) == 0)
-                propre = &p;
-        if (!propre) {
-            d.Tables.push_back(t);
-            for (const TLigneBase& l : Autre.Lignes)
-                if (l.Table.compare(t.Nom, Qt::CaseInsensitive) == 0)
-                    d.Lignes.push_back(l);
-            continue;
-        }
-        QStringList noms;
-        for (const QString& c : propre->Colonnes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            noms << NomColonne(c);
-        for (QString c : t.Colonnes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (noms.contains(NomColonne(c)))
-                continue;
-            if (c.endsWith(QLatin1String(":A")))
-                c.replace(c.size() - 1, 1, QLatin1Char('L'));
-            propre->Colonnes += QLatin1Char(' ') + c;
-            noms << NomColonne(c);
-        }
-    }
-}
+// Adds to d the tables of Autre that it lacks and the columns it lacks (kwebases::CompleterDescription).
+inline void Completer(TDescriptionBase& d, const TDescriptionBase& Autre) { kwebases::CompleterDescription(d, Autre); }
 
 inline TDescriptionBase Tables(std::vector<TTableBase> Liste)
 {

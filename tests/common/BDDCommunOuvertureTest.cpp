@@ -15,6 +15,8 @@
 #include "core/U_KWERegistre.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/F_Attente.h"
@@ -341,6 +343,140 @@ INSTANTIATE_TEST_SUITE_P(Ouverture, TableAbsenteOuverture,
                          ::testing::Values(CasTableAbsenteOuverture{"Refusee", false},
                                            CasTableAbsenteOuverture{"TraceeEnModeMasque", true}),
                          kwetest::NomDuCas());
+
+// ---- The first use of each table the opening leaves with its load deferred ----
+
+// The opening opens its tables quickly: each loads at its first use, whatever that use is (a key
+// search, a Locate, the read of a field). DOSSIER is in search mode: a key search loads the one row
+// it asks, a Locate is refused by the search-mode guard, a read before any search sees no row.
+enum class TPremierUsage { Recherche, Locate, Lecture };
+struct CasPremierUsageTable {
+    std::string Nom;
+    TKWETable* (TDataModuleBDDCommun::*Table)() const;
+    const char* Cle;             // the columns of the table's index, ";"-separated
+    QStringList Valeurs;         // their values in the row searched
+    const char* Champ;           // a column of that row
+    const char* Attendu;         // its value
+    int LignesEnMemoire;         // rows a read finds loaded (-1: the rows of the description)
+    TPremierUsage Usage = TPremierUsage::Recherche;
+};
+KWE_CAS_NOMME(CasPremierUsageTable, Nom)
+
+std::vector<CasPremierUsageTable> CasPremiersUsages()
+{
+    using M = TDataModuleBDDCommun;
+    const std::vector<CasPremierUsageTable> tables = {
+        {"CABINET", &M::TableCABINET, "CAB_CODE", {"02"}, "CAB_RS", "Cabinet sans type", -1},
+        {"DOSSIER", &M::TableDOSSIER, "CAB_CODE;DOS_CODE", {"01", "D2"}, "DOS_RS", "BETA", 0},
+        {"PLAN_CLASSEMENT", &M::TablePLAN_CLASSEMENT, "FONC_CODE", {"TGED"}, "PC_MASQUE", "[MILLESIME]", -1},
+        {"PARITES_JOUR", &M::TablePARITES_JOUR, "PARITES_CODE", {"G"}, "PARITES_CODE", "G", -1},
+        {"IDENTITE", &M::TableIDENTITE, "ID_CODE", {"I2"}, "ID_LIB", "Identité deux", -1},
+        {"COLLABORATEUR", &M::TableCOLLABORATEUR, "COL_CODE", {"JMARTIN"}, "COL_LIB", "Julie MARTIN", -1},
+        {"DOSSIER_COLLABORATEUR_SECURITE", &M::TableDOSSIER_COLLABORATEUR_SECURITE, "COL_CODE;CAB_CODE;DOS_CODE",
+         {"JMARTIN", "01", "D2"}, "SECU_CODE", "COMP", -1},
+        {"DOSSIER_SECU_EVOLUTION", &M::TableDOSSIER_SECU_EVOLUTION, "CAB_CODE;DOS_CODE;SECU_CODE", {"01", "D2", "COMP"},
+         "DSE_SECU_EVO", "EVOL", -1},
+        {"SECURITE_FONCTION", &M::TableSECURITE_FONCTION, "SECU_CODE;FONC_CODE", {"EVOL", "RSUP"}, "FONC_CODE", "RSUP", -1},
+        {"FONCTION", &M::TableFONCTION, "FONC_CODE", {"TGED"}, "FONC_LIB", "Fonction TGED", -1},
+        {"PLAN_REFERENCE", &M::TablePLAN_REFERENCE, "PR_CODE", {"P2"}, "PR_LIB", "Plan P2", -1},
+        // Filtered on the accounting menus: M1 only.
+        {"MENU_COMPLEMENTAIRE", &M::TableMENU_COMPLEMENTAIRE, "MCOMP_ORDRE", {"1"}, "MCOMP_LIB", "Menu M1", 1},
+    };
+    std::vector<CasPremierUsageTable> cas;
+    for (const auto& [usage, nom] : {std::pair{TPremierUsage::Recherche, "_FindKey"}, std::pair{TPremierUsage::Locate, "_Locate"},
+                                     std::pair{TPremierUsage::Lecture, "_Lecture"}})
+        for (CasPremierUsageTable c : tables) {
+            c.Nom += nom;
+            c.Usage = usage;
+            cas.push_back(std::move(c));
+        }
+    return cas;
+}
+
+// The common base with a classification plan and two identities besides.
+class PremierUsageTableCommun : public OuvertureCommunBase, public ::testing::WithParamInterface<CasPremierUsageTable> {
+protected:
+    kwebases::TDescriptionBase DescriptionCommunDeLaBase() const override
+    {
+        kwebases::TDescriptionBase d = DescriptionCommunOuverture();
+        d.Lignes.push_back({QStringLiteral("PLAN_CLASSEMENT"),
+                            {{QStringLiteral("FONC_CODE"), QStringLiteral("TGED")}, {QStringLiteral("PC_MASQUE"), QStringLiteral("[MILLESIME]")}}});
+        for (const auto& [code, lib] : {std::pair{"I1", "Identité un"}, std::pair{"I2", "Identité deux"}})
+            d.Lignes.push_back({QStringLiteral("IDENTITE"),
+                                {{QStringLiteral("ID_CODE"), QString::fromLatin1(code)}, {QStringLiteral("ID_LIB"), QString::fromUtf8(lib)}}});
+        return d;
+    }
+};
+
+TEST_P(PremierUsageTableCommun, ChargeLaTableSansRefusDuModeRecherche)
+{
+    const CasPremierUsageTable& c = GetParam();
+    OuvrirSilencieux();
+    TKWETable& t = *(DataModuleBDDCommun()->*c.Table)();
+    ASSERT_TRUE(t.Active());
+    const bool recherche = t.ModeChargement() == mcRecherche;
+    // A number is given as one (the key of an ordering index).
+    std::vector<Variant> valeurs;
+    for (const QString& v : c.Valeurs) {
+        bool nombre = false;
+        const int n = v.toInt(&nombre);
+        valeurs.push_back(nombre && !v.startsWith(QLatin1Char('0')) ? Variant(n) : Variant(v));
+    }
+    switch (c.Usage) {
+    case TPremierUsage::Recherche:
+        ASSERT_TRUE(t.FindKey(valeurs));
+        EXPECT_EQ(t.FieldByName(QString::fromLatin1(c.Champ))->AsString(), QString::fromUtf8(c.Attendu));
+        break;
+    case TPremierUsage::Locate:
+        if (recherche) {
+            try {
+                t.Locate(QString::fromLatin1(c.Cle), valeurs.size() == 1 ? valeurs[0] : Variant(valeurs), TLocateOptions());
+                ADD_FAILURE() << "Locate on a table in search mode";
+            } catch (const TKWEDALException& e) {
+                EXPECT_EQ(e.Message(),
+                          QStringLiteral("Opération non autorisée avec le mode de chargement \"Recherche\" !"));
+            }
+            // The refused Locate left the table usable for its key search.
+            ASSERT_TRUE(t.FindKey(valeurs));
+        } else
+            ASSERT_TRUE(t.Locate(QString::fromLatin1(c.Cle), valeurs.size() == 1 ? valeurs[0] : Variant(valeurs),
+                                 TLocateOptions()));
+        EXPECT_EQ(t.FieldByName(QString::fromLatin1(c.Champ))->AsString(), QString::fromUtf8(c.Attendu));
+        break;
+    case TPremierUsage::Lecture: {
+        const QString valeur = t.FieldByName(QString::fromLatin1(c.Champ))->AsString();
+        int attendues = c.LignesEnMemoire;
+        if (attendues < 0) {
+            attendues = 0;
+            for (const kwebases::TLigneBase& l : DescriptionCommunDeLaBase().Lignes)
+                attendues += l.Table == t.TableName() ? 1 : 0;
+        }
+        EXPECT_EQ(t.RecordCount(), attendues);
+        EXPECT_EQ(t.Eof() && t.Bof(), attendues == 0);
+        if (attendues == 0)
+            EXPECT_TRUE(valeur.isEmpty()) << valeur.toStdString();
+        // The first row read is one the search then finds again.
+        ASSERT_TRUE(t.FindKey(valeurs));
+        EXPECT_EQ(t.FieldByName(QString::fromLatin1(c.Champ))->AsString(), QString::fromUtf8(c.Attendu));
+        break;
+    }
+    }
+}
+
+// In client-access mode the opening leaves INST_FONCTION deferred too: its first use loads it.
+TEST_F(OuvertureCommunBase, EnAccesClientInstFonctionSeChargeASonPremierUsage)
+{
+    DataModuleBDDCommun()->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    OuvrirSilencieux();
+    TKWETable& t = *DataModuleBDDCommun()->TableINST_FONCTION();
+    ASSERT_TRUE(t.FindKey({Variant(QStringLiteral("RSUP"))}));
+    EXPECT_FALSE(t.FieldByName(QStringLiteral("FONC_ACCESCLIENT"))->AsBoolean());
+    ASSERT_TRUE(t.Locate(QStringLiteral("FONC_CODE"), Variant(QStringLiteral("TSVG")), TLocateOptions()));
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("FONC_ACCESCLIENT"))->AsBoolean());
+    EXPECT_EQ(t.RecordCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(TablesDifferees, PremierUsageTableCommun, ::testing::ValuesIn(CasPremiersUsages()), kwetest::NomDuCas());
 
 // ---- The usage watcher ----
 

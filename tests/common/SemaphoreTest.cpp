@@ -13,6 +13,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,10 +45,14 @@ protected:
         // The log is written in the ANSI code page.
         return QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
     }
+    // The semaphores held (a holder's own row, "name@workstation:process", is not one).
     static int NombreLignesSemaphore()
     {
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) AS N FROM SEMAPHORE"));
-        return q->FieldByName(QStringLiteral("N"))->AsInteger();
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT SE_CODE FROM SEMAPHORE"));
+        int n = 0;
+        for (; !q->Eof(); q->Next())
+            n += q->Fields()[0]->AsString().contains(QLatin1Char('@')) ? 0 : 1;
+        return n;
     }
 
     QTemporaryDir FJournal;
@@ -114,6 +119,107 @@ TEST_P(SemaphoreMoteurs, LeNettoyageParCollaborateurExigeUnCollaborateurConnecte
     Semaphore()->SupprimerSemaphoreCollaborateur();
     EXPECT_EQ(NombreLignesSemaphore(), 1);
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("C")), QStringLiteral("AUTRE"));
+}
+
+// ---- The holder of a semaphore, alive or gone ----
+
+// A holder row as another process writes it: its workstation (this one's, or another), its
+// process (a live one, or one that has ended) and the age of its last renewal.
+struct CasPorteur {
+    std::string Nom;
+    bool MemePoste;
+    bool ProcessusVivant;
+    int AgeSecondes;   // -1: no holder row at all
+    bool Libere;       // the semaphore is cleared and taken
+};
+KWE_CAS_NOMME(CasPorteur, Nom)
+
+class SemaphorePorteur : public ::testing::TestWithParam<CasPorteur> {
+protected:
+    void SetUp() override
+    {
+        FBases = std::make_unique<kwebases::TBasesCommunesOuvertes>(kwebases::TMoteurBase::Jet, std::nullopt);
+        KWELog::CreerFichierLog(FJournal.path(), QStringLiteral("erreurs_semaphore.rpt"));
+    }
+    void TearDown() override
+    {
+        if (FVivant.state() != QProcess::NotRunning) {
+            FVivant.kill();
+            FVivant.waitForFinished(5000);
+        }
+        FBases.reset();
+    }
+    static void Inserer(const QString& Code, const QString& Valeur)
+    {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:C, :V)"), false);
+        q->ParamByName(QStringLiteral("C")).SetAsString(Code);
+        q->ParamByName(QStringLiteral("V")).SetAsString(Valeur);
+        q->ExecSQL();
+    }
+    QTemporaryDir FJournal;
+    std::unique_ptr<kwebases::TBasesCommunesOuvertes> FBases;
+    QProcess FVivant;
+};
+
+TEST_P(SemaphorePorteur, UnPorteurDisparuEstLibereParLePosteSuivantUnPorteurVivantGardeLaMain)
+{
+    const CasPorteur& c = GetParam();
+    // This workstation's name in the holder rows, read from this process's own.
+    const QString nomPorteur = TSemaphore::NomPorteur(QStringLiteral("MAJBALANCE"));
+    const QString poste = nomPorteur.section(QLatin1Char('@'), 1).section(QLatin1Char(':'), 0, 0);
+    ASSERT_EQ(poste.size(), 8);
+    qint64 pid = 0;
+    if (c.ProcessusVivant) {
+        FVivant.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        ASSERT_TRUE(FVivant.waitForStarted(5000));
+        pid = FVivant.processId();
+    } else {
+        QProcess fini;
+        fini.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(fini.waitForStarted(5000));
+        pid = fini.processId();
+        ASSERT_TRUE(fini.waitForFinished(5000));
+    }
+    Inserer(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    if (c.AgeSecondes >= 0)
+        Inserer(QStringLiteral("MAJBALANCE@%1:%2").arg(c.MemePoste ? poste : QStringLiteral("0badf00d")).arg(pid),
+                QString::number(QDateTime::currentSecsSinceEpoch() - c.AgeSecondes));
+
+    const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 10, 3);
+    EXPECT_EQ(prise.Pris, c.Libere);
+    EXPECT_TRUE(prise.Erreur.isEmpty()) << prise.Erreur.toStdString();
+    const QString journal = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_EQ(journal.contains(QStringLiteral("le semaphore \"MAJBALANCE\" tenu par \"AUTRE\"")), c.Libere)
+        << journal.toStdString();
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), c.Libere ? QStringLiteral("ADM") : QStringLiteral("AUTRE"));
+    if (c.Libere) {
+        // Released, nothing is left: neither the dead holder's rows nor this process's.
+        Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"));
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) AS N FROM SEMAPHORE"));
+        EXPECT_EQ(q->FieldByName(QStringLiteral("N"))->AsInteger(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Porteurs, SemaphorePorteur,
+    ::testing::Values(CasPorteur{"CePosteProcessusTermine", true, false, 0, true},
+                      CasPorteur{"CePosteProcessusVivant", true, true, 3600, false},
+                      CasPorteur{"AutrePosteRenouveleALInstant", false, false, 5, false},
+                      CasPorteur{"AutrePosteSansNouvellesDepuisTroisMinutes", false, true, 180, true},
+                      CasPorteur{"SansLigneDePorteur", true, false, -1, false}),
+    [](const ::testing::TestParamInfo<CasPorteur>& i) { return i.param.Nom; });
+
+// A row that cannot be inserted for another cause than a holder is reported with that cause.
+TEST_P(SemaphoreMoteurs, UnRefusQuiNeVientPasDUnPorteurDonneSaCause)
+{
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DROP TABLE SEMAPHORE"));
+    const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 10, 2);
+    EXPECT_FALSE(prise.Pris);
+    EXPECT_TRUE(prise.Erreur.contains(QStringLiteral("SEMAPHORE"), Qt::CaseInsensitive)) << prise.Erreur.toStdString();
+    EXPECT_EQ(JournalSemaphore().count(QStringLiteral("le semaphore \"MAJBALANCE\" ne peut pas être pris : ")), 2)
+        << JournalSemaphore().toStdString();
+    EXPECT_FALSE(JournalSemaphore().contains(QStringLiteral("existe déjà")));
 }
 
 // The second process of the test below: it opens the first one's dossier base on the server and

@@ -74,9 +74,24 @@ public:
         return true;
     }
     void FermerDossier() override { FJournal << QStringLiteral("Paie.Fermer"); }
+    void OuvrirCommun(TAttente* Attente) override
+    {
+        FJournal << QStringLiteral("Paie.OuvrirCommun") + (Attente ? QStringLiteral(" attente") : QString());
+        if (EchecCommun)
+            throw EGestion(QStringLiteral("Communs de la paie indisponibles"));
+        CommunOuvert = true;
+    }
+    bool EstCommunOuvert() const override { return CommunOuvert; }
+    void FermerCommun() override
+    {
+        FJournal << QStringLiteral("Paie.FermerCommun");
+        CommunOuvert = false;
+    }
     int Millesime() const override { return Annee; }
     void DefinirMillesime(int Valeur) override { Annee = Valeur; }
     bool Echec = false;
+    bool EchecCommun = false;
+    bool CommunOuvert = false;
     int Annee = 2024;
 
 private:
@@ -224,10 +239,86 @@ INSTANTIATE_TEST_SUITE_P(
                                         QStringLiteral("Immo.Fermer")},
                                        QStringLiteral("Impossible d'ouvrir le dossier !"), -1},
         CasEchecOuvertureDossierApplis{"PaieRefermeSansErreurDemandee", TAppli{aPaie}, false, true, false, false,
-                                       {QStringLiteral("Paie.Ouvrir D1"), QStringLiteral("Paie.Fermer")}, QString(), -1},
+                                       {QStringLiteral("Paie.OuvrirCommun"), QStringLiteral("Paie.Ouvrir D1"),
+                                        QStringLiteral("Paie.Fermer")},
+                                       QString(), -1},
         CasEchecOuvertureDossierApplis{"AccesClientArreteLeProgramme", TAppli{aPaie}, false, true, false, true,
-                                       {QStringLiteral("Paie.Ouvrir D1"), QStringLiteral("Paie.Fermer")}, QString(), 0}),
+                                       {QStringLiteral("Paie.OuvrirCommun"), QStringLiteral("Paie.Ouvrir D1"),
+                                        QStringLiteral("Paie.Fermer")},
+                                       QString(), 0}),
     kwetest::NomDuCas());
+
+struct CasBasesLocalesOuvertureDossier {
+    std::string Nom;
+    TAppli Applis;
+    QStringList Copiees;   // the dossier's files afterwards
+};
+KWE_CAS_NOMME(CasBasesLocalesOuvertureDossier, Nom)
+
+class BasesLocalesOuvertureDossier : public OuvertureDossierApplis,
+                                     public ::testing::WithParamInterface<CasBasesLocalesOuvertureDossier> {};
+
+// A new dossier gets from the base directory the bases of the applications it is opened for only.
+TEST_P(BasesLocalesOuvertureDossier, SeulesLesBasesDesApplicationsDemandeesSontCopiees)
+{
+    const CasBasesLocalesOuvertureDossier& c = GetParam();
+    DefinirApplisEnCours(c.Applis);
+    OuvrirDossierApplis(QStringLiteral("D1"), c.Applis, false, false, true, false, false);
+    ASSERT_TRUE(EstDossierOuvert());
+    EXPECT_EQ(QDir(DossierCompta(QStringLiteral("D1"))).entryList(QDir::Files, QDir::Name), c.Copiees);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, BasesLocalesOuvertureDossier,
+    ::testing::Values(
+        CasBasesLocalesOuvertureDossier{"ComptabiliteSeule", TAppli{aCompta}, {QStringLiteral("D_COMPTA.MDB")}},
+        CasBasesLocalesOuvertureDossier{"PlaquetteSeule", TAppli{aPlaq}, {QStringLiteral("D_COMPTA.MDB")}},
+        CasBasesLocalesOuvertureDossier{"AvecImmobilisations", TAppli{aCompta, aImmo},
+                                        {QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_IMMO.MDB")}},
+        CasBasesLocalesOuvertureDossier{"AvecRevision", TAppli{aCompta, aORI},
+                                        {QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}},
+        CasBasesLocalesOuvertureDossier{"LesTrois", TAppli{aCompta, aImmo, aORI},
+                                        {QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_IMMO.MDB"),
+                                         QStringLiteral("D_REVISION.MDB")}}),
+    kwetest::NomDuCas());
+
+// The payroll commons open with the first payroll dossier of the firm (silently in silent mode),
+// stay open for the next one, and close with the common bases.
+TEST_F(OuvertureDossierApplis, LesCommunsDeLaPaieSOuvrentAvantLeDossierEtSeFermentAvecLesCommuns)
+{
+    DefinirApplisEnCours(TAppli{aPaie});
+    DataModuleBDDCommun()->ModeSilencieux = true;
+    OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aPaie}, false, false, true, false, false);
+    EXPECT_EQ(FJournal, (QStringList{QStringLiteral("Paie.OuvrirCommun attente"), QStringLiteral("Paie.Ouvrir D1")}));
+    FermerDossierApplis(TAppli{aPaie}, false);
+    FJournal.clear();
+    OuvrirDossierApplis(QStringLiteral("D2"), TAppli{aPaie}, false, false, true, false, false);
+    FermerDossierApplis(TAppli{aPaie}, false);
+    EXPECT_EQ(FJournal, (QStringList{QStringLiteral("Paie.Ouvrir D2"), QStringLiteral("Paie.Fermer")}));
+    FJournal.clear();
+    DataModuleBDDCommun()->FermerCommun();
+    EXPECT_EQ(FJournal, QStringList{QStringLiteral("Paie.FermerCommun")});
+    EXPECT_FALSE(FPaie.CommunOuvert);
+    // Closed commons are not closed twice.
+    FJournal.clear();
+    DataModuleBDDCommun()->FermerCommun();
+    EXPECT_TRUE(FJournal.isEmpty()) << FJournal.join(QLatin1Char(',')).toStdString();
+}
+
+// Commons that cannot open leave no dossier open and the caller gets their error; the accounting
+// part opened before them is closed again.
+TEST_F(OuvertureDossierApplis, DesCommunsDeLaPaieQuiNOuvrentPasRefermentLeDossier)
+{
+    DefinirApplisEnCours(TAppli{aCompta, aPaie});
+    FPaie.EchecCommun = true;
+    EXPECT_EQ(MessageOuvertureDossierApplis([] {
+                  OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aPaie}, false, false, true, false, false);
+              }),
+              QStringLiteral("Communs de la paie indisponibles"));
+    EXPECT_EQ(FJournal, (QStringList{QStringLiteral("Compta.Ouvrir D1"), QStringLiteral("Paie.OuvrirCommun"),
+                                     QStringLiteral("Compta.Fermer"), QStringLiteral("Paie.Fermer")}));
+    EXPECT_FALSE(EstDossierOuvert());
+}
 
 TEST_F(OuvertureDossierApplis, LaBaseDePaieDuMillesimeVientDeLaBaseDeReference)
 {

@@ -59,17 +59,7 @@ protected:
         FBanc->LierBaseDossier(DataModuleBDDPaie()->DatabaseD_PAIE(), f);
         DataModuleBDDPaie()->SetMillesime(Millesime);
     }
-    static QStringList Lire(const QString& Base, const QString& Requete)
-    {
-        QStringList lignes;
-        for (auto q = KWEBdd::CreerRequete(Base, Requete); !q->Eof(); q->Next()) {
-            QStringList v;
-            for (int i = 0; i < q->FieldCount(); ++i)
-                v << (q->Fields()[i]->IsNull() ? QStringLiteral("NULL") : q->Fields()[i]->AsString());
-            lignes << v.join(QLatin1Char('|'));
-        }
-        return lignes;
-    }
+    static QStringList Lire(const QString& Base, const QString& Requete) { return kwepaie::LireLignesPaie(Base, Requete); }
     static void Executer(const QString& Base, const QString& Requete) { KWEBdd::ExecuterSQL(Base, Requete); }
     QString Journal()
     {

@@ -11,6 +11,7 @@
 #include "payroll/D_BDDPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/payroll/FermeurRapportsMaj.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -42,32 +43,6 @@ TLigneBase RubriqueMaj(int Code) { return LignePaie(QStringLiteral("RUBRIQUE"), 
 TLigneBase PlanMaj(const char* Code) { return LignePaie(QStringLiteral("PLAN_PAIE"), {{QStringLiteral("PP_CODE"), QString::fromLatin1(Code)}}); }
 TLigneBase VersionSocialeMaj(int V) { return LignePaie(QStringLiteral("VERSION_SOCIALE"), {{QStringLiteral("VER_NUM"), V}}); }
 
-// Closes the error-list windows shown modally while it lives and keeps their caption and lines.
-class FermeurRapportsMaj {
-public:
-    FermeurRapportsMaj()
-    {
-        FMinuterie.setInterval(30);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            Legendes << f->windowTitle();
-            QStringList lignes;
-            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-                lignes << f->ListBoxErreurs()->item(i)->text();
-            Lignes << lignes;
-            f->close();
-        });
-        FMinuterie.start();
-    }
-    QStringList Legendes;
-    QList<QStringList> Lignes;
-
-private:
-    QTimer FMinuterie;
-};
-
 class MajPaie : public ::testing::Test {
 protected:
     void Ouvrir(std::vector<TLigneBase> Commun, std::vector<TLigneBase> Reference = {})
@@ -92,14 +67,7 @@ protected:
     }
     static QStringList Lire(const QString& Requete, const QString& Base = QStringLiteral("DB_C_PAIE"))
     {
-        QStringList lignes;
-        for (auto q = KWEBdd::CreerRequete(Base, Requete); !q->Eof(); q->Next()) {
-            QStringList v;
-            for (int i = 0; i < q->FieldCount(); ++i)
-                v << (q->Fields()[i]->IsNull() ? QStringLiteral("NULL") : q->Fields()[i]->AsString());
-            lignes << v.join(QLatin1Char('|'));
-        }
-        return lignes;
+        return kwepaie::LireLignesPaie(Base, Requete);
     }
     void TearDown() override
     {
@@ -336,7 +304,7 @@ TEST_F(MajPaie, LaMiseAJourSauvegardeAppliqueLeveLaVersionEtMontreLeRapport)
     kwetest::WriteFile(FBanc->RepCommun() + QStringLiteral("/C_PAIE.SAV"), "ancienne copie");
     QStringList appels;
     DefinirMigrationsMajPaie({[&] { appels << "40"; }, [&] { appels << "87"; }});
-    FermeurRapportsMaj rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TMajPaie maj;
     maj.MettreAJour(true);
     EXPECT_EQ(Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"92"});
@@ -352,7 +320,7 @@ TEST_F(MajPaie, LaMiseAJourSauvegardeAppliqueLeveLaVersionEtMontreLeRapport)
 TEST_F(MajPaie, SansLigneDeRapportAucuneFenetre)
 {
     Ouvrir({VersionSocialeMaj(90)}, {LigneMajApplication(91, 1, "LIB", "AJOU", "100", "", "Rubrique absente")});
-    FermeurRapportsMaj rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TMajPaie maj;
     maj.MettreAJour(true);
     EXPECT_EQ(Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"91"});

@@ -6,6 +6,7 @@
 #include "payroll/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/payroll/FermeurRapportsMaj.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -31,32 +32,6 @@ TLigneBase LigneMaj(int Version, int Ordre, const char* Domaine, const char* Com
              {QStringLiteral("MAJ_VALEUR"), QString::fromLatin1(Valeur)},
              {QStringLiteral("MAJ_LIB"), QStringLiteral("Maj")}}};
 }
-
-// Closes the error-list windows shown modally while it lives and keeps their caption and lines.
-class FermeurRapports {
-public:
-    FermeurRapports()
-    {
-        FMinuterie.setInterval(30);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-            if (!f)
-                return;
-            Legendes << f->windowTitle();
-            QStringList lignes;
-            for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-                lignes << f->ListBoxErreurs()->item(i)->text();
-            Lignes << lignes;
-            f->close();
-        });
-        FMinuterie.start();
-    }
-    QStringList Legendes;
-    QList<QStringList> Lignes;
-
-private:
-    QTimer FMinuterie;
-};
 
 class FichiersMajPaie : public ::testing::Test {
 protected:
@@ -132,7 +107,7 @@ TEST_F(FichiersMajPaie, LImportForceLaVersionEtGardeLesTextesTelsQuels)
                                                               "LIB;AJOU;100\r\n"
                                                               "SRU;ASUP;1) OR (1=1;;;Lib;2\r\n"
                                                               "CAI;AJOU;100;#URSSAF!100;x;Lib;2\r\n")));
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TImportationSeqRub i;
     i.SetFichierMJP(Fichier());
     i.SetVersionMAJ(5);
@@ -158,7 +133,7 @@ TEST_F(FichiersMajPaie, SansVersionForceeChaqueLigneGardeLaSienneEtUneVersionIll
     Ouvrir({});
     kwetest::WriteFile(Fichier(), "RUB;AJOU;100;1;a;Lib;7\r\nLIB;AJOU;100;;b;Lib;8\r\nLIB;AJOU;200;;c;Lib;huit\r\nLIB;AJOU;300;;d;Lib;9\r\n");
     kwetest::RepondeurBoites boites;
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TImportationSeqRub i;
     i.SetFichierMJP(Fichier());
     EXPECT_ANY_THROW(i.ImporterFichierMJP());
@@ -191,7 +166,7 @@ TEST_F(FichiersMajPaie, UnImportSurUneVersionPresenteDemandeSiLOnEfface)
 {
     Ouvrir({LigneMaj(5, 1, "RUB", "AJOU", "900", "1", "ancienne")});
     kwetest::WriteFile(Fichier(), "LIB;AJOU;100;;b;Lib;5\r\n");
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     {
         kwetest::RepondeurBoites boites(QStringLiteral("Annuler"));
         TImportationSeqRub i;
@@ -216,7 +191,7 @@ TEST_F(FichiersMajPaie, UnImportSurUneVersionPresenteDemandeSiLOnEfface)
 TEST_F(FichiersMajPaie, UnFichierAbsentNImporteRien)
 {
     Ouvrir({});
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TImportationSeqRub i;
     i.SetFichierMJP(FBanc->Racine() + QStringLiteral("/absent.mjp"));
     i.ImporterFichierMJP();
@@ -230,7 +205,7 @@ TEST_F(FichiersMajPaie, LaConversionMontreLeContenuPuisEcritLeFichier)
     const QString mrl = FBanc->Racine() + QStringLiteral("/MAJ.MRL");
     // CP850: 0x82 is "é".
     kwetest::WriteFile(mrl, QByteArray("RAJOU01000000") + QByteArray(57, ' ') + "\r\n" + "LAJOU0100Prime d'\x82t\x82\r\n");
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     TImportationSeqRub i;
     i.SetFichierMRL(mrl);
     i.SetVersionMAJ(3);

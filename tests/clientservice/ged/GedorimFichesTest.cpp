@@ -50,6 +50,9 @@ class TPaieFichesGed : public TModuleDonneesPaieDossier {
 public:
     bool OuvrirDossier(const QString&, bool, bool, bool) override { return true; }
     void FermerDossier() override {}
+    void OuvrirCommun(TAttente*) override {}
+    bool EstCommunOuvert() const override { return true; }
+    void FermerCommun() override {}
     int Millesime() const override { return 2024; }
     void DefinirMillesime(int) override { ADD_FAILURE() << "the records never choose the pay year"; }
 };
