@@ -232,7 +232,7 @@ TEST_F(VisuPanierePDFTest, ModesLienEtDocumentSeul)
         EXPECT_EQ(Fenetre->XPBitBtnFermer->text(), "&Annuler");
         QTest::mouseClick(Fenetre->XPBitBtnValider, Qt::LeftButton);
     });
-    EXPECT_EQ(Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maAjouterLien), int(QDialog::Accepted));
+    EXPECT_EQ(Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maAjouterLien), int(mrOk));
     EXPECT_EQ(Fenetre->DocIdSelectionne(), 101);
 
     TFormVisuPanierePDF seul;
@@ -245,7 +245,7 @@ TEST_F(VisuPanierePDFTest, ModesLienEtDocumentSeul)
         EXPECT_EQ(seul.LabelNbrPage->text(), "3");
         seul.close();
     });
-    EXPECT_EQ(seul.AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maVisualiserDoc), int(QDialog::Rejected));
+    EXPECT_EQ(seul.AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maVisualiserDoc), int(mrCancel));
     EXPECT_TRUE(ferme);
     EXPECT_EQ(seul.DocIDAVisu(), -1);
 }
