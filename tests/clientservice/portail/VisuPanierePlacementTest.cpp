@@ -86,6 +86,8 @@ protected:
                 QTest::qWait(20);
         EXPECT_TRUE(fait);
         EXPECT_FALSE(fenetre.isVisible()) << "the window did not close";
+        // Every road out went through the window's close handling, which forgets the document.
+        EXPECT_EQ(fenetre.DocIDAVisu(), -1);
         return resultat;
     }
 };
