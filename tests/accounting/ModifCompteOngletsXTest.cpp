@@ -133,25 +133,11 @@ TEST(ModifCompteOngletsX, NumeroPlanEcheancierEtImmobilisation)
               QStringLiteral("1"));
 }
 
-TDescriptionBase DossierAnalytiqueX()
-{
-    TDescriptionBase d = DossierModif();
-    for (TLigneBase& l : d.Lignes)
-        if (l.Table == QStringLiteral("PARAMETRE"))
-            for (auto& [c, v] : l.Valeurs) {
-                if (c == QStringLiteral("PAR_NIV_ANA"))
-                    v = 1;
-                else if (c == QStringLiteral("PAR_ANA12345"))
-                    v = true;
-            }
-    return d;
-}
-
 TEST(ModifCompteOngletsX, AnalytiqueDecocheAvecSaQuestion)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    BancModifCompte b(DossierAnalytiqueX());
+    BancModifCompte b(DossierAnalytique());
     b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"401300\""));
     b.Comptes.Refresh();
     kwecomptax::TBoiteVue vue;

@@ -28,6 +28,8 @@ struct CasTabulation {
     TTypePageControlActive Page;
     // Run on the dossier before the form opens (empty: nothing).
     const char* Sql;
+    // The dossier carries analytics on classes 1 to 5.
+    bool Analytique;
     // The stops from the first field to "A&nnuler", by component name.
     QStringList Chaine;
 };
@@ -54,7 +56,7 @@ class TabulationModifCompte : public ::testing::TestWithParam<CasTabulation> {};
 TEST_P(TabulationModifCompte, ChampsDeLaPageDeHautEnBasPuisLesBoutons)
 {
     const CasTabulation& c = GetParam();
-    BancModifCompte b;
+    BancModifCompte b(c.Analytique ? DossierAnalytique() : DossierModif());
     if (*c.Sql) {
         b.Sql(QString::fromLatin1(c.Sql));
         b.Comptes.Refresh();
@@ -120,31 +122,37 @@ QStringList Sans(QStringList Liste, const char* Nom)
 }
 
 const CasTabulation KCasTabulation[] = {
-    {"CompteBanque", "512000", false, TTypePageControlActive::Compte, "",
+    {"CompteBanque", "512000", false, TTypePageControlActive::Compte, "", false,
      KColonneGaucheCompte + QStringList{"DBRadioGroupJNL_CENTR0", "DBRadioGroupLETTRABLE0"} + KDevise +
          QStringList{"BitBtnOk", "BitBtnAnnuler"}},
     // A new stock account: "Non" ticked for the lettering; no label yet, so no "&OK".
-    {"NouveauCompteDeStock", "310000", true, TTypePageControlActive::Compte, "",
+    {"NouveauCompteDeStock", "310000", true, TTypePageControlActive::Compte, "", false,
      KColonneGaucheCompte + QStringList{"ButtonAffectStock", "DBRadioGroupJNL_CENTR0", "DBRadioGroupLETTRABLE1"} + KDevise +
          QStringList{"BitBtnAnnuler"}},
-    {"CompteClient", "C0001", false, TTypePageControlActive::Compte, "",
+    {"CompteClient", "C0001", false, TTypePageControlActive::Compte, "", false,
      Sans(KColonneGaucheCompte, "DBEditCPT_ASSIMILE") + QStringList{"DBRadioGroupJNL_CENTR0", "DBRadioGroupLETTRABLE0"} + KDevise +
          QStringList{"EditPEC_CODE", "BtnChoixPlanEch", "BtnAucunPlanEch", "BitBtnOk", "BitBtnAnnuler"}},
-    {"TvaDesAchats", "601000", false, TTypePageControlActive::TVA, "",
+    {"TvaDesAchats", "601000", false, TTypePageControlActive::TVA, "", false,
      {"EditTVA_CODE", "BtnChoixTVA", "DBComboBoxTYPE_TVA", "CheckBoxIntraComm", "BitBtnOk", "BitBtnAnnuler"}},
     // Without quantities only the ticked "Non"; with them, the units button and the two grids.
-    {"QuantitesNon", "601000", false, TTypePageControlActive::Quantite, "",
+    {"QuantitesNon", "601000", false, TTypePageControlActive::Quantite, "", false,
      {"RadioQuantiteNon", "BitBtnOk", "BitBtnAnnuler"}},
     {"QuantitesOui", "601000", false, TTypePageControlActive::Quantite,
-     "UPDATE COMPTE SET CPT_QTE = \"O\" WHERE CPT_CODE = \"601000\"",
+     "UPDATE COMPTE SET CPT_QTE = \"O\" WHERE CPT_CODE = \"601000\"", false,
      {"RadioQuantiteOui", "BtnGestionUnites", "GridUnites1", "GridUnites2", "BitBtnOk", "BitBtnAnnuler"}},
     {"ChampsLibres", "512000", false, TTypePageControlActive::ChampLibre,
-     "UPDATE COMPTE SET CPT_CH_LIBRE2 = True WHERE CPT_CODE = \"512000\"",
+     "UPDATE COMPTE SET CPT_CH_LIBRE2 = True WHERE CPT_CODE = \"512000\"", false,
      {"RadioCompteConcerneOui", "CheckBoxChampLibre2", "BitBtnOk", "BitBtnAnnuler"}},
-    {"RelanceDUnClient", "C0001", false, TTypePageControlActive::RelanceClient, "",
+    // The analytic box, then, once ticked, the distribution key with its buttons.
+    {"AnalytiqueNonGeree", "512000", false, TTypePageControlActive::AnaBud, "", true,
+     {"CheckBoxGestionAnalytique", "BitBtnOk", "BitBtnAnnuler"}},
+    {"AnalytiqueGeree", "512000", false, TTypePageControlActive::AnaBud,
+     "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"512000\"", true,
+     {"CheckBoxGestionAnalytique", "EditCR_CODE", "BtnChoixCle", "BtnAucuneCle", "BitBtnOk", "BitBtnAnnuler"}},
+    {"RelanceDUnClient", "C0001", false, TTypePageControlActive::RelanceClient, "", false,
      {"ComboBoxNiveauRelance", "DBEditSeuilRelance", "BitBtnOk", "BitBtnAnnuler"}},
     // The economic side, then the fiscal one, then the button under both.
-    {"ImmobilisationNouvelle", "215400", true, TTypePageControlActive::Immo, "",
+    {"ImmobilisationNouvelle", "215400", true, TTypePageControlActive::Immo, "", false,
      {"RadioModeLEco", "EditAnneeEco", "EditMoisEco", "DBEditTauxEco", "BtnTxEco", "RadioModeLFis", "EditAnneeFis", "EditMoisFis",
       "DBEditTauxFis", "BtnTxFis", "BtnDupliquerVersFiscal", "BitBtnAnnuler"}},
 };
