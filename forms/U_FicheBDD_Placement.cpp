@@ -115,7 +115,9 @@ void TFicheBDD::ChargerCoordonnees(bool TesterHorsEcran)
     }
 
     for (const auto& panel : FPanelsRedim) {
-        if (!panel)
+        // A panel the window hides keeps its saved size: a hidden panel has no size of its own
+        // (a splitter gives it none), and the size it shows again with is the one saved.
+        if (!panel || !panel->isVisibleTo(this))
             continue;
         const QString clePanel = cle + QLatin1Char('\\') + panel->objectName();
         DimensionnerPanel(panel, LireEntier(clePanel, QStringLiteral("Width"), panel->width()),
@@ -140,7 +142,9 @@ void TFicheBDD::SauvegarderCoordonnees()
     }
     EcrireEntier(cle, QStringLiteral("WindowState"), NumeroEtat(etat));
     for (const auto& panel : FPanelsRedim) {
-        if (!panel)
+        // A panel the window hides keeps its saved size: a hidden panel has no size of its own
+        // (a splitter gives it none), and the size it shows again with is the one saved.
+        if (!panel || !panel->isVisibleTo(this))
             continue;
         const QString clePanel = cle + QLatin1Char('\\') + panel->objectName();
         EcrireEntier(clePanel, QStringLiteral("Width"), panel->width());

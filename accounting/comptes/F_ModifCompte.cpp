@@ -35,10 +35,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +68,69 @@ TDBEdit* EditChamp(const QString& Nom, const QString& Champ, TDataSource* Source
     e->SetDataField(Champ);
     e->setMaxLength(Longueur);
     return e;
+}
+
+// A control Tab stops on: shown in the window, enabled, taking the focus by Tab. The buttons of a
+// radio group pass the Tab focus among themselves as the focus moves (only the one last focused
+// keeps it): any of them counts.
+bool ArretTabulation(const QWidget* W, const QWidget* Fenetre)
+{
+    if (!W->isVisibleTo(Fenetre) || !W->isEnabled())
+        return false;
+    const auto* radio = qobject_cast<const QRadioButton*>(W);
+    if (radio && radio->autoExclusive())
+        return W->focusPolicy() != Qt::NoFocus;
+    return (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// Children in reading order: rows from the top, a row taking every child whose top lies in the
+// upper half of the row's highest child; left to right within a row.
+QList<QWidget*> EnLignes(QList<QWidget*> Enfants)
+{
+    std::stable_sort(Enfants.begin(), Enfants.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    QList<QWidget*> ordre;
+    for (qsizetype i = 0; i < Enfants.size();) {
+        const int limite = Enfants[i]->y() + std::max(1, Enfants[i]->height() / 2);
+        qsizetype j = i;
+        while (j < Enfants.size() && Enfants[j]->y() < limite)
+            ++j;
+        QList<QWidget*> ligne = Enfants.mid(i, j - i);
+        std::stable_sort(ligne.begin(), ligne.end(), [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        ordre += ligne;
+        i = j;
+    }
+    return ordre;
+}
+
+// Appends the Tab stops inside Conteneur: its children in reading order (those whose left edge
+// is at Colonne or beyond after the others, when Colonne > 0); a child that takes no focus is a
+// container walked in turn. Radio buttons of one group are one stop: the ticked one, else the
+// first.
+void AjouterArrets(const QWidget* Conteneur, const QWidget* Fenetre, int Colonne, QList<QWidget*>& Chaine)
+{
+    QList<QWidget*> gauche, droite;
+    for (QObject* o : Conteneur->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisibleTo(Fenetre))
+            continue;
+        (Colonne > 0 && w->x() >= Colonne ? droite : gauche) << w;
+    }
+    for (QWidget* w : EnLignes(gauche) + EnLignes(droite)) {
+        if (!ArretTabulation(w, Fenetre)) {
+            AjouterArrets(w, Fenetre, 0, Chaine);
+            continue;
+        }
+        if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->autoExclusive()) {
+            bool cochee = false, representee = false;
+            for (QRadioButton* r : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+                cochee = cochee || (r->isChecked() && ArretTabulation(r, Fenetre));
+                representee = representee || Chaine.contains(r);
+            }
+            if (cochee ? !radio->isChecked() : representee)
+                continue;
+        }
+        Chaine << w;
+    }
 }
 
 }   // namespace
@@ -291,6 +357,38 @@ bool TFormModifCompte::Montrer(QWidget* Onglet, bool Visible)
     PageControlModifCpt->setTabVisible(i, Visible);
     PageControlModifCpt->setTabEnabled(i, Visible);
     return Visible;
+}
+
+QList<QWidget*> TFormModifCompte::ChaineTabulation() const
+{
+    QList<QWidget*> chaine;
+    if (QWidget* page = PageControlModifCpt->currentWidget())
+        AjouterArrets(page, this, page == TabSheetCompte ? DBRadioGroupJNL_CENTR->x() : 0, chaine);
+    for (QWidget* b : {static_cast<QWidget*>(BitBtnOk), static_cast<QWidget*>(BitBtnAnnuler)})
+        if (ArretTabulation(b, this))
+            chaine << b;
+    return chaine;
+}
+
+bool TFormModifCompte::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chaine = ChaineTabulation();
+    if (chaine.isEmpty())
+        return TFicheBDD::focusNextPrevChild(next);
+    // Where the focus stands: the stop that holds it (an edit inside a control counts as that
+    // control; an unticked radio button as its group's stop); elsewhere, before the first stop.
+    qsizetype ici = -1;
+    for (QWidget* w = focusWidget(); w && w != this && ici < 0; w = w->parentWidget()) {
+        ici = chaine.indexOf(w);
+        if (ici < 0 && qobject_cast<QRadioButton*>(w))
+            for (qsizetype i = 0; i < chaine.size() && ici < 0; ++i)
+                if (qobject_cast<QRadioButton*>(chaine[i]) && chaine[i]->parentWidget() == w->parentWidget())
+                    ici = i;
+    }
+    const qsizetype n = chaine.size();
+    const qsizetype suivant = ici < 0 ? (next ? 0 : n - 1) : (ici + (next ? 1 : n - 1)) % n;
+    chaine[suivant]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TFormModifCompte::ActiverOnglet(TTypePageControlActive Onglet)

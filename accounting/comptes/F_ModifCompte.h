@@ -276,6 +276,8 @@ protected:
     void DoClose(TCloseAction& action) override;
     void DoKeyPress(QChar& key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk ChaineTabulation, round from "A&nnuler" to the first field.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int ControlerRadicalAssimile(bool Interactif);
@@ -298,6 +300,11 @@ private:
     void ApresDeplacement();
     void PreparerAffichage();
     bool OngletVisible(QWidget* Onglet) const;
+    // The Tab stops: the fields of the page shown, top to bottom and left to right (the Compte
+    // page's left column before its right one; a group box's fields where the box stands; one
+    // stop per radio group, its ticked button), then "&OK" and "A&nnuler"; only what is shown and
+    // enabled.
+    QList<QWidget*> ChaineTabulation() const;
     void ConstruireOngletCompte();
     void ChoisirCollectif();
     void ChoisirPlanEcheancier();

@@ -142,6 +142,8 @@ void TFormModifCompte::ConstruireOngletsQuantitePosteChampsLibres()
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Tab leaves the grid for the next field (the arrows move between its rows).
+        g->setTabKeyNavigation(false);
         g->verticalHeader()->hide();
         g->setColumnWidth(0, 30);
         g->setColumnWidth(1, 80);
@@ -177,6 +179,8 @@ void TFormModifCompte::ConstruireOngletsQuantitePosteChampsLibres()
     DBMemoNC_NOTE = new TDBMemo(p);
     DBMemoNC_NOTE->setObjectName(QStringLiteral("DBMemoNC_NOTE"));
     DBMemoNC_NOTE->setGeometry(130, 44, 500, 200);
+    // Tab leaves the note for the next field, as in the other fields.
+    DBMemoNC_NOTE->setTabChangesFocus(true);
     FDataSourceNote = std::make_unique<TDataSource>();
     DBMemoNC_NOTE->SetDataSource(FDataSourceNote.get());
     DBMemoNC_NOTE->SetDataField(QStringLiteral("NC_NOTE"));

@@ -17,11 +17,11 @@
 #include "platform/win/Identite.h"
 
 #include <QBuffer>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -101,9 +101,10 @@ private:
 
 }   // namespace
 
-TFormVisuPanierePDF::TFormVisuPanierePDF(QWidget* Parent) : QDialog(Parent)
+TFormVisuPanierePDF::TFormVisuPanierePDF(QWidget* Parent) : TFicheBDD(Parent)
 {
     Construire();
+    SetRacineBaseRegistre(QStringLiteral("Software\\MERIL-TASKA\\Global\\Fenetres"));
 }
 
 TFormVisuPanierePDF::~TFormVisuPanierePDF()
@@ -143,8 +144,9 @@ void TFormVisuPanierePDF::Construire()
     auto* separateur = new QSplitter(this);
     principal->addWidget(separateur, 1);
 
-    PanelGauche = new QWidget(separateur);
+    PanelGauche = new QFrame(separateur);
     PanelGauche->setObjectName(QStringLiteral("PanelGauche"));
+    SetComponentTag(PanelGauche, -2);
     auto* gauche = new QVBoxLayout(PanelGauche);
     auto* titre = new QLabel(QStringLiteral("Listes des doc. Carvel"), PanelGauche);
     QFont gras = titre->font();
@@ -243,6 +245,9 @@ void TFormVisuPanierePDF::Construire()
     separateur->addWidget(PanelGauche);
     separateur->addWidget(droite);
     separateur->setSizes({272, 736});
+    // The list keeps its width when the window is resized or maximised; the viewer takes the rest.
+    separateur->setStretchFactor(0, 0);
+    separateur->setStretchFactor(1, 1);
     separateur->setOpaqueResize(false);
 
     auto* bas = new QHBoxLayout;
@@ -316,12 +321,14 @@ void TFormVisuPanierePDF::Construire()
         if (ListeActive() && !ComboBoxPourcentage->lineEdit()->hasFocus())
             AfficherZoom();
     });
-    connect(XPBitBtnValider, &QPushButton::clicked, this, [this] { accept(); });
+    // "&Valider" and "&Fermer" end the modal modes with their result; Escape presses "&Fermer".
+    // Shown modeless, "&Fermer" closes the window. Both roads go through the close query.
+    SetButtonModalResult(XPBitBtnValider, mrOk);
+    SetButtonModalResult(XPBitBtnFermer, mrCancel);
+    SetButtonCancel(XPBitBtnFermer);
     connect(XPBitBtnFermer, &QPushButton::clicked, this, [this] {
-        if (FMode == TModeAffichage::maDefaut)
+        if (!IsModal())
             close();
-        else
-            reject();
     });
 }
 
@@ -360,7 +367,6 @@ oxa::TCarvelOxa* TFormVisuPanierePDF::ObtenirCarvelOxa()
 int TFormVisuPanierePDF::AfficherFeuille(int TypeDocId, TCallBackFermeture CallBackFermeture, TModeAffichage ModeAffichage)
 {
     FCallBackFermeture = std::move(CallBackFermeture);
-    FMode = ModeAffichage;
     IdId = TypeDocId;
     if (!isVisible()) {
         try {
@@ -385,10 +391,10 @@ int TFormVisuPanierePDF::AfficherFeuille(int TypeDocId, TCallBackFermeture CallB
     PanelGauche->setVisible(ModeAffichage != TModeAffichage::maVisualiserDoc);
     BitBtnAjouter->setVisible(ModeAccesClient());
     if (ModeAffichage == TModeAffichage::maDefaut) {
-        show();
+        Show();
         return 0;
     }
-    return exec();
+    return ShowModal();
 }
 
 void TFormVisuPanierePDF::ExecuterChargerDocuments()
@@ -844,20 +850,24 @@ void TFormVisuPanierePDF::keyPressEvent(QKeyEvent* Event)
     }
     if (GestionTouches(touche, Event->modifiers()))
         return;
-    QDialog::keyPressEvent(Event);
+    TFicheBDD::keyPressEvent(Event);
 }
 
 bool TFormVisuPanierePDF::eventFilter(QObject* Objet, QEvent* Event)
 {
     if (Event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(Objet, Event);
+        return TFicheBDD::eventFilter(Objet, Event);
     auto* e = static_cast<QKeyEvent*>(Event);
     const int key = e->key();
     const bool chiffreOuEdition = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace ||
                                   key == Qt::Key_Return || key == Qt::Key_Enter;
+    // A typed character; Escape, Tab and the moving keys are the window's and the edit's, not text.
+    const bool caractere = e->text().size() == 1 && e->text().at(0).isPrint();
     if (Objet == ComboBoxPourcentage || Objet == ComboBoxPourcentage->lineEdit() || Objet == EditPageEnCour) {
+        if (!chiffreOuEdition && caractere)
+            return true;   // only digits, backspace and Enter are typed
         if (!chiffreOuEdition)
-            return true;   // only digits, backspace and Enter pass
+            return TFicheBDD::eventFilter(Objet, Event);
         QLineEdit* edition = Objet == EditPageEnCour ? EditPageEnCour : ComboBoxPourcentage->lineEdit();
         const int limite = Objet == EditPageEnCour ? 5 : 3;
         if (key >= Qt::Key_0 && key <= Qt::Key_9 && edition->text().size() - edition->selectedText().size() >= limite)
@@ -880,7 +890,7 @@ bool TFormVisuPanierePDF::eventFilter(QObject* Objet, QEvent* Event)
         if (GestionTouches(touche, e->modifiers()))
             return true;
     }
-    return QDialog::eventFilter(Objet, Event);
+    return TFicheBDD::eventFilter(Objet, Event);
 }
 
 void TFormVisuPanierePDF::ZoomSaisi()
@@ -1017,18 +1027,22 @@ void TFormVisuPanierePDF::AfficherAide()
         mtInformation, {mbOK});
 }
 
-void TFormVisuPanierePDF::closeEvent(QCloseEvent* Event)
+bool TFormVisuPanierePDF::DoCloseQuery()
 {
     if (FFormAjouter && FFormAjouter->isVisible()) {
         FFormAjouter->raise();
-        Event->ignore();
-        return;
+        return false;
     }
+    return TFicheBDD::DoCloseQuery();
+}
+
+void TFormVisuPanierePDF::DoClose(TCloseAction& Action)
+{
     FDocIDAVisu = -1;
     _WebServiceCarvel.reset();
     if (FCallBackFermeture)
         FCallBackFermeture();
-    QDialog::closeEvent(Event);
+    TFicheBDD::DoClose(Action);
 }
 
 }   // namespace carvel

@@ -3,15 +3,18 @@
 // addition, the portal's basket page and keyboard shortcuts. Three modes: a modeless list, a
 // modal list with "&Valider" to pick a document to link, and one given document. The basket is
 // reached through the portal in client web-access mode, else through the deposit dialogue.
+// A data window: its placement (state, position, size, width of the list panel) is saved when
+// it hides and restored when it shows, under the windows' registry root.
 #pragma once
 #include "clientservice/portail/U_DonneesCarvel.h"
+#include "forms/U_FicheBDD.h"
 #include "platform/rtl/DateTime.h"
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,14 +39,15 @@ enum class TModeAffichage { maDefaut, maAjouterLien, maVisualiserDoc };
 using TCallBackFermeture = std::function<void()>;
 using TCallBackChangementDocument = std::function<void()>;
 
-class TFormVisuPanierePDF : public QDialog {
+class TFormVisuPanierePDF : public TFicheBDD {
     Q_OBJECT
 public:
     explicit TFormVisuPanierePDF(QWidget* Parent = nullptr);
     ~TFormVisuPanierePDF() override;
 
     // Opens the window on basket TypeDocId (1 purchases, 2 sales, 4 various, 99 every type).
-    // maDefaut is shown modeless (returns at once); the other modes modally (their result).
+    // maDefaut is shown modeless (returns at once, 0); the other modes modally: their modal result
+    // (mrOk by "&Valider", mrCancel by "&Fermer", Escape or the close box).
     int AfficherFeuille(int TypeDocId, TCallBackFermeture CallBackFermeture, TModeAffichage ModeAffichage);
     qint64 DocIdSelectionne() const;
     // Files the selected document in GED folder ArbogedID; the GED number, -1 when nothing was filed.
@@ -84,7 +88,8 @@ public:
     static void DefinirChoixFichierEnregistrement(TChoixFichierEnregistrement Choix);
     static TChoixFichierEnregistrement ChoixFichierEnregistrement();
 
-    QWidget* PanelGauche = nullptr;
+    // The list panel (Tag −2): its width is part of the saved placement.
+    QFrame* PanelGauche = nullptr;
     QPushButton* BitBtnAjouter = nullptr;
     QComboBox* ComboBoxTypeDoc = nullptr;
     QListWidget* ListBoxDocuments = nullptr;
@@ -104,7 +109,10 @@ public:
 protected:
     bool eventFilter(QObject* Objet, QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
-    void closeEvent(QCloseEvent* Event) override;
+    // Refused while the upload window is open (it comes to the front).
+    bool DoCloseQuery() override;
+    // Forgets the document to show, frees the portal client and calls the close callback.
+    void DoClose(TCloseAction& Action) override;
 
 private:
     void Construire();
@@ -144,7 +152,6 @@ private:
     std::unique_ptr<oxa::TCarvelOxa> _CarvelOxa;
     std::unique_ptr<TFormAjouterDocCarvel> FFormAjouter;
     int IdId = 0;
-    TModeAffichage FMode = TModeAffichage::maDefaut;
     TCallBackFermeture FCallBackFermeture;
 };
 

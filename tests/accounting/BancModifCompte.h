@@ -172,6 +172,21 @@ inline TDescriptionBase DossierModif(const QString& Colonnes = KColonnesCompte)
     return d;
 }
 
+// The same dossier with analytics on classes 1 to 5 (one level).
+inline TDescriptionBase DossierAnalytique()
+{
+    TDescriptionBase d = DossierModif();
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table == QStringLiteral("PARAMETRE"))
+            for (auto& [c, v] : l.Valeurs) {
+                if (c == QStringLiteral("PAR_NIV_ANA"))
+                    v = 1;
+                else if (c == QStringLiteral("PAR_ANA12345"))
+                    v = true;
+            }
+    return d;
+}
+
 inline TDescriptionBase CommunDroits()
 {
     TDescriptionBase d = kwebases::DescriptionCommun();

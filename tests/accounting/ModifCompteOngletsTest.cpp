@@ -65,21 +65,6 @@ bool OngletMontre(TFormModifCompte& F, QWidget* Onglet)
     return F.PageControlModifCpt->isTabVisible(F.PageControlModifCpt->indexOf(Onglet));
 }
 
-// The dossier with analytics on classes 1 to 5 (one level).
-TDescriptionBase DossierAnalytique()
-{
-    TDescriptionBase d = DossierModif();
-    for (TLigneBase& l : d.Lignes)
-        if (l.Table == QStringLiteral("PARAMETRE"))
-            for (auto& [c, v] : l.Valeurs) {
-                if (c == QStringLiteral("PAR_NIV_ANA"))
-                    v = 1;
-                else if (c == QStringLiteral("PAR_ANA12345"))
-                    v = true;
-            }
-    return d;
-}
-
 // ---- Account tab ----
 
 TEST(OngletCompte, CollectifCompatible)

@@ -2,7 +2,8 @@
 // e.g. Xvfb and openbox), driven by xdotool as a user would: the number left with the payment
 // plan shown then hidden, the fixed-asset durations typed in years and months, "Dupliquer vers
 // Fiscal", F12 and a formula in the calculator edit, and the analytic box unticked with its
-// question answered from the keyboard. Screenshots go to the test's output folder.
+// question answered from the keyboard, Ctrl+Tab over the shown tabs only, and Tab and Shift+Tab
+// over the Compte page's fields. Screenshots go to the test's output folder.
 #include "accounting/comptes/F_FrameParamCompteImmo.h"
 #include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/comptes/U_EditCompte.h"
@@ -14,6 +15,7 @@
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -131,25 +133,11 @@ TEST(ModifCompteOngletsX, NumeroPlanEcheancierEtImmobilisation)
               QStringLiteral("1"));
 }
 
-TDescriptionBase DossierAnalytiqueX()
-{
-    TDescriptionBase d = DossierModif();
-    for (TLigneBase& l : d.Lignes)
-        if (l.Table == QStringLiteral("PARAMETRE"))
-            for (auto& [c, v] : l.Valeurs) {
-                if (c == QStringLiteral("PAR_NIV_ANA"))
-                    v = 1;
-                else if (c == QStringLiteral("PAR_ANA12345"))
-                    v = true;
-            }
-    return d;
-}
-
 TEST(ModifCompteOngletsX, AnalytiqueDecocheAvecSaQuestion)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    BancModifCompte b(DossierAnalytiqueX());
+    BancModifCompte b(DossierAnalytique());
     b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"401300\""));
     b.Comptes.Refresh();
     kwecomptax::TBoiteVue vue;
@@ -201,6 +189,50 @@ TEST(ModifCompteOngletsX, CtrlTabNeMontreQueLesOngletsVisibles)
     EXPECT_LT(visibles, 8);
     EXPECT_TRUE(atteints.isEmpty()) << atteints.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT TVA_CODE FROM COMPTE WHERE CPT_CODE = \"401100\"")), QString());
+}
+
+// Tab typed on the X server's keyboard walks the Compte page of a bank account from the number
+// down its left column, then the right column, then "&OK" and "A&nnuler", and round to the
+// number; Shift+Tab walks back the same way.
+TEST(ModifCompteOngletsX, TabDescendLaPagePuisLesBoutons)
+{
+    if (!kwecomptax::ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    const QStringList attendue{"DBEditCPT_LIB",          "DBEditCPT_ASSIMILE",     "DBEditCPT_REGROUP_EC", "BtnChoixRegroupement",
+                               "BtnGestionRegroupement", "DBEditCPT_CPT_COL",      "BtnChoixCollectif",    "BtnAucunCollectif",
+                               "DBEditCPT_LIB1",         "DBEditCPT_LIB2",         "DBCheckBoxInterdirSaisie",
+                               "DBRadioGroupJNL_CENTR0", "DBRadioGroupLETTRABLE0", "EditCPT_MON",          "BtnChoixDevise",
+                               "BtnAucuneDevise",        "BitBtnOk",               "BitBtnAnnuler",        "EditCompte"};
+    BancModifCompte b;
+    QStringList avant, arriere;
+    const auto nomFocus = [] {
+        QWidget* w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QStringLiteral("(aucun)");
+    };
+    b.Executer(QStringLiteral("512000"), false, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        ClicX(f.EditCompte);
+        for (qsizetype i = 0; i < attendue.size(); ++i) {
+            ToucheX(QStringLiteral("Tab"));
+            avant << nomFocus();
+            if (avant.last() == QLatin1String("EditCPT_MON"))
+                EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_tab_colonne_droite.png")), 0);
+        }
+        for (qsizetype i = 0; i < attendue.size(); ++i) {
+            ToucheX(QStringLiteral("shift+Tab"));
+            arriere << nomFocus();
+        }
+        f.BitBtnAnnuler->setFocus();
+    });
+    QStringList retour;
+    for (qsizetype i = attendue.size() - 2; i >= 0; --i)
+        retour << attendue[i];
+    retour << QStringLiteral("EditCompte");
+    EXPECT_EQ(avant, attendue) << avant.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(arriere, retour) << arriere.join(QLatin1Char(' ')).toStdString();
 }
 
 }   // namespace

@@ -292,7 +292,7 @@ TEST(RecupEcrWeb, DocumentDeLaLigneBancaireOuvertParDoubleClic)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* visu = qobject_cast<carvel::TFormVisuPanierePDF*>(w); visu && visu->isVisible()) {
                 vus << visu->DocIDAVisu();
-                visu->reject();
+                visu->close();
             }
     });
     guetteur.start();

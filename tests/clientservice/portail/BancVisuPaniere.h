@@ -1,7 +1,8 @@
 // What the basket viewer's tests in client web-access mode share: PDF documents made on the fly,
 // and a fixture with the portal stand-in on loopback, the proxies off, the temporary folder in a
-// private folder (given back), the portal address and connection name on the command line and
-// the client web-access mode on dossier D001. Each test adds its types and documents.
+// private folder (given back), the user's registry hive in that folder too (the window's saved
+// placement), the portal address and connection name on the command line and the client
+// web-access mode on dossier D001. Each test adds its types and documents.
 #pragma once
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
@@ -50,6 +51,7 @@ protected:
             qunsetenv(v);
         FAncienTmpPaniere = qgetenv("TMPDIR");
         qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        qputenv("KWE_REGISTRE", Temp.filePath(QStringLiteral("registre")).toLocal8Bit());
         Portail = std::make_unique<kwetest::BouchonPortail>();
         KWEParametre::Supprimer(QStringLiteral("/UUID="));
         KWEParametre::Supprimer(QStringLiteral("/CNX="));

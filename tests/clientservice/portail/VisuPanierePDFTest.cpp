@@ -2,6 +2,7 @@
 // mouse events: the types each basket lists, reserved and non-PDF documents left out of the list
 // and its count, filing with reload, the zoom typed in its box, Ctrl+F7 on the first document,
 // printing with an empty list, the three modes, and a screenshot with a document shown.
+#include "clientservice/portail/F_AjouterDocCarvel.h"
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "clientservice/portail/U_VisionneusePdf.h"
 #include "common/D_BDDCommun.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -232,7 +234,7 @@ TEST_F(VisuPanierePDFTest, ModesLienEtDocumentSeul)
         EXPECT_EQ(Fenetre->XPBitBtnFermer->text(), "&Annuler");
         QTest::mouseClick(Fenetre->XPBitBtnValider, Qt::LeftButton);
     });
-    EXPECT_EQ(Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maAjouterLien), int(QDialog::Accepted));
+    EXPECT_EQ(Fenetre->AfficherFeuille(1, nullptr, TModeAffichage::maAjouterLien), int(mrOk));
     EXPECT_EQ(Fenetre->DocIdSelectionne(), 101);
 
     TFormVisuPanierePDF seul;
@@ -245,9 +247,40 @@ TEST_F(VisuPanierePDFTest, ModesLienEtDocumentSeul)
         EXPECT_EQ(seul.LabelNbrPage->text(), "3");
         seul.close();
     });
-    EXPECT_EQ(seul.AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maVisualiserDoc), int(QDialog::Rejected));
+    EXPECT_EQ(seul.AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maVisualiserDoc), int(mrCancel));
     EXPECT_TRUE(ferme);
     EXPECT_EQ(seul.DocIDAVisu(), -1);
+}
+
+// While the upload window is open, the viewer's close query refuses: its close box leaves both
+// windows open (the upload window in front); once the upload window is closed, the viewer closes
+// and its close callback runs.
+TEST_F(VisuPanierePDFTest, FermetureRefuseeTantQueLAjoutEstOuvert)
+{
+    bool ferme = false;
+    Fenetre->AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maDefaut);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    bool ajoutVu = false, visuResteOuverte = false;
+    QTimer guet;
+    guet.setInterval(20);
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        auto* ajout = qobject_cast<carvel::TFormAjouterDocCarvel*>(QApplication::activeModalWidget());
+        if (!ajout || !ajout->isVisible())
+            return;
+        guet.stop();
+        ajoutVu = true;
+        Fenetre->close();
+        visuResteOuverte = Fenetre->isVisible() && ajout->isVisible();
+        EXPECT_FALSE(ferme);
+        ajout->close();
+    });
+    guet.start();
+    QTest::mouseClick(Fenetre->BitBtnAjouter, Qt::LeftButton);
+    EXPECT_TRUE(ajoutVu);
+    EXPECT_TRUE(visuResteOuverte);
+    Fenetre->close();
+    EXPECT_FALSE(Fenetre->isVisible());
+    EXPECT_TRUE(ferme);
 }
 
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
