@@ -423,6 +423,27 @@ TEST(FenetreControleRecupWeb, LEditionOuvreLApercuDesEcarts)
 }
 
 
+// Escape where the focus stands (the grid) presses "&Fermer", the window's cancel button.
+TEST(FenetreControleRecupWeb, EchapFermeLaFenetre)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancControle banc(serveur);
+    banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CRE_ORG = 90 WHERE LE_CODE = 2"));
+    TFormControlRecupWeb fenetre;
+    bool fermee = false;
+    TLecteurControle lecteur([&](TFormControlRecupWeb& f) {
+        f.activateWindow();
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w && f.isAncestorOf(w) ? w : static_cast<QWidget*>(&f), Qt::Key_Escape);
+        fermee = !f.isVisible();
+    });
+    EXPECT_FALSE(fenetre.Verifier(0, false));
+    EXPECT_TRUE(lecteur.Vue.Vue);
+    EXPECT_TRUE(fermee);
+    EXPECT_EQ(fenetre.ModalResult(), int(mrCancel));
+}
+
+
 // ---- Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, Xvfb and openbox),
 // driven by xdotool; screenshots in the test's output folder.
 
