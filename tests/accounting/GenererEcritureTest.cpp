@@ -8,6 +8,7 @@
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Semaphore.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -411,6 +413,72 @@ TEST_F(GenererEcriture, ModificationsDeLigneEtBalance)
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
     EXPECT_EQ(G->NbLignes(), 1);
 }
+
+// ---- A line and its movement go in together or not at all ----
+
+struct TCasMouvementRefuse {
+    const char* Nom;
+    bool Semaphore;            // the balance semaphore held by another collaborator
+    const char* Declencheur;   // else a trigger of the dossier file refusing the balance write
+};
+KWE_CAS_NOMME(TCasMouvementRefuse, Nom)
+
+class MouvementRefuse : public GenererEcriture, public ::testing::WithParamInterface<TCasMouvementRefuse> {
+protected:
+    void Declencheur(const char* Sql)
+    {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
+        sqlite3_busy_timeout(b, 10000);
+        EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+        sqlite3_close(b);
+    }
+    int LignesStockees(int EcrCode)
+    {
+        return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(EcrCode)).toInt();
+    }
+};
+
+TEST_P(MouvementRefuse, LaLigneNEstPasStockeeEtAnnulerNeLaisseAucuneLigne)
+{
+    const TCasMouvementRefuse& c = GetParam();
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    const int ecr = G->Ecriture().ECR_CODE;
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    // The account's row exists (a refused update would otherwise leave the new zero row).
+    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 10), true, false,
+                                      false, false);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    if (c.Semaphore)
+        ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
+    else
+        Declencheur(c.Declencheur);
+    EXPECT_ANY_THROW(AjouterL(QStringLiteral("607000"), Currency(100), Currency()));
+    // Neither the line nor its movement; the builder knows of no line.
+    EXPECT_EQ(LignesStockees(ecr), 1);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+    EXPECT_EQ(G->NbLignes(), 1);
+    if (c.Semaphore)
+        Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    else
+        Declencheur("DROP TRIGGER REFUS_BALANCE");
+    // Offered again, it goes in with its movement; a cancel then leaves no line and no entry.
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    EXPECT_EQ(LignesStockees(ecr), 2);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    G->Annuler();
+    EXPECT_EQ(LignesStockees(ecr), 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE = %1").arg(ecr)), QStringLiteral("0"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenEcr, MouvementRefuse,
+    ::testing::Values(TCasMouvementRefuse{"SemaphoreTenuParUnAutrePoste", true, nullptr},
+                      TCasMouvementRefuse{"EcritureDeLaBalanceRefuseeParLaBase", false,
+                                          "CREATE TRIGGER REFUS_BALANCE BEFORE UPDATE ON BALANCE WHEN NEW.CPT_CODE = "
+                                          "'607000' BEGIN SELECT RAISE(ABORT, 'balance refusée'); END"}),
+    kwetest::NomDuCas());
 
 struct TCasPeriode {
     const char* Nom;
