@@ -23,11 +23,13 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 
 #include <QHash>
+#include <functional>
 #include <QSet>
 
 namespace {
@@ -74,6 +76,28 @@ private:
 
 bool EnEdition(const TDataSet& t) { return t.State() == dsEdit || t.State() == dsInsert; }
 
+// Travail on a row of T; a row another workstation changed or took away since T read it
+// (TKWEDALException when it is put in edit) is looked for again once, after a refresh of T.
+void ReessayerApresRafraichissement(TKWETable& T, const std::function<void()>& Travail)
+{
+    for (int essai = 1;; ++essai) {
+        try {
+            Travail();
+            return;
+        } catch (const TKWEDALException&) {
+            if (EnEdition(T))
+                T.Cancel();
+            if (essai == 2)
+                throw;
+            KWEBdd::RafraichirTables({&T});
+        } catch (...) {
+            if (EnEdition(T))
+                T.Cancel();
+            throw;
+        }
+    }
+}
+
 }   // namespace
 
 void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
@@ -85,14 +109,16 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
         TKWETable& comptes = *FTableCOMPTE;
         if (!comptes.Active())
             comptes.Open();
-        if (!comptes.FindKey({Variant(CptCode)}, true))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
-        TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
-        if (actif->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(comptes);
-            actif->SetAsString(QStringLiteral("O"));
-            comptes.Post();
-        }
+        ReessayerApresRafraichissement(comptes, [&] {
+            if (!comptes.FindKey({Variant(CptCode)}, true))
+                throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
+            TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
+            if (actif->AsString() != QStringLiteral("O")) {
+                KWEBdd::EditerEnreg(comptes);
+                actif->SetAsString(QStringLiteral("O"));
+                comptes.Post();
+            }
+        });
     }
 
     // 2. The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
@@ -114,7 +140,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
                            .arg(CptCode));
     TGardeSemaphoreBalance garde(collaborateur, baseBalance);
     TKWETable& balance = *FTableBALANCEBrute;
-    try {
+    ReessayerApresRafraichissement(balance, [&] {
         // 3. The row as the base holds it now: a row another workstation made is looked for again
         // after a refresh, and putting the row in edit reads its stored totals again.
         if (!balance.Active())
@@ -231,11 +257,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
         // 8.
         if (EnEdition(balance))
             balance.Post();
-    } catch (...) {
-        if (EnEdition(balance))
-            balance.Cancel();
-        throw;
-    }
+    });
     RafraichirTableauAccueil = true;
     garde.Liberer();
 

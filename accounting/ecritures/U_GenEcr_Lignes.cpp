@@ -14,6 +14,7 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/comptes/F_ModifCompte.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -245,9 +246,38 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
     const TErreurEcriture r = ControlerLigne(Ligne);
     if (r != eeOk)
         return r;
-    // 3.
+    // 3. The balance semaphore from before the line is stored until its movement is applied: a
+    // rebuild on another workstation, which holds it from its computation to its commit, sees the
+    // line and its movement both or neither.
     PositionnerEcriture();
-    EcrireLigneEtMouvement(Ligne, genecr_lignes::OuverteL(dm->TableLIGNE_ECRITURE()), LeCodeEcrit);
+    const bool reserver = FMAJBalance && !FBalanceThreadSecondaire;
+    const QString collaborateur = CodeCollaborateurEnCours();
+    if (reserver) {
+        const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 100, 20);
+        if (!prise.Pris)
+            throw EGestion(prise.Erreur.isEmpty()
+                               ? QStringLiteral("Enregistrement de la ligne impossible : la balance est en cours de mise à "
+                                                "jour sur un autre poste !")
+                               : QStringLiteral("Enregistrement de la ligne impossible : le sémaphore de la balance ne peut "
+                                                "pas être pris (%1) !")
+                                     .arg(prise.Erreur));
+    }
+    auto liberer = [&] {
+        if (!reserver)
+            return;
+        try {
+            Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), collaborateur);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : sémaphore de la balance : ") + QString::fromUtf8(e.what()));
+        }
+    };
+    try {
+        EcrireLigneEtMouvement(Ligne, genecr_lignes::OuverteL(dm->TableLIGNE_ECRITURE()), LeCodeEcrit);
+    } catch (...) {
+        liberer();
+        throw;
+    }
+    liberer();
     return eeOk;
 }
 
