@@ -4,7 +4,7 @@
 # runs in their own threads while the main thread enters the next entry, and the synchroniser's
 # balance motifs; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
 # Prints, per case, the runs that passed and failed and the time taken; exits 1 when one failed.
-#   scripts/stress-balance.sh            (after ./test has built build/test)
+#   scripts/stress-balance.sh [FILTRE...]   (after ./test has built build/test; FILTRE: some cases only)
 set -uo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binaire="$racine/build/test/tests/accounting/test_accounting"
@@ -21,6 +21,7 @@ cas=(
   "SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts"
   "Motifs/SynchroMotifsBalance.*"
 )
+[ $# -gt 0 ] && cas=("$@")
 statut=0
 for filtre in "${cas[@]}"; do
   debut=$(date +%s)

@@ -577,9 +577,7 @@ void TSynchroniserEcritureLocale::RafraichirTablesModule()
         tables.push_back(comptes);
     if (tables.empty())
         return;
-    KWEBdd::BloquerTables(tables);
-    try {
-        LierTablesBaseSynchro(tables);
+    AvecTablesPretees(tables, [&] {
         const QString maitres = lignes ? lignes->MasterFields() : QString();
         auto remettre = [&] {
             if (lignes)
@@ -594,13 +592,23 @@ void TSynchroniserEcritureLocale::RafraichirTablesModule()
             throw;
         }
         remettre();
+    });
+}
+
+void TSynchroniserEcritureLocale::AvecTablesPretees(const std::vector<TKWETable*>& Tables,
+                                                    const std::function<void()>& Travail)
+{
+    KWEBdd::BloquerTables(Tables);
+    try {
+        LierTablesBaseSynchro(Tables);
+        Travail();
     } catch (...) {
-        RestaurerTablesBaseSynchro(tables);
-        KWEBdd::DebloquerTables(tables);
+        RestaurerTablesBaseSynchro(Tables);
+        KWEBdd::DebloquerTables(Tables);
         throw;
     }
-    RestaurerTablesBaseSynchro(tables);
-    KWEBdd::DebloquerTables(tables);
+    RestaurerTablesBaseSynchro(Tables);
+    KWEBdd::DebloquerTables(Tables);
 }
 
 // ---- Give-back after a failed run ----

@@ -20,6 +20,7 @@ class TAttente;
 class TKWEDataBase;
 class TKWEMemTable;
 class TKWEQuery;
+class TKWERequeteRepetee;
 class TKWETable;
 
 class TSynchroniserEcritureLocale : public ISynchroniserEcritureLocale {
@@ -98,6 +99,8 @@ protected:
     // The data module's tables lent to the run's connection for a step, and given back.
     void LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
     void RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
+    // Travail with the tables locked and lent, given back whatever its outcome.
+    void AvecTablesPretees(const std::vector<TKWETable*>& Tables, const std::function<void()>& Travail);
     // The run's connection to the online copy (with SynchroniserSelvo): "DB_D_THREADSYNCHRO_SELVO"
     // + ten letters or digits, bound by LierBaseSynchroSelvo and opened.
     std::unique_ptr<TKWEDataBase> CreerBaseSynchroSelvo();
@@ -119,8 +122,9 @@ protected:
         std::map<QString, QString> Cycles;   // the cycle of each account moved
     };
     void PreparerBalances();
-    // One movement added to the stored totals by statements on the run's connection.
-    void AppliquerMouvementBalance(const TInfoBalance& b);
+    // One movement added to the stored totals by statements on the run's connection (prepared
+    // once in Requetes), the balance semaphore held by the step.
+    void AppliquerMouvementBalance(const TInfoBalance& b, std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);
     void SynchroniserAnalytique();
     void SynchroniserHistoAnalytique();
     void SynchroniserSectionsAnaRevisees();

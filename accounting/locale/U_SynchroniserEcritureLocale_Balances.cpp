@@ -60,30 +60,46 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
             derevisions.push_back(&b);
     DebuterBlocEtape();
     try {
-        for (const TInfoBalance& b : FListeBalance) {
-            if (b.TypeActionBalance != ttmbDerev) {
-                AppliquerMouvementBalance(b);
-                IncrementerAvancement();
+        if (derevisions.size() < FListeBalance.size()) {
+            // The semaphore held through the movements, taken through the run's connection; each
+            // statement prepared once.
+            const QString nomBase = FDataBaseSynchro->DatabaseName();
+            const QString& collaborateur = FContexteBalance.Collaborateur;
+            const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(KSemaphoreBalance, collaborateur, 100, 20, nomBase);
+            if (!prise.Pris)
+                throw EGestion(prise.Erreur.isEmpty()
+                                   ? QStringLiteral("Mise à jour de la balance impossible : la balance est en cours de mise à "
+                                                    "jour sur un autre poste !")
+                                   : QStringLiteral("Mise à jour de la balance impossible : le sémaphore de la balance ne peut "
+                                                    "pas être pris (%1) !")
+                                         .arg(prise.Erreur));
+            struct TGarde {
+                QString Collaborateur, Base;
+                ~TGarde()
+                {
+                    try {
+                        Semaphore()->DesactiverSemaphore(KSemaphoreBalance, Collaborateur, Base);
+                    } catch (...) {
+                    }
+                }
+            } garde{collaborateur, nomBase};
+            std::map<QString, std::unique_ptr<TKWERequeteRepetee>> requetes;
+            for (const TInfoBalance& b : FListeBalance) {
+                if (b.TypeActionBalance != ttmbDerev) {
+                    AppliquerMouvementBalance(b, requetes);
+                    IncrementerAvancement();
+                }
             }
         }
         if (!derevisions.empty()) {
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-            const std::vector<TKWETable*> tables{dm->TableBALANCEBrute(), dm->TableCOMPTE_DEREVISE()};
-            KWEBdd::BloquerTables(tables);
-            try {
-                LierTablesBaseSynchro(tables);
+            AvecTablesPretees({dm->TableBALANCEBrute(), dm->TableCOMPTE_DEREVISE()}, [&] {
                 for (const TInfoBalance* b : derevisions) {
                     dm->GererDerevision(b->CPT_CODE, b->ECR_DEBIT, b->ECR_CREDIT, b->DATE_ECRITURE,
                                         b->IGNORER_RAZ_VISAS_REV_NP1);
                     IncrementerAvancement();
                 }
-            } catch (...) {
-                RestaurerTablesBaseSynchro(tables);
-                KWEBdd::DebloquerTables(tables);
-                throw;
-            }
-            RestaurerTablesBaseSynchro(tables);
-            KWEBdd::DebloquerTables(tables);
+            });
         }
     } catch (...) {
         FinirBlocEtape(true);
@@ -92,7 +108,8 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
     FinirBlocEtape(false);
 }
 
-void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& b)
+void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& b,
+                                                            std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes)
 {
     // The balance upkeep's rules (Part of the data module's MAJBalance), by statements on the
     // run's connection: each movement is added to the totals the base holds.
@@ -100,7 +117,10 @@ void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& 
     const TContexteBalance& c = FContexteBalance;
     const QString& code = b.CPT_CODE;
     auto executer = [&](const QString& Sql, const QList<std::pair<QString, Variant>>& Valeurs) {
-        TKWERequeteRepetee q(base, Sql);
+        std::unique_ptr<TKWERequeteRepetee>& requete = Requetes[Sql];
+        if (!requete)
+            requete = std::make_unique<TKWERequeteRepetee>(base, Sql);
+        TKWERequeteRepetee& q = *requete;
         for (const auto& [nom, valeur] : Valeurs) {
             if (valeur.Type() == TVarType::Currency)
                 q.ParamByName(nom).SetAsCurrency(valeur.ToCurrency());
@@ -122,27 +142,7 @@ void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& 
         executer(QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\" WHERE CPT_CODE = :C AND (CPT_ACT IS NULL OR CPT_ACT <> \"O\")"),
                  {{QStringLiteral("C"), Variant(code)}});
     }
-    // 2. The semaphore, through the run's connection.
-    const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(KSemaphoreBalance, c.Collaborateur, 100, 20, base.DatabaseName());
-    if (!prise.Pris)
-        throw EGestion(prise.Erreur.isEmpty()
-                           ? QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : la balance est en cours de "
-                                            "mise à jour sur un autre poste !")
-                                 .arg(code)
-                           : QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : le sémaphore de la "
-                                            "balance ne peut pas être pris (%2) !")
-                                 .arg(code, prise.Erreur));
-    struct TGarde {
-        const TContexteBalance& C;
-        QString Base;
-        ~TGarde()
-        {
-            try {
-                Semaphore()->DesactiverSemaphore(KSemaphoreBalance, C.Collaborateur, Base);
-            } catch (...) {
-            }
-        }
-    } garde{c, base.DatabaseName()};
+    // 2. The semaphore is held by the step.
     // 3. The row as the base holds it; a new one starts at zero totals.
     QString cycle;
     bool avecVisa = false;

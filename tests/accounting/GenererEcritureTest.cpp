@@ -30,7 +30,6 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -431,14 +430,7 @@ KWE_CAS_NOMME(TCasMouvementRefuse, Nom)
 
 class MouvementRefuse : public GenererEcriture, public ::testing::WithParamInterface<TCasMouvementRefuse> {
 protected:
-    void Declencheur(const char* Sql)
-    {
-        sqlite3* b = nullptr;
-        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
-        sqlite3_busy_timeout(b, 10000);
-        EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
-        sqlite3_close(b);
-    }
+    void Declencheur(const char* Sql) { ExecuterSurFichier(FBanc.BaseDossier().Fichier(), Sql); }
     int LignesStockees(int EcrCode)
     {
         return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(EcrCode)).toInt();

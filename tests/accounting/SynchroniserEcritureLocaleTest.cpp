@@ -180,14 +180,10 @@ protected:
     // A trigger in the dossier file that refuses every new line (a write refused by the base).
     void RefuserLignes(bool Refuser)
     {
-        sqlite3* b = nullptr;
-        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
-        sqlite3_busy_timeout(b, 10000);
-        const char* sql = Refuser ? "CREATE TRIGGER REFUS_LIGNE BEFORE INSERT ON LIGNE_ECRITURE "
-                                    "BEGIN SELECT RAISE(ABORT, 'ligne refusée par la base'); END"
-                                  : "DROP TRIGGER REFUS_LIGNE";
-        EXPECT_EQ(sqlite3_exec(b, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
-        sqlite3_close(b);
+        ExecuterSurFichier(FBanc.BaseDossier().Fichier(),
+                           Refuser ? "CREATE TRIGGER REFUS_LIGNE BEFORE INSERT ON LIGNE_ECRITURE "
+                                     "BEGIN SELECT RAISE(ABORT, 'ligne refusée par la base'); END"
+                                   : "DROP TRIGGER REFUS_LIGNE");
     }
 
     TBancCompta FBanc;
@@ -570,14 +566,7 @@ void PrintTo(const TIssueRun& i, std::ostream* os) { *os << i.Nom; }
 
 class SynchroTablesPretees : public SynchroEcritureLocale, public ::testing::WithParamInterface<TIssueRun> {
 protected:
-    void Declencheur(const char* Sql)
-    {
-        sqlite3* b = nullptr;
-        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
-        sqlite3_busy_timeout(b, 10000);
-        EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
-        sqlite3_close(b);
-    }
+    void Declencheur(const char* Sql) { ExecuterSurFichier(FBanc.BaseDossier().Fichier(), Sql); }
     Currency Debit(const char* Compte) const
     {
         auto b = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE"));
