@@ -128,16 +128,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    const TPriseSemaphore prise =
-        Semaphore()->PrendreSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore, baseBalance);
-    if (!prise.Pris && !prise.Erreur.isEmpty())
-        throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : le sémaphore de la balance "
-                                      "ne peut pas être pris (%2) !")
-                           .arg(CptCode, prise.Erreur));
-    if (!prise.Pris)
-        throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : la balance est en cours de "
-                                      "mise à jour sur un autre poste !")
-                           .arg(CptCode));
+    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(CptCode), collaborateur, baseBalance);
     TGardeSemaphoreBalance garde(collaborateur, baseBalance);
     TKWETable& balance = *FTableBALANCEBrute;
     ReessayerApresRafraichissement(balance, [&] {
@@ -317,6 +308,16 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
             KWEBdd::ExecuterSQL(&copie, ajout);
         }
     });
+}
+
+void TDataModuleBDDCompta::ExigerSemaphoreBalance(const QString& Objet, const QString& Collaborateur, const QString& Base)
+{
+    const TPriseSemaphore prise =
+        Semaphore()->PrendreSemaphore(KSemaphoreBalance, Collaborateur, KDelaiSemaphore, KEssaisSemaphore, Base);
+    if (!prise.Pris && !prise.Erreur.isEmpty())
+        throw EGestion(QStringLiteral("%1 impossible : le sémaphore de la balance ne peut pas être pris (%2) !").arg(Objet, prise.Erreur));
+    if (!prise.Pris)
+        throw EGestion(QStringLiteral("%1 impossible : la balance est en cours de mise à jour sur un autre poste !").arg(Objet));
 }
 
 void TDataModuleBDDCompta::MarquerBalanceARecalculer()

@@ -252,16 +252,8 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
     PositionnerEcriture();
     const bool reserver = FMAJBalance && !FBalanceThreadSecondaire;
     const QString collaborateur = CodeCollaborateurEnCours();
-    if (reserver) {
-        const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 100, 20);
-        if (!prise.Pris)
-            throw EGestion(prise.Erreur.isEmpty()
-                               ? QStringLiteral("Enregistrement de la ligne impossible : la balance est en cours de mise à "
-                                                "jour sur un autre poste !")
-                               : QStringLiteral("Enregistrement de la ligne impossible : le sémaphore de la balance ne peut "
-                                                "pas être pris (%1) !")
-                                     .arg(prise.Erreur));
-    }
+    if (reserver)
+        TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Enregistrement de la ligne"), collaborateur);
     auto liberer = [&] {
         if (!reserver)
             return;

@@ -65,14 +65,7 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
             // statement prepared once.
             const QString nomBase = FDataBaseSynchro->DatabaseName();
             const QString& collaborateur = FContexteBalance.Collaborateur;
-            const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(KSemaphoreBalance, collaborateur, 100, 20, nomBase);
-            if (!prise.Pris)
-                throw EGestion(prise.Erreur.isEmpty()
-                                   ? QStringLiteral("Mise à jour de la balance impossible : la balance est en cours de mise à "
-                                                    "jour sur un autre poste !")
-                                   : QStringLiteral("Mise à jour de la balance impossible : le sémaphore de la balance ne peut "
-                                                    "pas être pris (%1) !")
-                                         .arg(prise.Erreur));
+            TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance"), collaborateur, nomBase);
             struct TGarde {
                 QString Collaborateur, Base;
                 ~TGarde()
