@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
+#include <map>
 #include <QThread>
 
 #include <cerrno>
@@ -88,6 +89,24 @@ bool PorteurDisparu(const QString& Prefixe, const QString& Code, const QString& 
 
 }   // namespace
 
+namespace {
+
+// The semaphores this thread holds, by base, name and value, with the number of times it took
+// them: a holder that takes its own semaphore again (a line stored under the balance semaphore,
+// whose movement takes it too) counts it, and only its last release deletes the row.
+std::map<QString, int>& SemaphoresTenus()
+{
+    thread_local std::map<QString, int> tenus;
+    return tenus;
+}
+
+QString CleTenu(const QString& Nom, const QString& Valeur, const QString& Base)
+{
+    return (Base.isEmpty() ? KBaseSemaphore : Base) + QLatin1Char('\n') + Nom + QLatin1Char('\n') + Valeur;
+}
+
+}   // namespace
+
 QString TSemaphore::NomPorteur(const QString& Nom)
 {
     const QString nom = Nom + QLatin1Char('@') + PosteCourant() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
@@ -104,6 +123,22 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                                              const QString& Base)
 {
     TPriseSemaphore resultat;
+    const QString cle = CleTenu(Nom, Valeur, Base);
+    if (Occurences > 0 && SemaphoresTenus().count(cle)) {
+        // Still this holder's row (a release by another path or a cleaning may have taken it)?
+        bool encoreTenu = false;
+        try {
+            for (const auto& [code, valeur] : LireSemaphores(Base))
+                encoreTenu = encoreTenu || (code == Nom && valeur == Valeur);
+        } catch (const std::exception&) {
+        }
+        if (encoreTenu) {
+            ++SemaphoresTenus()[cle];
+            resultat.Pris = true;
+            return resultat;
+        }
+        SemaphoresTenus().erase(cle);
+    }
     const QString prefixe = Nom + QLatin1Char('@');
     const QString porteur = NomPorteur(Nom);
     for (int essai = 0; essai < Occurences; ++essai) {
@@ -126,6 +161,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                                          .arg(Nom, QString::fromUtf8(e.what())));
                 }
             }
+            SemaphoresTenus()[cle] = 1;
             resultat.Pris = true;
             resultat.Erreur.clear();
             return resultat;
@@ -190,6 +226,11 @@ void TSemaphore::RenouvelerSemaphore(const QString& Nom, const QString& Base)
 
 void TSemaphore::DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base)
 {
+    const auto tenu = SemaphoresTenus().find(CleTenu(Nom, Valeur, Base));
+    if (tenu != SemaphoresTenus().end() && --tenu->second > 0)
+        return;
+    if (tenu != SemaphoresTenus().end())
+        SemaphoresTenus().erase(tenu);
     ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE AND SE_VAL = :SE_VAL"),
                       {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, false, Base);
     const QString porteur = NomPorteur(Nom);

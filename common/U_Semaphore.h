@@ -28,7 +28,9 @@ public:
     // inside a transaction of its own connection takes the semaphore through that connection.
     bool ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                           const QString& Base = QString());
-    // The same, telling a holder from another failure; a dead holder is cleared on the way.
+    // The same, telling a holder from another failure; a dead holder is cleared on the way. A
+    // thread that holds Nom with Valeur (on that base) takes it again at once; its row goes at
+    // its last release.
     TPriseSemaphore PrendreSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                                      const QString& Base = QString());
     // Renews the time of this process's holder row of Nom (nothing when it has none).

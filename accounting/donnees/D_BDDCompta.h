@@ -259,6 +259,14 @@ public:
     // "Erreur lors de la création de la balance !..." with its cause (shown by the window, which
     // then unwinds with EAbort), the semaphore released first.
     void CreerBalance();
+    // Takes the balance semaphore "MAJBALANCE" for the collaborator through the connection Base
+    // (empty: DB_D_COMPTA), or raises EGestion "<Objet> impossible : la balance est en cours de
+    // mise à jour sur un autre poste !" (held by another) or "<Objet> impossible : le sémaphore de
+    // la balance ne peut pas être pris (<cause>) !" (any other refusal).
+    static void ExigerSemaphoreBalance(const QString& Objet, const QString& Collaborateur, const QString& Base = QString());
+    // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
+    // applied. A failure is logged.
+    void MarquerBalanceARecalculer();
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
     // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process

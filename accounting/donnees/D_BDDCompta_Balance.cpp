@@ -15,6 +15,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/F_Attente.h"
@@ -22,11 +23,13 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 
 #include <QHash>
+#include <functional>
 #include <QSet>
 
 namespace {
@@ -73,6 +76,28 @@ private:
 
 bool EnEdition(const TDataSet& t) { return t.State() == dsEdit || t.State() == dsInsert; }
 
+// Travail on a row of T; a row another workstation changed or took away since T read it
+// (TKWEDALException when it is put in edit) is looked for again once, after a refresh of T.
+void ReessayerApresRafraichissement(TKWETable& T, const std::function<void()>& Travail)
+{
+    for (int essai = 1;; ++essai) {
+        try {
+            Travail();
+            return;
+        } catch (const TKWEDALException&) {
+            if (EnEdition(T))
+                T.Cancel();
+            if (essai == 2)
+                throw;
+            KWEBdd::RafraichirTables({&T});
+        } catch (...) {
+            if (EnEdition(T))
+                T.Cancel();
+            throw;
+        }
+    }
+}
+
 }   // namespace
 
 void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
@@ -84,14 +109,16 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
         TKWETable& comptes = *FTableCOMPTE;
         if (!comptes.Active())
             comptes.Open();
-        if (!comptes.FindKey({Variant(CptCode)}, true))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
-        TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
-        if (actif->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(comptes);
-            actif->SetAsString(QStringLiteral("O"));
-            comptes.Post();
-        }
+        ReessayerApresRafraichissement(comptes, [&] {
+            if (!comptes.FindKey({Variant(CptCode)}, true))
+                throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
+            TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
+            if (actif->AsString() != QStringLiteral("O")) {
+                KWEBdd::EditerEnreg(comptes);
+                actif->SetAsString(QStringLiteral("O"));
+                comptes.Post();
+            }
+        });
     }
 
     // 2. The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
@@ -101,19 +128,10 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    const TPriseSemaphore prise =
-        Semaphore()->PrendreSemaphore(KSemaphoreBalance, collaborateur, KDelaiSemaphore, KEssaisSemaphore, baseBalance);
-    if (!prise.Pris && !prise.Erreur.isEmpty())
-        throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : le sémaphore de la balance "
-                                      "ne peut pas être pris (%2) !")
-                           .arg(CptCode, prise.Erreur));
-    if (!prise.Pris)
-        throw EGestion(QStringLiteral("Mise à jour de la balance du compte \"%1\" impossible : la balance est en cours de "
-                                      "mise à jour sur un autre poste !")
-                           .arg(CptCode));
+    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(CptCode), collaborateur, baseBalance);
     TGardeSemaphoreBalance garde(collaborateur, baseBalance);
     TKWETable& balance = *FTableBALANCEBrute;
-    try {
+    ReessayerApresRafraichissement(balance, [&] {
         // 3. The row as the base holds it now: a row another workstation made is looked for again
         // after a refresh, and putting the row in edit reads its stored totals again.
         if (!balance.Active())
@@ -230,11 +248,7 @@ void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Cu
         // 8.
         if (EnEdition(balance))
             balance.Post();
-    } catch (...) {
-        if (EnEdition(balance))
-            balance.Cancel();
-        throw;
-    }
+    });
     RafraichirTableauAccueil = true;
     garde.Liberer();
 
@@ -294,6 +308,25 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
             KWEBdd::ExecuterSQL(&copie, ajout);
         }
     });
+}
+
+void TDataModuleBDDCompta::ExigerSemaphoreBalance(const QString& Objet, const QString& Collaborateur, const QString& Base)
+{
+    const TPriseSemaphore prise =
+        Semaphore()->PrendreSemaphore(KSemaphoreBalance, Collaborateur, KDelaiSemaphore, KEssaisSemaphore, Base);
+    if (!prise.Pris && !prise.Erreur.isEmpty())
+        throw EGestion(QStringLiteral("%1 impossible : le sémaphore de la balance ne peut pas être pris (%2) !").arg(Objet, prise.Erreur));
+    if (!prise.Pris)
+        throw EGestion(QStringLiteral("%1 impossible : la balance est en cours de mise à jour sur un autre poste !").arg(Objet));
+}
+
+void TDataModuleBDDCompta::MarquerBalanceARecalculer()
+{
+    try {
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }

@@ -21,6 +21,7 @@ class TAttente;
 class TKWEDataBase;
 class TKWEMemTable;
 class TKWEQuery;
+class TKWERequeteRepetee;
 class TKWETable;
 
 class TSynchroniserEcritureLocale : public ISynchroniserEcritureLocale {
@@ -99,6 +100,8 @@ protected:
     // The data module's tables lent to the run's connection for a step, and given back.
     void LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
     void RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
+    // Travail with the tables locked and lent, given back whatever its outcome.
+    void AvecTablesPretees(const std::vector<TKWETable*>& Tables, const std::function<void()>& Travail);
     // The run's connection to the online copy (with SynchroniserSelvo): "DB_D_THREADSYNCHRO_SELVO"
     // + ten letters or digits, bound by LierBaseSynchroSelvo and opened.
     std::unique_ptr<TKWEDataBase> CreerBaseSynchroSelvo();
@@ -111,6 +114,18 @@ protected:
     void SynchroniserHistoLignesEcritures();
     void SynchroniserEcheances();
     void SynchroniserBalances();
+    // What the balance step needs of the data module, read on the main thread before the run.
+    struct TContexteBalance {
+        QString Collaborateur;
+        TDateTime DebutN = 0, FinN = 0, DateRevision = 0;
+        QString CycleCompte12;
+        bool Publie = false;
+        std::map<QString, QString> Cycles;   // the cycle of each account moved
+    };
+    void PreparerBalances();
+    // One movement added to the stored totals by statements on the run's connection (prepared
+    // once in Requetes), the balance semaphore held by the step.
+    void AppliquerMouvementBalance(const TInfoBalance& b, std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);
     void SynchroniserAnalytique();
     void SynchroniserHistoAnalytique();
     void SynchroniserSectionsAnaRevisees();
@@ -228,6 +243,9 @@ private:
     // The module's tables a step lent to the run: after a failed run their rows are read again
     // (on the main thread), since they show what the rolled-back writes left in memory.
     std::set<TKWETable*> FTablesPretees;
+    TContexteBalance FContexteBalance;
+    // A movement of a result account was applied: the module's result is to be computed again.
+    std::atomic<bool> FResultatChange{false};
     void RafraichirTablesPretees();
 };
 

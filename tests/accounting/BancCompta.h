@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace kwecompta {
 
@@ -372,5 +373,16 @@ inline void LierPoste(const QString& Fichier, const QString& Schema)
     copie.Open();
 }
 
+
+// A statement run on a dossier file by sqlite3 itself, beside every connection of the program (a
+// trigger a test adds or drops); its failure fails the test.
+inline void ExecuterSurFichier(const QString& Fichier, const char* Sql)
+{
+    sqlite3* b = nullptr;
+    ASSERT_EQ(sqlite3_open(Fichier.toUtf8().constData(), &b), SQLITE_OK);
+    sqlite3_busy_timeout(b, 10000);
+    EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+    sqlite3_close(b);
+}
 
 }   // namespace kwecompta
