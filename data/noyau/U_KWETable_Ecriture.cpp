@@ -321,7 +321,12 @@ void TKWETable::DoBeforeEdit()
             int idx = 0;
             if (base->TableIndexEnCache(FTableName, idx))
                 base->VerifierEnregCacheExiste(FTableName, cle);
-            if (!base->Moteur()->BlocTransactionnelActif() && RecupDerniereVersionEnreg && DataSetReference) {
+            // A file engine's block is a transaction of the connection, which reads its own
+            // writes: the row is read again there as outside a block. A server's block only
+            // collects statements, so the row stays as the table holds it.
+            const bool relire = !base->Moteur()->BlocTransactionnelActif()
+                                || base->Moteur()->NomMoteur() != QLatin1String("MySQL");
+            if (relire && RecupDerniereVersionEnreg && DataSetReference) {
                 RafraichirDepuisBase();
                 SetRecordTag(CurrentRecord(), 1);
                 FVerifierAuPost = true;
