@@ -322,10 +322,11 @@ void TKWETable::DoBeforeEdit()
             if (base->TableIndexEnCache(FTableName, idx))
                 base->VerifierEnregCacheExiste(FTableName, cle);
             // A file engine's block is a transaction of the connection, which reads its own
-            // writes: the row is read again there as outside a block. A server's block only
-            // collects statements, so the row stays as the table holds it.
-            const bool relire = !base->Moteur()->BlocTransactionnelActif()
-                                || base->Moteur()->NomMoteur() != QLatin1String("MySQL");
+            // writes: the row is read again there as outside a block. Other engines' blocks
+            // collect statements, so the row stays as the table holds it.
+            const QString moteur = base->Moteur()->NomMoteur();
+            const bool relire = !base->Moteur()->BlocTransactionnelActif() || moteur == QLatin1String("Jet")
+                                || moteur == QLatin1String("SQLite");
             if (relire && RecupDerniereVersionEnreg && DataSetReference) {
                 RafraichirDepuisBase();
                 SetRecordTag(CurrentRecord(), 1);
