@@ -2,7 +2,7 @@
 // from AUTRE_COMPTE_HT (4 stored net accounts), counts a use of each and of 2 new ones, and is
 // saved (4 UPDATE and 2 INSERT on bound statements in one transactional block). Beside it, the
 // lower bound: the same writes sent raw through sqlite3 on a copy of the same Jet stand-in file,
-// in one transaction. Prints the figures; never fails on a time.
+// one transaction per gross account as each save is one. Prints the figures; never fails on a time.
 // Usage: CompteurHTBench [gross accounts] [runs]
 #include "accounting/comptes/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -61,8 +61,8 @@ double EcrituresBrutes(const QString& Fichier, int Comptes)
                        &ajout, nullptr) != SQLITE_OK)
         std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
     const auto debut = Horloge::now();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < Comptes; ++i) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         const QByteArray brut = Brut(i).toUtf8();
         for (int j = 0; j < 6; ++j) {
             const QByteArray net = Net(j).toUtf8();
@@ -82,8 +82,8 @@ double EcrituresBrutes(const QString& Fichier, int Comptes)
                 std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
             sqlite3_reset(s);
         }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double s = Secondes(debut);
     sqlite3_finalize(maj);
     sqlite3_finalize(ajout);
@@ -125,7 +125,8 @@ int main(int argc, char** argv)
             LibererDataModuleBDDCompta();
         }
         const double brut = EcrituresBrutes(copie, comptes);
-        std::printf("  run %d: load and count %.3f s, save %.3f s, raw sqlite3 writes %.3f s, save ratio %.2f\n", p + 1, chargement,
+        std::printf("  run %d: load and count %.3f s, save %.3f s, raw sqlite3 writes (one transaction per "
+                    "account) %.3f s, save ratio %.2f\n", p + 1, chargement,
                     enregistrement, brut, brut > 0 ? enregistrement / brut : 0.0);
     }
     TKWEEtatDAL::Instance().Arreter();

@@ -1,12 +1,15 @@
 // Benchmark of the direct entry builder: entries of 10 lines each stored one by one in the dossier
 // base (Jet stand-in over an SQLite file made by the test fixtures), each line with its controls
-// and its balance movement applied by the builder's worker. Beside it, the lower bound measured
+// and its balance movement, applied by the builder's worker (each write commits alone) and then
+// with the line (the entry one transaction). Beside it, the lower bound measured
 // in the same run: the same headers and lines inserted raw through sqlite3 with prepared
-// statements, plus the same BALANCE updates, in one transaction.
+// statements, plus the same BALANCE updates, one transaction (one durable commit) per entry as a
+// posted entry is a unit of work. The builder's durable commits per entry are counted by the
+// file engine and printed.
 // With KWE_MARIADB_HOST/PORT set, the same again on a published dossier whose online copy lives
 // on that MariaDB server: the builder mirrors each header, line and balance movement there; the
 // lower bound adds the same online rows and balance updates sent raw through the MariaDB client
-// library in one transaction of the copy.
+// library, one transaction of the copy per entry.
 // Prints the figures; never fails on a time.
 // Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)]
 #include "SqliteBrut.h"
@@ -17,6 +20,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/jet/JetBase.h"
 #include "tests/accounting/BancGenererEcriture.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
@@ -42,12 +46,15 @@ const char* const KComptes[] = {"607000", "622000", "445660", "706000", "401100"
 
 Currency Montant(int I, int J) { return Currency::FromDouble(double((I + J / 2) % 500) + 0.25); }
 
-double Generateur()
+// Travailleur: the balance movements through the builder's worker (each write then commits alone);
+// else applied with their lines, the entry one transaction.
+double Generateur(bool Travailleur)
 {
     TGenererEcriture g;
     int refus = 0;
     g.SetMethodeErreurEcriture([&refus](TErreurEcriture&) { ++refus; });
-    g.SetBalanceThreadSecondaire(true);
+    g.SetBalanceThreadSecondaire(Travailleur);
+    const quint64 validations = TJetBase::NbValidations();
     const auto debut = THorloge::now();
     for (int i = 0; i < NbEcritures; ++i) {
         if (g.InitEcriture(2022, uint8_t(3 + i % 10), QLatin1Char('E'), QStringLiteral("OD"), false, QString(),
@@ -70,8 +77,10 @@ double Generateur()
     if (g.ThreadBalanceCpt())
         g.ThreadBalanceCpt()->AttendreFin();
     const double s = Secondes(debut);
-    std::printf("  generator: %d entries of %d lines: %.3f s (%d refusals)\n", NbEcritures, NbLignesParEcriture, s,
-                refus);
+    std::printf("  generator, balance %s: %d entries of %d lines: %.3f s (%d refusals), %.1f durable commits per "
+                "entry\n",
+                Travailleur ? "through the worker" : "with the lines", NbEcritures, NbLignesParEcriture, s, refus,
+                double(TJetBase::NbValidations() - validations) / std::max(1, NbEcritures));
     return s;
 }
 
@@ -99,14 +108,11 @@ struct TMySQLBrut {
 };
 
 // The rows raw through sqlite3 and, with EnLigne, the same header, lines and balance movements
-// sent raw to the online copy, each side in one transaction.
+// sent raw to the online copy, each side in one transaction per entry.
 double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
 {
     kwebench::TSqlite s(Fichier);
     const auto debut = THorloge::now();
-    s.Executer("BEGIN");
-    if (EnLigne)
-        EnLigne->Executer(QStringLiteral("START TRANSACTION"));
     sqlite3_stmt* ecr = s.Preparer("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_EXT) VALUES "
                                    "(?, ?, 'E', 'OD', 0)");
     sqlite3_stmt* lgn = s.Preparer("INSERT INTO LIGNE_ECRITURE (ECR_CODE, LE_JOUR, LE_PIECE, LE_LIB, CPT_CODE, "
@@ -115,6 +121,9 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
     sqlite3_stmt* bal = s.Preparer("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N + ?, BAL_CRE_N = BAL_CRE_N + ? WHERE "
                                    "CPT_CODE = ?");
     for (int i = 0; i < NbEcritures; ++i) {
+        s.Executer("BEGIN");
+        if (EnLigne)
+            EnLigne->Executer(QStringLiteral("START TRANSACTION"));
         sqlite3_bind_int(ecr, 1, 2022);
         sqlite3_bind_int(ecr, 2, 3 + i % 10);
         sqlite3_step(ecr);
@@ -166,21 +175,22 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
                                       .arg(deb, cre, QString::fromLatin1(KComptes[j % 5])));
             }
         }
+        s.Executer("COMMIT");
+        if (EnLigne)
+            EnLigne->Executer(QStringLiteral("COMMIT"));
     }
     for (sqlite3_stmt* st : {ecr, lgn, bal})
         sqlite3_finalize(st);
-    s.Executer("COMMIT");
-    if (EnLigne)
-        EnLigne->Executer(QStringLiteral("COMMIT"));
     const double r = Secondes(debut);
     std::printf(EnLigne ? "  lower bound, the same rows and balance updates raw through sqlite3 and the same online rows "
-                          "and balance updates raw through the MariaDB client, each in one transaction: %.3f s\n"
-                        : "  lower bound, the same rows and balance updates raw through sqlite3 in one transaction: %.3f s\n",
+                          "and balance updates raw through the MariaDB client, one transaction of each per entry: %.3f s\n"
+                        : "  lower bound, the same rows and balance updates raw through sqlite3, one transaction per "
+                          "entry: %.3f s\n",
                 r);
     return r;
 }
 
-void Mesurer(const kwetest::TServeurMariaDB* Serveur)
+void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
 {
     using namespace kwecompta;
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
@@ -211,7 +221,7 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur)
     }
     if (Serveur != nullptr && !DossierPublieWeb(false))
         throw std::runtime_error("the dossier is not published");
-    const double g = Generateur();
+    const double g = Generateur(Travailleur);
     DataModuleBDDCompta()->AttendreTravauxDossier();
     if (Serveur) {
         // Every line reached the copy (a builder that skipped it would measure nothing).
@@ -229,7 +239,7 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur)
     } else {
         b = Brut(banc.BaseDossier().Fichier());
     }
-    std::printf("  ratio: %.1f (aim: 3 or less)\n", b > 0 ? g / b : 0.0);
+    std::printf("  builder %.3f s, bound %.3f s, ratio: %.1f (aim: 3 or less)\n", g, b, b > 0 ? g / b : 0.0);
 }
 
 }  // namespace
@@ -244,12 +254,13 @@ int main(int argc, char** argv)
     if (argc > 2)
         NbLignesParEcriture = std::max(2, std::atoi(argv[2]) / 2 * 2);
     try {
-        std::printf("Direct entry builder (dossier on SQLite, balance through the worker)\n");
-        Mesurer(nullptr);
+        std::printf("Direct entry builder (dossier on SQLite)\n");
+        for (const bool travailleur : {true, false})
+            Mesurer(nullptr, travailleur);
         if (const auto serveur = kwetest::ServeurMariaDB()) {
-            std::printf("Direct entry builder on a published dossier (dossier on SQLite, online copy on MariaDB, balance "
-                        "through the worker)\n");
-            Mesurer(&*serveur);
+            std::printf("Direct entry builder on a published dossier (dossier on SQLite, online copy on MariaDB)\n");
+            for (const bool travailleur : {true, false})
+                Mesurer(&*serveur, travailleur);
         } else {
             std::printf("Published dossier with its online copy on MariaDB: skipped (KWE_MARIADB_HOST/PORT not set)\n");
         }

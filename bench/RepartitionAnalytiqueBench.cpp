@@ -47,7 +47,9 @@ kwebases::TDescriptionBase DossierBench(int Lignes)
                         "ECH_REGL:T1")},
         {QStringLiteral("ANALYTIQUE"), QString(), QStringLiteral("ANA_CODE"),
          QStringLiteral("ANA_CODE:A LE_CODE:L ANA_N1:T20 ANA_N2:T20 ANA_N3:T20 ANA_DEB_ORG:F ANA_CRE_ORG:F ANA_DEB_PIV:F "
-                        "ANA_CRE_PIV:F ANA_QTE:F ANA_QTE2:F")},
+                        "ANA_CRE_PIV:F ANA_QTE:F ANA_QTE2:F"),
+         // The dossier schema's index of the analytic rows by line.
+         {QStringLiteral("LE_CODE=LE_CODE")}},
         {QStringLiteral("CLE_REPARTITION"), QString(), QStringLiteral("CR_CODE"), QStringLiteral("CR_CODE:T10 CR_AUTO:B")},
         {QStringLiteral("LIGNE_REPARTITION"), QString(), QStringLiteral("LR_CODE"),
          QStringLiteral("LR_CODE:A CR_CODE:T10 LR_N1:T20 LR_N2:T20 LR_N3:T20 LR_REPARTITION:F")},

@@ -13,6 +13,8 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
@@ -36,9 +38,50 @@ TGenererEcriture::TGenererEcriture() = default;
 
 TGenererEcriture::~TGenererEcriture()
 {
-    // The worker first: the movements already handed over are applied, then it is joined.
+    // The movements already handed over are applied, then an entry left open is committed as its
+    // writes were; the worker is joined after. A worker the caller lent may be gone already: it is
+    // not waited for.
+    if (FThreadBalanceCpt != FThreadBalanceCptPossede.get())
+        FThreadBalanceCpt = nullptr;
+    try {
+        ValiderTransactionEcriture();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée"));
+    }
     FThreadBalanceCptPossede.reset();
     LE.clear();
+}
+
+void TGenererEcriture::OuvrirTransactionEcriture()
+{
+    // Movements handed to the balance worker would run in the transaction beside this thread's
+    // statements: with the worker, the writes stay one by one.
+    if (FTransactionEcriture || ExportIN() || FBalanceThreadSecondaire)
+        return;
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    // The file engines only: on a server the transaction would hold the shared connection that the
+    // balance worker needs.
+    const QString moteur = base && base->Moteur() ? base->Moteur()->NomMoteur() : QString();
+    if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite"))
+        return;
+    // Movements handed to a worker before are applied first, outside the transaction.
+    if (FThreadBalanceCpt)
+        FThreadBalanceCpt->AttendreFin();
+    auto t = std::make_unique<TTransactionBase>(*base);
+    if (t->Proprietaire())
+        FTransactionEcriture = std::move(t);
+}
+
+void TGenererEcriture::ValiderTransactionEcriture()
+{
+    if (!FTransactionEcriture)
+        return;
+    if (FThreadBalanceCpt)
+        FThreadBalanceCpt->AttendreFin();
+    const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
+    t->Valider();
 }
 
 void TGenererEcriture::NonDisponible(const char* Operation)
@@ -253,6 +296,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
                                                bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                                TEcrStatut EcrStatut, int EcrTypFacture, int)
 {
+    ValiderTransactionEcriture();
     LE.clear();
     FEcriture = TEcriture{};
     FTypeJournalLu = false;
@@ -270,6 +314,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
         TraiterErreurEcriture(r);
     if (r != eeOk)
         return r;
+    OuvrirTransactionEcriture();
     return EnregistrerEnTete(EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, false, EcrStatut,
                              !ExportIN(), EcrTypFacture);
 }
@@ -469,8 +514,8 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
                                         bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    // 1.
-    if (!FBalanceThreadSecondaire) {
+    // 1. (The worker asked for while an entry's transaction is open waits for the next entry.)
+    if (!FBalanceThreadSecondaire || FTransactionEcriture) {
         dm->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, true,
                        FRazVisasRevCompte);
         return;

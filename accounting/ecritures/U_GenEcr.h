@@ -7,6 +7,7 @@
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/ecritures/U_TransactionBase.h"
 
 #include <QStringList>
 #include <map>
@@ -274,6 +275,20 @@ private:
     // A gap row stored by an earlier validation is removed with its balance movement.
     void SupprimerEcartsConversionEnBase();
     void TerminerValidation();
+    // Valider's steps, in the entry's transaction.
+    TErreurEcriture ValiderDansTransaction(bool MajAutoCollaborateur);
+    // Annuler's steps, in the entry's transaction.
+    void AnnulerDansTransaction();
+    // ---- The entry's transaction ----
+    // An entry stored in a dossier on a file engine (header, lines, due dates, analytic rows,
+    // balance movements applied with their lines, not by the worker) is one transaction of the
+    // dossier base, so one durable commit: opened
+    // when the entry is begun, committed once it is validated or cancelled, or when the next
+    // entry begins or the builder goes (what was written then stays, as each write did alone). A
+    // transaction the caller holds is joined and left to it.
+    void OuvrirTransactionEcriture();
+    // Waits for the balance worker's movements, then commits (the data lock must not be held).
+    void ValiderTransactionEcriture();
     // ---- Loading (U_GenEcr_Chargement.cpp) ----
     void Charger(int EcrCode, bool Partiel);
     // The line's due-date list (due dates managed, client or supplier account) and analytic list
@@ -336,6 +351,7 @@ private:
     // The VAT-on-receipts splits waiting for ValiderRepartTVA (written as bound statements).
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
+    std::unique_ptr<TTransactionBase> FTransactionEcriture;
     TThreadBalanceCpt* FThreadBalanceCpt = nullptr;
     TMethodeErreurEcriture FMethodeErreurEcriture;
     TNotifyEvent FSurAvantValiderECRITURE;

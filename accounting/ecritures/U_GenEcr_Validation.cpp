@@ -13,6 +13,7 @@
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
@@ -59,11 +60,22 @@ TKWETable& Ouverte(TKWETable* T)
     return *T;
 }
 
-// Opens a transaction block on the dossier base and closes it whatever happens.
+// Opens a transaction block on the dossier base and closes it whatever happens; a block already
+// open (the entry's transaction) is joined and left to its owner.
 class TBlocDossier {
 public:
-    TBlocDossier() : FBase(DataModuleBDDCompta()->DatabaseD_COMPTA()) { FBase->DebutBlocTransactionnel(false); }
-    ~TBlocDossier() { FBase->FinBlocTransactionnel(); }
+    TBlocDossier() : FBase(DataModuleBDDCompta()->DatabaseD_COMPTA())
+    {
+        if (FBase->Moteur() && FBase->Moteur()->BlocTransactionnelActif())
+            FBase = nullptr;
+        else
+            FBase->DebutBlocTransactionnel(false);
+    }
+    ~TBlocDossier()
+    {
+        if (FBase)
+            FBase->FinBlocTransactionnel();
+    }
     TBlocDossier(const TBlocDossier&) = delete;
     TBlocDossier& operator=(const TBlocDossier&) = delete;
 
@@ -74,6 +86,15 @@ private:
 }  // namespace genecr_validation
 
 TErreurEcriture TGenererEcriture::Valider(bool MajAutoCollaborateur)
+{
+    const TErreurEcriture r = ValiderDansTransaction(MajAutoCollaborateur);
+    // A refused entry stays open for the caller to mend.
+    if (r == eeOk)
+        ValiderTransactionEcriture();
+    return r;
+}
+
+TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborateur)
 {
     auto verrou = VerrouDonnees();
     // 1.
@@ -340,6 +361,12 @@ void TGenererEcriture::TerminerValidation()
 }
 
 void TGenererEcriture::Annuler()
+{
+    AnnulerDansTransaction();
+    ValiderTransactionEcriture();
+}
+
+void TGenererEcriture::AnnulerDansTransaction()
 {
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {

@@ -1,11 +1,13 @@
 // The MySQL engine's rewriting of statements and its date-time texts: SELECT statements get the
 // NULL, bracket, Boolean and date rules, action statements the whole Jet-to-MySQL rewriting; a
 // Jet date-time sum DATESERIAL(...) + TIMESERIAL(...) becomes one MySQL date-time; literals of
-// date-times, and the reading of the server's date-time texts.
+// date-times, and the reading of the server's date-time texts. A run sends the same texts again
+// and again: each text is rewritten once per thread (and per escaping setting), then remembered.
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/MemoTraduction.h"
 
 namespace {
 
@@ -131,18 +133,28 @@ void TKWEMoteurMySQL::RemplacerBooleens(QString& Requete)
 
 void TKWEMoteurMySQL::AdapterRequete(QString& Requete)
 {
-    Requete = Requete.trimmed();
-    RemplacerDateHeureSerial(Requete);
-    TKWEDAL::AdapterRequete(Requete);
-    Jet2MySQL::RetirerCrochets(Requete);
-    RemplacerBooleens(Requete);
-    Jet2MySQL::RemplacerDateSerial(Requete);
+    thread_local TMemoTraduction<> memo;
+    Requete = memo.Traduire(Requete, [this](const QString& Texte) {
+        QString r = Texte.trimmed();
+        RemplacerDateHeureSerial(r);
+        TKWEDAL::AdapterRequete(r);
+        Jet2MySQL::RetirerCrochets(r);
+        RemplacerBooleens(r);
+        Jet2MySQL::RemplacerDateSerial(r);
+        return r;
+    });
 }
 
 void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
 {
-    RemplacerDateHeureSerial(Requete);
-    AdapterRequeteMySQL(Requete, true);
+    // The escaping of literals is an engine's setting: one memo for each.
+    thread_local TMemoTraduction<> memos[2];
+    Requete = memos[GestionCaractereEchappement ? 1 : 0].Traduire(Requete, [this](const QString& Texte) {
+        QString r = Texte;
+        RemplacerDateHeureSerial(r);
+        AdapterRequeteMySQL(r, true);
+        return r;
+    });
 }
 
 QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)

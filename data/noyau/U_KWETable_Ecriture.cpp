@@ -323,7 +323,13 @@ void TKWETable::DoBeforeEdit()
             int idx = 0;
             if (base->TableIndexEnCache(FTableName, idx))
                 base->VerifierEnregCacheExiste(FTableName, cle);
-            if (!base->Moteur()->BlocTransactionnelActif() && RecupDerniereVersionEnreg && DataSetReference) {
+            // A file engine's block is a transaction of the connection, which reads its own
+            // writes: the row is read again there as outside a block. Other engines' blocks
+            // collect statements, so the row stays as the table holds it.
+            const QString moteur = base->Moteur()->NomMoteur();
+            const bool relire = !base->Moteur()->BlocTransactionnelActif() || moteur == QLatin1String("Jet")
+                                || moteur == QLatin1String("SQLite");
+            if (relire && RecupDerniereVersionEnreg && DataSetReference) {
                 RafraichirDepuisBase();
                 SetRecordTag(CurrentRecord(), 1);
                 FVerifierAuPost = true;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <openssl/crypto.h>
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+std::atomic<quint64> ValidationsFichiers{0};
 
 // Bases open in this process, by canonical path: Jet shares one connection per file.
 std::recursive_mutex& RegistreVerrou()
@@ -249,6 +252,10 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
     }
     sqlite3_busy_timeout(base, 30000);
     sqlite3_extended_result_codes(base, 1);
+    sqlite3_commit_hook(base, [](void*) {
+        ValidationsFichiers.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }, nullptr);
     EnregistrerFonctionsJet(base);
     // A file that is not a SQLite base is refused here, not at the first statement.
     char* message = nullptr;
@@ -260,6 +267,8 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
     }
     return base;
 }
+
+quint64 TJetBase::NbValidations() { return ValidationsFichiers.load(std::memory_order_relaxed); }
 
 void TJetBase::VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin)
 {

@@ -68,6 +68,9 @@ public:
     static void Compacter(const QString& Source, const QString& Destination, const QString& MotDePasse = QString());
     // Checks the file and rebuilds its indexes; EDatabaseError when the file cannot be repaired.
     static void Reparer(const QString& Chemin, const QString& MotDePasse = QString());
+    // Write transactions committed on the files this process opened (each a durable commit on disk),
+    // counted for the benchmarks and the tests that check how often a unit of work commits.
+    static quint64 NbValidations();
 
     ~TJetBase();
     TJetBase(const TJetBase&) = delete;

@@ -91,13 +91,16 @@ inline TDescriptionBase DescriptionCopieEnLigneSynchro()
     d.Tables = {
         {QStringLiteral("ecriture"), QStringLiteral("the online entries"), QStringLiteral("ecr_code"),
          QStringLiteral("ecr_code:A ecr_annee:L ecr_mois:L ecr_mon:T1 ecr_ext:L ecr_ref:T20 jnl_code:T4 ecr_ged:T50 "
-                        "ecr_code_mdb:L ecr_code_temp:L ecr_brivola:D ecr_threadid:L")},
+                        "ecr_code_mdb:L ecr_code_temp:L ecr_brivola:D ecr_threadid:L"),
+         // The indexes the schema update adds to the copy for the local keys.
+         {QStringLiteral("ecr_code_mdb=ecr_code_mdb")}},
         {QStringLiteral("ligne_ecriture"), QStringLiteral("the online lines"), QStringLiteral("le_code"),
          QStringLiteral("le_code:A ecr_code:L le_jour:L le_piece:T16 le_lib:T50 le_let:T4 le_letp1:L le_anc:D "
                         "le_rapp:D le_deb_org:C le_cre_org:C le_deb_piv:C le_cre_piv:C le_val_ecr:L le_folio:L "
                         "le_bqe_dossier:L le_bqe_tiers:L le_regl:T1 le_ordre:L le_qte:C un_code:T5 le_cpt_trf:T13 "
                         "cpt_code:T13 tva_code:T5 le_ged:T50 le_let_partiel:L le_qte2:C un_code2:T5 le_facture:T16 "
-                        "le_code_mdb:L le_date_let:D")},
+                        "le_code_mdb:L le_date_let:D"),
+         {QStringLiteral("le_code_mdb=le_code_mdb")}},
         {QStringLiteral("echeance"), QStringLiteral("the online due dates"), QStringLiteral("ech_code"),
          QStringLiteral("ech_code:A le_code:L ech_date:D ech_montant:C ech_val_ecr:L ech_bqe_dossier:L "
                         "ech_bqe_tiers:L ech_regl:T1 ech_code_mdb:L")},

@@ -171,6 +171,31 @@ INSTANTIATE_TEST_SUITE_P(
                       "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'"}),
     NomDuCas());
 
+// A text is rewritten once and then remembered: the same text sent again comes back the same, and
+// the engine's escaping setting, changed between two sendings of one text, is followed (a memo
+// keyed by the text alone would give back the first rewriting).
+TEST(ReecritureMySQL, TexteRepeteSuitLeReglageDEchappement)
+{
+    TKWEMoteurMySQL m;
+    const QString texte = QStringLiteral("UPDATE [T] SET N = 'a\\b', D = DATESERIAL(2024, 3, 5) WHERE C = TRUE");
+    const QString echappe = QStringLiteral("UPDATE T SET N = 'a\\\\b', D = DATE('2024-3-5') WHERE C = 1");
+    const QString brut = QStringLiteral("UPDATE T SET N = 'a\\b', D = DATE('2024-3-5') WHERE C = 1");
+    for (int passe = 0; passe < 2; ++passe) {
+        for (const bool echappement : {true, false}) {
+            m.GestionCaractereEchappement = echappement;
+            QString r = texte;
+            m.AdapterRequeteAction(r);
+            EXPECT_EQ(r, echappement ? echappe : brut) << "pass " << passe << (echappement ? ", escaping" : "");
+        }
+    }
+    // The SELECT rewriting, sent twice, comes back the same.
+    for (int passe = 0; passe < 2; ++passe) {
+        QString r = QStringLiteral(" SELECT * FROM [T] WHERE A = TRUE ");
+        m.AdapterRequete(r);
+        EXPECT_EQ(r, QStringLiteral("SELECT * FROM T WHERE A = 1")) << "pass " << passe;
+    }
+}
+
 struct CasLitteral {
     std::string Nom;
     int Annee, Mois, Jour, H, M, S;

@@ -1,0 +1,135 @@
+// The direct entry builder on a dossier on the Jet stand-in: an entry (header, lines and their
+// balance movements applied with them) is one transaction of the dossier base, committed durably
+// once; an entry left open is committed as it stood when the next one begins or the builder goes.
+// With the balance worker the writes stay one by one. The commits are those the file engine counts.
+#include "BancGenererEcriture.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "platform/db/Field.h"
+#include "platform/jet/JetBase.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kwecompta;
+
+struct TCasBalance {
+    std::string Nom;
+    bool Travailleur = false;   // balance movements through the builder's worker
+};
+KWE_CAS_NOMME(TCasBalance, Nom)
+
+class TransactionEcriture : public ::testing::Test {
+protected:
+    explicit TransactionEcriture(bool Travailleur = false) : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
+    {
+        FBanc.OuvrirDossierCompta();
+        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                                                  "PAR_RECALCULER_BALANCE = \"N\""));
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+        G = std::make_unique<TGenererEcriture>();
+        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        G->SetBalanceThreadSecondaire(Travailleur);
+    }
+    QString Valeur(const QString& Sql) { return TBancCompta::Valeur(FBanc.BaseDossier(), Sql); }
+    TErreurEcriture Init() { return G->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0); }
+    // Ten lines: five debits of 607000 and five credits of 401100, 1 to 5 each.
+    void DixLignes()
+    {
+        for (int i = 0; i < 10; ++i) {
+            const bool debit = i % 2 == 0;
+            const Currency m(i / 2 + 1);
+            ASSERT_EQ(G->_AjouterLigne(uint8_t(1 + i), QStringLiteral("P1"), QString(), QStringLiteral("Ligne"),
+                                       debit ? m : Currency(), debit ? Currency() : m,
+                                       QString::fromLatin1(debit ? "607000" : "401100"), QString(), 1, 0,
+                                       QLatin1Char('R'), Currency(), QString(), QString(), QString(), false,
+                                       Currency(), QString(), QString()),
+                      eeOk);
+        }
+    }
+    // The year's debit and credit of the account's balance row.
+    QString Balance(const char* Compte)
+    {
+        return TotauxBalance(QString::fromLatin1(Compte)).section(QLatin1Char(' '), 0, 0);
+    }
+    TBancCompta FBanc;
+    std::unique_ptr<TGenererEcriture> G;
+};
+
+TEST_F(TransactionEcriture, UneValidationDurableParEcriture)
+{
+    for (int e = 0; e < 3; ++e) {
+        const quint64 avant = TJetBase::NbValidations();
+        ASSERT_EQ(Init(), eeOk);
+        DixLignes();
+        ASSERT_EQ(G->Valider(false), eeOk);
+        EXPECT_EQ(TJetBase::NbValidations() - avant, 1u) << "entry " << e;
+    }
+    // Every line and movement is there once the entry is validated (the worker's included).
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("30"));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("45/0"));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/45"));
+}
+
+TEST_F(TransactionEcriture, EcritureLaisseeOuverteValideeALaSuivanteEtALaFin)
+{
+    const quint64 avant = TJetBase::NbValidations();
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    EXPECT_EQ(TJetBase::NbValidations(), avant);
+    // The next entry begins: what the first wrote is committed as it stood.
+    ASSERT_EQ(Init(), eeOk);
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    DixLignes();
+    G.reset();
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 2u);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("2"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("20"));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("30/0"));
+}
+
+class TransactionEcritureBalance : public TransactionEcriture, public ::testing::WithParamInterface<TCasBalance> {
+protected:
+    TransactionEcritureBalance() : TransactionEcriture(GetParam().Travailleur) {}
+};
+
+// A long entry: every movement is in the balance before and after the validation (a row the
+// entry's transaction created and moved is read again at its next movement; the worker's
+// statements never run in the builder's transaction).
+TEST_P(TransactionEcritureBalance, MilleLignesTousLesMouvements)
+{
+    ASSERT_EQ(Init(), eeOk);
+    for (int k = 0; k < 100; ++k)
+        DixLignes();
+    if (G->ThreadBalanceCpt())
+        G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(Balance("607000"), QStringLiteral("1500/0"));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/1500"));
+    ASSERT_EQ(G->Valider(false), eeOk);
+    EXPECT_EQ(Balance("607000"), QStringLiteral("1500/0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("1000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Balance, TransactionEcritureBalance,
+                         ::testing::Values(TCasBalance{"Immediate", false}, TCasBalance{"Travailleur", true}),
+                         kwetest::NomDuCas());
+
+}  // namespace
