@@ -440,26 +440,35 @@ protected:
 TEST_P(MouvementRefuse, LaLigneNEstPasStockeeEtAnnulerNeLaisseAucuneLigne)
 {
     const TCasMouvementRefuse& c = GetParam();
-    ASSERT_EQ(Init(2022, 6), eeOk);
-    const int ecr = G->Ecriture().ECR_CODE;
-    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
     // The account's row exists (a refused update would otherwise leave the new zero row).
     DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 10), true, false,
                                       false, false);
     const QString avant = TotauxBalance(QStringLiteral("607000"));
+    // The trigger goes in while no entry is open: an entry's transaction holds the file's write
+    // lock, which another connection waits for.
+    if (!c.Semaphore)
+        Declencheur(c.Declencheur);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    int ecr = G->Ecriture().ECR_CODE;
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
     if (c.Semaphore)
         ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
-    else
-        Declencheur(c.Declencheur);
     EXPECT_ANY_THROW(AjouterL(QStringLiteral("607000"), Currency(100), Currency()));
     // Neither the line nor its movement; the builder knows of no line.
     EXPECT_EQ(LignesStockees(ecr), 1);
     EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
     EXPECT_EQ(G->NbLignes(), 1);
-    if (c.Semaphore)
+    if (c.Semaphore) {
         Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
-    else
+    } else {
+        // The entry given up, then the trigger dropped and the entry made again.
+        G->Annuler();
+        EXPECT_EQ(LignesStockees(ecr), 0);
         Declencheur("DROP TRIGGER REFUS_BALANCE");
+        ASSERT_EQ(Init(2022, 6), eeOk);
+        ecr = G->Ecriture().ECR_CODE;
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    }
     // Offered again, it goes in with its movement; a cancel then leaves no line and no entry.
     ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
     EXPECT_EQ(LignesStockees(ecr), 2);

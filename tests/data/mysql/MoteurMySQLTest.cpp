@@ -178,8 +178,8 @@ TEST(ReecritureMySQL, TexteRepeteSuitLeReglageDEchappement)
 {
     TKWEMoteurMySQL m;
     const QString texte = QStringLiteral("UPDATE [T] SET N = 'a\\b', D = DATESERIAL(2024, 3, 5) WHERE C = TRUE");
-    const QString echappe = QStringLiteral("UPDATE T SET N = 'a\\\\b', D = DATE('2024-3-5') WHERE C = 1");
-    const QString brut = QStringLiteral("UPDATE T SET N = 'a\\b', D = DATE('2024-3-5') WHERE C = 1");
+    const QString echappe = QStringLiteral("UPDATE `T` SET N = 'a\\\\b', D = DATE('2024-3-5') WHERE C = 1");
+    const QString brut = QStringLiteral("UPDATE `T` SET N = 'a\\b', D = DATE('2024-3-5') WHERE C = 1");
     for (int passe = 0; passe < 2; ++passe) {
         for (const bool echappement : {true, false}) {
             m.GestionCaractereEchappement = echappement;
@@ -192,7 +192,7 @@ TEST(ReecritureMySQL, TexteRepeteSuitLeReglageDEchappement)
     for (int passe = 0; passe < 2; ++passe) {
         QString r = QStringLiteral(" SELECT * FROM [T] WHERE A = TRUE ");
         m.AdapterRequete(r);
-        EXPECT_EQ(r, QStringLiteral("SELECT * FROM T WHERE A = 1")) << "pass " << passe;
+        EXPECT_EQ(r, QStringLiteral("SELECT * FROM `T` WHERE A = 1")) << "pass " << passe;
     }
 }
 
