@@ -259,6 +259,9 @@ public:
     // "Erreur lors de la création de la balance !..." with its cause (shown by the window, which
     // then unwinds with EAbort), the semaphore released first.
     void CreerBalance();
+    // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
+    // applied. A failure is logged.
+    void MarquerBalanceARecalculer();
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
     // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process

@@ -15,6 +15,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/F_Attente.h"
@@ -294,6 +295,15 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
             KWEBdd::ExecuterSQL(&copie, ajout);
         }
     });
+}
+
+void TDataModuleBDDCompta::MarquerBalanceARecalculer()
+{
+    try {
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }

@@ -247,8 +247,11 @@ private:
     TErreurEcriture EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                       bool ControlerBlocage, TEcrStatut EcrStatut, bool Creation, int EcrTypFacture);
-    // Stores one line (LE_CODE -1: a new row) and moves the balance; the new row's code in LeCodeEcrit.
+    // Stores one line (LE_CODE -1: a new row) and moves the balance (a new line whose movement
+    // fails is not kept); the new row's code in LeCodeEcrit.
     TErreurEcriture EnregistrerLigne(const TLigneEcriture& Ligne, int& LeCodeEcrit);
+    // Its writes: the row of LIGNE_ECRITURE (table t), its movement, its online twin.
+    void EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWETable& t, int& LeCodeEcrit);
     void PositionnerEcriture();
     // Each cached line's stored movement, times Signe, days cut to the header's month.
     void MajBalanceLignes(int Signe);

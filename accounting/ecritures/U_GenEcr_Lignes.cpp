@@ -247,7 +247,13 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
         return r;
     // 3.
     PositionnerEcriture();
-    TKWETable& t = genecr_lignes::OuverteL(dm->TableLIGNE_ECRITURE());
+    EcrireLigneEtMouvement(Ligne, genecr_lignes::OuverteL(dm->TableLIGNE_ECRITURE()), LeCodeEcrit);
+    return eeOk;
+}
+
+void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWETable& t, int& LeCodeEcrit)
+{
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
     const bool nouvelle = Ligne.LE_CODE == KCodeVide;
     QString ancCompte;
@@ -285,7 +291,37 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
         throw;
     }
     LeCodeEcrit = f("LE_CODE")->AsInteger();
-    // 6. Online mirror.
+    // 7. Balance. A line and its movement go in together or not at all: a new line whose
+    // movement fails is taken off the base again; a changed line whose movements cannot all be
+    // applied stays as posted, and the dossier is marked for a balance rebuild.
+    try {
+        if (nouvelle) {
+            MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
+        } else if (ancCompte != Ligne.CPT_CODE || ancAvantRevision != (revision >= date) || ancDansN != (finN >= date)) {
+            MouvementImmediat(ancCompte, Currency() - ancDebPiv, Currency() - ancCrePiv, ancDate);
+            MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
+        } else if (debPiv != ancDebPiv || crePiv != ancCrePiv) {
+            MouvementImmediat(Ligne.CPT_CODE, debPiv - ancDebPiv, crePiv - ancCrePiv, date);
+        }
+    } catch (...) {
+        bool retiree = false;
+        if (nouvelle) {
+            try {
+                if (t.Locate(QStringLiteral("LE_CODE"), Variant(LeCodeEcrit), {})) {
+                    t.Delete();
+                    retiree = true;
+                }
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TGenererEcriture : la ligne %1 sans son mouvement n'a pas pu être retirée : %2")
+                                     .arg(LeCodeEcrit)
+                                     .arg(QString::fromUtf8(e.what())));
+            }
+        }
+        if (!retiree)
+            dm->MarquerBalanceARecalculer();
+        throw;
+    }
+    // 6. Online mirror, once the line and its movement are in.
     if (EcrBrivolaExiste()) {
         TKWEDataBase* enLigne = dm->MySQLDataBaseDB_D_COMPTA();
         if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
@@ -302,16 +338,6 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
         else
             InsererLigneEnLigne(l, debPiv, crePiv);
     }
-    // 7. Balance.
-    if (nouvelle) {
-        MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
-    } else if (ancCompte != Ligne.CPT_CODE || ancAvantRevision != (revision >= date) || ancDansN != (finN >= date)) {
-        MouvementImmediat(ancCompte, Currency() - ancDebPiv, Currency() - ancCrePiv, ancDate);
-        MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
-    } else if (debPiv != ancDebPiv || crePiv != ancCrePiv) {
-        MouvementImmediat(Ligne.CPT_CODE, debPiv - ancDebPiv, crePiv - ancCrePiv, date);
-    }
-    return eeOk;
 }
 
 // ---- Account creation ----

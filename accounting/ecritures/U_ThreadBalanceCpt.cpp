@@ -102,11 +102,6 @@ void TThreadBalanceCpt::Execute()
 
 void TThreadBalanceCpt::MarquerBalanceARecalculer()
 {
-    try {
-        std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
-        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
-    } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : la balance n'a pas pu être marquée à recalculer : %1")
-                             .arg(QString::fromUtf8(e.what())));
-    }
+    std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
+    DataModuleBDDCompta()->MarquerBalanceARecalculer();
 }

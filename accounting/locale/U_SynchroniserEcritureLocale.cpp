@@ -10,6 +10,7 @@
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
@@ -208,6 +209,7 @@ std::unique_ptr<ISynchroniserEcritureLocale> TSynchroniserEcritureLocale::Creer(
 void TSynchroniserEcritureLocale::Executer()
 {
     FixerEtat(ttesEnCours);
+    PreparerBalances();
     // The firm's function list is read here, on the main thread, for the review step.
     try {
         FAvecORI = ApplisInstallees().Contient(aORI);
@@ -282,6 +284,15 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
         RendreAuGenerateur();
     }
     FTablesPretees.clear();
+    if (!FEchec.load() && !FListeBalance.empty()) {
+        // What the balance step changed, on the module's side.
+        TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+        dm->RafraichirTableauAccueil = true;
+        if (FResultatChange.load()) {
+            dm->ResultatAJour = false;
+            CacheResultatExercice().ResultatAJour = false;
+        }
+    }
     FixerEtat(ttesTermine);
 }
 

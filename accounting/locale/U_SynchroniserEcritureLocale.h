@@ -111,6 +111,17 @@ protected:
     void SynchroniserHistoLignesEcritures();
     void SynchroniserEcheances();
     void SynchroniserBalances();
+    // What the balance step needs of the data module, read on the main thread before the run.
+    struct TContexteBalance {
+        QString Collaborateur;
+        TDateTime DebutN = 0, FinN = 0, DateRevision = 0;
+        QString CycleCompte12;
+        bool Publie = false;
+        std::map<QString, QString> Cycles;   // the cycle of each account moved
+    };
+    void PreparerBalances();
+    // One movement added to the stored totals by statements on the run's connection.
+    void AppliquerMouvementBalance(const TInfoBalance& b);
     void SynchroniserAnalytique();
     void SynchroniserHistoAnalytique();
     void SynchroniserSectionsAnaRevisees();
@@ -228,6 +239,9 @@ private:
     // The module's tables a step lent to the run: after a failed run their rows are read again
     // (on the main thread), since they show what the rolled-back writes left in memory.
     std::set<TKWETable*> FTablesPretees;
+    TContexteBalance FContexteBalance;
+    // A movement of a result account was applied: the module's result is to be computed again.
+    std::atomic<bool> FResultatChange{false};
     void RafraichirTablesPretees();
 };
 

@@ -18,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/accounting/ConstructeurLignes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 namespace {
 
 using kwecompta::TBancCompta;
+using kwecompta::TConstructeurLignes;
 
 QString Valeur(const QString& Sql)
 {
@@ -41,42 +43,6 @@ QString Valeur(const QString& Sql)
 void Executer(const QString& Sql) { KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), Sql); }
 
 QString Date(TDateTime D) { return KWEValSQLJet::Dialecte().LaDate(D); }
-
-// The period builder of these tests: per account of the ranges, the sum of the entry lines dated
-// in each period asked (a period with a null start stays zero). It keeps what it was asked.
-class TConstructeurLignes : public IConstructeurBalancePeriodes {
-public:
-    std::unique_ptr<TTableMemBalArc> Construire(const TParametresBalancePeriodes& Parametres) override
-    {
-        ++Appels;
-        Demande = Parametres;
-        if (!Echec.isEmpty())
-            throw EGestion(Echec);
-        auto t = std::make_unique<TTableMemBalArc>();
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                      QStringLiteral("SELECT CPT_CODE, LE_DATE, LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE"));
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QString code = q->Fields()[0]->AsString();
-            const bool dansFourchette = std::any_of(Parametres.Fourchettes.begin(), Parametres.Fourchettes.end(),
-                                                    [&](const TFourchette& f) { return code >= f.Deb && code <= f.Fin; });
-            if (!dansFourchette)
-                continue;
-            const TDateTime date = q->Fields()[1]->AsDateTime();
-            const int i = t->Ajouter(code);
-            for (int p = 0; p < 5; ++p) {
-                const TPeriode& periode = Parametres.Periodes[size_t(p)];
-                if (periode.Deb == TDateTime(0) || date < periode.Deb || date > periode.Fin)
-                    continue;
-                t->Ecrire(i, p, t->Lire(i, p, cdcDebit) + q->Fields()[2]->AsCurrency(), cdcDebit);
-                t->Ecrire(i, p, t->Lire(i, p, cdcCredit) + q->Fields()[3]->AsCurrency(), cdcCredit);
-            }
-        }
-        return t;
-    }
-    int Appels = 0;
-    TParametresBalancePeriodes Demande;
-    QString Echec;
-};
 
 // The dossier's accounts besides those of the fixture: a client, a supplier, an expense and a
 // revenue account, 455000 only in the history, none of them marked used yet.

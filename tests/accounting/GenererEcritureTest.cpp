@@ -2,12 +2,15 @@
 // builder, the header and line writes with their balance movements, line edits, account creation,
 // the VAT-on-receipts splits, and the balance worker.
 #include "BancGenererEcriture.h"
+#include "ConstructeurLignes.h"
+#include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Semaphore.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -20,10 +23,14 @@
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -39,7 +46,8 @@ QString ValeurDossier(const QString& Sql)
 // in euros. Control codes are recorded and left as they are (the N+1 warning is accepted).
 class GenererEcriture : public ::testing::Test {
 protected:
-    GenererEcriture() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
+    explicit GenererEcriture(const TDescriptionBase& Dossier = DescriptionDossierGenEcr())
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), Dossier)
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
@@ -410,6 +418,237 @@ TEST_F(GenererEcriture, ModificationsDeLigneEtBalance)
     G->SupprimerEnregLigne(0);
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/0"));
     EXPECT_EQ(G->NbLignes(), 1);
+}
+
+// ---- A line and its movement go in together or not at all ----
+
+struct TCasMouvementRefuse {
+    const char* Nom;
+    bool Semaphore;            // the balance semaphore held by another collaborator
+    const char* Declencheur;   // else a trigger of the dossier file refusing the balance write
+};
+KWE_CAS_NOMME(TCasMouvementRefuse, Nom)
+
+class MouvementRefuse : public GenererEcriture, public ::testing::WithParamInterface<TCasMouvementRefuse> {
+protected:
+    void Declencheur(const char* Sql)
+    {
+        sqlite3* b = nullptr;
+        ASSERT_EQ(sqlite3_open(FBanc.BaseDossier().Fichier().toUtf8().constData(), &b), SQLITE_OK);
+        sqlite3_busy_timeout(b, 10000);
+        EXPECT_EQ(sqlite3_exec(b, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(b);
+        sqlite3_close(b);
+    }
+    int LignesStockees(int EcrCode)
+    {
+        return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(EcrCode)).toInt();
+    }
+};
+
+TEST_P(MouvementRefuse, LaLigneNEstPasStockeeEtAnnulerNeLaisseAucuneLigne)
+{
+    const TCasMouvementRefuse& c = GetParam();
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    const int ecr = G->Ecriture().ECR_CODE;
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(100)), eeOk);
+    // The account's row exists (a refused update would otherwise leave the new zero row).
+    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 10), true, false,
+                                      false, false);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    if (c.Semaphore)
+        ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
+    else
+        Declencheur(c.Declencheur);
+    EXPECT_ANY_THROW(AjouterL(QStringLiteral("607000"), Currency(100), Currency()));
+    // Neither the line nor its movement; the builder knows of no line.
+    EXPECT_EQ(LignesStockees(ecr), 1);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+    EXPECT_EQ(G->NbLignes(), 1);
+    if (c.Semaphore)
+        Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    else
+        Declencheur("DROP TRIGGER REFUS_BALANCE");
+    // Offered again, it goes in with its movement; a cancel then leaves no line and no entry.
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(100), Currency()), eeOk);
+    EXPECT_EQ(LignesStockees(ecr), 2);
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("100/0"));
+    G->Annuler();
+    EXPECT_EQ(LignesStockees(ecr), 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE = %1").arg(ecr)), QStringLiteral("0"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GenEcr, MouvementRefuse,
+    ::testing::Values(TCasMouvementRefuse{"SemaphoreTenuParUnAutrePoste", true, nullptr},
+                      TCasMouvementRefuse{"EcritureDeLaBalanceRefuseeParLaBase", false,
+                                          "CREATE TRIGGER REFUS_BALANCE BEFORE UPDATE ON BALANCE WHEN NEW.CPT_CODE = "
+                                          "'607000' BEGIN SELECT RAISE(ABORT, 'balance refusée'); END"}),
+    kwetest::NomDuCas());
+
+// ---- Three workstations on one dossier file: one rebuilding the balance, two posting ----
+
+constexpr int KEcrituresParPoste = 12;
+
+// The direct builder's dossier with what a rebuild reads besides (archives, history, ...), taken
+// from the balance tests' dossier.
+TDescriptionBase DossierGenEcrEtReconstruction()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    const TDescriptionBase b = DescriptionComptaDossierBalance();
+    for (const auto& t : b.Tables) {
+        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
+            continue;
+        d.Tables.push_back(t);
+        for (const auto& l : b.Lignes)
+            if (l.Table == t.Nom)
+                d.Lignes.push_back(l);
+    }
+    return d;
+}
+
+class GenererEcritureTroisPostes : public GenererEcriture {
+protected:
+    GenererEcritureTroisPostes() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+};
+
+// A workstation of its own on the first one's dossier file, as the fixture sets its dossier up.
+void OuvrirPosteGenEcr()
+{
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), QString());
+    for (TKWETable* t : {DataModuleBDDCompta()->TableCOLLECTIF(), DataModuleBDDCompta()->TableJOURNAL()})
+        if (!t->Active())
+            t->Open();
+}
+
+// Posts its entries of 607000 / 401100 with the direct builder; an entry refused on the way
+// (the balance held by the rebuild) is cancelled and offered again.
+KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        OuvrirPosteGenEcr();
+        kwetest::RepondeurBoites boites;
+        const int premier = qEnvironmentVariableIntValue("KWE_BALANCE_PREMIER");
+        for (int i = 0; i < KEcrituresParPoste; ++i) {
+            const int montant = premier + i;
+            for (int essai = 1;; ++essai) {
+                TGenererEcriture g;
+                g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+                    if (e == eeSupN)
+                        e = eeOk;
+                });
+                try {
+                    if (g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                                       TEcrStatut::tesDefaut, 0, 0)
+                        != eeOk)
+                        return 4;
+                    for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+                        if (g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
+                                            debit ? Currency(montant) : Currency(), debit ? Currency() : Currency(montant),
+                                            QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                            QString(), QString(), QString(), false, Currency(), QString(), QString())
+                            != eeOk)
+                            return 5;
+                    if (g.Valider(false) != eeOk)
+                        return 6;
+                    break;
+                } catch (const std::exception& e) {
+                    try {
+                        g.Annuler();
+                    } catch (const std::exception& e2) {
+                        fprintf(stderr, "annulation : %s\n", e2.what());
+                    }
+                    if (essai == 60) {
+                        fprintf(stderr, "échec : %s\n", e.what());
+                        return 3;
+                    }
+                    QThread::msleep(50);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// Rebuilds the balance again and again (periods summed from the lines) while the others post.
+KWE_PROCESSUS_ENFANT(GenEcrPosteQuiReconstruit)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        OuvrirPosteGenEcr();
+        DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+        kwetest::RepondeurBoites boites;
+        int faites = 0;
+        QString derniere;
+        for (int essai = 0; faites < 4 && essai < 200; ++essai) {
+            try {
+                DataModuleBDDCompta()->CreerBalance();
+                ++faites;
+            } catch (const std::exception& e) {
+                derniere = boites.Messages.isEmpty() ? QString::fromUtf8(e.what()) : boites.Messages.last();
+            }
+            QThread::msleep(30);
+        }
+        if (faites == 0) {
+            fprintf(stderr, "aucune reconstruction : %s\n", qPrintable(derniere));
+            return 3;
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgaleAuxLignes)
+{
+    std::vector<std::unique_ptr<QProcess>> postes;
+    auto lancer = [&](const char* Corps, int Premier) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_TEST_ENFANT"), QString::fromLatin1(Corps));
+        env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc.BaseDossier().Fichier());
+        env.insert(QStringLiteral("KWE_BALANCE_PREMIER"), QString::number(Premier));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), {});
+        postes.push_back(std::move(p));
+    };
+    lancer("GenEcrPosteQuiReconstruit", 0);
+    lancer("GenEcrPosteQuiSaisit", 1);
+    lancer("GenEcrPosteQuiSaisit", 1001);
+    for (auto& p : postes) {
+        const bool fini = p->waitForFinished(300000);
+        if (!fini)
+            p->kill();
+        ASSERT_TRUE(fini);
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    // The balance equals the lines, account by account (every line is dated in N).
+    auto montant = [](const QString& Sql) {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : KWEValSQL::Monnaie(q->Fields()[0]->AsCurrency());
+    };
+    for (const char* compte : {"607000", "401100"}) {
+        for (const auto& [total, lignes] : {std::pair{"BAL_DEB_N", "LE_DEB_PIV"}, std::pair{"BAL_CRE_N", "LE_CRE_PIV"}})
+            EXPECT_EQ(montant(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(total), QLatin1String(compte))),
+                      montant(QStringLiteral("SELECT SUM(%1) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(lignes), QLatin1String(compte))))
+                << compte << " " << total;
+    }
+    // Both posters' entries are all there.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\"")),
+              QString::number(2 * KEcrituresParPoste));
 }
 
 struct TCasPeriode {

@@ -649,6 +649,99 @@ INSTANTIATE_TEST_SUITE_P(
                                 false}),
     [](const ::testing::TestParamInfo<TIssueRun>& i) { return std::string(i.param.Nom); });
 
+// ---- The balance step: each movement added to the stored totals ----
+
+// Entries of 607000 (debit) / 401100 (credit) synchronised together, over totals the base already
+// holds: the stored totals plus the movements, whatever the module's table held in memory.
+struct TMotifBalance {
+    const char* Nom;
+    int Anterieur607;             // 607000's debit of N stored before the run (another workstation's)
+    bool TableChargee;            // the module's balance table read before that total was stored
+    std::vector<int> Montants;    // the entries' amounts, all synchronised in one run
+};
+
+void PrintTo(const TMotifBalance& m, std::ostream* os) { *os << m.Nom; }
+
+class SynchroMotifsBalance : public SynchroEcritureLocale, public ::testing::WithParamInterface<TMotifBalance> {
+protected:
+    QString Total(const char* Compte, const char* Colonne)
+    {
+        return Rangees(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                           .arg(QLatin1String(Colonne), QLatin1String(Compte)))
+            .value(0);
+    }
+};
+
+TEST_P(SynchroMotifsBalance, LesTotauxSontLesTotauxStockesPlusLesMouvements)
+{
+    const TMotifBalance& m = GetParam();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    if (m.TableChargee) {
+        dm->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false, false, false);
+        dm->MAJBalance(QStringLiteral("401100"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false, false, false);
+    }
+    const int credit401 = Total("401100", "BAL_CRE_N").toInt();
+    if (m.Anterieur607 != 0) {
+        if (Nombre(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE = \"607000\"")) == 0)
+            TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, BAL_DEB_N, "
+                                                                      "BAL_CRE_N) VALUES (\"607000\", \"G\", 0, 0)"));
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N + %1 WHERE "
+                                                                  "CPT_CODE = \"607000\"")
+                                                       .arg(m.Anterieur607));
+    }
+    const int debit607 = Total("607000", "BAL_DEB_N").toInt();
+    int somme = 0;
+    for (int montant : m.Montants) {
+        Ecriture(QStringLiteral("M%1").arg(montant), montant);
+        somme += montant;
+    }
+    Synchroniser(false, 0);
+    EXPECT_EQ(Total("607000", "BAL_DEB_N").toInt(), debit607 + somme);
+    EXPECT_EQ(Total("401100", "BAL_CRE_N").toInt(), credit401 + somme);
+}
+
+// Runs in threads of their own while the main thread builds the next entry, twenty times over
+// totals another workstation keeps moving: every movement lands once.
+TEST_F(SynchroEcritureLocale, RunsEnThreadPendantLaSaisieSuivanteTotauxExacts)
+{
+    auto total = [&](const char* Compte, const char* Colonne) {
+        return Rangees(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                           .arg(QLatin1String(Colonne), QLatin1String(Compte)))
+            .value(0)
+            .toInt();
+    };
+    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false,
+                                      false, false);
+    const int debit607 = total("607000", "BAL_DEB_N"), credit401 = total("401100", "BAL_CRE_N");
+    int somme = 0, autre = 0;
+    int e = Ecriture(QStringLiteral("T0"), 1);
+    somme += 1;
+    for (int i = 1; i <= 20; ++i) {
+        G->Synchroniser(true, e);
+        // The next entry while the run goes on, and another workstation's movement.
+        e = Ecriture(QStringLiteral("T%1").arg(i), i + 1);
+        somme += i + 1;
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N + 1000 WHERE "
+                                                                  "CPT_CODE = \"607000\""));
+        autre += 1000;
+    }
+    Synchroniser(false, 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(total("607000", "BAL_DEB_N"), debit607 + somme + autre);
+    EXPECT_EQ(total("401100", "BAL_CRE_N"), credit401 + somme);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF LIKE \"T*\"")), 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Motifs, SynchroMotifsBalance,
+    ::testing::Values(TMotifBalance{"UnMouvementSurUnTotalDejaStocke", 2000, false, {1}},
+                      TMotifBalance{"TotalStockeApresLaLectureDeLaTable", 2000, true, {1}},
+                      TMotifBalance{"MouvementsRepetesDansUnRun", 0, false, {3, 5, 7}},
+                      TMotifBalance{"RepetesSurUnTotalStockeApresLecture", 500, true, {2, 2}},
+                      TMotifBalance{"CompteSansLigneDeBalance", 0, false, {4}}),
+    [](const ::testing::TestParamInfo<TMotifBalance>& i) { return std::string(i.param.Nom); });
+
 // ---- The dossier base on the private MariaDB ----
 
 class SynchroEcritureLocaleMariaDB : public SynchroEcritureLocale {

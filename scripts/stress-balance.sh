@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The repeated runs of the balance's shared-data cases (CI runs each once): three processes on one
+# dossier file (one rebuilding, two posting), a rebuild killed at each of its steps, synchroniser
+# runs in their own threads while the main thread enters the next entry, and the synchroniser's
+# balance motifs; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
+# Prints, per case, the runs that passed and failed and the time taken; exits 1 when one failed.
+#   scripts/stress-balance.sh            (after ./test has built build/test)
+set -uo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+binaire="$racine/build/test/tests/accounting/test_accounting"
+repetitions="${REPETITIONS:-20}"
+[ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+cas=(
+  "GenererEcritureTroisPostes.*"
+  "Etapes/CreerBalanceTuee.*"
+  "SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts"
+  "Motifs/SynchroMotifsBalance.*"
+)
+statut=0
+for filtre in "${cas[@]}"; do
+  debut=$(date +%s)
+  # Each repetition in a process of its own, bounded in time: a fault or a hang counts as a failure.
+  reussis=0; echecs=0
+  for ((i = 1; i <= repetitions; i++)); do
+    if timeout 600 "$binaire" --gtest_filter="$filtre" >"$tmp/sortie" 2>&1; then
+      reussis=$((reussis + 1))
+    else
+      echecs=$((echecs + 1))
+      cp "$tmp/sortie" "$tmp/echec-$echecs"
+      statut=1
+    fi
+  done
+  printf '%-70s %3d passed, %3d failed, %4d s\n' "$filtre" "$reussis" "$echecs" $(( $(date +%s) - debut ))
+  if ((echecs > 0)); then
+    grep -h -E "Failure|FAILED|ERROR|runtime error|échec" "$tmp"/echec-* | sort | uniq -c | head -20
+    rm -f "$tmp"/echec-*
+  fi
+done
+exit $statut
