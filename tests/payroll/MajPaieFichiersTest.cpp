@@ -151,7 +151,7 @@ TEST_F(FichiersMajPaie, UnImportQuiEchoueApresLEffacementGardeLaVersion)
 {
     Ouvrir({LigneMaj(0, 1, "RUB", "AJOU", "900", "1", "ancienne")});
     kwetest::WriteFile(Fichier(), "LIB;AJOU;100;;b;Lib;5\r\nLIB;AJOU;200;;c;Lib;x5\r\n");
-    FermeurRapports rapports;
+    kwepaie::FermeurRapportsMaj rapports;
     kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
     TImportationSeqRub i;
     i.SetFichierMJP(Fichier());
