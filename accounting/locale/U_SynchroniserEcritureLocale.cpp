@@ -462,6 +462,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             else if (FTransactionRun == ttrServeur)
                 ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
         } catch (...) {
+            TerminerRevision(false);
             try {
                 if (FTransactionRun == ttrBloc)
                     FDataBaseSynchro->AnnulerBlocTransactionnel();
@@ -471,6 +472,14 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation : ") + QString::fromUtf8(e.what()));
             }
             throw;
+        }
+        // The review rows point at the codes the dossier now holds.
+        try {
+            TerminerRevision(true);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la base de révision n'a pas reçu le run %1 : %2")
+                                 .arg(FThreadIdEnCours.load())
+                                 .arg(QString::fromUtf8(e.what())));
         }
         // The dossier holds the run: its entries are not given back, whatever the copy answers.
         if (enLigne) {
@@ -492,6 +501,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEchCodeTemp.clear();
         FAnalytiqueSelvo.clear();
         FLettrageEnLigne.clear();
+        TerminerRevision(false);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;

@@ -208,6 +208,10 @@ private:
     bool FTermine = false;
 
     std::unique_ptr<TKWEDataBase> FDataBaseSynchro, FDataBaseSelvo;
+    // The review base's connection while the run holds its block: committed after the dossier's
+    // commit, dropped when the run fails.
+    std::unique_ptr<TKWEDataBase> FDataBaseRevision;
+    void TerminerRevision(bool Valider);
     // What the analytic step wrote, by real dossier line code, for the online copy: the line's
     // rows cleared (Effacer) or one item inserted.
     struct TAnalytiqueSelvo {
