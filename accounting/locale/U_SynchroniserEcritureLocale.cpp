@@ -445,6 +445,16 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
                                           "toujours en cours après %1 minutes !")
                                .arg(KAttenteRunMinutes));
+        // What an earlier run owes the copy goes first, entry by entry; what cannot go stays owed.
+        if (FDataBaseSelvo) {
+            PreparerEcrituresDues();
+            try {
+                EnvoyerEcrituresDues();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : écritures dues à la copie en ligne : ")
+                                 + QString::fromUtf8(e.what()));
+            }
+        }
         // The online copy's writes of the run are one transaction of the run's online connection,
         // committed only once the dossier's is: a run that fails leaves nothing online either.
         std::optional<TTransactionBase> enLigne;
@@ -456,6 +466,8 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             ExecuterSurBaseSynchro(QStringLiteral("START TRANSACTION"));
         try {
             ExecuterEtapes();
+            if (enLigne)
+                NoterEcrituresDues();
             NettoyerMarqueursSynchro();
             if (FTransactionRun == ttrBloc)
                 FDataBaseSynchro->FinBlocTransactionnel();
@@ -482,15 +494,23 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                                  .arg(QString::fromUtf8(e.what())));
         }
         // The dossier holds the run: its entries are not given back, whatever the copy answers.
+        // What the copy does not commit stays owed by the dossier, for the next run.
         if (enLigne) {
             try {
+                AvantValidationEnLigne();
                 enLigne->Valider();
+                enLigne.reset();
+                for (const int c : FEcrituresDues)
+                    SolderEcritureDue(c);
             } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1 : %2")
+                enLigne.reset();
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
+                                                "ses écritures lui sont dues : %2")
                                      .arg(FThreadIdEnCours.load())
                                      .arg(QString::fromUtf8(e.what())));
             }
         }
+        FEcrituresDues.clear();
         FDictionnaireCompteSelvo.clear();
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
             RafraichirTablesModule();
@@ -501,6 +521,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEchCodeTemp.clear();
         FAnalytiqueSelvo.clear();
         FLettrageEnLigne.clear();
+        FEcrituresDues.clear();
         TerminerRevision(false);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();

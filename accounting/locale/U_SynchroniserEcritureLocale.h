@@ -142,6 +142,18 @@ protected:
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
+    // The entries the run owes the online copy until the copy commits it (table
+    // SYNCHRONISATION_WEB of the dossier, made on first use): noted in the run's transaction,
+    // cleared once the copy has the run, sent again by the next run before its own steps.
+    void PreparerEcrituresDues();
+    void NoterEcrituresDues();
+    void SolderEcritureDue(int EcrCode);
+    void EnvoyerEcrituresDues();
+    // The entry rebuilt on the copy from what the dossier holds, each row found by its local code.
+    void EnvoyerEcritureDue(int EcrCode);
+    // Called once the dossier has committed, just before the online copy's commit.
+    virtual void AvantValidationEnLigne() {}
+
     // ---- Progress ----
     void DebuterTraitement(int Max, const QString& Libelle);
     void IncrementerAvancement();
@@ -212,6 +224,7 @@ private:
     // commit, dropped when the run fails.
     std::unique_ptr<TKWEDataBase> FDataBaseRevision;
     void TerminerRevision(bool Valider);
+    std::set<int> FEcrituresDues;   // the dossier codes of the run's entries, noted as owed
     // What the analytic step wrote, by real dossier line code, for the online copy: the line's
     // rows cleared (Effacer) or one item inserted.
     struct TAnalytiqueSelvo {

@@ -1,0 +1,248 @@
+// The entries a run owes the online copy: noted in the dossier's table SYNCHRONISATION_WEB in the
+// run's own transaction, cleared once the copy has committed the run, and otherwise sent by the
+// next run before its own steps, each entry rebuilt on the copy from what the dossier holds (its
+// header, lines, due dates, analytic rows and its accounts' last lettering codes), in one online
+// transaction, each row found by the local code it carries, so that a repeated send changes the
+// copy's rows and never doubles them.
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+
+#include "accounting/ecritures/U_TransactionBase.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "platform/db/Field.h"
+#include "platform/db/KWEMemTable.h"
+
+#include <QStringList>
+#include <set>
+
+namespace {
+
+const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
+
+std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
+{
+    auto q = KWEBdd::CreerRequete(&Base, Sql, false);
+    q->ParamByName(QStringLiteral("CODE")).SetAsInteger(Code);
+    q->Open();
+    return q;
+}
+
+// One table of the copy written from rows of the dossier: the columns both have under the same
+// name are copied, but the keys (Exclues), which the copy gives or takes from Fixes.
+class TRecopieEnLigne {
+public:
+    TRecopieEnLigne(TKWEDataBase& EnLigne, const QString& Table, const QStringList& Exclues)
+        : FEnLigne(EnLigne), FTable(Table)
+    {
+        auto vide = KWEBdd::CreerRequete(&FEnLigne, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table), false);
+        vide->Open();
+        for (int i = 0; i < vide->FieldCount(); ++i) {
+            const QString nom = vide->Fields()[i]->FieldName().toUpper();
+            if (!Exclues.contains(nom))
+                FColonnes << nom;
+        }
+    }
+
+    // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
+    // (ChampCode) of the row comes back.
+    int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
+               const std::map<QString, int>& Fixes = {})
+    {
+        QStringList colonnes;
+        for (const QString& c : FColonnes)
+            if (Source.FindField(c) && c != ChampCle && !Fixes.count(c))
+                colonnes << c;
+        for (const auto& [c, v] : Fixes)
+            colonnes << c;
+        const int existant = Code(ChampCle, Cle, ChampCode);
+        QString sql;
+        if (existant) {
+            QStringList affectations;
+            for (const QString& c : colonnes)
+                affectations << c + QStringLiteral(" = :") + c;
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :CLE_LOCALE")
+                      .arg(FTable, affectations.join(QStringLiteral(", ")), ChampCle);
+        } else {
+            sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:%4, :CLE_LOCALE)")
+                      .arg(FTable, colonnes.join(QStringLiteral(", ")), ChampCle,
+                           colonnes.join(QStringLiteral(", :")));
+        }
+        TKWERequeteRepetee q(FEnLigne, sql);
+        for (const QString& c : colonnes) {
+            const auto f = Fixes.find(c);
+            if (f != Fixes.end())
+                q.ParamByName(c).SetAsInteger(f->second);
+            else
+                q.AffecterChamp(c, *Source.FindField(c));
+        }
+        q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
+        q.Executer();
+        return existant ? existant : Code(ChampCle, Cle, ChampCode);
+    }
+
+    int Code(const QString& ChampCle, int Cle, const QString& ChampCode)
+    {
+        auto q = Lire(FEnLigne, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :CODE").arg(ChampCode, FTable, ChampCle), Cle);
+        return q->Eof() ? 0 : q->Fields()[0]->AsInteger();
+    }
+
+    // Every column the copy and the row share, the copy's own code aside (analytic rows).
+    void Inserer(TKWEQuery& Source, const std::map<QString, int>& Fixes)
+    {
+        QStringList colonnes;
+        for (const QString& c : FColonnes)
+            if (Source.FindField(c) && !Fixes.count(c))
+                colonnes << c;
+        for (const auto& [c, v] : Fixes)
+            colonnes << c;
+        TKWERequeteRepetee q(FEnLigne, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                           .arg(FTable, colonnes.join(QStringLiteral(", ")),
+                                                colonnes.join(QStringLiteral(", :"))));
+        for (const QString& c : colonnes) {
+            const auto f = Fixes.find(c);
+            if (f != Fixes.end())
+                q.ParamByName(c).SetAsInteger(f->second);
+            else
+                q.AffecterChamp(c, *Source.FindField(c));
+        }
+        q.Executer();
+    }
+
+private:
+    TKWEDataBase& FEnLigne;
+    QString FTable;
+    QStringList FColonnes;
+};
+
+}  // namespace
+
+void TSynchroniserEcritureLocale::PreparerEcrituresDues()
+{
+    if (!KWEBdd::ExisteTable(FDataBaseSynchro.get(), KTableDues))
+        ExecuterSurBaseSynchro(QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+}
+
+void TSynchroniserEcritureLocale::NoterEcrituresDues()
+{
+    FEcrituresDues.clear();
+    TKWEMemTable* t = FKbmMemTableEcriture.get();
+    if (!t || !t->Active())
+        return;
+    TField* code = t->FieldByName(QStringLiteral("ECR_CODE"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        const auto it = FDictionnaireEcrCode.find(code->AsInteger());
+        if (it != FDictionnaireEcrCode.end() && it->second > 0)
+            FEcrituresDues.insert(it->second);
+    }
+    if (FEcrituresDues.empty())
+        return;
+    TKWERequeteRepetee q(*FDataBaseSynchro, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
+    for (const int c : FEcrituresDues) {
+        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(c);
+        q.Executer();
+    }
+}
+
+void TSynchroniserEcritureLocale::SolderEcritureDue(int EcrCode)
+{
+    TKWERequeteRepetee q(*FDataBaseSynchro, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE = :CODE").arg(KTableDues));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void TSynchroniserEcritureLocale::EnvoyerEcrituresDues()
+{
+    std::set<int> dues;
+    {
+        auto q = KWEBdd::CreerRequete(FDataBaseSynchro.get(), QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            dues.insert(q->Fields()[0]->AsInteger());
+    }
+    for (const int code : dues) {
+        // One entry at a time: what the copy committed is no longer owed.
+        TTransactionBase enLigne(*FDataBaseSelvo);
+        EnvoyerEcritureDue(code);
+        enLigne.Valider();
+        SolderEcritureDue(code);
+    }
+}
+
+void TSynchroniserEcritureLocale::EnvoyerEcritureDue(int EcrCode)
+{
+    TKWEDataBase& dossier = *FDataBaseSynchro;
+    TKWEDataBase& enLigne = *FDataBaseSelvo;
+    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    if (entete->Eof())
+        return;   // deleted since: its deletion has its own online side
+    TRecopieEnLigne ecritures(enLigne, QStringLiteral("ECRITURE"),
+                              {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
+                               QStringLiteral("ECR_THREADID")});
+    const int ecrEnLigne = ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
+    TRecopieEnLigne lignes(enLigne, QStringLiteral("LIGNE_ECRITURE"),
+                           {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"),
+                            QStringLiteral("LE_CODE_TEMP"), QStringLiteral("LE_THREADID")});
+    std::unique_ptr<TRecopieEnLigne> echeances, analytique;
+    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ECHEANCE")))
+        echeances = std::make_unique<TRecopieEnLigne>(
+            enLigne, QStringLiteral("ECHEANCE"),
+            QStringList{QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"),
+                        QStringLiteral("ECH_CODE_TEMP"), QStringLiteral("ECH_THREADID")});
+    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ANALYTIQUE")))
+        analytique = std::make_unique<TRecopieEnLigne>(enLigne, QStringLiteral("ANALYTIQUE"),
+                                                       QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
+    std::set<QString> comptes;
+    QStringList gardees;
+    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    for (; !ligne->Eof(); ligne->Next()) {
+        const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+        gardees << QString::number(leCode);
+        comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+        const int leEnLigne = lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, QStringLiteral("LE_CODE"),
+                                            {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+        auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE WHERE LE_CODE = :CODE"), leCode);
+        for (; echeances && !ech->Eof(); ech->Next())
+            echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger(),
+                             QStringLiteral("ECH_CODE"), {{QStringLiteral("LE_CODE"), leEnLigne}});
+        if (analytique) {
+            TKWERequeteRepetee effacer(enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :CODE"));
+            effacer.ParamByName(QStringLiteral("CODE")).SetAsInteger(leEnLigne);
+            effacer.Executer();
+            auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE WHERE LE_CODE = :CODE"), leCode);
+            for (; !ana->Eof(); ana->Next())
+                analytique->Inserer(*ana, {{QStringLiteral("LE_CODE"), leEnLigne}});
+        }
+    }
+    // The copy's lines of the entry the dossier no longer holds go.
+    {
+        TKWERequeteRepetee q(enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE%1")
+                                          .arg(gardees.isEmpty() ? QString()
+                                                                 : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
+                                                                       .arg(gardees.join(QStringLiteral(", ")))));
+        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(ecrEnLigne);
+        q.Executer();
+    }
+    // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
+    TRecopieEnLigne copieComptes(enLigne, QStringLiteral("COMPTE"), {});
+    for (const QString& c : comptes) {
+        auto compte = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM COMPTE WHERE CPT_CODE = :CPT"), false);
+        compte->ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        compte->Open();
+        if (compte->Eof())
+            continue;
+        auto existe = KWEBdd::CreerRequete(&enLigne, QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :CPT"), false);
+        existe->ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        existe->Open();
+        if (existe->Eof()) {
+            copieComptes.Inserer(*compte, {});
+        } else if (compte->FindField(QStringLiteral("CPT_DER_LET"))) {
+            TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
+            q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
+            q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
+            q.Executer();
+        }
+    }
+}
