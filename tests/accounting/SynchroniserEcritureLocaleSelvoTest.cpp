@@ -19,6 +19,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -609,6 +610,35 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
               QStringList{QStringLiteral("30 10/07/2022")});
     ComparerCopie();
+}
+
+// The copy holding already an entry of the local code a run's new entry gets (left there by an
+// earlier send whose answer was lost): the run's insert goes to that online row, which keeps its
+// code, and takes the run's values and lines; one online entry, its marks cleared. The same for
+// a due date.
+TEST_F(SynchroSelvo, InsertionDUneEcritureDejaEnLigneSansDoublon)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int prevue = Rangees(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE")).value(0).toInt() + 1;
+    FCopie->Brut(QStringLiteral("INSERT INTO ecriture (ecr_code, ecr_ref, ecr_code_mdb, ecr_code_temp, ecr_threadid) "
+                                "VALUES (77, 'ANCIENNE', %1, 0, 0)").arg(prevue));
+    const int prevueEch = Rangees(QStringLiteral("SELECT MAX(ECH_CODE) FROM ECHEANCE")).value(0).toInt() + 1;
+    FCopie->Brut(QStringLiteral("INSERT INTO echeance (ech_code, le_code, ech_montant, ech_code_mdb) VALUES (55, 0, 99, %1)")
+                     .arg(prevueEch));
+    NouvelleEcriture([&] { G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(30)); });
+    const int temp = G->Ecriture().ECR_CODE;
+    Synchroniser(temp);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(G->ObtenirEcrCodeDistant(temp), prevue);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code, ecr_ref, ecr_code_mdb, ecr_code_temp, ecr_threadid FROM ecriture")),
+              QStringList{QStringLiteral("77 NOUVELLE %1 0 0").arg(prevue)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE ecr_code = 77")), QStringList{QStringLiteral("2")});
+    // The due date the copy held under the same local code is changed, not doubled.
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code, h.ech_code_mdb, CAST(h.ech_montant AS SIGNED), l.ecr_code FROM "
+                                          "echeance h JOIN ligne_ecriture l ON l.le_code = h.le_code")),
+              QStringList{QStringLiteral("55 %1 30 77").arg(prevueEch)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT MAX(ECH_CODE) FROM ECHEANCE")), QStringList{QString::number(prevueEch)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
