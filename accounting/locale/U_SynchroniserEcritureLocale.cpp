@@ -6,6 +6,7 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -447,9 +448,9 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                                .arg(KAttenteRunMinutes));
         // What an earlier run owes the copy goes first, entry by entry; what cannot go stays owed.
         if (FDataBaseSelvo) {
-            PreparerEcrituresDues();
+            PreparerEcrituresDuesEnLigne(*FDataBaseSynchro);
             try {
-                EnvoyerEcrituresDues();
+                EnvoyerEcrituresDuesEnLigne(*FDataBaseSynchro, *FDataBaseSelvo);
             } catch (const std::exception& e) {
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : écritures dues à la copie en ligne : ")
                                  + QString::fromUtf8(e.what()));
@@ -501,7 +502,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                 enLigne->Valider();
                 enLigne.reset();
                 for (const int c : FEcrituresDues)
-                    SolderEcritureDue(c);
+                    SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
             } catch (const std::exception& e) {
                 enLigne.reset();
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
@@ -554,6 +555,22 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
         ExecuterEtapesSelvo();
     EnvoyerLettrageEnLigne();
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
+}
+
+void TSynchroniserEcritureLocale::NoterEcrituresDues()
+{
+    FEcrituresDues.clear();
+    TKWEMemTable* t = FKbmMemTableEcriture.get();
+    if (!t || !t->Active())
+        return;
+    TField* code = t->FieldByName(QStringLiteral("ECR_CODE"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        const auto it = FDictionnaireEcrCode.find(code->AsInteger());
+        if (it != FDictionnaireEcrCode.end() && it->second > 0)
+            FEcrituresDues.insert(it->second);
+    }
+    for (const int c : FEcrituresDues)
+        NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
 }
 
 void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()

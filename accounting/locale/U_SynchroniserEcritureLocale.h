@@ -142,15 +142,9 @@ protected:
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
-    // The entries the run owes the online copy until the copy commits it (table
-    // SYNCHRONISATION_WEB of the dossier, made on first use): noted in the run's transaction,
-    // cleared once the copy has the run, sent again by the next run before its own steps.
-    void PreparerEcrituresDues();
+    // The run's entries noted as owed to the online copy in the run's transaction
+    // (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
     void NoterEcrituresDues();
-    void SolderEcritureDue(int EcrCode);
-    void EnvoyerEcrituresDues();
-    // The entry rebuilt on the copy from what the dossier holds, each row found by its local code.
-    void EnvoyerEcritureDue(int EcrCode);
     // Called once the dossier has committed, just before the online copy's commit.
     virtual void AvantValidationEnLigne() {}
 

@@ -1,10 +1,8 @@
-// The entries a run owes the online copy: noted in the dossier's table SYNCHRONISATION_WEB in the
-// run's own transaction, cleared once the copy has committed the run, and otherwise sent by the
-// next run before its own steps, each entry rebuilt on the copy from what the dossier holds (its
-// header, lines, due dates, analytic rows and its accounts' last lettering codes), in one online
-// transaction, each row found by the local code it carries, so that a repeated send changes the
-// copy's rows and never doubles them.
-#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+// The entries the dossier owes its online copy: noted, cleared, and sent again rebuilt from the
+// dossier.
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "core/U_KWELog.h"
@@ -13,7 +11,6 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
-#include "platform/db/KWEMemTable.h"
 
 #include <QStringList>
 #include <set>
@@ -117,64 +114,9 @@ private:
     QStringList FColonnes;
 };
 
-}  // namespace
-
-void TSynchroniserEcritureLocale::PreparerEcrituresDues()
+// The entry rebuilt on the copy from what the dossier holds.
+void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCode)
 {
-    if (!KWEBdd::ExisteTable(FDataBaseSynchro.get(), KTableDues))
-        ExecuterSurBaseSynchro(QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
-}
-
-void TSynchroniserEcritureLocale::NoterEcrituresDues()
-{
-    FEcrituresDues.clear();
-    TKWEMemTable* t = FKbmMemTableEcriture.get();
-    if (!t || !t->Active())
-        return;
-    TField* code = t->FieldByName(QStringLiteral("ECR_CODE"));
-    for (t->First(); !t->Eof(); t->Next()) {
-        const auto it = FDictionnaireEcrCode.find(code->AsInteger());
-        if (it != FDictionnaireEcrCode.end() && it->second > 0)
-            FEcrituresDues.insert(it->second);
-    }
-    if (FEcrituresDues.empty())
-        return;
-    TKWERequeteRepetee q(*FDataBaseSynchro, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
-    for (const int c : FEcrituresDues) {
-        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(c);
-        q.Executer();
-    }
-}
-
-void TSynchroniserEcritureLocale::SolderEcritureDue(int EcrCode)
-{
-    TKWERequeteRepetee q(*FDataBaseSynchro, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE = :CODE").arg(KTableDues));
-    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
-    q.Executer();
-}
-
-void TSynchroniserEcritureLocale::EnvoyerEcrituresDues()
-{
-    std::set<int> dues;
-    {
-        auto q = KWEBdd::CreerRequete(FDataBaseSynchro.get(), QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
-        q->Open();
-        for (; !q->Eof(); q->Next())
-            dues.insert(q->Fields()[0]->AsInteger());
-    }
-    for (const int code : dues) {
-        // One entry at a time: what the copy committed is no longer owed.
-        TTransactionBase enLigne(*FDataBaseSelvo);
-        EnvoyerEcritureDue(code);
-        enLigne.Valider();
-        SolderEcritureDue(code);
-    }
-}
-
-void TSynchroniserEcritureLocale::EnvoyerEcritureDue(int EcrCode)
-{
-    TKWEDataBase& dossier = *FDataBaseSynchro;
-    TKWEDataBase& enLigne = *FDataBaseSelvo;
     auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
@@ -244,5 +186,66 @@ void TSynchroniserEcritureLocale::EnvoyerEcritureDue(int EcrCode)
             q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
             q.Executer();
         }
+    }
+}
+
+}  // namespace
+
+void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier)
+{
+    // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
+    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+}
+
+void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
+{
+    PreparerEcrituresDuesEnLigne(Dossier);
+    TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
+{
+    TKWERequeteRepetee q(Dossier, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE = :CODE").arg(KTableDues));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
+        return;
+    std::set<int> dues;
+    {
+        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            dues.insert(q->Fields()[0]->AsInteger());
+    }
+    for (const int code : dues) {
+        // One entry at a time: what the copy committed is no longer owed.
+        TTransactionBase transaction(EnLigne);
+        EnvoyerEcritureDue(Dossier, EnLigne, code);
+        transaction.Valider();
+        SolderEcritureDueEnLigne(Dossier, code);
+    }
+}
+
+bool EnvoyerEcrituresDuesEnLigne()
+{
+    TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    try {
+        if (!dossier || !dossier->Connected() || !KWEBdd::ExisteTable(dossier, KTableDues))
+            return true;
+        if (!copie || !copie->Connected())
+            return false;
+        EnvoyerEcrituresDuesEnLigne(*dossier, *copie);
+        return true;
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : écritures dues : ") + QString::fromUtf8(e.what()));
+        return false;
     }
 }
