@@ -108,6 +108,8 @@ public:
         q.Executer();
     }
 
+    bool AColonne(const QString& Nom) const { return FColonnes.contains(Nom); }
+
 private:
     TKWEDataBase& FEnLigne;
     QString FTable;
@@ -180,7 +182,7 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCod
         existe->Open();
         if (existe->Eof()) {
             copieComptes.Inserer(*compte, {});
-        } else if (compte->FindField(QStringLiteral("CPT_DER_LET"))) {
+        } else if (compte->FindField(QStringLiteral("CPT_DER_LET")) && copieComptes.AColonne(QStringLiteral("CPT_DER_LET"))) {
             TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
             q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
             q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
@@ -204,6 +206,18 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
     q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
     q.Executer();
+}
+
+void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause)
+{
+    KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture %1 lui est due : %2").arg(EcrCode).arg(Cause));
+    try {
+        NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), EcrCode);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture due %1 n'a pas pu être notée : %2")
+                             .arg(EcrCode)
+                             .arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)

@@ -5,12 +5,16 @@
 // it carries, so that a repeated send changes the copy's rows and never doubles them.
 #pragma once
 
+class QString;
 class TKWEDataBase;
 
 // Makes the table when the dossier has none (outside any transaction of the dossier).
 void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier);
 // The entry noted as owed (the table made when missing); noted twice, it is sent once.
 void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
+// The same in the open dossier, for an online write that failed (Cause, logged); a failure to
+// note it is logged too.
+void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause);
 // The entry no longer owed.
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
 // Sends each owed entry in one transaction of the copy, then clears it; raises at the first
