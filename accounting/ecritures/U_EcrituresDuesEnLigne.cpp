@@ -48,12 +48,7 @@ public:
     int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
                const std::map<QString, int>& Fixes = {})
     {
-        QStringList colonnes;
-        for (const QString& c : FColonnes)
-            if (Source.FindField(c) && c != ChampCle && !Fixes.count(c))
-                colonnes << c;
-        for (const auto& [c, v] : Fixes)
-            colonnes << c;
+        const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
         const int existant = Code(ChampCle, Cle, ChampCode);
         QString sql;
         if (existant) {
@@ -68,13 +63,7 @@ public:
                            colonnes.join(QStringLiteral(", :")));
         }
         TKWERequeteRepetee q(FEnLigne, sql);
-        for (const QString& c : colonnes) {
-            const auto f = Fixes.find(c);
-            if (f != Fixes.end())
-                q.ParamByName(c).SetAsInteger(f->second);
-            else
-                q.AffecterChamp(c, *Source.FindField(c));
-        }
+        Lier(q, colonnes, Source, Fixes);
         q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
         q.Executer();
         return existant ? existant : Code(ChampCle, Cle, ChampCode);
@@ -89,28 +78,40 @@ public:
     // Every column the copy and the row share, the copy's own code aside (analytic rows).
     void Inserer(TKWEQuery& Source, const std::map<QString, int>& Fixes)
     {
-        QStringList colonnes;
-        for (const QString& c : FColonnes)
-            if (Source.FindField(c) && !Fixes.count(c))
-                colonnes << c;
-        for (const auto& [c, v] : Fixes)
-            colonnes << c;
+        const QStringList colonnes = Colonnes(Source, Fixes, QString());
         TKWERequeteRepetee q(FEnLigne, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
                                            .arg(FTable, colonnes.join(QStringLiteral(", ")),
                                                 colonnes.join(QStringLiteral(", :"))));
-        for (const QString& c : colonnes) {
-            const auto f = Fixes.find(c);
-            if (f != Fixes.end())
-                q.ParamByName(c).SetAsInteger(f->second);
-            else
-                q.AffecterChamp(c, *Source.FindField(c));
-        }
+        Lier(q, colonnes, Source, Fixes);
         q.Executer();
     }
 
     bool AColonne(const QString& Nom) const { return FColonnes.contains(Nom); }
 
 private:
+    // The copy's columns the row has (Sauf aside), then those Fixes sets.
+    QStringList Colonnes(TKWEQuery& Source, const std::map<QString, int>& Fixes, const QString& Sauf) const
+    {
+        QStringList colonnes;
+        for (const QString& c : FColonnes)
+            if (Source.FindField(c) && c != Sauf && !Fixes.count(c))
+                colonnes << c;
+        for (const auto& [c, v] : Fixes)
+            colonnes << c;
+        return colonnes;
+    }
+    static void Lier(TKWERequeteRepetee& Q, const QStringList& Colonnes, TKWEQuery& Source,
+                     const std::map<QString, int>& Fixes)
+    {
+        for (const QString& c : Colonnes) {
+            const auto f = Fixes.find(c);
+            if (f != Fixes.end())
+                Q.ParamByName(c).SetAsInteger(f->second);
+            else
+                Q.AffecterChamp(c, *Source.FindField(c));
+        }
+    }
+
     TKWEDataBase& FEnLigne;
     QString FTable;
     QStringList FColonnes;
