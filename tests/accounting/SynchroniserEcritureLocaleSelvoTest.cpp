@@ -553,6 +553,22 @@ protected:
                                          "ORDER BY H.ECH_CODE")));
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
                   Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, CAST(a.ana_deb_org AS SIGNED) FROM analytique a "
+                                              "JOIN ligne_ecriture l ON l.le_code = a.le_code ORDER BY l.le_code_mdb, a.ana_n1")),
+                  Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
+                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE AND E.ECR_REF = "
+                                         "\"NOUVELLE\" ORDER BY A.LE_CODE, A.ANA_N1")));
+    }
+    // Two analytic rows of the new entry's line -5 (607000, credit 30).
+    void AvecAnalytique()
+    {
+        for (const char* n1 : {"A", "B"}) {
+            TAnalytique a;
+            a.LE_CODE = -5;
+            a.ANA_N1 = QString::fromLatin1(n1);
+            a.ANA_CRE = a.ANA_CRE_PIV = Currency(15);
+            G->AnalytiqueASynchro().push_back(a);
+        }
     }
 };
 
@@ -570,11 +586,14 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     NouvelleEcriture([&] {
         G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(30));
         DemanderLettrage(QStringLiteral("F0001"), false, QString());
+        AvecAnalytique();
     });
     const int premiere = G->Ecriture().ECR_CODE;
     Synchroniser(premiere);
     const int locale = G->ObtenirEcrCodeDistant(premiere);
     ASSERT_GT(locale, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE WHERE LE_CODE = %1").arg(G->ObtenirLeCodeDistant(premiere, -5))),
+              QStringList{QStringLiteral("2")});
     // The dossier holds the entry and owes it; the copy has nothing of it.
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB")), QStringList{QString::number(locale)});
@@ -604,6 +623,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(locale)),
               QStringList{QStringLiteral("1")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(SUM(le_deb_org) AS SIGNED), CAST(SUM(le_cre_org) AS SIGNED), "
                                           "SUM(le_let_partiel), COUNT(*) FROM ligne_ecriture")),
               QStringList{QStringLiteral("90 90 0 6")});
