@@ -569,6 +569,24 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
         if (it != FDictionnaireEcrCode.end() && it->second > 0)
             FEcrituresDues.insert(it->second);
     }
+    // The entries of the lines the run lettered: their letters are owed too.
+    std::unique_ptr<TKWEQuery> entree;
+    for (const TLigneLettrage& l : FListeLettrage) {
+        for (const auto& [code, date] : l.ListeLeCode) {
+            const auto it = code < 0 ? FDictionnaireLeCode.find(code) : FDictionnaireLeCode.end();
+            const int reel = code < 0 ? (it == FDictionnaireLeCode.end() ? 0 : it->second) : code;
+            if (reel <= 0)
+                continue;
+            if (!entree)
+                entree = KWEBdd::CreerRequete(FDataBaseSynchro.get(),
+                                              QStringLiteral("SELECT ECR_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = :LE_CODE"), false);
+            entree->Close();
+            entree->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(reel);
+            entree->Open();
+            if (!entree->Eof())
+                FEcrituresDues.insert(entree->Fields()[0]->AsInteger());
+        }
+    }
     for (const int c : FEcrituresDues)
         NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
 }

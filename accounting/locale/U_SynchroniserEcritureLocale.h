@@ -142,8 +142,8 @@ protected:
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
-    // The run's entries noted as owed to the online copy in the run's transaction
-    // (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
+    // The run's entries, and those of the lines it lettered, noted as owed to the online copy in
+    // the run's transaction (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
     void NoterEcrituresDues();
     // Called once the dossier has committed, just before the online copy's commit.
     virtual void AvantValidationEnLigne() {}

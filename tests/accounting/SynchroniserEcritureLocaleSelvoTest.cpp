@@ -536,28 +536,27 @@ KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
 
 class EchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecApresDossier> {
 protected:
-    // The run's entries, lines, due dates and accounts as the dossier and as the copy hold them.
+    // The entries, lines, due dates, analytic rows and last lettering code as the dossier and as
+    // the copy hold them.
     void ComparerCopie()
     {
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb, ecr_ref, jnl_code FROM ecriture ORDER BY ecr_code_mdb")),
-                  Rangees(QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\" "
-                                         "ORDER BY ECR_CODE")));
+                  Rangees(QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE")));
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_let, l.le_jour FROM "
                                               "ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY l.le_code_mdb")),
                   Rangees(QStringLiteral("SELECT L.LE_CODE, L.ECR_CODE, L.CPT_CODE, L.LE_LET, L.LE_JOUR FROM LIGNE_ECRITURE L, "
-                                         "ECRITURE E WHERE E.ECR_CODE = L.ECR_CODE AND E.ECR_REF = \"NOUVELLE\" ORDER BY L.LE_CODE")));
+                                         "ECRITURE E WHERE E.ECR_CODE = L.ECR_CODE ORDER BY L.LE_CODE")));
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code_mdb, l.le_code_mdb FROM echeance h JOIN ligne_ecriture l ON "
                                               "l.le_code = h.le_code ORDER BY h.ech_code_mdb")),
                   Rangees(QStringLiteral("SELECT H.ECH_CODE, H.LE_CODE FROM ECHEANCE H, LIGNE_ECRITURE L, ECRITURE E WHERE "
-                                         "L.LE_CODE = H.LE_CODE AND E.ECR_CODE = L.ECR_CODE AND E.ECR_REF = \"NOUVELLE\" "
-                                         "ORDER BY H.ECH_CODE")));
+                                         "L.LE_CODE = H.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY H.ECH_CODE")));
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
                   Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, CAST(a.ana_deb_org AS SIGNED) FROM analytique a "
                                               "JOIN ligne_ecriture l ON l.le_code = a.le_code ORDER BY l.le_code_mdb, a.ana_n1")),
                   Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
-                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE AND E.ECR_REF = "
-                                         "\"NOUVELLE\" ORDER BY A.LE_CODE, A.ANA_N1")));
+                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
+                                         "A.ANA_N1")));
     }
     // Two analytic rows of the new entry's line -5 (607000, credit 30).
     void AvecAnalytique()
@@ -596,7 +595,9 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               QStringList{QStringLiteral("2")});
     // The dossier holds the entry and owes it; the copy has nothing of it.
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB")), QStringList{QString::number(locale)});
+    // Stored entry 3, whose line 30 the run lettered, is owed too.
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
+              (QStringList{QStringLiteral("3"), QString::number(locale)}));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
 
     // The next run, of another entry, sends the owed one first.
@@ -606,10 +607,13 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     Synchroniser(G->Ecriture().ECR_CODE);
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE cpt_code = 'F0001' AND ecr_code = "
                                           "(SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1)").arg(locale)),
               QStringList{QStringLiteral("A")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE le_code_mdb = 30")),
+              Rangees(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 30")));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 30")), QStringList{QStringLiteral("A")});
     ComparerCopie();
 
     // The same entry owed again (a copy's answer lost after its commit): sent again, not doubled.
@@ -619,14 +623,14 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     NouvelleEcriture();
     Synchroniser(G->Ecriture().ECR_CODE);
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("4")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(locale)),
               QStringList{QStringLiteral("1")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(SUM(le_deb_org) AS SIGNED), CAST(SUM(le_cre_org) AS SIGNED), "
                                           "SUM(le_let_partiel), COUNT(*) FROM ligne_ecriture")),
-              QStringList{QStringLiteral("90 90 0 6")});
+              QStringList{QStringLiteral("90 100 0 7")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
               QStringList{QStringLiteral("30 10/07/2022")});
     ComparerCopie();
