@@ -6,6 +6,7 @@
 
 #include "accounting/U_Comptabilite.h"
 #include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
@@ -491,8 +492,9 @@ bool TDataModuleBDDCompta::OuvrirDossierMySQL(bool ConnecterBase)
     const bool ok = PreparerConnexionMySQLDossier(&copie, ConnecterBase, true, true);
     if (ok && copie.Connected()) {
         copie.SetRelationsIntegrites(std::make_unique<TIntegritesSELVO>(copie));
-        // The renumberings the copy refused earlier.
+        // The renumberings the copy refused earlier, and the entries it did not receive.
         EnvoyerRenumerotationsWebDues();
+        EnvoyerEcrituresDuesEnLigne();
     }
     return ok;
 }

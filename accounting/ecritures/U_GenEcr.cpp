@@ -5,6 +5,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_ControlesLigneEcriture.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -452,18 +453,24 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
     FEcriture = e;
     // 5. The online copy: the header's change, or the header inserted (a creation, or an entry
     // not deleted on the web).
+    // The dossier holds the header: what the copy refuses is owed to it.
     if (publie) {
-        if (!Creation && FInitBrivola && FEcrBrivolaExiste) {
-            ModifierEcritureEnLigne();
-        } else if (Creation || !EcrBrivolaSupprime()) {
-            if (!Creation && EcrBrivolaExiste())
+        try {
+            if (!Creation && FInitBrivola && FEcrBrivolaExiste) {
                 ModifierEcritureEnLigne();
-            else {
-                FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne();
-                FInitBrivola = true;
-                FEcrBrivolaExiste = true;
-                FEcrBrivolaSupprime = false;
+            } else if (Creation || !EcrBrivolaSupprime()) {
+                if (!Creation && EcrBrivolaExiste())
+                    ModifierEcritureEnLigne();
+                else {
+                    FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne();
+                    FInitBrivola = true;
+                    FEcrBrivolaExiste = true;
+                    FEcrBrivolaSupprime = false;
+                }
             }
+        } catch (const std::exception& e) {
+            NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+            throw;
         }
     }
     // 6.

@@ -4,6 +4,7 @@
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -343,8 +344,8 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
             dm->MarquerBalanceARecalculer();
         throw;
     }
-    // 6. Online mirror, once the line and its movement are in.
-    if (EcrBrivolaExiste()) {
+    // 6. Online mirror, once the line and its movement are in; what the copy refuses is owed to it.
+    if (EcrBrivolaExiste()) try {
         TKWEDataBase* enLigne = dm->MySQLDataBaseDB_D_COMPTA();
         if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
                                             Ligne.CPT_CODE, QStringLiteral("CPT_CODE"))
@@ -359,6 +360,9 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
             ModifierLigneEnLigne(l, debPiv, crePiv);
         else
             InsererLigneEnLigne(l, debPiv, crePiv);
+    } catch (const std::exception& e) {
+        NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+        throw;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -445,6 +446,16 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
                                           "toujours en cours après %1 minutes !")
                                .arg(KAttenteRunMinutes));
+        // What an earlier run owes the copy goes first, entry by entry; what cannot go stays owed.
+        if (FDataBaseSelvo) {
+            PreparerEcrituresDuesEnLigne(*FDataBaseSynchro);
+            try {
+                EnvoyerEcrituresDuesEnLigne(*FDataBaseSynchro, *FDataBaseSelvo);
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : écritures dues à la copie en ligne : ")
+                                 + QString::fromUtf8(e.what()));
+            }
+        }
         // The online copy's writes of the run are one transaction of the run's online connection,
         // committed only once the dossier's is: a run that fails leaves nothing online either.
         std::optional<TTransactionBase> enLigne;
@@ -456,12 +467,15 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             ExecuterSurBaseSynchro(QStringLiteral("START TRANSACTION"));
         try {
             ExecuterEtapes();
+            if (enLigne)
+                NoterEcrituresDues();
             NettoyerMarqueursSynchro();
             if (FTransactionRun == ttrBloc)
                 FDataBaseSynchro->FinBlocTransactionnel();
             else if (FTransactionRun == ttrServeur)
                 ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
         } catch (...) {
+            TerminerRevision(false);
             try {
                 if (FTransactionRun == ttrBloc)
                     FDataBaseSynchro->AnnulerBlocTransactionnel();
@@ -472,16 +486,32 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             }
             throw;
         }
+        // The review rows point at the codes the dossier now holds.
+        try {
+            TerminerRevision(true);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la base de révision n'a pas reçu le run %1 : %2")
+                                 .arg(FThreadIdEnCours.load())
+                                 .arg(QString::fromUtf8(e.what())));
+        }
         // The dossier holds the run: its entries are not given back, whatever the copy answers.
+        // What the copy does not commit stays owed by the dossier, for the next run.
         if (enLigne) {
             try {
+                AvantValidationEnLigne();
                 enLigne->Valider();
+                enLigne.reset();
+                for (const int c : FEcrituresDues)
+                    SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
             } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1 : %2")
+                enLigne.reset();
+                KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
+                                                "ses écritures lui sont dues : %2")
                                      .arg(FThreadIdEnCours.load())
                                      .arg(QString::fromUtf8(e.what())));
             }
         }
+        FEcrituresDues.clear();
         FDictionnaireCompteSelvo.clear();
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
             RafraichirTablesModule();
@@ -492,6 +522,8 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEchCodeTemp.clear();
         FAnalytiqueSelvo.clear();
         FLettrageEnLigne.clear();
+        FEcrituresDues.clear();
+        TerminerRevision(false);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;
@@ -523,6 +555,40 @@ void TSynchroniserEcritureLocale::ExecuterEtapes()
         ExecuterEtapesSelvo();
     EnvoyerLettrageEnLigne();
     DebuterTraitement(0, QStringLiteral("Finalisation du traitement..."));
+}
+
+void TSynchroniserEcritureLocale::NoterEcrituresDues()
+{
+    FEcrituresDues.clear();
+    TKWEMemTable* t = FKbmMemTableEcriture.get();
+    if (!t || !t->Active())
+        return;
+    TField* code = t->FieldByName(QStringLiteral("ECR_CODE"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        const auto it = FDictionnaireEcrCode.find(code->AsInteger());
+        if (it != FDictionnaireEcrCode.end() && it->second > 0)
+            FEcrituresDues.insert(it->second);
+    }
+    // The entries of the lines the run lettered: their letters are owed too.
+    std::unique_ptr<TKWEQuery> entree;
+    for (const TLigneLettrage& l : FListeLettrage) {
+        for (const auto& [code, date] : l.ListeLeCode) {
+            const auto it = code < 0 ? FDictionnaireLeCode.find(code) : FDictionnaireLeCode.end();
+            const int reel = code < 0 ? (it == FDictionnaireLeCode.end() ? 0 : it->second) : code;
+            if (reel <= 0)
+                continue;
+            if (!entree)
+                entree = KWEBdd::CreerRequete(FDataBaseSynchro.get(),
+                                              QStringLiteral("SELECT ECR_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = :LE_CODE"), false);
+            entree->Close();
+            entree->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(reel);
+            entree->Open();
+            if (!entree->Eof())
+                FEcrituresDues.insert(entree->Fields()[0]->AsInteger());
+        }
+    }
+    for (const int c : FEcrituresDues)
+        NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
 }
 
 void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()

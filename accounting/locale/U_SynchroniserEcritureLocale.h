@@ -146,6 +146,12 @@ protected:
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
+    // The run's entries, and those of the lines it lettered, noted as owed to the online copy in
+    // the run's transaction (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
+    void NoterEcrituresDues();
+    // Called once the dossier has committed, just before the online copy's commit.
+    virtual void AvantValidationEnLigne() {}
+
     // ---- Progress ----
     void DebuterTraitement(int Max, const QString& Libelle);
     void IncrementerAvancement();
@@ -212,6 +218,11 @@ private:
     bool FTermine = false;
 
     std::unique_ptr<TKWEDataBase> FDataBaseSynchro, FDataBaseSelvo;
+    // The review base's connection while the run holds its block: committed after the dossier's
+    // commit, dropped when the run fails.
+    std::unique_ptr<TKWEDataBase> FDataBaseRevision;
+    void TerminerRevision(bool Valider);
+    std::set<int> FEcrituresDues;   // the dossier codes of the run's entries, noted as owed
     // What the analytic step wrote, by real dossier line code, for the online copy: the line's
     // rows cleared (Effacer) or one item inserted.
     struct TAnalytiqueSelvo {

@@ -17,6 +17,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "platform/db/Field.h"
 
 namespace {
@@ -241,7 +242,10 @@ void TSynchroniserEcritureLocale::MettreAJourORI()
     }
     if (repointages.empty())
         return;
-    std::unique_ptr<TKWEDataBase> revision = CreerBaseSynchroRevision();
+    // The block stays open until the run's end (TerminerRevision): the review rows follow the
+    // dossier's commit, or its rollback.
+    FDataBaseRevision = CreerBaseSynchroRevision();
+    TKWEDataBase* revision = FDataBaseRevision.get();
     std::map<QString, std::unique_ptr<TKWERequeteRepetee>> requetes;
     revision->DebutBlocTransactionnel(true);
     try {
@@ -256,8 +260,25 @@ void TSynchroniserEcritureLocale::MettreAJourORI()
             q->Executer();
         }
     } catch (...) {
-        revision->AnnulerBlocTransactionnel();
+        requetes.clear();
+        TerminerRevision(false);
         throw;
     }
-    revision->FinBlocTransactionnel();
+}
+
+void TSynchroniserEcritureLocale::TerminerRevision(bool Valider)
+{
+    if (!FDataBaseRevision)
+        return;
+    std::unique_ptr<TKWEDataBase> revision = std::move(FDataBaseRevision);
+    if (Valider) {
+        revision->FinBlocTransactionnel();
+        return;
+    }
+    try {
+        revision->AnnulerBlocTransactionnel();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation de la base de révision : ")
+                         + QString::fromUtf8(e.what()));
+    }
 }

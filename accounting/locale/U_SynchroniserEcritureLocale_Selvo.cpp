@@ -15,6 +15,8 @@
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <optional>
 
 namespace {
@@ -82,6 +84,44 @@ std::optional<int> PremierMarqueur(const TRequeteSelvo& R, TMarqueurSelvo M)
         if (v.Marqueur == M)
             return v.Code;
     return std::nullopt;
+}
+
+// The copy's code of the entry carrying that dossier code, or 0.
+int EcritureEnLigne(TKWEDataBase& Base, int EcrCodeMdb)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_CODE_MDB = :MDB ORDER BY ECR_CODE"), false);
+    q->ParamByName(QStringLiteral("MDB")).SetAsInteger(EcrCodeMdb);
+    q->Open();
+    return q->Eof() ? 0 : q->Fields()[0]->AsInteger();
+}
+
+// The row the insert R has just added for that dossier code gives its values (those R sets,
+// the run's marks included) to the copy's older row Existante, and goes.
+void FusionnerEcritureEnLigne(TKWEDataBase& Base, const TRequeteSelvo& R, int Existante, int EcrCodeMdb)
+{
+    QStringList affectations;
+    for (const TValeurSelvo& v : R.Valeurs()) {
+        // Names of the statement's own parameters, letters, digits and '_' only.
+        const QString nom = v.Nom.toUpper();
+        if (nom == QLatin1String("ECR_CODE_MDB") || nom.contains(QRegularExpression(QStringLiteral("[^A-Z0-9_]"))))
+            continue;
+        affectations << QStringLiteral("A.%1 = N.%1").arg(nom);
+    }
+    if (!affectations.isEmpty()) {
+        // A statement over two rows of the table, which only a query sends.
+        auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("UPDATE ECRITURE A, ECRITURE N SET %1 WHERE A.ECR_CODE = :ANCIENNE AND "
+                                                            "N.ECR_CODE_MDB = :MDB AND N.ECR_CODE <> :ANCIENNE2")
+                                                 .arg(affectations.join(QStringLiteral(", "))),
+                                      false);
+        q->ParamByName(QStringLiteral("ANCIENNE")).SetAsInteger(Existante);
+        q->ParamByName(QStringLiteral("ANCIENNE2")).SetAsInteger(Existante);
+        q->ParamByName(QStringLiteral("MDB")).SetAsInteger(EcrCodeMdb);
+        q->ExecSQL();
+    }
+    TKWERequeteRepetee effacer(Base, QStringLiteral("DELETE FROM ECRITURE WHERE ECR_CODE_MDB = :MDB AND ECR_CODE <> :ANCIENNE"));
+    effacer.ParamByName(QStringLiteral("MDB")).SetAsInteger(EcrCodeMdb);
+    effacer.ParamByName(QStringLiteral("ANCIENNE")).SetAsInteger(Existante);
+    effacer.Executer();
 }
 
 }  // namespace
@@ -197,6 +237,10 @@ void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo()
             // or whose entry has no real code, is not sent.
             const std::optional<int> temp = PremierMarqueur(s.Requete, tmsCodeEcriture);
             const std::optional<int> reel = temp ? CodeConnu(FDictionnaireEcrCode, *temp) : std::nullopt;
+            // An insert of an entry the copy already holds (sent by an earlier run) goes to the
+            // copy's row, which keeps its code and its lines: never a second online entry.
+            const bool insertion = s.Requete.Texte().trimmed().startsWith(QStringLiteral("INSERT INTO ECRITURE"), Qt::CaseInsensitive);
+            const int existante = reel && insertion ? EcritureEnLigne(*FDataBaseSelvo, *reel) : 0;
             if (reel)
                 envoi.Envoyer(s.Requete, [&](TMarqueurSelvo M, int Code) -> std::optional<int> {
                     if (M == tmsCodeEcriture)
@@ -205,6 +249,8 @@ void TSynchroniserEcritureLocale::SynchroniserEcrituresSelvo()
                         return thread;
                     return CodeConnu(FDictionnaireLeCode, Code);
                 });
+            if (existante)
+                FusionnerEcritureEnLigne(*FDataBaseSelvo, s.Requete, existante, *reel);
             IncrementerAvancement();
         }
     });
@@ -258,6 +304,13 @@ void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo()
             QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_VAL_ECR, ECH_BQE_DOSSIER, ECH_BQE_TIERS, "
                            "ECH_REGL, ECH_CODE_MDB) VALUES (:LE_CODE, :ECH_DATE, :ECH_MONTANT, :ECH_VAL_ECR, "
                            ":ECH_BQE_DOSSIER, :ECH_BQE_TIERS, :ECH_REGL, :ECH_CODE_MDB)"));
+        TKWERequeteRepetee modifier(
+            *FDataBaseSelvo,
+            QStringLiteral("UPDATE ECHEANCE SET LE_CODE = :LE_CODE, ECH_DATE = :ECH_DATE, ECH_MONTANT = :ECH_MONTANT, "
+                           "ECH_VAL_ECR = :ECH_VAL_ECR, ECH_BQE_DOSSIER = :ECH_BQE_DOSSIER, ECH_BQE_TIERS = :ECH_BQE_TIERS, "
+                           "ECH_REGL = :ECH_REGL WHERE ECH_CODE_MDB = :ECH_CODE_MDB"));
+        std::unique_ptr<TKWEQuery> existe = KWEBdd::CreerRequete(
+            FDataBaseSelvo.get(), QStringLiteral("SELECT ECH_CODE FROM ECHEANCE WHERE (ECH_CODE_MDB = :ECH_CODE_MDB)"), false);
         for (const TEcheance& e : FListeEcheances) {
             const std::optional<int> leCode = CodeConnu(FDictionnaireLeCode, e.LE_CODE);
             const std::optional<int> echCode = CodeConnu(FDictionnaireEchCode, e.ECH_CODE);
@@ -266,16 +319,20 @@ void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo()
                 ligne->ParamByName(QStringLiteral("LE_CODE_MDB")).SetAsInteger(*leCode);
                 ligne->Open();
                 if (!ligne->Eof()) {
-                    inserer.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(ligne->Fields()[0]->AsInteger());
-                    inserer.ParamByName(QStringLiteral("ECH_DATE")).SetAsDate(e.ECH_DATE);
-                    inserer.ParamByName(QStringLiteral("ECH_MONTANT")).SetAsCurrency(e.ECH_MONTANT);
-                    inserer.ParamByName(QStringLiteral("ECH_VAL_ECR")).SetAsInteger(e.ECH_VAL_ECR);
-                    inserer.ParamByName(QStringLiteral("ECH_BQE_DOSSIER")).SetAsInteger(e.ECH_BQE_DOSSIER);
-                    inserer.ParamByName(QStringLiteral("ECH_BQE_TIERS")).SetAsInteger(e.ECH_BQE_TIERS);
-                    inserer.ParamByName(QStringLiteral("ECH_REGL"))
-                        .SetAsString(e.ECH_REGL.isNull() ? QString() : QString(e.ECH_REGL));
-                    inserer.ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
-                    inserer.Executer();
+                    // A due date the copy holds already (sent by an earlier run) is changed.
+                    existe->Close();
+                    existe->ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
+                    existe->Open();
+                    TKWERequeteRepetee& q = existe->Eof() ? inserer : modifier;
+                    q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(ligne->Fields()[0]->AsInteger());
+                    q.ParamByName(QStringLiteral("ECH_DATE")).SetAsDate(e.ECH_DATE);
+                    q.ParamByName(QStringLiteral("ECH_MONTANT")).SetAsCurrency(e.ECH_MONTANT);
+                    q.ParamByName(QStringLiteral("ECH_VAL_ECR")).SetAsInteger(e.ECH_VAL_ECR);
+                    q.ParamByName(QStringLiteral("ECH_BQE_DOSSIER")).SetAsInteger(e.ECH_BQE_DOSSIER);
+                    q.ParamByName(QStringLiteral("ECH_BQE_TIERS")).SetAsInteger(e.ECH_BQE_TIERS);
+                    q.ParamByName(QStringLiteral("ECH_REGL")).SetAsString(e.ECH_REGL.isNull() ? QString() : QString(e.ECH_REGL));
+                    q.ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
+                    q.Executer();
                 }
             }
             IncrementerAvancement();

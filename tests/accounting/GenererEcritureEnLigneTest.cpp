@@ -3,6 +3,7 @@
 // read at loading, the deletion reaching the copy, and the copy of a loaded entry back to it.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
@@ -126,6 +127,67 @@ TEST_F(EcritureDirecteEnLigne, ClassementEnLigneApresLaFinDuTravail)
     EXPECT_EQ(local, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(enLigne, (std::vector<int>{2, 0, 1}));
 }
+
+// The copy refusing the entry's header or its second line once the dossier holds them: the
+// entry is noted as owed in the dossier, and the next opening of the copy sends it whole (the
+// line the copy had kept changed, not doubled) and clears it.
+struct TCasRefusDirect {
+    const char* Nom;
+    const char* Declencheur;   // the trigger refusing that write on the copy
+    const char* Lignes;        // the lines the dossier holds afterwards
+};
+KWE_CAS_NOMME(TCasRefusDirect, Nom)
+
+class RefusEnLigneDirect : public EcritureDirecteEnLigne, public ::testing::WithParamInterface<TCasRefusDirect> {};
+
+TEST_P(RefusEnLigneDirect, EcritureDueEnvoyeeALOuvertureSuivante)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FCopie->Brut(QString::fromLatin1(GetParam().Declencheur));
+    G = std::make_unique<TGenererEcriture>();
+    G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+    int code = 0;
+    try {
+        G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                        TEcrStatut::tesDefaut, 0, 0);
+        for (const auto& [compte, debit, credit] : {std::tuple{"607000", 15, 0}, std::tuple{"401100", 0, 15}})
+            G->AjouterLigne(3, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), QString(), false, 0, 0,
+                            Currency(debit), Currency(credit), QString::fromLatin1(compte), 0, 0, 0, 0, QLatin1Char('R'),
+                            QString(), Currency(), QString(), QString(), QString(), 1, 0, QString(), false, QString(),
+                            QString(), Currency(), QString(), 0, QString(), -1);
+        G->Valider(false);
+    } catch (const std::exception&) {
+    }
+    code = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE WHERE ECR_REF = \"R1\"")).toInt();
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_direct"));
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(code)), QStringLiteral("1"));
+    // The refused header leaves the dossier's entry without lines; the refused line, with two.
+    const QString lignes = LireDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(code));
+    EXPECT_EQ(lignes, QString::fromLatin1(GetParam().Lignes));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code "
+                                       "WHERE e.ecr_code_mdb = %1").arg(code)),
+              lignes);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), lignes);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecritures, RefusEnLigneDirect,
+    ::testing::Values(
+        TCasRefusDirect{"Entete", "CREATE TRIGGER refus_direct BEFORE INSERT ON ecriture FOR EACH ROW SIGNAL SQLSTATE '45000' "
+                                  "SET MESSAGE_TEXT = 'refus'",
+                        "0"},
+        TCasRefusDirect{"DeuxiemeLigne", "CREATE TRIGGER refus_direct BEFORE INSERT ON ligne_ecriture FOR EACH ROW BEGIN IF "
+                                         "(SELECT COUNT(*) FROM ligne_ecriture) >= 1 THEN SIGNAL SQLSTATE '45000' SET "
+                                         "MESSAGE_TEXT = 'refus'; END IF; END",
+                        "2"}),
+    kwetest::NomDuCas());
 
 // Rows of the copy left by an earlier attempt under the local codes the next entry gets: the
 // entry and its line take them over; nothing is doubled online.

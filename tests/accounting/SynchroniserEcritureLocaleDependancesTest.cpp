@@ -387,6 +387,55 @@ TEST_F(SynchroDependances, RevisionSansCodeConnuSansConnexion)
               (QStringList{QStringLiteral("-4"), QStringLiteral("99")}));
 }
 
+// A run failing after the review step (its online copy has lost its entries' table): the review
+// base keeps its rows on the local codes, none points at a code the dossier rolled back; the run
+// repeated once the copy is whole points them at the codes the dossier holds.
+TEST_F(SynchroDependances, RevisionAnnuleeAvecUnRunEchoue)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    AvecRevision();
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    d.Tables.push_back({QStringLiteral("ECRITURE"), QStringLiteral("the online entries"), QStringLiteral("ECR_CODE"),
+                        QStringLiteral("ECR_CODE:A ECR_CODE_TEMP:L ECR_THREADID:L")});
+    Copie = std::make_unique<kwebases::TBaseConstruite>(d, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    Copie->Brut(QStringLiteral("RENAME TABLE ecriture TO ecriture_absente"));
+    DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+        TRemiseSynchroEcritureLocale publie = R;
+        publie.SynchroniserSelvo = true;
+        auto s = std::make_unique<TSynchroDependances>(publie, FBanc.BaseDossier());
+        s->Copie = Copie.get();
+        s->Revision = Revision.get();
+        Synchro = s.get();
+        return s;
+    });
+    NouvelleEcriture();
+    G->AjouterPeriodiqueAMettreAJour(-4);
+    G->AjouterVMPAMettreAJour(-5);
+    const QStringList avant = Rangees(QStringLiteral("SELECT MAX(LE_CODE) FROM LIGNE_ECRITURE"));
+    try {
+        G->Synchroniser(false, -4);
+    } catch (const std::exception&) {
+    }
+    Boites.Messages.clear();
+    ASSERT_NE(Synchro, nullptr);
+    EXPECT_EQ(Synchro->NbConnexionsRevision, 1);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT MAX(LE_CODE) FROM LIGNE_ECRITURE")), avant);
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM CHARGE_PERIODIQUE ORDER BY CP_CODE")),
+              (QStringList{QStringLiteral("-4"), QStringLiteral("99")}));
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM LIGNE_VMP")), QStringList{QStringLiteral("-5")});
+
+    Copie->Brut(QStringLiteral("RENAME TABLE ecriture_absente TO ecriture"));
+    Synchroniser(-4);
+    const int l4 = G->ObtenirLeCodeDistant(-4, -4), l5 = G->ObtenirLeCodeDistant(-4, -5);
+    ASSERT_GT(l4, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_CODE IN (%1, %2)").arg(l4).arg(l5)),
+              QStringList{QStringLiteral("2")});
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM CHARGE_PERIODIQUE ORDER BY CP_CODE")),
+              (QStringList{QString::number(l4), QStringLiteral("99")}));
+    EXPECT_EQ(RangeesRevision(QStringLiteral("SELECT LE_CODE FROM LIGNE_VMP")), QStringList{QString::number(l5)});
+}
+
 // The online copy on the private MariaDB: line 20 of the dossier is its line 500, which holds an
 // old analytic row; the new line of the run has no online line yet.
 TEST_F(SynchroDependances, AnalytiqueEnLigneSurLaLigneDeLaCopie)

@@ -19,6 +19,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -42,6 +43,13 @@ public:
         ASSERT_NE(FCopie, nullptr);
         FCopie->Lier(Base, Base.DatabaseName());
     }
+    void AvantValidationEnLigne() override
+    {
+        if (AvantValidation)
+            AvantValidation(*DataBaseSelvo());
+    }
+    // Run once the dossier has committed, before the copy's commit (a failure point).
+    std::function<void(TKWEDataBase&)> AvantValidation;
 
 private:
     const kwebases::TBaseConstruite& FBase;
@@ -129,7 +137,9 @@ protected:
             if (!t->Active())
                 t->Open();
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
-            return std::make_unique<TSynchroSelvo>(R, FBanc.BaseDossier(), FCopie ? &*FCopie : nullptr);
+            auto s = std::make_unique<TSynchroSelvo>(R, FBanc.BaseDossier(), FCopie ? &*FCopie : nullptr);
+            s->AvantValidation = FAvantValidation;
+            return s;
         });
         CreerGenerateur();
     }
@@ -227,6 +237,7 @@ protected:
 
     TBancCompta FBanc;
     std::optional<kwebases::TBaseConstruite> FCopie;
+    std::function<void(TKWEDataBase&)> FAvantValidation;   // given to each run's synchroniser
     TFabriqueSynchroniserEcritureLocale FAncienne;
     std::unique_ptr<TGenererEcritureLocale> G;
     kwetest::RepondeurBoites Boites;
@@ -511,6 +522,152 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
                                            TCasEchecEnLigne{"Lignes", "BEFORE INSERT ON ligne_ecriture"},
                                            TCasEchecEnLigne{"Echeances", "BEFORE INSERT ON echeance"},
                                            TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"}),
+                         kwetest::NomDuCas());
+
+// The copy failing once the dossier has committed the run (its commit refused, or its connection
+// cut by the server): the dossier keeps the entry and notes it as owed; the next run sends it
+// first, rebuilt from the dossier, and a send repeated (its answer lost) changes the copy's rows
+// without doubling them. Afterwards the copy agrees with the dossier row by row.
+struct TCasEchecApresDossier {
+    const char* Nom;
+    bool Couper;   // the online connection killed by the server, else the commit refused
+};
+KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
+
+class EchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecApresDossier> {
+protected:
+    // The entries, lines, due dates, analytic rows and last lettering code as the dossier and as
+    // the copy hold them.
+    void ComparerCopie()
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb, ecr_ref, jnl_code FROM ecriture ORDER BY ecr_code_mdb")),
+                  Rangees(QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_let, l.le_jour FROM "
+                                              "ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY l.le_code_mdb")),
+                  Rangees(QStringLiteral("SELECT L.LE_CODE, L.ECR_CODE, L.CPT_CODE, L.LE_LET, L.LE_JOUR FROM LIGNE_ECRITURE L, "
+                                         "ECRITURE E WHERE E.ECR_CODE = L.ECR_CODE ORDER BY L.LE_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code_mdb, l.le_code_mdb FROM echeance h JOIN ligne_ecriture l ON "
+                                              "l.le_code = h.le_code ORDER BY h.ech_code_mdb")),
+                  Rangees(QStringLiteral("SELECT H.ECH_CODE, H.LE_CODE FROM ECHEANCE H, LIGNE_ECRITURE L, ECRITURE E WHERE "
+                                         "L.LE_CODE = H.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY H.ECH_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
+                  Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, CAST(a.ana_deb_org AS SIGNED) FROM analytique a "
+                                              "JOIN ligne_ecriture l ON l.le_code = a.le_code ORDER BY l.le_code_mdb, a.ana_n1")),
+                  Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
+                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
+                                         "A.ANA_N1")));
+    }
+    // Two analytic rows of the new entry's line -5 (607000, credit 30).
+    void AvecAnalytique()
+    {
+        for (const char* n1 : {"A", "B"}) {
+            TAnalytique a;
+            a.LE_CODE = -5;
+            a.ANA_N1 = QString::fromLatin1(n1);
+            a.ANA_CRE = a.ANA_CRE_PIV = Currency(15);
+            G->AnalytiqueASynchro().push_back(a);
+        }
+    }
+};
+
+TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const bool couper = GetParam().Couper;
+    FAvantValidation = [&, couper](TKWEDataBase& Base) {
+        if (!couper)
+            throw EGestion(QStringLiteral("refus de la copie"));
+        auto id = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT CONNECTION_ID()"));
+        FCopie->Brut(QStringLiteral("KILL ") + id->Fields()[0]->AsString());
+    };
+    NouvelleEcriture([&] {
+        G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(30));
+        DemanderLettrage(QStringLiteral("F0001"), false, QString());
+        AvecAnalytique();
+    });
+    const int premiere = G->Ecriture().ECR_CODE;
+    Synchroniser(premiere);
+    const int locale = G->ObtenirEcrCodeDistant(premiere);
+    ASSERT_GT(locale, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE WHERE LE_CODE = %1").arg(G->ObtenirLeCodeDistant(premiere, -5))),
+              QStringList{QStringLiteral("2")});
+    // The dossier holds the entry and owes it; the copy has nothing of it.
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("1")});
+    // Stored entry 3, whose line 30 the run lettered, is owed too.
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
+              (QStringList{QStringLiteral("3"), QString::number(locale)}));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
+
+    // The next run, of another entry, sends the owed one first.
+    FAvantValidation = {};
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE cpt_code = 'F0001' AND ecr_code = "
+                                          "(SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1)").arg(locale)),
+              QStringList{QStringLiteral("A")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE le_code_mdb = 30")),
+              Rangees(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 30")));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 30")), QStringList{QStringLiteral("A")});
+    ComparerCopie();
+
+    // The same entry owed again (a copy's answer lost after its commit): sent again, not doubled.
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO SYNCHRONISATION_WEB (SW_ECR_CODE) VALUES (%1)").arg(locale));
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture WHERE ecr_code_mdb = %1").arg(locale)),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(SUM(le_deb_org) AS SIGNED), CAST(SUM(le_cre_org) AS SIGNED), "
+                                          "SUM(le_let_partiel), COUNT(*) FROM ligne_ecriture")),
+              QStringList{QStringLiteral("90 100 0 7")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
+              QStringList{QStringLiteral("30 10/07/2022")});
+    ComparerCopie();
+}
+
+// The copy holding already an entry of the local code a run's new entry gets (left there by an
+// earlier send whose answer was lost): the run's insert goes to that online row, which keeps its
+// code, and takes the run's values and lines; one online entry, its marks cleared. The same for
+// a due date.
+TEST_F(SynchroSelvo, InsertionDUneEcritureDejaEnLigneSansDoublon)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int prevue = Rangees(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE")).value(0).toInt() + 1;
+    FCopie->Brut(QStringLiteral("INSERT INTO ecriture (ecr_code, ecr_ref, ecr_code_mdb, ecr_code_temp, ecr_threadid) "
+                                "VALUES (77, 'ANCIENNE', %1, 0, 0)").arg(prevue));
+    const int prevueEch = Rangees(QStringLiteral("SELECT MAX(ECH_CODE) FROM ECHEANCE")).value(0).toInt() + 1;
+    FCopie->Brut(QStringLiteral("INSERT INTO echeance (ech_code, le_code, ech_montant, ech_code_mdb) VALUES (55, 0, 99, %1)")
+                     .arg(prevueEch));
+    NouvelleEcriture([&] { G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(30)); });
+    const int temp = G->Ecriture().ECR_CODE;
+    Synchroniser(temp);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(G->ObtenirEcrCodeDistant(temp), prevue);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code, ecr_ref, ecr_code_mdb, ecr_code_temp, ecr_threadid FROM ecriture")),
+              QStringList{QStringLiteral("77 NOUVELLE %1 0 0").arg(prevue)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE ecr_code = 77")), QStringList{QStringLiteral("2")});
+    // The due date the copy held under the same local code is changed, not doubled.
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code, h.ech_code_mdb, CAST(h.ech_montant AS SIGNED), l.ecr_code FROM "
+                                          "echeance h JOIN ligne_ecriture l ON l.le_code = h.le_code")),
+              QStringList{QStringLiteral("55 %1 30 77").arg(prevueEch)});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT MAX(ECH_CODE) FROM ECHEANCE")), QStringList{QString::number(prevueEch)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
+                         ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
+                                           TCasEchecApresDossier{"ConnexionCoupee", true}),
                          kwetest::NomDuCas());
 
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)

@@ -1,0 +1,266 @@
+// The entries the dossier owes its online copy: noted, cleared, and sent again rebuilt from the
+// dossier.
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
+
+#include "accounting/donnees/D_BDDCompta.h"
+
+#include "accounting/ecritures/U_TransactionBase.h"
+#include "core/U_KWELog.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "platform/db/Field.h"
+
+#include <QStringList>
+#include <set>
+
+namespace {
+
+const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
+
+std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
+{
+    auto q = KWEBdd::CreerRequete(&Base, Sql, false);
+    q->ParamByName(QStringLiteral("CODE")).SetAsInteger(Code);
+    q->Open();
+    return q;
+}
+
+// One table of the copy written from rows of the dossier: the columns both have under the same
+// name are copied, but the keys (Exclues), which the copy gives or takes from Fixes.
+class TRecopieEnLigne {
+public:
+    TRecopieEnLigne(TKWEDataBase& EnLigne, const QString& Table, const QStringList& Exclues)
+        : FEnLigne(EnLigne), FTable(Table)
+    {
+        auto vide = KWEBdd::CreerRequete(&FEnLigne, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table), false);
+        vide->Open();
+        for (int i = 0; i < vide->FieldCount(); ++i) {
+            const QString nom = vide->Fields()[i]->FieldName().toUpper();
+            if (!Exclues.contains(nom))
+                FColonnes << nom;
+        }
+    }
+
+    // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
+    // (ChampCode) of the row comes back.
+    int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
+               const std::map<QString, int>& Fixes = {})
+    {
+        const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
+        const int existant = Code(ChampCle, Cle, ChampCode);
+        QString sql;
+        if (existant) {
+            QStringList affectations;
+            for (const QString& c : colonnes)
+                affectations << c + QStringLiteral(" = :") + c;
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :CLE_LOCALE")
+                      .arg(FTable, affectations.join(QStringLiteral(", ")), ChampCle);
+        } else {
+            sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:%4, :CLE_LOCALE)")
+                      .arg(FTable, colonnes.join(QStringLiteral(", ")), ChampCle,
+                           colonnes.join(QStringLiteral(", :")));
+        }
+        TKWERequeteRepetee q(FEnLigne, sql);
+        Lier(q, colonnes, Source, Fixes);
+        q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
+        q.Executer();
+        return existant ? existant : Code(ChampCle, Cle, ChampCode);
+    }
+
+    int Code(const QString& ChampCle, int Cle, const QString& ChampCode)
+    {
+        auto q = Lire(FEnLigne, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :CODE").arg(ChampCode, FTable, ChampCle), Cle);
+        return q->Eof() ? 0 : q->Fields()[0]->AsInteger();
+    }
+
+    // Every column the copy and the row share, the copy's own code aside (analytic rows).
+    void Inserer(TKWEQuery& Source, const std::map<QString, int>& Fixes)
+    {
+        const QStringList colonnes = Colonnes(Source, Fixes, QString());
+        TKWERequeteRepetee q(FEnLigne, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                           .arg(FTable, colonnes.join(QStringLiteral(", ")),
+                                                colonnes.join(QStringLiteral(", :"))));
+        Lier(q, colonnes, Source, Fixes);
+        q.Executer();
+    }
+
+    bool AColonne(const QString& Nom) const { return FColonnes.contains(Nom); }
+
+private:
+    // The copy's columns the row has (Sauf aside), then those Fixes sets.
+    QStringList Colonnes(TKWEQuery& Source, const std::map<QString, int>& Fixes, const QString& Sauf) const
+    {
+        QStringList colonnes;
+        for (const QString& c : FColonnes)
+            if (Source.FindField(c) && c != Sauf && !Fixes.count(c))
+                colonnes << c;
+        for (const auto& [c, v] : Fixes)
+            colonnes << c;
+        return colonnes;
+    }
+    static void Lier(TKWERequeteRepetee& Q, const QStringList& Colonnes, TKWEQuery& Source,
+                     const std::map<QString, int>& Fixes)
+    {
+        for (const QString& c : Colonnes) {
+            const auto f = Fixes.find(c);
+            if (f != Fixes.end())
+                Q.ParamByName(c).SetAsInteger(f->second);
+            else
+                Q.AffecterChamp(c, *Source.FindField(c));
+        }
+    }
+
+    TKWEDataBase& FEnLigne;
+    QString FTable;
+    QStringList FColonnes;
+};
+
+// The entry rebuilt on the copy from what the dossier holds.
+void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCode)
+{
+    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    if (entete->Eof())
+        return;   // deleted since: its deletion has its own online side
+    TRecopieEnLigne ecritures(enLigne, QStringLiteral("ECRITURE"),
+                              {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
+                               QStringLiteral("ECR_THREADID")});
+    const int ecrEnLigne = ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
+    TRecopieEnLigne lignes(enLigne, QStringLiteral("LIGNE_ECRITURE"),
+                           {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"),
+                            QStringLiteral("LE_CODE_TEMP"), QStringLiteral("LE_THREADID")});
+    std::unique_ptr<TRecopieEnLigne> echeances, analytique;
+    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ECHEANCE")))
+        echeances = std::make_unique<TRecopieEnLigne>(
+            enLigne, QStringLiteral("ECHEANCE"),
+            QStringList{QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"),
+                        QStringLiteral("ECH_CODE_TEMP"), QStringLiteral("ECH_THREADID")});
+    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ANALYTIQUE")))
+        analytique = std::make_unique<TRecopieEnLigne>(enLigne, QStringLiteral("ANALYTIQUE"),
+                                                       QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
+    std::set<QString> comptes;
+    QStringList gardees;
+    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    for (; !ligne->Eof(); ligne->Next()) {
+        const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+        gardees << QString::number(leCode);
+        comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+        const int leEnLigne = lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, QStringLiteral("LE_CODE"),
+                                            {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+        auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE WHERE LE_CODE = :CODE"), leCode);
+        for (; echeances && !ech->Eof(); ech->Next())
+            echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger(),
+                             QStringLiteral("ECH_CODE"), {{QStringLiteral("LE_CODE"), leEnLigne}});
+        if (analytique) {
+            TKWERequeteRepetee effacer(enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :CODE"));
+            effacer.ParamByName(QStringLiteral("CODE")).SetAsInteger(leEnLigne);
+            effacer.Executer();
+            auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE WHERE LE_CODE = :CODE"), leCode);
+            for (; !ana->Eof(); ana->Next())
+                analytique->Inserer(*ana, {{QStringLiteral("LE_CODE"), leEnLigne}});
+        }
+    }
+    // The copy's lines of the entry the dossier no longer holds go.
+    {
+        TKWERequeteRepetee q(enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE%1")
+                                          .arg(gardees.isEmpty() ? QString()
+                                                                 : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
+                                                                       .arg(gardees.join(QStringLiteral(", ")))));
+        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(ecrEnLigne);
+        q.Executer();
+    }
+    // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
+    TRecopieEnLigne copieComptes(enLigne, QStringLiteral("COMPTE"), {});
+    for (const QString& c : comptes) {
+        auto compte = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM COMPTE WHERE CPT_CODE = :CPT"), false);
+        compte->ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        compte->Open();
+        if (compte->Eof())
+            continue;
+        auto existe = KWEBdd::CreerRequete(&enLigne, QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :CPT"), false);
+        existe->ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        existe->Open();
+        if (existe->Eof()) {
+            copieComptes.Inserer(*compte, {});
+        } else if (compte->FindField(QStringLiteral("CPT_DER_LET")) && copieComptes.AColonne(QStringLiteral("CPT_DER_LET"))) {
+            TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
+            q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
+            q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
+            q.Executer();
+        }
+    }
+}
+
+}  // namespace
+
+void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier)
+{
+    // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
+    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+}
+
+void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
+{
+    PreparerEcrituresDuesEnLigne(Dossier);
+    TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause)
+{
+    KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture %1 lui est due : %2").arg(EcrCode).arg(Cause));
+    try {
+        NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), EcrCode);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture due %1 n'a pas pu être notée : %2")
+                             .arg(EcrCode)
+                             .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
+{
+    TKWERequeteRepetee q(Dossier, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE = :CODE").arg(KTableDues));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
+        return;
+    std::set<int> dues;
+    {
+        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            dues.insert(q->Fields()[0]->AsInteger());
+    }
+    for (const int code : dues) {
+        // One entry at a time: what the copy committed is no longer owed.
+        TTransactionBase transaction(EnLigne);
+        EnvoyerEcritureDue(Dossier, EnLigne, code);
+        transaction.Valider();
+        SolderEcritureDueEnLigne(Dossier, code);
+    }
+}
+
+bool EnvoyerEcrituresDuesEnLigne()
+{
+    TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    try {
+        if (!dossier || !dossier->Connected() || !KWEBdd::ExisteTable(dossier, KTableDues))
+            return true;
+        if (!copie || !copie->Connected())
+            return false;
+        EnvoyerEcrituresDuesEnLigne(*dossier, *copie);
+        return true;
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : écritures dues : ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}

@@ -1,0 +1,24 @@
+// The entries the dossier owes its online copy: an entry whose online side failed once the
+// dossier had committed it is noted in the dossier's table SYNCHRONISATION_WEB (made on first
+// use), and sent later, rebuilt on the copy from what the dossier holds (its header, lines, due
+// dates, analytic rows and its accounts' last lettering codes), each row found by the local code
+// it carries, so that a repeated send changes the copy's rows and never doubles them.
+#pragma once
+
+class QString;
+class TKWEDataBase;
+
+// Makes the table when the dossier has none (outside any transaction of the dossier).
+void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier);
+// The entry noted as owed (the table made when missing); noted twice, it is sent once.
+void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
+// The same in the open dossier, for an online write that failed (Cause, logged); a failure to
+// note it is logged too.
+void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause);
+// The entry no longer owed.
+void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
+// Sends each owed entry in one transaction of the copy, then clears it; raises at the first
+// failure, what is left staying owed. Nothing to do when the dossier has no such table.
+void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne);
+// The same, for the open dossier and its copy; false (and the error logged) when one stays owed.
+bool EnvoyerEcrituresDuesEnLigne();
