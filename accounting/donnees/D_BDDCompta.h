@@ -293,6 +293,8 @@ public:
     // semaphore held by the caller, the context read beforehand): the movement is added to the
     // totals the base holds; each statement prepared once in Requetes. True when the movement
     // reaches a result account (6, 7, 8).
+    // The context above for a movement of the current dossier (its cycles left to the caller).
+    TContexteMouvementBalance ContexteMouvementBalance();
     static bool AjouterMouvementBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
                                         const TMouvementBalance& Mouvement,
                                         std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);

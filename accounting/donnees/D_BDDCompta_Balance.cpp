@@ -320,6 +320,18 @@ void TDataModuleBDDCompta::ExigerSemaphoreBalance(const QString& Objet, const QS
         throw EGestion(QStringLiteral("%1 impossible : la balance est en cours de mise à jour sur un autre poste !").arg(Objet));
 }
 
+TContexteMouvementBalance TDataModuleBDDCompta::ContexteMouvementBalance()
+{
+    TContexteMouvementBalance c;
+    c.Collaborateur = CodeCollaborateurEnCours();
+    c.DebutN = DateDebutExerciceEnCours();
+    c.FinN = DateFinExerciceEnCours();
+    c.DateRevision = DateRevision();
+    c.CycleCompte12 = RecupererCycleCompte12();
+    c.Publie = DossierPublieWeb(false);
+    return c;
+}
+
 bool TDataModuleBDDCompta::AjouterMouvementBalance(TKWEDataBase& Base, const TContexteMouvementBalance& c,
                                                    const TMouvementBalance& b,
                                                    std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes)

@@ -495,18 +495,18 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     }
     // 5. What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
-    TThreadBalanceCpt::TMouvement m{CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1,
-                                    FRazVisasRevCompte};
+    TThreadBalanceCpt::TMouvement m;
+    m.CptCode = CptCode;
+    m.Debit = Debit;
+    m.Credit = Credit;
+    m.DateEcr = DateEcr;
+    m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
+    m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
+    m.RazVisasRevCompte = FRazVisasRevCompte;
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
-        TContexteMouvementBalance& c = m.Contexte;
-        c.Collaborateur = CodeCollaborateurEnCours();
-        c.DebutN = DateDebutExerciceEnCours();
-        c.FinN = DateFinExerciceEnCours();
-        c.DateRevision = DateRevision();
-        c.CycleCompte12 = dm->RecupererCycleCompte12();
-        c.Publie = DossierPublieWeb(false);
-        c.Cycles[CptCode] = dm->TrouverCycle(CptCode);
+        m.Contexte = dm->ContexteMouvementBalance();
+        m.Contexte.Cycles[CptCode] = dm->TrouverCycle(CptCode);
         m.FichierDossier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
         if ((Debit != Currency() || Credit != Currency())
             && (CptCode.startsWith(QLatin1Char('6')) || CptCode.startsWith(QLatin1Char('7'))

@@ -38,14 +38,6 @@ public:
             FBase = std::move(base);
             FFichier = M.FichierDossier;
         }
-        TMouvementBalance m;
-        m.CptCode = M.CptCode;
-        m.Debit = M.Debit;
-        m.Credit = M.Credit;
-        m.DateEcr = M.DateEcr;
-        m.IgnorerRazVisasNp1 = M.IgnorerRazVisasNp1;
-        m.IgnorerSynchroMySQL = M.IgnorerSynchroMySQL;
-        m.RazVisasRevCompte = M.RazVisasRevCptCode;
         const QString nom = FBase->DatabaseName();
         TDataModuleBDDCompta::ExigerSemaphoreBalance(
             QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), M.Contexte.Collaborateur, nom);
@@ -59,7 +51,7 @@ public:
                 }
             }
         } garde{M.Contexte.Collaborateur, nom};
-        ExecuterDansBlocTransactionnel(*FBase, [&] { TDataModuleBDDCompta::AjouterMouvementBalance(*FBase, M.Contexte, m, FRequetes); });
+        ExecuterDansBlocTransactionnel(*FBase, [&] { TDataModuleBDDCompta::AjouterMouvementBalance(*FBase, M.Contexte, M, FRequetes); });
     }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
     bool MarquerBalanceARecalculer()
@@ -113,7 +105,15 @@ void TThreadBalanceCpt::Resume(const QString& CptCode, Currency Debit, Currency 
 {
     {
         std::lock_guard<std::mutex> l(FMutex);
-        FFile.push_back({CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, RazVisasRevCptCode});
+        TMouvement m;
+        m.CptCode = CptCode;
+        m.Debit = Debit;
+        m.Credit = Credit;
+        m.DateEcr = DateEcr;
+        m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
+        m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
+        m.RazVisasRevCompte = RazVisasRevCptCode;
+        FFile.push_back(std::move(m));
     }
     FReveil.notify_one();
 }

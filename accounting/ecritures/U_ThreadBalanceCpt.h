@@ -22,13 +22,7 @@
 class TThreadBalanceCpt {
 public:
     // One movement as the builder hands it over.
-    struct TMouvement {
-        QString CptCode;
-        Currency Debit, Credit;
-        TDateTime DateEcr = 0;
-        bool IgnorerSynchroMySQL = false;
-        bool IgnorerRazVisasNp1 = false;
-        bool RazVisasRevCptCode = true;
+    struct TMouvement : TMouvementBalance {
         // What the default application needs of the data module, read by the builder on its
         // thread, and the dossier base's file.
         TContexteMouvementBalance Contexte;

@@ -33,13 +33,8 @@ void TSynchroniserEcritureLocale::PreparerBalances()
     if (FListeBalance.empty())
         return;
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    FContexteBalance = dm->ContexteMouvementBalance();
     TContexteBalance& c = FContexteBalance;
-    c.Collaborateur = CodeCollaborateurEnCours();
-    c.DebutN = DateDebutExerciceEnCours();
-    c.FinN = DateFinExerciceEnCours();
-    c.DateRevision = DateRevision();
-    c.CycleCompte12 = dm->RecupererCycleCompte12();
-    c.Publie = DossierPublieWeb(false);
     for (const TInfoBalance& b : FListeBalance)
         if (b.TypeActionBalance != ttmbDerev && !c.Cycles.count(b.CPT_CODE))
             c.Cycles[b.CPT_CODE] = dm->TrouverCycle(b.CPT_CODE);
