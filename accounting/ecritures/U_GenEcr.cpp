@@ -495,14 +495,8 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     }
     // 5. What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
-    TThreadBalanceCpt::TMouvement m;
-    m.CptCode = CptCode;
-    m.Debit = Debit;
-    m.Credit = Credit;
-    m.DateEcr = DateEcr;
-    m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
-    m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
-    m.RazVisasRevCompte = FRazVisasRevCompte;
+    TThreadBalanceCpt::TMouvement m = TThreadBalanceCpt::Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL,
+                                                                   IgnorerRazVisasNp1, FRazVisasRevCompte);
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         m.Contexte = dm->ContexteMouvementBalance();

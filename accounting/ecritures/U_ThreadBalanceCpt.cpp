@@ -91,6 +91,21 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
         FThread.join();
 }
 
+TThreadBalanceCpt::TMouvement TThreadBalanceCpt::Mouvement(const QString& CptCode, Currency Debit, Currency Credit,
+                                                          TDateTime DateEcr, bool IgnorerSynchroMySQL,
+                                                          bool IgnorerRazVisasNp1, bool RazVisasRevCptCode)
+{
+    TMouvement m;
+    m.CptCode = CptCode;
+    m.Debit = Debit;
+    m.Credit = Credit;
+    m.DateEcr = DateEcr;
+    m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
+    m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
+    m.RazVisasRevCompte = RazVisasRevCptCode;
+    return m;
+}
+
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
 {
     {
@@ -105,15 +120,7 @@ void TThreadBalanceCpt::Resume(const QString& CptCode, Currency Debit, Currency 
 {
     {
         std::lock_guard<std::mutex> l(FMutex);
-        TMouvement m;
-        m.CptCode = CptCode;
-        m.Debit = Debit;
-        m.Credit = Credit;
-        m.DateEcr = DateEcr;
-        m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
-        m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
-        m.RazVisasRevCompte = RazVisasRevCptCode;
-        FFile.push_back(std::move(m));
+        FFile.push_back(Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, RazVisasRevCptCode));
     }
     FReveil.notify_one();
 }

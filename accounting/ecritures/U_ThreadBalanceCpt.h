@@ -41,6 +41,9 @@ public:
     void Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr, bool IgnorerSynchroMySQL,
                 bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
     void Resume(TMouvement Mouvement);
+    // A movement with those fields (its context left empty).
+    static TMouvement Mouvement(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
+                                bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
     // Waits until every queued movement has been applied.
