@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The repeated runs of the balance's shared-data cases (CI runs each once): three processes on one
 # dossier file (one rebuilding, two posting), a rebuild killed at each of its steps, synchroniser
-# runs in their own threads while the main thread enters the next entry, and the synchroniser's
-# balance motifs; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
+# runs in their own threads while the main thread enters the next entry, the synchroniser's
+# balance motifs, and the direct builder's worker applying 200 movements while the main thread
+# rolls back transactions; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
 # Prints, per case, the runs that passed and failed and the time taken; exits 1 when one failed.
 #   scripts/stress-balance.sh [FILTRE...]   (after ./test has built build/test; FILTRE: some cases only)
 set -uo pipefail
@@ -20,6 +21,7 @@ cas=(
   "Etapes/CreerBalanceTuee.*"
   "SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts"
   "Motifs/SynchroMotifsBalance.*"
+  "GenererEcriture.AnnulationSurLeThreadPrincipalPendantLeTravailleur"
 )
 [ $# -gt 0 ] && cas=("$@")
 statut=0

@@ -23,11 +23,13 @@
 #include <memory>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class TAttente;
+class TKWERequeteRepetee;
 class TSynchroDocuments;
 class TTableMemBalArc;
 
@@ -59,6 +61,26 @@ public:
     // Builds the account's record from the archive (years without archive row stay zero, amounts
     // of a year kept in francs converted into the current year's currency) and adds it; its index.
     int Charger(const QString& CptCode);
+};
+
+// What a balance movement added by statements needs of the data module, read beforehand on the
+// thread that owns the module's tables.
+struct TContexteMouvementBalance {
+    QString Collaborateur;
+    TDateTime DebutN = 0, FinN = 0, DateRevision = 0;
+    QString CycleCompte12;
+    bool Publie = false;
+    std::map<QString, QString> Cycles;   // the cycle of each account moved
+};
+// One balance movement added by statements (see TDataModuleBDDCompta::AjouterMouvementBalance).
+struct TMouvementBalance {
+    QString CptCode;
+    Currency Debit, Credit;
+    TDateTime DateEcr = 0;
+    bool ActiverCompte = false;
+    bool IgnorerRazVisasNp1 = false;
+    bool IgnorerSynchroMySQL = false;
+    bool RazVisasRevCompte = true;
 };
 
 class TDataModuleBDDCompta {
@@ -267,6 +289,15 @@ public:
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
+    // MAJBalance's rules applied by statements on Base, a connection of the calling thread (the
+    // semaphore held by the caller, the context read beforehand): the movement is added to the
+    // totals the base holds; each statement prepared once in Requetes. True when the movement
+    // reaches a result account (6, 7, 8).
+    // The context above for a movement of the current dossier (its cycles left to the caller).
+    TContexteMouvementBalance ContexteMouvementBalance();
+    static bool AjouterMouvementBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
+                                        const TMouvementBalance& Mouvement,
+                                        std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
     // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process

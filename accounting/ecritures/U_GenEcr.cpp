@@ -545,9 +545,24 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
             comptes.Post();
         }
     }
-    // 5.
-    FThreadBalanceCpt->Resume(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1,
-                              FRazVisasRevCompte);
+    // 5. What the worker needs of the module, read here: it applies the movement through a
+    // connection of its own and touches none of the module's tables.
+    TThreadBalanceCpt::TMouvement m = TThreadBalanceCpt::Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL,
+                                                                   IgnorerRazVisasNp1, FRazVisasRevCompte);
+    {
+        std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
+        m.Contexte = dm->ContexteMouvementBalance();
+        m.Contexte.Cycles[CptCode] = dm->TrouverCycle(CptCode);
+        m.FichierDossier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
+        if ((Debit != Currency() || Credit != Currency())
+            && (CptCode.startsWith(QLatin1Char('6')) || CptCode.startsWith(QLatin1Char('7'))
+                || CptCode.startsWith(QLatin1Char('8')))) {
+            CacheResultatExercice().ResultatAJour = false;
+            dm->ResultatAJour = false;
+        }
+        dm->RafraichirTableauAccueil = true;
+    }
+    FThreadBalanceCpt->Resume(std::move(m));
 }
 
 // ---- Queries ----

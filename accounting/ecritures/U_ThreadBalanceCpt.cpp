@@ -5,30 +5,77 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
 
+#include "common/U_Semaphore.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "data/integrite/U_Relations.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+
+#include <QRandomGenerator>
 #include <exception>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace thread_balance {
 
-void AppliquerParModule(const TThreadBalanceCpt::TMouvement& M)
-{
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    const std::vector<TKWETable*> tables{dm->TableBALANCEBrute(), dm->TableCOMPTE()};
-    KWEBdd::BloquerTables(tables);
-    try {
-        dm->MAJBalance(M.CptCode, M.Debit, M.Credit, M.DateEcr, M.IgnorerSynchroMySQL, M.IgnorerRazVisasNp1, false,
-                       M.RazVisasRevCptCode);
-    } catch (...) {
-        KWEBdd::DebloquerTables({dm->TableCOMPTE(), dm->TableBALANCEBrute()});
-        throw;
+// The worker's own connection to the dossier base, made and closed on the worker's thread, and
+// the statements it prepared.
+class TConnexionTravailleur {
+public:
+    void Appliquer(const TThreadBalanceCpt::TMouvement& M)
+    {
+        if (!FBase || FFichier != M.FichierDossier) {
+            FRequetes.clear();
+            FBase.reset();
+            auto base = std::make_unique<TKWEDataBase>();
+            const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
+            base->SetName(nom);
+            base->SetDatabaseName(nom);
+            // Its transactions are its own, whatever the caller's thread has open on the file.
+            base->SetConnexionPrivee(true);
+            InitBDD(base.get(), M.FichierDossier, false);
+            FBase = std::move(base);
+            FFichier = M.FichierDossier;
+        }
+        const QString nom = FBase->DatabaseName();
+        TDataModuleBDDCompta::ExigerSemaphoreBalance(
+            QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), M.Contexte.Collaborateur, nom);
+        struct TGarde {
+            QString Collaborateur, Base;
+            ~TGarde()
+            {
+                try {
+                    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
+                } catch (...) {
+                }
+            }
+        } garde{M.Contexte.Collaborateur, nom};
+        ExecuterDansBlocTransactionnel(*FBase, [&] { TDataModuleBDDCompta::AjouterMouvementBalance(*FBase, M.Contexte, M, FRequetes); });
     }
-    KWEBdd::DebloquerTables({dm->TableCOMPTE(), dm->TableBALANCEBrute()});
-}
+    // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
+    bool MarquerBalanceARecalculer()
+    {
+        if (!FBase)
+            return false;
+        try {
+            KWEBdd::ExecuterSQL(FBase.get(), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<TKWEDataBase> FBase;
+    QString FFichier;
+    std::map<QString, std::unique_ptr<TKWERequeteRepetee>> FRequetes;
+};
 
 }  // namespace thread_balance
 
 TThreadBalanceCpt::TThreadBalanceCpt(TAppliquer Appliquer)
-    : FAppliquer(Appliquer ? std::move(Appliquer) : TAppliquer(thread_balance::AppliquerParModule))
+    : FAppliquer(std::move(Appliquer))
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -44,12 +91,36 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
         FThread.join();
 }
 
+TThreadBalanceCpt::TMouvement TThreadBalanceCpt::Mouvement(const QString& CptCode, Currency Debit, Currency Credit,
+                                                          TDateTime DateEcr, bool IgnorerSynchroMySQL,
+                                                          bool IgnorerRazVisasNp1, bool RazVisasRevCptCode)
+{
+    TMouvement m;
+    m.CptCode = CptCode;
+    m.Debit = Debit;
+    m.Credit = Credit;
+    m.DateEcr = DateEcr;
+    m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
+    m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
+    m.RazVisasRevCompte = RazVisasRevCptCode;
+    return m;
+}
+
+void TThreadBalanceCpt::Resume(TMouvement Mouvement)
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        FFile.push_back(std::move(Mouvement));
+    }
+    FReveil.notify_one();
+}
+
 void TThreadBalanceCpt::Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
                                bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool RazVisasRevCptCode)
 {
     {
         std::lock_guard<std::mutex> l(FMutex);
-        FFile.push_back({CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, RazVisasRevCptCode});
+        FFile.push_back(Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, RazVisasRevCptCode));
     }
     FReveil.notify_one();
 }
@@ -68,6 +139,7 @@ void TThreadBalanceCpt::AttendreFin()
 
 void TThreadBalanceCpt::Execute()
 {
+    thread_balance::TConnexionTravailleur connexion;
     for (;;) {
         TMouvement m;
         {
@@ -81,15 +153,21 @@ void TThreadBalanceCpt::Execute()
             FEnCours = true;
         }
         try {
-            std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
-            FAppliquer(m);
+            if (FAppliquer) {
+                std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
+                FAppliquer(m);
+            } else {
+                connexion.Appliquer(m);
+            }
         } catch (const std::exception& e) {
             KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                  .arg(m.CptCode, QString::fromUtf8(e.what())));
-            MarquerBalanceARecalculer();
+            if (!connexion.MarquerBalanceARecalculer())
+                MarquerBalanceARecalculer();
         } catch (...) {
             KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué").arg(m.CptCode));
-            MarquerBalanceARecalculer();
+            if (!connexion.MarquerBalanceARecalculer())
+                MarquerBalanceARecalculer();
         }
         {
             std::lock_guard<std::mutex> l(FMutex);

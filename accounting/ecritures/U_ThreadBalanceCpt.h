@@ -1,10 +1,14 @@
 // The balance worker of the direct entry builder: one long-lived thread that applies, in the order
 // they were handed over, the balance movements of the lines the builder stores, so that the caller
 // goes on with the next line while the balance semaphore and the online copy are waited for.
-// Movements are queued under a mutex and a condition variable (no wake-up can be lost); a movement
-// that fails is logged, the next ones still apply, and the dossier is marked for a balance rebuild
-// at its next opening. Destroying the worker lets the queued movements finish, then joins it.
+// The worker applies them through a connection of its own to the dossier base, each movement one
+// transaction of that connection under the balance semaphore: a transaction of the caller's thread
+// never holds them. Movements are queued under a mutex and a condition variable (no wake-up can be
+// lost); a movement that fails is logged, the next ones still apply, and the dossier is marked for
+// a balance rebuild at its next opening. Destroying the worker lets the queued movements finish,
+// then joins it.
 #pragma once
+#include "accounting/donnees/D_BDDCompta.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 
@@ -18,16 +22,14 @@
 class TThreadBalanceCpt {
 public:
     // One movement as the builder hands it over.
-    struct TMouvement {
-        QString CptCode;
-        Currency Debit, Credit;
-        TDateTime DateEcr = 0;
-        bool IgnorerSynchroMySQL = false;
-        bool IgnorerRazVisasNp1 = false;
-        bool RazVisasRevCptCode = true;
+    struct TMouvement : TMouvementBalance {
+        // What the default application needs of the data module, read by the builder on its
+        // thread, and the dossier base's file.
+        TContexteMouvementBalance Contexte;
+        QString FichierDossier;
     };
-    // What applies one movement (the data module's balance update by default, without activating
-    // the account: the builder did that on its own thread). Tests may give their own.
+    // What applies one movement (by default: statements on the worker's own connection, without
+    // activating the account: the builder did that on its own thread). Tests may give their own.
     using TAppliquer = std::function<void(const TMouvement&)>;
 
     explicit TThreadBalanceCpt(TAppliquer Appliquer = {});
@@ -38,6 +40,10 @@ public:
     // Queues the movement and wakes the worker.
     void Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr, bool IgnorerSynchroMySQL,
                 bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
+    void Resume(TMouvement Mouvement);
+    // A movement with those fields (its context left empty).
+    static TMouvement Mouvement(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
+                                bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
     // Waits until every queued movement has been applied.

@@ -114,6 +114,19 @@ void TGenererEcritureLocale::ChargerEcriturePartiel(int EcrCode, bool Rechargeme
 
 void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal)
 {
+    // In multi-entry mode a load from the base replaces the memory tables: while entries wait
+    // there for the synchronisation (their rows and balance movements), it is refused, so that
+    // no movement outlives its line.
+    if (!RechargementLocal && ModeDeGeneration == tmgeMultiEcriture) {
+        bool enAttente = !ListeBalanceASynchro.empty();
+        TKWEMemTable& memEcr = KbmMemTableEcritureLocal;
+        for (memEcr.First(); !enAttente && !memEcr.Eof(); memEcr.Next())
+            enAttente = memEcr.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() < 0;
+        if (enAttente)
+            throw EGestion(QString::asprintf("Chargement de l'écriture %d impossible : des écritures attendent la "
+                                             "synchronisation !",
+                                             EcrCode));
+    }
     const bool memeEcriture = Partiel && FEcriture.ECR_CODE == EcrCode;
     FChargementPartiel = Partiel;
     if (!memeEcriture)

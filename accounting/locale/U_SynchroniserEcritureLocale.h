@@ -3,6 +3,7 @@
 // its own, in the caller's thread behind the waiting window or in a thread of its own, and gives
 // the real codes back. Created, started and freed on the main thread.
 #pragma once
+#include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 
@@ -115,13 +116,7 @@ protected:
     void SynchroniserEcheances();
     void SynchroniserBalances();
     // What the balance step needs of the data module, read on the main thread before the run.
-    struct TContexteBalance {
-        QString Collaborateur;
-        TDateTime DebutN = 0, FinN = 0, DateRevision = 0;
-        QString CycleCompte12;
-        bool Publie = false;
-        std::map<QString, QString> Cycles;   // the cycle of each account moved
-    };
+    using TContexteBalance = TContexteMouvementBalance;
     void PreparerBalances();
     // One movement added to the stored totals by statements on the run's connection (prepared
     // once in Requetes), the balance semaphore held by the step.

@@ -1,5 +1,5 @@
 // The synchroniser's balance step, which adds the balance movements collected with the entry to
-// the totals the base holds, by statements on the run's connection (the de-revisions through the
+// the totals the base holds, by the data module's statements on the run's connection (the de-revisions through the
 // data module's upkeep, its tables lent to that connection), and its review step, which points
 // the review base's rows at the real codes of the lines they name.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
@@ -24,8 +24,6 @@ namespace {
 
 const QString KSemaphoreBalance = QStringLiteral("MAJBALANCE");
 
-bool DateInvalide(TDateTime Date) { return Date <= TDateTime(0); }
-
 }   // namespace
 
 void TSynchroniserEcritureLocale::PreparerBalances()
@@ -36,13 +34,8 @@ void TSynchroniserEcritureLocale::PreparerBalances()
     if (FListeBalance.empty())
         return;
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    FContexteBalance = dm->ContexteMouvementBalance();
     TContexteBalance& c = FContexteBalance;
-    c.Collaborateur = CodeCollaborateurEnCours();
-    c.DebutN = DateDebutExerciceEnCours();
-    c.FinN = DateFinExerciceEnCours();
-    c.DateRevision = DateRevision();
-    c.CycleCompte12 = dm->RecupererCycleCompte12();
-    c.Publie = DossierPublieWeb(false);
     for (const TInfoBalance& b : FListeBalance)
         if (b.TypeActionBalance != ttmbDerev && !c.Cycles.count(b.CPT_CODE))
             c.Cycles[b.CPT_CODE] = dm->TrouverCycle(b.CPT_CODE);
@@ -105,122 +98,17 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
 void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& b,
                                                             std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes)
 {
-    // The balance upkeep's rules (Part of the data module's MAJBalance), by statements on the
-    // run's connection: each movement is added to the totals the base holds.
-    TKWEDataBase& base = *FDataBaseSynchro;
-    const TContexteBalance& c = FContexteBalance;
-    const QString& code = b.CPT_CODE;
-    auto executer = [&](const QString& Sql, const QList<std::pair<QString, Variant>>& Valeurs) {
-        std::unique_ptr<TKWERequeteRepetee>& requete = Requetes[Sql];
-        if (!requete)
-            requete = std::make_unique<TKWERequeteRepetee>(base, Sql);
-        TKWERequeteRepetee& q = *requete;
-        for (const auto& [nom, valeur] : Valeurs) {
-            if (valeur.Type() == TVarType::Currency)
-                q.ParamByName(nom).SetAsCurrency(valeur.ToCurrency());
-            else
-                q.ParamByName(nom).SetAsString(valeur.ToString());
-        }
-        q.Executer();
-    };
-    auto lire = [&](const QString& Sql) {
-        auto q = KWEBdd::CreerRequete(&base, Sql, false);
-        q->ParamByName(QStringLiteral("C")).SetAsString(code);
-        q->Open();
-        return q;
-    };
-    // 1. The account marked used.
-    if (b.ACTIVER_COMPTE) {
-        if (lire(QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :C"))->Eof())
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(code));
-        executer(QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\" WHERE CPT_CODE = :C AND (CPT_ACT IS NULL OR CPT_ACT <> \"O\")"),
-                 {{QStringLiteral("C"), Variant(code)}});
-    }
-    // 2. The semaphore is held by the step.
-    // 3. The row as the base holds it; a new one starts at zero totals.
-    QString cycle;
-    bool avecVisa = false;
-    {
-        auto q = lire(QStringLiteral("SELECT BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1, CYC_CODE FROM BALANCE "
-                                     "WHERE CPT_CODE = :C"));
-        if (q->Eof()) {
-            const auto it = c.Cycles.find(code);
-            executer(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, "
-                                    "BAL_CRE_NP1, BAL_DEB_N_REV, BAL_CRE_N_REV, BAL_DEB_NP1_REV, BAL_CRE_NP1_REV) VALUES "
-                                    "(:C, :CATEG, :CYC, 0, 0, 0, 0, 0, 0, 0, 0)"),
-                     {{QStringLiteral("C"), Variant(code)},
-                      {QStringLiteral("CATEG"), Variant(QString(CategorieCompte(code)))},
-                      {QStringLiteral("CYC"), Variant(it == c.Cycles.end() ? QString() : it->second)}});
-        } else {
-            avecVisa = !(q->Fields()[0]->AsString() == QStringLiteral("N") && q->Fields()[1]->AsString().trimmed().isEmpty()
-                         && q->Fields()[2]->AsString() == QStringLiteral("N")
-                         && q->Fields()[3]->AsString().trimmed().isEmpty());
-            cycle = q->Fields()[4]->AsString();
-        }
-    }
-    // 4.
-    if (b.ECR_DEBIT == Currency() && b.ECR_CREDIT == Currency())
-        return;
-    // 5.
-    if (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7')) || code.startsWith(QLatin1Char('8')))
+    // The synchroniser's movements always reset the visas they invalidate.
+    TMouvementBalance m;
+    m.CptCode = b.CPT_CODE;
+    m.Debit = b.ECR_DEBIT;
+    m.Credit = b.ECR_CREDIT;
+    m.DateEcr = b.DATE_ECRITURE;
+    m.ActiverCompte = b.ACTIVER_COMPTE;
+    m.IgnorerRazVisasNp1 = b.IGNORER_RAZ_VISAS_REV_NP1;
+    m.IgnorerSynchroMySQL = b.IGNORER_SYNCHRO_MYSQL;
+    if (TDataModuleBDDCompta::AjouterMouvementBalance(*FDataBaseSynchro, FContexteBalance, m, Requetes))
         FResultatChange = true;
-    const TDateTime DateEcr = b.DATE_ECRITURE;
-    const bool revisionApres = c.DateRevision > c.FinN;
-    const bool revisionEnCours = c.DateRevision >= c.DebutN && c.DateRevision != c.FinN;
-    auto devalider = [&](const QString& Cycle, bool Np1) {
-        const QString s = Np1 ? QStringLiteral("_NP1") : QString();
-        executer(QStringLiteral("UPDATE CYCLE_VAL_SURV SET CYC_CODE_SURV%1 = \"\", CYC_CODE_VAL%1 = \"\" WHERE CYC_CODE = :CYC").arg(s),
-                 {{QStringLiteral("CYC"), Variant(Cycle)}});
-    };
-    // 6. Visas (the synchroniser's movements always reset those they invalidate).
-    if (avecVisa) {
-        const TDateTime coupure = revisionEnCours && !revisionApres ? c.DateRevision : c.FinN;
-        if (DateEcr <= coupure || DateInvalide(DateEcr) || DateInvalide(coupure)) {
-            executer(QStringLiteral("UPDATE BALANCE SET BAL_REV = \"N\", COL_CODE_REV = \"\", COL_CODE_SUP = \"\" WHERE CPT_CODE = :C"),
-                     {{QStringLiteral("C"), Variant(code)}});
-            devalider(cycle, false);
-        }
-        if (revisionApres && DateEcr <= c.DateRevision && !(DateEcr <= c.FinN && !EstCompteBilan(code))
-            && !b.IGNORER_RAZ_VISAS_REV_NP1) {
-            executer(QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", COL_CODE_SUP_NP1 = \"\" "
-                                    "WHERE CPT_CODE = :C"),
-                     {{QStringLiteral("C"), Variant(code)}});
-            devalider(cycle, true);
-        }
-        if (revisionApres && DateEcr <= c.FinN && (EstCompteCharge(code) || EstCompteProduit(code))
-            && !b.IGNORER_RAZ_VISAS_REV_NP1) {
-            KWEBdd::ExecuterSQL(&base, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
-                                                      "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
-            devalider(c.CycleCompte12, true);
-        }
-    }
-    // 7. Totals: the movement added where the base holds them.
-    auto ajouter = [&](const QString& Suffixe) {
-        executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = IIF(BAL_DEB_N%1 IS NULL, 0, BAL_DEB_N%1) + :D, BAL_CRE_N%1 = "
-                                "IIF(BAL_CRE_N%1 IS NULL, 0, BAL_CRE_N%1) + :CR WHERE CPT_CODE = :C")
-                     .arg(Suffixe),
-                 {{QStringLiteral("D"), Variant(b.ECR_DEBIT)},
-                  {QStringLiteral("CR"), Variant(b.ECR_CREDIT)},
-                  {QStringLiteral("C"), Variant(code)}});
-    };
-    const bool apresN = DateInvalide(DateEcr) || DateEcr > c.FinN;
-    ajouter(apresN ? QStringLiteral("P1") : QString());
-    const bool revisionSuit = !revisionApres || apresN;
-    if (revisionApres && !apresN) {
-        auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT PAR_INIT_ECR_SIMU FROM PARAMETRE"));
-        const bool simu = !q->Eof() && q->Fields()[0]->AsBoolean();
-        q.reset();
-        if (!simu && KWEBdd::ExisteClause(&base, QStringLiteral("ECRITURE"), QStringLiteral("WHERE (ECR_REF LIKE \"SIMU_*\")")))
-            KWEBdd::ExecuterSQL(&base, QStringLiteral("UPDATE PARAMETRE SET PAR_INIT_ECR_SIMU = TRUE"));
-    }
-    if (revisionSuit && (c.DateRevision > c.DebutN || DateInvalide(c.DateRevision) || DateInvalide(c.DebutN)))
-        ajouter((!DateInvalide(DateEcr) && DateEcr <= c.DateRevision) ? QStringLiteral("_REV") : QStringLiteral("P1_REV"));
-    // 9. The online copy, as the module's upkeep mirrors it.
-    if (!b.IGNORER_SYNCHRO_MYSQL && c.Publie) {
-        const auto it = c.Cycles.find(code);
-        DataModuleBDDCompta()->MAJBalanceMySQL(code, cycle.isEmpty() && it != c.Cycles.end() ? it->second : cycle,
-                                               CategorieCompte(code), b.ECR_DEBIT, b.ECR_CREDIT, DateEcr);
-    }
 }
 
 void TSynchroniserEcritureLocale::MettreAJourORI()

@@ -204,6 +204,43 @@ TEST(ChargementLocalMulti, RechargementNePrendQueLesLignesDeLEcriture)
     EXPECT_EQ(g.Lignes(0).LE_DEB_ORG, Currency(10));
 }
 
+// In multi-entry mode a load from the base would empty the memory tables of the entries waiting
+// for the synchronisation and leave their balance movements: it is refused while some wait.
+TEST_F(ChargementLocal, MultiChargementRefuseTantQueDesEcrituresAttendent)
+{
+    G = std::make_unique<TGenererEcritureLocale>(tmgeMultiEcriture);
+    // Nothing waits: stored entries load one after the other.
+    G->ChargerEcriture(1, false);
+    EXPECT_EQ(G->NbLignes(), 2);
+    G->ChargerEcriture(1, false);
+    EXPECT_EQ(G->NbLignes(), 2);
+    // A new entry waits in memory with its two movements.
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    for (const char* c : {"607000", "401100"})
+        ASSERT_EQ(G->_AjouterLigne(5, QString(), QString(), QString(), Currency(*c == '6' ? 40 : 0),
+                                   Currency(*c == '6' ? 0 : 40), QString::fromLatin1(c), QString(), 1, 0,
+                                   QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(),
+                                   QString(), QString()),
+                  eeOk);
+    const int lignes = G->TableLigneEcritureLocale().RecordCount();
+    const size_t mouvements = G->BalanceASynchro().size();
+    ASSERT_GE(mouvements, 2u);
+    try {
+        G->ChargerEcriture(1, false);
+        ADD_FAILURE() << "chargement accepté";
+    } catch (const EGestion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Chargement de l'écriture 1 impossible : des écritures attendent la "
+                                              "synchronisation !"));
+    }
+    // The waiting entry keeps its rows and its movements.
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), lignes);
+    EXPECT_EQ(G->BalanceASynchro().size(), mouvements);
+    EXPECT_EQ(G->NbLignes(), 2);
+    EXPECT_LT(G->Ecriture().ECR_CODE, 0);
+}
+
 TEST_F(ChargementLocal, LigneEcartDeConversionNonRetireeDeLaBase)
 {
     TBancCompta::Executer(FBanc.BaseDossier(),

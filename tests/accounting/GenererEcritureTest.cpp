@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -609,6 +610,23 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiReconstruit)
     return 0;
 }
 
+// The N totals of each account equal the sums of its lines (every line dated in N).
+void ExpectBalanceEgaleAuxLignes(std::initializer_list<const char*> Comptes)
+{
+    auto montant = [](const QString& Sql) {
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : KWEValSQL::Monnaie(q->Fields()[0]->AsCurrency());
+    };
+    for (const char* compte : Comptes) {
+        for (const auto& [total, lignes] : {std::pair{"BAL_DEB_N", "LE_DEB_PIV"}, std::pair{"BAL_CRE_N", "LE_CRE_PIV"}})
+            EXPECT_EQ(montant(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(total), QLatin1String(compte))),
+                      montant(QStringLiteral("SELECT SUM(%1) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(lignes), QLatin1String(compte))))
+                << compte << " " << total;
+    }
+}
+
 TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgaleAuxLignes)
 {
     std::vector<std::unique_ptr<QProcess>> postes;
@@ -635,18 +653,7 @@ TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgale
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
     // The balance equals the lines, account by account (every line is dated in N).
-    auto montant = [](const QString& Sql) {
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), Sql);
-        return q->Eof() ? QStringLiteral("<aucune ligne>") : KWEValSQL::Monnaie(q->Fields()[0]->AsCurrency());
-    };
-    for (const char* compte : {"607000", "401100"}) {
-        for (const auto& [total, lignes] : {std::pair{"BAL_DEB_N", "LE_DEB_PIV"}, std::pair{"BAL_CRE_N", "LE_CRE_PIV"}})
-            EXPECT_EQ(montant(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
-                                  .arg(QLatin1String(total), QLatin1String(compte))),
-                      montant(QStringLiteral("SELECT SUM(%1) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"%2\"")
-                                  .arg(QLatin1String(lignes), QLatin1String(compte))))
-                << compte << " " << total;
-    }
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
     // Both posters' entries are all there.
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\"")),
               QString::number(2 * KEcrituresParPoste));
@@ -782,6 +789,33 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
     const QString log = QString::fromLocal8Bit(f.readAll());
     EXPECT_TRUE(log.contains(QStringLiteral("ECHEC"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("balance indisponible"))) << log.toStdString();
+}
+
+TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
+{
+    // 200 movements handed to the worker while the main thread writes to the balance in a
+    // transaction it rolls back, again and again: the worker's movements are in none of them.
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(i % 9 + 1), Currency()), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(i % 9 + 1)), eeOk);
+    }
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    int annulations = 0;
+    while (annulations < 3 || !G->ThreadBalanceCpt()->ThreadSuspendu()) {
+        base.DebutBlocTransactionnel(false);
+        KWEBdd::ExecuterSQL(&base, QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N + 1000 WHERE CPT_CODE = \"607000\""));
+        base.AnnulerBlocTransactionnel();
+        ++annulations;
+    }
+    G->ThreadBalanceCpt()->AttendreFin();
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const bool marquee = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QStringLiteral("O");
+    std::printf("[balance] %d annulations, %s\n", annulations, marquee ? "marquée à recalculer" : "égale aux lignes");
+    if (!marquee)
+        ExpectBalanceEgaleAuxLignes({"607000", "401100"});
 }
 
 TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
