@@ -736,6 +736,9 @@ TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
         }
     }
     ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
+    // The direct builder's entry is one transaction of the dossier file, open until the entry ends:
+    // the worker's own connection waits for its write lock, so the entry ends first.
+    direct.reset();
     viaThread->ThreadBalanceCpt()->AttendreFin();
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
     EXPECT_TRUE(TotauxBalance(QStringLiteral("445660")).startsWith(QStringLiteral("0/3988 ")))
