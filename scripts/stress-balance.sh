@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The repeated runs of the balance's shared-data cases (CI runs each once): three processes on one
-# dossier file (one rebuilding, two posting), a rebuild killed at each of its steps, synchroniser
+# dossier file (one rebuilding, two posting; the dossier alone, then published with its online copy
+# on a private MariaDB the script starts, as ./test does), a rebuild killed at each of its steps, synchroniser
 # runs in their own threads while the main thread enters the next entry, the synchroniser's
 # balance motifs, and the direct builder's worker applying 200 movements while the main thread
 # rolls back transactions; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
@@ -15,9 +16,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+# The private MariaDB server of the cases with an online copy, stopped by its own process id.
+source "$racine/scripts/mariadb-test.sh"
+trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock; rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+kwe_mariadb_start "$tmp/mariadb" >/dev/null || exit 2
+# A case that needs the server fails instead of skipping.
+export KWE_SERVEURS_REQUIS=1
 cas=(
-  "GenererEcritureTroisPostes.*"
+  "Postes/GenererEcritureTroisPostes.*/SurLeFichier"
+  "Postes/GenererEcritureTroisPostes.*/AvecLaCopieEnLigne"
   "Etapes/CreerBalanceTuee.*"
   "SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts"
   "Motifs/SynchroMotifsBalance.*"

@@ -25,12 +25,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -509,19 +511,46 @@ TDescriptionBase DossierGenEcrEtReconstruction()
     return d;
 }
 
-class GenererEcritureTroisPostes : public GenererEcriture {
+// The workstations' dossier on its file alone, or published with its online copy on the private
+// MariaDB.
+struct TCasTroisPostes {
+    const char* Nom;
+    bool CopieEnLigne;
+};
+KWE_CAS_NOMME(TCasTroisPostes, Nom)
+
+class GenererEcritureTroisPostes : public GenererEcriture, public ::testing::WithParamInterface<TCasTroisPostes> {
 protected:
     GenererEcritureTroisPostes() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+    ~GenererEcritureTroisPostes() override
+    {
+        if (FCopie)
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    }
+    std::optional<kwebases::TBaseConstruite> FCopie;
 };
 
-// A workstation of its own on the first one's dossier file, as the fixture sets its dossier up.
+// A workstation of its own on the first one's dossier file (and its online copy when the first
+// one published it), as the fixture sets its dossier up.
 void OuvrirPosteGenEcr()
 {
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
     DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
     DataModuleBDDCompta()->OuvrirCommun(false);
-    LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), QString());
+    const QString fichier = qEnvironmentVariable("KWE_BALANCE_FICHIER");
+    const QString schema = qEnvironmentVariable("KWE_BALANCE_SCHEMA");
+    LierPoste(fichier, schema);
+    if (!schema.isEmpty()) {
+        if (!DossierPublieWeb(false))
+            throw std::runtime_error("the dossier is not published on this workstation");
+        // The builder's own connections to the copy (the online line order's thread).
+        TGenererEcriture::DefinirLiaisonBaseClassement([fichier, schema](TKWEDataBase& Base) {
+            kwebases::TBaseConstruite::LierBase(Base, Base.Name(), QFileInfo(fichier).absolutePath(),
+                                                DescriptionCopieGenEcr().FichierStructure(), kwebases::TMoteurBase::MariaDB,
+                                                QString(), schema, kwetest::ServeurMariaDB());
+        });
+    }
     for (TKWETable* t : {DataModuleBDDCompta()->TableCOLLECTIF(), DataModuleBDDCompta()->TableJOURNAL()})
         if (!t->Active())
             t->Open();
@@ -573,6 +602,8 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
                 }
             }
         }
+        // The copy's work of the last entries done before the workstation goes.
+        DataModuleBDDCompta()->AttendreTravauxDossier();
     } catch (const std::exception& e) {
         fprintf(stderr, "échec : %s\n", e.what());
         return 1;
@@ -627,8 +658,35 @@ void ExpectBalanceEgaleAuxLignes(std::initializer_list<const char*> Comptes)
     }
 }
 
-TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgaleAuxLignes)
+// The rows of a statement, columns joined by blanks, amounts as amounts whatever the engine.
+QStringList RangeesMonnaie(TKWEDataBase* Base, const QString& Sql, std::initializer_list<int> Montants)
 {
+    auto q = KWEBdd::CreerRequete(Base, Sql);
+    QStringList r;
+    for (; !q->Eof(); q->Next()) {
+        QStringList l;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            l << (std::find(Montants.begin(), Montants.end(), i) != Montants.end()
+                      ? KWEValSQL::Monnaie(q->Fields()[i]->AsCurrency())
+                      : q->Fields()[i]->AsString().trimmed());
+        r << l.join(QLatin1Char(' '));
+    }
+    return r;
+}
+
+TEST_P(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgaleAuxLignes)
+{
+    QString schema;
+    if (GetParam().CopieEnLigne) {
+        KWE_EXIGER_MARIADB(serveur);
+        FCopie.emplace(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB,
+                       QFileInfo(FBanc.BaseDossier().Fichier()).absolutePath(), serveur);
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        schema = FCopie->Schema();
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+        ASSERT_TRUE(DossierPublieWeb(false));
+    }
     std::vector<std::unique_ptr<QProcess>> postes;
     auto lancer = [&](const char* Corps, int Premier) {
         auto p = std::make_unique<QProcess>();
@@ -636,6 +694,7 @@ TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgale
         env.insert(QStringLiteral("KWE_TEST_ENFANT"), QString::fromLatin1(Corps));
         env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc.BaseDossier().Fichier());
         env.insert(QStringLiteral("KWE_BALANCE_PREMIER"), QString::number(Premier));
+        env.insert(QStringLiteral("KWE_BALANCE_SCHEMA"), schema);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(), {});
@@ -657,7 +716,33 @@ TEST_F(GenererEcritureTroisPostes, UnQuiReconstruitDeuxQuiSaisissentBalanceEgale
     // Both posters' entries are all there.
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\"")),
               QString::number(2 * KEcrituresParPoste));
+    if (!GetParam().CopieEnLigne)
+        return;
+    // The copy holds the posters' lines as the dossier does, row by row (each under its entry's
+    // and its own local code), and nothing of an entry given up.
+    const QStringList dossier = RangeesMonnaie(
+        DataModuleBDDCompta()->DatabaseD_COMPTA(),
+        QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE WHERE LE_LIB = "
+                       "\"Saisie\" ORDER BY LE_CODE"),
+        {3, 4});
+    EXPECT_EQ(dossier.size(), 4 * KEcrituresParPoste);
+    EXPECT_EQ(RangeesMonnaie(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                             QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_deb_piv, l.le_cre_piv "
+                                            "FROM ligne_ecriture l LEFT JOIN ecriture e ON e.ecr_code = l.ecr_code "
+                                            "WHERE l.le_lib = 'Saisie' ORDER BY l.le_code_mdb"),
+                             {3, 4}),
+              dossier);
+    EXPECT_EQ(RangeesMonnaie(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                             QStringLiteral("SELECT COUNT(*) FROM ecriture e WHERE NOT EXISTS (SELECT 1 FROM ligne_ecriture "
+                                            "l WHERE l.ecr_code = e.ecr_code)"),
+                             {}),
+              QStringList{QStringLiteral("0")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Postes, GenererEcritureTroisPostes,
+                         ::testing::Values(TCasTroisPostes{"SurLeFichier", false},
+                                           TCasTroisPostes{"AvecLaCopieEnLigne", true}),
+                         kwetest::NomDuCas());
 
 struct TCasPeriode {
     const char* Nom;

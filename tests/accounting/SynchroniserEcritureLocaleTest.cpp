@@ -731,6 +731,116 @@ INSTANTIATE_TEST_SUITE_P(
                       TMotifBalance{"CompteSansLigneDeBalance", 0, false, {4}}),
     [](const ::testing::TestParamInfo<TMotifBalance>& i) { return std::string(i.param.Nom); });
 
+// ---- Reviewed accounts of reviewed cycles ----
+
+// A run whose entry (607000 debit, 401100 credit, the 10th of the month of 2022) reaches accounts
+// reviewed in N and N+1, of cycles validated and supervised: the visas and validations the
+// movements invalidate are cleared by the run itself, in its own transaction on the dossier file.
+// Cycles: 607000 in B, 401100 in A, the accounts 12 in L. Visas "BAL_REV COL_CODE_SUP /
+// BAL_REV_NP1 COL_CODE_SUP_NP1", validations "VAL SURV / VAL_NP1 SURV_NP1".
+struct TCasVisasRun {
+    const char* Nom;
+    int AnneeRevision, MoisRevision, JourRevision;
+    int Mois;
+    bool Asynchrone;
+    const char *Visas607, *Visas401, *Visas121, *CycleB, *CycleA, *CycleL;
+};
+KWE_CAS_NOMME(TCasVisasRun, Nom)
+
+class SynchroVisasRevision : public SynchroEcritureLocale, public ::testing::WithParamInterface<TCasVisasRun> {
+protected:
+    QString Ligne1(const QString& Sql) const { return Rangees(Sql).value(0).trimmed(); }
+    QString Visas(const char* Compte) const
+    {
+        const QStringList r = Rangees(QStringLiteral("SELECT BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1 FROM BALANCE "
+                                                     "WHERE CPT_CODE = \"%1\"")
+                                          .arg(QLatin1String(Compte)));
+        return r.isEmpty() ? QStringLiteral("<aucune ligne>") : r[0];
+    }
+    QString Cycle(const char* Code) const
+    {
+        const QStringList r = Rangees(QStringLiteral("SELECT CYC_CODE_VAL, CYC_CODE_SURV, CYC_CODE_VAL_NP1, CYC_CODE_SURV_NP1 "
+                                                     "FROM CYCLE_VAL_SURV WHERE CYC_CODE = \"%1\"")
+                                          .arg(QLatin1String(Code)));
+        return r.isEmpty() ? QStringLiteral("<aucune ligne>") : r[0];
+    }
+};
+
+TEST_P(SynchroVisasRevision, LeRunLesEcritSurSaPropreConnexion)
+{
+    const TCasVisasRun& c = GetParam();
+    for (const char* sql :
+         {"INSERT INTO BALANCE (CPT_CODE, CYC_CODE, BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1, BAL_DEB_N, "
+          "BAL_CRE_N) VALUES (\"607000\", \"B\", \"O\", \"SUP1\", \"O\", \"SUP2\", 0, 0)",
+          "UPDATE BALANCE SET BAL_REV = \"O\", COL_CODE_SUP = \"SUP1\", BAL_REV_NP1 = \"O\", COL_CODE_SUP_NP1 = \"SUP2\", "
+          "CYC_CODE = \"A\" WHERE CPT_CODE = \"401100\"",
+          "UPDATE BALANCE SET BAL_REV = \"O\", BAL_REV_NP1 = \"O\", COL_CODE_SUP_NP1 = \"SUP2\", CYC_CODE = \"L\" WHERE "
+          "CPT_CODE LIKE \"12*\"",
+          "UPDATE CYCLE_VAL_SURV SET CYC_CODE_VAL = \"JM\", CYC_CODE_SURV = \"SUP1\", CYC_CODE_VAL_NP1 = \"JM\", "
+          "CYC_CODE_SURV_NP1 = \"SUP2\"",
+          "INSERT INTO CYCLE_VAL_SURV (CYC_CODE, CYC_CODE_VAL, CYC_CODE_SURV, CYC_CODE_VAL_NP1, CYC_CODE_SURV_NP1) "
+          "VALUES (\"L\", \"JM\", \"SUP1\", \"JM\", \"SUP2\")"})
+        TBancCompta::Executer(FBanc.BaseDossier(), QString::fromLatin1(sql));
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = DATESERIAL(%1, %2, %3)")
+                                                   .arg(c.AnneeRevision)
+                                                   .arg(c.MoisRevision)
+                                                   .arg(c.JourRevision));
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableBALANCEBrute(),
+                              DataModuleBDDCompta()->TableCYCLE_VAL_SURV()});
+    ASSERT_EQ(DataModuleBDDCompta()->RecupererCycleCompte12(), QStringLiteral("L"));
+    ASSERT_EQ(G->InitEcriture(2022, uint8_t(c.Mois), QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("VISAS"),
+                              QString(), TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(Ligne("607000", Currency(25), Currency()), eeOk);
+    ASSERT_EQ(Ligne("401100", Currency(), Currency(25)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const int e = G->Ecriture().ECR_CODE;
+    // The file's write lock is waited for 30 s before "database is locked": a run that waited
+    // for it shows here.
+    QElapsedTimer duree;
+    duree.start();
+    if (c.Asynchrone) {
+        G->Synchroniser(true, e);
+        AttendreTermine(e);
+        EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesTermine);
+    } else {
+        Synchroniser(false, e);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_LT(duree.elapsed(), 20000);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(G->BalanceASynchro().empty());
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"VISAS\"")),
+              2);
+    EXPECT_EQ(Ligne1(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"607000\"")).toDouble(), 25.0);
+    EXPECT_EQ(Visas("607000"), QString::fromLatin1(c.Visas607));
+    EXPECT_EQ(Visas("401100"), QString::fromLatin1(c.Visas401));
+    EXPECT_EQ(Visas("121000"), QString::fromLatin1(c.Visas121));
+    EXPECT_EQ(Cycle("B"), QString::fromLatin1(c.CycleB));
+    EXPECT_EQ(Cycle("A"), QString::fromLatin1(c.CycleA));
+    EXPECT_EQ(Cycle("L"), QString::fromLatin1(c.CycleL));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visas, SynchroVisasRevision,
+    ::testing::Values(
+        // Review in progress up to 30/06/2022, a line of June: the N visas of both accounts and
+        // the N validations of their cycles go; N+1 stays.
+        TCasVisasRun{"RevisionEnCoursLigneAvantLaCoupure", 2022, 6, 30, 6, false, "N  O SUP2", "N  O SUP2", "O  O SUP2",
+                     "  JM SUP2", "  JM SUP2", "JM SUP1 JM SUP2"},
+        // The same in a thread of its own.
+        TCasVisasRun{"RevisionEnCoursEnThread", 2022, 6, 30, 6, true, "N  O SUP2", "N  O SUP2", "O  O SUP2", "  JM SUP2",
+                     "  JM SUP2", "JM SUP1 JM SUP2"},
+        // Review after N (31/05/2023), a line of June 2022: the balance-sheet account loses its
+        // N+1 visas too, the charge those of every account 12 and the N+1 validation of their cycle.
+        TCasVisasRun{"RevisionApresNChargeEtBilanDeN", 2023, 5, 31, 6, true, "N  O SUP2", "N  N ", "O  N ", "  JM SUP2",
+                     "   ", "JM SUP1  "},
+        // A line of August after a review up to 30/06/2022 leaves every visa.
+        TCasVisasRun{"LigneApresLaCoupure", 2022, 6, 30, 8, true, "O SUP1 O SUP2", "O SUP1 O SUP2", "O  O SUP2",
+                     "JM SUP1 JM SUP2", "JM SUP1 JM SUP2", "JM SUP1 JM SUP2"}),
+    kwetest::NomDuCas());
+
 // ---- The dossier base on the private MariaDB ----
 
 class SynchroEcritureLocaleMariaDB : public SynchroEcritureLocale {
