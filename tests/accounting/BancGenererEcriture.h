@@ -87,4 +87,23 @@ inline TDescriptionBase DescriptionCopieGenEcr()
     return d;
 }
 
+// The dossier opened for the direct builder's tests: year 01/03/2022 - 28/02/2023 in euros, final
+// edition on 28/02/2022, no rebuild pending, the accounting commons open and the data module's
+// account, collective, journal and parameter tables read again.
+inline void OuvrirDossierGenEcr(TBancCompta& Banc)
+{
+    Banc.OuvrirDossierCompta();
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    TBancCompta::Executer(Banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                                             "PAR_RECALCULER_BALANCE = \"N\""));
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                          DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
+        t->Close();
+        t->Open();
+    }
+}
+
 }  // namespace kwecompta

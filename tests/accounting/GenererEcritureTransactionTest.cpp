@@ -30,18 +30,7 @@ class TransactionEcriture : public ::testing::Test {
 protected:
     explicit TransactionEcriture(bool Travailleur = false) : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
     {
-        FBanc.OuvrirDossierCompta();
-        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
-                                                                  "PAR_RECALCULER_BALANCE = \"N\""));
-        DataModuleBDDCompta()->OuvrirCommun(false);
-        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
-            t->Close();
-            t->Open();
-        }
+        OuvrirDossierGenEcr(FBanc);
         G = std::make_unique<TGenererEcriture>();
         G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
             if (e == eeSupN)

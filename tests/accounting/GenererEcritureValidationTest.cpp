@@ -42,18 +42,7 @@ class ValidationDirecte : public ::testing::Test {
 protected:
     ValidationDirecte() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr())
     {
-        FBanc.OuvrirDossierCompta();
-        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
-                                "PAR_RECALCULER_BALANCE = \"N\""));
-        DataModuleBDDCompta()->OuvrirCommun(false);
-        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
-            t->Close();
-            t->Open();
-        }
+        OuvrirDossierGenEcr(FBanc);
         G = std::make_unique<TGenererEcriture>();
         G->SetMethodeErreurEcriture([this](TErreurEcriture& e) {
             Codes.push_back(e);
