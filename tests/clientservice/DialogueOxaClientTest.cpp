@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -170,6 +171,10 @@ TEST_P(DialogueOxaClientTest, FichierDeTracesDansLeDossierTemporairePriveSansSui
     ASSERT_EQ(::lstat(QFile::encodeName(prive).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The folder is the user's, shared by every test process of the run (the other transport's
+    // row may run at the same time in another shard): one process at a time plants its link.
+    QLockFile verrou(prive + QStringLiteral("/KWEOxaClientCOM-test.lock"));
+    ASSERT_TRUE(verrou.tryLock(60000));
 
     const QString victime = Temp.filePath(QStringLiteral("victime.txt"));
     kwetest::WriteFile(victime, "intact");
