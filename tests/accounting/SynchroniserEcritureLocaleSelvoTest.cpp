@@ -4,6 +4,7 @@
 // dates, each placeholder filled from the run's codes, a statement without a code not sent.
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
@@ -669,6 +670,110 @@ INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
                          ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
                                            TCasEchecApresDossier{"ConnexionCoupee", true}),
                          kwetest::NomDuCas());
+
+// A run extending a partial group whose stored lines the copy already holds, its online commit
+// refused: the run rewrites those stored lines too (partial flag and date of a group it balances,
+// late flag of a group it gives a line after year N), so their entries are owed with the run's;
+// after the next run the copy holds every line as the dossier does, letters and flags included.
+struct TCasGroupeEtendu {
+    const char* Nom;
+    bool AvecLigne30;    // stored line 30 (credit 10) in the partial group K with line 31 (credit 20)
+    int Annee, Mois;     // of the new entry, whose line -4 (F0001 debit 30) joins K
+    const char* Etat31;  // LE_LET, partial and late flags of line 31 after the run
+};
+KWE_CAS_NOMME(TCasGroupeEtendu, Nom)
+
+class GroupeEtenduEchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasGroupeEtendu> {
+protected:
+    // The lines of F0001 (code, entry, letter, flags, lettering date), booleans as 0 and 1, the
+    // null date as no date (a new line's copy insert leaves it empty online).
+    static QStringList Normaliser(QStringList Lignes)
+    {
+        for (QString& l : Lignes)
+            l.replace(QStringLiteral(" Vrai"), QStringLiteral(" 1"))
+                .replace(QStringLiteral(" Faux"), QStringLiteral(" 0"))
+                .replace(QStringLiteral(" 30/12/1899"), QStringLiteral(" "));
+        return Lignes;
+    }
+    QStringList LignesDossier() const
+    {
+        return Normaliser(Rangees(QStringLiteral("SELECT LE_CODE, ECR_CODE, LE_LET, LE_LET_PARTIEL, LE_LETP1, LE_DATE_LET FROM "
+                                                 "LIGNE_ECRITURE WHERE CPT_CODE = \"F0001\" ORDER BY LE_CODE")));
+    }
+    QStringList LignesCopie() const
+    {
+        return Normaliser(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.le_let, l.le_let_partiel, "
+                                                      "l.le_letp1, l.le_date_let FROM ligne_ecriture l JOIN ecriture e ON "
+                                                      "e.ecr_code = l.ecr_code WHERE l.cpt_code = 'F0001' ORDER BY l.le_code_mdb")));
+    }
+};
+
+TEST_P(GroupeEtenduEchecApresDossier, LignesStockeesDuGroupeDuesAvecLeRun)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasGroupeEtendu& c = GetParam();
+    // Stored entry 5 with line 31 on F0001, credit 20; K a partial group of the account.
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE) "
+                                                              "VALUES (5, 2022, 6, \"E\", \"OD\")"));
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_CRE_ORG, LE_CRE_PIV, "
+                                         "LE_DEB_PIV, LE_LET, LE_LET_PARTIEL, LE_LETP1, LE_CONV) VALUES (31, 5, 8, \"F0001\", 20, "
+                                         "20, 0, \"K\", TRUE, FALSE, FALSE)"));
+    if (c.AvecLigne30)
+        TBancCompta::Executer(FBanc.BaseDossier(),
+                              QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = \"K\", LE_LET_PARTIEL = TRUE WHERE LE_CODE = 30"));
+    Publier(serveur);
+    // The copy holds the stored entries as the dossier does.
+    for (const int e : {3, 5})
+        NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), e);
+    ASSERT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    ASSERT_EQ(LignesCopie(), LignesDossier());
+
+    FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
+    ASSERT_EQ(G->InitEcriture(c.Annee, c.Mois, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
+        ASSERT_EQ(G->_AjouterLigne(20, QString(), QString(), QStringLiteral("Achat"), Currency(deb), Currency(cre),
+                                   QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                                   QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    G->AjouterLettrage(QStringLiteral("F0001"), {{-4, EncodeDate(c.Annee, c.Mois, 20)}}, QStringLiteral("K"), true);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const int premiere = G->Ecriture().ECR_CODE;
+    Synchroniser(premiere);
+    const int locale = G->ObtenirEcrCodeDistant(premiere);
+    ASSERT_GT(locale, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL, LE_LETP1 FROM LIGNE_ECRITURE WHERE LE_CODE = 31")),
+              QStringList{QString::fromLatin1(c.Etat31)});
+    // The stored entries of the group's lines are owed with the run's.
+    QStringList dues{QStringLiteral("5"), QString::number(locale)};
+    if (c.AvecLigne30)
+        dues.prepend(QStringLiteral("3"));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")), dues);
+
+    // The next run sends them first: the copy's lines of the account are the dossier's.
+    FAvantValidation = {};
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(LignesCopie(), LignesDossier());
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb FROM ecriture ORDER BY ecr_code_mdb")),
+              Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE ORDER BY ECR_CODE")));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
+              Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, GroupeEtenduEchecApresDossier,
+    ::testing::Values(
+        // 10 + 20 against 30: K balances, all three lines complete, dated with the latest line.
+        TCasGroupeEtendu{"GroupeSolde", true, 2022, 6, "K Faux Faux"},
+        // 20 against 30 does not balance; the new line after year N marks the whole group late.
+        TCasGroupeEtendu{"LigneApresExercice", false, 2023, 3, "K Vrai Vrai"}),
+    kwetest::NomDuCas());
 
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
 {
