@@ -15,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
+#include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -169,6 +170,22 @@ protected:
         p->Open();
         ASSERT_TRUE(DossierPublieWeb(false));
         CreerGenerateur();
+    }
+    // The copy's tables made MyISAM, as an older catch-up of the copy created them (its VERSION at
+    // the last level), then the copy opened as the dossier's opening does: its catch-up makes
+    // them transactional again.
+    void CopieMyISAMOuverte()
+    {
+        FCopie->Brut(QStringLiteral("CREATE TABLE version (ver_num INT) ENGINE=MyISAM"));
+        FCopie->Brut(QStringLiteral("INSERT INTO version (ver_num) VALUES (%1)").arg(KVersionMaxBaseMySQLDossier));
+        const QString moteurs =
+            QStringLiteral("SELECT DISTINCT engine FROM information_schema.tables WHERE table_schema = DATABASE()");
+        for (const QString& t : RangeesCopie(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                            "table_schema = DATABASE()")))
+            FCopie->Brut(QStringLiteral("ALTER TABLE `%1` ENGINE=MyISAM").arg(t));
+        ASSERT_EQ(RangeesCopie(moteurs), QStringList{QStringLiteral("MyISAM")});
+        MettreANiveauBaseMySQLDossier(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+        ASSERT_EQ(RangeesCopie(moteurs), QStringList{QStringLiteral("InnoDB")});
     }
     // Entry -4: line -4 on F0001 debit 30, line -5 on 607000 credit 30; Avant runs before the
     // validation (lettering requests, due dates).
@@ -478,6 +495,7 @@ TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
 struct TCasEchecEnLigne {
     const char* Nom;
     const char* Declencheur;   // the trigger refusing that step on the copy
+    bool MyISAM = false;       // the copy's tables MyISAM before its opening
 };
 KWE_CAS_NOMME(TCasEchecEnLigne, Nom)
 
@@ -487,6 +505,8 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
 {
     KWE_EXIGER_MARIADB(serveur);
     Publier(serveur);
+    if (GetParam().MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
     FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_etape %1 FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'")
                      .arg(QString::fromLatin1(GetParam().Declencheur)));
     NouvelleEcriture([&] {
@@ -522,7 +542,12 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
                                            TCasEchecEnLigne{"Ecritures", "BEFORE INSERT ON ecriture"},
                                            TCasEchecEnLigne{"Lignes", "BEFORE INSERT ON ligne_ecriture"},
                                            TCasEchecEnLigne{"Echeances", "BEFORE INSERT ON echeance"},
-                                           TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"}),
+                                           TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"},
+                                           TCasEchecEnLigne{"Comptes_MyISAM", "BEFORE INSERT ON compte", true},
+                                           TCasEchecEnLigne{"Ecritures_MyISAM", "BEFORE INSERT ON ecriture", true},
+                                           TCasEchecEnLigne{"Lignes_MyISAM", "BEFORE INSERT ON ligne_ecriture", true},
+                                           TCasEchecEnLigne{"Echeances_MyISAM", "BEFORE INSERT ON echeance", true},
+                                           TCasEchecEnLigne{"LettrageEnLigne_MyISAM", "BEFORE UPDATE ON ligne_ecriture", true}),
                          kwetest::NomDuCas());
 
 // The copy failing once the dossier has committed the run (its commit refused, or its connection
@@ -531,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
 // without doubling them. Afterwards the copy agrees with the dossier row by row.
 struct TCasEchecApresDossier {
     const char* Nom;
-    bool Couper;   // the online connection killed by the server, else the commit refused
+    bool Couper;          // the online connection killed by the server, else the commit refused
+    bool MyISAM = false;  // the copy's tables MyISAM before its opening
 };
 KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
 
@@ -576,6 +602,8 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
 {
     KWE_EXIGER_MARIADB(serveur);
     Publier(serveur);
+    if (GetParam().MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
     const bool couper = GetParam().Couper;
     FAvantValidation = [&, couper](TKWEDataBase& Base) {
         if (!couper)
@@ -668,7 +696,9 @@ TEST_F(SynchroSelvo, InsertionDUneEcritureDejaEnLigneSansDoublon)
 
 INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
                          ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
-                                           TCasEchecApresDossier{"ConnexionCoupee", true}),
+                                           TCasEchecApresDossier{"ConnexionCoupee", true},
+                                           TCasEchecApresDossier{"ValidationRefusee_MyISAM", false, true},
+                                           TCasEchecApresDossier{"ConnexionCoupee_MyISAM", true, true}),
                          kwetest::NomDuCas());
 
 // A run extending a partial group whose stored lines the copy already holds, its online commit
@@ -680,6 +710,7 @@ struct TCasGroupeEtendu {
     bool AvecLigne30;    // stored line 30 (credit 10) in the partial group K with line 31 (credit 20)
     int Annee, Mois;     // of the new entry, whose line -4 (F0001 debit 30) joins K
     const char* Etat31;  // LE_LET, partial and late flags of line 31 after the run
+    bool MyISAM = false; // the copy's tables MyISAM before its opening
 };
 KWE_CAS_NOMME(TCasGroupeEtendu, Nom)
 
@@ -723,6 +754,8 @@ TEST_P(GroupeEtenduEchecApresDossier, LignesStockeesDuGroupeDuesAvecLeRun)
         TBancCompta::Executer(FBanc.BaseDossier(),
                               QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = \"K\", LE_LET_PARTIEL = TRUE WHERE LE_CODE = 30"));
     Publier(serveur);
+    if (c.MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
     // The copy holds the stored entries as the dossier does.
     for (const int e : {3, 5})
         NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), e);
@@ -772,7 +805,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 10 + 20 against 30: K balances, all three lines complete, dated with the latest line.
         TCasGroupeEtendu{"GroupeSolde", true, 2022, 6, "K Faux Faux"},
         // 20 against 30 does not balance; the new line after year N marks the whole group late.
-        TCasGroupeEtendu{"LigneApresExercice", false, 2023, 3, "K Vrai Vrai"}),
+        TCasGroupeEtendu{"LigneApresExercice", false, 2023, 3, "K Vrai Vrai"},
+        TCasGroupeEtendu{"GroupeSolde_MyISAM", true, 2022, 6, "K Faux Faux", true}),
     kwetest::NomDuCas());
 
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
