@@ -189,9 +189,9 @@ protected:
     }
     // Entry -4: line -4 on F0001 debit 30, line -5 on 607000 credit 30; Avant runs before the
     // validation (lettering requests, due dates).
-    void NouvelleEcriture(const std::function<void()>& Avant = {})
+    void NouvelleEcriture(const std::function<void()>& Avant = {}, int Annee = 2022, int Mois = 6)
     {
-        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"),
+        ASSERT_EQ(G->InitEcriture(Annee, Mois, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"),
                                   QString(), TEcrStatut::tesDefaut, 0, 0),
                   eeOk);
         for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
@@ -202,6 +202,17 @@ protected:
         if (Avant)
             Avant();
         ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    // The next run, of another entry, with the copy accepting: what earlier runs owed goes first,
+    // and nothing stays owed.
+    void RunSuivantSansDues()
+    {
+        FAvantValidation = {};
+        CreerGenerateur();
+        NouvelleEcriture();
+        Synchroniser(G->Ecriture().ECR_CODE);
+        EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
     }
     QStringList Rangees(const QString& Sql) const
     {
@@ -630,12 +641,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
 
     // The next run, of another entry, sends the owed one first.
-    FAvantValidation = {};
-    CreerGenerateur();
-    NouvelleEcriture();
-    Synchroniser(G->Ecriture().ECR_CODE);
-    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    RunSuivantSansDues();
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE cpt_code = 'F0001' AND ecr_code = "
                                           "(SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1)").arg(locale)),
@@ -763,16 +769,9 @@ TEST_P(GroupeEtenduEchecApresDossier, LignesStockeesDuGroupeDuesAvecLeRun)
     ASSERT_EQ(LignesCopie(), LignesDossier());
 
     FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
-    ASSERT_EQ(G->InitEcriture(c.Annee, c.Mois, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"), QString(),
-                              TEcrStatut::tesDefaut, 0, 0),
-              eeOk);
-    for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
-        ASSERT_EQ(G->_AjouterLigne(20, QString(), QString(), QStringLiteral("Achat"), Currency(deb), Currency(cre),
-                                   QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
-                                   QString(), false, Currency(), QString(), QString()),
-                  eeOk);
-    G->AjouterLettrage(QStringLiteral("F0001"), {{-4, EncodeDate(c.Annee, c.Mois, 20)}}, QStringLiteral("K"), true);
-    ASSERT_EQ(G->Valider(false), eeOk);
+    NouvelleEcriture(
+        [&] { G->AjouterLettrage(QStringLiteral("F0001"), {{-4, EncodeDate(c.Annee, c.Mois, 20)}}, QStringLiteral("K"), true); },
+        c.Annee, c.Mois);
     const int premiere = G->Ecriture().ECR_CODE;
     Synchroniser(premiere);
     const int locale = G->ObtenirEcrCodeDistant(premiere);
@@ -786,12 +785,7 @@ TEST_P(GroupeEtenduEchecApresDossier, LignesStockeesDuGroupeDuesAvecLeRun)
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")), dues);
 
     // The next run sends them first: the copy's lines of the account are the dossier's.
-    FAvantValidation = {};
-    CreerGenerateur();
-    NouvelleEcriture();
-    Synchroniser(G->Ecriture().ECR_CODE);
-    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    RunSuivantSansDues();
     EXPECT_EQ(LignesCopie(), LignesDossier());
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb FROM ecriture ORDER BY ecr_code_mdb")),
               Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE ORDER BY ECR_CODE")));
