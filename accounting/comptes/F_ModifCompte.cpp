@@ -4,6 +4,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
