@@ -453,11 +453,8 @@ void TFormModifCompte::PreparerAffichage()
     if (creation) {
         AutoriserCompte = FAutoriserCreationSansFct || EditCompte->VerificationSecurite();
         SetCaption(QStringLiteral("Création de compte"));
-        FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+        AppliquerDefautsNouveauCompte();
         CptHtAuto = true;
-        if (TVASurEncaissementsParDefaut())
-            if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
-                f->SetAsString(QStringLiteral("E"));
         DBNavigatorCompte->hide();
         GestionClavier->DataSource = nullptr;
     } else {

@@ -291,6 +291,9 @@ private:
     void ChargerNbComptesHT();
     bool CptHtAutoEnregistre();
     bool TVASurEncaissementsParDefaut();
+    // The defaults of a new account by the number in the edit: its lettering, and VAT on
+    // receipts when the rule gives it (the regime is left as it is otherwise).
+    void AppliquerDefautsNouveauCompte();
     void SortieCompteRef();
     void SortieTVA();
     void ChoisirCompteRef();

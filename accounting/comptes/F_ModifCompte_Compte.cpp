@@ -409,10 +409,7 @@ void TFormModifCompte::SortieNumero()
     TKWETable& t = *FTableCOMPTE;
     if (Creation()) {
         t.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(numero);
-        t.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(numero));
-        if (TVASurEncaissementsParDefaut())
-            if (TField* f = t.FindField(QStringLiteral("CPT_TYPE_TVA")))
-                f->SetAsString(QStringLiteral("E"));
+        AppliquerDefautsNouveauCompte();
         if (!numero.isEmpty() && BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(numero, true))
             KweMessageDlg::Afficher(QStringLiteral("Le compte ne fait pas partie du plan de référence !"), mtWarning, {mbOK});
         const QChar c = CategorieCompte(numero);

@@ -213,6 +213,14 @@ bool TFormModifCompte::TVASurEncaissementsParDefaut()
     return DefautsNouveauCompte(n, reglages).TypeTVA == QLatin1String("E");
 }
 
+void TFormModifCompte::AppliquerDefautsNouveauCompte()
+{
+    FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+    if (TVASurEncaissementsParDefaut())
+        if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
+            f->SetAsString(QStringLiteral("E"));
+}
+
 void TFormModifCompte::SortieCompteRef()
 {
     const QString numero = EditCompte->text(), ref = EditCompteCompteRef->text();

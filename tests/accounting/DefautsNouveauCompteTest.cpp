@@ -1,8 +1,8 @@
 // The defaults of a new account, one table through the three places that create accounts: the
 // direct entry builder and the memory entry builder (an account created from a line, on the
-// builders' dossier) and the account form (a new account saved by the user, on the form's
-// dossier), each on a real dossier base with the row's VAT-on-receipts settings; and the rule
-// itself, the account length and the zero padding on their own.
+// builders' dossier) and the account form (a new account saved by the user, the number given by
+// the caller or typed, on the form's dossier), each on a real dossier base with the row's
+// VAT-on-receipts settings; and the rule itself and the zero padding on their own.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_ReglesCompte.h"
@@ -18,6 +18,7 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -148,24 +149,55 @@ TEST_P(NouveauCompte, GenerateurEnMemoire)
     VerifierCompte(GetParam().TypeTVALocal);
 }
 
-// The form opened by a caller on the new number (not editable), the label typed, "&OK" clicked.
+// The label typed over whatever the form proposes, then "&OK" clicked.
+void LibelleEtOk(TFormModifCompte& F)
+{
+    F.DBEditCPT_LIB->setFocus();
+    F.DBEditCPT_LIB->selectAll();
+    QTest::keyClicks(F.DBEditCPT_LIB, QStringLiteral("Nouveau compte"));
+    QTest::mouseClick(F.BitBtnOk, Qt::LeftButton);
+}
+
+// What the form saved for the account Numero.
+void VerifierFiche(const kwemodifcompte::BancModifCompte& B, const QString& Numero, const TCasNouveauCompte& C)
+{
+    const QString ou = QStringLiteral(" FROM COMPTE WHERE CPT_CODE = \"%1\"").arg(Numero);
+    EXPECT_EQ(B.Valeur(QStringLiteral("SELECT CPT_CATEG") + ou), QString::fromLatin1(C.Categ));
+    EXPECT_EQ(B.Valeur(QStringLiteral("SELECT CPT_LETTRABLE") + ou), QString::fromLatin1(C.Lettrable));
+    EXPECT_EQ(B.Valeur(QStringLiteral("SELECT CPT_TYPE_TVA") + ou), QString::fromLatin1(C.TypeTVAFiche));
+}
+
+// The form opened by a caller on the new number (not editable).
 TEST_P(NouveauCompte, FicheCompte)
 {
     const TCasNouveauCompte& c = GetParam();
     kwemodifcompte::BancModifCompte b;
     AppliquerReglages(b.FBanc.BaseDossier(), c);
     kwetest::RepondeurBoites r;
-    const bool enregistre = b.Executer(QString::fromLatin1(c.Code), true, [](TFormModifCompte& f) {
-        f.DBEditCPT_LIB->setFocus();
-        f.DBEditCPT_LIB->selectAll();
-        QTest::keyClicks(f.DBEditCPT_LIB, QStringLiteral("Nouveau compte"));
-        QTest::mouseClick(f.BitBtnOk, Qt::LeftButton);
-    }, false);
-    ASSERT_TRUE(enregistre) << r.Messages.join(QLatin1Char('|')).toStdString();
-    const QString ou = QStringLiteral(" FROM COMPTE WHERE CPT_CODE = \"%1\"").arg(QString::fromLatin1(c.Code));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_CATEG") + ou), QString::fromLatin1(c.Categ));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LETTRABLE") + ou), QString::fromLatin1(c.Lettrable));
-    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_TYPE_TVA") + ou), QString::fromLatin1(c.TypeTVAFiche));
+    ASSERT_TRUE(b.Executer(QString::fromLatin1(c.Code), true, LibelleEtOk, false))
+        << r.Messages.join(QLatin1Char('|')).toStdString();
+    VerifierFiche(b, QString::fromLatin1(c.Code), c);
+}
+
+// The form opened empty: the number typed and left with Tab, the defaults following it.
+TEST_P(NouveauCompte, FicheCompteNumeroTape)
+{
+    const TCasNouveauCompte& c = GetParam();
+    kwemodifcompte::BancModifCompte b;
+    AppliquerReglages(b.FBanc.BaseDossier(), c);
+    kwetest::RepondeurBoites r;
+    ASSERT_TRUE(b.Executer(QString(), true, [&c](TFormModifCompte& f) {
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.EditCompte->setFocus();
+        QTest::keyClicks(f.EditCompte, QString::fromLatin1(c.Code));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), f.EditCompte);
+        LibelleEtOk(f);
+    })) << r.Messages.join(QLatin1Char('|')).toStdString();
+    // The number may be completed with zeros to the dossier's length.
+    EXPECT_TRUE(b.CptCode.startsWith(QString::fromLatin1(c.Code))) << b.CptCode.toStdString();
+    VerifierFiche(b, b.CptCode, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Regles, NouveauCompte, ::testing::ValuesIn(KCasNouveauxComptes), kwetest::NomDuCas());
