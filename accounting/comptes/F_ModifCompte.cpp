@@ -4,6 +4,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
@@ -452,11 +453,8 @@ void TFormModifCompte::PreparerAffichage()
     if (creation) {
         AutoriserCompte = FAutoriserCreationSansFct || EditCompte->VerificationSecurite();
         SetCaption(QStringLiteral("Création de compte"));
-        FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+        AppliquerDefautsNouveauCompte();
         CptHtAuto = true;
-        if (TVASurEncaissementsParDefaut())
-            if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
-                f->SetAsString(QStringLiteral("E"));
         DBNavigatorCompte->hide();
         GestionClavier->DataSource = nullptr;
     } else {

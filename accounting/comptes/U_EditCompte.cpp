@@ -50,38 +50,6 @@ TKWEDataBase* BaseDossierEC()
     return b && b->Connected() ? b : nullptr;
 }
 
-// A column of the open firm's CABINET_PARAMETRE row; empty without the common accounting base,
-// the row or the column.
-QString ParametreCabinetEC(const QString& Colonne)
-{
-    if (!DataModuleBDDComptaExiste())
-        return {};
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return {};
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    if (q->Eof())
-        return {};
-    TField* f = q->FindField(Colonne);
-    return f ? f->AsString() : QString();
-}
-
-bool BooleenCabinetEC(const QString& Colonne)
-{
-    if (!DataModuleBDDComptaExiste())
-        return false;
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return false;
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    TField* f = q->Eof() ? nullptr : q->FindField(Colonne);
-    return f && f->AsBoolean();
-}
-
 // A space, ".", a digit, "A" to "Z" or "_".
 bool EstCaractereCompteEC(QChar c)
 {
@@ -121,25 +89,6 @@ QChar MajusculeEC(QChar c)
 
 // ---- Unit routines ----
 
-int LongueurCompteDossier()
-{
-    TKWEDataBase* b = BaseDossierEC();
-    if (!b)
-        return -1;
-    auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT * FROM PARAMETRE"));
-    if (p->Eof())
-        return 12;
-    auto d = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"), QStringLiteral("SELECT COUNT(*) AS NB FROM DOSSIER"));
-    if (d->Eof() || d->Fields()[0]->AsInteger() == 0)
-        return 12;
-    if (TField* f = p->FindField(QStringLiteral("PAR_LONG_CPT")); f && f->AsInteger() > 0)
-        return f->AsInteger();
-    const QString cab = ParametreCabinetEC(QStringLiteral("CAB_LONG_CPT"));
-    bool ok = false;
-    const int l = cab.toInt(&ok);
-    return ok && l > 0 ? l : -1;
-}
-
 TDateTime DateRevisionDossier()
 {
     TKWEDataBase* b = BaseDossierEC();
@@ -149,14 +98,6 @@ TDateTime DateRevisionDossier()
     if (p->Eof() || p->Fields()[0]->IsNull())
         return 0;
     return p->Fields()[0]->AsDateTime();
-}
-
-QString CompleterCompteZeros(const QString& Code)
-{
-    const int l = LongueurCompteDossier();
-    if (l == -1 || Code.length() >= l)
-        return Code;
-    return Code + QString(l - Code.length(), QLatin1Char('0'));
 }
 
 TLanceurFicheCompte DefinirLanceurFicheCompte(TLanceurFicheCompte Lanceur)
@@ -172,7 +113,7 @@ TEditRacine::TEditRacine(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("EditRacine"));
     resize(90, sizeHint().height());
-    const QString cpt09 = ParametreCabinetEC(QStringLiteral("CAB_CPT09"));
+    const QString cpt09 = ParametreCabinetCompta(QStringLiteral("CAB_CPT09"));
     if (!cpt09.isEmpty())
         FValCpt0 = cpt09.at(0);
     RecalculerPremierChar();
@@ -1035,7 +976,7 @@ bool TEditCompte::VerificationCompte(TKWETable* Table, const QString& CodeJourna
         return echec(QStringLiteral("Numéro de compte comptable incorrect !"));
 
     // 4. Reference chart.
-    if (BooleenCabinetEC(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(text(), true))
+    if (BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(text(), true))
         return echec(QStringLiteral("Compte \"%1\" non présent dans le plan de référence \"%2\" !").arg(text(), CodePlanReference()));
 
     // 5. Forbidden roots of the journal.

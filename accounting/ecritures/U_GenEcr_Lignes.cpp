@@ -368,42 +368,19 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
 
 // ---- Account creation ----
 
-QString TGenererEcriture::CompteLettrable(const QString& CptCode)
-{
-    const QChar c = CategorieCompte(CptCode);
-    return c == QLatin1Char('C') || c == QLatin1Char('F') || CptCode.startsWith(QLatin1String("401"))
-                   || CptCode.startsWith(QLatin1String("411"))
-               ? QStringLiteral("O")
-               : QStringLiteral("N");
-}
-
-QString TGenererEcriture::TypeTVACompte(const QString& CptCode)
-{
-    if (!TypeTVAChargeClient) {
-        TypeTVADossierClient = ExisteCompteVenteTVAEncaissements() || ParSaisieEncClient();
-        TypeTVAChargeClient = true;
-    }
-    if (!TypeTVAChargeFourn) {
-        TypeTVADossierFourn = ExisteCompteAchatTVAEncaissements() || ParSaisieEncFourn();
-        TypeTVAChargeFourn = true;
-    }
-    const QChar c = CategorieCompte(CptCode);
-    const bool e = EstComptePrestationVente(CptCode) || EstComptePrestationAchat(CptCode)
-                   || (c == QLatin1Char('C') && TypeTVADossierClient) || (c == QLatin1Char('F') && TypeTVADossierFourn);
-    return e ? QStringLiteral("E") : QStringLiteral("D");
-}
-
 void TGenererEcriture::CreerCompteAutomatique(const QString& CptCode, const QString& Libelle)
 {
     TKWETable& comptes = genecr_lignes::OuverteL(DataModuleBDDCompta()->TableCOMPTE());
-    const QString typeTVA = TypeTVACompte(CptCode);
+    if (!FReglagesTVANouveauCompte)
+        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
+    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(CptCode, *FReglagesTVANouveauCompte);
     KWEBdd::AjouterEnreg(comptes, -1);
     try {
         comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
-        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(CptCode)));
+        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
         comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(typeTVA);
-        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(CompteLettrable(CptCode));
+        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
+        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
         comptes.Post();
     } catch (...) {
         if (comptes.State() != dsBrowse && comptes.State() != dsInactive)

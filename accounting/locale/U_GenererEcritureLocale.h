@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 #include "accounting/analytique/U_SynchronisationSaisieAna.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 #include "platform/db/KWEMemTable.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKWEDataBase;
@@ -360,8 +362,6 @@ private:
     // Appends the account to COMPTE with the defaults of a new account, then lets the account
     // window complete it (or, with GenCompteAuto, notes it in ListMsgGen).
     void CreerCompteLigne(const QString& Code, const QString& Libelle);
-    QString TypeTVANouveauCompte(const QString& Code);
-    static QString LettrableNouveauCompte(const QString& Code);
     // The conversion-gap line of an entry in another currency than the year's.
     void GenererEcartConversion();
     // The memory header row of a new entry (or the current row of a changed one) written and posted.
@@ -411,7 +411,8 @@ private:
     QString FFichierIN;
     QString JnlOrg;
     bool MsgPieceKWEAfficher = false;   // the piece message was shown during this pass over the lines
-    bool TypeTVADossier = false, TypeTVACharge = false;
+    // The dossier's VAT-on-receipts settings, read at the first account created.
+    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
     bool AvertNp1 = false;
     TLigneEcartConv FLigneEcartConv;

@@ -309,31 +309,13 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
     return eeOk;
 }
 
-QString TGenererEcritureLocale::LettrableNouveauCompte(const QString& Code)
-{
-    const QChar c = CategorieCompte(Code);
-    const bool tiers = c == QLatin1Char('C') || c == QLatin1Char('F');
-    return tiers || Code.startsWith(QLatin1String("401")) || Code.startsWith(QLatin1String("411")) ? QStringLiteral("O")
-                                                                                                  : QStringLiteral("N");
-}
-
-QString TGenererEcritureLocale::TypeTVANouveauCompte(const QString& Code)
-{
-    if (!TypeTVACharge) {
-        TypeTVADossier = ExisteCompteVenteTVAEncaissements() || ParSaisieEncClient();
-        TypeTVACharge = true;
-    }
-    const QChar c = CategorieCompte(Code);
-    const bool encaissements = EstComptePrestationVente(Code) || EstComptePrestationAchat(Code) || c == QLatin1Char('C')
-                               || (c == QLatin1Char('F') && TypeTVADossier);
-    return encaissements ? QStringLiteral("E") : QStringLiteral("D");
-}
-
 void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString& Libelle)
 {
     TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
     const std::vector<TKWETable*> verrou{&comptes};
-    const QString typeTVA = TypeTVANouveauCompte(Code);
+    if (!FReglagesTVANouveauCompte)
+        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
+    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(Code, *FReglagesTVANouveauCompte);
     if (!comptes.Active())
         comptes.Open();
     KWEBdd::BloquerTables(verrou);
@@ -341,10 +323,10 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
         comptes.Append();
         try {
             comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Code);
-            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(Code)));
+            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
             comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(typeTVA);
-            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableNouveauCompte(Code));
+            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
+            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
             comptes.Post();
         } catch (...) {
             if (comptes.State() != dsBrowse)
