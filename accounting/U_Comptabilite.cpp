@@ -154,6 +154,7 @@ void InitialiserComptabilite()
     // its insertion of an account into the online copy; the analytic split window.
     InitialiserModifCompte();
     InitialiserSaisieAna();
+    // The lettering, account and entry work of the dossier's opening and of its copy's connection.
     InitialiserRaccordsDossierCompta();
     // The synchroniser of the memory entry builder.
     InitialiserSynchroniserEcritureLocale();
