@@ -6,6 +6,7 @@
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
@@ -15,6 +16,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_EditMonnaie.h"
+#include "forms/U_KWECreerFiches.h"
 #include "forms/U_GestionCouleurs.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KWEUtilsTheme.h"
@@ -61,6 +63,30 @@ QColor CouleurFenetre() { return CouleurVCL(clWindow); }
 enum TColonneAna { colN1, colN2, colN3, colLib, colPourcentage, colQte1, colQte2, colMontant, colMontantPiv, colNombre };
 
 }  // namespace
+
+void InitialiserSaisieAna()
+{
+    DefinirFenetreSaisieAna([](const TDemandeSaisieAna& Demande) {
+        if (Demande.FenetrePartagee) {
+            KWECreerFiches().CreerFiche(FormSaisieAna);
+            if (!FormSaisieAna)
+                return;
+            FormSaisieAna->OrigineAnaLECode = Demande.OrigineAnaLECode;
+            FormSaisieAna->SetGenererEcritureAna(Demande.Generateur);
+            FormSaisieAna->IndexLgnGE = Demande.IndexLigne;
+            FormSaisieAna->SetSynchronisationAFaire(false);
+            FormSaisieAna->ShowModal();
+            return;
+        }
+        TFormSaisieAna fenetre;
+        fenetre.OrigineAnaLECode = Demande.OrigineAnaLECode;
+        fenetre.SetGenererEcritureAna(Demande.Generateur);
+        fenetre.IndexLgnGE = Demande.IndexLigne;
+        fenetre.ShowModal();
+    });
+}
+
+void TerminerSaisieAna() { DefinirFenetreSaisieAna(nullptr); }
 
 QString LibelleDemandeRepartition(const QString& N1, const QString& N2, const QString& N3)
 {

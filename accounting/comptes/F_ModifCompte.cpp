@@ -5,8 +5,8 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/U_ReglesCompte.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -662,10 +662,13 @@ void InitialiserModifCompte()
         lanceur.SetAutoriserCreationSansFct(AutoriserCreationSansFct);
         return lanceur.Executer(TTypePageControlActive::Compte);
     });
+    // The entry builders' insertion of an account into the online copy.
+    DefinirAjoutCompteEnLigne(AjouterCompteWeb);
 }
 
 void TerminerModifCompte()
 {
     DefinirLanceurFicheCompte(nullptr);
     DefinirFicheCompteCreee(nullptr);
+    DefinirAjoutCompteEnLigne(nullptr);
 }

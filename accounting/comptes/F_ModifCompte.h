@@ -403,7 +403,9 @@ private:
     QPointer<QWidget> FCentrerSurForm;
 };
 
-// Registers TModifCompte as the account window of the account-number edits (called by the
-// accounting start-up); TerminerModifCompte removes it.
+// Registers TModifCompte as the account window of the account-number edits and of the entry
+// builders, and AjouterCompteWeb as the builders' insertion of an account into the online copy
+// (the hooks of accounting/donnees/U_RaccordsCompta.h; called by the accounting start-up);
+// TerminerModifCompte removes them.
 void InitialiserModifCompte();
 void TerminerModifCompte();

@@ -1,6 +1,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_NumerotationComptes.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -42,12 +43,6 @@ void AvertirEC(const QString& Texte)
     KweMessageDlg::Afficher(Texte, mtWarning, TMsgDlgButtons{mbOK});
 }
 
-TKWEDataBase* BaseDossierEC()
-{
-    if (!DataModuleBDDComptaExiste())
-        return nullptr;
-    TKWEDataBase* b = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    return b && b->Connected() ? b : nullptr;
 }
 
 // A space, ".", a digit, "A" to "Z" or "_".
@@ -86,19 +81,6 @@ QChar MajusculeEC(QChar c)
 }
 
 }   // namespace
-
-// ---- Unit routines ----
-
-TDateTime DateRevisionDossier()
-{
-    TKWEDataBase* b = BaseDossierEC();
-    if (!b)
-        return 0;
-    auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT PAR_REV_DATE FROM PARAMETRE"));
-    if (p->Eof() || p->Fields()[0]->IsNull())
-        return 0;
-    return p->Fields()[0]->AsDateTime();
-}
 
 TLanceurFicheCompte DefinirLanceurFicheCompte(TLanceurFicheCompte Lanceur)
 {
@@ -358,7 +340,7 @@ TEditCompte::TEditCompte(QWidget* parent) : TEditRacine(parent)
     FTimerRecherche->setInterval(KIntervalleRechercheEC);
     FTimerRecherche->setSingleShot(false);
     connect(FTimerRecherche, &QTimer::timeout, this, &TEditCompte::TimerRechercheTimer);
-    if (BaseDossierEC()) {
+    if (BaseDossierComptaConnectee()) {
         SetRechercheInc(RechAutoCpt());
         if (FRechercheInc) {
             SetRechercheParLib(true);
@@ -432,7 +414,7 @@ void TEditCompte::SetCptExistant(bool Value)
 
 bool TEditCompte::RechAutoCpt() const
 {
-    TKWEDataBase* b = BaseDossierEC();
+    TKWEDataBase* b = BaseDossierComptaConnectee();
     if (!b)
         return false;
     auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT * FROM PARAMETRE"));
@@ -843,7 +825,7 @@ void TEditCompte::keyPressEvent(QKeyEvent* e)
 void TEditCompte::focusInEvent(QFocusEvent* e)
 {
     FValideParToucheEntree = false;
-    FTableCompteVide = FRechercheInc && BaseDossierEC() && DataModuleBDDCompta()->NbCompteSansCol() == 0;
+    FTableCompteVide = FRechercheInc && BaseDossierComptaConnectee() && DataModuleBDDCompta()->NbCompteSansCol() == 0;
     if (FRechercheInc && parentWidget()) {
         FRacinePrecedenteValide = false;
         ChargerListe(QString());

@@ -353,6 +353,7 @@ private:
                             bool VerifierReparerCompacterSiBesoin);
     void DeplacerRapportMigration(const QString& DosCode);
     void TraiterCopieEnLigne(bool OuvrirDossierBrivola, bool& Ok, bool& Arret);
+    void SupprimerLettragesPartielsInterdits(TKWEDataBase& Base);
     void CalculerChampsJOURNAL(TDataSet& DataSet);
     // The caption's currency mention and the themed title (D_BDDCompta_Services.cpp, apart from
     // the user connections, whose header names a type the theme's also names).

@@ -4,7 +4,7 @@
 // Codes reach statements only as literals of the data layer or as bound values.
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_TransactionBase.h"
 #include "common/U_TableMemBalArc.h"
 

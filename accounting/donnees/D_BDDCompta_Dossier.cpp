@@ -4,10 +4,7 @@
 // Codes and texts reach statements bound or as literals of the data layer.
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/U_Comptabilite.h"
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
-#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
 #include "common/U_Semaphore.h"
@@ -203,9 +200,8 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
             TraiterCopieEnLigne(OuvrirDossierBrivola, ok, arret);
         }
         // 5.9 Whatever the checks said (not after the client-access refusal, which stops here).
-        if (!arret && !LettragePartielAutorise()
-            && KWEBdd::ExisteClause(&base, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("WHERE LE_LET_PARTIEL = TRUE")))
-            SupprimerLettragesPartiels();
+        if (!arret)
+            SupprimerLettragesPartielsInterdits(base);
         if (arret)
             return false;
     }
@@ -478,6 +474,20 @@ void TDataModuleBDDCompta::MAJParametres()
     }
 }
 
+// Wipes the partial letterings of a dossier that does not allow them (the lettering's work,
+// registered in the accounting hooks).
+void TDataModuleBDDCompta::SupprimerLettragesPartielsInterdits(TKWEDataBase& Base)
+{
+    const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+    if (!raccords.LettragePartielAutorise || !raccords.SupprimerLettragesPartiels) {
+        KWELog::Signaler(QStringLiteral("Ouverture du dossier de comptabilité : contrôle des lettrages partiels non disponible."));
+        return;
+    }
+    if (!raccords.LettragePartielAutorise()
+        && KWEBdd::ExisteClause(&Base, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("WHERE LE_LET_PARTIEL = TRUE")))
+        raccords.SupprimerLettragesPartiels();
+}
+
 // ---- The online copy ----
 
 bool TDataModuleBDDCompta::OuvrirDossierMySQL(bool ConnecterBase)
@@ -493,8 +503,15 @@ bool TDataModuleBDDCompta::OuvrirDossierMySQL(bool ConnecterBase)
     if (ok && copie.Connected()) {
         copie.SetRelationsIntegrites(std::make_unique<TIntegritesSELVO>(copie));
         // The renumberings the copy refused earlier, and the entries it did not receive.
-        EnvoyerRenumerotationsWebDues();
-        EnvoyerEcrituresDuesEnLigne();
+        const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+        if (raccords.EnvoyerRenumerotationsWebDues)
+            raccords.EnvoyerRenumerotationsWebDues();
+        else
+            KWELog::Signaler(QStringLiteral("Connexion de la copie en ligne : envoi des renumérotations dues non disponible."));
+        if (raccords.EnvoyerEcrituresDuesEnLigne)
+            raccords.EnvoyerEcrituresDuesEnLigne();
+        else
+            KWELog::Signaler(QStringLiteral("Connexion de la copie en ligne : envoi des écritures dues non disponible."));
     }
     return ok;
 }

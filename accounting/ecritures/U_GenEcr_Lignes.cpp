@@ -1,9 +1,9 @@
 // The direct entry builder's lines: adding, inserting, modifying and removing them, the line
 // write with its account creation and balance movements, due dates, analytic lines with the
 // automatic split, and the VAT-on-receipts splits.
-#include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
@@ -12,8 +12,6 @@
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_GenererEcritureLocale.h"
-#include "accounting/comptes/F_ModifCompte.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -350,7 +348,7 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
         if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
                                             Ligne.CPT_CODE, QStringLiteral("CPT_CODE"))
                 .isEmpty())
-            AjouterCompteWeb(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
+            AjouterCompteEnLigne(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
         const bool existe = DataModuleBDDCommun()->ModeAccesClient() ? !nouvelle : LigneExisteEnLigne(LeCodeEcrit);
         // The online rows take the pivot amounts just computed.
         TLigneEcriture l = Ligne;
@@ -705,11 +703,12 @@ void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
                     break;
                 }
         }
-        TFormSaisieAna fenetre;
-        fenetre.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        fenetre.SetGenererEcritureAna(this);
-        fenetre.IndexLgnGE = index;
-        fenetre.ShowModal();
+        // The window registered at start-up, one of its own for this line.
+        TDemandeSaisieAna demande;
+        demande.Generateur = this;
+        demande.IndexLigne = index;
+        demande.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+        OuvrirFenetreSaisieAna(demande);
     }
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "accounting/analytique/U_SynchronisationSaisieAna.h"
 #include "accounting/donnees/U_ReglesCompte.h"
+// The account window opened on an account created from a line (TFicheCompteCreee).
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 #include "platform/db/KWEMemTable.h"
@@ -20,14 +22,6 @@ class TKWEDataBase;
 class TKWETable;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
-
-// The account window an entry builder opens on an account it has just created from a line: the
-// account row is the current row of TableCompte (posted), its number cannot be changed there, and
-// AutoriserCreationSansFct lets it be saved without the creation right. True when the window
-// saved the account. The account form registers it at start-up (an empty function removes it; the
-// previous one is returned); without one the account stays as created and the creation is logged.
-using TFicheCompteCreee = std::function<bool(TKWETable& TableCompte, bool AutoriserCreationSansFct)>;
-TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche);
 
 enum TModeGenerationEcriture { tmgeMonoEcriture = 0, tmgeMultiEcriture = 1 };
 enum TTypeActionBalance { ttmbBalance, ttmbDerev };

@@ -3,7 +3,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -31,13 +31,6 @@ void Nettoyer(QString& S)
 {
     S.replace(QLatin1Char('"'), QLatin1Char(' '));
     S.remove(QLatin1Char('\t'));
-}
-
-// The account window registered by the account form.
-TFicheCompteCreee& FicheCompteCreeeEC()
-{
-    static TFicheCompteCreee f;
-    return f;
 }
 
 }  // namespace
@@ -349,7 +342,7 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
             FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
         return;
     }
-    const TFicheCompteCreee& fiche = FicheCompteCreeeEC();
+    const TFicheCompteCreee fiche = FicheCompteCreee();
     if (!fiche) {
         KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
                        QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
@@ -358,13 +351,6 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
     while (!fiche(comptes, FAutoriserCreationCptSansFct))
         KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
                                 TMsgDlgButtons{mbOK});
-}
-
-TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche)
-{
-    TFicheCompteCreee ancienne = std::move(FicheCompteCreeeEC());
-    FicheCompteCreeeEC() = std::move(Fiche);
-    return ancienne;
 }
 
 bool TGenererEcritureLocale::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }

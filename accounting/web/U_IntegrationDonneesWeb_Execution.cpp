@@ -5,7 +5,7 @@
 // dossier's statements bound; a journal statement runs only once the check let it.
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_TransactionBase.h"
