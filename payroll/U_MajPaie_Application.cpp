@@ -8,6 +8,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "forms/F_Attente.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_Caisses.h"
@@ -807,12 +808,8 @@ void TMajPaie::MettreAJour(bool AfficherCompteRendu)
         LireLignesMaj(FFichierMJP, lignes);
         // The lines and the new version in one transaction: a failure leaves the base as it was. On
         // the server the statements go on the base's own connection, where its writes go.
-        const bool serveur = SurServeurMaj(commun);
-        if (serveur)
-            commun.Moteur()->EnvoyerRequete(QStringLiteral("START TRANSACTION"));
-        else
-            commun.DebutBlocTransactionnel(false);
-        try {
+        {
+            TTransactionBase transaction(commun);
             FAttente->SetPosition(0);
             FAttente->SetValeurMax(int(lignes.size()));
             FAttente->SurTraitement = [this](QObject*) { AppliquerLignes(); };
@@ -820,20 +817,7 @@ void TMajPaie::MettreAJour(bool AfficherCompteRendu)
             TRequetesLieesPaie c(commun);
             c.Executer(QStringLiteral("DELETE * FROM VERSION_SOCIALE"));
             c.Executer(QStringLiteral("INSERT INTO VERSION_SOCIALE (VER_NUM) VALUES (:VER_NUM)"), {{QStringLiteral("VER_NUM"), Variant(cible)}});
-            if (serveur)
-                commun.Moteur()->EnvoyerRequete(QStringLiteral("COMMIT"));
-            else
-                commun.FinBlocTransactionnel();
-        } catch (...) {
-            try {
-                if (serveur)
-                    commun.Moteur()->EnvoyerRequete(QStringLiteral("ROLLBACK"));
-                else
-                    commun.AnnulerBlocTransactionnel();
-            } catch (const Exception& e) {
-                KWELog::Signaler(e.Message());
-            }
-            throw;
+            transaction.Valider();
         }
         // The report once the base is released.
         if (AfficherRapport)

@@ -5,7 +5,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
