@@ -272,3 +272,8 @@ void MigrerVersion87()
         m->ExecSQL();
     }
 }
+
+TMigrationsPaie MigrationsIntegreesPaie()
+{
+    return {{40, QStringLiteral("MigrerVersion40"), MigrerVersion40}, {87, QStringLiteral("MigrerVersion87"), MigrerVersion87}};
+}
