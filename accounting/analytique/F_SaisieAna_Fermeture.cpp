@@ -6,7 +6,7 @@
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -70,10 +70,10 @@ void TFormSaisieAna::TransmettreAnalytique()
         throw EAbort(QString());
     IGenererEcriture& g = *FGenererEcritureAna;
     auto* locale = dynamic_cast<ISynchronisationSaisieAna*>(&g);
-    // 1.
+    // The line's previous split is dropped.
     if (const std::shared_ptr<IListeAnalytique> liste = g.Lignes(IndexLgnGE).ListeAnalytique)
         liste->Clear();
-    // 2.
+    // The rows handed to the builder in the order they were entered.
     {
         GrilleAna->setUpdatesEnabled(false);
         struct TReprise {
@@ -88,7 +88,7 @@ void TFormSaisieAna::TransmettreAnalytique()
             g.AjouterAnalytique(IndexLgnGE, l->ANA_N1, l->ANA_N2, l->ANA_N3, l->SEC_LIB, l->ANA_DEB_ORG, l->ANA_CRE_ORG, false,
                                 l->ANA_QTE, l->ANA_QTE2);
     }
-    // 3.
+    // A memory builder copies the entry to the dossier, then the sections' reviews are undone.
     if (locale) {
         const int ecrCode = g.Ecriture().ECR_CODE;
         if (ecrCode >= 0 && FSynchronisationAFaire) {
@@ -102,7 +102,7 @@ void TFormSaisieAna::TransmettreAnalytique()
         }
         return;
     }
-    // 4. A builder writing to the dossier has stored each row handed to it at once (its own
+    // A builder writing to the dossier has stored each row handed to it at once (its own
     // inserts need the row codes, which a transaction of the file engines cannot give): when the
     // rewrite fails, those rows go again, so that the line keeps the split it had stored.
     try {

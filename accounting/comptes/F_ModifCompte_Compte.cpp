@@ -421,7 +421,7 @@ void TFormModifCompte::SortieNumero()
     }
     // 5. The payment plan group.
     AfficherPlanEcheancier(true);
-    // 6.
+    // The account shown again, on its first tab when none is chosen.
     AfficherCompte(false);
     if (PageControlModifCpt->currentIndex() < 0)
         PageControlModifCpt->setCurrentWidget(TabSheetCompte);

@@ -83,6 +83,7 @@ struct TMouvementBalance {
     bool RazVisasRevCompte = true;
 };
 
+// Glossary: in accounting names Brivola, Selvo, EnLigne, MySQL and Web all name the online copy on the firm's server.
 class TDataModuleBDDCompta {
 public:
     TDataModuleBDDCompta();

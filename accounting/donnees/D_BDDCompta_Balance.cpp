@@ -5,7 +5,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/donnees/U_RaccordsCompta.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_TableMemBalArc.h"
 
 #include "common/U_Semaphore.h"

@@ -8,7 +8,7 @@
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 
 #include <QStringList>
 #include <map>
