@@ -43,8 +43,6 @@ void AvertirEC(const QString& Texte)
     KweMessageDlg::Afficher(Texte, mtWarning, TMsgDlgButtons{mbOK});
 }
 
-}
-
 // A space, ".", a digit, "A" to "Z" or "_".
 bool EstCaractereCompteEC(QChar c)
 {
