@@ -15,7 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
-#include "schema/dossierweb/U_MAJBaseMySQLDossier.h"
+#include "tests/accounting/CopieEnLigneMyISAM.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -174,19 +174,7 @@ protected:
     // The copy's tables made MyISAM, as an older catch-up of the copy created them (its VERSION at
     // the last level), then the copy opened as the dossier's opening does: its catch-up makes
     // them transactional again.
-    void CopieMyISAMOuverte()
-    {
-        FCopie->Brut(QStringLiteral("CREATE TABLE version (ver_num INT) ENGINE=MyISAM"));
-        FCopie->Brut(QStringLiteral("INSERT INTO version (ver_num) VALUES (%1)").arg(KVersionMaxBaseMySQLDossier));
-        const QString moteurs =
-            QStringLiteral("SELECT DISTINCT engine FROM information_schema.tables WHERE table_schema = DATABASE()");
-        for (const QString& t : RangeesCopie(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                            "table_schema = DATABASE()")))
-            FCopie->Brut(QStringLiteral("ALTER TABLE `%1` ENGINE=MyISAM").arg(t));
-        ASSERT_EQ(RangeesCopie(moteurs), QStringList{QStringLiteral("MyISAM")});
-        MettreANiveauBaseMySQLDossier(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
-        ASSERT_EQ(RangeesCopie(moteurs), QStringList{QStringLiteral("InnoDB")});
-    }
+    void CopieMyISAMOuverte() { OuvrirCopieMyISAM(*FCopie, DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()); }
     // Entry -4: line -4 on F0001 debit 30, line -5 on 607000 credit 30; Avant runs before the
     // validation (lettering requests, due dates).
     void NouvelleEcriture(const std::function<void()>& Avant = {}, int Annee = 2022, int Mois = 6)
