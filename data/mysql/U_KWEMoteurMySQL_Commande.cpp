@@ -208,10 +208,11 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
         // goes as its literal text from now on. A failure of the connection is raised as the
         // literal statement would raise it: a lost transaction is never continued elsewhere.
         auto verrou = PrendreSection();
+        TMySQLConnexion& c = Connexion();
         try {
-            Connexion().Instruction(instruction->Texte);
+            c.Instruction(instruction->Texte);
         } catch (const EMySQL& e) {
-            if (e.Code() == 0 || e.Code() >= 2000)
+            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
                 throw;
             instruction->Refusee = true;
             return false;

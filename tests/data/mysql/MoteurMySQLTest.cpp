@@ -979,6 +979,27 @@ TEST_F(MiroirMySQL, EcrituresRecopieesEtEchecsSignales)
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
 }
 
+// A repeated statement inside a synchronisation block goes as its literal text, which the mirror
+// receives as well.
+TEST_F(MiroirMySQL, RequeteRepeteeRecopiee)
+{
+    Base->DebutBlocSynchronisation(CheminMiroir, QString(), Dossier.path(), QStringLiteral("DB_MIROIR.STRUCT"));
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES (:CODE, :NOM)"));
+    for (const char* code : {"r1", "r2"}) {
+        r.ParamByName(QStringLiteral("CODE")).SetAsString(QString::fromLatin1(code));
+        r.ParamByName(QStringLiteral("NOM")).SetAsString(QStringLiteral("l'été"));
+        r.Executer();
+    }
+    Base->FinBlocSynchronisation();
+    EXPECT_EQ(r.NbLiees(), 0);
+    EXPECT_EQ(Compter(QStringLiteral("CLIENT")), 2);
+    auto lu = KWEBdd::CreerConnexion(CheminMiroir, QStringLiteral("DB_MIROIR_LU"), true, QString(), Dossier.path(),
+                                     QStringLiteral("DB_MIROIR.STRUCT"), QString());
+    auto q = KWEBdd::CreerRequete(lu.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT ORDER BY CODE"));
+    ASSERT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("l'été"));
+}
+
 // ---- Connections made by the toolbox ----
 
 TEST_F(BaseMySQL, SchemaDeLaConnexionNommeTelQuel)
