@@ -75,7 +75,8 @@ void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
         return;
     }
     case TVarType::Currency: {
-        // The exact amount, "." as decimal separator.
+        // The exact amount, "." as decimal separator, sent as a decimal (an expression adds it
+        // as a decimal, not as a double).
         const Currency c = x.ToCurrency();
         const int64_t brut = c.Raw();
         const uint64_t absolu = brut < 0 ? uint64_t(-(brut + 1)) + 1 : uint64_t(brut);
@@ -84,12 +85,15 @@ void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
                       .arg(absolu / 10000)
                       .arg(absolu % 10000, 4, 10, QLatin1Char('0'))
                       .toUtf8();
+        b.buffer_type = MYSQL_TYPE_NEWDECIMAL;
         break;
     }
-    default: v.Texte = x.ToString().toUtf8(); break;
+    default:
+        v.Texte = x.ToString().toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        break;
     }
     v.Longueur = static_cast<unsigned long>(v.Texte.size());
-    b.buffer_type = MYSQL_TYPE_STRING;
     b.buffer = v.Texte.data();
     b.buffer_length = v.Longueur;
     b.length = &v.Longueur;

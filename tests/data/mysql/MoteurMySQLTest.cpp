@@ -849,6 +849,19 @@ TEST_F(PrepareesMySQL, RepeteeCommeLesTextesLitteraux)
     EXPECT_EQ(Lire(QStringLiteral("SELECT MONTANT FROM %1.VALEUR WHERE ID = 7").arg(Schema)), QStringList{"123456789012345.7089"});
 }
 
+// A parameterised statement's amount is a decimal too: added to an amount of 19 digits, it keeps
+// them all.
+TEST_F(PrepareesMySQL, MontantDUneRequeteParametreeAjouteEnDecimal)
+{
+    Brut(QStringLiteral("INSERT INTO %1.VALEUR (ID, MONTANT) VALUES (7, 123456789012345.6789)").arg(Schema));
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("UPDATE VALEUR SET MONTANT = MONTANT + :M WHERE ID = :ID");
+    infos.ChampsValeurs = {{QStringLiteral("M"), Variant(Currency::FromRaw(300)), QString()},
+                           {QStringLiteral("ID"), Variant(7), QString()}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    EXPECT_EQ(Valeurs(QStringLiteral("MONTANT")), QStringList{"123456789012345.7089"});
+}
+
 // Inside a transaction block, a prepared statement keeps its place among the statements collected,
 // and a cancelled block sends none of them.
 TEST_F(PrepareesMySQL, DansUnBlocALaPlaceOuIlVient)
