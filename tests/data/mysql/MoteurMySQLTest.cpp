@@ -797,6 +797,26 @@ TEST_F(PrepareesMySQL, TexteAccentueStockeEnLatin1)
               QStringList{QStringLiteral("%1|%1|latin1").arg(KTexteLong.size())});
 }
 
+// The online copy's connection writes its literals without escaping backslashes: bound, a text
+// ending with one (which would end a literal's quotes early) reaches the server as it is.
+TEST_F(PrepareesMySQL, BarreInverseSansEchappementArriveTelleQuelle)
+{
+    Moteur->GestionCaractereEchappement = false;
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, LIBELLE, GRAND) VALUES (:ID, :L, :G)"));
+    const QStringList textes{QStringLiteral("a\\b\\n"), QStringLiteral("fin\\"), QStringLiteral("x\\', 1); DROP TABLE VALEUR; --")};
+    for (int i = 0; i < textes.size(); ++i) {
+        r.ParamByName(QStringLiteral("ID")).SetAsInteger(i);
+        r.ParamByName(QStringLiteral("L")).SetAsString(textes[i]);
+        r.ParamByName(QStringLiteral("G")).SetAsInteger(7);
+        r.Executer();
+    }
+    EXPECT_EQ(r.NbLiees(), int(textes.size()));
+    QStringList attendu;
+    for (const QString& t : textes)
+        attendu << t + QStringLiteral("|7");
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE, GRAND")), attendu);
+}
+
 // A statement run many times with other values: prepared once on the connection, the same rows
 // as the literal statements of the same values; amounts added to a column stay exact.
 TEST_F(PrepareesMySQL, RepeteeCommeLesTextesLitteraux)
