@@ -422,6 +422,14 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     return int(c.Executer(texte));
 }
 
+void TKWEMoteurMySQL::OublierStructure()
+{
+    // The columns' types are read again, and a repeated statement the server refused to prepare
+    // (a table missing then) is tried again.
+    FTypesStockage.clear();
+    OublierPlans();
+}
+
 int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId)
 {
     auto verrou = PrendreSection();
@@ -462,7 +470,7 @@ void TKWEMoteurMySQL::EnvoyerRequete(const QString& Requete)
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.EnvoyerRequete"), Requete);
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierStructure();
     EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });
     QString texte = Requete;
     AdapterRequeteAction(texte);
@@ -491,7 +499,7 @@ void TKWEMoteurMySQL::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requet
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.ExecuterSQL"), Requete.trimmed());
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierStructure();
     const bool lecture = ordre == QLatin1String("SELECT") || ordre == QLatin1String("SHOW");
     if (!lecture && !SynchroEffectuee)
         EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });

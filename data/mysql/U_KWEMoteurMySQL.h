@@ -286,6 +286,8 @@ private:
     void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
     bool TableExiste(const QString& Table);
     void OublierCommande();
+    // After a change of structure (CREATE, DROP, ALTER).
+    void OublierStructure();
     // The rows of a statement on a connection of its own without a schema.
     int ExecuterSansSchema(const QString& Requete, TStringList* Liste);
 

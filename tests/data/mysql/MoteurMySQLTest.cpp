@@ -947,7 +947,7 @@ TEST_F(PrepareesMySQL, ConnexionPerdueRepreparee)
 }
 
 // A statement the server does not prepare goes as its literal text, which raises the server's own
-// error. The statements of a connection close with it.
+// error, until a change of structure. The statements of a connection close with it.
 TEST_F(PrepareesMySQL, RefuseeParLeServeurEnvoyeeEnTexte)
 {
     TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO ABSENTE (ID) VALUES (:ID)"));
@@ -955,11 +955,16 @@ TEST_F(PrepareesMySQL, RefuseeParLeServeurEnvoyeeEnTexte)
     for (int i = 0; i < 2; ++i)
         EXPECT_THROW(r.Executer(), EMySQL);
     EXPECT_EQ(r.NbLiees(), 0);
+    // Once the table exists, the statement is prepared.
+    Moteur->EnvoyerRequete(QStringLiteral("CREATE TABLE ABSENTE (ID INT)"));
+    r.Executer();
+    EXPECT_EQ(r.NbLiees(), 1);
+    EXPECT_EQ(Compter(QStringLiteral("ABSENTE")), 1);
     TKWERequeteRepetee bonne(*Base, QStringLiteral("DELETE FROM VALEUR WHERE ID = :ID"));
     bonne.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
     bonne.Executer();
     EXPECT_EQ(bonne.NbLiees(), 1);
-    EXPECT_EQ(Connexion().NbInstructions(), 1);
+    EXPECT_EQ(Connexion().NbInstructions(), 2);
     // Connected again: the statements go with the old connection and are prepared anew.
     const int preparations = Connexion().NbPreparations();
     Moteur->Rafraichir();
