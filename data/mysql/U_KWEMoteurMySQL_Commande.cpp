@@ -36,6 +36,15 @@ struct TValeurLiee {
     throw EMySQL(QString::fromUtf8(mysql_stmt_error(s)), mysql_stmt_errno(s));
 }
 
+// The value's bytes (its text) as the bound buffer, of the type already set.
+void LierOctets(MYSQL_BIND& b, TValeurLiee& v)
+{
+    v.Longueur = static_cast<unsigned long>(v.Texte.size());
+    b.buffer = v.Texte.data();
+    b.buffer_length = v.Longueur;
+    b.length = &v.Longueur;
+}
+
 void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
 {
     b = MYSQL_BIND{};
@@ -93,10 +102,7 @@ void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
         b.buffer_type = MYSQL_TYPE_STRING;
         break;
     }
-    v.Longueur = static_cast<unsigned long>(v.Texte.size());
-    b.buffer = v.Texte.data();
-    b.buffer_length = v.Longueur;
-    b.length = &v.Longueur;
+    LierOctets(b, v);
 }
 
 // A repeated statement's value as the server reads the literal the data layer writes for it:
@@ -129,10 +135,7 @@ void LierValeur(MYSQL_BIND& b, TValeurLiee& v, const TValeurInseree& x)
         b.buffer_type = MYSQL_TYPE_STRING;
         break;
     }
-    v.Longueur = static_cast<unsigned long>(v.Texte.size());
-    b.buffer = v.Texte.data();
-    b.buffer_length = v.Longueur;
-    b.length = &v.Longueur;
+    LierOctets(b, v);
 }
 
 // A repeated statement: its text in the server's dialect with "?" markers, prepared on each
