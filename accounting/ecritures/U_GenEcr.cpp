@@ -6,7 +6,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -35,7 +35,7 @@ TKWETable& Ouverte(TKWETable* T)
 
 }  // namespace genecr_entete
 
-TGenererEcriture::TGenererEcriture() = default;
+TGenererEcriture::TGenererEcriture() : TGenererEcritureBase(false) {}
 
 TGenererEcriture::~TGenererEcriture()
 {
@@ -52,7 +52,7 @@ TGenererEcriture::~TGenererEcriture()
         KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée"));
     }
     FThreadBalanceCptPossede.reset();
-    LE.clear();
+    ListeLigneEcr.clear();
 }
 
 void TGenererEcriture::OuvrirTransactionEcriture()
@@ -100,195 +100,29 @@ std::unique_lock<std::recursive_mutex> TGenererEcriture::VerrouDonnees()
 
 // ---- Properties ----
 
-TEcriture TGenererEcriture::Ecriture() const { return FEcriture; }
-TLigneEcriture TGenererEcriture::Lignes(int Index) const { return *LE.at(size_t(Index)); }
-int TGenererEcriture::NbLignes() const { return FEcriture.ECR_ANNEE == 0 ? -1 : int(LE.size()); }
-bool TGenererEcriture::ChargementPartiel() const { return FChargementPartiel; }
-Currency TGenererEcriture::Solde() const
-{
-    Currency s;
-    for (const auto& l : LE)
-        s = s + l->LE_DEB_ORG - l->LE_CRE_ORG;
-    return s;
-}
-Currency TGenererEcriture::SommeDebit() const
-{
-    Currency s;
-    for (const auto& l : LE)
-        s = s + l->LE_DEB_ORG;
-    return s;
-}
-Currency TGenererEcriture::SommeCredit() const
-{
-    Currency s;
-    for (const auto& l : LE)
-        s = s + l->LE_CRE_ORG;
-    return s;
-}
-TThreadBalanceCpt* TGenererEcriture::ThreadBalanceCpt() const { return FThreadBalanceCpt; }
 void TGenererEcriture::SetThreadBalanceCpt(TThreadBalanceCpt* Value)
 {
     if (Value == FThreadBalanceCpt)
         return;
-    // A worker given by the caller stays the caller's; the one the builder made is ended.
     FThreadBalanceCpt = Value;
     if (FThreadBalanceCptPossede && FThreadBalanceCptPossede.get() != Value)
         FThreadBalanceCptPossede.reset();
 }
-TMethodeErreurEcriture TGenererEcriture::MethodeErreurEcriture() const { return FMethodeErreurEcriture; }
-void TGenererEcriture::SetMethodeErreurEcriture(TMethodeErreurEcriture Value) { FMethodeErreurEcriture = std::move(Value); }
-TSurChargerEcriture TGenererEcriture::SurChargerEcriture() const { return FSurChargerEcriture; }
-void TGenererEcriture::SetSurChargerEcriture(TSurChargerEcriture Value) { FSurChargerEcriture = std::move(Value); }
-void TGenererEcriture::SetGestionEcartConv(bool Value) { FGestionEcartConv = Value; }
-bool TGenererEcriture::RazVisasRevCompte() const { return FRazVisasRevCompte; }
-void TGenererEcriture::SetRazVisasRevCompte(bool Value) { FRazVisasRevCompte = Value; }
-void TGenererEcriture::SetBalanceThreadSecondaire(bool Value) { FBalanceThreadSecondaire = Value; }
-TLigneEcartConv TGenererEcriture::LigneEcartConv() const { return FLigneEcartConv; }
-bool TGenererEcriture::MAJBalance() const { return FMAJBalance; }
-void TGenererEcriture::SetMAJBalance(bool Value) { FMAJBalance = Value; }
-bool TGenererEcriture::Controles() const { return FControles; }
-void TGenererEcriture::SetControles(bool Value) { FControles = Value; }
-bool TGenererEcriture::Analytique() const { return FAnalytique; }
-void TGenererEcriture::SetAnalytique(bool Value) { FAnalytique = Value; }
-void TGenererEcriture::SetFaireSynchronisation(bool Value) { FFaireSynchronisation = Value; }
-void TGenererEcriture::SetAutoriserCreationCptSansFct(bool Value) { FAutoriserCreationCptSansFct = Value; }
-TNotifyEvent TGenererEcriture::SurAvantValiderECRITURE() const { return FSurAvantValiderECRITURE; }
-void TGenererEcriture::SetSurAvantValiderECRITURE(TNotifyEvent Value) { FSurAvantValiderECRITURE = std::move(Value); }
-TNotifyEvent TGenererEcriture::SurAvantValiderLIGNE_ECRITURE() const { return FSurAvantValiderLIGNE_ECRITURE; }
-void TGenererEcriture::SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value)
+
+// ---- The rules of this builder ----
+
+bool TGenererEcriture::RefuserEcritureAChevalNNp1() { return TypeJournalEcriture() == QStringLiteral("B"); }
+
+bool TGenererEcriture::IgnorerAvertissementNp1Ligne(bool) const { return true; }
+
+std::shared_ptr<IListeEcheances> TGenererEcriture::NouvelleListeEcheances() const
 {
-    FSurAvantValiderLIGNE_ECRITURE = std::move(Value);
+    return std::make_shared<TListeEcheances>();
 }
 
-// ---- Online existence ----
-
-void TGenererEcriture::DeterminerEtatBrivola()
+std::shared_ptr<IListeAnalytique> TGenererEcriture::NouvelleListeAnalytique() const
 {
-    FEcrBrivolaExiste = false;
-    FEcrBrivolaSupprime = false;
-    if (DossierPublieWeb(false)) {
-        FEcriture.ECR_CODE_MYSQL = KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
-                                                                       QStringLiteral("ECRITURE"),
-                                                                       QStringLiteral("ECR_CODE_MDB"),
-                                                                       FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
-        if (FEcriture.ECR_CODE_MYSQL != 0)
-            FEcrBrivolaExiste = true;
-        else
-            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
-    }
-    FInitBrivola = true;
-}
-
-bool TGenererEcriture::EcrBrivolaExiste()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaExiste;
-}
-
-bool TGenererEcriture::EcrBrivolaSupprime()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaSupprime;
-}
-
-bool TGenererEcriture::IgnorerSynchroMySQL() { return IgnorerSynchroEnLigne(EcrBrivolaSupprime(), EcrBrivolaExiste()); }
-
-// ---- Errors and controls ----
-
-void TGenererEcriture::MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture)
-{
-    AfficherErreurEcriture(ErreurEcriture);
-}
-
-void TGenererEcriture::TraiterErreurEcriture(TErreurEcriture& ErreurEcriture)
-{
-    if (FMethodeErreurEcriture)
-        FMethodeErreurEcriture(ErreurEcriture);
-    else
-        MethodeErreurEcritureDefaut(ErreurEcriture);
-}
-
-TErreurEcriture TGenererEcriture::ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode)
-{
-    if (!FControles)
-        return eeOk;
-    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true);
-    if (r == eeSupN)
-        AvertNp1 = true;
-    return r;
-}
-
-TErreurEcriture TGenererEcriture::ControlerEcriture()
-{
-    if (!FControles)
-        return eeOk;
-    TErreurEcriture r = eeOk;
-    if (LE.empty()) {
-        r = eeEcritureVierge;
-    } else {
-        std::vector<const TLigneEcriture*> lignes;
-        for (const auto& l : LE)
-            lignes.push_back(l.get());
-        const TSommesEcriture sommes = SommesEcriture(lignes);
-        int nature = 0;
-        if (sommes.Balance == Currency()) {
-            TKWETable& j = genecr_entete::Ouverte(DataModuleBDDCompta()->TableJOURNAL());
-            if (!j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
-                throw EGestion(QStringLiteral("Journal \"%1\" non trouvée !").arg(FEcriture.JNL_CODE));
-            nature = j.FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger();
-        }
-        r = ControlerSommesEcriture(sommes, nature);
-    }
-    if (r != eeOk)
-        TraiterErreurEcriture(r);
-    return r;
-}
-
-TErreurEcriture TGenererEcriture::ControlerLigne(const TLigneEcriture& Ligne)
-{
-    if (!FControles)
-        return eeOk;
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    const Variant cpt(Ligne.CPT_CODE);
-    TErreurEcriture r = eeOk;
-    if (genecr_entete::Ouverte(dm->TableCOLLECTIF()).Locate(QStringLiteral("CPT_CODE"), cpt, {}))
-        r = eeColInterdit;
-    else if (!genecr_entete::Ouverte(dm->TableCOMPTE()).Locate(QStringLiteral("CPT_CODE"), cpt, {}))
-        r = eeCptCodeNonTrouve;
-    if (r == eeOk) {
-        // The header has just given (or the loading recorded) the N+1 warning: a line in N+1 is
-        // accepted silently.
-        r = ControlerDate(Ligne.LE_JOUR, FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE, FEcriture.JNL_CODE);
-        if (r == eeSupN)
-            r = eeOk;
-    }
-    if (r == eeOk) {
-        TKWETable& j = genecr_entete::Ouverte(dm->TableJOURNAL());
-        if (!j.Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
-            throw EGestion(QStringLiteral("Journal \"%1\" non trouvé !").arg(FEcriture.JNL_CODE));
-        r = ControlerNatureJournalLigne(j.FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger(), Ligne.CPT_CODE,
-                                        Ligne.LE_DEB_ORG, Ligne.LE_CRE_ORG);
-    }
-    if (r != eeOk)
-        TraiterErreurEcriture(r);
-    return r;
-}
-
-bool TGenererEcriture::AutoriserCreationCompte(const QString& Compte)
-{
-    const QChar c = CategorieCompte(Compte);
-    QString code;
-    if (c == QLatin1Char('C'))
-        code = QStringLiteral("CCCC");
-    else if (c == QLatin1Char('F'))
-        code = QStringLiteral("CCCF");
-    else if (c == QLatin1Char('G'))
-        code = QStringLiteral("CCCG");
-    else
-        return true;
-    return AccesFonction(CodeCollaborateurEnCours(), code, CodeDossierEnCours());
+    return std::make_shared<TListeAnalytique>();
 }
 
 // ---- Header ----
@@ -298,7 +132,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
                                                TEcrStatut EcrStatut, int EcrTypFacture, int)
 {
     ValiderTransactionEcriture();
-    LE.clear();
+    ListeLigneEcr.clear();
     FEcriture = TEcriture{};
     FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
@@ -350,15 +184,6 @@ void TGenererEcriture::PositionnerEcriture()
         return;
     if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
         throw EGestion(QString::asprintf("Ecriture %d non trouvée !", FEcriture.ECR_CODE));
-}
-
-bool TGenererEcriture::PeriodeChangee(int AncAnnee, int AncMois, int Annee, int Mois) const
-{
-    if (AncAnnee == 0 || AncMois == 0 || Annee == 0 || Mois == 0)
-        return AncAnnee != Annee || AncMois != Mois;
-    const TDateTime ancienne = EncodeDate(AncAnnee, AncMois, 1), nouvelle = EncodeDate(Annee, Mois, 1);
-    const TDateTime r = DateRevision(), f = DateFinExerciceEnCours();
-    return (r >= ancienne) != (r >= nouvelle) || (f >= ancienne) != (f >= nouvelle);
 }
 
 TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
@@ -418,7 +243,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
             } else {
                 // 3.
                 PositionnerEcriture();
-                changee = PeriodeChangee(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, EcrAnnee, EcrMois);
+                changee = PeriodeDeplacee(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, EcrAnnee, EcrMois);
                 if (changee) {
                     MajBalanceLignes(-1);
                     PositionnerEcriture();
@@ -483,7 +308,7 @@ void TGenererEcriture::MajBalanceLignes(int Signe)
 {
     TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
     const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
-    for (const auto& l : LE) {
+    for (const auto& l : ListeLigneEcr) {
         if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
             if (FMAJBalance)
                 throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
@@ -567,44 +392,6 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
 
 // ---- Queries ----
 
-bool TGenererEcriture::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }
-
-Currency TGenererEcriture::MontantLigne(int NumLigne)
-{
-    if (!IndiceLigneExiste(NumLigne))
-        return Currency();
-    const TLigneEcriture& l = *LE[size_t(NumLigne)];
-    return l.LE_CRE_ORG != Currency() ? l.LE_CRE_ORG : l.LE_DEB_ORG;
-}
-
-int TGenererEcriture::NumLigneTVA()
-{
-    for (size_t i = 0; i < LE.size(); ++i)
-        if (LE[i]->CPT_CODE.startsWith(QLatin1String("445")))
-            return int(i);
-    return -1;
-}
-
-int TGenererEcriture::NumLigneTiers()
-{
-    for (size_t i = 0; i < LE.size(); ++i) {
-        const QChar c = CategorieCompte(LE[i]->CPT_CODE);
-        if (c == QLatin1Char('C') || c == QLatin1Char('F'))
-            return int(i);
-    }
-    return -1;
-}
-
-int TGenererEcriture::NumLigneRacineCpt(const QString& Racine, int Position)
-{
-    int vu = 0;
-    const int voulu = std::max(Position, 1);
-    for (size_t i = 0; i < LE.size(); ++i)
-        if (LE[i]->CPT_CODE.startsWith(Racine) && ++vu == voulu)
-            return int(i);
-    return -1;
-}
-
 Currency TGenererEcriture::ObtenirSoldePivot()
 {
     TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
@@ -631,7 +418,7 @@ void TGenererEcriture::MajVisasRevCompte()
     const bool revisionEnCours = !(revision < debutN || revision == finN) && revision <= finN;
     const TDateTime limite = revisionEnCours ? revision : finN;
     const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
-    for (const auto& l : LE) {
+    for (const auto& l : ListeLigneEcr) {
         // 1.
         if (!b.Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {}))
             throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l->CPT_CODE));

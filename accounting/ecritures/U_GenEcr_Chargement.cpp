@@ -20,8 +20,8 @@ QChar PremierCaractere(const QString& S) { return S.isEmpty() ? QChar() : S.at(0
 
 void TGenererEcriture::ReinitialiserCache(bool)
 {
-    while (!LE.empty())
-        LE.pop_back();
+    while (!ListeLigneEcr.empty())
+        ListeLigneEcr.pop_back();
     FEcriture = TEcriture{};
     FTypeJournalLu = false;
     FLigneEcartConv = TLigneEcartConv{};
@@ -70,87 +70,15 @@ void TGenererEcriture::Charger(int EcrCode, bool Partiel)
                                                     EcrCode));
     TCachesChargement caches;
     for (; !q->Eof(); q->Next()) {
-        auto c = [&q](const char* n) { return q->FieldByName(QString::fromLatin1(n)); };
-        if (FGestionEcartConv && c("LE_CONV")->AsBoolean())
+        if (FGestionEcartConv && q->FieldByName(QStringLiteral("LE_CONV"))->AsBoolean())
             continue;
-        const int leCode = c("LE_CODE")->AsInteger();
+        const int leCode = q->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
         if (FSurChargerEcriture)
             FSurChargerEcriture(leCode);
-        auto l = std::make_unique<TLigneEcriture>();
-        l->LE_CODE = leCode;
-        l->LE_JOUR = uint8_t(c("LE_JOUR")->AsInteger());
-        l->LE_PIECE = c("LE_PIECE")->AsString();
-        l->LE_FACTURE = c("LE_FACTURE")->AsString();
-        l->LE_LIB = c("LE_LIB")->AsString();
-        l->LE_LET = c("LE_LET")->AsString();
-        l->LE_LETP1 = c("LE_LETP1")->AsBoolean();
-        l->LE_LET_PARTIEL = c("LE_LET_PARTIEL")->AsBoolean();
-        l->LE_ANC = c("LE_ANC")->AsDateTime();
-        l->LE_RAPP = c("LE_RAPP")->AsDateTime();
-        l->LE_DEB_ORG = c("LE_DEB_ORG")->AsCurrency();
-        l->LE_CRE_ORG = c("LE_CRE_ORG")->AsCurrency();
-        l->LE_VAL_ECR = c("LE_VAL_ECR")->AsInteger();
-        l->LE_FOLIO = c("LE_FOLIO")->AsInteger();
-        l->LE_BQE_DOSSIER = c("LE_BQE_DOSSIER")->AsInteger();
-        l->LE_BQE_TIERS = c("LE_BQE_TIERS")->AsInteger();
-        l->LE_REGL = genecr_chargement::PremierCaractere(c("LE_REGL")->AsString());
-        l->LE_ORDRE = c("LE_ORDRE")->AsInteger();
-        l->CPT_CODE = c("CPT_CODE")->AsString();
-        l->TVA_CODE = c("TVA_CODE")->AsString();
-        l->LE_QTE = c("LE_QTE")->AsCurrency();
-        l->LE_CPT_TRF = c("LE_CPT_TRF")->AsString();
-        l->LE_CHAMP_LIBRE1 = c("LE_CHAMP_LIBRE1")->AsString();
-        l->LE_CHAMP_LIBRE2 = c("LE_CHAMP_LIBRE2")->AsString();
-        l->LE_GED = c("LE_GED")->AsString();
-        l->LE_TAUX = c("LE_TAUX")->AsFloat();
-        l->LE_DATE_TVA = c("LE_DATE_TVA")->AsDateTime();
-        l->LE_NOTE = c("LE_NOTE")->AsString();
-        l->LE_CONV = c("LE_CONV")->AsBoolean();
-        l->UN_CODE = c("UN_CODE")->AsString();
-        if (l->UN_CODE.isEmpty())
-            l->UN_CODE = QStringLiteral(" ");
-        l->LE_QTE2 = c("LE_QTE2")->AsCurrency();
-        l->UN_CODE2 = c("UN_CODE2")->AsString();
-        if (l->UN_CODE2.isEmpty())
-            l->UN_CODE2 = QStringLiteral(" ");
-        l->LE_DATE_LET = c("LE_DATE_LET")->AsDateTime();
+        auto l = LireLigneEcriture(*q, false, true);
         if (!Partiel)
             ChargerListesLigne(*l, caches);
-        LE.push_back(std::move(l));
+        ListeLigneEcr.push_back(std::move(l));
     }
 }
 
-void TGenererEcriture::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches)
-{
-    Ligne.ListeEcheances.reset();
-    Ligne.ListeAnalytique.reset();
-    if (!Caches.ParametresLus) {
-        Caches.GestionEcheances = GestionEcheances();
-        Caches.AvecAnalytique = DossierAvecAnalytique();
-        Caches.ParametresLus = true;
-    }
-    if (Caches.GestionEcheances && EstCompteTiers(Ligne.CPT_CODE)) {
-        if (!Caches.Echeances)
-            Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeEcheances>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
-        Ligne.ListeEcheances = std::move(liste);
-    }
-    if (Caches.AvecAnalytique) {
-        if (!Caches.Analytique)
-            Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeAnalytique>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerAnalytique(Ligne.LE_CODE, Caches.Analytique.get());
-        Ligne.ListeAnalytique = std::move(liste);
-    }
-}
-
-void TGenererEcriture::CplmtChgmtEcr()
-{
-    FChargementPartiel = false;
-    TCachesChargement caches;
-    for (auto& l : LE)
-        ChargerListesLigne(*l, caches);
-}

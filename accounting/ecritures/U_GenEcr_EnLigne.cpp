@@ -192,7 +192,7 @@ void TGenererEcriture::CopierDansBrivola()
     FEcrBrivolaExiste = true;
     FEcrBrivolaSupprime = false;
     bool lettrage = false;
-    for (const auto& l : LE) {
+    for (const auto& l : ListeLigneEcr) {
         if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
                                   l->CPT_CODE)) {
             TKWETable& comptes = *dm->TableCOMPTE();

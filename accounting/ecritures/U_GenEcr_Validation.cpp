@@ -135,22 +135,13 @@ TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborate
     return r;
 }
 
-void TGenererEcriture::EcrireFichierIN()
-{
-    std::vector<TLigneEcriture*> cache;
-    cache.reserve(LE.size());
-    for (const auto& l : LE)
-        cache.push_back(l.get());
-    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
-}
-
 void TGenererEcriture::ClassementEcriture()
 {
     // Day on two digits, order on six, then the line code.
     std::vector<std::pair<QString, size_t>> cles;
-    cles.reserve(LE.size());
-    for (size_t i = 0; i < LE.size(); ++i) {
-        const TLigneEcriture& l = *LE[i];
+    cles.reserve(ListeLigneEcr.size());
+    for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {
+        const TLigneEcriture& l = *ListeLigneEcr[i];
         cles.emplace_back(QString::asprintf("%.*d%.*d%d", 2, int(l.LE_JOUR), 6, l.LE_ORDRE, l.LE_CODE), i);
     }
     std::sort(cles.begin(), cles.end());
@@ -159,7 +150,7 @@ void TGenererEcriture::ClassementEcriture()
     // One statement prepared once, its values bound for each row.
     std::unique_ptr<TKWERequeteRepetee> ordre;
     for (size_t k = 0; k < cles.size(); ++k) {
-        const TLigneEcriture& l = *LE[cles[k].second];
+        const TLigneEcriture& l = *ListeLigneEcr[cles[k].second];
         if (l.LE_ORDRE == int(k))
             continue;
         if (!ordre)
@@ -279,7 +270,7 @@ void TGenererEcriture::GenererEcartConversion()
     PositionnerEcriture();
     SupprimerEcartsConversionEnBase();
     const Currency ecart = SoldePivotLignesEnBase();
-    if (ecart == Currency() || LE.empty())
+    if (ecart == Currency() || ListeLigneEcr.empty())
         return;
     // 3.
     Currency debit, credit;
@@ -306,12 +297,12 @@ void TGenererEcriture::GenererEcartConversion()
         throw EGestion(QStringLiteral("Compte non renseigné !"));
     const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
     // 5.
-    const TLigneEcriture& derniere = *LE.back();
+    const TLigneEcriture& derniere = *ListeLigneEcr.back();
     const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
     PositionnerEcriture();
     TKWETable& t = genecr_validation::Ouverte(dm->TableLIGNE_ECRITURE());
     auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
-    KWEBdd::AjouterEnreg(t, int(LE.size()));
+    KWEBdd::AjouterEnreg(t, int(ListeLigneEcr.size()));
     try {
         f("LE_JOUR")->SetAsInteger(jour);
         f("LE_LIB")->SetAsString(libelle);
@@ -355,7 +346,7 @@ void TGenererEcriture::TerminerValidation()
         PositionnerEcriture();
         FSurAvantValiderECRITURE(this);
     }
-    if (LE.size() < 2)
+    if (ListeLigneEcr.size() < 2)
         throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
     FDerNumEcrValidee = FEcriture.ECR_CODE;
 }
@@ -371,8 +362,8 @@ void TGenererEcriture::AnnulerDansTransaction()
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
         // 2.
-        while (!LE.empty())
-            SupprimerEnregLigne(int(LE.size()) - 1);
+        while (!ListeLigneEcr.empty())
+            SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);
         // 3.
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
         TKWETable& t = genecr_validation::Ouverte(dm->TableECRITURE());
@@ -396,7 +387,7 @@ void TGenererEcriture::AnnulerDansTransaction()
             KWEBdd::ExecuterSQL(dm->MySQLDataBaseDB_D_COMPTA(),
                                 QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
     }
-    LE.clear();
+    ListeLigneEcr.clear();
     // 4.
     FDerNumEcrValidee = -2;
 }

@@ -1,8 +1,9 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_ListesEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
@@ -47,7 +48,8 @@ void AttendreSiEnCours(ISynchroniserEcritureLocale& S)
 
 }  // namespace
 
-TGenererEcritureLocale::TGenererEcritureLocale(TModeGenerationEcriture Mode) : ModeDeGeneration(Mode)
+TGenererEcritureLocale::TGenererEcritureLocale(TModeGenerationEcriture Mode)
+    : TGenererEcritureBase(true), ModeDeGeneration(Mode)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     const std::vector<TKWETable*> tables{dm->TableECRITURE(), dm->TableLIGNE_ECRITURE()};
@@ -91,58 +93,20 @@ void TGenererEcritureLocale::NonDisponible(const char* Operation)
                        .arg(QString::fromLatin1(Operation)), true);
 }
 
-// ---- Properties ----
+// ---- The rules of this builder ----
 
-TEcriture TGenererEcritureLocale::Ecriture() const { return FEcriture; }
-TLigneEcriture TGenererEcritureLocale::Lignes(int Index) const { return *ListeLigneEcr.at(size_t(Index)); }
-int TGenererEcritureLocale::NbLignes() const { return FEcriture.ECR_ANNEE == 0 ? -1 : int(ListeLigneEcr.size()); }
-bool TGenererEcritureLocale::ChargementPartiel() const { return FChargementPartiel; }
-Currency TGenererEcritureLocale::Solde() const
+bool TGenererEcritureLocale::RefuserEcritureAChevalNNp1() { return true; }
+
+bool TGenererEcritureLocale::IgnorerAvertissementNp1Ligne(bool DejaAverti) const { return DejaAverti; }
+
+std::shared_ptr<IListeEcheances> TGenererEcritureLocale::NouvelleListeEcheances() const
 {
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_DEB_ORG - l->LE_CRE_ORG;
-    return s;
+    return std::make_shared<TListeEcheancesLocale>();
 }
-Currency TGenererEcritureLocale::SommeDebit() const
+
+std::shared_ptr<IListeAnalytique> TGenererEcritureLocale::NouvelleListeAnalytique() const
 {
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_DEB_ORG;
-    return s;
-}
-Currency TGenererEcritureLocale::SommeCredit() const
-{
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_CRE_ORG;
-    return s;
-}
-TThreadBalanceCpt* TGenererEcritureLocale::ThreadBalanceCpt() const { return FThreadBalanceCpt; }
-void TGenererEcritureLocale::SetThreadBalanceCpt(TThreadBalanceCpt* Value) { FThreadBalanceCpt = Value; }
-TMethodeErreurEcriture TGenererEcritureLocale::MethodeErreurEcriture() const { return FMethodeErreurEcriture; }
-void TGenererEcritureLocale::SetMethodeErreurEcriture(TMethodeErreurEcriture Value) { FMethodeErreurEcriture = std::move(Value); }
-TSurChargerEcriture TGenererEcritureLocale::SurChargerEcriture() const { return FSurChargerEcriture; }
-void TGenererEcritureLocale::SetSurChargerEcriture(TSurChargerEcriture Value) { FSurChargerEcriture = std::move(Value); }
-void TGenererEcritureLocale::SetGestionEcartConv(bool Value) { FGestionEcartConv = Value; }
-bool TGenererEcritureLocale::RazVisasRevCompte() const { return FRazVisasRevCompte; }
-void TGenererEcritureLocale::SetRazVisasRevCompte(bool Value) { FRazVisasRevCompte = Value; }
-void TGenererEcritureLocale::SetBalanceThreadSecondaire(bool Value) { FBalanceThreadSecondaire = Value; }
-TLigneEcartConv TGenererEcritureLocale::LigneEcartConv() const { return FLigneEcartConv; }
-bool TGenererEcritureLocale::MAJBalance() const { return FMAJBalance; }
-void TGenererEcritureLocale::SetMAJBalance(bool Value) { FMAJBalance = Value; }
-bool TGenererEcritureLocale::Controles() const { return FControles; }
-void TGenererEcritureLocale::SetControles(bool Value) { FControles = Value; }
-bool TGenererEcritureLocale::Analytique() const { return FAnalytique; }
-void TGenererEcritureLocale::SetAnalytique(bool Value) { FAnalytique = Value; }
-void TGenererEcritureLocale::SetFaireSynchronisation(bool Value) { FFaireSynchronisation = Value; }
-void TGenererEcritureLocale::SetAutoriserCreationCptSansFct(bool Value) { FAutoriserCreationCptSansFct = Value; }
-TNotifyEvent TGenererEcritureLocale::SurAvantValiderECRITURE() const { return FSurAvantValiderECRITURE; }
-void TGenererEcritureLocale::SetSurAvantValiderECRITURE(TNotifyEvent Value) { FSurAvantValiderECRITURE = std::move(Value); }
-TNotifyEvent TGenererEcritureLocale::SurAvantValiderLIGNE_ECRITURE() const { return FSurAvantValiderLIGNE_ECRITURE; }
-void TGenererEcritureLocale::SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value)
-{
-    FSurAvantValiderLIGNE_ECRITURE = std::move(Value);
+    return std::make_shared<TListeAnalytiqueLocale>();
 }
 
 // ---- Balance ----
@@ -280,53 +244,6 @@ void TGenererEcritureLocale::Synchroniser(bool Asynchrone, int EcrCode)
     lance.Executer();
 }
 
-// ---- Online copy ----
-
-void TGenererEcritureLocale::DeterminerEtatBrivola()
-{
-    FEcrBrivolaExiste = false;
-    FEcrBrivolaSupprime = false;
-    if (DossierPublieWeb(false)) {
-        FEcriture.ECR_CODE_MYSQL =
-            KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("ECRITURE"),
-                                                QStringLiteral("ECR_CODE_MDB"), FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
-        if (FEcriture.ECR_CODE_MYSQL != 0)
-            FEcrBrivolaExiste = true;
-        else
-            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
-    }
-    FInitBrivola = true;
-}
-
-bool TGenererEcritureLocale::EcrBrivolaExiste()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaExiste;
-}
-
-bool TGenererEcritureLocale::EcrBrivolaSupprime()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaSupprime;
-}
-
-// ---- Errors ----
-
-void TGenererEcritureLocale::MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture)
-{
-    AfficherErreurEcriture(ErreurEcriture);
-}
-
-void TGenererEcritureLocale::TraiterErreurEcriture(TErreurEcriture& ErreurEcriture)
-{
-    if (FMethodeErreurEcriture)
-        FMethodeErreurEcriture(ErreurEcriture);
-    else
-        MethodeErreurEcritureDefaut(ErreurEcriture);
-}
-
 // ---- Cache ----
 
 void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
@@ -353,16 +270,6 @@ void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
 }
 
 // ---- Header ----
-
-TErreurEcriture TGenererEcritureLocale::ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode)
-{
-    if (!FControles)
-        return eeOk;
-    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true);
-    if (r == eeSupN)
-        AvertNp1 = true;
-    return r;
-}
 
 TErreurEcriture TGenererEcritureLocale::InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
                                                      const QString& JnlCode, bool EcrExt, const QString& EcrRef,
@@ -522,15 +429,6 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     return eeOk;
 }
 
-bool TGenererEcritureLocale::PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois)
-{
-    if (AncAnnee == 0 || AncMois == 0 || Annee == 0 || Mois == 0)
-        return AncAnnee != Annee || AncMois != Mois;
-    const TDateTime ancienne = EncodeDate(AncAnnee, AncMois, 1), nouvelle = EncodeDate(Annee, Mois, 1);
-    const TDateTime revision = DateRevision(), fin = DateFinExerciceEnCours();
-    return (ancienne <= revision) != (nouvelle <= revision) || (ancienne <= fin) != (nouvelle <= fin);
-}
-
 void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
 {
     TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
@@ -567,35 +465,6 @@ TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t E
     return EnregistrerEntete(EcrAnnee, EcrMois, FEcriture.ECR_MON, JnlCode, EcrExt, EcrRef, EcrGed, true,
                              TEcrStatut::tesDefaut, false, -1, EcrTypeFacture);
 }
-
-TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
-{
-    if (!FControles)
-        return eeOk;
-    TErreurEcriture r = eeOk;
-    if (NbLignes() == 0) {
-        r = eeEcritureVierge;
-    } else {
-        std::vector<const TLigneEcriture*> lignes;
-        for (const auto& l : ListeLigneEcr)
-            lignes.push_back(l.get());
-        const TSommesEcriture sommes = SommesEcriture(lignes);
-        if (sommes.Balance != Currency()) {
-            r = eeDebDifCre;
-        } else {
-            TKWETable* j = DataModuleBDDCompta()->TableJOURNAL();
-            if (!j->Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
-                throw EGestion(QStringLiteral("Journal \"%1\" non trouvée !").arg(FEcriture.JNL_CODE));
-            r = ControlerSommesEcriture(sommes, j->FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger());
-        }
-    }
-    if (r != eeOk)
-        TraiterErreurEcriture(r);
-    return r;
-}
-
-// ---- Operations built with the loading, lines, analytics and synchronisation ----
-
 
 // ---- Attachments and extra header information ----
 

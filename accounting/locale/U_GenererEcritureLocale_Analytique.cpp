@@ -25,13 +25,6 @@ const QString KCleDefaut = QStringLiteral("#ANA");
 
 }  // namespace
 
-TLigneEcriture& TGenererEcritureLocale::LigneModifiable(int NumLgn)
-{
-    if (NumLgn < 0 || size_t(NumLgn) >= ListeLigneEcr.size())
-        throw EGestion(QStringLiteral("Indice de liste hors limites (%1)").arg(NumLgn));
-    return *ListeLigneEcr[size_t(NumLgn)];
-}
-
 int TGenererEcritureLocale::IndiceLigneParCode(int LeCode) const
 {
     for (size_t i = 0; i < ListeLigneEcr.size(); ++i)
@@ -59,32 +52,7 @@ void TGenererEcritureLocale::AjouterEcheance(int NumLgn, TDateTime EchDate, Curr
     ListeEcheancesASynchro.push_back(l.ListeEcheances->Echeances(l.ListeEcheances->Count() - 1));
 }
 
-void TGenererEcritureLocale::_AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl)
-{
-    AjouterEcheance(NumLgn, EchDate, EchMontant, 0, 0, 0, EchRegl, false);
-}
-
-void TGenererEcritureLocale::SupprimerEcheances(int NumLgn)
-{
-    TLigneEcriture& l = LigneModifiable(NumLgn);
-    if (!l.ListeEcheances)
-        return;
-    l.ListeEcheances->ToutSupprimer();
-    l.ListeEcheances.reset();
-}
-
 // ---- Analytic lines ----
-
-void TGenererEcritureLocale::CreerListeAnalytique(int NumLgn)
-{
-    TLigneEcriture& l = LigneModifiable(NumLgn);
-    if (l.ListeAnalytique)
-        return;
-    auto liste = std::make_shared<TListeAnalytiqueLocale>();
-    liste->SetExportIN(ExportIN());
-    liste->SetLeCode(l.LE_CODE);
-    l.ListeAnalytique = liste;
-}
 
 void TGenererEcritureLocale::CreerTableSectionDerev()
 {
@@ -124,17 +92,6 @@ void TGenererEcritureLocale::AjouterAnalytique(int NumLgn, const QString& AnaN1,
     }
     if (ListeCompteLigneAna.find(l.LE_CODE) == ListeCompteLigneAna.end())
         ListeCompteLigneAna[l.LE_CODE] = l.CPT_CODE;
-}
-
-void TGenererEcritureLocale::_AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2,
-                                                const QString& SecAna3, Currency MontantOrg, Currency AnaQte,
-                                                Currency AnaQte2)
-{
-    if (MontantOrg >= Currency())
-        AjouterAnalytique(NumLgn, SecAna1, SecAna2, SecAna3, QString(), MontantOrg, Currency(), false, AnaQte, AnaQte2);
-    else
-        AjouterAnalytique(NumLgn, SecAna1, SecAna2, SecAna3, QString(), Currency(), Currency() - MontantOrg, false,
-                          AnaQte, AnaQte2);
 }
 
 // ---- Automatic analytics ----
@@ -202,21 +159,6 @@ void TGenererEcritureLocale::RepartirAnalytiqueParCle(const TLigneEcriture& Lign
     }
     if (reste != Currency())
         ajouter(n1, n2, n3, reste);
-}
-
-void TGenererEcritureLocale::CreerCleAnalytiqueDefaut()
-{
-    auto q = KWEBdd::CreerRequete(
-        QStringLiteral("DB_D_COMPTA"),
-        QStringLiteral("SELECT COUNT(CR_CODE) AS CRDEFAUT FROM CLE_REPARTITION WHERE CR_CODE = '#ANA'"));
-    if (q->FieldByName(QStringLiteral("CRDEFAUT"))->AsInteger() != 0)
-        return;
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                        QStringLiteral("INSERT INTO CLE_REPARTITION (CR_CODE, CR_LIB) VALUES ('#ANA', 'Clé analytique "
-                                       "par défaut')"));
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                        QStringLiteral("INSERT INTO LIGNE_REPARTITION (LR_REPARTITION, LR_ORDRE, CR_CODE, LR_N1) VALUES "
-                                       "(100, 0, '#ANA', '#ANA')"));
 }
 
 // ---- Analytic settings ----

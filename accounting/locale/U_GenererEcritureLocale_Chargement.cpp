@@ -208,44 +208,7 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         const int leCode = f("LE_CODE")->AsInteger();
         if (FSurChargerEcriture)
             FSurChargerEcriture(leCode);
-        auto l = std::make_unique<TLigneEcriture>();
-        l->LE_CODE = leCode;
-        l->LE_JOUR = uint8_t(f("LE_JOUR")->AsInteger());
-        l->LE_PIECE = f("LE_PIECE")->AsString();
-        l->LE_FACTURE = f("LE_FACTURE")->AsString();
-        l->LE_LIB = f("LE_LIB")->AsString();
-        l->LE_LET = f("LE_LET")->AsString();
-        l->LE_LETP1 = f("LE_LETP1")->AsBoolean();
-        l->LE_LET_PARTIEL = f("LE_LET_PARTIEL")->AsBoolean();
-        l->LE_ANC = f("LE_ANC")->AsDateTime();
-        l->LE_RAPP = f("LE_RAPP")->AsDateTime();
-        l->LE_DEB_ORG = f("LE_DEB_ORG")->AsCurrency();
-        l->LE_CRE_ORG = f("LE_CRE_ORG")->AsCurrency();
-        l->LE_VAL_ECR = f("LE_VAL_ECR")->AsInteger();
-        l->LE_FOLIO = f("LE_FOLIO")->AsInteger();
-        l->LE_BQE_DOSSIER = f("LE_BQE_DOSSIER")->AsInteger();
-        l->LE_BQE_TIERS = f("LE_BQE_TIERS")->AsInteger();
-        l->LE_REGL = chargement::PremierCaractere(f("LE_REGL")->AsString());
-        l->LE_ORDRE = f("LE_ORDRE")->AsInteger();
-        l->CPT_CODE = f("CPT_CODE")->AsString();
-        l->TVA_CODE = f("TVA_CODE")->AsString();
-        l->LE_QTE = f("LE_QTE")->AsCurrency();
-        l->LE_CHAMP_LIBRE1 = f("LE_CHAMP_LIBRE1")->AsString();
-        l->LE_CHAMP_LIBRE2 = f("LE_CHAMP_LIBRE2")->AsString();
-        l->LE_GED = f("LE_GED")->AsString();
-        l->LE_TAUX = f("LE_TAUX")->AsFloat();
-        l->LE_DATE_TVA = f("LE_DATE_TVA")->AsDateTime();
-        l->LE_CONV = f("LE_CONV")->AsBoolean();
-        l->LE_NOTE = f("LE_NOTE")->AsString();
-        l->UN_CODE = f("UN_CODE")->AsString();
-        if (l->UN_CODE.isEmpty())
-            l->UN_CODE = QStringLiteral(" ");
-        l->UN_CODE2 = f("UN_CODE2")->AsString();
-        if (l->UN_CODE2.isEmpty())
-            l->UN_CODE2 = QStringLiteral(" ");
-        l->LE_QTE2 = f("LE_QTE2")->AsCurrency();
-        l->LE_DATE_LET = f("LE_DATE_LET")->AsDateTime();
-        l->LE_INFOS_EIC = f("LE_INFOS_EIC")->AsString();
+        auto l = LireLigneEcriture(memLgn, true, false);
         if (!Partiel)
             ChargerListesLigne(*l, caches);
         chargees.push_back(std::move(l));
@@ -254,42 +217,7 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
     ListeLigneEcr = std::move(chargees);
 }
 
-void TGenererEcritureLocale::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches)
-{
-    Ligne.ListeEcheances.reset();
-    Ligne.ListeAnalytique.reset();
-    if (GestionEcheances() && EstCompteTiers(Ligne.CPT_CODE)) {
-        if (!Caches.Echeances)
-            Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeEcheancesLocale>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
-        Ligne.ListeEcheances = std::move(liste);
-    }
-    if (DossierAvecAnalytique()) {
-        if (!Caches.Analytique)
-            Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeAnalytiqueLocale>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerAnalytique(Ligne.LE_CODE, Caches.Analytique.get());
-        Ligne.ListeAnalytique = std::move(liste);
-    }
-}
-
-void TGenererEcritureLocale::CplmtChgmtEcr()
-{
-    FChargementPartiel = false;
-    TCachesChargement caches;
-    for (auto& l : ListeLigneEcr)
-        ChargerListesLigne(*l, caches);
-}
-
 // ---- Changing a line ----
-
-void TGenererEcritureLocale::ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne)
-{
-    *ListeLigneEcr.at(size_t(Index)) = Ligne;
-}
 
 TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLigneEcriture& EnregLigne)
 {
@@ -335,70 +263,6 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
     ModifierEnregLigneCache(Index, nouvelle);
     CalculerAnalytiqueLigne(nouvelle);
     return r;
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierJourLigne(int Index, uint8_t LeJour)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_JOUR = LeJour;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierPieceLigne(int Index, const QString& LePiece)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_PIECE = LePiece;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierFactureLigne(int Index, const QString& LeFacture)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_FACTURE = LeFacture;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierGedLigne(int Index, const QString& LeGed)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_GED = LeGed;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierLibelleLigne(int Index, const QString& LeLibelle)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_LIB = LeLibelle;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierReglementLigne(int Index, QChar LeRegl)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_REGL = LeRegl;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece,
-                                                      const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg,
-                                                      const QString& CptCode, const QString& TvaCode, Currency LeQte,
-                                                      const QString& UnCode, const QString& LeFacture, Currency LeQte2,
-                                                      const QString& UnCode2)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_JOUR = LeJour;
-    l.LE_PIECE = LePiece;
-    l.LE_LIB = LeLib;
-    l.LE_DEB_ORG = LeDebOrg;
-    l.LE_CRE_ORG = LeCreOrg;
-    l.CPT_CODE = CptCode;
-    l.TVA_CODE = TvaCode;
-    l.LE_QTE = LeQte;
-    l.UN_CODE = UnCode;
-    l.LE_FACTURE = LeFacture;
-    l.LE_QTE2 = LeQte2;
-    l.UN_CODE2 = UnCode2;
-    return ModifierEnregLigne(Index, l);
 }
 
 // ---- Deleting a line ----

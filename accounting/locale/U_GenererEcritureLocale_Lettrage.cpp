@@ -16,20 +16,6 @@ QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std
     return QString();
 }
 
-void TGenererEcritureLocale::SupprimerLettrage(const QString& CptCode, const QString& LeLet)
-{
-    for (const auto& l : ListeLigneEcr)
-        if (l->CPT_CODE == CptCode && l->LE_LET == LeLet) {
-            l->LE_LET.clear();
-            l->LE_LETP1 = false;
-            l->LE_LET_PARTIEL = false;
-        }
-    if (ExportIN())
-        return;
-    TLettrage lettrage(CptCode, Currency(), -1, 0);
-    lettrage.DelettrerGroupe(LeLet, true);
-}
-
 void TGenererEcritureLocale::SupprimerTousLesLettrages()
 {
     for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {

@@ -47,15 +47,6 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
     return eeOk;
 }
 
-void TGenererEcritureLocale::EcrireFichierIN()
-{
-    std::vector<TLigneEcriture*> cache;
-    cache.reserve(ListeLigneEcr.size());
-    for (const auto& p : ListeLigneEcr)
-        cache.push_back(p.get());
-    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
-}
-
 void TGenererEcritureLocale::ClassementEcriture()
 {
     // Day on two digits, order on six, then the line code: the lines' order, numbered again from 0

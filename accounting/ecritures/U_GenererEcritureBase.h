@@ -1,0 +1,253 @@
+// What the two entry builders share over IGenererEcriture: the entry and its cached lines, the
+// properties, the line and entry controls, the public forms of adding and changing a line, the
+// line queries, the lists of a line and their loading, and the IN block; each builder keeps how it
+// stores (the dossier base at once, or memory tables handed to a synchroniser).
+// The rules that differ between the two are named hooks. Main thread only.
+#pragma once
+#include "accounting/ecritures/U_IGenererEcriture.h"
+
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+class TCacheEcheanceEcriture;
+class TCacheAnalytiqueEcriture;
+
+// One balance movement of an account (amounts already signed).
+struct TMouvementLigne {
+    QString CPT_CODE;
+    Currency Debit, Credit;
+    TDateTime Date = 0;
+    bool operator==(const TMouvementLigne&) const = default;
+};
+
+// What a stored line moved on the balance and what its rewrite moves, for the balance effect of
+// a rewritten line.
+struct TEtatLigneBalance {
+    QString CPT_CODE;
+    Currency DebPiv, CrePiv;
+    TDateTime Date = 0;
+};
+
+// The balance effect of a line rewritten from Ancienne to Nouvelle: when the account changes or
+// the date crosses the review date or the end of year N, the old movement taken back and the new
+// one made; otherwise, when the pivot amounts changed, their difference on the account at the new
+// date; otherwise nothing.
+std::vector<TMouvementLigne> MouvementsLigneReecrite(const TEtatLigneBalance& Ancienne,
+                                                     const TEtatLigneBalance& Nouvelle, TDateTime DateRevision,
+                                                     TDateTime FinExercice);
+
+class TGenererEcritureBase : public IGenererEcriture {
+public:
+    ~TGenererEcritureBase() override;
+    TGenererEcritureBase(const TGenererEcritureBase&) = delete;
+    TGenererEcritureBase& operator=(const TGenererEcritureBase&) = delete;
+
+    // ---- Properties ----
+    TEcriture Ecriture() const override;
+    TLigneEcriture Lignes(int Index) const override;   // a copy (its lists shared)
+    int NbLignes() const override;
+    bool ChargementPartiel() const override;
+    Currency Solde() const override;
+    TThreadBalanceCpt* ThreadBalanceCpt() const override;
+    void SetThreadBalanceCpt(TThreadBalanceCpt* Value) override;
+    TMethodeErreurEcriture MethodeErreurEcriture() const override;
+    void SetMethodeErreurEcriture(TMethodeErreurEcriture Value) override;
+    TSurChargerEcriture SurChargerEcriture() const override;
+    void SetSurChargerEcriture(TSurChargerEcriture Value) override;
+    void SetGestionEcartConv(bool Value) override;
+    bool RazVisasRevCompte() const override;
+    void SetRazVisasRevCompte(bool Value) override;
+    void SetBalanceThreadSecondaire(bool Value) override;
+    TLigneEcartConv LigneEcartConv() const override;
+    bool MAJBalance() const override;
+    void SetMAJBalance(bool Value) override;
+    bool Controles() const override;
+    void SetControles(bool Value) override;
+    bool Analytique() const override;
+    void SetAnalytique(bool Value) override;
+    void SetFaireSynchronisation(bool Value) override;
+    void SetAutoriserCreationCptSansFct(bool Value) override;
+    TNotifyEvent SurAvantValiderECRITURE() const override;
+    void SetSurAvantValiderECRITURE(TNotifyEvent Value) override;
+    TNotifyEvent SurAvantValiderLIGNE_ECRITURE() const override;
+    void SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value) override;
+
+    // ---- Own properties ----
+    bool GenCompteAuto() const { return FGenCompteAuto; }
+    void SetGenCompteAuto(bool v) { FGenCompteAuto = v; }
+    bool SaisieAnaAuto() const { return FSaisieAnaAuto; }
+    void SetSaisieAnaAuto(bool v) { FSaisieAnaAuto = v; }
+    QStringList* ListMsgGen() const { return FListMsgGen; }
+    void SetListMsgGen(QStringList* v) { FListMsgGen = v; }
+    Currency SommeDebit() const;
+    Currency SommeCredit() const;
+    int DerNumEcrValidee() const { return FDerNumEcrValidee; }
+    bool ExportIN() const { return !FFichierIN.isEmpty(); }
+    const QString& FichierIN() const { return FFichierIN; }
+    void SetFichierIN(const QString& v) { FFichierIN = v; }
+    bool SaisieMasque() const { return FSaisieMasque; }
+    void SetSaisieMasque(bool v) { FSaisieMasque = v; }
+    bool AfficherSaisieAna() const { return FAfficherSaisieAna; }
+    void SetAfficherSaisieAna(bool v) { FAfficherSaisieAna = v; }
+    bool NePasCalculerAna() const { return FNePasCalculerAna; }
+    void SetNePasCalculerAna(bool v) { FNePasCalculerAna = v; }
+    bool CreerCompte() const { return FCreerCompte; }
+    void SetCreerCompte(bool v) { FCreerCompte = v; }
+    bool IgnorerRazVisasRevNp1() const { return FIgnorerRazVisasRevNp1; }
+    void SetIgnorerRazVisasRevNp1(bool v) { FIgnorerRazVisasRevNp1 = v; }
+    bool GestionEcartConv() const { return FGestionEcartConv; }
+    bool FaireSynchronisation() const { return FFaireSynchronisation; }
+    bool BalanceThreadSecondaire() const { return FBalanceThreadSecondaire; }
+    bool AutoriserCreationCptSansFct() const { return FAutoriserCreationCptSansFct; }
+    // The online copy of a published dossier holds the current entry / a correction of it waits
+    // on the web (the firm refused its deletion there): read from the copy once per entry (both
+    // false for a dossier not published).
+    bool EcrBrivolaExiste();
+    void SetEcrBrivolaExiste(bool v) { FEcrBrivolaExiste = v; }
+    bool EcrBrivolaSupprime();
+    void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
+    // Balance movements of the entry leave the online copy alone when it is not (or no longer) there.
+    bool IgnorerSynchroMySQL();
+
+    // ---- Line queries ----
+    bool IndiceLigneExiste(int IndiceLigne) override;
+    int NumLigneTVA() override;
+    Currency MontantLigne(int NumLigne) override;
+    int NumLigneTiers() override;
+    int NumLigneRacineCpt(const QString& Racine, int Position) override;
+
+    // ---- Errors and controls ----
+    void MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture) override;
+    // The handler assigned, else the default one; the code is what the handler leaves.
+    void TraiterErreurEcriture(TErreurEcriture& ErreurEcriture);
+    // The date check of the entry routines (eeSupN records the N+1 warning); eeOk without controls.
+    TErreurEcriture ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode);
+    TErreurEcriture ControlerEcriture();
+    TErreurEcriture ControlerLigne(const TLigneEcriture& Ligne);
+    // The creation right of the account's category ("CCCC" client, "CCCF" supplier, "CCCG" other).
+    bool AutoriserCreationCompte(const QString& Compte) override;
+    // Double quotes become blanks and tabs go, in the label, the piece and the invoice.
+    static TLigneEcriture ControlerChaineEnregEcr(TLigneEcriture Ligne);
+
+    // ---- Public forms of adding and changing a line ----
+    // The amounts rounded, the account trimmed and upper-cased, the line put last.
+    TErreurEcriture AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
+                                 const QString& LeLib, const QString& LeLet, bool LeLetP1, TDateTime LeRapp,
+                                 TDateTime LeAnc, Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode,
+                                 int LeFolio, int LeValEcr, int LeBqeDossier, int LeBqeTiers, QChar LeRegl,
+                                 const QString& TvaCode, Currency LeQte, const QString& UnCode,
+                                 const QString& LeCptTrf, const QString& LeGed, double LeTaux, TDateTime LeDateTva,
+                                 const QString& LeNote, bool LeLetPartiel, const QString& LeChampLibre1,
+                                 const QString& LeChampLibre2, Currency LeQte2, const QString& UnCode2,
+                                 TDateTime LeDateLet, const QString& LeInfosEic, int OrigineAnaLECode) override;
+    TErreurEcriture _AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
+                                  const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode,
+                                  const QString& TvaCode, double LeTaux, TDateTime LeDateTva, QChar LeRegl,
+                                  Currency LeQte, const QString& UnCode, const QString& LeGed, const QString& LeNote,
+                                  bool LeLetPartiel, Currency LeQte2, const QString& UnCode2,
+                                  const QString& LeInfosEic) override;
+    // The line of CptCode1, the VAT line when CptTVA is given, and the counterpart on CptCode2.
+    TErreurEcriture Contrepartie(uint8_t LeJour, const QString& LePiece, const QString& LeFacture, const QString& LeLib,
+                                 Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode1, const QString& CptCode2,
+                                 const QString& CptTVA, const QString& TVACode, const QString& LePieceTVA,
+                                 const QString& LeFactureTVA, const QString& LeLibTVA, Currency LeDebOrgTVA,
+                                 Currency LeCreOrgTVA);
+    // Each replaces one field of the line at Index and goes through ModifierEnregLigne; the
+    // amounts and the account are taken as given, neither rounded nor upper-cased.
+    TErreurEcriture ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece, const QString& LeLib,
+                                  Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode, const QString& TvaCode,
+                                  Currency LeQte, const QString& UnCode, const QString& LeFacture, Currency LeQte2,
+                                  const QString& UnCode2);
+    TErreurEcriture ModifierJourLigne(int Index, uint8_t LeJour);
+    TErreurEcriture ModifierPieceLigne(int Index, const QString& LePiece);
+    TErreurEcriture ModifierFactureLigne(int Index, const QString& LeFacture);
+    TErreurEcriture ModifierLibelleLigne(int Index, const QString& LeLibelle);
+    TErreurEcriture ModifierGedLigne(int Index, const QString& LeGed);
+    TErreurEcriture ModifierReglementLigne(int Index, QChar LeRegl) override;
+    void ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne) override;
+    // The lists of the lines of an entry loaded partially.
+    void CplmtChgmtEcr() override;
+
+    // ---- Due dates, analytic lines, lettering ----
+    // The short form: no settling entry, no bank codes.
+    void _AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl = QLatin1Char('R'));
+    void SupprimerEcheances(int NumLgn) override;
+    // Gives line NumLgn an empty analytic list.
+    void CreerListeAnalytique(int NumLgn) override;
+    // A positive or zero amount is a debit, a negative one a credit of its absolute value.
+    void _AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2, const QString& SecAna3,
+                            Currency MontantOrg, Currency AnaQte, Currency AnaQte2);
+    // The group LeLet of the account loses its lettering in the cached lines and, but in IN mode,
+    // in the dossier base.
+    void SupprimerLettrage(const QString& CptCode, const QString& LeLet);
+
+protected:
+    explicit TGenererEcritureBase(bool FaireSynchronisationDefaut);
+
+    // ---- The rules that differ between the builders ----
+    // Whether a line dated on the other side of the end of N than the entry's first line is
+    // refused ("à cheval sur N et N+1").
+    virtual bool RefuserEcritureAChevalNNp1() = 0;
+    // Whether a line's eeSupN is dropped; DejaAverti tells whether the N+1 warning had been given
+    // for the entry before this line was checked.
+    virtual bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const = 0;
+    // A new, empty due-date or analytic list of the builder's kind.
+    virtual std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const = 0;
+    virtual std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const = 0;
+
+    // The line at NumLgn, to change in place; EGestion when there is none.
+    TLigneEcriture& LigneModifiable(int NumLgn);
+    // The input checks that always raise (EGestion), whatever Controles is.
+    void ControlerSaisieLigne(const TLigneEcriture& Ligne);
+    void DeterminerEtatBrivola();
+    // The line's date in the entry's period, its day cut to the month's last.
+    TDateTime DateLigneCoupee(int Jour) const;
+    // An entry moved from one period to the other moves its balance when the two first days lie
+    // on different sides of the review date or of the end of the current year (any change of
+    // year or month when either period is unset).
+    static bool PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois);
+    // Creates the default analytic key "#ANA" (100 % on section "#ANA") when it is missing.
+    static void CreerCleAnalytiqueDefaut();
+    // Appends the entry's block to the IN file.
+    void EcrireFichierIN();
+    // The fields of a line read from the current row of a LIGNE_ECRITURE dataset (LE_INFOS_EIC
+    // with AvecInfosEic, LE_CPT_TRF with AvecCompteTransfert); no lists.
+    static std::unique_ptr<TLigneEcriture> LireLigneEcriture(TDataSet& Ligne, bool AvecInfosEic,
+                                                             bool AvecCompteTransfert);
+    // The stored due dates and analytic lines of the entry's lines, read once per load.
+    struct TCachesChargement {
+        std::unique_ptr<TCacheEcheanceEcriture> Echeances;
+        std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
+        // The dossier's due-date and analytic settings, read once per load.
+        bool ParametresLus = false, GestionEcheances = false, AvecAnalytique = false;
+        TCachesChargement();
+        ~TCachesChargement();
+    };
+    // The line's due-date list (due dates managed, client or supplier account) and analytic list
+    // (dossier with analytics) loaded from the caches; otherwise none.
+    void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
+
+    TEcriture FEcriture;
+    std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
+    QString JnlOrg;
+    bool AvertNp1 = false;
+    bool MsgPieceKWEAfficher = false;   // the piece message was shown during this pass over the lines
+    TLigneEcartConv FLigneEcartConv;
+    int FDerNumEcrValidee = -1;
+    bool FInitBrivola = false, FEcrBrivolaExiste = false, FEcrBrivolaSupprime = false, FChargementPartiel = false;
+    std::map<int, QString> ListeCompteLigneAna;
+    TThreadBalanceCpt* FThreadBalanceCpt = nullptr;
+    TMethodeErreurEcriture FMethodeErreurEcriture;
+    TNotifyEvent FSurAvantValiderECRITURE;
+    TNotifyEvent FSurAvantValiderLIGNE_ECRITURE;
+    TSurChargerEcriture FSurChargerEcriture;
+    QStringList* FListMsgGen = nullptr;   // the caller's
+    QString FFichierIN;
+    bool FMAJBalance = true, FControles = true, FAnalytique = true, FGestionEcartConv = true, FRazVisasRevCompte = true,
+         FAutoriserCreationCptSansFct = true, FCreerCompte = false, FSaisieMasque = false, FAfficherSaisieAna = false,
+         FNePasCalculerAna = false, FIgnorerRazVisasRevNp1 = false, FGenCompteAuto = false, FSaisieAnaAuto = false,
+         FBalanceThreadSecondaire = false, FFaireSynchronisation = false;
+};
