@@ -192,7 +192,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                                                     TEcrStatut EcrStatut, bool Creation, int EcrTypFacture)
 {
     auto verrou = VerrouDonnees();
-    // 1. Lock of the journal, then the header's date.
+    // Lock of the journal, then the header's date.
     if (!ExportIN() && ControlerBlocage) {
         TErreurEcriture r = eeOk;
         const TDateTime dernier = EncodeDate(EcrAnnee, EcrMois, KWEDateHeure::NbJoursMois(EcrMois, EcrAnnee));
@@ -214,26 +214,15 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
     if (!ExportIN()) {
         TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableECRITURE());
         auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
-        auto remplir = [&] {
-            f("ECR_ANNEE")->SetAsInteger(EcrAnnee);
-            f("ECR_MOIS")->SetAsInteger(EcrMois);
-            f("ECR_MON")->SetAsString(QString(EcrMon));
-            f("ECR_EXT")->SetAsBoolean(EcrExt);
-            f("ECR_REF")->SetAsString(EcrRef);
-            f("JNL_CODE")->SetAsString(JnlCode);
-            f("ECR_GED")->SetAsString(EcrGed);
-            f("ECR_COL_SAI")->SetAsString(CodeCollaborateurEnCours());
-            f("ECR_DATE_SAI")->SetAsDateTime(Date());
-            f("ECR_TYPE_FACT")->SetAsInteger(EcrTypFacture);
+        auto remplir = [&](bool Origine) {
+            EcrireChampsEntete(t, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrTypFacture, Origine,
+                               EcrStatut);
         };
         try {
             if (Creation) {
-                // 2.
+                // A new row.
                 KWEBdd::AjouterEnreg(t, -1);
-                remplir();
-                f("ECR_COL_ORG")->SetAsString(CodeCollaborateurEnCours());
-                f("ECR_DATE_ORG")->SetAsDateTime(Date());
-                f("ECR_STATUT")->SetAsInteger(int(EcrStatut));
+                remplir(true);
                 if (DataModuleBDDCommun()->ModeAccesClient())
                     f("ECR_BRIVOLA")->SetAsDateTime(Date());
                 if (FSurAvantValiderECRITURE)
@@ -241,7 +230,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                 t.Post();
                 FEcriture.ECR_CODE = f("ECR_CODE")->AsInteger();
             } else {
-                // 3.
+                // The entry's row changed (its lines' movements replayed when the period moves).
                 PositionnerEcriture();
                 changee = PeriodeDeplacee(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, EcrAnnee, EcrMois);
                 if (changee) {
@@ -250,7 +239,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                 }
                 KWEBdd::EditerEnreg(t);
                 JnlOrg = f("JNL_CODE")->AsString();
-                remplir();
+                remplir(false);
                 if (FSurAvantValiderECRITURE)
                     FSurAvantValiderECRITURE(this);
                 t.Post();
@@ -261,22 +250,10 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
             throw;
         }
     }
-    // 4.
-    TEcriture e;
-    e.ECR_CODE = ExportIN() ? KCodeExportIN : FEcriture.ECR_CODE;
-    e.ECR_CODE_MYSQL = publie ? FEcriture.ECR_CODE_MYSQL : 0;
-    e.ECR_ANNEE = uint16_t(EcrAnnee);
-    e.ECR_MOIS = EcrMois;
-    e.ECR_MON = EcrMon;
-    e.ECR_EXT = EcrExt;
-    e.ECR_REF = EcrRef;
-    e.JNL_CODE = JnlCode;
-    e.ECR_GED = EcrGed;
-    e.ECR_STATUT = EcrStatut;
-    e.ECR_BRIVOLA = Date();
-    e.ECR_TYPE_FACT = EcrTypFacture;
-    FEcriture = e;
-    // 5. The online copy: the header's change, or the header inserted (a creation, or an entry
+    // The header's record.
+    FEcriture = EnteteSaisie(ExportIN() ? KCodeExportIN : FEcriture.ECR_CODE, publie ? FEcriture.ECR_CODE_MYSQL : 0,
+                             EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrStatut, 0, EcrTypFacture);
+    // The online copy: the header's change, or the header inserted (a creation, or an entry
     // not deleted on the web).
     // The dossier holds the header: what the copy refuses is owed to it.
     if (publie) {
@@ -298,7 +275,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
             throw;
         }
     }
-    // 6.
+    // The lines' movements at the new period.
     if (changee)
         MajBalanceLignes(1);
     return eeOk;

@@ -130,6 +130,10 @@ protected:
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The split is written at once (the line is stored).
+    void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
+    void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
+    void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
 
 private:
     // The type of the header's journal, read once per entry and journal (each line checks it).

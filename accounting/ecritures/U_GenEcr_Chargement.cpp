@@ -12,12 +12,6 @@
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 
-namespace genecr_chargement {
-
-QChar PremierCaractere(const QString& S) { return S.isEmpty() ? QChar() : S.at(0); }
-
-}  // namespace genecr_chargement
-
 void TGenererEcriture::ReinitialiserCache(bool)
 {
     while (!ListeLigneEcr.empty())
@@ -34,37 +28,24 @@ void TGenererEcriture::ChargerEcriturePartiel(int EcrCode, bool) { Charger(EcrCo
 void TGenererEcriture::Charger(int EcrCode, bool Partiel)
 {
     auto verrou = VerrouDonnees();
-    // 1.
+    // The online state is read again but for the partial load of the same entry.
     if (!Partiel || EcrCode != FEcriture.ECR_CODE)
         FInitBrivola = false;
     FChargementPartiel = Partiel;
     ReinitialiserCache(true);
     AvertNp1 = true;
-    // 2.
+    // The header.
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable& t = *dm->TableECRITURE();
     if (!t.Active())
         t.Open();
     if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(EcrCode), {}))
         throw EGestion(QString::asprintf("Ecriture %d non trouvée !", EcrCode));
-    auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
-    TEcriture e;
-    e.ECR_CODE = EcrCode;
-    e.ECR_ANNEE = uint16_t(f("ECR_ANNEE")->AsInteger());
-    e.ECR_MOIS = uint8_t(f("ECR_MOIS")->AsInteger());
-    e.ECR_MON = genecr_chargement::PremierCaractere(f("ECR_MON")->AsString());
-    e.ECR_EXT = f("ECR_EXT")->AsBoolean();
-    e.ECR_REF = f("ECR_REF")->AsString();
-    e.JNL_CODE = f("JNL_CODE")->AsString();
-    e.ECR_GED = f("ECR_GED")->AsString();
-    e.ECR_BRIVOLA = f("ECR_BRIVOLA")->AsDateTime();
-    e.ECR_STATUT = ConvertirEnEcrStatut(f("ECR_STATUT")->AsInteger());
-    // 4.
-    FEcriture = e;
-    // 3. The online state is read with the header (a partial load leaves it to the first use).
+    FEcriture = LireEnteteEcriture(t, EcrCode, false);
+    // The online state is read with the header (a partial load leaves it to the first use).
     if (!Partiel)
         DeterminerEtatBrivola();
-    // 5. A stored gap row stays, with its balance: the next validation replaces it.
+    // The lines. A stored gap row stays, with its balance: the next validation replaces it.
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
                                   QString::asprintf("SELECT * FROM LIGNE_ECRITURE WHERE (ECR_CODE = %d) ORDER BY LE_CODE",
                                                     EcrCode));

@@ -455,33 +455,36 @@ void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
     // In IN mode there is no stored line to split.
     if (ExportIN() || !FAnalytique || FNePasCalculerAna || Ligne.ListeAnalytique || !CompteAvecAnalytique(Ligne.CPT_CODE))
         return;
-    const QString cle = CleRepartitionAutomatique(Ligne.CPT_CODE);
-    if (!cle.isEmpty()) {
-        RepartirLigneSelonCle(Ligne.LE_CODE, cle);
-    } else if (FSaisieAnaAuto) {
-        CreerCleAnalytiqueDefaut();
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '%1', "
-                                               "utilisation de la clé par défaut '#ANA'")
-                                    .arg(Ligne.CPT_CODE));
-        RepartirLigneSelonCle(Ligne.LE_CODE, QStringLiteral("#ANA"));
-    } else if (FAfficherSaisieAna) {
-        int index = -1;
-        if (Ligne.LE_CODE == KCodeVide) {
-            index = int(ListeLigneEcr.size()) - 1;
-        } else {
-            for (size_t i = 0; i < ListeLigneEcr.size(); ++i)
-                if (ListeLigneEcr[i]->LE_CODE == Ligne.LE_CODE) {
-                    index = int(i);
-                    break;
-                }
-        }
-        TFormSaisieAna fenetre;
-        fenetre.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        fenetre.SetGenererEcritureAna(this);
-        fenetre.IndexLgnGE = index;
-        fenetre.ShowModal();
+    RepartirAnalytiqueAutomatique(Ligne);
+}
+
+void TGenererEcriture::RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle)
+{
+    RepartirLigneSelonCle(Ligne.LE_CODE, Cle);
+}
+
+void TGenererEcriture::OuvrirSaisieAnalytique(const TLigneEcriture& Ligne)
+{
+    int index = -1;
+    if (Ligne.LE_CODE == KCodeVide) {
+        index = int(ListeLigneEcr.size()) - 1;
+    } else {
+        for (size_t i = 0; i < ListeLigneEcr.size(); ++i)
+            if (ListeLigneEcr[i]->LE_CODE == Ligne.LE_CODE) {
+                index = int(i);
+                break;
+            }
     }
+    TFormSaisieAna fenetre;
+    fenetre.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+    fenetre.SetGenererEcritureAna(this);
+    fenetre.IndexLgnGE = index;
+    fenetre.ShowModal();
+}
+
+void TGenererEcriture::CreerCompteManquant(const QString& Code, const QString& Libelle)
+{
+    CreerCompteAutomatique(Code, Libelle);
 }
 
 // ---- VAT-on-receipts splits ----

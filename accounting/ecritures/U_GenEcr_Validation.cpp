@@ -262,41 +262,21 @@ void TGenererEcriture::SupprimerEcartsConversionEnBase()
 
 void TGenererEcriture::GenererEcartConversion()
 {
-    // 1.
     FLigneEcartConv = TLigneEcartConv{};
     if (FEcriture.ECR_MON == MonnaieExerciceEnCours())
         return;
-    // 2. A gap stored by an earlier validation gives way to the one computed now.
+    // A gap stored by an earlier validation gives way to the one computed now.
     PositionnerEcriture();
     SupprimerEcartsConversionEnBase();
     const Currency ecart = SoldePivotLignesEnBase();
     if (ecart == Currency() || ListeLigneEcr.empty())
         return;
-    // 3.
+    // The gap's account.
     Currency debit, credit;
-    QString parametre;
-    if (ecart > Currency()) {
-        credit = ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
-    } else {
-        debit = Currency() - ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
-    }
+    QString libelle;
+    const QString compte = CompteEcartConversion(ecart, debit, credit, libelle);
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    const QString reglage =
-        genecr_validation::Ouverte(dm->TablePARAMETRAGE()).FieldByName(parametre)->AsString().trimmed();
-    // An empty setting names no account: completed with zeros it would create one.
-    if (reglage.isEmpty())
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString compte = CompleterCompteZeros(reglage);
-    // 4.
-    TKWETable& comptes = genecr_validation::Ouverte(dm->TableCOMPTE());
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        CreerCompteAutomatique(compte, QStringLiteral("Ecart de conversion"));
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
-    // 5.
+    // The gap row after the last line.
     const TLigneEcriture& derniere = *ListeLigneEcr.back();
     const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
     PositionnerEcriture();
@@ -323,21 +303,14 @@ void TGenererEcriture::GenererEcartConversion()
         throw;
     }
     const int code = f("LE_CODE")->AsInteger();
-    // 6.
+    // Its balance movement.
     const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE)));
     if (FMAJBalance)
         dm->MAJBalance(compte, debit, credit, date, false, FIgnorerRazVisasRevNp1, true, true);
     else
         dm->GererDerevision(compte, debit, credit, date, FIgnorerRazVisasRevNp1);
-    // 7.
-    FLigneEcartConv.LE_CODE = code;
-    FLigneEcartConv.LE_ORDRE = ordre;
-    FLigneEcartConv.LE_JOUR = uint8_t(jour);
-    FLigneEcartConv.CPT_CODE = compte;
-    FLigneEcartConv.LE_LIB = libelle;
-    FLigneEcartConv.LE_DEB_PIV = debit;
-    FLigneEcartConv.LE_CRE_PIV = credit;
+    NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);
 }
 
 void TGenererEcriture::TerminerValidation()
@@ -394,45 +367,14 @@ void TGenererEcriture::AnnulerDansTransaction()
 
 void TGenererEcriture::MAJParametrageAnalytique()
 {
-    // 1.
-    std::set<QString> comptes;
-    QStringList sansCompte;
-    for (const auto& [code, compte] : ListeCompteLigneAna) {
-        if (!compte.isEmpty())
-            comptes.insert(compte);
-        else
-            sansCompte.append(QString::number(code));
-    }
-    if (!sansCompte.isEmpty()) {
-        // Line codes are integers rendered here.
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE IN (%1))")
-                                          .arg(sansCompte.join(QLatin1Char(','))));
-        for (; !q->Eof(); q->Next())
-            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-    }
+    const std::set<QString> comptes = ComptesLignesAnalytiques(false);
     if (comptes.empty())
         return;
-    // 2.
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable& tc = genecr_validation::Ouverte(dm->TableCOMPTE());
     TKWETable& tp = genecr_validation::Ouverte(dm->TablePARAMETRE());
     genecr_validation::TBlocDossier bloc;
-    for (const QString& c : comptes) {
-        if (tc.Locate(QStringLiteral("CPT_CODE"), Variant(c), {})
-            && tc.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(tc);
-            tc.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
-            tc.Post();
-        }
-        const QChar premier = c.isEmpty() ? QChar() : c.at(0);
-        const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
-                                 || premier == QLatin1Char('C') || premier == QLatin1Char('F');
-        if (classe12345 && !tp.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
-            KWEBdd::EditerEnreg(tp);
-            tp.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
-            tp.Post();
-        }
-    }
+    for (const QString& c : comptes)
+        MarquerCompteAnalytique(tc, tp, c);
 }

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TDataSet;
+class TKWETable;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
 
@@ -209,10 +211,45 @@ protected:
     // on different sides of the review date or of the end of the current year (any change of
     // year or month when either period is unset).
     static bool PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois);
+    // The analytic split a line gets by itself: the account's automatic key, else with
+    // SaisieAnaAuto the default key "#ANA" (created on demand, noted in ListMsgGen), else with
+    // AfficherSaisieAna the analytic split window.
+    void RepartirAnalytiqueAutomatique(const TLigneEcriture& Ligne);
+    // How each builder splits a line by a key, and opens the analytic split window on it.
+    virtual void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) = 0;
+    virtual void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) = 0;
+    // The accounts the entry's analytic lines went to; a line noted without its account gives the
+    // account its stored row has (the first such row only, with PremiereLigneSeulement).
+    std::set<QString> ComptesLignesAnalytiques(bool PremiereLigneSeulement) const;
+    // The account carries analytics (CPT_ANA "O") and, for an account of classes 1 to 5, a client
+    // or a supplier, so does the dossier (PAR_ANA12345); rows left as they are when already so.
+    static void MarquerCompteAnalytique(TKWETable& Comptes, TKWETable& Parametres, const QString& Compte);
     // Creates the default analytic key "#ANA" (100 % on section "#ANA") when it is missing.
     static void CreerCleAnalytiqueDefaut();
+    // The conversion-gap line's account and side for a gap Ecart (debit minus credit in the
+    // year's currency, not zero): the setting of the side (EGestion "Compte non renseigné !" when
+    // empty) completed with zeros, created when missing; its label in Libelle.
+    QString CompteEcartConversion(Currency Ecart, Currency& Debit, Currency& Credit, QString& Libelle);
+    // How each builder creates an account a line or the conversion gap needs.
+    virtual void CreerCompteManquant(const QString& Code, const QString& Libelle) = 0;
+    // FLigneEcartConv describes the gap line just written.
+    void NoterLigneEcartConv(int Code, int Ordre, int Jour, const QString& Compte, const QString& Libelle,
+                             Currency Debit, Currency Credit);
     // Appends the entry's block to the IN file.
     void EcrireFichierIN();
+    // The header record of an entry given by the caller, dated today for the online copy.
+    static TEcriture EnteteSaisie(int EcrCode, int EcrCodeMySQL, int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
+                                  const QString& JnlCode, bool EcrExt, const QString& EcrRef, const QString& EcrGed,
+                                  TEcrStatut EcrStatut, int EcrEic, int EcrTypFacture);
+    // The columns of an ECRITURE row (in insert or edit state) the caller's header gives, with the
+    // entering collaborator and today; with Origine (a new row) also the creating collaborator,
+    // today and the origin.
+    static void EcrireChampsEntete(TDataSet& Table, int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                   bool EcrExt, const QString& EcrRef, const QString& EcrGed, int EcrTypFacture,
+                                   bool Origine, TEcrStatut EcrStatut);
+    // The header read from the current row of an ECRITURE dataset (ECR_EIC and ECR_TYPE_FACT with
+    // AvecEicEtFacture).
+    static TEcriture LireEnteteEcriture(TDataSet& Entete, int EcrCode, bool AvecEicEtFacture);
     // The fields of a line read from the current row of a LIGNE_ECRITURE dataset (LE_INFOS_EIC
     // with AvecInfosEic, LE_CPT_TRF with AvecCompteTransfert); no lists.
     static std::unique_ptr<TLigneEcriture> LireLigneEcriture(TDataSet& Ligne, bool AvecInfosEic,

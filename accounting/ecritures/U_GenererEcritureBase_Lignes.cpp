@@ -1,17 +1,23 @@
 // The shared base of the entry builders: the public forms of adding and changing a line, due
-// dates and analytic lines in short form, lettering removal, the lists of a loaded line and the
-// IN block.
+// dates and analytic lines in short form, lettering removal, the lists of a loaded line, the IN
+// block, the header's record and columns, the automatic analytic split and the conversion gap's
+// account.
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
 #include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_FichierIN.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -364,4 +370,180 @@ void TGenererEcritureBase::EcrireFichierIN()
     for (const auto& l : ListeLigneEcr)
         cache.push_back(l.get());
     TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
+}
+
+// ---- The entry's header ----
+
+TEcriture TGenererEcritureBase::EnteteSaisie(int EcrCode, int EcrCodeMySQL, int EcrAnnee, uint8_t EcrMois,
+                                             QChar EcrMon, const QString& JnlCode, bool EcrExt, const QString& EcrRef,
+                                             const QString& EcrGed, TEcrStatut EcrStatut, int EcrEic,
+                                             int EcrTypFacture)
+{
+    TEcriture e;
+    e.ECR_CODE = EcrCode;
+    e.ECR_CODE_MYSQL = EcrCodeMySQL;
+    e.ECR_ANNEE = uint16_t(EcrAnnee);
+    e.ECR_MOIS = EcrMois;
+    e.ECR_MON = EcrMon;
+    e.ECR_EXT = EcrExt;
+    e.ECR_REF = EcrRef;
+    e.JNL_CODE = JnlCode;
+    e.ECR_GED = EcrGed;
+    e.ECR_STATUT = EcrStatut;
+    e.ECR_EIC = EcrEic;
+    e.ECR_BRIVOLA = Date();
+    e.ECR_TYPE_FACT = EcrTypFacture;
+    return e;
+}
+
+void TGenererEcritureBase::EcrireChampsEntete(TDataSet& Table, int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
+                                              const QString& JnlCode, bool EcrExt, const QString& EcrRef,
+                                              const QString& EcrGed, int EcrTypFacture, bool Origine,
+                                              TEcrStatut EcrStatut)
+{
+    auto f = [&Table](const char* n) { return Table.FieldByName(QString::fromLatin1(n)); };
+    f("ECR_ANNEE")->SetAsInteger(EcrAnnee);
+    f("ECR_MOIS")->SetAsInteger(EcrMois);
+    f("ECR_MON")->SetAsString(QString(EcrMon));
+    f("ECR_EXT")->SetAsBoolean(EcrExt);
+    f("ECR_REF")->SetAsString(EcrRef);
+    f("JNL_CODE")->SetAsString(JnlCode);
+    f("ECR_GED")->SetAsString(EcrGed);
+    f("ECR_COL_SAI")->SetAsString(CodeCollaborateurEnCours());
+    f("ECR_DATE_SAI")->SetAsDateTime(Date());
+    f("ECR_TYPE_FACT")->SetAsInteger(EcrTypFacture);
+    if (!Origine)
+        return;
+    f("ECR_COL_ORG")->SetAsString(CodeCollaborateurEnCours());
+    f("ECR_DATE_ORG")->SetAsDateTime(Date());
+    f("ECR_STATUT")->SetAsInteger(int(EcrStatut));
+}
+
+TEcriture TGenererEcritureBase::LireEnteteEcriture(TDataSet& Entete, int EcrCode, bool AvecEicEtFacture)
+{
+    auto f = [&Entete](const char* n) { return Entete.FieldByName(QString::fromLatin1(n)); };
+    TEcriture e;
+    e.ECR_CODE = EcrCode;
+    e.ECR_ANNEE = uint16_t(f("ECR_ANNEE")->AsInteger());
+    e.ECR_MOIS = uint8_t(f("ECR_MOIS")->AsInteger());
+    e.ECR_MON = genecr_base_lignes::PremierCaractere(f("ECR_MON")->AsString());
+    e.ECR_EXT = f("ECR_EXT")->AsBoolean();
+    e.ECR_REF = f("ECR_REF")->AsString();
+    e.JNL_CODE = f("JNL_CODE")->AsString();
+    e.ECR_GED = f("ECR_GED")->AsString();
+    e.ECR_BRIVOLA = f("ECR_BRIVOLA")->AsDateTime();
+    e.ECR_STATUT = ConvertirEnEcrStatut(f("ECR_STATUT")->AsInteger());
+    if (AvecEicEtFacture) {
+        e.ECR_EIC = f("ECR_EIC")->AsInteger();
+        e.ECR_TYPE_FACT = f("ECR_TYPE_FACT")->AsInteger();
+    }
+    return e;
+}
+
+// ---- Automatic analytics ----
+
+void TGenererEcritureBase::RepartirAnalytiqueAutomatique(const TLigneEcriture& Ligne)
+{
+    const QString cle = CleRepartitionAutomatique(Ligne.CPT_CODE);
+    if (!cle.isEmpty()) {
+        RepartirAnalytiqueSelonCle(Ligne, cle);
+    } else if (FSaisieAnaAuto) {
+        CreerCleAnalytiqueDefaut();
+        if (FListMsgGen)
+            FListMsgGen->append(QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '%1', "
+                                               "utilisation de la clé par défaut '#ANA'")
+                                    .arg(Ligne.CPT_CODE));
+        RepartirAnalytiqueSelonCle(Ligne, QStringLiteral("#ANA"));
+    } else if (FAfficherSaisieAna) {
+        OuvrirSaisieAnalytique(Ligne);
+    }
+}
+
+// ---- Analytic settings ----
+
+std::set<QString> TGenererEcritureBase::ComptesLignesAnalytiques(bool PremiereLigneSeulement) const
+{
+    std::set<QString> comptes;
+    QStringList sansCompte;
+    for (const auto& [code, compte] : ListeCompteLigneAna) {
+        if (!compte.isEmpty())
+            comptes.insert(compte);
+        else
+            sansCompte.append(QString::number(code));
+    }
+    if (!sansCompte.isEmpty()) {
+        // Line codes are integers rendered here, never outside text.
+        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE IN (%1))")
+                                          .arg(sansCompte.join(QLatin1Char(','))));
+        for (; !q->Eof(); q->Next()) {
+            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+            if (PremiereLigneSeulement)
+                break;
+        }
+    }
+    return comptes;
+}
+
+void TGenererEcritureBase::MarquerCompteAnalytique(TKWETable& Comptes, TKWETable& Parametres, const QString& Compte)
+{
+    if (Comptes.Locate(QStringLiteral("CPT_CODE"), Variant(Compte), {})
+        && Comptes.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
+        KWEBdd::EditerEnreg(Comptes);
+        Comptes.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
+        Comptes.Post();
+    }
+    const QChar premier = Compte.isEmpty() ? QChar() : Compte.at(0);
+    const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
+                             || premier == QLatin1Char('C') || premier == QLatin1Char('F');
+    if (classe12345 && !Parametres.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
+        KWEBdd::EditerEnreg(Parametres);
+        Parametres.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
+        Parametres.Post();
+    }
+}
+
+// ---- Conversion gap ----
+
+QString TGenererEcritureBase::CompteEcartConversion(Currency Ecart, Currency& Debit, Currency& Credit,
+                                                    QString& Libelle)
+{
+    QString parametre;
+    if (Ecart > Currency()) {
+        Credit = Ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
+    } else {
+        Debit = Currency() - Ecart;
+        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
+    }
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWETable& parametrage = *dm->TablePARAMETRAGE();
+    if (!parametrage.Active())
+        parametrage.Open();
+    const QString reglage = parametrage.FieldByName(parametre)->AsString().trimmed();
+    // An empty setting names no account: completing it with zeros would create one.
+    if (reglage.isEmpty())
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    const QString compte = CompleterCompteZeros(reglage);
+    TKWETable& comptes = *dm->TableCOMPTE();
+    if (!comptes.Active())
+        comptes.Open();
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        CreerCompteManquant(compte, QStringLiteral("Ecart de conversion"));
+    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+        throw EGestion(QStringLiteral("Compte non renseigné !"));
+    Libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
+    return compte;
+}
+
+void TGenererEcritureBase::NoterLigneEcartConv(int Code, int Ordre, int Jour, const QString& Compte,
+                                               const QString& Libelle, Currency Debit, Currency Credit)
+{
+    FLigneEcartConv.LE_CODE = Code;
+    FLigneEcartConv.LE_ORDRE = Ordre;
+    FLigneEcartConv.LE_JOUR = uint8_t(Jour);
+    FLigneEcartConv.CPT_CODE = Compte;
+    FLigneEcartConv.LE_LIB = Libelle;
+    FLigneEcartConv.LE_DEB_PIV = Debit;
+    FLigneEcartConv.LE_CRE_PIV = Credit;
 }

@@ -314,25 +314,11 @@ void TGenererEcritureLocale::EcrireEnteteLocale(bool Nouvelle, int EcrCode, int 
                                                 int EcrEic, int EcrTypFacture)
 {
     TKWEMemTable& t = KbmMemTableEcritureLocal;
-    auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
     if (Nouvelle)
-        f("ECR_CODE")->SetAsInteger(EcrCode);
-    f("ECR_ANNEE")->SetAsInteger(EcrAnnee);
-    f("ECR_MOIS")->SetAsInteger(EcrMois);
-    f("ECR_MON")->SetAsString(QString(EcrMon));
-    f("ECR_EXT")->SetAsBoolean(EcrExt);
-    f("ECR_REF")->SetAsString(EcrRef);
-    f("JNL_CODE")->SetAsString(JnlCode);
-    f("ECR_GED")->SetAsString(EcrGed);
-    f("ECR_COL_SAI")->SetAsString(CodeCollaborateurEnCours());
-    f("ECR_DATE_SAI")->SetAsDateTime(Date());
-    f("ECR_EIC")->SetAsInteger(EcrEic);
-    f("ECR_TYPE_FACT")->SetAsInteger(EcrTypFacture);
-    if (Nouvelle) {
-        f("ECR_COL_ORG")->SetAsString(CodeCollaborateurEnCours());
-        f("ECR_DATE_ORG")->SetAsDateTime(Date());
-        f("ECR_STATUT")->SetAsInteger(int(EcrStatut));
-    }
+        t.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(EcrCode);
+    EcrireChampsEntete(t, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrTypFacture, Nouvelle,
+                       EcrStatut);
+    t.FieldByName(QStringLiteral("ECR_EIC"))->SetAsInteger(EcrEic);
     t.Post();
 }
 
@@ -400,20 +386,9 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     const bool selvo = !ExportIN() && DossierPublieWeb(false);
     const bool existe = selvo && EcrBrivolaExiste();
     const bool supprime = selvo && EcrBrivolaSupprime();
-    TEcriture e;
-    e.ECR_CODE = FEcriture.ECR_CODE;
-    e.ECR_CODE_MYSQL = DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0;
-    e.ECR_ANNEE = uint16_t(EcrAnnee);
-    e.ECR_MOIS = EcrMois;
-    e.ECR_MON = EcrMon;
-    e.ECR_EXT = EcrExt;
-    e.ECR_REF = EcrRef;
-    e.JNL_CODE = JnlCode;
-    e.ECR_GED = EcrGed;
-    e.ECR_STATUT = Nouvelle ? EcrStatut : TEcrStatut::tesDefaut;
-    e.ECR_EIC = EcrEic;
-    e.ECR_BRIVOLA = Date();
-    e.ECR_TYPE_FACT = EcrTypFacture;
+    const TEcriture e = EnteteSaisie(FEcriture.ECR_CODE, DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0, EcrAnnee,
+                                     EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed,
+                                     Nouvelle ? EcrStatut : TEcrStatut::tesDefaut, EcrEic, EcrTypFacture);
     if (selvo) {
         if (!Nouvelle && existe) {
             PreparerUpdateEcritureSelvo(e);

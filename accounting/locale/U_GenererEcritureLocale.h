@@ -211,11 +211,14 @@ protected:
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The split goes to the line's list and the pending analytic lines.
+    void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
+    void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
+    void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
 
 private:
     // The index of the line with that code; -1 when none.
     int IndiceLigneParCode(int LeCode) const;
-    void RepartirAnalytiqueParCle(const TLigneEcriture& Ligne, const QString& Cle);
     // A copy of the reviewed sections, indexed on the section chain, on first use.
     void CreerTableSectionDerev();
     TErreurEcriture EnregistrerLigneLocale(TLigneEcriture& Ligne);

@@ -19,12 +19,6 @@
 
 #include <set>
 
-namespace {
-
-const QString KCleDefaut = QStringLiteral("#ANA");
-
-}  // namespace
-
 int TGenererEcritureLocale::IndiceLigneParCode(int LeCode) const
 {
     for (size_t i = 0; i < ListeLigneEcr.size(); ++i)
@@ -104,30 +98,23 @@ void TGenererEcritureLocale::CalculerAnalytiqueLigne(const TLigneEcriture& Ligne
         return;
     if (!CompteAvecAnalytique(Ligne.CPT_CODE))
         return;
-    const QString cle = CleRepartitionAutomatique(Ligne.CPT_CODE);
-    if (!cle.isEmpty()) {
-        RepartirAnalytiqueParCle(Ligne, cle);
-    } else if (FSaisieAnaAuto) {
-        CreerCleAnalytiqueDefaut();
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '%1', "
-                                               "utilisation de la clé par défaut '#ANA'")
-                                    .arg(Ligne.CPT_CODE));
-        RepartirAnalytiqueParCle(Ligne, KCleDefaut);
-    } else if (FAfficherSaisieAna) {
-        KWECreerFiches().CreerFiche(FormSaisieAna);
-        if (!FormSaisieAna)
-            return;
-        FormSaisieAna->OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        FormSaisieAna->SetGenererEcritureAna(this);
-        const int indice = Ligne.LE_CODE == KCodeVide ? -1 : IndiceLigneParCode(Ligne.LE_CODE);
-        FormSaisieAna->IndexLgnGE = indice >= 0 ? indice : NbLignes() - 1;
-        FormSaisieAna->SetSynchronisationAFaire(false);
-        FormSaisieAna->ShowModal();
-    }
+    RepartirAnalytiqueAutomatique(Ligne);
 }
 
-void TGenererEcritureLocale::RepartirAnalytiqueParCle(const TLigneEcriture& Ligne, const QString& Cle)
+void TGenererEcritureLocale::OuvrirSaisieAnalytique(const TLigneEcriture& Ligne)
+{
+    KWECreerFiches().CreerFiche(FormSaisieAna);
+    if (!FormSaisieAna)
+        return;
+    FormSaisieAna->OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+    FormSaisieAna->SetGenererEcritureAna(this);
+    const int indice = Ligne.LE_CODE == KCodeVide ? -1 : IndiceLigneParCode(Ligne.LE_CODE);
+    FormSaisieAna->IndexLgnGE = indice >= 0 ? indice : NbLignes() - 1;
+    FormSaisieAna->SetSynchronisationAFaire(false);
+    FormSaisieAna->ShowModal();
+}
+
+void TGenererEcritureLocale::RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle)
 {
     const bool credit = Ligne.LE_DEB_ORG == Currency();
     const Currency montant = credit ? Ligne.LE_CRE_ORG : Ligne.LE_DEB_ORG;
@@ -165,22 +152,7 @@ void TGenererEcritureLocale::RepartirAnalytiqueParCle(const TLigneEcriture& Lign
 
 void TGenererEcritureLocale::MAJParametrageAnalytique()
 {
-    std::set<QString> comptes;
-    QStringList sansCompte;
-    for (const auto& [code, compte] : ListeCompteLigneAna) {
-        if (!compte.isEmpty())
-            comptes.insert(compte);
-        else
-            sansCompte.append(QString::number(code));
-    }
-    if (!sansCompte.isEmpty()) {
-        // Line codes are integers rendered here, never outside text.
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE LE_CODE IN (%1)")
-                                          .arg(sansCompte.join(QLatin1Char(','))));
-        if (!q->Eof())
-            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-    }
+    const std::set<QString> comptes = ComptesLignesAnalytiques(true);
     if (comptes.empty())
         return;
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -196,22 +168,8 @@ void TGenererEcritureLocale::MAJParametrageAnalytique()
                 tc.Open();
             if (!tp.Active())
                 tp.Open();
-            for (const QString& c : comptes) {
-                if (tc.Locate(QStringLiteral("CPT_CODE"), Variant(c), {})
-                    && tc.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
-                    tc.Edit();
-                    tc.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
-                    tc.Post();
-                }
-                const QChar premier = c.isEmpty() ? QChar() : c.at(0);
-                const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
-                                         || premier == QLatin1Char('C') || premier == QLatin1Char('F');
-                if (classe12345 && !tp.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
-                    tp.Edit();
-                    tp.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
-                    tp.Post();
-                }
-            }
+            for (const QString& c : comptes)
+                MarquerCompteAnalytique(tc, tp, c);
         } catch (...) {
             base->FinBlocTransactionnel();
             throw;

@@ -60,8 +60,6 @@ void CopierEnreg(TDataSet& Source, TKWEMemTable& Dest, const char* const (&Champ
     }
 }
 
-QChar PremierCaractere(const QString& S) { return S.isEmpty() ? QChar() : S.at(0); }
-
 // Lines created in memory (codes below -1) keep their creation order; the others are ascending.
 bool ComparerCodesLignes(const std::unique_ptr<TLigneEcriture>& A, const std::unique_ptr<TLigneEcriture>& B)
 {
@@ -160,23 +158,9 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         } else if (!memEcr.Locate(QStringLiteral("ECR_CODE"), Variant(code), {})) {
             throw EGestion(QString::asprintf("L'écriture %d n'a pas été trouvée sur le serveur", code));
         }
-        auto f = [&memEcr](const char* n) { return memEcr.FieldByName(QString::fromLatin1(n)); };
-        TEcriture e;
-        e.ECR_CODE = code;
-        e.ECR_ANNEE = uint16_t(f("ECR_ANNEE")->AsInteger());
-        e.ECR_MOIS = uint8_t(f("ECR_MOIS")->AsInteger());
-        e.ECR_MON = chargement::PremierCaractere(f("ECR_MON")->AsString());
-        e.ECR_EXT = f("ECR_EXT")->AsBoolean();
-        e.ECR_REF = f("ECR_REF")->AsString();
-        e.JNL_CODE = f("JNL_CODE")->AsString();
-        e.ECR_GED = f("ECR_GED")->AsString();
-        e.ECR_BRIVOLA = f("ECR_BRIVOLA")->AsDateTime();
-        e.ECR_STATUT = ConvertirEnEcrStatut(f("ECR_STATUT")->AsInteger());
-        e.ECR_EIC = f("ECR_EIC")->AsInteger();
-        e.ECR_TYPE_FACT = f("ECR_TYPE_FACT")->AsInteger();
-        FEcriture = e;
+        FEcriture = LireEnteteEcriture(memEcr, code, true);
         // Pieces are renamed only after the loaded entry's own journal changes.
-        JnlOrg = e.JNL_CODE;
+        JnlOrg = FEcriture.JNL_CODE;
         MsgPieceKWEAfficher = false;
         if (!Partiel && DossierPublieWeb(false)) {
             try {

@@ -208,6 +208,11 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
                                 TMsgDlgButtons{mbOK});
 }
 
+void TGenererEcritureLocale::CreerCompteManquant(const QString& Code, const QString& Libelle)
+{
+    CreerCompteLigne(Code, Libelle);
+}
+
 TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche)
 {
     TFicheCompteCreee ancienne = std::move(FicheCompteCreeeEC());
