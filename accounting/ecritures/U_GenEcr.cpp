@@ -323,18 +323,19 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
                                         bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    // 1. (The worker asked for while an entry's transaction is open waits for the next entry.)
+    // At once without the worker. (The worker asked for while an entry's transaction is open waits
+    // for the next entry.)
     if (!FBalanceThreadSecondaire || FTransactionEcriture) {
         dm->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, true,
                        FRazVisasRevCompte);
         return;
     }
-    // 2.
+    // The worker, made on first use.
     if (!FThreadBalanceCpt) {
         FThreadBalanceCptPossede = std::make_unique<TThreadBalanceCpt>();
         FThreadBalanceCpt = FThreadBalanceCptPossede.get();
     }
-    // 3, 4. The account becomes active on this thread, while the worker leaves the tables alone.
+    // The account becomes active on this thread, while the worker leaves the tables alone.
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         TKWETable& comptes = genecr_entete::Ouverte(dm->TableCOMPTE());
@@ -347,7 +348,7 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
             comptes.Post();
         }
     }
-    // 5. What the worker needs of the module, read here: it applies the movement through a
+    // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
     TThreadBalanceCpt::TMouvement m = TThreadBalanceCpt::Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL,
                                                                    IgnorerRazVisasNp1, FRazVisasRevCompte);
@@ -391,12 +392,12 @@ void TGenererEcriture::MajVisasRevCompte()
     TKWETable& b = genecr_entete::Ouverte(dm->TableBALANCEBrute());
     auto f = [&b](const char* n) { return b.FieldByName(QString::fromLatin1(n)); };
     const TDateTime debutN = DateDebutExerciceEnCours(), finN = DateFinExerciceEnCours(), revision = DateRevision();
-    // 2. The limit of the visas of N: the review date while a review of N is in progress.
+    // The limit of the visas of N: the review date while a review of N is in progress.
     const bool revisionEnCours = !(revision < debutN || revision == finN) && revision <= finN;
     const TDateTime limite = revisionEnCours ? revision : finN;
     const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
     for (const auto& l : ListeLigneEcr) {
-        // 1.
+        // An account with no visa to clear is left alone.
         if (!b.Locate(QStringLiteral("CPT_CODE"), Variant(l->CPT_CODE), {}))
             throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l->CPT_CODE));
         if (f("BAL_REV")->AsString() == QStringLiteral("N") && f("COL_CODE_SUP")->AsString().trimmed().isEmpty()
@@ -410,28 +411,28 @@ void TGenererEcriture::MajVisasRevCompte()
             EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(int(l->LE_JOUR), 1, nbJours));
         KWEBdd::EditerEnreg(b);
         try {
-            // 3.
+            // The visas of N, for a date up to the limit.
             if (date <= limite) {
                 f("BAL_REV")->SetAsString(QStringLiteral("N"));
                 f("COL_CODE_REV")->SetAsString(QString());
                 f("COL_CODE_SUP")->SetAsString(QString());
                 dm->DevaliderDesurvaliderCycle(cycle, false);
             }
-            // 4.
+            // The visas of N+1, for a date up to the review date (a date of N only on the balance
+            // sheet's classes).
             if (revision > finN && date <= revision && !(date <= finN && !bilan)) {
                 f("BAL_REV_NP1")->SetAsString(QStringLiteral("N"));
                 f("COL_CODE_REV_NP1")->SetAsString(QString());
                 f("COL_CODE_SUP_NP1")->SetAsString(QString());
                 dm->DevaliderDesurvaliderCycle(cycle, true);
             }
-            // 6.
             b.Post();
         } catch (...) {
             if (b.State() != dsBrowse && b.State() != dsInactive)
                 b.Cancel();
             throw;
         }
-        // 5. An expense or revenue of N moves the result of N+1's opening (accounts 12).
+        // An expense or revenue of N moves the result of N+1's opening (accounts 12).
         if (revision > finN && date <= finN && (classe == QLatin1Char('6') || classe == QLatin1Char('7'))) {
             KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
                                 QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "

@@ -107,7 +107,7 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
 {
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    // 1. Account creation.
+    // Account creation.
     if (FCreerCompte) {
         const Variant cpt(Ligne.CPT_CODE);
         if (!genecr_lignes::OuverteL(dm->TableCOMPTE()).Locate(QStringLiteral("CPT_CODE"), cpt, {})
@@ -120,12 +120,12 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
             CreerCompteAutomatique(Ligne.CPT_CODE, libelle);
         }
     }
-    // 2.
+    // The input checks and the line's controls.
     ControlerSaisieLigne(Ligne);
     const TErreurEcriture r = ControlerLigne(Ligne);
     if (r != eeOk)
         return r;
-    // 3. The balance semaphore from before the line is stored until its movement is applied: a
+    // The balance semaphore from before the line is stored until its movement is applied: a
     // rebuild on another workstation, which holds it from its computation to its commit, sees the
     // line and its movement both or neither.
     PositionnerEcriture();
@@ -171,12 +171,11 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
                     DateLigneCoupee(f("LE_JOUR")->AsInteger())};
         KWEBdd::EditerEnreg(t);
     }
-    // 4.
+    // The row's columns, the pivot amounts converted.
     const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, Ligne.LE_JOUR);
     Currency debPiv = Ligne.LE_DEB_ORG, crePiv = Ligne.LE_CRE_ORG;
     try {
         EcrireChampsLigneEcriture(t, FEcriture, Ligne, date, false, debPiv, crePiv);
-        // 5.
         if (FSurAvantValiderLIGNE_ECRITURE)
             FSurAvantValiderLIGNE_ECRITURE(this);
         t.Post();
@@ -186,7 +185,7 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
         throw;
     }
     LeCodeEcrit = f("LE_CODE")->AsInteger();
-    // 7. Balance. A line and its movement go in together or not at all: a new line whose
+    // Balance. A line and its movement go in together or not at all: a new line whose
     // movement fails is taken off the base again; a changed line whose movements cannot all be
     // applied stays as posted, and the dossier is marked for a balance rebuild.
     try {
@@ -215,7 +214,7 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
             dm->MarquerBalanceARecalculer();
         throw;
     }
-    // 6. Online mirror, once the line and its movement are in; what the copy refuses is owed to it.
+    // Online mirror, once the line and its movement are in; what the copy refuses is owed to it.
     if (EcrBrivolaExiste()) try {
         TKWEDataBase* enLigne = dm->MySQLDataBaseDB_D_COMPTA();
         if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
@@ -311,11 +310,11 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
 {
     const TLigneEcriture O = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture N = EnregLigne;
-    // 1.
+    // A changed amount drops the reconciliation.
     bool change = (O.LE_DEB_ORG - O.LE_CRE_ORG) != (N.LE_DEB_ORG - N.LE_CRE_ORG);
     if (change && O.LE_RAPP != 0)
         N.LE_RAPP = 0;
-    // 2.
+    // A changed amount or account drops the lettering.
     QString ancienneLettre;
     if (!O.LE_LET.isEmpty()) {
         change = change || O.CPT_CODE != N.CPT_CODE;
@@ -326,7 +325,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
             N.LE_LET_PARTIEL = false;
         }
     }
-    // 3. Piece numbers formatted with the journal before the header's change.
+    // Piece numbers formatted with the journal before the header's change.
     if (!JnlOrg.isEmpty() && JnlOrg != FEcriture.JNL_CODE) {
         auto prefixe = [this](const QString& Jnl) {
             return QString::asprintf("%02d", FEcriture.ECR_ANNEE % 100)
@@ -345,7 +344,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
         if (Index == int(ListeLigneEcr.size()) - 1)
             MsgPieceKWEAfficher = false;
     }
-    // 4.
+    // The line cleaned and stored.
     N = ControlerChaineEnregEcr(N);
     N.LE_CODE = O.LE_CODE;
     if (!ExportIN()) {
@@ -354,7 +353,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
         if (r != eeOk)
             return r;
     }
-    // 5.
+    // The lettering group dropped in the base too.
     if (!ancienneLettre.isEmpty() && !ExportIN()) {
         if (O.LE_LET_PARTIEL) {
             TLettrage lettrage(O.CPT_CODE, Currency(), -1, 0);
@@ -376,21 +375,21 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
     if (!ExportIN()) {
         auto verrou = VerrouDonnees();
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-        // 1.
+        // The stored row's pivot amounts.
         PositionnerEcriture();
         TKWETable& t = genecr_lignes::OuverteL(dm->TableLIGNE_ECRITURE());
         if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {}))
             throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l.LE_CODE));
         const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency();
         const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
-        // 2. Directly, never through the worker.
+        // Its movement taken back, directly, never through the worker.
         const TDateTime date = DateLigneCoupee(l.LE_JOUR);
         if (FMAJBalance)
             dm->MAJBalance(l.CPT_CODE, Currency() - deb, Currency() - cre, date, IgnorerSynchroMySQL(),
                            FIgnorerRazVisasRevNp1, true, FRazVisasRevCompte);
         else
             dm->GererDerevision(l.CPT_CODE, Currency() - deb, Currency() - cre, date, FIgnorerRazVisasRevNp1);
-        // 3.
+        // Its lettering dropped.
         if (!l.LE_LET.trimmed().isEmpty()) {
             if (l.LE_LET_PARTIEL) {
                 TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
@@ -399,11 +398,11 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
                 SupprimerLettrage(l.CPT_CODE, l.LE_LET);
             }
         }
-        // 4.
+        // Its analytic rows and its row removed.
         SupprimerAnalytiqueLigne(l.LE_CODE);
         if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {}))
             t.Delete();
-        // 5.
+        // The same on the online copy.
         if (DossierPublieWeb(false) && !IgnorerSynchroMySQL()) {
             SupprimerAnalytiqueLigneEnLigne(l.LE_CODE);
             KWEBdd::ExecuterSQL(dm->MySQLDataBaseDB_D_COMPTA(),

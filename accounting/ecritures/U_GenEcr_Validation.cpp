@@ -97,16 +97,15 @@ TErreurEcriture TGenererEcriture::Valider(bool MajAutoCollaborateur)
 TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborateur)
 {
     auto verrou = VerrouDonnees();
-    // 1.
     const TErreurEcriture r = ControlerEcriture();
     if (r != eeOk)
         return r;
-    // 2.
+    // In IN mode the entry only goes to the file.
     if (ExportIN()) {
         EcrireFichierIN();
         return r;
     }
-    // 3.
+    // The collaborator's stamp and the lines' order, in one block.
     {
         genecr_validation::TBlocDossier bloc;
         if (MajAutoCollaborateur) {
@@ -129,7 +128,7 @@ TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborate
         }
         ClassementEcriture();
     }
-    // 4, 5.
+    // The conversion-gap line, then the last checks.
     GenererEcartConversion();
     TerminerValidation();
     return r;
@@ -334,10 +333,10 @@ void TGenererEcriture::AnnulerDansTransaction()
 {
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
-        // 2.
+        // The lines, their movements taken back.
         while (!ListeLigneEcr.empty())
             SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);
-        // 3.
+        // The header, once no line is left.
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
         TKWETable& t = genecr_validation::Ouverte(dm->TableECRITURE());
         if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {})
@@ -361,7 +360,6 @@ void TGenererEcriture::AnnulerDansTransaction()
                                 QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
     }
     ListeLigneEcr.clear();
-    // 4.
     FDerNumEcrValidee = -2;
 }
 
