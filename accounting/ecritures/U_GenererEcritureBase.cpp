@@ -51,6 +51,14 @@ std::vector<TMouvementLigne> MouvementsLigneReecrite(const TEtatLigneBalance& An
     return {};
 }
 
+QStringList ColonnesLigneEnLigne(bool AvecQte2, bool AvecDateLettrage)
+{
+    QStringList noms;
+    ParcourirColonnesLigneEnLigne(TLigneEcriture{}, Currency(), Currency(), AvecQte2, AvecDateLettrage,
+                                  [&noms](const char* Nom, const auto&) { noms.append(QString::fromLatin1(Nom)); });
+    return noms;
+}
+
 TGenererEcritureBase::TGenererEcritureBase(bool FaireSynchronisationDefaut)
     : FFaireSynchronisation(FaireSynchronisationDefaut)
 {

@@ -41,6 +41,55 @@ std::vector<TMouvementLigne> MouvementsLigneReecrite(const TEtatLigneBalance& An
                                                      const TEtatLigneBalance& Nouvelle, TDateTime DateRevision,
                                                      TDateTime FinExercice);
 
+// A date column's value on the online copy (a date-time alone would read as a number).
+struct TDateEnLigne {
+    TDateTime Valeur = 0;
+};
+
+// The columns of an entry line on the online copy, in the order of its statements, each given to
+// Valeur(Nom, value) with an int, a QString, a Currency, a TDateEnLigne or a bool (the pivot
+// amounts DebPiv and CrePiv): LE_QTE2 and UN_CODE2 with AvecQte2, LE_DATE_LET with
+// AvecDateLettrage.
+template <class FValeur>
+void ParcourirColonnesLigneEnLigne(const TLigneEcriture& L, Currency DebPiv, Currency CrePiv, bool AvecQte2,
+                                   bool AvecDateLettrage, FValeur&& Valeur)
+{
+    Valeur("LE_JOUR", int(L.LE_JOUR));
+    Valeur("LE_PIECE", L.LE_PIECE);
+    Valeur("LE_LIB", L.LE_LIB);
+    Valeur("LE_LET", L.LE_LET);
+    Valeur("LE_LETP1", L.LE_LETP1);
+    Valeur("LE_ANC", TDateEnLigne{L.LE_ANC});
+    Valeur("LE_RAPP", TDateEnLigne{L.LE_RAPP});
+    Valeur("LE_DEB_ORG", L.LE_DEB_ORG);
+    Valeur("LE_CRE_ORG", L.LE_CRE_ORG);
+    Valeur("LE_DEB_PIV", DebPiv);
+    Valeur("LE_CRE_PIV", CrePiv);
+    Valeur("LE_VAL_ECR", L.LE_VAL_ECR);
+    Valeur("LE_FOLIO", L.LE_FOLIO);
+    Valeur("LE_BQE_DOSSIER", L.LE_BQE_DOSSIER);
+    Valeur("LE_BQE_TIERS", L.LE_BQE_TIERS);
+    Valeur("LE_REGL", L.LE_REGL.isNull() ? QString() : QString(L.LE_REGL));
+    Valeur("LE_ORDRE", L.LE_ORDRE);
+    Valeur("LE_QTE", L.LE_QTE);
+    Valeur("UN_CODE", L.UN_CODE);
+    Valeur("LE_CPT_TRF", L.LE_CPT_TRF);
+    Valeur("CPT_CODE", L.CPT_CODE);
+    Valeur("TVA_CODE", L.TVA_CODE);
+    Valeur("LE_GED", L.LE_GED);
+    Valeur("LE_LET_PARTIEL", L.LE_LET_PARTIEL);
+    if (AvecQte2) {
+        Valeur("LE_QTE2", L.LE_QTE2);
+        Valeur("UN_CODE2", L.UN_CODE2);
+    }
+    if (AvecDateLettrage)
+        Valeur("LE_DATE_LET", TDateEnLigne{L.LE_DATE_LET});
+    Valeur("LE_FACTURE", L.LE_FACTURE);
+}
+
+// The names of those columns.
+QStringList ColonnesLigneEnLigne(bool AvecQte2, bool AvecDateLettrage);
+
 class TGenererEcritureBase : public IGenererEcriture {
 public:
     ~TGenererEcritureBase() override;
