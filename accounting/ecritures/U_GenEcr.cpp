@@ -162,12 +162,6 @@ TErreurEcriture TGenererEcriture::_InitEcriture(int EcrAnnee, uint8_t EcrMois, Q
 }
 
 TErreurEcriture TGenererEcriture::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
-                                                   const QString& EcrRef, int EcrTypeFacture)
-{
-    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
-}
-
-TErreurEcriture TGenererEcriture::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
                                                    const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture)
 {
     return EnregistrerEnTete(EcrAnnee, EcrMois, FEcriture.ECR_MON, JnlCode, EcrExt, EcrRef, EcrGed, true,

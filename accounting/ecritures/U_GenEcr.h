@@ -38,8 +38,7 @@ public:
     TErreurEcriture InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                          bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                          TEcrStatut EcrStatut, int EcrTypFacture, int EcrEic) override;
-    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
-                                             const QString& EcrRef, int EcrTypeFacture) override;
+    using TGenererEcritureBase::ModifierEcriture;
     TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
                                              const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
     TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
@@ -49,26 +48,18 @@ public:
                                    Currency AnaQte, Currency AnaQte2) override;
     TErreurEcriture Valider(bool MajAutoCollaborateur) override;
     void Annuler() override;
-    void ChargerEcriture(int EcrCode, bool RechargementLocal) override;
     void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,
                                  int EchBqeTiers, QChar EchRegl, bool ModeRapide) override;
     void ReinitialiserCache(bool ViderObjetsASynchro) override;
-    void ChargerEcriturePartiel(int EcrCode, bool RechargementLocal) override;
     void MajVisasRevCompte() override;
     void SupprimerEnregLigne(int NumLgn) override;
 
-    // ---- VAT split, links, notes, documents, entry information ----
+    // ---- Written at validation: VAT split, links, notes, documents, entry information ----
     void AjouterRepartTVA(int NumLgn, TTypeTVAEncaissDecaiss TypeTVA, const QString& Operation,
                                   const QString& CodeTVA, Currency Montant, TDateTime DateTaux) override;
     void ValiderRepartTVA(int LeCode, TTypeTVAEncaissDecaiss TypeTVA) override;
-    void AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
-    void AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
     void ValiderUrls() override;
-    void AjouterNoteEcriture(const QString& CodeNote, int Code) override;
-    void AjouterNoteLigneEcriture(const QString& CodeNote, int Code) override;
     void ValiderNotes() override;
-    void AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
-    void AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
     void ValiderLiensGED() override;
     void AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa, uint16_t ASa,
                                       uint16_t MSa, uint16_t JSa, uint16_t AnneeDuJour, uint16_t MoisDuJour,
@@ -114,9 +105,6 @@ public:
     // copy); tests bind it to their server. The previous binding is returned.
     using TLiaisonBaseClassement = std::function<void(TKWEDataBase&)>;
     static TLiaisonBaseClassement DefinirLiaisonBaseClassement(TLiaisonBaseClassement Liaison);
-    // Copies the loaded entry back to the online copy after its deletion there was refused, with
-    // the client's task "Annulation de suppression." in both bases.
-    void CopierDansBrivola();
 
     // Short form of InitEcriture: no reference, document or invoice information.
     TErreurEcriture _InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
@@ -134,6 +122,15 @@ protected:
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
     void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
+    // The header and its lines read from the dossier base (U_GenEcr_Chargement.cpp); there is no
+    // local reload.
+    void Charger(int EcrCode, bool Partiel, bool RechargementLocal) override;
+    // Written on the online copy at once (U_GenEcr_EnLigne.cpp).
+    void CopierEnteteEnLigne() override;
+    void CopierLigneEnLigne(const TLigneEcriture& Copie) override;
+    // Deferred to the validation's passes (U_GenEcr_Liens.cpp).
+    void EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                             bool SynchroSelvo) override;
 
 private:
     // The type of the header's journal, read once per entry and journal (each line checks it).
@@ -178,8 +175,6 @@ private:
     void OuvrirTransactionEcriture();
     // Waits for the balance worker's movements, then commits (the data lock must not be held).
     void ValiderTransactionEcriture();
-    // ---- Loading (U_GenEcr_Chargement.cpp) ----
-    void Charger(int EcrCode, bool Partiel);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
     // One deferred change of a text column of an entry or a line: the text and the code are
     // bound, never part of the statement.

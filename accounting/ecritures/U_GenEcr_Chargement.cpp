@@ -21,11 +21,7 @@ void TGenererEcriture::ReinitialiserCache(bool)
     FLigneEcartConv = TLigneEcartConv{};
 }
 
-void TGenererEcriture::ChargerEcriture(int EcrCode, bool) { Charger(EcrCode, false); }
-
-void TGenererEcriture::ChargerEcriturePartiel(int EcrCode, bool) { Charger(EcrCode, true); }
-
-void TGenererEcriture::Charger(int EcrCode, bool Partiel)
+void TGenererEcriture::Charger(int EcrCode, bool Partiel, bool)
 {
     auto verrou = VerrouDonnees();
     // The online state is read again but for the partial load of the same entry.

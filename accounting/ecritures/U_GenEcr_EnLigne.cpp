@@ -158,31 +158,22 @@ void TGenererEcriture::ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currenc
     q.Executer();
 }
 
-void TGenererEcriture::CopierDansBrivola()
+void TGenererEcriture::CopierEnteteEnLigne()
 {
-    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne(true);
     FInitBrivola = true;
     FEcrBrivolaExiste = true;
     FEcrBrivolaSupprime = false;
-    bool lettrage = false;
-    for (const auto& l : ListeLigneEcr) {
-        if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
-                                  l->CPT_CODE)) {
-            TKWETable& comptes = *dm->TableCOMPTE();
-            if (!comptes.Active())
-                comptes.Open();
-            AjouterCompteWeb(comptes, l->CPT_CODE);
-        }
-        TLigneEcriture copie = *l;
-        if (!copie.LE_LET.isEmpty()) {
-            copie.LE_LET.clear();
-            lettrage = true;
-        }
-        InsererLigneEnLigne(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
-        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
-                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
+}
+
+void TGenererEcriture::CopierLigneEnLigne(const TLigneEcriture& Copie)
+{
+    if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
+                              Copie.CPT_CODE)) {
+        TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
+        if (!comptes.Active())
+            comptes.Open();
+        AjouterCompteWeb(comptes, Copie.CPT_CODE);
     }
-    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
+    InsererLigneEnLigne(Copie, Copie.LE_DEB_ORG, Copie.LE_CRE_ORG);
 }

@@ -55,11 +55,7 @@ TErreurEcriture TGenererEcriture::AjouterEnregLigne(const TLigneEcriture& EnregL
     if (r != eeOk)
         return r;
     l.LE_CODE = code;
-    auto copie = std::make_unique<TLigneEcriture>(l);
-    if (IndexInsert >= 0 && size_t(IndexInsert) <= ListeLigneEcr.size())
-        ListeLigneEcr.insert(ListeLigneEcr.begin() + IndexInsert, std::move(copie));
-    else
-        ListeLigneEcr.push_back(std::move(copie));
+    InsererLigneCache(l, IndexInsert);
     VentilerAnalytique(l);
     return r;
 }

@@ -21,7 +21,6 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/DateTime.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -35,22 +34,6 @@ TGenererEcriture::TLiaisonBaseClassement& LiaisonBaseClassement()
             throw EGestion(QStringLiteral("La copie en ligne du dossier n'est pas joignable !"));
     };
     return l;
-}
-
-// The renumbering's own connection to the online copy: "DB_D_THREADCLASSEMENT" and ten letters
-// or digits, bound here (on the main thread) and opened by the thread.
-std::shared_ptr<TKWEDataBase> CreerBaseClassement()
-{
-    static const QString caracteres =
-        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    QString nom = QStringLiteral("DB_D_THREADCLASSEMENT");
-    for (int i = 0; i < 10; ++i)
-        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
-    auto base = std::make_shared<TKWEDataBase>();
-    base->SetName(nom);
-    base->SetDatabaseName(nom);
-    LiaisonBaseClassement()(*base);
-    return base;
 }
 
 TKWETable& Ouverte(TKWETable* T)
@@ -176,7 +159,8 @@ void TGenererEcriture::ClassementEcriture()
     const int ecrCode = FEcriture.ECR_CODE;
     std::shared_ptr<TKWEDataBase> base;
     try {
-        base = genecr_validation::CreerBaseClassement();
+        // The renumbering's own connection to the online copy.
+        base = CreerBaseDeFil(QStringLiteral("DB_D_THREADCLASSEMENT"), genecr_validation::LiaisonBaseClassement());
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne : %2")
                              .arg(ecrCode)

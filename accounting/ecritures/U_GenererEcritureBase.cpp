@@ -10,10 +10,12 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
 
 namespace genecr_base {
@@ -318,4 +320,21 @@ int TGenererEcritureBase::NumLigneRacineCpt(const QString& Racine, int Position)
         if (ListeLigneEcr[i]->CPT_CODE.startsWith(Racine) && ++vu == voulu)
             return int(i);
     return -1;
+}
+
+// ---- Threads' connections ----
+
+std::unique_ptr<TKWEDataBase> TGenererEcritureBase::CreerBaseDeFil(const QString& Prefixe,
+                                                                  const std::function<void(TKWEDataBase&)>& Liaison)
+{
+    static const QString caracteres =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QString nom = Prefixe;
+    for (int i = 0; i < 10; ++i)
+        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
+    auto base = std::make_unique<TKWEDataBase>();
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    Liaison(*base);
+    return base;
 }

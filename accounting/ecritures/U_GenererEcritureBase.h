@@ -7,6 +7,7 @@
 #include "accounting/ecritures/U_IGenererEcriture.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 
 class TDataSet;
 class TKWETable;
+class TKWEDataBase;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
 
@@ -222,6 +224,38 @@ public:
     // The lists of the lines of an entry loaded partially.
     void CplmtChgmtEcr() override;
 
+    // ---- Entry ----
+    // The change of the header keeping its document reference (the full change is each builder's).
+    using IGenererEcriture::ModifierEcriture;
+    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
+                                     const QString& EcrRef, int EcrTypeFacture) override;
+    // Loads the stored entry EcrCode, with its lines' lists or (partially) without; the memory
+    // builder reloads it from its memory tables with RechargementLocal.
+    void ChargerEcriture(int EcrCode, bool RechargementLocal) override;
+    void ChargerEcriturePartiel(int EcrCode, bool RechargementLocal) override;
+    // Copies the loaded entry back to the online copy after the firm refused its deletion there,
+    // its lines unlettered, with the client's task "Annulation de suppression.": the header, each
+    // line's account and line, each line's balance movement.
+    void CopierDansBrivola();
+
+    // ---- Links, notes and document references ----
+    // Each a text column of the entry's or the line's row (ECR_URL / LE_URL, ECR_NOTE / LE_NOTE,
+    // ECR_GED / LE_GED) written the builder's way; links and documents also on the online copy
+    // with SynchroSelvo, notes never.
+    void AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
+    void AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
+    void AjouterNoteEcriture(const QString& CodeNote, int Code) override;
+    void AjouterNoteLigneEcriture(const QString& CodeNote, int Code) override;
+    void AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
+    void AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
+    // What a builder defers to the entry's validation it writes in these; by default it defers
+    // nothing (the memory builder's synchroniser writes them).
+    void ValiderRepartTVA(int LeCode, TTypeTVAEncaissDecaiss TypeTVA) override;
+    void ValiderUrls() override;
+    void ValiderNotes() override;
+    void ValiderLiensGED() override;
+    void ValiderInfosEcriture() override;
+
     // ---- Due dates, analytic lines, lettering ----
     // The short form: no settling entry, no bank codes.
     void _AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl = QLatin1Char('R'));
@@ -237,6 +271,22 @@ public:
 
 protected:
     explicit TGenererEcritureBase(bool FaireSynchronisationDefaut);
+
+    // How each builder loads an entry (see ChargerEcriture).
+    virtual void Charger(int EcrCode, bool Partiel, bool RechargementLocal) = 0;
+    // How each builder copies the header (its online code noted) and one line with its account to
+    // the online copy.
+    virtual void CopierEnteteEnLigne() = 0;
+    virtual void CopierLigneEnLigne(const TLigneEcriture& Copie) = 0;
+    // The line put in the cached lines at IndexInsert, or last when IndexInsert is out of range.
+    void InsererLigneCache(const TLigneEcriture& Ligne, int IndexInsert);
+    // The text columns of an entry or a line.
+    enum class TTexteEcriture { Url, Note, Ged };
+    // The column of the text for an entry's row or (DeLigne) a line's.
+    static const char* ColonneTexte(TTexteEcriture Genre, bool DeLigne);
+    // How each builder writes a text column of the row Code.
+    virtual void EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                                     bool SynchroSelvo) = 0;
 
     // ---- The rules that differ between the builders ----
     // Whether a line dated on the other side of the end of N than the entry's first line is
@@ -284,6 +334,10 @@ protected:
     // FLigneEcartConv describes the gap line just written.
     void NoterLigneEcartConv(int Code, int Ordre, int Jour, const QString& Compte, const QString& Libelle,
                              Currency Debit, Currency Credit);
+    // The own connection of one of the builder's threads, named Prefixe and ten letters or digits,
+    // bound by Liaison (on the calling thread; the thread opens it).
+    static std::unique_ptr<TKWEDataBase> CreerBaseDeFil(const QString& Prefixe,
+                                                       const std::function<void(TKWEDataBase&)>& Liaison);
     // Appends the entry's block to the IN file.
     void EcrireFichierIN();
     // The header record of an entry given by the caller, dated today for the online copy.

@@ -8,6 +8,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
+#include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_FichierIN.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
@@ -205,6 +206,97 @@ void TGenererEcritureBase::ModifierEnregLigneCache(int Index, const TLigneEcritu
 {
     *ListeLigneEcr.at(size_t(Index)) = Ligne;
 }
+
+void TGenererEcritureBase::InsererLigneCache(const TLigneEcriture& Ligne, int IndexInsert)
+{
+    auto copie = std::make_unique<TLigneEcriture>(Ligne);
+    if (IndexInsert >= 0 && size_t(IndexInsert) <= ListeLigneEcr.size())
+        ListeLigneEcr.insert(ListeLigneEcr.begin() + IndexInsert, std::move(copie));
+    else
+        ListeLigneEcr.push_back(std::move(copie));
+}
+
+// ---- Entry ----
+
+TErreurEcriture TGenererEcritureBase::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
+                                                       bool EcrExt, const QString& EcrRef, int EcrTypeFacture)
+{
+    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
+}
+
+void TGenererEcritureBase::ChargerEcriture(int EcrCode, bool RechargementLocal)
+{
+    Charger(EcrCode, false, RechargementLocal);
+}
+
+void TGenererEcritureBase::ChargerEcriturePartiel(int EcrCode, bool RechargementLocal)
+{
+    Charger(EcrCode, true, RechargementLocal);
+}
+
+void TGenererEcritureBase::CopierDansBrivola()
+{
+    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
+    CopierEnteteEnLigne();
+    bool lettrage = false;
+    for (const auto& l : ListeLigneEcr) {
+        TLigneEcriture copie = *l;
+        if (!copie.LE_LET.isEmpty()) {
+            copie.LE_LET.clear();
+            lettrage = true;
+        }
+        CopierLigneEnLigne(copie);
+        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
+                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
+    }
+    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
+}
+
+// ---- Links, notes and document references ----
+
+const char* TGenererEcritureBase::ColonneTexte(TTexteEcriture Genre, bool DeLigne)
+{
+    switch (Genre) {
+    case TTexteEcriture::Url:
+        return DeLigne ? "LE_URL" : "ECR_URL";
+    case TTexteEcriture::Note:
+        return DeLigne ? "LE_NOTE" : "ECR_NOTE";
+    case TTexteEcriture::Ged:
+        break;
+    }
+    return DeLigne ? "LE_GED" : "ECR_GED";
+}
+
+void TGenererEcritureBase::AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
+{
+    EcrireTexteEcriture(TTexteEcriture::Url, false, CodeURL, Code, SynchroSelvo);
+}
+void TGenererEcritureBase::AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
+{
+    EcrireTexteEcriture(TTexteEcriture::Url, true, CodeURL, Code, SynchroSelvo);
+}
+void TGenererEcritureBase::AjouterNoteEcriture(const QString& CodeNote, int Code)
+{
+    EcrireTexteEcriture(TTexteEcriture::Note, false, CodeNote, Code, false);
+}
+void TGenererEcritureBase::AjouterNoteLigneEcriture(const QString& CodeNote, int Code)
+{
+    EcrireTexteEcriture(TTexteEcriture::Note, true, CodeNote, Code, false);
+}
+void TGenererEcritureBase::AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
+{
+    EcrireTexteEcriture(TTexteEcriture::Ged, false, CodeGED, Code, SynchroSelvo);
+}
+void TGenererEcritureBase::AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
+{
+    EcrireTexteEcriture(TTexteEcriture::Ged, true, CodeGED, Code, SynchroSelvo);
+}
+
+void TGenererEcritureBase::ValiderRepartTVA(int, TTypeTVAEncaissDecaiss) {}
+void TGenererEcritureBase::ValiderUrls() {}
+void TGenererEcritureBase::ValiderNotes() {}
+void TGenererEcritureBase::ValiderLiensGED() {}
+void TGenererEcritureBase::ValiderInfosEcriture() {}
 
 // ---- Due dates and analytic lines in short form ----
 

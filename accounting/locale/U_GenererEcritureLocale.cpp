@@ -428,12 +428,6 @@ void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
 }
 
 TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
-                                                         bool EcrExt, const QString& EcrRef, int EcrTypeFacture)
-{
-    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
                                                          bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                                          int EcrTypeFacture)
 {
@@ -443,55 +437,24 @@ TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t E
 
 // ---- Attachments and extra header information ----
 
-// The items the direct builder writes at validation: the synchroniser writes them here.
-void TGenererEcritureLocale::ValiderRepartTVA(int, TTypeTVAEncaissDecaiss) {}
-void TGenererEcritureLocale::ValiderUrls() {}
-void TGenererEcritureLocale::ValiderNotes() {}
-void TGenererEcritureLocale::ValiderLiensGED() {}
-void TGenererEcritureLocale::ValiderInfosEcriture() {}
-
-void TGenererEcritureLocale::EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ,
-                                              const QString& Texte, bool SynchroSelvo)
+void TGenererEcritureLocale::EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                                                 bool SynchroSelvo)
 {
-    const bool trouve = Table.Locate(QString::fromLatin1(ChampCode), Variant(Code), {});
+    TKWEMemTable& Table = DeLigne ? KbmMemTableLigneEcritureLocal : KbmMemTableEcritureLocal;
+    const char* Champ = ColonneTexte(Genre, DeLigne);
+    const bool trouve = Table.Locate(QString::fromLatin1(DeLigne ? "LE_CODE" : "ECR_CODE"), Variant(Code), {});
     if (SynchroSelvo) {
-        const bool deLigne = &Table == &KbmMemTableLigneEcritureLocal;
         // A line's statement goes under its entry; the current entry's when the line has no row.
-        const int ecrCode = !deLigne ? Code
+        const int ecrCode = !DeLigne ? Code
                             : trouve ? Table.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()
                                      : FEcriture.ECR_CODE;
-        PreparerLienSelvo(deLigne, QString::fromLatin1(Champ), Texte, Code, ecrCode);
+        PreparerLienSelvo(DeLigne, QString::fromLatin1(Champ), Texte, Code, ecrCode);
     }
     if (!trouve)
         return;
     Table.Edit();
     Table.FieldByName(QString::fromLatin1(Champ))->SetAsString(Texte);
     Table.Post();
-}
-
-void TGenererEcritureLocale::AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_URL", CodeURL, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_URL", CodeURL, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterNoteEcriture(const QString& CodeNote, int Code)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_NOTE", CodeNote, false);
-}
-void TGenererEcritureLocale::AjouterNoteLigneEcriture(const QString& CodeNote, int Code)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_NOTE", CodeNote, false);
-}
-void TGenererEcritureLocale::AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_GED", CodeGED, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_GED", CodeGED, SynchroSelvo);
 }
 
 void TGenererEcritureLocale::AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa,

@@ -55,8 +55,7 @@ public:
     TErreurEcriture InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                          bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                          TEcrStatut EcrStatut, int EcrTypFacture, int EcrEic) override;
-    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
-                                             const QString& EcrRef, int EcrTypeFacture) override;
+    using TGenererEcritureBase::ModifierEcriture;
     TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
                                              const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
     TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
@@ -66,32 +65,19 @@ public:
                                    Currency AnaQte, Currency AnaQte2) override;
     TErreurEcriture Valider(bool MajAutoCollaborateur) override;
     void Annuler() override;
-    void ChargerEcriture(int EcrCode, bool RechargementLocal) override;
     void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,
                                  int EchBqeTiers, QChar EchRegl, bool ModeRapide) override;
     void ReinitialiserCache(bool ViderObjetsASynchro) override;
-    void ChargerEcriturePartiel(int EcrCode, bool RechargementLocal) override;
     void MajVisasRevCompte() override;
     void SupprimerEnregLigne(int NumLgn) override;
 
-    // ---- VAT split, links, notes, documents, entry information ----
+    // ---- VAT split and entry information (written by the synchroniser) ----
     void AjouterRepartTVA(int NumLgn, TTypeTVAEncaissDecaiss TypeTVA, const QString& Operation,
                                   const QString& CodeTVA, Currency Montant, TDateTime DateTaux) override;
-    void ValiderRepartTVA(int LeCode, TTypeTVAEncaissDecaiss TypeTVA) override;
-    void AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
-    void AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
-    void ValiderUrls() override;
-    void AjouterNoteEcriture(const QString& CodeNote, int Code) override;
-    void AjouterNoteLigneEcriture(const QString& CodeNote, int Code) override;
-    void ValiderNotes() override;
-    void AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
-    void AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
-    void ValiderLiensGED() override;
     void AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa, uint16_t ASa,
                                       uint16_t MSa, uint16_t JSa, uint16_t AnneeDuJour, uint16_t MoisDuJour,
                                       uint16_t JourDuJour, const QString& CollVal, const QString& CollSai,
                                       const QString& CodeCollaborateurEnCours) override;
-    void ValiderInfosEcriture() override;
 
     // ---- Lettering, analytics, balance, supervision ----
     // Queues a lettering request for the synchroniser; the result is always empty.
@@ -183,11 +169,6 @@ public:
     // The account's INSERT IGNORE, kept once per account (the last one prepared); nothing for an
     // account not in COMPTE.
     void PreparerCompteSelvo(const QString& CptCode);
-    // Queues the copy of the current stored entry into the online copy and records the refused
-    // deletion as a task. EGestion "Copie d'écriture impossible. <reason>" when the dossier is
-    // not published, the entry not loaded, already on the copy or its journal not there; nothing
-    // queued then.
-    void CopierDansBrivola();
 
     // ---- Hand-over to the synchroniser ----
     // Hands the memory tables and pending lists to a new synchroniser registered under EcrCode
@@ -215,6 +196,18 @@ protected:
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
     void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
+    // The entry EcrCode read from the dossier base (or, for a reload, from the memory tables)
+    // into the header and the line list; a partial load gives the lines no lists.
+    void Charger(int EcrCode, bool Partiel, bool RechargementLocal) override;
+    // Queued for the synchroniser (the copy of the stored entry: EGestion "Copie d'écriture
+    // impossible. <reason>" when the dossier is not published, the entry not loaded, already on
+    // the copy or its journal not there; nothing queued then).
+    void CopierEnteteEnLigne() override;
+    void CopierLigneEnLigne(const TLigneEcriture& Copie) override;
+    // The column of the memory row with that code (nothing without the row), its statement queued
+    // for the online copy with SynchroSelvo.
+    void EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                             bool SynchroSelvo) override;
 
 private:
     // The index of the line with that code; -1 when none.
@@ -222,9 +215,7 @@ private:
     // A copy of the reviewed sections, indexed on the section chain, on first use.
     void CreerTableSectionDerev();
     TErreurEcriture EnregistrerLigneLocale(TLigneEcriture& Ligne);
-    // The text of a column of the memory row with that code; nothing without the row.
-    void EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ, const QString& Texte,
-                          bool SynchroSelvo);
+
     // The memory rows' LE_ORDRE numbered again by day, order and code.
     void ClassementEcriture();
     // Each line's pivot amounts, times Facteur (-1 removes, 1 adds), as pending balance movements
@@ -245,9 +236,6 @@ private:
                                       bool EcrExt, const QString& EcrRef, const QString& EcrGed, bool ControleBlocage,
                                       TEcrStatut EcrStatut, bool Nouvelle, int EcrEic, int EcrTypFacture);
     [[noreturn]] static void NonDisponible(const char* Operation);
-    // The entry EcrCode read from the dossier base (or, for a reload, from the memory tables)
-    // into the header and the line list; a partial load gives the lines no lists.
-    void ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal);
     // The UPDATE of one text column of an entry (DeLigne false) or a line of the copy, queued
     // under EcrCode.
     void PreparerLienSelvo(bool DeLigne, const QString& Champ, const QString& Texte, int Code, int EcrCode);

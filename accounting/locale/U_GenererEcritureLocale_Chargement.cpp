@@ -100,17 +100,7 @@ void Ouvrir(TKWETable& Table)
 
 // ---- Loading ----
 
-void TGenererEcritureLocale::ChargerEcriture(int EcrCode, bool RechargementLocal)
-{
-    ChargerEcritureLocale(EcrCode, false, RechargementLocal);
-}
-
-void TGenererEcritureLocale::ChargerEcriturePartiel(int EcrCode, bool RechargementLocal)
-{
-    ChargerEcritureLocale(EcrCode, true, RechargementLocal);
-}
-
-void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal)
+void TGenererEcritureLocale::Charger(int EcrCode, bool Partiel, bool RechargementLocal)
 {
     // In multi-entry mode a load from the base replaces the memory tables: while entries wait
     // there for the synchronisation (their rows and balance movements), it is refused, so that

@@ -39,11 +39,7 @@ TErreurEcriture TGenererEcritureLocale::AjouterEnregLigne(const TLigneEcriture& 
         return r;
     l.LE_CODE = ExportIN() ? KCodeExportIN
                            : KbmMemTableLigneEcritureLocal.FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
-    auto copie = std::make_unique<TLigneEcriture>(l);
-    if (IndexInsert >= 0 && size_t(IndexInsert) <= ListeLigneEcr.size())
-        ListeLigneEcr.insert(ListeLigneEcr.begin() + IndexInsert, std::move(copie));
-    else
-        ListeLigneEcr.push_back(std::move(copie));
+    InsererLigneCache(l, IndexInsert);
     // In IN mode the dossier base may be closed: no key can then be read.
     if (!ExportIN() || DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected())
         CalculerAnalytiqueLigne(l);

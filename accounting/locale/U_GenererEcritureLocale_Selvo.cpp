@@ -175,22 +175,14 @@ void TGenererEcritureLocale::PreparerLienSelvo(bool DeLigne, const QString& Cham
         ListeEcritureSelvoASynchro.push_back(TEcritureSelvo{EcrCode, std::move(r)});
 }
 
-void TGenererEcritureLocale::CopierDansBrivola()
+void TGenererEcritureLocale::CopierEnteteEnLigne()
 {
-    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
     PreparerInsertEcritureSelvo(FEcriture, true);
     FEcrBrivolaExiste = true;
-    bool lettrage = false;
-    for (const auto& l : ListeLigneEcr) {
-        PreparerCompteSelvo(l->CPT_CODE);
-        TLigneEcriture copie = *l;
-        if (!copie.LE_LET.isEmpty()) {
-            copie.LE_LET.clear();
-            lettrage = true;
-        }
-        PreparerLigneEcritureSelvo(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
-        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
-                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
-    }
-    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
+}
+
+void TGenererEcritureLocale::CopierLigneEnLigne(const TLigneEcriture& Copie)
+{
+    PreparerCompteSelvo(Copie.CPT_CODE);
+    PreparerLigneEcritureSelvo(Copie, Copie.LE_DEB_ORG, Copie.LE_CRE_ORG);
 }
