@@ -1,6 +1,6 @@
-// The direct entry builder: construction, properties, the error handler, the controls, the
-// header write with its period replay, the balance movements, validation and cancellation of
-// what was stored, and the line queries.
+// The direct entry builder: construction, its rules (the shared ones are in the base), the
+// entry's transaction, the header write with its period replay, the balance movements, the pivot
+// balance and the review visas.
 #include "accounting/ecritures/U_GenEcr.h"
 
 #include "accounting/donnees/D_BDDCompta.h"

@@ -1,6 +1,7 @@
 // The direct entry builder's mirror on the online copy of a published dossier: the header inserted
-// (its online code read back on the same connection) or changed, a line inserted or changed; an
-// insert finding the copy's row of the same local code changes it instead.
+// (its online code read back on the same connection) or changed, a line inserted or changed (its
+// columns listed by the base); an insert finding the copy's row of the same local code changes it
+// instead; the steps of the copy back to the online copy.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
 #include "accounting/analytique/F_SaisieAna.h"

@@ -1,6 +1,6 @@
-// The direct entry builder's lines: adding, inserting, modifying and removing them, the line
-// write with its account creation and balance movements, due dates, analytic lines with the
-// automatic split, and the VAT-on-receipts splits.
+// The direct entry builder's lines: storing, inserting, modifying and removing them (the public
+// forms are the base's), the line write with its account creation and balance movements, due
+// dates, analytic lines with the automatic split's storage, and the VAT-on-receipts splits.
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"

@@ -1,6 +1,5 @@
 // Removal of a stored entry: its deletion, each line archived in ECRITURE_SUPPRIMEE, unlettered
-// and its balance movement taken back, or its reversal when it may no longer be deleted; and the
-// copy of a loaded entry back to the online copy after the firm refused its deletion there.
+// and its balance movement taken back, or its reversal when it may no longer be deleted.
 // The local part of a deletion is one transaction of the dossier base, so that a failure in any
 // step leaves the entry whole; the online copy (its rows, then its balance) follows once that
 // transaction is committed, in a transaction of its own, its failure logged. Every text reaches the statements as a bound value.

@@ -1,3 +1,6 @@
+// The memory entry builder: construction over its memory tables, its rules (the shared ones are
+// in the base), the pending balance movements, the hand-over to the synchroniser, the header
+// write and the text columns and entry information of its memory rows.
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_ListesEcritureLocale.h"
 

@@ -1,6 +1,7 @@
-// Loading a stored entry into the memory builder (full, partial, or again from the memory tables),
-// changing its lines one by one and deleting them: a stored line leaves the dossier base and its
-// online copy at once, a line that exists only in memory leaves the memory tables.
+// Loading a stored entry into the memory builder (full, partial, or again from the memory tables;
+// the records read by the base), changing its lines and deleting them: a stored line leaves the
+// dossier base and its online copy at once, a line that exists only in memory leaves the memory
+// tables.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"

@@ -1,5 +1,5 @@
 // Lettering of the memory builder's entry: new lettering is queued for the synchroniser, removals
-// go to the lettering routines at once.
+// go to the lettering routines at once (a group's through the base).
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 

@@ -1,5 +1,6 @@
-// Adding lines to the memory builder's entry: the public forms, the clean-up, the input checks,
-// the line control, the memory row with its pivot amounts and balance movement, the queries.
+// Storing lines in the memory builder's entry (the public forms, the clean-up, the checks and the
+// queries are the base's): the memory row with its pivot amounts and balance movement, and the
+// accounts a line creates.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"

@@ -1,5 +1,5 @@
-// The memory entry builder's statements for the online copy of a published dossier and the copy
-// of a stored entry into it. Every value goes as a typed parameter (see U_RequeteSelvo.h); codes
+// The memory entry builder's statements for the online copy of a published dossier and the steps
+// of the copy of a stored entry into it. Every value goes as a typed parameter (see U_RequeteSelvo.h); codes
 // not known yet and the synchronising thread are placeholders the synchroniser fills.
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
