@@ -9,7 +9,6 @@
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/ecritures/U_GenEcr.h"
-#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -306,21 +305,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
 {
     const TLigneEcriture O = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture N = EnregLigne;
-    // A changed amount drops the reconciliation.
-    bool change = (O.LE_DEB_ORG - O.LE_CRE_ORG) != (N.LE_DEB_ORG - N.LE_CRE_ORG);
-    if (change && O.LE_RAPP != 0)
-        N.LE_RAPP = 0;
-    // A changed amount or account drops the lettering.
-    QString ancienneLettre;
-    if (!O.LE_LET.isEmpty()) {
-        change = change || O.CPT_CODE != N.CPT_CODE;
-        if (change) {
-            ancienneLettre = O.LE_LET;
-            N.LE_LET.clear();
-            N.LE_LETP1 = false;
-            N.LE_LET_PARTIEL = false;
-        }
-    }
+    const bool delettrer = PreparerLigneModifiee(O, N);
     // Piece numbers formatted with the journal before the header's change.
     if (!JnlOrg.isEmpty() && JnlOrg != FEcriture.JNL_CODE) {
         auto prefixe = [this](const QString& Jnl) {
@@ -350,14 +335,8 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
             return r;
     }
     // The lettering group dropped in the base too.
-    if (!ancienneLettre.isEmpty() && !ExportIN()) {
-        if (O.LE_LET_PARTIEL) {
-            TLettrage lettrage(O.CPT_CODE, Currency(), -1, 0);
-            lettrage.DelettrerLignePartiel(O.LE_CODE);
-        } else {
-            SupprimerLettrage(O.CPT_CODE, ancienneLettre);
-        }
-    }
+    if (delettrer && !ExportIN())
+        DelettrerLigne(O.CPT_CODE, O.LE_LET, O.LE_LET_PARTIEL, O.LE_CODE);
     *ListeLigneEcr[size_t(Index)] = N;
     VentilerAnalytique(N);
     return eeOk;
@@ -386,14 +365,8 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
         else
             dm->GererDerevision(l.CPT_CODE, Currency() - deb, Currency() - cre, date, FIgnorerRazVisasRevNp1);
         // Its lettering dropped.
-        if (!l.LE_LET.trimmed().isEmpty()) {
-            if (l.LE_LET_PARTIEL) {
-                TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
-                lettrage.DelettrerLignePartiel(l.LE_CODE);
-            } else {
-                SupprimerLettrage(l.CPT_CODE, l.LE_LET);
-            }
-        }
+        if (!l.LE_LET.trimmed().isEmpty())
+            DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
         // Its analytic rows and its row removed.
         SupprimerAnalytiqueLigne(l.LE_CODE);
         if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {}))

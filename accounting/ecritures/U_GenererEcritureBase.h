@@ -268,6 +268,9 @@ public:
     // The group LeLet of the account loses its lettering in the cached lines and, but in IN mode,
     // in the dossier base.
     void SupprimerLettrage(const QString& CptCode, const QString& LeLet);
+    // A line's lettering dropped: a partial one on the stored line LeCode alone, a group through
+    // SupprimerLettrage (the texts are copies: the call clears the cached records it names).
+    void DelettrerLigne(QString CptCode, QString LeLet, bool Partiel, int LeCode);
 
 protected:
     explicit TGenererEcritureBase(bool FaireSynchronisationDefaut);
@@ -278,6 +281,9 @@ protected:
     // the online copy.
     virtual void CopierEnteteEnLigne() = 0;
     virtual void CopierLigneEnLigne(const TLigneEcriture& Copie) = 0;
+    // A line rewritten from Ancienne to Nouvelle: a changed amount (debit minus credit) drops the
+    // reconciliation; a changed amount or account drops the lettering of a lettered line (true).
+    static bool PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle);
     // The line put in the cached lines at IndexInsert, or last when IndexInsert is out of range.
     void InsererLigneCache(const TLigneEcriture& Ligne, int IndexInsert);
     // The text columns of an entry or a line.

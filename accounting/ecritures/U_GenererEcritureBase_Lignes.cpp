@@ -365,6 +365,30 @@ void TGenererEcritureBase::SupprimerLettrage(const QString& CptCode, const QStri
     lettrage.DelettrerGroupe(LeLet, true);
 }
 
+void TGenererEcritureBase::DelettrerLigne(QString CptCode, QString LeLet, bool Partiel, int LeCode)
+{
+    if (Partiel) {
+        TLettrage lettrage(CptCode, Currency(), -1, 0);
+        lettrage.DelettrerLignePartiel(LeCode);
+    } else {
+        SupprimerLettrage(CptCode, LeLet);
+    }
+}
+
+bool TGenererEcritureBase::PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle)
+{
+    const bool montant = (Ancienne.LE_DEB_ORG - Ancienne.LE_CRE_ORG) != (Nouvelle.LE_DEB_ORG - Nouvelle.LE_CRE_ORG);
+    if (montant && Ancienne.LE_RAPP != 0)
+        Nouvelle.LE_RAPP = 0;
+    const bool delettrer = !Ancienne.LE_LET.isEmpty() && (montant || Ancienne.CPT_CODE != Nouvelle.CPT_CODE);
+    if (delettrer) {
+        Nouvelle.LE_LET.clear();
+        Nouvelle.LE_LETP1 = false;
+        Nouvelle.LE_LET_PARTIEL = false;
+    }
+    return delettrer;
+}
+
 // ---- Loading ----
 
 TGenererEcritureBase::TCachesChargement::TCachesChargement() = default;

@@ -5,7 +5,6 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -198,16 +197,7 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
 {
     const TLigneEcriture ancienne = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture nouvelle = EnregLigne;
-    const bool netChange =
-        (nouvelle.LE_DEB_ORG - nouvelle.LE_CRE_ORG) != (ancienne.LE_DEB_ORG - ancienne.LE_CRE_ORG);
-    if (netChange && ancienne.LE_RAPP != 0)
-        nouvelle.LE_RAPP = 0;
-    const bool delettrer = !ancienne.LE_LET.isEmpty() && (netChange || nouvelle.CPT_CODE != ancienne.CPT_CODE);
-    if (delettrer) {
-        nouvelle.LE_LET.clear();
-        nouvelle.LE_LETP1 = false;
-        nouvelle.LE_LET_PARTIEL = false;
-    }
+    const bool delettrer = PreparerLigneModifiee(ancienne, nouvelle);
     // A piece formatted with the journal the entry had takes the current journal. Nothing is said
     // when the journal did not change: the prefix would stay the same.
     const QString ancienPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
@@ -227,14 +217,8 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
     const TErreurEcriture r = ExportIN() ? eeOk : EnregistrerLigneLocale(nouvelle);
     if (r != eeOk)
         return r;
-    if (delettrer) {
-        if (ancienne.LE_LET_PARTIEL) {
-            TLettrage lettrage(ancienne.CPT_CODE, Currency(), -1, 0);
-            lettrage.DelettrerLignePartiel(ancienne.LE_CODE);
-        } else {
-            SupprimerLettrage(ancienne.CPT_CODE, ancienne.LE_LET);
-        }
-    }
+    if (delettrer)
+        DelettrerLigne(ancienne.CPT_CODE, ancienne.LE_LET, ancienne.LE_LET_PARTIEL, ancienne.LE_CODE);
     ModifierEnregLigneCache(Index, nouvelle);
     CalculerAnalytiqueLigne(nouvelle);
     return r;
@@ -266,14 +250,8 @@ void TGenererEcritureLocale::SupprimerEnregLigne(int NumLgn)
                                     true, code >= 0);
             t.Delete();
         }
-        if (!l.LE_LET.trimmed().isEmpty()) {
-            if (l.LE_LET_PARTIEL) {
-                TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
-                lettrage.DelettrerLignePartiel(code);
-            } else {
-                SupprimerLettrage(l.CPT_CODE, l.LE_LET);
-            }
-        }
+        if (!l.LE_LET.trimmed().isEmpty())
+            DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, code);
         SupprimerAnalytiqueLigne(code);
         if (code >= 0) {
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();

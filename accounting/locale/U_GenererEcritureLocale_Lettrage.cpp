@@ -1,6 +1,5 @@
 // Lettering of the memory builder's entry: new lettering is queued for the synchroniser, removals
 // go to the lettering routines at once (a group's through the base).
-#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
 QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
@@ -22,13 +21,6 @@ void TGenererEcritureLocale::SupprimerTousLesLettrages()
         const TLigneEcriture& l = *ListeLigneEcr[i];
         if (l.LE_LET.isEmpty())
             continue;
-        if (l.LE_LET_PARTIEL) {
-            TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
-            lettrage.DelettrerLignePartiel(l.LE_CODE);
-        } else {
-            // Copies: the call clears the list records it names.
-            const QString compte = l.CPT_CODE, code = l.LE_LET;
-            SupprimerLettrage(compte, code);
-        }
+        DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
     }
 }
