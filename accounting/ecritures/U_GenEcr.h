@@ -43,9 +43,6 @@ public:
                                              const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
     TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
     TErreurEcriture AjouterEnregLigne(const TLigneEcriture& EnregLigne, int IndexInsert) override;
-    void AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
-                                   const QString& SecLib, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
-                                   Currency AnaQte, Currency AnaQte2) override;
     TErreurEcriture Valider(bool MajAutoCollaborateur) override;
     void Annuler() override;
     void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,

@@ -398,26 +398,6 @@ void TGenererEcriture::AjouterEcheance(int NumLgn, TDateTime EchDate, Currency E
 
 // ---- Analytic lines ----
 
-void TGenererEcriture::AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
-                                         const QString&, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
-                                         Currency AnaQte, Currency AnaQte2)
-{
-    CreerListeAnalytique(NumLgn);
-    TLigneEcriture& l = *ListeLigneEcr.at(size_t(NumLgn));
-    Currency debPiv = AnaDebOrg, crePiv = AnaCreOrg;
-    const QChar monnaie = MonnaieExerciceEnCours();
-    if (FEcriture.ECR_MON != monnaie) {
-        const TDateTime date = DateLigneCoupee(l.LE_JOUR);
-        debPiv = AnaDebOrg == Currency() ? Currency()
-                                         : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaDebOrg, l.LE_TAUX);
-        crePiv = AnaCreOrg == Currency() ? Currency()
-                                         : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaCreOrg, l.LE_TAUX);
-    }
-    l.ListeAnalytique->Ajouter(AnaN1, AnaN2, AnaN3, genecr_lignes::Arrondi(AnaDebOrg), genecr_lignes::Arrondi(AnaCreOrg), genecr_lignes::Arrondi(debPiv),
-                               genecr_lignes::Arrondi(crePiv), ModeRapide, AnaQte, AnaQte2);
-    ListeCompteLigneAna.emplace(l.LE_CODE, l.CPT_CODE);
-}
-
 void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
 {
     // In IN mode there is no stored line to split.

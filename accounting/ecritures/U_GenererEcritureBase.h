@@ -262,6 +262,12 @@ public:
     void SupprimerEcheances(int NumLgn) override;
     // Gives line NumLgn an empty analytic list.
     void CreerListeAnalytique(int NumLgn) override;
+    // Appends one analytic item to line NumLgn (its list created when missing): its amounts in the
+    // year's currency computed at the line's date (day cut to the month), all four rounded; the
+    // line's account noted for the analytic settings.
+    void AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
+                           const QString& SecLib, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
+                           Currency AnaQte, Currency AnaQte2) override;
     // A positive or zero amount is a debit, a negative one a credit of its absolute value.
     void _AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2, const QString& SecAna3,
                             Currency MontantOrg, Currency AnaQte, Currency AnaQte2);
@@ -320,6 +326,8 @@ protected:
     // SaisieAnaAuto the default key "#ANA" (created on demand, noted in ListMsgGen), else with
     // AfficherSaisieAna the analytic split window.
     void RepartirAnalytiqueAutomatique(const TLigneEcriture& Ligne);
+    // What a builder does beside the line's list once an analytic item is added (nothing by default).
+    virtual void AnalytiqueAjoutee(const TLigneEcriture& Ligne, const TAnalytique& Item);
     // How each builder splits a line by a key, and opens the analytic split window on it.
     virtual void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) = 0;
     virtual void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) = 0;

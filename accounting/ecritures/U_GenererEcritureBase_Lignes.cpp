@@ -11,8 +11,10 @@
 #include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_FichierIN.h"
 #include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
@@ -333,6 +335,30 @@ void TGenererEcritureBase::CreerListeAnalytique(int NumLgn)
     liste->SetLeCode(l.LE_CODE);
     l.ListeAnalytique = std::move(liste);
 }
+
+void TGenererEcritureBase::AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2,
+                                             const QString& AnaN3, const QString&, Currency AnaDebOrg,
+                                             Currency AnaCreOrg, bool ModeRapide, Currency AnaQte, Currency AnaQte2)
+{
+    CreerListeAnalytique(NumLgn);
+    TLigneEcriture& l = LigneModifiable(NumLgn);
+    Currency debPiv = AnaDebOrg, crePiv = AnaCreOrg;
+    const QChar monnaie = MonnaieExerciceEnCours();
+    if (FEcriture.ECR_MON != monnaie) {
+        const TDateTime date = DateLigneCoupee(l.LE_JOUR);
+        debPiv = AnaDebOrg == Currency() ? Currency()
+                                         : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaDebOrg, l.LE_TAUX);
+        crePiv = AnaCreOrg == Currency() ? Currency()
+                                         : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaCreOrg, l.LE_TAUX);
+    }
+    using genecr_base_lignes::Arrondi;
+    l.ListeAnalytique->Ajouter(AnaN1, AnaN2, AnaN3, Arrondi(AnaDebOrg), Arrondi(AnaCreOrg), Arrondi(debPiv),
+                               Arrondi(crePiv), ModeRapide, AnaQte, AnaQte2);
+    ListeCompteLigneAna.emplace(l.LE_CODE, l.CPT_CODE);
+    AnalytiqueAjoutee(l, l.ListeAnalytique->Analytique(l.ListeAnalytique->Count() - 1));
+}
+
+void TGenererEcritureBase::AnalytiqueAjoutee(const TLigneEcriture&, const TAnalytique&) {}
 
 void TGenererEcritureBase::CreerCleAnalytiqueDefaut()
 {

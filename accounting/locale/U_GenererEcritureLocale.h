@@ -60,9 +60,6 @@ public:
                                              const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
     TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
     TErreurEcriture AjouterEnregLigne(const TLigneEcriture& EnregLigne, int IndexInsert) override;
-    void AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
-                                   const QString& SecLib, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
-                                   Currency AnaQte, Currency AnaQte2) override;
     TErreurEcriture Valider(bool MajAutoCollaborateur) override;
     void Annuler() override;
     void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,
@@ -196,6 +193,8 @@ protected:
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
     void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
+    // The item also goes to the pending analytic lines, its sections to the reviewed sections.
+    void AnalytiqueAjoutee(const TLigneEcriture& Ligne, const TAnalytique& Item) override;
     // The entry EcrCode read from the dossier base (or, for a reload, from the memory tables)
     // into the header and the line list; a partial load gives the lines no lists.
     void Charger(int EcrCode, bool Partiel, bool RechargementLocal) override;

@@ -57,35 +57,19 @@ void TGenererEcritureLocale::CreerTableSectionDerev()
         {QStringLiteral("IndexSection")}, {QStringLiteral("SECR_N1;SECR_N2;SECR_N3")}, {0}, QStringLiteral("IndexSection"));
 }
 
-void TGenererEcritureLocale::AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2,
-                                               const QString& AnaN3, const QString& /*SecLib*/, Currency AnaDebOrg,
-                                               Currency AnaCreOrg, bool ModeRapide, Currency AnaQte, Currency AnaQte2)
+void TGenererEcritureLocale::AnalytiqueAjoutee(const TLigneEcriture&, const TAnalytique& Item)
 {
-    CreerListeAnalytique(NumLgn);
-    TLigneEcriture& l = LigneModifiable(NumLgn);
     if (!ExportIN())
         CreerTableSectionDerev();
-    Currency debPiv = AnaDebOrg, crePiv = AnaCreOrg;
-    const QChar monnaie = MonnaieExerciceEnCours();
-    if (FEcriture.ECR_MON != monnaie) {
-        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l.LE_JOUR);
-        debPiv = AnaDebOrg == Currency() ? Currency() : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaDebOrg, l.LE_TAUX);
-        crePiv = AnaCreOrg == Currency() ? Currency() : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaCreOrg, l.LE_TAUX);
-    }
-    auto arrondi = [](Currency c) { return KWEFormater::ArrondiMonnetaire(c.ToDouble()); };
-    l.ListeAnalytique->Ajouter(AnaN1, AnaN2, AnaN3, arrondi(AnaDebOrg), arrondi(AnaCreOrg), arrondi(debPiv),
-                               arrondi(crePiv), ModeRapide, AnaQte, AnaQte2);
-    ListeAnalytiqueASynchro.push_back(l.ListeAnalytique->Analytique(l.ListeAnalytique->Count() - 1));
+    ListeAnalytiqueASynchro.push_back(Item);
     TKWEMemTable* s = KbmMemTableSectionDerevASynchro.get();
-    if (s && !s->FindKey({Variant(AnaN1), Variant(AnaN2), Variant(AnaN3)})) {
+    if (s && !s->FindKey({Variant(Item.ANA_N1), Variant(Item.ANA_N2), Variant(Item.ANA_N3)})) {
         s->Append();
-        s->FieldByName(QStringLiteral("SECR_N1"))->SetAsString(AnaN1);
-        s->FieldByName(QStringLiteral("SECR_N2"))->SetAsString(AnaN2);
-        s->FieldByName(QStringLiteral("SECR_N3"))->SetAsString(AnaN3);
+        s->FieldByName(QStringLiteral("SECR_N1"))->SetAsString(Item.ANA_N1);
+        s->FieldByName(QStringLiteral("SECR_N2"))->SetAsString(Item.ANA_N2);
+        s->FieldByName(QStringLiteral("SECR_N3"))->SetAsString(Item.ANA_N3);
         s->Post();
     }
-    if (ListeCompteLigneAna.find(l.LE_CODE) == ListeCompteLigneAna.end())
-        ListeCompteLigneAna[l.LE_CODE] = l.CPT_CODE;
 }
 
 // ---- Automatic analytics ----
