@@ -40,8 +40,6 @@ TKWETable& OuverteL(TKWETable* T)
     return *T;
 }
 
-Currency Arrondi(Currency C) { return KWEFormater::ArrondiMonnetaire(C.ToDouble()); }
-
 }  // namespace genecr_lignes
 
 // ---- Adding lines ----
@@ -392,7 +390,7 @@ void TGenererEcriture::AjouterEcheance(int NumLgn, TDateTime EchDate, Currency E
         l.ListeEcheances->SetExportIN(ExportIN());
         l.ListeEcheances->SetLeCode(l.LE_CODE);
     }
-    l.ListeEcheances->Ajouter(EchDate, genecr_lignes::Arrondi(EchMontant), EchValEcr, EchBqeDossier, EchBqeTiers, EchRegl, ModeRapide,
+    l.ListeEcheances->Ajouter(EchDate, Arrondi(EchMontant), EchValEcr, EchBqeDossier, EchBqeTiers, EchRegl, ModeRapide,
                               -1);
 }
 

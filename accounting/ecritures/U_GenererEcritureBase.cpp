@@ -9,6 +9,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
+#include "core/U_KWEFormater.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
@@ -268,6 +269,8 @@ bool TGenererEcritureBase::AutoriserCreationCompte(const QString& Compte)
                                                  : QStringLiteral("CCCG");
     return AccesFonction(CodeCollaborateurEnCours(), code, CodeDossierEnCours());
 }
+
+Currency TGenererEcritureBase::Arrondi(Currency C) { return KWEFormater::ArrondiMonnetaire(C.ToDouble()); }
 
 TDateTime TGenererEcritureBase::DateLigneCoupee(int Jour) const
 {

@@ -311,6 +311,8 @@ protected:
     virtual std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const = 0;
     virtual std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const = 0;
 
+    // An amount rounded as money (KWEFormater::ArrondiMonnetaire).
+    static Currency Arrondi(Currency C);
     // The line at NumLgn, to change in place; EGestion when there is none.
     TLigneEcriture& LigneModifiable(int NumLgn);
     // The input checks that always raise (EGestion), whatever Controles is.

@@ -41,7 +41,7 @@ void TGenererEcritureLocale::AjouterEcheance(int NumLgn, TDateTime EchDate, Curr
     }
     // The code is taken before the list may refuse: a refused due date still uses one.
     const int code = NouveauCodeEcheance();
-    l.ListeEcheances->Ajouter(EchDate, KWEFormater::ArrondiMonnetaire(EchMontant.ToDouble()), EchValEcr, EchBqeDossier,
+    l.ListeEcheances->Ajouter(EchDate, Arrondi(EchMontant), EchValEcr, EchBqeDossier,
                               EchBqeTiers, EchRegl, ModeRapide, code);
     ListeEcheancesASynchro.push_back(l.ListeEcheances->Echeances(l.ListeEcheances->Count() - 1));
 }
