@@ -1,8 +1,10 @@
 // What the two entry builders share over IGenererEcriture: the entry and its cached lines, the
 // properties, the line and entry controls, the public forms of adding and changing a line, the
-// line queries, the lists of a line and their loading, and the IN block; each builder keeps how it
-// stores (the dossier base at once, or memory tables handed to a synchroniser).
-// The rules that differ between the two are named hooks. Main thread only.
+// line queries, the header's and lines' records, the lists of a line and their loading, the
+// analytic steps, the IN block and the line's columns on the online copy; each builder keeps how
+// it stores (the dossier base at once, or memory tables handed to a synchroniser), reached
+// through pure virtual steps. The rules that differ between the two are named hooks.
+// Main thread only.
 #pragma once
 #include "accounting/ecritures/U_IGenererEcriture.h"
 
