@@ -1,6 +1,7 @@
-// The balance effect of a rewritten entry line, shared by both entry builders: the old movement
+// A rewritten entry line, as both entry builders treat it: its balance effect (the old movement
 // taken back and the new one made when the account changes or the date crosses the review date or
-// the end of year N, the difference of the pivot amounts otherwise.
+// the end of year N, the difference of the pivot amounts otherwise) and what it drops (the
+// reconciliation on a changed amount, the lettering on a changed amount or account).
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -75,5 +76,72 @@ const TCasReecriture KCas[] = {
      {{"401100", C(0), C(5), D(2023, 4, 2)}}},
 };
 INSTANTIATE_TEST_SUITE_P(Balance, EffetBalanceLigneReecrite, ::testing::ValuesIn(KCas), kwetest::NomDuCas());
+
+// ---- What a rewritten line drops ----
+
+// The base's rule, reached from a test (the class stays abstract: only the static is used).
+struct TAccesBase : TGenererEcritureBase {
+    using TGenererEcritureBase::PreparerLigneModifiee;
+};
+
+TLigneEcriture LigneLettree(const char* Compte, double Debit, double Credit, const char* Lettre, bool Partiel)
+{
+    TLigneEcriture l;
+    l.CPT_CODE = QString::fromLatin1(Compte);
+    l.LE_DEB_ORG = C(Debit);
+    l.LE_CRE_ORG = C(Credit);
+    l.LE_LET = QString::fromLatin1(Lettre);
+    l.LE_LETP1 = !l.LE_LET.isEmpty();
+    l.LE_LET_PARTIEL = Partiel;
+    l.LE_RAPP = D(2022, 7, 1);
+    return l;
+}
+
+struct TCasAbandon {
+    const char* Nom;
+    TLigneEcriture Ancienne, Nouvelle;
+    bool Delettree, Rapprochee;   // the lettering dropped; the reconciliation kept
+};
+KWE_CAS_NOMME(TCasAbandon, Nom)
+
+class CeQueLaLigneReecritePerd : public ::testing::TestWithParam<TCasAbandon> {};
+
+TEST_P(CeQueLaLigneReecritePerd, LettrageEtRapprochement)
+{
+    const TCasAbandon& c = GetParam();
+    TLigneEcriture nouvelle = c.Nouvelle;
+    EXPECT_EQ(TAccesBase::PreparerLigneModifiee(c.Ancienne, nouvelle), c.Delettree);
+    if (c.Delettree) {
+        EXPECT_TRUE(nouvelle.LE_LET.isEmpty());
+        EXPECT_FALSE(nouvelle.LE_LETP1);
+        EXPECT_FALSE(nouvelle.LE_LET_PARTIEL);
+    } else {
+        EXPECT_EQ(nouvelle.LE_LET, c.Nouvelle.LE_LET);
+        EXPECT_EQ(nouvelle.LE_LET_PARTIEL, c.Nouvelle.LE_LET_PARTIEL);
+    }
+    EXPECT_EQ(nouvelle.LE_RAPP, c.Rapprochee ? c.Nouvelle.LE_RAPP : TDateTime(0));
+}
+
+const TCasAbandon KCasAbandon[] = {
+    // Only the label or the day: nothing is lost.
+    {"MemeMontantMemeCompte", LigneLettree("411000", 100, 0, "AB", false), LigneLettree("411000", 100, 0, "AB", false),
+     false, true},
+    // The net amount (debit minus credit) counts: a debit turned into a credit of the same size
+    // is a change.
+    {"MontantChange", LigneLettree("411000", 100, 0, "AB", false), LigneLettree("411000", 90, 0, "AB", false), true,
+     false},
+    {"DebitDevientCredit", LigneLettree("411000", 100, 0, "AB", true), LigneLettree("411000", 0, 100, "AB", true),
+     true, false},
+    // Another account: the lettering goes, the reconciliation of an unchanged amount stays.
+    {"CompteChange", LigneLettree("411000", 100, 0, "AB", false), LigneLettree("411100", 100, 0, "AB", false), true,
+     true},
+    // A line never lettered loses only its reconciliation, and only on a changed amount.
+    {"NonLettreeCompteChange", LigneLettree("607000", 100, 0, "", false), LigneLettree("606000", 100, 0, "", false),
+     false, true},
+    {"NonLettreeMontantChange", LigneLettree("607000", 100, 0, "", false), LigneLettree("607000", 80, 0, "", false),
+     false, false},
+};
+INSTANTIATE_TEST_SUITE_P(LigneReecrite, CeQueLaLigneReecritePerd, ::testing::ValuesIn(KCasAbandon),
+                         kwetest::NomDuCas());
 
 }  // namespace effet_balance_ligne
