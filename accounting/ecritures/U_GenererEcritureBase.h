@@ -292,6 +292,8 @@ protected:
     // A line rewritten from Ancienne to Nouvelle: a changed amount (debit minus credit) drops the
     // reconciliation; a changed amount or account drops the lettering of a lettered line (true).
     static bool PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle);
+    // The line at Index, changed by Changer, goes through ModifierEnregLigne.
+    TErreurEcriture ModifierChampLigne(int Index, const std::function<void(TLigneEcriture&)>& Changer);
     // The line put in the cached lines at IndexInsert, or last when IndexInsert is out of range.
     void InsererLigneCache(const TLigneEcriture& Ligne, int IndexInsert);
     // The text columns of an entry or a line.

@@ -156,46 +156,41 @@ TErreurEcriture TGenererEcritureBase::ModifierLigne(int Index, uint8_t LeJour, c
     return ModifierEnregLigne(Index, l);
 }
 
-TErreurEcriture TGenererEcritureBase::ModifierJourLigne(int Index, uint8_t LeJour)
+TErreurEcriture TGenererEcritureBase::ModifierChampLigne(int Index, const std::function<void(TLigneEcriture&)>& Changer)
 {
     TLigneEcriture l = Lignes(Index);
-    l.LE_JOUR = LeJour;
+    Changer(l);
     return ModifierEnregLigne(Index, l);
+}
+
+TErreurEcriture TGenererEcritureBase::ModifierJourLigne(int Index, uint8_t LeJour)
+{
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_JOUR = LeJour; });
 }
 
 TErreurEcriture TGenererEcritureBase::ModifierPieceLigne(int Index, const QString& LePiece)
 {
-    TLigneEcriture l = Lignes(Index);
-    l.LE_PIECE = LePiece;
-    return ModifierEnregLigne(Index, l);
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_PIECE = LePiece; });
 }
 
 TErreurEcriture TGenererEcritureBase::ModifierFactureLigne(int Index, const QString& LeFacture)
 {
-    TLigneEcriture l = Lignes(Index);
-    l.LE_FACTURE = LeFacture;
-    return ModifierEnregLigne(Index, l);
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_FACTURE = LeFacture; });
 }
 
 TErreurEcriture TGenererEcritureBase::ModifierLibelleLigne(int Index, const QString& LeLibelle)
 {
-    TLigneEcriture l = Lignes(Index);
-    l.LE_LIB = LeLibelle;
-    return ModifierEnregLigne(Index, l);
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_LIB = LeLibelle; });
 }
 
 TErreurEcriture TGenererEcritureBase::ModifierGedLigne(int Index, const QString& LeGed)
 {
-    TLigneEcriture l = Lignes(Index);
-    l.LE_GED = LeGed;
-    return ModifierEnregLigne(Index, l);
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_GED = LeGed; });
 }
 
 TErreurEcriture TGenererEcritureBase::ModifierReglementLigne(int Index, QChar LeRegl)
 {
-    TLigneEcriture l = Lignes(Index);
-    l.LE_REGL = LeRegl;
-    return ModifierEnregLigne(Index, l);
+    return ModifierChampLigne(Index, [&](TLigneEcriture& l) { l.LE_REGL = LeRegl; });
 }
 
 void TGenererEcritureBase::ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne)
