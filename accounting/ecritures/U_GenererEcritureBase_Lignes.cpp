@@ -3,7 +3,7 @@
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
 #include "accounting/analytique/U_UtilsAnalytique.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_CopieBrivola.h"
