@@ -73,8 +73,11 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
     }
     DebuterBlocEtape();
     try {
-        if (!mouvements.empty())
+        if (!mouvements.empty()) {
             AppliquerMouvementsBalance(mouvements);
+            for (std::size_t i = 0; i < mouvements.size(); ++i)
+                IncrementerAvancement();
+        }
         if (!derevisions.empty()) {
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();
             AvecTablesPretees({dm->TableBALANCEBrute(), dm->TableCOMPTE_DEREVISE()}, [&] {
@@ -109,11 +112,8 @@ void TSynchroniserEcritureLocale::AppliquerMouvementsBalance(const std::vector<T
         }
     } garde{collaborateur, nomBase};
     TRequetesBalance requetes;
-    for (const TMouvementBalance& m : Mouvements) {
-        if (TDataModuleBDDCompta::AjouterMouvementsBalance(*FDataBaseSynchro, FContexteBalance, {m}, requetes))
-            FResultatChange = true;
-        IncrementerAvancement();
-    }
+    if (TDataModuleBDDCompta::AjouterMouvementsBalance(*FDataBaseSynchro, FContexteBalance, Mouvements, requetes))
+        FResultatChange = true;
 }
 
 void TSynchroniserEcritureLocale::MettreAJourORI()

@@ -7,6 +7,7 @@
 #include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
+#include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
@@ -327,6 +328,56 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
                    .DateEcr = EncodeDate(2024, 6, 30)});
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("2"));
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("1.25"));
+    m->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+// A run's movements by statements: each account's movements summed per year and sent to the copy
+// in one block, whatever their number; the copy's rows are those the movements one by one give.
+TEST_F(MAJBalanceFixture, LesMouvementsDUnRunArriventEnLigneSommesParCompteEtAnnee)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBaseConstruite copie(CopieEnLigne(), kwebases::TMoteurBase::MariaDB, FBanc->Racine(), serveur);
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    copie.Lier(*m->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    KWEBdd::RafraichirTables({m->TablePARAMETRE()});
+    TContexteMouvementBalance contexte = m->ContexteMouvementBalance();
+    ASSERT_TRUE(contexte.Publie);
+    auto mouvement = [](const char* Compte, double Debit, double Credit, TDateTime Date, bool Ignorer = false) {
+        return TMouvementBalance{.CptCode = QString::fromLatin1(Compte), .Debit = Currency::FromDouble(Debit),
+                                 .Credit = Currency::FromDouble(Credit), .DateEcr = Date, .IgnorerSynchroMySQL = Ignorer};
+    };
+    // 512000 has a row on the copy (100 in debit of N); 401500 has none; 706000's movement stays
+    // local and 411000's is nil.
+    const std::vector<TMouvementBalance> mouvements = {
+        mouvement("512000", 10.5, 0, EncodeDate(2023, 9, 1)),  mouvement("401500", 0, 7, EncodeDate(2024, 7, 2)),
+        mouvement("512000", 2, 0, EncodeDate(2024, 7, 2)),     mouvement("706000", 0, 9, EncodeDate(2023, 9, 1), true),
+        mouvement("512000", -10.5, 0, EncodeDate(2023, 9, 1)), mouvement("401500", 2, 1.25, EncodeDate(2024, 6, 30)),
+        mouvement("411000", 0, 0, EncodeDate(2023, 9, 1))};
+    for (const TMouvementBalance& b : mouvements)
+        contexte.Cycles[b.CptCode] = m->TrouverCycle(b.CptCode);
+    TRequetesBalance requetes;
+    ExecuterDansBlocTransactionnel(*m->DatabaseD_COMPTA(), [&] {
+        TDataModuleBDDCompta::AjouterMouvementsBalance(*m->DatabaseD_COMPTA(), contexte, mouvements, requetes);
+    });
+    requetes.clear();
+    auto totauxCopie = [](const char* Compte) {
+        QStringList t;
+        for (const char* c : {"BAL_DEB_N", "BAL_CRE_N", "BAL_DEB_NP1", "BAL_CRE_NP1"})
+            t << MontantCopie(QStringLiteral("SELECT COALESCE(%1, -1) FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(c), QLatin1String(Compte)));
+        return t.join(QLatin1Char(' '));
+    };
+    // -1: a pair no movement reached stays empty.
+    EXPECT_EQ(totauxCopie("512000"), QStringLiteral("100 0 2 0"));
+    EXPECT_EQ(totauxCopie("401500"), QStringLiteral("2 1.25 0 7"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CONCAT(CPT_CATEG, CYC_CODE) FROM BALANCE WHERE CPT_CODE = \"401500\"")),
+              QStringLiteral("GC"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT COUNT(*) FROM BALANCE")), QStringLiteral("2"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_ACT = \"O\"")), QStringLiteral("2"));
+    // The dossier's own rows have every movement.
+    EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("2/1.25 0/7 | 0/0 2/8.25"));
+    EXPECT_EQ(Totaux(QStringLiteral("706000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/2009"));
     m->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
