@@ -6,6 +6,7 @@
 // Dossier 01 D1: N runs from 01/07/2023 to 30/06/2024; the review is in progress up to 31/12/2023.
 #include "accounting/donnees/D_BDDCompta.h"
 
+#include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "data/integrite/U_Relations.h"
@@ -17,6 +18,11 @@
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,5 +238,140 @@ TEST(MouvementsParInstructions, UnCompteInconnuAActiverEstRefuseParSonNom)
         EXPECT_EQ(e.Message(), QStringLiteral("Compte \"999\" non trouvé !"));
     }
 }
+
+// ---- Two workstations applying runs of movements on one dossier file ----
+
+// The runs each workstation applies; the second one stops at run KRunArret when told to.
+constexpr int KRunsParPoste = 30, KRunArret = 7;
+
+// A run's movements, of Poste per run number: 512000 in N and N+1, 401500 (no row at first) in N+1.
+std::vector<TMouvementBalance> MouvementsDuRun(int Run, int Poste)
+{
+    return {M("512000", Run * Poste, 0, EncodeDate(2023, 9, 1)), M("401500", 0, Run * Poste, EncodeDate(2024, 7, 2)),
+            M("512000", 0, 1, EncodeDate(2024, 7, 2))};
+}
+
+// One run as the synchroniser's balance step applies it: the semaphore through the connection,
+// the statements in the connection's transaction, the commit. A semaphore another workstation
+// holds through all its attempts is asked again (the refusal wrote nothing). Arret names the
+// point at which the process dies: "Semaphore", "Instructions" (before the commit), "Validee";
+// SurRefus runs after each refusal.
+void AppliquerRun(int Run, int Poste, const QString& Arret = QString(), const std::function<void()>& SurRefus = {})
+{
+    auto mourir = [&](const char* Point) {
+        if (Arret == QLatin1String(Point))
+            ::raise(SIGKILL);
+    };
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    TKWEDataBase& base = *dm->DatabaseD_COMPTA();
+    TContexteMouvementBalance contexte = dm->ContexteMouvementBalance();
+    const std::vector<TMouvementBalance> mouvements = MouvementsDuRun(Run, Poste);
+    for (const TMouvementBalance& m : mouvements)
+        contexte.Cycles[m.CptCode] = dm->TrouverCycle(m.CptCode);
+    for (int essai = 1;; ++essai) {
+        try {
+            TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance"), contexte.Collaborateur,
+                                                         base.DatabaseName());
+            break;
+        } catch (const EGestion&) {
+            if (essai == 100)
+                throw;
+            if (SurRefus)
+                SurRefus();
+        }
+    }
+    mourir("Semaphore");
+    TRequetesBalance requetes;
+    ExecuterDansBlocTransactionnel(base, [&] {
+        TDataModuleBDDCompta::AjouterMouvementsBalance(base, contexte, mouvements, requetes);
+        mourir("Instructions");
+    });
+    requetes.clear();
+    mourir("Validee");
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), contexte.Collaborateur, base.DatabaseName());
+}
+
+// The second workstation: its own commons, the first one's dossier file; runs of 1000 per run
+// number, stopped where the environment says.
+KWE_PROCESSUS_ENFANT(MouvementsBalanceSecondPoste)
+{
+    try {
+        TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierBalance());
+        DataModuleBDDCompta()->OuvrirCommun(false);
+        kwecompta::LierPoste(qEnvironmentVariable("KWE_BALANCE_FICHIER"), QString());
+        const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
+        for (int r = 1; r <= KRunsParPoste; ++r)
+            AppliquerRun(r, 1000, r == KRunArret ? arret : QString());
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+struct TCasDeuxPostes {
+    const char* Nom;
+    const char* Arret;    // where the second workstation dies, at its run KRunArret (empty: never)
+    int RunsDuSecond;     // its runs the dossier keeps
+};
+KWE_CAS_NOMME(TCasDeuxPostes, Nom)
+
+const TCasDeuxPostes KCasDeuxPostes[] = {
+    {"SansArret", "", KRunsParPoste},
+    {"TueApresLeSemaphore", "Semaphore", KRunArret - 1},
+    {"TueAvantLaValidation", "Instructions", KRunArret - 1},
+    {"TueApresLaValidation", "Validee", KRunArret},
+};
+
+class MouvementsDeuxPostes : public ::testing::TestWithParam<TCasDeuxPostes> {};
+
+TEST_P(MouvementsDeuxPostes, LesTotauxSontLesRunsValidesDesDeuxPostes)
+{
+    const TCasDeuxPostes& c = GetParam();
+    TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierBalance());
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    banc.OuvrirDossierCompta();
+    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE BALANCE SET BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, "
+                                                                      "BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, "
+                                                                      "BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 0"));
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("MouvementsBalanceSecondPoste"));
+    env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), banc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_BALANCE_ARRET"), QString::fromLatin1(c.Arret));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(fils.waitForStarted(10000));
+    // The first workstation starts once the second has committed its first run, so that their
+    // runs cross.
+    QElapsedTimer attente;
+    attente.start();
+    while (kwecompta::TotauxBalance(QStringLiteral("512000")).section(QLatin1Char('/'), 0, 0).toDouble() < 10000
+           && attente.elapsed() < 60000 && fils.state() != QProcess::NotRunning)
+        QThread::msleep(5);
+    // A dead second workstation is reaped while its semaphore is waited for: its holder is then gone.
+    for (int r = 1; r <= KRunsParPoste; ++r)
+        AppliquerRun(r, 1, QString(), [&] { fils.waitForFinished(0); });
+    const bool fini = fils.state() == QProcess::NotRunning || fils.waitForFinished(300000);
+    if (!fini)
+        fils.kill();
+    ASSERT_TRUE(fini);
+    if (QString::fromLatin1(c.Arret).isEmpty())
+        EXPECT_EQ(fils.exitCode(), 0) << fils.readAll().toStdString();
+    else
+        EXPECT_EQ(fils.exitStatus(), QProcess::CrashExit) << fils.readAll().toStdString();
+    // A run after the second workstation's end: a dead holder's semaphore does not hold it back.
+    AppliquerRun(0, 1);
+    const qint64 premier = qint64(KRunsParPoste) * (KRunsParPoste + 1) / 2;
+    const qint64 second = 1000 * qint64(c.RunsDuSecond) * (c.RunsDuSecond + 1) / 2;
+    const int runs = KRunsParPoste + 1 + c.RunsDuSecond;
+    EXPECT_EQ(kwecompta::TotauxBalance(QStringLiteral("512000")),
+              QStringLiteral("%1/0 0/%2 | %3/0 0/%2").arg(9000 + premier + second).arg(runs).arg(premier + second));
+    EXPECT_EQ(kwecompta::TotauxBalance(QStringLiteral("401500")),
+              QStringLiteral("0/0 0/%1 | 0/0 0/%1").arg(premier + second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, MouvementsDeuxPostes, ::testing::ValuesIn(KCasDeuxPostes), kwetest::NomDuCas());
 
 }  // namespace
