@@ -16,6 +16,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,12 +143,17 @@ const TCasChemins KCasChemins[] = {
      {M("401100", 50, 0, EncodeDate(2023, 12, 10), false, false), M("121000", 0, 5, EncodeDate(2023, 10, 1), false, false)}},
 };
 
-class MouvementsDeuxChemins : public ::testing::TestWithParam<TCasChemins> {
+// Each case on each engine of the dossier base.
+class MouvementsDeuxChemins : public ::testing::TestWithParam<std::tuple<TCasChemins, kwebases::TMoteurBase>> {
 protected:
+    const TCasChemins& Cas() const { return std::get<0>(GetParam()); }
     void Ouvrir()
     {
+        const kwebases::TMoteurBase moteur = std::get<1>(GetParam());
+        const auto serveur = kwetest::ServeurMariaDB();
         FBanc.reset();
-        FBanc = std::make_unique<TBancCompta>(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierBalance());
+        FBanc = std::make_unique<TBancCompta>(kwecompta::DescriptionComptaCabinetCycles(), kwecompta::DescriptionComptaDossierBalance(),
+                                              moteur, moteur == kwebases::TMoteurBase::MariaDB ? serveur : std::nullopt);
         DataModuleBDDCompta()->OuvrirCommun(false);
         FBanc->OuvrirDossierCompta();
         Executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, "
@@ -155,7 +162,7 @@ protected:
         Executer(QStringLiteral("UPDATE BALANCE SET BAL_REV = \"O\", COL_CODE_SUP = \"SUP3\" WHERE CPT_CODE = \"601000\""));
         Executer(QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"O\", COL_CODE_SUP_NP1 = \"SUP2\" "
                                 "WHERE CPT_CODE = \"121000\" OR CPT_CODE = \"401100\""));
-        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1").arg(KWEValSQLJet::Dialecte().LaDate(GetParam().Revision)));
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1").arg(KWEValSQLJet::Dialecte().LaDate(Cas().Revision)));
         KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableBALANCEBrute(), DataModuleBDDCompta()->TablePARAMETRE()});
     }
     void TearDown() override { FBanc.reset(); }
@@ -190,7 +197,11 @@ protected:
 
 TEST_P(MouvementsDeuxChemins, LesInstructionsDonnentLesRangeesDesTables)
 {
-    const TCasChemins& c = GetParam();
+    if (std::get<1>(GetParam()) == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(serveur);
+        (void)serveur;
+    }
+    const TCasChemins& c = Cas();
     Ouvrir();
     const QStringList avant = Etat();
     for (const TMouvementBalance& m : c.Mouvements)
@@ -218,7 +229,15 @@ TEST_P(MouvementsDeuxChemins, LesInstructionsDonnentLesRangeesDesTables)
     EXPECT_EQ(resultat, attendu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cas, MouvementsDeuxChemins, ::testing::ValuesIn(KCasChemins), kwetest::NomDuCas());
+INSTANTIATE_TEST_SUITE_P(Cas, MouvementsDeuxChemins,
+                         ::testing::Combine(::testing::ValuesIn(KCasChemins),
+                                            ::testing::Values(kwebases::TMoteurBase::Jet, kwebases::TMoteurBase::SQLite,
+                                                              kwebases::TMoteurBase::MariaDB)),
+                         [](const auto& i) {
+                             std::ostringstream moteur;
+                             PrintTo(std::get<1>(i.param), &moteur);
+                             return std::string(std::get<0>(i.param).Nom) + "_" + moteur.str();
+                         });
 
 TEST(MouvementsParInstructions, UnCompteInconnuAActiverEstRefuseParSonNom)
 {
