@@ -319,12 +319,12 @@ public:
     void MarquerBalanceARecalculer();
     // The context below for a movement of the current dossier (its cycles left to the caller).
     TContexteMouvementBalance ContexteMouvementBalance();
-    // MAJBalance's rules applied, movement after movement, by statements on Base, a connection of
-    // the calling thread (the semaphore held by the caller, the context read beforehand): the
-    // movements are summed per account and year, and each sum added to the totals the base holds
-    // by one statement; the rows, accounts and visas read and written by a few set statements;
-    // the online copy by MAJBalancesMySQL. Statements repeated by account prepared once in
-    // Requetes. True when a movement reaches a result account (6, 7, 8).
+    // MAJBalance's rules applied to Mouvements, in their order, by statements on Base, a
+    // connection of the calling thread (the semaphore held by the caller, the context read
+    // beforehand): each account's movements summed per pair of totals and added to what the base
+    // holds by one statement; the accounts, rows and visas read and written by a few statements
+    // over all the accounts; the online copy by MAJBalancesMySQL. Statements repeated per account
+    // prepared once in Requetes. True when a movement reaches a result account (6, 7, 8).
     static bool AjouterMouvementsBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
                                          const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes);
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
