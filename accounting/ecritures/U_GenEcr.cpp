@@ -296,8 +296,10 @@ void TGenererEcriture::MajBalanceLignes(int Signe)
         const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Signe;
         const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Signe;
         if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance(l->CPT_CODE, deb, cre, date, IgnorerSynchroMySQL(),
-                                              FIgnorerRazVisasRevNp1, true, FRazVisasRevCompte);
+            DataModuleBDDCompta()->MAJBalance({.CptCode = l->CPT_CODE, .Debit = deb, .Credit = cre, .DateEcr = date,
+                                               .IgnorerSynchroMySQL = IgnorerSynchroMySQL(),
+                                               .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true,
+                                               .RazVisasRevCompte = FRazVisasRevCompte});
         else
             DataModuleBDDCompta()->GererDerevision(l->CPT_CODE, deb, cre, date, FIgnorerRazVisasRevNp1);
     }
@@ -320,8 +322,9 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     // At once without the worker. (The worker asked for while an entry's transaction is open waits
     // for the next entry.)
     if (!FBalanceThreadSecondaire || FTransactionEcriture) {
-        dm->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, true,
-                       FRazVisasRevCompte);
+        dm->MAJBalance({.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
+                        .IgnorerSynchroMySQL = IgnorerSynchroMySQL, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
+                        .ActiverCompte = true, .RazVisasRevCompte = FRazVisasRevCompte});
         return;
     }
     // The worker, made on first use.
@@ -344,8 +347,11 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     }
     // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
-    TThreadBalanceCpt::TMouvement m = TThreadBalanceCpt::Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL,
-                                                                   IgnorerRazVisasNp1, FRazVisasRevCompte);
+    TThreadBalanceCpt::TMouvement m{{.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
+                                     .IgnorerSynchroMySQL = IgnorerSynchroMySQL, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
+                                     .RazVisasRevCompte = FRazVisasRevCompte},
+                                    {},
+                                    {}};
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         m.Contexte = dm->ContexteMouvementBalance();

@@ -333,8 +333,9 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
         // Its movement taken back, directly, never through the worker.
         const TDateTime date = DateLigneCoupee(l.LE_JOUR);
         if (FMAJBalance)
-            dm->MAJBalance(l.CPT_CODE, Currency() - deb, Currency() - cre, date, IgnorerSynchroMySQL(),
-                           FIgnorerRazVisasRevNp1, true, FRazVisasRevCompte);
+            dm->MAJBalance({.CptCode = l.CPT_CODE, .Debit = Currency() - deb, .Credit = Currency() - cre, .DateEcr = date,
+                            .IgnorerSynchroMySQL = IgnorerSynchroMySQL(), .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1,
+                            .ActiverCompte = true, .RazVisasRevCompte = FRazVisasRevCompte});
         else
             dm->GererDerevision(l.CPT_CODE, Currency() - deb, Currency() - cre, date, FIgnorerRazVisasRevNp1);
         // Its lettering dropped.

@@ -202,8 +202,9 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
         SupprimerAnalytiqueLigne(l.LeCode);
         const TDateTime date = DateJour(l.Annee, l.Mois, l.Jour);
         if (MajBalance) {
-            dm->MAJBalance(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, true, IgnorerRazVisasNp1,
-                           true, true);
+            dm->MAJBalance({.CptCode = l.CptCode, .Debit = Currency() - l.DebPiv, .Credit = Currency() - l.CrePiv,
+                            .DateEcr = date, .IgnorerSynchroMySQL = true, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
+                            .ActiverCompte = true});
             if (balanceEnLigne)
                 mouvements.push_back({l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date});
         } else

@@ -233,8 +233,9 @@ void TGenererEcriture::SupprimerEcartsConversionEnBase()
                             QString::asprintf("DELETE FROM LIGNE_ECRITURE WHERE (LE_CODE = %d)", e.Code));
         const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(e.Jour, 1, nbJours));
         if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date, false,
-                                              FIgnorerRazVisasRevNp1, true, true);
+            DataModuleBDDCompta()->MAJBalance({.CptCode = e.Compte, .Debit = Currency() - e.Debit,
+                                               .Credit = Currency() - e.Credit, .DateEcr = date,
+                                               .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
         else
             DataModuleBDDCompta()->GererDerevision(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date,
                                                    FIgnorerRazVisasRevNp1);
@@ -290,7 +291,8 @@ void TGenererEcriture::GenererEcartConversion()
     const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE)));
     if (FMAJBalance)
-        dm->MAJBalance(compte, debit, credit, date, false, FIgnorerRazVisasRevNp1, true, true);
+        dm->MAJBalance({.CptCode = compte, .Debit = debit, .Credit = credit, .DateEcr = date,
+                        .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
     else
         dm->GererDerevision(compte, debit, credit, date, FIgnorerRazVisasRevNp1);
     NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);

@@ -120,8 +120,9 @@ void TGenererEcritureLocale::AjouterMouvementBalance(const QString& CptCode, boo
 {
     if (Immediat) {
         if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1,
-                                              ActiverCompte, true);
+            DataModuleBDDCompta()->MAJBalance({.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
+                                               .IgnorerSynchroMySQL = IgnorerSynchroMySQL,
+                                               .IgnorerRazVisasNp1 = IgnorerRazVisasNp1, .ActiverCompte = ActiverCompte});
         else
             DataModuleBDDCompta()->GererDerevision(CptCode, Debit, Credit, DateEcr, IgnorerRazVisasNp1);
         return;

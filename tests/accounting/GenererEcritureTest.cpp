@@ -518,8 +518,9 @@ TEST_P(MouvementRefuse, LaLigneNEstPasStockeeEtAnnulerNeLaisseAucuneLigne)
 {
     const TCasMouvementRefuse& c = GetParam();
     // The account's row exists (a refused update would otherwise leave the new zero row).
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 10), true, false,
-                                      false, false);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2022, 6, 10),
+                                       .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     const QString avant = TotauxBalance(QStringLiteral("607000"));
     // The trigger goes in while no entry is open: an entry's transaction holds the file's write
     // lock, which another connection waits for.
@@ -939,8 +940,8 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
             appliques.push_back(m.CptCode);
         });
         for (const char* c : {"A1", "ECHEC", "A2", "A3"})
-            travailleur.Resume(QString::fromLatin1(c), Currency(1), Currency(), EncodeDate(2022, 6, 1), true, false,
-                               true);
+            travailleur.Resume({{.CptCode = QString::fromLatin1(c), .Debit = Currency(1), .DateEcr = EncodeDate(2022, 6, 1),
+                                 .IgnorerSynchroMySQL = true}});
         travailleur.AttendreFin();
         EXPECT_TRUE(travailleur.ThreadSuspendu());
     }
