@@ -13,11 +13,13 @@
 #include "platform/db/Field.h"
 
 #include <QStringList>
+#include <exception>
 #include <set>
 
 namespace {
 
 const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
+const QString KTableBalancesDues = QStringLiteral("SYNCHRONISATION_WEB_BALANCE");
 
 std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
 {
@@ -199,6 +201,8 @@ void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier)
     // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
     if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+    if (!KWEBdd::ExisteTable(&Dossier, KTableBalancesDues))
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SWB_CPT_CODE VARCHAR(50) NOT NULL)").arg(KTableBalancesDues));
 }
 
 void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
@@ -206,6 +210,20 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     PreparerEcrituresDuesEnLigne(Dossier);
     TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
     q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    q.Executer();
+}
+
+void NoterBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode)
+{
+    TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SWB_CPT_CODE) VALUES (:CPT)").arg(KTableBalancesDues));
+    q.ParamByName(QStringLiteral("CPT")).SetAsString(CptCode);
+    q.Executer();
+}
+
+void SolderBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode)
+{
+    TKWERequeteRepetee q(Dossier, QStringLiteral("DELETE FROM %1 WHERE SWB_CPT_CODE = :CPT").arg(KTableBalancesDues));
+    q.ParamByName(QStringLiteral("CPT")).SetAsString(CptCode);
     q.Executer();
 }
 
@@ -228,7 +246,9 @@ void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     q.Executer();
 }
 
-void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+namespace {
+
+void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
     if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
         return;
@@ -248,12 +268,49 @@ void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     }
 }
 
+void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    if (!KWEBdd::ExisteTable(&Dossier, KTableBalancesDues))
+        return;
+    std::set<QString> dues;
+    {
+        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SWB_CPT_CODE FROM %1").arg(KTableBalancesDues), false);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            dues.insert(q->Fields()[0]->AsString());
+    }
+    if (dues.empty())
+        return;
+    TTransactionBase transaction(EnLigne);
+    TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
+    transaction.Valider();
+    for (const QString& c : dues)
+        SolderBalanceDueEnLigne(Dossier, c);
+}
+
+}  // namespace
+
+void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    // The balances go whatever the entries' outcome: neither holds the other back.
+    std::exception_ptr echec;
+    try {
+        EnvoyerEcrituresDues(Dossier, EnLigne);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    EnvoyerBalancesDues(Dossier, EnLigne);
+    if (echec)
+        std::rethrow_exception(echec);
+}
+
 bool EnvoyerEcrituresDuesEnLigne()
 {
     TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
     TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
     try {
-        if (!dossier || !dossier->Connected() || !KWEBdd::ExisteTable(dossier, KTableDues))
+        if (!dossier || !dossier->Connected()
+            || (!KWEBdd::ExisteTable(dossier, KTableDues) && !KWEBdd::ExisteTable(dossier, KTableBalancesDues)))
             return true;
         if (!copie || !copie->Connected())
             return false;

@@ -435,6 +435,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
+        FComptesBalanceEnLigne.clear();
         // The run's writes are one transaction: a failure leaves no row of the run behind and
         // its entries go back to the builder.
         std::unique_lock<std::timed_mutex> tour(VerrouRunsFichier(), std::defer_lock);
@@ -498,11 +499,14 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         // What the copy does not commit stays owed by the dossier, for the next run.
         if (enLigne) {
             try {
+                CopierBalancesEnLigne();
                 AvantValidationEnLigne();
                 enLigne->Valider();
                 enLigne.reset();
                 for (const int c : FEcrituresDues)
                     SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
+                for (const QString& c : FComptesBalanceEnLigne)
+                    SolderBalanceDueEnLigne(*FDataBaseSynchro, c);
             } catch (const std::exception& e) {
                 enLigne.reset();
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
@@ -512,6 +516,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             }
         }
         FEcrituresDues.clear();
+        FComptesBalanceEnLigne.clear();
         FDictionnaireCompteSelvo.clear();
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
             RafraichirTablesModule();
@@ -523,6 +528,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FAnalytiqueSelvo.clear();
         FLettrageEnLigne.clear();
         FEcrituresDues.clear();
+        FComptesBalanceEnLigne.clear();
         TerminerRevision(false);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
@@ -589,6 +595,8 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
     }
     for (const int c : FEcrituresDues)
         NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
+    for (const QString& c : FComptesBalanceEnLigne)
+        NoterBalanceDueEnLigne(*FDataBaseSynchro, c);
 }
 
 void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()

@@ -228,6 +228,15 @@ protected:
     {
         G->AjouterLettrage(Compte, {{30, EncodeDate(2022, 6, 5)}, {-4, EncodeDate(2022, 6, 20)}}, Code, Partiel);
     }
+    // The online balance as the dossier's, row by row, over the accounts of the dossier's lines
+    // (the totals of N and N+1 the copy holds).
+    void ComparerBalance() const
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED), "
+                                              "CAST(bal_deb_np1 AS SIGNED), CAST(bal_cre_np1 AS SIGNED) FROM balance ORDER BY cpt_code")),
+                  Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE "
+                                         "CPT_CODE IN (SELECT CPT_CODE FROM LIGNE_ECRITURE) ORDER BY CPT_CODE")));
+    }
     QString EtatLettrage(int LeCode) const
     {
         return Rangees(QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL, LE_DATE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1")
@@ -498,7 +507,8 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
     ASSERT_EQ(Boites.Messages.size(), 1);
     Boites.Messages.clear();
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("0")});
-    for (const char* table : {"ecriture", "ligne_ecriture", "echeance", "compte"})
+    // The balance too: the dossier's movements went with its rollback.
+    for (const char* table : {"ecriture", "ligne_ecriture", "echeance", "compte", "balance"})
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), QStringList{QStringLiteral("0")}) << table;
 
     FCopie->Brut(QStringLiteral("DROP TRIGGER refus_etape"));
@@ -514,6 +524,10 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)), QStringList{QStringLiteral("A")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
     EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    ComparerBalance();
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
+                                          "ORDER BY cpt_code")),
+              (QStringList{QStringLiteral("607000 0 30"), QStringLiteral("F0001 30 0")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
@@ -557,6 +571,7 @@ protected:
                   Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
                                          "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
                                          "A.ANA_N1")));
+        ComparerBalance();
     }
     // Two analytic rows of the new entry's line -5 (607000, credit 30).
     void AvecAnalytique()
@@ -599,6 +614,10 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
               (QStringList{QStringLiteral("3"), QString::number(locale)}));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
+    // Its balance movements too: the accounts are owed.
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
+              (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
 
     // The next run, of another entry, sends the owed one first.
     FAvantValidation = {};
@@ -607,6 +626,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     Synchroniser(G->Ecriture().ECR_CODE);
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE cpt_code = 'F0001' AND ecr_code = "
                                           "(SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1)").arg(locale)),
