@@ -639,6 +639,9 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     // The same entry owed again (a copy's answer lost after its commit): sent again, not doubled.
     TBancCompta::Executer(FBanc.BaseDossier(),
                           QStringLiteral("INSERT INTO SYNCHRONISATION_WEB (SW_ECR_CODE) VALUES (%1)").arg(locale));
+    // And the balance of F0001, which the copy holds already: the same totals again, not added.
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO SYNCHRONISATION_WEB_BALANCE (SWB_CPT_CODE) VALUES (\"F0001\")"));
     CreerGenerateur();
     NouvelleEcriture();
     Synchroniser(G->Ecriture().ECR_CODE);
@@ -653,6 +656,9 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               QStringList{QStringLiteral("90 100 0 7")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
               QStringList{QStringLiteral("30 10/07/2022")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
+                                          "ORDER BY cpt_code")),
+              (QStringList{QStringLiteral("607000 0 90"), QStringLiteral("F0001 90 0")}));
     ComparerCopie();
 }
 
@@ -764,3 +770,53 @@ const TCasInstruction KCasInstructions[] = {
 INSTANTIATE_TEST_SUITE_P(Cas, InstructionSelvo, ::testing::ValuesIn(KCasInstructions), kwetest::NomDuCas());
 
 }  // namespace
+
+// ---- The online balance, with the dossier on SQLite ----
+
+// The online balance follows the dossier's commit: a run refused by the copy before its commit
+// (a trigger on the online entries) leaves the copy's balance as it was; a run whose copy commit
+// is refused owes its accounts, and the next run copies their rows; afterwards the copy's balance
+// is the dossier's, row by row.
+class SynchroSelvoSQLite : public SynchroSelvo {
+protected:
+    SynchroSelvoSQLite() : SynchroSelvo(kwebases::TMoteurBase::SQLite) {}
+};
+
+TEST_F(SynchroSelvoSQLite, BalanceEnLigneApresLaValidationDuDossier)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_etape BEFORE INSERT ON ecriture FOR EACH ROW SIGNAL SQLSTATE '45000' "
+                                "SET MESSAGE_TEXT = 'refus'"));
+    NouvelleEcriture();
+    const int premiere = G->Ecriture().ECR_CODE;
+    G->Synchroniser(true, premiere);
+    AttendreTermine(premiere);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    Boites.Messages.clear();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE IN ('F0001', '607000')")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_etape"));
+
+    // The copy's commit refused: the dossier keeps the run and owes its accounts.
+    FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
+              (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
+
+    // The next run sends them first, then its own.
+    FAvantValidation = {};
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
+                                          "ORDER BY cpt_code")),
+              (QStringList{QStringLiteral("607000 0 60"), QStringLiteral("F0001 60 0")}));
+    ComparerBalance();
+}
