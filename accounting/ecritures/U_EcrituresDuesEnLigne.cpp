@@ -213,18 +213,30 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     q.Executer();
 }
 
-void NoterBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode)
+namespace {
+
+// Sql run once per account, its code bound to :CPT.
+void ParCompte(TKWEDataBase& Dossier, const QString& Sql, const std::set<QString>& CptCodes)
 {
-    TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SWB_CPT_CODE) VALUES (:CPT)").arg(KTableBalancesDues));
-    q.ParamByName(QStringLiteral("CPT")).SetAsString(CptCode);
-    q.Executer();
+    if (CptCodes.empty())
+        return;
+    TKWERequeteRepetee q(Dossier, Sql.arg(KTableBalancesDues));
+    for (const QString& c : CptCodes) {
+        q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        q.Executer();
+    }
 }
 
-void SolderBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode)
+}  // namespace
+
+void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes)
 {
-    TKWERequeteRepetee q(Dossier, QStringLiteral("DELETE FROM %1 WHERE SWB_CPT_CODE = :CPT").arg(KTableBalancesDues));
-    q.ParamByName(QStringLiteral("CPT")).SetAsString(CptCode);
-    q.Executer();
+    ParCompte(Dossier, QStringLiteral("INSERT INTO %1 (SWB_CPT_CODE) VALUES (:CPT)"), CptCodes);
+}
+
+void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes)
+{
+    ParCompte(Dossier, QStringLiteral("DELETE FROM %1 WHERE SWB_CPT_CODE = :CPT"), CptCodes);
 }
 
 void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause)
@@ -284,8 +296,7 @@ void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     TTransactionBase transaction(EnLigne);
     TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
     transaction.Valider();
-    for (const QString& c : dues)
-        SolderBalanceDueEnLigne(Dossier, c);
+    SolderBalancesDuesEnLigne(Dossier, dues);
 }
 
 }  // namespace

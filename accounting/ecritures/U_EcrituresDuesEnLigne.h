@@ -6,8 +6,9 @@
 // accounts whose balance the copy did not receive are noted the same way (SYNCHRONISATION_WEB_BALANCE),
 // and sent as the dossier's rows: absolute totals, which a second send leaves as they are.
 #pragma once
+#include <QString>
+#include <set>
 
-class QString;
 class TKWEDataBase;
 
 // Makes the tables when the dossier lacks them (outside any transaction of the dossier).
@@ -19,9 +20,9 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
 void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause);
 // The entry no longer owed.
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
-// The account's balance noted as owed, and no longer owed.
-void NoterBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode);
-void SolderBalanceDueEnLigne(TKWEDataBase& Dossier, const QString& CptCode);
+// The accounts' balances noted as owed, and no longer owed (one statement prepared for all).
+void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
+void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
 // Sends each owed entry in one transaction of the copy, then clears it, then the owed balances
 // in one transaction; raises at the first failure, what is left staying owed. Nothing to do when
 // the dossier has no such table.

@@ -505,8 +505,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                 enLigne.reset();
                 for (const int c : FEcrituresDues)
                     SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
-                for (const QString& c : FComptesBalanceEnLigne)
-                    SolderBalanceDueEnLigne(*FDataBaseSynchro, c);
+                SolderBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
             } catch (const std::exception& e) {
                 enLigne.reset();
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
@@ -595,8 +594,7 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
     }
     for (const int c : FEcrituresDues)
         NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
-    for (const QString& c : FComptesBalanceEnLigne)
-        NoterBalanceDueEnLigne(*FDataBaseSynchro, c);
+    NoterBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
 }
 
 void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()
