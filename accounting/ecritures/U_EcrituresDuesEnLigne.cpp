@@ -260,17 +260,24 @@ void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
 
 namespace {
 
+// The codes a table of what is owed holds (its one column), none when the dossier has no such table.
+std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne)
+{
+    std::set<QString> dues;
+    if (!KWEBdd::ExisteTable(&Dossier, Table))
+        return dues;
+    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table), false);
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        dues.insert(q->Fields()[0]->AsString());
+    return dues;
+}
+
 void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
-    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
-        return;
     std::set<int> dues;
-    {
-        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
-        q->Open();
-        for (; !q->Eof(); q->Next())
-            dues.insert(q->Fields()[0]->AsInteger());
-    }
+    for (const QString& c : LireDues(Dossier, KTableDues, QStringLiteral("SW_ECR_CODE")))
+        dues.insert(c.toInt());
     for (const int code : dues) {
         // One entry at a time: what the copy committed is no longer owed.
         TTransactionBase transaction(EnLigne);
@@ -282,15 +289,7 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 
 void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
-    if (!KWEBdd::ExisteTable(&Dossier, KTableBalancesDues))
-        return;
-    std::set<QString> dues;
-    {
-        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SWB_CPT_CODE FROM %1").arg(KTableBalancesDues), false);
-        q->Open();
-        for (; !q->Eof(); q->Next())
-            dues.insert(q->Fields()[0]->AsString());
-    }
+    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"));
     if (dues.empty())
         return;
     TTransactionBase transaction(EnLigne);

@@ -237,6 +237,19 @@ protected:
                   Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE "
                                          "CPT_CODE IN (SELECT CPT_CODE FROM LIGNE_ECRITURE) ORDER BY CPT_CODE")));
     }
+    // The N totals of the online balance, by account.
+    QStringList BalanceEnLigne() const
+    {
+        return RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
+                                           "ORDER BY cpt_code"));
+    }
+    // A run whose copy did not commit: nothing in the online balance, the run's accounts owed.
+    void VerifierBalancesDues() const
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
+                  (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
+    }
     QString EtatLettrage(int LeCode) const
     {
         return Rangees(QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL, LE_DATE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1")
@@ -525,8 +538,7 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
     EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
     ComparerBalance();
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
-                                          "ORDER BY cpt_code")),
+    EXPECT_EQ(BalanceEnLigne(),
               (QStringList{QStringLiteral("607000 0 30"), QStringLiteral("F0001 30 0")}));
 }
 
@@ -615,9 +627,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               (QStringList{QStringLiteral("3"), QString::number(locale)}));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
     // Its balance movements too: the accounts are owed.
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
-              (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
+    VerifierBalancesDues();
 
     // The next run, of another entry, sends the owed one first.
     FAvantValidation = {};
@@ -656,8 +666,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               QStringList{QStringLiteral("90 100 0 7")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
               QStringList{QStringLiteral("30 10/07/2022")});
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
-                                          "ORDER BY cpt_code")),
+    EXPECT_EQ(BalanceEnLigne(),
               (QStringList{QStringLiteral("607000 0 90"), QStringLiteral("F0001 90 0")}));
     ComparerCopie();
 }
@@ -804,9 +813,7 @@ TEST_F(SynchroSelvoSQLite, BalanceEnLigneApresLaValidationDuDossier)
     CreerGenerateur();
     NouvelleEcriture();
     Synchroniser(G->Ecriture().ECR_CODE);
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
-              (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
+    VerifierBalancesDues();
 
     // The next run sends them first, then its own.
     FAvantValidation = {};
@@ -815,8 +822,7 @@ TEST_F(SynchroSelvoSQLite, BalanceEnLigneApresLaValidationDuDossier)
     Synchroniser(G->Ecriture().ECR_CODE);
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
-                                          "ORDER BY cpt_code")),
+    EXPECT_EQ(BalanceEnLigne(),
               (QStringList{QStringLiteral("607000 0 60"), QStringLiteral("F0001 60 0")}));
     ComparerBalance();
 }
