@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -324,10 +325,19 @@ public:
     // connection of the calling thread (the semaphore held by the caller, the context read
     // beforehand): each account's movements summed per pair of totals and added to what the base
     // holds by one statement; the accounts, rows and visas read and written by a few statements
-    // over all the accounts; the online copy by MAJBalancesMySQL. Statements repeated per account
-    // prepared once in Requetes. True when a movement reaches a result account (6, 7, 8).
+    // over all the accounts; the online copy by MAJBalancesMySQL, or, given ComptesEnLigne, not
+    // at all: the accounts whose online share moved are added there, for the caller to copy their
+    // rows once its transaction is committed (CopierBalancesEnLigne). Statements repeated per
+    // account prepared once in Requetes. True when a movement reaches a result account (6, 7, 8).
     static bool AjouterMouvementsBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
-                                         const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes);
+                                         const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes,
+                                         std::set<QString>* ComptesEnLigne = nullptr);
+    // The online copy's BALANCE rows of Comptes made equal to the dossier's committed ones (N and
+    // N+1 totals, read from Dossier once the copy's rows are locked), a missing row inserted with
+    // its category and cycle (the row's, else Cycles'), the accounts marked active online. The
+    // values are absolute: a copy sent twice changes nothing. On EnLigne's current transaction.
+    static void CopierBalancesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne, const std::set<QString>& Comptes,
+                                      const std::map<QString, QString>& Cycles = {});
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
     // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process

@@ -1,6 +1,7 @@
 // Balance upkeep: each movement added to its account's BALANCE row under the dossier semaphore,
 // with the review visas it invalidates, and mirrored on the online copy by statements that add
-// the movement to what the copy holds; the rebuild of the whole table from the period balances.
+// the movement to what the copy holds (or, for a caller that sends the copy after its commit,
+// by copying the committed rows); the rebuild of the whole table from the period balances.
 // Codes reach statements only as literals of the data layer or as bound values.
 #include "accounting/donnees/D_BDDCompta.h"
 
@@ -490,8 +491,9 @@ struct TLigneMouvementee {
 // visas they reset found by reading each row once and following the movements in their order.
 class TMouvementsParInstructions {
 public:
-    TMouvementsParInstructions(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte, TRequetesBalance& Requetes)
-        : FBase(Base), FContexte(Contexte), FRequetes(Requetes)
+    TMouvementsParInstructions(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte, TRequetesBalance& Requetes,
+                               std::set<QString>* ComptesEnLigne)
+        : FBase(Base), FContexte(Contexte), FRequetes(Requetes), FComptesEnLigne(ComptesEnLigne)
     {
     }
 
@@ -721,13 +723,18 @@ private:
     }
 
     // The online copy, as the module's upkeep mirrors it: the row's cycle (else the account's) and
-    // category for a row the copy lacks.
+    // category for a row the copy lacks. A caller that copies the rows after its commit is only
+    // told the accounts.
     void CopierEnLigne()
     {
         std::vector<TLigneBalanceEnLigne> lignes;
         for (auto& [cle, l] : FLignes) {
             if (!l.EnLigne.Mouvemente)
                 continue;
+            if (FComptesEnLigne) {
+                FComptesEnLigne->insert(l.Code);
+                continue;
+            }
             const auto cycle = FContexte.Cycles.find(l.Code);
             l.EnLigne.CptCode = l.Code;
             l.EnLigne.CycCode = l.Cycle.isEmpty() && cycle != FContexte.Cycles.end() ? cycle->second : l.Cycle;
@@ -741,6 +748,7 @@ private:
     TKWEDataBase& FBase;
     const TContexteMouvementBalance& FContexte;
     TRequetesBalance& FRequetes;
+    std::set<QString>* FComptesEnLigne;
     std::map<QString, TLigneMouvementee> FLignes;   // by upper-case code
     std::set<QString> FDevaliderN, FDevaliderNP1;
     bool FRazComptes12 = false, FVerifierSimulation = false, FResultatChange = false;
@@ -749,11 +757,81 @@ private:
 }   // namespace
 
 bool TDataModuleBDDCompta::AjouterMouvementsBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
-                                                    const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes)
+                                                    const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes,
+                                                    std::set<QString>* ComptesEnLigne)
 {
     if (Mouvements.empty())
         return false;
-    return TMouvementsParInstructions(Base, Contexte, Requetes).Appliquer(Mouvements);
+    return TMouvementsParInstructions(Base, Contexte, Requetes, ComptesEnLigne).Appliquer(Mouvements);
+}
+
+void TDataModuleBDDCompta::CopierBalancesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne, const std::set<QString>& Comptes,
+                                                 const std::map<QString, QString>& Cycles)
+{
+    if (Comptes.empty())
+        return;
+    QStringList codes;
+    for (const QString& c : Comptes)
+        codes << c;
+    // The copy's rows locked first: a copy of the same accounts by another workstation waits, and
+    // then reads the dossier after this one.
+    QSet<QString> enLigne;
+    ParListes(codes, [&](const QString& Liste) {
+        auto q = KWEBdd::CreerRequete(&EnLigne, QStringLiteral("SELECT cpt_code FROM balance WHERE cpt_code IN (%1) FOR UPDATE").arg(Liste));
+        for (q->First(); !q->Eof(); q->Next())
+            enLigne.insert(q->Fields()[0]->AsString().toUpper());
+    });
+    struct TLigneDossier {
+        QString Code, Categ, Cycle;
+        Currency Totaux[4];
+    };
+    std::vector<TLigneDossier> lignes;
+    QSet<QString> lues;
+    ParListes(codes, [&](const QString& Liste) {
+        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, "
+                                                               "BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE IN (%1)")
+                                                    .arg(Liste));
+        for (q->First(); !q->Eof(); q->Next()) {
+            TLigneDossier l{q->Fields()[0]->AsString(), q->Fields()[1]->AsString().trimmed(), q->Fields()[2]->AsString(), {}};
+            for (int i = 0; i < 4; ++i)
+                l.Totaux[i] = q->Fields()[3 + i]->IsNull() ? Currency() : q->Fields()[3 + i]->AsCurrency();
+            lues.insert(l.Code.toUpper());
+            lignes.push_back(std::move(l));
+        }
+    });
+    // An account whose row the dossier no longer holds has nothing online either.
+    for (const QString& c : codes)
+        if (!lues.contains(c.toUpper()) && enLigne.contains(c.toUpper()))
+            lignes.push_back({c, QString(), QString(), {}});
+    const QString totaux = QStringLiteral("bal_deb_n = :D, bal_cre_n = :C, bal_deb_np1 = :DP1, bal_cre_np1 = :CP1");
+    TKWERequeteRepetee modifier(EnLigne, QStringLiteral("UPDATE balance SET %1 WHERE cpt_code = :CODE").arg(totaux));
+    std::unique_ptr<TKWERequeteRepetee> inserer;
+    QStringList actifs;
+    for (const TLigneDossier& l : lignes) {
+        TKWERequeteRepetee* q = &modifier;
+        if (!enLigne.contains(l.Code.toUpper())) {
+            if (!inserer)
+                inserer = std::make_unique<TKWERequeteRepetee>(
+                    EnLigne, QStringLiteral("INSERT INTO balance (cpt_code, cpt_categ, cyc_code, bal_deb_n, bal_cre_n, bal_deb_np1, "
+                                            "bal_cre_np1) VALUES (:CODE, :CATEG, :CYC, :D, :C, :DP1, :CP1)"));
+            q = inserer.get();
+            const auto cycle = Cycles.find(l.Code);
+            q->ParamByName(QStringLiteral("CATEG")).SetAsString(l.Categ.size() == 1 ? l.Categ : QString(CategorieCompte(l.Code)));
+            q->ParamByName(QStringLiteral("CYC")).SetAsString(l.Cycle.isEmpty() && cycle != Cycles.end() ? cycle->second : l.Cycle);
+        }
+        const char* noms[4] = {"D", "C", "DP1", "CP1"};
+        for (int i = 0; i < 4; ++i)
+            q->ParamByName(QString::fromLatin1(noms[i])).SetAsCurrency(l.Totaux[i]);
+        q->ParamByName(QStringLiteral("CODE")).SetAsString(l.Code);
+        q->Executer();
+        if (lues.contains(l.Code.toUpper()))
+            actifs << l.Code;
+    }
+    ParListes(actifs, [&](const QString& Liste) {
+        KWEBdd::ExecuterSQL(&EnLigne, QStringLiteral("update compte set cpt_act = \"O\" where cpt_code in (%1) and "
+                                                     "(cpt_act is null or cpt_act <> \"O\")")
+                                          .arg(Liste));
+    });
 }
 
 void TDataModuleBDDCompta::MarquerBalanceARecalculer()

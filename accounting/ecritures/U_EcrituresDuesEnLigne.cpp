@@ -13,11 +13,13 @@
 #include "platform/db/Field.h"
 
 #include <QStringList>
+#include <exception>
 #include <set>
 
 namespace {
 
 const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
+const QString KTableBalancesDues = QStringLiteral("SYNCHRONISATION_WEB_BALANCE");
 
 std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
 {
@@ -199,6 +201,8 @@ void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier)
     // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
     if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+    if (!KWEBdd::ExisteTable(&Dossier, KTableBalancesDues))
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SWB_CPT_CODE VARCHAR(50) NOT NULL)").arg(KTableBalancesDues));
 }
 
 void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
@@ -207,6 +211,32 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
     q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
     q.Executer();
+}
+
+namespace {
+
+// Sql run once per account, its code bound to :CPT.
+void ParCompte(TKWEDataBase& Dossier, const QString& Sql, const std::set<QString>& CptCodes)
+{
+    if (CptCodes.empty())
+        return;
+    TKWERequeteRepetee q(Dossier, Sql.arg(KTableBalancesDues));
+    for (const QString& c : CptCodes) {
+        q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
+        q.Executer();
+    }
+}
+
+}  // namespace
+
+void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes)
+{
+    ParCompte(Dossier, QStringLiteral("INSERT INTO %1 (SWB_CPT_CODE) VALUES (:CPT)"), CptCodes);
+}
+
+void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes)
+{
+    ParCompte(Dossier, QStringLiteral("DELETE FROM %1 WHERE SWB_CPT_CODE = :CPT"), CptCodes);
 }
 
 void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause)
@@ -228,17 +258,26 @@ void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     q.Executer();
 }
 
-void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+namespace {
+
+// The codes a table of what is owed holds (its one column), none when the dossier has no such table.
+std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne)
 {
-    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
-        return;
+    std::set<QString> dues;
+    if (!KWEBdd::ExisteTable(&Dossier, Table))
+        return dues;
+    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table), false);
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        dues.insert(q->Fields()[0]->AsString());
+    return dues;
+}
+
+void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
     std::set<int> dues;
-    {
-        auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT SW_ECR_CODE FROM %1").arg(KTableDues), false);
-        q->Open();
-        for (; !q->Eof(); q->Next())
-            dues.insert(q->Fields()[0]->AsInteger());
-    }
+    for (const QString& c : LireDues(Dossier, KTableDues, QStringLiteral("SW_ECR_CODE")))
+        dues.insert(c.toInt());
     for (const int code : dues) {
         // One entry at a time: what the copy committed is no longer owed.
         TTransactionBase transaction(EnLigne);
@@ -248,12 +287,40 @@ void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     }
 }
 
+void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"));
+    if (dues.empty())
+        return;
+    TTransactionBase transaction(EnLigne);
+    TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
+    transaction.Valider();
+    SolderBalancesDuesEnLigne(Dossier, dues);
+}
+
+}  // namespace
+
+void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
+{
+    // The balances go whatever the entries' outcome: neither holds the other back.
+    std::exception_ptr echec;
+    try {
+        EnvoyerEcrituresDues(Dossier, EnLigne);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    EnvoyerBalancesDues(Dossier, EnLigne);
+    if (echec)
+        std::rethrow_exception(echec);
+}
+
 bool EnvoyerEcrituresDuesEnLigne()
 {
     TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA();
     TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
     try {
-        if (!dossier || !dossier->Connected() || !KWEBdd::ExisteTable(dossier, KTableDues))
+        if (!dossier || !dossier->Connected()
+            || (!KWEBdd::ExisteTable(dossier, KTableDues) && !KWEBdd::ExisteTable(dossier, KTableBalancesDues)))
             return true;
         if (!copie || !copie->Connected())
             return false;

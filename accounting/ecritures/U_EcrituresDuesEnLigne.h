@@ -2,13 +2,16 @@
 // dossier had committed it is noted in the dossier's table SYNCHRONISATION_WEB (made on first
 // use), and sent later, rebuilt on the copy from what the dossier holds (its header, lines, due
 // dates, analytic rows and its accounts' last lettering codes), each row found by the local code
-// it carries, so that a repeated send changes the copy's rows and never doubles them.
+// it carries, so that a repeated send changes the copy's rows and never doubles them. The
+// accounts whose balance the copy did not receive are noted the same way (SYNCHRONISATION_WEB_BALANCE),
+// and sent as the dossier's rows: absolute totals, which a second send leaves as they are.
 #pragma once
+#include <QString>
+#include <set>
 
-class QString;
 class TKWEDataBase;
 
-// Makes the table when the dossier has none (outside any transaction of the dossier).
+// Makes the tables when the dossier lacks them (outside any transaction of the dossier).
 void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier);
 // The entry noted as owed (the table made when missing); noted twice, it is sent once.
 void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
@@ -17,8 +20,12 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
 void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause);
 // The entry no longer owed.
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
-// Sends each owed entry in one transaction of the copy, then clears it; raises at the first
-// failure, what is left staying owed. Nothing to do when the dossier has no such table.
+// The accounts' balances noted as owed, and no longer owed (one statement prepared for all).
+void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
+void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
+// Sends each owed entry in one transaction of the copy, then clears it, then the owed balances
+// in one transaction; raises at the first failure, what is left staying owed. Nothing to do when
+// the dossier has no such table.
 void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne);
 // The same, for the open dossier and its copy; false (and the error logged) when one stays owed.
 bool EnvoyerEcrituresDuesEnLigne();

@@ -435,6 +435,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
+        FComptesBalanceEnLigne.clear();
         // The run's writes are one transaction: a failure leaves no row of the run behind and
         // its entries go back to the builder.
         std::unique_lock<std::timed_mutex> tour(VerrouRunsFichier(), std::defer_lock);
@@ -498,11 +499,13 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         // What the copy does not commit stays owed by the dossier, for the next run.
         if (enLigne) {
             try {
+                CopierBalancesEnLigne();
                 AvantValidationEnLigne();
                 enLigne->Valider();
                 enLigne.reset();
                 for (const int c : FEcrituresDues)
                     SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
+                SolderBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
             } catch (const std::exception& e) {
                 enLigne.reset();
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la copie en ligne n'a pas reçu le run %1, "
@@ -512,6 +515,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             }
         }
         FEcrituresDues.clear();
+        FComptesBalanceEnLigne.clear();
         FDictionnaireCompteSelvo.clear();
         if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
             RafraichirTablesModule();
@@ -523,6 +527,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FAnalytiqueSelvo.clear();
         FLettrageEnLigne.clear();
         FEcrituresDues.clear();
+        FComptesBalanceEnLigne.clear();
         TerminerRevision(false);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
@@ -608,6 +613,7 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
     }
     for (const int c : FEcrituresDues)
         NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
+    NoterBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
 }
 
 void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()

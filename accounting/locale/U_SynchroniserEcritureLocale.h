@@ -121,6 +121,10 @@ protected:
     // The run's movements added to the stored totals by a few statements on the run's connection,
     // under the balance semaphore.
     void AppliquerMouvementsBalance(const std::vector<TMouvementBalance>& Mouvements);
+    // The online copy's BALANCE rows of the accounts whose online share the run moved, copied
+    // from the dossier's committed rows in the run's online transaction (absolute totals: a copy
+    // sent again changes nothing).
+    void CopierBalancesEnLigne();
     void SynchroniserAnalytique();
     void SynchroniserHistoAnalytique();
     void SynchroniserSectionsAnaRevisees();
@@ -143,7 +147,8 @@ protected:
 
     // The run's entries, and those of every line of the groups it lettered (stored lines of a
     // partial group it extended included), noted as owed to the online copy in the run's
-    // transaction (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
+    // transaction (U_EcrituresDuesEnLigne.h), with the accounts whose online balance it moved;
+    // cleared once the copy has committed the run.
     void NoterEcrituresDues();
     // Called once the dossier has committed, just before the online copy's commit.
     virtual void AvantValidationEnLigne() {}
@@ -219,6 +224,8 @@ private:
     std::unique_ptr<TKWEDataBase> FDataBaseRevision;
     void TerminerRevision(bool Valider);
     std::set<int> FEcrituresDues;   // the dossier codes of the run's entries, noted as owed
+    // The accounts whose online balance the run moved, noted as owed with the entries.
+    std::set<QString> FComptesBalanceEnLigne;
     // What the analytic step wrote, by real dossier line code, for the online copy: the line's
     // rows cleared (Effacer) or one item inserted.
     struct TAnalytiqueSelvo {

@@ -1,7 +1,8 @@
 // The synchroniser's balance step, which adds the balance movements collected with the entries to
 // the totals the base holds, summed per account by the data module's statements on the run's
 // connection (the de-revisions through the data module's upkeep, its tables lent to that
-// connection), and its review step, which points the review base's rows at the real codes of the
+// connection), the online copy's rows of the accounts moved copied once the dossier has
+// committed, and its review step, which points the review base's rows at the real codes of the
 // lines they name.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
@@ -112,8 +113,19 @@ void TSynchroniserEcritureLocale::AppliquerMouvementsBalance(const std::vector<T
         }
     } garde{collaborateur, nomBase};
     TRequetesBalance requetes;
-    if (TDataModuleBDDCompta::AjouterMouvementsBalance(*FDataBaseSynchro, FContexteBalance, Mouvements, requetes))
+    // Nothing reaches the online copy here: its rows are copied from the dossier's once the run
+    // has committed (CopierBalancesEnLigne).
+    if (TDataModuleBDDCompta::AjouterMouvementsBalance(*FDataBaseSynchro, FContexteBalance, Mouvements, requetes,
+                                                       &FComptesBalanceEnLigne))
         FResultatChange = true;
+}
+
+void TSynchroniserEcritureLocale::CopierBalancesEnLigne()
+{
+    if (FComptesBalanceEnLigne.empty() || !FDataBaseSelvo)
+        return;
+    TDataModuleBDDCompta::CopierBalancesEnLigne(*FDataBaseSynchro, *FDataBaseSelvo, FComptesBalanceEnLigne,
+                                                FContexteBalance.Cycles);
 }
 
 void TSynchroniserEcritureLocale::MettreAJourORI()

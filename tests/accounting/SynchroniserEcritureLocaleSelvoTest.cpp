@@ -201,6 +201,7 @@ protected:
         Synchroniser(G->Ecriture().ECR_CODE);
         EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringList{QStringLiteral("0")});
     }
     QStringList Rangees(const QString& Sql) const
     {
@@ -244,6 +245,28 @@ protected:
     void DemanderLettrage(const QString& Compte, bool Partiel, const QString& Code)
     {
         G->AjouterLettrage(Compte, {{30, EncodeDate(2022, 6, 5)}, {-4, EncodeDate(2022, 6, 20)}}, Code, Partiel);
+    }
+    // The online balance as the dossier's, row by row, over the accounts of the dossier's lines
+    // (the totals of N and N+1 the copy holds).
+    void ComparerBalance() const
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED), "
+                                              "CAST(bal_deb_np1 AS SIGNED), CAST(bal_cre_np1 AS SIGNED) FROM balance ORDER BY cpt_code")),
+                  Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE "
+                                         "CPT_CODE IN (SELECT CPT_CODE FROM LIGNE_ECRITURE) ORDER BY CPT_CODE")));
+    }
+    // The N totals of the online balance, by account.
+    QStringList BalanceEnLigne() const
+    {
+        return RangeesCopie(QStringLiteral("SELECT cpt_code, CAST(bal_deb_n AS SIGNED), CAST(bal_cre_n AS SIGNED) FROM balance "
+                                           "ORDER BY cpt_code"));
+    }
+    // A run whose copy did not commit: nothing in the online balance, the run's accounts owed.
+    void VerifierBalancesDues() const
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+        EXPECT_EQ(Rangees(QStringLiteral("SELECT DISTINCT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE")),
+                  (QStringList{QStringLiteral("607000"), QStringLiteral("F0001")}));
     }
     QString EtatLettrage(int LeCode) const
     {
@@ -518,7 +541,8 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
     ASSERT_EQ(Boites.Messages.size(), 1);
     Boites.Messages.clear();
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"NOUVELLE\"")), QStringList{QStringLiteral("0")});
-    for (const char* table : {"ecriture", "ligne_ecriture", "echeance", "compte"})
+    // The balance too: the dossier's movements went with its rollback.
+    for (const char* table : {"ecriture", "ligne_ecriture", "echeance", "compte", "balance"})
         EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), QStringList{QStringLiteral("0")}) << table;
 
     FCopie->Brut(QStringLiteral("DROP TRIGGER refus_etape"));
@@ -534,6 +558,9 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)), QStringList{QStringLiteral("A")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
     EXPECT_EQ(EtatLettrage(ligne).section(QLatin1Char(' '), 0, 0), QStringLiteral("A"));
+    ComparerBalance();
+    EXPECT_EQ(BalanceEnLigne(),
+              (QStringList{QStringLiteral("607000 0 30"), QStringLiteral("F0001 30 0")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
@@ -583,6 +610,7 @@ protected:
                   Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
                                          "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
                                          "A.ANA_N1")));
+        ComparerBalance();
     }
     // Two analytic rows of the new entry's line -5 (607000, credit 30).
     void AvecAnalytique()
@@ -627,6 +655,8 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
               (QStringList{QStringLiteral("3"), QString::number(locale)}));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
+    // Its balance movements too: the accounts are owed.
+    VerifierBalancesDues();
 
     // The next run, of another entry, sends the owed one first.
     RunSuivantSansDues();
@@ -642,6 +672,9 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     // The same entry owed again (a copy's answer lost after its commit): sent again, not doubled.
     TBancCompta::Executer(FBanc.BaseDossier(),
                           QStringLiteral("INSERT INTO SYNCHRONISATION_WEB (SW_ECR_CODE) VALUES (%1)").arg(locale));
+    // And the balance of F0001, which the copy holds already: the same totals again, not added.
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO SYNCHRONISATION_WEB_BALANCE (SWB_CPT_CODE) VALUES (\"F0001\")"));
     CreerGenerateur();
     NouvelleEcriture();
     Synchroniser(G->Ecriture().ECR_CODE);
@@ -656,6 +689,8 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               QStringList{QStringLiteral("90 100 0 7")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT CAST(ech_montant AS SIGNED), ech_date FROM echeance")),
               QStringList{QStringLiteral("30 10/07/2022")});
+    EXPECT_EQ(BalanceEnLigne(),
+              (QStringList{QStringLiteral("607000 0 90"), QStringLiteral("F0001 90 0")}));
     ComparerCopie();
 }
 
@@ -865,3 +900,50 @@ const TCasInstruction KCasInstructions[] = {
 INSTANTIATE_TEST_SUITE_P(Cas, InstructionSelvo, ::testing::ValuesIn(KCasInstructions), kwetest::NomDuCas());
 
 }  // namespace
+
+// ---- The online balance, with the dossier on SQLite ----
+
+// The online balance follows the dossier's commit: a run refused by the copy before its commit
+// (a trigger on the online entries) leaves the copy's balance as it was; a run whose copy commit
+// is refused owes its accounts, and the next run copies their rows; afterwards the copy's balance
+// is the dossier's, row by row.
+class SynchroSelvoSQLite : public SynchroSelvo {
+protected:
+    SynchroSelvoSQLite() : SynchroSelvo(kwebases::TMoteurBase::SQLite) {}
+};
+
+TEST_F(SynchroSelvoSQLite, BalanceEnLigneApresLaValidationDuDossier)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_etape BEFORE INSERT ON ecriture FOR EACH ROW SIGNAL SQLSTATE '45000' "
+                                "SET MESSAGE_TEXT = 'refus'"));
+    NouvelleEcriture();
+    const int premiere = G->Ecriture().ECR_CODE;
+    G->Synchroniser(true, premiere);
+    AttendreTermine(premiere);
+    ASSERT_EQ(Boites.Messages.size(), 1);
+    Boites.Messages.clear();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE IN ('F0001', '607000')")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM balance")), QStringList{QStringLiteral("0")});
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_etape"));
+
+    // The copy's commit refused: the dossier keeps the run and owes its accounts.
+    FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    VerifierBalancesDues();
+
+    // The next run sends them first, then its own.
+    FAvantValidation = {};
+    CreerGenerateur();
+    NouvelleEcriture();
+    Synchroniser(G->Ecriture().ECR_CODE);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(BalanceEnLigne(),
+              (QStringList{QStringLiteral("607000 0 60"), QStringLiteral("F0001 60 0")}));
+    ComparerBalance();
+}
