@@ -117,6 +117,17 @@ protected:
     }
     int Compter(const QString& Table) { return Lire(QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(Schema, Table)).value(0).toInt(); }
     void Executer(const QString& Sql) { KWEBdd::CreerRequete(Base.get(), Sql, false)->ExecSQL(); }
+    // A client posted through a live query (the statement the engine builds).
+    void PosterClient(const QString& Code, const QString& Nom)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("CODE"))->SetAsString(Code);
+        q->FieldByName(QStringLiteral("NOM"))->SetAsString(Nom);
+        q->Post();
+    }
 
     kwetest::TServeurMariaDB Serveur;
     QString Schema;
@@ -289,15 +300,7 @@ TEST_P(TextesExacts, EcritsEtRelus)
     // 1. A Jet statement with the text as a literal, through a query.
     Executer(QStringLiteral("INSERT INTO [CLIENT] (CODE, NOM) VALUES ('A', %1)").arg(KWEValSQL::ValeurChamp(ftString, t)));
     // 2. A record posted through a live query (the statement the engine builds).
-    {
-        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
-        q->SetRequestLive(true);
-        q->Open();
-        q->Append();
-        q->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("B"));
-        q->FieldByName(QStringLiteral("NOM"))->SetAsString(t);
-        q->Post();
-    }
+    PosterClient(QStringLiteral("B"), t);
     // 3. A parameterised statement.
     TKWEQueryInfos infos;
     infos.Chaine = QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES (:CODE, :NOM)");
@@ -361,15 +364,7 @@ TEST_P(BarresInverses, TexteTelQuelEtRienDAutre)
     // 1. A Jet statement through a query.
     tenter("requête", [&] { Executer(QStringLiteral("INSERT INTO [CLIENT] (CODE, NOM) VALUES ('A', %1)").arg(litteral)); });
     // 2. A record posted through a live query (the statement the engine builds).
-    tenter("requête vivante", [&] {
-        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
-        q->SetRequestLive(true);
-        q->Open();
-        q->Append();
-        q->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("B"));
-        q->FieldByName(QStringLiteral("NOM"))->SetAsString(t);
-        q->Post();
-    });
+    tenter("requête vivante", [&] { PosterClient(QStringLiteral("B"), t); });
     // 3. A statement sent as it stands, outside and inside a block.
     tenter("EnvoyerRequete", [&] {
         Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES ('C', %1)").arg(litteral));
