@@ -1,11 +1,13 @@
 #include "accounting/U_Comptabilite.h"
 
+#include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "common/U_UtilsGestion_Dossier.h"
@@ -17,21 +19,6 @@
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 
 namespace {
-
-template <class T>
-std::shared_ptr<T>& Enregistre()
-{
-    static std::shared_ptr<T> p;
-    return p;
-}
-
-template <class T>
-std::shared_ptr<T> Remplacer(std::shared_ptr<T> Nouveau)
-{
-    std::shared_ptr<T> ancien = std::move(Enregistre<T>());
-    Enregistre<T>() = std::move(Nouveau);
-    return ancien;
-}
 
 // Whether a function code opens one of the works of the module's review programme.
 bool EstFonctionDuProgramme(const QString& FctCode)
@@ -117,31 +104,15 @@ std::shared_ptr<IConstructeurBalancePeriodes>& ConstructeurBalancePeriodesCompta
 
 }   // namespace
 
-std::shared_ptr<IConstructeurBalancePeriodes> DefinirConstructeurBalancePeriodes(
-    std::shared_ptr<IConstructeurBalancePeriodes> Constructeur)
+void InitialiserRaccordsDossierCompta()
 {
-    return Remplacer(std::move(Constructeur));
+    TRaccordsDossierCompta raccords;
+    raccords.LettragePartielAutorise = [] { return LettragePartielAutorise(); };
+    raccords.SupprimerLettragesPartiels = [] { SupprimerLettragesPartiels(); };
+    raccords.EnvoyerRenumerotationsWebDues = [] { return EnvoyerRenumerotationsWebDues(); };
+    raccords.EnvoyerEcrituresDuesEnLigne = [] { return EnvoyerEcrituresDuesEnLigne(); };
+    DefinirRaccordsDossierCompta(std::move(raccords));
 }
-std::shared_ptr<IConstructeurBalancePeriodes> ConstructeurBalancePeriodes()
-{
-    return Enregistre<IConstructeurBalancePeriodes>();
-}
-
-std::shared_ptr<IAlimentationTableauAvancement> DefinirAlimentationTableauAvancement(
-    std::shared_ptr<IAlimentationTableauAvancement> Alimentation)
-{
-    return Remplacer(std::move(Alimentation));
-}
-std::shared_ptr<IAlimentationTableauAvancement> AlimentationTableauAvancement()
-{
-    return Enregistre<IAlimentationTableauAvancement>();
-}
-
-std::shared_ptr<IIntegrationDonneesWeb> DefinirIntegrationDonneesWeb(std::shared_ptr<IIntegrationDonneesWeb> Integration)
-{
-    return Remplacer(std::move(Integration));
-}
-std::shared_ptr<IIntegrationDonneesWeb> IntegrationDonneesWeb() { return Enregistre<IIntegrationDonneesWeb>(); }
 
 void InitialiserComptabilite()
 {
@@ -179,8 +150,12 @@ void InitialiserComptabilite()
     DefinirModulesDonneesDossier(bases);
     // The period balance of the balance rebuild.
     DefinirConstructeurBalancePeriodes(ConstructeurBalancePeriodesCompta());
-    // The account form, as the window of the account-number edits.
+    // The account form, as the window of the account-number edits and of the entry builders, and
+    // its insertion of an account into the online copy; the analytic split window.
     InitialiserModifCompte();
+    InitialiserSaisieAna();
+    // The lettering, account and entry work of the dossier's opening and of its copy's connection.
+    InitialiserRaccordsDossierCompta();
     // The synchroniser of the memory entry builder.
     InitialiserSynchroniserEcritureLocale();
     // The automatic counter-entry of the lettering is written by the direct entry builder.
@@ -191,6 +166,8 @@ void TerminerComptabilite()
 {
     TerminerSynchroniserEcritureLocale();
     TerminerModifCompte();
+    TerminerSaisieAna();
+    DefinirRaccordsDossierCompta({});
     DefinirCreateurGenerateurContrepartie(nullptr);
     DeclarerBaseWebComptaCommune(nullptr);
     DefinirServicesRelationsCompta({});

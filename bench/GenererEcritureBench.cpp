@@ -9,9 +9,11 @@
 // With KWE_MARIADB_HOST/PORT set, the same again on a published dossier whose online copy lives
 // on that MariaDB server: the builder mirrors each header, line and balance movement there; the
 // lower bound adds the same online rows and balance updates sent raw through the MariaDB client
-// library, one transaction of the copy per entry.
+// library (each statement prepared once and run with its values bound, as the builder's online
+// statements go), one transaction of the copy per entry.
 // Prints the figures; never fails on a time.
 // Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)]
+#include "MariaDBBrut.h"
 #include "SqliteBrut.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -120,6 +122,19 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
                                    "?, ?, ?, ?, ?, ?, ?, 1)");
     sqlite3_stmt* bal = s.Preparer("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N + ?, BAL_CRE_N = BAL_CRE_N + ? WHERE "
                                    "CPT_CODE = ?");
+    // On the copy, each repeated statement prepared once and run with its values bound, as the
+    // builder's online statements go to MySQL.
+    using V = kwebench::TValeurBrute;
+    std::optional<kwebench::TInstructionBrute> ecrEnLigne, lgnEnLigne, balEnLigne;
+    if (EnLigne) {
+        ecrEnLigne.emplace(EnLigne->Db, QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_mon, ecr_ext, ecr_ref, jnl_code, "
+                                                       "ecr_ged, ecr_code_mdb) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        lgnEnLigne.emplace(EnLigne->Db, QStringLiteral("INSERT INTO ligne_ecriture (ecr_code, le_jour, le_piece, le_lib, cpt_code, "
+                                                       "le_deb_org, le_cre_org, le_deb_piv, le_cre_piv, le_ordre, le_code_mdb) "
+                                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        balEnLigne.emplace(EnLigne->Db, QStringLiteral("UPDATE balance SET bal_deb_n = COALESCE(bal_deb_n, 0) + ?, bal_cre_n = "
+                                                       "COALESCE(bal_cre_n, 0) + ? WHERE cpt_code = ?"));
+    }
     for (int i = 0; i < NbEcritures; ++i) {
         s.Executer("BEGIN");
         if (EnLigne)
@@ -131,11 +146,9 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
         const sqlite3_int64 code = sqlite3_last_insert_rowid(s.Db);
         qulonglong codeEnLigne = 0;
         if (EnLigne) {
-            EnLigne->Executer(QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_mon, ecr_ext, ecr_ref, jnl_code, "
-                                             "ecr_ged, ecr_code_mdb) VALUES (2022, %1, 'E', 0, '', 'OD', '', %2)")
-                                  .arg(3 + i % 10)
-                                  .arg(code));
-            codeEnLigne = mysql_insert_id(EnLigne->Db);
+            ecrEnLigne->Executer({V::Ent(2022), V::Ent(3 + i % 10), V::Txt(QStringLiteral("E")), V::Ent(0), V::Txt(QString()),
+                                  V::Txt(QStringLiteral("OD")), V::Txt(QString()), V::Ent(code)});
+            codeEnLigne = qulonglong(ecrEnLigne->DernierId());
         }
         for (int j = 0; j < NbLignesParEcriture; ++j) {
             const bool debit = j % 2 == 0;
@@ -159,20 +172,12 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
             sqlite3_step(bal);
             sqlite3_reset(bal);
             if (EnLigne) {
-                const QString montant = QString::number(m, 'f', 4);
-                const QString deb = debit ? montant : QStringLiteral("0"), cre = debit ? QStringLiteral("0") : montant;
-                EnLigne->Executer(QStringLiteral("INSERT INTO ligne_ecriture (ecr_code, le_jour, le_piece, le_lib, cpt_code, "
-                                                 "le_deb_org, le_cre_org, le_deb_piv, le_cre_piv, le_ordre, le_code_mdb) "
-                                                 "VALUES (%1, %2, '%3', '%4', '%5', %6, %7, %6, %7, %8, %9)")
-                                      .arg(codeEnLigne)
-                                      .arg(1 + (i + j) % 28)
-                                      .arg(QString::fromUtf8(piece), QString::fromUtf8(lib),
-                                           QString::fromLatin1(KComptes[j % 5]), deb, cre)
-                                      .arg(j)
-                                      .arg(sqlite3_last_insert_rowid(s.Db)));
-                EnLigne->Executer(QStringLiteral("UPDATE balance SET bal_deb_n = COALESCE(bal_deb_n, 0) + %1, bal_cre_n = "
-                                                 "COALESCE(bal_cre_n, 0) + %2 WHERE cpt_code = '%3'")
-                                      .arg(deb, cre, QString::fromLatin1(KComptes[j % 5])));
+                const V deb = V::Dec(debit ? m : 0), cre = V::Dec(debit ? 0 : m);
+                const V compte = V::Txt(QString::fromLatin1(KComptes[j % 5]));
+                lgnEnLigne->Executer({V::Ent((long long)codeEnLigne), V::Ent(1 + (i + j) % 28), V::Txt(QString::fromUtf8(piece)),
+                                      V::Txt(QString::fromUtf8(lib)), compte, deb, cre, deb, cre, V::Ent(j),
+                                      V::Ent(sqlite3_last_insert_rowid(s.Db))});
+                balEnLigne->Executer({deb, cre, compte});
             }
         }
         s.Executer("COMMIT");
@@ -183,7 +188,8 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
         sqlite3_finalize(st);
     const double r = Secondes(debut);
     std::printf(EnLigne ? "  lower bound, the same rows and balance updates raw through sqlite3 and the same online rows "
-                          "and balance updates raw through the MariaDB client, one transaction of each per entry: %.3f s\n"
+                          "and balance updates raw through the MariaDB client (statements prepared once, values bound), one "
+                          "transaction of each per entry: %.3f s\n"
                         : "  lower bound, the same rows and balance updates raw through sqlite3, one transaction per "
                           "entry: %.3f s\n",
                 r);

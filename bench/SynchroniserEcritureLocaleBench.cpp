@@ -4,9 +4,12 @@
 // then with the dossier base on the private MariaDB (KWE_MARIADB_* set, as ./test does) and the
 // dossier published to its online copy on the same server. Beside each, the lower bound measured
 // in the same run: the same rows inserted raw in one transaction (sqlite3 prepared statements on
-// the file; plain client statements on the server), entries first, their codes read back with one
-// select, then the lines, read back the same way, then the due dates and the analytic lines; on
-// the server the same again into the online copy. Prints the figures; never fails on a time.
+// the file; on the server, as the project's repeated statements go there, each statement prepared
+// once through the client library and run with its values bound, and the same as plain statement
+// texts for comparison), entries first, their codes read back with one select, then the lines,
+// read back the same way, then the due dates and the analytic lines; on the server the same again
+// into the online copy. The server's counters say how many statements the run sent and how many
+// of them went prepared. Prints the figures; never fails on a time.
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -15,6 +18,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "MariaDBBrut.h"
 #include "SqliteBrut.h"
 #include "tests/accounting/BancGenererEcritureLocale.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -195,23 +199,30 @@ double BrutSqlite(const QString& Fichier, TKWEMemTable& E, TKWEMemTable& L, cons
 
 // ---- Raw MariaDB client ----
 
-QString Litteral(MYSQL* M, TField& F)
+// A date as the server's text of it (the null date as the zero date).
+QString DateBrute(TDateTime D)
 {
+    if (double(D) == 0)
+        return QStringLiteral("0000-00-00 00:00:00");
+    int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDateTime(D, a, m, j, h, n, s, ms);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", a, m, j, h, n, s);
+}
+
+kwebench::TValeurBrute ValeurBrute(TField& F)
+{
+    using V = kwebench::TValeurBrute;
     if (F.IsNull())
-        return QStringLiteral("NULL");
+        return V::Null();
     switch (F.DataType()) {
     case ftInteger: case ftSmallint: case ftWord: case ftBoolean: case ftAutoInc:
-        return QString::number(F.AsInteger());
+        return V::Ent(F.AsInteger());
     case ftFloat: case ftCurrency:
-        return QString::number(F.AsFloat(), 'f', 4);
+        return V::Dec(F.AsFloat());
     case ftDateTime: case ftDate:
-        return QStringLiteral("'1899-12-30 00:00:00' + INTERVAL %1 DAY").arg(qint64(F.AsFloat()));
-    default: {
-        const QByteArray b = F.AsString().toUtf8();
-        QByteArray e(b.size() * 2 + 1, '\0');
-        e.resize(int(mysql_real_escape_string(M, e.data(), b.constData(), (unsigned long)b.size())));
-        return QLatin1Char('\'') + QString::fromUtf8(e) + QLatin1Char('\'');
-    }
+        return V::Txt(DateBrute(F.AsDateTime()));
+    default:
+        return V::Txt(F.AsString());
     }
 }
 
@@ -219,6 +230,7 @@ QString Litteral(MYSQL* M, TField& F)
 MYSQL* Connecter(const kwetest::TServeurMariaDB& Serveur, const QString& Schema)
 {
     MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(m, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
                             Serveur.MotDePasse.toUtf8().constData(), Schema.toUtf8().constData(), unsigned(Serveur.Port),
                             nullptr, 0)) {
@@ -248,12 +260,48 @@ std::map<int, int> LireCodes(MYSQL* M, const QString& Sql)
     return codes;
 }
 
-QString Montant(Currency C) { return QString::number(C.ToDouble(), 'f', 4); }
-QString Date(TDateTime D) { return QStringLiteral("'1899-12-30' + INTERVAL %1 DAY").arg(qint64(double(D))); }
+// The server's counters of statements: prepared, run prepared, every statement received, and
+// the statements by kind.
+struct TCompteursServeur {
+    long long Preparees = 0, Executees = 0, Recues = 0, Select = 0, Insert = 0, Update = 0, Delete = 0;
+    static TCompteursServeur Lire(MYSQL* M)
+    {
+        TCompteursServeur c;
+        Envoyer(M, QStringLiteral("SHOW GLOBAL STATUS WHERE Variable_name IN ('Com_stmt_prepare', 'Com_stmt_execute', "
+                                  "'Questions', 'Com_select', 'Com_insert', 'Com_update', 'Com_delete')"));
+        if (MYSQL_RES* r = mysql_store_result(M)) {
+            while (MYSQL_ROW row = mysql_fetch_row(r)) {
+                const QByteArray nom(row[0]);
+                const long long v = std::atoll(row[1]);
+                (nom == "Com_stmt_prepare"   ? c.Preparees
+                 : nom == "Com_stmt_execute" ? c.Executees
+                 : nom == "Com_select"       ? c.Select
+                 : nom == "Com_insert"       ? c.Insert
+                 : nom == "Com_update"       ? c.Update
+                 : nom == "Com_delete"       ? c.Delete
+                                             : c.Recues) = v;
+            }
+            mysql_free_result(r);
+        }
+        return c;
+    }
+};
 
-double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, const QString& SchemaCopie,
-                   TKWEMemTable& E, TKWEMemTable& L, const TElements& El)
+QString Marques(int N)
 {
+    QStringList m;
+    for (int i = 0; i < N; ++i)
+        m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// The same rows raw, each side in one transaction: Preparee, each repeated statement prepared once
+// and run with its values bound (the project's style on MySQL); else plain texts.
+double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, const QString& SchemaCopie,
+                   TKWEMemTable& E, TKWEMemTable& L, const TElements& El, bool Preparee)
+{
+    using V = kwebench::TValeurBrute;
+    using kwebench::TInstructionBrute;
     MYSQL* m = Connecter(Serveur, Schema);
     if (!m)
         return 0;
@@ -261,73 +309,79 @@ double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
     const QStringList ce = Colonnes(E, QStringLiteral("ECR_CODE")), cl = Colonnes(L, QStringLiteral("LE_CODE"));
     const auto debut = THorloge::now();
     Envoyer(m, QStringLiteral("START TRANSACTION"));
-    for (E.First(); !E.Eof(); E.Next()) {
-        QStringList v;
-        for (const QString& col : ce)
-            v << (col == QLatin1String("ECR_CODE_TEMP") ? QString::number(E.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger())
-                  : col == QLatin1String("ECR_THREADID") ? QStringLiteral("1")
-                                                         : Litteral(m, *E.FieldByName(col)));
-        Envoyer(m, QStringLiteral("INSERT INTO ecriture (%1) VALUES (%2)").arg(ce.join(QLatin1Char(',')), v.join(QLatin1Char(','))));
+    {
+        TInstructionBrute ecriture(m, QStringLiteral("INSERT INTO ecriture (%1) VALUES (%2)").arg(ce.join(QLatin1Char(',')), Marques(int(ce.size()))), Preparee);
+        for (E.First(); !E.Eof(); E.Next()) {
+            std::vector<V> v;
+            for (const QString& col : ce)
+                v.push_back(col == QLatin1String("ECR_CODE_TEMP") ? V::Ent(E.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger())
+                            : col == QLatin1String("ECR_THREADID") ? V::Ent(1)
+                                                                   : ValeurBrute(*E.FieldByName(col)));
+            ecriture.Executer(v);
+        }
     }
     const std::map<int, int> codes = LireCodes(m, QStringLiteral("SELECT ECR_CODE, ECR_CODE_TEMP FROM ecriture WHERE ECR_THREADID = 1"));
-    for (L.First(); !L.Eof(); L.Next()) {
-        QStringList v;
-        for (const QString& col : cl)
-            v << (col == QLatin1String("ECR_CODE")       ? QString::number(codes.at(L.FieldByName(col)->AsInteger()))
-                  : col == QLatin1String("LE_CODE_TEMP") ? QString::number(L.FieldByName(QStringLiteral("LE_CODE"))->AsInteger())
-                  : col == QLatin1String("LE_THREADID")  ? QStringLiteral("1")
-                                                         : Litteral(m, *L.FieldByName(col)));
-        Envoyer(m, QStringLiteral("INSERT INTO ligne_ecriture (%1) VALUES (%2)").arg(cl.join(QLatin1Char(',')), v.join(QLatin1Char(','))));
+    {
+        TInstructionBrute ligne(m, QStringLiteral("INSERT INTO ligne_ecriture (%1) VALUES (%2)").arg(cl.join(QLatin1Char(',')), Marques(int(cl.size()))), Preparee);
+        for (L.First(); !L.Eof(); L.Next()) {
+            std::vector<V> v;
+            for (const QString& col : cl)
+                v.push_back(col == QLatin1String("ECR_CODE")       ? V::Ent(codes.at(L.FieldByName(col)->AsInteger()))
+                            : col == QLatin1String("LE_CODE_TEMP") ? V::Ent(L.FieldByName(QStringLiteral("LE_CODE"))->AsInteger())
+                            : col == QLatin1String("LE_THREADID")  ? V::Ent(1)
+                                                                   : ValeurBrute(*L.FieldByName(col)));
+            ligne.Executer(v);
+        }
     }
     const std::map<int, int> lignes = LireCodes(m, QStringLiteral("SELECT LE_CODE, LE_CODE_TEMP FROM ligne_ecriture WHERE LE_THREADID = 1"));
-    for (const TEcheance& e : El.Echeances)
-        Envoyer(m, QStringLiteral("INSERT INTO echeance (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_REGL) VALUES (%1, %2, %3, 'R')")
-                       .arg(lignes.at(e.LE_CODE)).arg(Date(e.ECH_DATE), Montant(e.ECH_MONTANT)));
-    for (const TAnalytique& a : El.Analytiques)
-        Envoyer(m, QStringLiteral("INSERT INTO analytique (ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_DEB_PIV, LE_CODE, ANA_QTE, ANA_QTE2) "
-                                  "VALUES ('%1', '%2', '%3', %4, %5, %6, 0, 0)")
-                       .arg(a.ANA_N1, a.ANA_N2, a.ANA_N3, Montant(a.ANA_DEB + a.ANA_CRE), Montant(a.ANA_DEB_PIV + a.ANA_CRE_PIV))
-                       .arg(lignes.at(a.LE_CODE)));
+    {
+        TInstructionBrute echeance(m, QStringLiteral("INSERT INTO echeance (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_REGL) VALUES (?, ?, ?, 'R')"), Preparee);
+        for (const TEcheance& e : El.Echeances)
+            echeance.Executer({V::Ent(lignes.at(e.LE_CODE)), V::Txt(DateBrute(e.ECH_DATE)), V::Dec(e.ECH_MONTANT.ToDouble())});
+        TInstructionBrute analytique(m, QStringLiteral("INSERT INTO analytique (ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_DEB_PIV, LE_CODE, "
+                                                       "ANA_QTE, ANA_QTE2) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"), Preparee);
+        for (const TAnalytique& a : El.Analytiques)
+            analytique.Executer({V::Txt(a.ANA_N1), V::Txt(a.ANA_N2), V::Txt(a.ANA_N3), V::Dec((a.ANA_DEB + a.ANA_CRE).ToDouble()),
+                                 V::Dec((a.ANA_DEB_PIV + a.ANA_CRE_PIV).ToDouble()), V::Ent(lignes.at(a.LE_CODE))});
+    }
     Envoyer(m, QStringLiteral("UPDATE ligne_ecriture SET LE_CODE_TEMP = 0, LE_THREADID = 0 WHERE LE_THREADID = 1"));
     Envoyer(m, QStringLiteral("UPDATE ecriture SET ECR_CODE_TEMP = 0, ECR_THREADID = 0 WHERE ECR_THREADID = 1"));
     Envoyer(m, QStringLiteral("COMMIT"));
     if (c) {
         // The online copy: entries keyed by their dossier codes, lines under the online entries.
         Envoyer(c, QStringLiteral("START TRANSACTION"));
-        for (E.First(); !E.Eof(); E.Next()) {
-            const int temp = E.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger();
-            Envoyer(c, QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_mon, ecr_ext, ecr_ref, jnl_code, ecr_ged, "
-                                      "ecr_code_mdb, ecr_code_temp, ecr_threadid) VALUES (%1, %2, %3, 0, %4, %5, '', %6, %7, 1)")
-                           .arg(E.FieldByName(QStringLiteral("ECR_ANNEE"))->AsInteger())
-                           .arg(E.FieldByName(QStringLiteral("ECR_MOIS"))->AsInteger())
-                           .arg(Litteral(c, *E.FieldByName(QStringLiteral("ECR_MON"))),
-                                Litteral(c, *E.FieldByName(QStringLiteral("ECR_REF"))),
-                                Litteral(c, *E.FieldByName(QStringLiteral("JNL_CODE"))))
-                           .arg(codes.at(temp))
-                           .arg(temp));
+        {
+            TInstructionBrute ecriture(c, QStringLiteral("INSERT INTO ecriture (ecr_annee, ecr_mois, ecr_mon, ecr_ext, ecr_ref, jnl_code, "
+                                                         "ecr_ged, ecr_code_mdb, ecr_code_temp, ecr_threadid) VALUES (?, ?, ?, 0, ?, ?, '', ?, ?, 1)"),
+                                       Preparee);
+            for (E.First(); !E.Eof(); E.Next()) {
+                const int temp = E.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger();
+                auto f = [&](const char* n) { return ValeurBrute(*E.FieldByName(QString::fromLatin1(n))); };
+                ecriture.Executer({f("ECR_ANNEE"), f("ECR_MOIS"), f("ECR_MON"), f("ECR_REF"), f("JNL_CODE"), V::Ent(codes.at(temp)), V::Ent(temp)});
+            }
         }
         const std::map<int, int> enLigne = LireCodes(c, QStringLiteral("SELECT ecr_code, ecr_code_temp FROM ecriture WHERE ecr_threadid = 1"));
-        for (L.First(); !L.Eof(); L.Next()) {
-            auto f = [&](const char* n) { return Litteral(c, *L.FieldByName(QString::fromLatin1(n))); };
-            Envoyer(c, QStringLiteral("INSERT INTO ligne_ecriture (le_jour, le_piece, le_lib, le_deb_org, le_cre_org, le_deb_piv, "
-                                      "le_cre_piv, cpt_code, le_ordre, le_code_mdb, ecr_code) VALUES (%1, %2, %3, %4, %5, %6, %7, "
-                                      "%8, %9, %10, %11)")
-                           .arg(f("LE_JOUR"), f("LE_PIECE"), f("LE_LIB"), f("LE_DEB_ORG"), f("LE_CRE_ORG"), f("LE_DEB_PIV"),
-                                f("LE_CRE_PIV"), f("CPT_CODE"), f("LE_ORDRE"))
-                           .arg(lignes.at(L.FieldByName(QStringLiteral("LE_CODE"))->AsInteger()))
-                           .arg(enLigne.at(L.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger())));
+        {
+            TInstructionBrute ligne(c, QStringLiteral("INSERT INTO ligne_ecriture (le_jour, le_piece, le_lib, le_deb_org, le_cre_org, le_deb_piv, "
+                                                      "le_cre_piv, cpt_code, le_ordre, le_code_mdb, ecr_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                    Preparee);
+            for (L.First(); !L.Eof(); L.Next()) {
+                auto f = [&](const char* n) { return ValeurBrute(*L.FieldByName(QString::fromLatin1(n))); };
+                ligne.Executer({f("LE_JOUR"), f("LE_PIECE"), f("LE_LIB"), f("LE_DEB_ORG"), f("LE_CRE_ORG"), f("LE_DEB_PIV"), f("LE_CRE_PIV"),
+                                f("CPT_CODE"), f("LE_ORDRE"), V::Ent(lignes.at(L.FieldByName(QStringLiteral("LE_CODE"))->AsInteger())),
+                                V::Ent(enLigne.at(L.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()))});
+            }
         }
         std::map<int, int> lignesEnLigne = LireCodes(c, QStringLiteral("SELECT le_code, le_code_mdb FROM ligne_ecriture"));
+        TInstructionBrute echeance(c, QStringLiteral("INSERT INTO echeance (le_code, ech_date, ech_montant, ech_regl, ech_code_mdb) VALUES (?, ?, ?, 'R', 0)"),
+                                   Preparee);
         for (const TEcheance& e : El.Echeances)
-            Envoyer(c, QStringLiteral("INSERT INTO echeance (le_code, ech_date, ech_montant, ech_regl, ech_code_mdb) VALUES (%1, %2, "
-                                      "%3, 'R', 0)")
-                           .arg(lignesEnLigne[lignes.at(e.LE_CODE)])
-                           .arg(Date(e.ECH_DATE), Montant(e.ECH_MONTANT)));
+            echeance.Executer({V::Ent(lignesEnLigne[lignes.at(e.LE_CODE)]), V::Txt(DateBrute(e.ECH_DATE)), V::Dec(e.ECH_MONTANT.ToDouble())});
+        TInstructionBrute analytique(c, QStringLiteral("INSERT INTO analytique (ana_n1, ana_n2, ana_n3, ana_deb_org, ana_deb_piv, le_code, ana_qte, "
+                                                       "ana_qte2) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"), Preparee);
         for (const TAnalytique& a : El.Analytiques)
-            Envoyer(c, QStringLiteral("INSERT INTO analytique (ana_n1, ana_n2, ana_n3, ana_deb_org, ana_deb_piv, le_code, ana_qte, "
-                                      "ana_qte2) VALUES ('%1', '%2', '%3', %4, %5, %6, 0, 0)")
-                           .arg(a.ANA_N1, a.ANA_N2, a.ANA_N3, Montant(a.ANA_DEB + a.ANA_CRE), Montant(a.ANA_DEB_PIV + a.ANA_CRE_PIV))
-                           .arg(lignesEnLigne[lignes.at(a.LE_CODE)]));
+            analytique.Executer({V::Txt(a.ANA_N1), V::Txt(a.ANA_N2), V::Txt(a.ANA_N3), V::Dec((a.ANA_DEB + a.ANA_CRE).ToDouble()),
+                                 V::Dec((a.ANA_DEB_PIV + a.ANA_CRE_PIV).ToDouble()), V::Ent(lignesEnLigne[lignes.at(a.LE_CODE)])});
         Envoyer(c, QStringLiteral("UPDATE ecriture SET ecr_code_temp = 0, ecr_threadid = 0 WHERE ecr_threadid = 1"));
         Envoyer(c, QStringLiteral("COMMIT"));
     }
@@ -383,6 +437,9 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
     r.DictionnaireCompteSelvo = &g.CompteSelvo();
     r.ListeEcritureSelvo = &g.EcritureSelvoASynchro();
     r.ListeLigneEcritureSelvo = &g.LigneEcritureSelvoASynchro();
+    // The server's counters of statements around the run (the whole server: this run only).
+    MYSQL* compteurs = Serveur ? Connecter(*Serveur, QString()) : nullptr;
+    const TCompteursServeur avant = compteurs ? TCompteursServeur::Lire(compteurs) : TCompteursServeur();
     auto debut = THorloge::now();
     TSynchroBench s(r, banc.BaseDossier());
     s.Copie = copie ? &*copie : nullptr;
@@ -408,15 +465,31 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
     const double synchro = Secondes(debut);
     for (const auto& [l, d] : etapes)
         std::printf("    %-55s %.3f s\n", l.toUtf8().constData(), d);
+    if (compteurs) {
+        const TCompteursServeur apres = TCompteursServeur::Lire(compteurs);
+        std::printf("  statements received by the server: %lld, of which %lld runs of prepared statements (%lld prepared); "
+                    "by kind, prepared runs included: %lld SELECT, %lld INSERT, %lld UPDATE, %lld DELETE\n",
+                    apres.Recues - avant.Recues - 1, apres.Executees - avant.Executees, apres.Preparees - avant.Preparees,
+                    apres.Select - avant.Select, apres.Insert - avant.Insert, apres.Update - avant.Update,
+                    apres.Delete - avant.Delete);
+        mysql_close(compteurs);
+    }
     if (s.ObtenirEcrCodeDistant(-4) <= 0)
         throw std::runtime_error("the synchronisation did not write the entries");
-    const double brut = Moteur == kwebases::TMoteurBase::MariaDB
-                            ? BrutMariaDB(*Serveur, banc.BaseDossier().Schema(), copie ? copie->Schema() : QString(), e, l, elements)
-                            : BrutSqlite(banc.BaseDossier().Fichier(), e, l, elements);
+    double brut = 0;
+    if (Moteur == kwebases::TMoteurBase::MariaDB) {
+        const QString schemaCopie = copie ? copie->Schema() : QString();
+        const double texte = BrutMariaDB(*Serveur, banc.BaseDossier().Schema(), schemaCopie, e, l, elements, false);
+        std::printf("  %s: the same rows inserted raw as plain statement texts (for comparison): %.3f s\n", Titre, texte);
+        brut = BrutMariaDB(*Serveur, banc.BaseDossier().Schema(), schemaCopie, e, l, elements, true);
+    } else {
+        brut = BrutSqlite(banc.BaseDossier().Fichier(), e, l, elements);
+    }
     std::printf("  %s: %d entries + %d lines + %zu due dates + %zu analytic lines synchronised%s: %.3f s\n", Titre,
                 e.RecordCount(), l.RecordCount(), elements.Echeances.size(), elements.Analytiques.size(),
                 copie ? " (and copied online)" : "", synchro);
-    std::printf("  %s: lower bound, the same rows inserted raw in one transaction: %.3f s\n", Titre, brut);
+    std::printf("  %s: lower bound, the same rows inserted raw in one transaction%s: %.3f s\n", Titre,
+                Moteur == kwebases::TMoteurBase::MariaDB ? ", each repeated statement prepared once and run bound" : "", brut);
     std::printf("  %s: ratio %.1f (aim: 3 or less)\n", Titre, brut > 0 ? synchro / brut : 0.0);
 }
 

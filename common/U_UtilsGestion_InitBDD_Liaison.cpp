@@ -333,7 +333,7 @@ void InitBDDJet(TKWEDataBase* Base, const QString& Fichier, bool MettreAJour, co
 void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour, const QString& MotDePasse,
              const QString& CodeCabinetDemande, const QString& CodeDossierDemande, bool DepuisInitBDDDossier)
 {
-    // 1. Only the file name is compared without case: folders keep theirs.
+    // Only the file name is compared without case: folders keep theirs.
     if (!Base)
         throw EGestion(QStringLiteral("Base de données n'est pas assignée !"));
     KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Début de l'initialisation de la connexion à la base de donnée %1")
@@ -342,13 +342,13 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
     const QString nomFichier = NomFichierLiaison(Fichier).toUpper();
     const QString alias = QFileInfo(nomFichier).completeBaseName();
 
-    // 2. A dossier base bound without the dossier security checks, seen by a developer.
+    // A dossier base bound without the dossier security checks, seen by a developer.
     if (!DepuisInitBDDDossier && KWESysteme::EstIDEEnExecution(false)
         && (alias.contains(QStringLiteral("D_PAIE")) || alias.contains(QStringLiteral("D_COMPTA"))))
         KweMessageDlg::Afficher(QStringLiteral("InitBDD() n'est pas appelée depuis InitBDDDossier() !"), mtWarning,
                                 TMsgDlgButtons{mbOK});
 
-    // 3. An engine bound to another file or schema is freed.
+    // An engine bound to another file or schema is freed.
     if (!Base->Connected() && Base->Moteur()) {
         QString lie;
         if (auto* jet = dynamic_cast<TKWEMoteurJet*>(Base->Moteur()))
@@ -361,7 +361,7 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
             Base->SetMoteur(nullptr);
     }
 
-    // 4. Engine choice.
+    // Engine choice.
     const TParametrageCommun& p = ParametrageCommun();
     if (!Base->Moteur()) {
         TTypeMoteurKWE type;
@@ -378,7 +378,7 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
         Base->CreerMoteur(type);
     }
 
-    // 5.
+    // Only the four engines are supported.
     auto* jet = dynamic_cast<TKWEMoteurJet*>(Base->Moteur());
     auto* sqlite = dynamic_cast<TKWEMoteurSQLite*>(Base->Moteur());
     auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(Base->Moteur());
@@ -386,26 +386,26 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
     if (!jet && !sqlite && !mysql && !ws)
         throw EGestion(QStringLiteral("Moteur de base de données non supporté !"));
 
-    // 6. The first Jet binding sets the Jet connection pattern.
+    // The first Jet binding sets the Jet connection pattern.
     if (jet && !ConnexionJetInitialiseeLiaison()) {
         InitBDDJet(Base, FichierDemande, MettreAJour, MotDePasse);
         return;
     }
 
-    // 7. Bases without a structure file of their own share their kind's.
+    // Bases without a structure file of their own share their kind's.
     if (!ExisteFichierLiaison(JoindreLiaison(RepertoireBase(), Base->NomFichierStruct())))
         Base->SetNomFichierStruct(alias.contains(QStringLiteral("D_PAIE")) ? QStringLiteral("DB_D_PAIE")
                                                                           : QStringLiteral("DB_") + alias);
 
-    // 8. Reference bases are used through a per-user copy.
+    // Reference bases are used through a per-user copy.
     if (nomFichier.contains(QStringLiteral("ZX.MDB")) || nomFichier.contains(QStringLiteral("ZX.DB")))
         Fichier = PreparerCopieReferenceLiaison(TrouverFichierLiaison(Fichier), sqlite != nullptr);
 
-    // 9.
+    // Closed, it reads its structure from the base folder.
     Base->Close();
     Base->SetRepertoireStructure(RepertoireBase());
 
-    // 10. Engine settings.
+    // Engine settings.
     QString serveurMySQL;
     if (jet || sqlite) {
         if (QFileInfo(Fichier).suffix().isEmpty())
@@ -448,11 +448,11 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
         }
     }
 
-    // 11.
+    // A file base must exist.
     if ((jet || sqlite) && !QFileInfo(Fichier).isFile())
         throw EGestion(QStringLiteral("Fichier \"%1\" absent !").arg(Fichier));
 
-    // 12.
+    // The engine of the firm's and the dossier's main bases, logged.
     if (MettreAJour) {
         if (alias == QStringLiteral("C_COMMUN"))
             KWELog::Signaler(QStringLiteral("La base %1 est de type %2").arg(alias, Base->Moteur()->NomMoteur()));
@@ -461,21 +461,21 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
                                  .arg(alias, CodeDossierDemande, Base->Moteur()->NomMoteur()));
     }
 
-    // 13. Stored version.
+    // Stored version.
     int version = 0;
     if (MettreAJour) {
         if (VerifierVersionLiaison(Base, Fichier, MettreAJour, version) == TIssueVersionLiaison::Arreter)
             return;
     }
 
-    // 14. Update, never for a web-service base.
+    // Update, never for a web-service base.
     if (MettreAJour && !ws) {
         if (mysql)
             MettreAJourStructureMySQLLiaison(*mysql, serveurMySQL);
         MettreAJourScriptLiaison(Base, Fichier, version, MotDePasse);
     }
 
-    // 15.
+    // Opened, and its structure checked.
     Base->Open();
     VerifierVersionStructure(Base);
     KWELog::Ecrire(KMethodeInitBDD, QStringLiteral("Fin de l'initialisation de la connexion à la base de donnée %1")

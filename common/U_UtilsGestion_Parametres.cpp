@@ -107,15 +107,15 @@ TTestNouveauPlanComptable DefinirTestNouveauPlanComptable(TTestNouveauPlanCompta
 bool EstComptePlanReference(const QString& CodeCompte, bool AvecAssimile)
 {
     TDataModuleBDDCommun* m = DataModuleBDDCommun();
-    // 1.
+    // The reference roots of the chart in use.
     const bool npc = TestNouveauPlan() && TestNouveauPlan()();
     TKWEMemTable* racines = npc ? m->kbmMemTableRACINE_REFERENCE_NPC() : m->kbmMemTableRACINE_REFERENCE();
     const int nb = npc ? m->NbRacineReferenceNPC() : m->NbRacineReference();
-    // 2.
+    // Clients, suppliers, or no roots to compare with: a reference account.
     const QChar categorie = CategorieCompte(CodeCompte);
     if (categorie == QLatin1Char('C') || categorie == QLatin1Char('F') || nb == 0 || !racines->Active())
         return true;
-    // 3.
+    // The account it is assimilated to, when it has one.
     QString code = CodeCompte;
     if (AvecAssimile && EstDossierOuvert()) {
         auto q = RequeteLiee(KBaseDossier, QStringLiteral("SELECT CPT_ASSIMILE FROM COMPTE WHERE CPT_CODE = :CPT_CODE"),
@@ -123,7 +123,7 @@ bool EstComptePlanReference(const QString& CodeCompte, bool AvecAssimile)
         if (!q->Eof() && !q->Fields()[0]->AsString().trimmed().isEmpty())
             code = q->Fields()[0]->AsString().trimmed();
     }
-    // 4.
+    // The nearest root at or before the code, and the one before it.
     racines->First();
     racines->FindNearest({Variant(code)});
     if (CompteCorrespondRacine(racines->FieldByName(QStringLiteral("RR_RAC"))->AsString(), code))
@@ -226,7 +226,7 @@ void LireValeurRevision(const QString& NomTable, const QString& NomChamp, TDataS
                         QString& Valeur)
 {
     VerifierIdentifiant(NomChamp);
-    // 1. The dossier's value.
+    // The dossier's value.
     if (DataSetDossier)
         Valeur = ValeurMemo(DataSetDossier->FieldByName(NomChamp)->AsString());
     else {
@@ -237,7 +237,7 @@ void LireValeurRevision(const QString& NomTable, const QString& NomChamp, TDataS
     }
     if (!Valeur.isEmpty())
         return;
-    // 2. The firm's.
+    // The firm's when the dossier has none.
     if (!DataSetCabinet) {
         VerifierIdentifiant(NomTable);
         QString sql = QStringLiteral("SELECT %1 FROM %2").arg(NomChamp, NomTable);

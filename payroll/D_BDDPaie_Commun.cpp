@@ -69,7 +69,7 @@ void TDataModuleBDDPaie::AttenteOuvrirCommunSurTraitement(QObject* Sender)
 
 void TDataModuleBDDPaie::ExecuterOuvrirCommun(TAttente* Attente)
 {
-    // 1. The engine of the personal base: the commons server's, on its connection, when the common
+    // The engine of the personal base: the commons server's, on its connection, when the common
     // bases are on MySQL and the common base holds the funds version; else Jet.
     TKWEDataBase* communGeneral = DataModuleBDDCommun()->DatabaseC_COMMUN();
     if (EstCommunsMySQL() && KWEBdd::ExisteTable(communGeneral, QStringLiteral("VERSION_CAISSE")))
@@ -77,14 +77,14 @@ void TDataModuleBDDPaie::ExecuterOuvrirCommun(TAttente* Attente)
     else
         FDatabaseC_PAIE->CreerMoteur(tmkJet);
 
-    // 2. The reference base without update, the personal one with it.
+    // The reference base without update, the personal one with it.
     InitBDD(FDatabaseC_PAIEZX.get(), FichierCommunPaie(QStringLiteral("C_PAIEZX.MDB")), false);
     InitBDDAvecMiseAJour(FDatabaseC_PAIE.get(), FichierCommunPaie(QStringLiteral("C_PAIE.MDB")));
 
-    // 3. The funds refresh and the payroll-parameter update, under the guard.
+    // The funds refresh and the payroll-parameter update, under the guard.
     GarderMiseAJourCommun();
 
-    // 4.
+    // The commons' payroll tables.
     for (TKWETable* t : {FTableLIBELLECommun.get(), FTableVARIABLECommun.get(), FTableVAR_CAISSE.get(),
                          FTableRUBRIQUEZX.get(), FTableRUBRIQUEPers.get(), FTablePLAN_PAIEZX.get(),
                          FTablePLAN_PAIEPers.get(), FTableCONV_COLZX.get(), FTableCONV_COLPers.get(),
@@ -96,7 +96,7 @@ void TDataModuleBDDPaie::ExecuterOuvrirCommun(TAttente* Attente)
             t->FastOpen();
     }
 
-    // 5. The personal grid lines: a table on the date index, read in part.
+    // The personal grid lines: a table on the date index, read in part.
     FTableLIGNE_GRILLEPerso.reset();
     FTableLIGNE_GRILLEPerso =
         KWEBdd::CreerTable(FDatabaseC_PAIE.get(), QStringLiteral("LIGNE_GRILLE"), QStringLiteral("LIGNES_DATE"), true, mcPartiel, false);
@@ -104,11 +104,10 @@ void TDataModuleBDDPaie::ExecuterOuvrirCommun(TAttente* Attente)
     if (!FTableLIGNE_GRILLEPerso->Active())
         FTableLIGNE_GRILLEPerso->Open();
 
-    // 6.
     if (Attente)
         Attente->SetTexte(QStringLiteral("Chargement du paramétrage des rubriques..."));
 
-    // 7. A new holiday manager, with the dossier's holidays when a dossier base is open.
+    // A new holiday manager, with the dossier's holidays when a dossier base is open.
     RecreerGestJourFerie();
     if (FDatabaseD_PAIE->Connected() && GestJourFerie())
         GestJourFerie()->ChargerListeDossier();

@@ -67,7 +67,7 @@ bool TDataModuleBDDPaie::OuvrirDossier(const QString& DosCode, bool Script, bool
     const QString cabinet = CodeCabinetEnCours();
     const TParametrageCommun& p = ParametrageCommun();
 
-    // 1-2. The base of the open year, through the dossier's opening (its millesime appended).
+    // The base of the open year, through the dossier's opening (its millesime appended).
     FDatabaseD_PAIE->CreerMoteur(TypeMoteurDossier(DosCode, TAppli{aPaie}));
     if (!OuvrirBaseDossier(cabinet, DosCode, p.RepPaie, QStringLiteral("D_PAIE"), FDatabaseD_PAIE.get(), Script,
                            VerifierReparerCompacterSiBesoin)) {
@@ -79,11 +79,11 @@ bool TDataModuleBDDPaie::OuvrirDossier(const QString& DosCode, bool Script, bool
 
     FQueryLIGNE_BULLETIN->SetSQL(KRequeteLIGNE_BULLETIN);
 
-    // 3.
+    // No establishment chosen yet; the dossier's applications.
     FEtaCodeDossierEnCours.clear();
     AjouterApplicationsDossier(cabinet, DosCode, TAppli{aPaie});
 
-    // 4. The neighbouring years whose files exist; the others stay unbound.
+    // The neighbouring years whose files exist; the others stay unbound.
     const QString dossier =
         QDir(KWEChemin::ConvertirEnCheminLocal(p.RepPaie)).filePath(ConcatenerCodeCabDos(cabinet, DosCode));
     for (int n = 1; n <= 4; ++n) {
@@ -104,35 +104,35 @@ bool TDataModuleBDDPaie::OuvrirDossier(const QString& DosCode, bool Script, bool
             FDatabaseD_PAIE_NP1->Open();
     }
 
-    // 5. With accounting running, the base must be up to date.
+    // With accounting running, the base must be up to date.
     if (ApplisEnCours().Contient(aCompta) && !VerifierVersionBaseDossier())
         return false;
 
-    // 6. One parameter row.
+    // One parameter row.
     PreparerTableParametre();
     GarderUneLigneParametre();
 
-    // 7. The base belongs to this dossier and holds its password.
+    // The base belongs to this dossier and holds its password.
     TDataModuleBDDCommun* commun = DataModuleBDDCommun();
     commun->LierBaseAuDossier(*FTablePARAMETRE, DosCode);
     if (!commun->VerifierLiaisonBaseDossier(*FTablePARAMETRE, DosCode) || !commun->VerifierMDPDossierBDD(*FTablePARAMETRE, DosCode))
         return false;
 
-    // 8.
+    // The dossier's labels, variables and fund lines.
     for (TKWETable* t : {FTableLIBELLEDossier.get(), FTableVARIABLEDossier.get(), FTableLIGNE_CAISSEDossier.get()})
         if (!t->Active())
             t->FastOpen();
 
-    // 9-11.
+    // The dossier's establishments, bordereaux and funds brought in line with the commons.
     SynchroniserEtablissementsDossier();
     MAJBordereauxDossier();
     MAJCaissesDossier();
 
-    // 12.
+    // The collective agreements' settings, cached.
     if (TCacheVariablesPaie* cache = CacheVariablesPaie())
         cache->ParamConvEnCache(true);
 
-    // 13.
+    // The dossier's public holidays.
     if (!GestJourFerie())
         throw EGestJourFerie(QStringLiteral("La classe des jours fériés n'est pas instanciée empêchant le chargement des "
                                             "jours fériés au niveau dossier"));

@@ -115,5 +115,5 @@ void InitialiserPaie()
     raccords.MettreAJourParametres = [] { TMajPaie().MettreAJour(true); };
     DefinirRaccordsPaie(std::move(raccords));
     // The data migrations of the common payroll base that the parameter update runs by version.
-    DefinirMigrationsMajPaie({MigrerVersion40, MigrerVersion87});
+    DefinirMigrationsMajPaie(MigrationsIntegreesPaie());
 }

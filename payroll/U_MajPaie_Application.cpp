@@ -8,6 +8,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "forms/F_Attente.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_Caisses.h"
@@ -23,14 +24,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <algorithm>
 #include <array>
 #include <sqlite3.h>
 
 namespace {
 
-TMigrationsMajPaie& MigrationsEnregistrees()
+TMigrationsPaie& MigrationsEnregistrees()
 {
-    static TMigrationsMajPaie m;
+    static TMigrationsPaie m;
     return m;
 }
 
@@ -134,10 +136,22 @@ QString FichierSansCasseMaj(const QString& Dossier, const QString& Nom)
     return d.filePath(Nom);
 }
 
+// VERSION_SOCIALE's one row set to Version.
+void EcrireVersionSociale(TKWEDataBase& Commun, int Version)
+{
+    TRequetesLieesPaie c(Commun);
+    c.Executer(QStringLiteral("DELETE * FROM VERSION_SOCIALE"));
+    c.Executer(QStringLiteral("INSERT INTO VERSION_SOCIALE (VER_NUM) VALUES (:VER_NUM)"), {{QStringLiteral("VER_NUM"), Variant(Version)}});
+}
+
 } // namespace
 
-void DefinirMigrationsMajPaie(TMigrationsMajPaie M) { MigrationsEnregistrees() = std::move(M); }
-const TMigrationsMajPaie& MigrationsMajPaie() { return MigrationsEnregistrees(); }
+void DefinirMigrationsMajPaie(TMigrationsPaie M)
+{
+    std::stable_sort(M.begin(), M.end(), [](const TMigrationPaie& a, const TMigrationPaie& b) { return a.Version < b.Version; });
+    MigrationsEnregistrees() = std::move(M);
+}
+const TMigrationsPaie& MigrationsMajPaie() { return MigrationsEnregistrees(); }
 
 // ---- The application of the lines, domain by domain ----
 class TMajPaie::TApplication {
@@ -799,55 +813,51 @@ void TMajPaie::MettreAJour(bool AfficherCompteRendu)
         if (!q->Eof())
             courante = q->FieldByName(QStringLiteral("VER_NUM"))->AsInteger();
     }
+    TMigrationsPaie aFaire;
+    for (const TMigrationPaie& m : MigrationsEnregistrees())
+        if (m.Version > courante)
+            aFaire.push_back(m);
+    // The version the base fully reaches once its lines are applied and the first Faites
+    // migrations to do have run.
+    int lignes = courante;
+    const auto versionAtteinte = [&](size_t Faites) {
+        return Faites < aFaire.size() ? std::min(lignes, aFaire[Faites].Version - 1) : lignes;
+    };
     if (courante < cible && FSeqRub->ExporterFichierMJP(courante)) {
         SauvegarderCommun();
         FFichierMJP = FSeqRub->FichierMJP();
         AfficherRapport = AfficherCompteRendu;
-        QStringList lignes;
-        LireLignesMaj(FFichierMJP, lignes);
+        QStringList lignesFichier;
+        LireLignesMaj(FFichierMJP, lignesFichier);
+        lignes = cible;
         // The lines and the new version in one transaction: a failure leaves the base as it was. On
         // the server the statements go on the base's own connection, where its writes go.
-        const bool serveur = SurServeurMaj(commun);
-        if (serveur)
-            commun.Moteur()->EnvoyerRequete(QStringLiteral("START TRANSACTION"));
-        else
-            commun.DebutBlocTransactionnel(false);
-        try {
+        {
+            TTransactionBase transaction(commun);
             FAttente->SetPosition(0);
-            FAttente->SetValeurMax(int(lignes.size()));
+            FAttente->SetValeurMax(int(lignesFichier.size()));
             FAttente->SurTraitement = [this](QObject*) { AppliquerLignes(); };
             FAttente->Executer();
-            TRequetesLieesPaie c(commun);
-            c.Executer(QStringLiteral("DELETE * FROM VERSION_SOCIALE"));
-            c.Executer(QStringLiteral("INSERT INTO VERSION_SOCIALE (VER_NUM) VALUES (:VER_NUM)"), {{QStringLiteral("VER_NUM"), Variant(cible)}});
-            if (serveur)
-                commun.Moteur()->EnvoyerRequete(QStringLiteral("COMMIT"));
-            else
-                commun.FinBlocTransactionnel();
-        } catch (...) {
-            try {
-                if (serveur)
-                    commun.Moteur()->EnvoyerRequete(QStringLiteral("ROLLBACK"));
-                else
-                    commun.AnnulerBlocTransactionnel();
-            } catch (const Exception& e) {
-                KWELog::Signaler(e.Message());
-            }
-            throw;
+            EcrireVersionSociale(commun, versionAtteinte(0));
+            transaction.Valider();
         }
         // The report once the base is released.
         if (AfficherRapport)
             MontrerRapportMaj();
     }
-    const TMigrationsMajPaie& m = MigrationsEnregistrees();
-    const auto migrer = [](const std::function<void()>& Migration, const char* Nom) {
-        if (Migration)
-            Migration();
+    if (MigrationsEnregistrees().empty())
+        KWELog::Signaler(QStringLiteral("TMajPaie.MettreAJour -> migrations non disponibles."));
+    int enregistree = versionAtteinte(0);
+    for (size_t i = 0; i < aFaire.size(); ++i) {
+        TTransactionBase transaction(commun);
+        if (aFaire[i].Migrer)
+            aFaire[i].Migrer();
         else
-            KWELog::Signaler(QStringLiteral("TMajPaie.MettreAJour -> migration %1 non disponible.").arg(QLatin1String(Nom)));
-    };
-    if (courante < 40)
-        migrer(m.MigrerVersion40, "MigrerVersion40");
-    if (courante < 87)
-        migrer(m.MigrerVersion87, "MigrerVersion87");
+            KWELog::Signaler(QStringLiteral("TMajPaie.MettreAJour -> migration %1 non disponible.").arg(aFaire[i].Nom));
+        const int atteinte = versionAtteinte(i + 1);
+        if (atteinte != enregistree)
+            EcrireVersionSociale(commun, atteinte);
+        transaction.Valider();
+        enregistree = atteinte;
+    }
 }

@@ -1,26 +1,23 @@
 // The payroll-parameter update of the firm's common payroll base: the reference base's update
 // lines above the firm's version are exported into "SeqRub.mjp", C_PAIE is backed up into
 // "C_PAIE.SAV", the file is applied line by line with a per-domain effect on the firm's tables in
-// one transaction of DB_C_PAIE together with the raise of VERSION_SOCIALE, then the built-in
-// migrations run and the report of what changed is shown. Main thread.
+// one transaction of DB_C_PAIE together with the raise of VERSION_SOCIALE, the report of what
+// changed is shown, then the built-in migrations above the version read before run in version
+// order. Main thread.
 #pragma once
 #include "payroll/U_MajPaie.h"
+#include "payroll/U_MajPaie_Migrations.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 class TAttente;
 
-// The built-in migrations of the common payroll base, run by the version read before the update
-// (below 40, below 87). Empty: that migration is not present, and skipping it is logged.
-struct TMigrationsMajPaie {
-    std::function<void()> MigrerVersion40;
-    std::function<void()> MigrerVersion87;
-};
-void DefinirMigrationsMajPaie(TMigrationsMajPaie Migrations);
-const TMigrationsMajPaie& MigrationsMajPaie();
+// The migrations the update runs (the payroll start-up registers the built-in ones), kept by
+// ascending version. None registered: the update logs that it runs none.
+void DefinirMigrationsMajPaie(TMigrationsPaie Migrations);
+const TMigrationsPaie& MigrationsMajPaie();
 
 class TMajPaie {
 public:
@@ -30,7 +27,11 @@ public:
     TMajPaie(const TMajPaie&) = delete;
     TMajPaie& operator=(const TMajPaie&) = delete;
 
-    // The whole update (the payroll data module passes true).
+    // The whole update (the payroll data module passes true). VERSION_SOCIALE only ever holds a
+    // version the base fully reached: the file's lines up to the target, but not past a migration
+    // still to run; each migration runs in one transaction with the version it brings the base to.
+    // A failing migration rolls back and raises, the base left at the version before it, so that
+    // the next update runs it again. A migration above the target runs at every update.
     void MettreAJour(bool AfficherCompteRendu);
     // Applies FichierMJP to the firm's base in the waiting window, then shows the report when
     // AfficherRapport. Nothing when the file does not exist. Not in a transaction of its own:

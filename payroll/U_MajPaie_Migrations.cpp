@@ -155,9 +155,9 @@ void CopierBordereau(const QString& NouveauCode, const QString& NumAgrement, con
 
 void MigrerVersion40()
 {
-    // 1.
+    // The MORNAY pension lines of the funds that hold one.
     DeplacerLignesCaisse({QStringLiteral("A020"), QStringLiteral("C067")}, KInstitutionsMornay, QStringLiteral("#MORNAY_RT"));
-    // 2.
+    // Those funds become provident funds.
     {
         QStringList caisses;
         auto q = RequeteMigration(KBaseMigrationsPaie, QStringLiteral("SELECT TB_CODE FROM LIGNE_CAISSE WHERE %1 GROUP BY TB_CODE")
@@ -173,12 +173,12 @@ void MigrerVersion40()
             u->ExecSQL();
         }
     }
-    // 3.
+    // The D&O provident lines of the funds that hold one.
     const QStringList caissesPrevoyance{QStringLiteral("C017"), QStringLiteral("A150"), QStringLiteral("A510")};
     DeplacerLignesCaisse({QStringLiteral("0971")}, caissesPrevoyance, QStringLiteral("#DO_PREV"));
     DeplacerLignesCaisse({QStringLiteral("0954")}, caissesPrevoyance, QStringLiteral("#DO_PREV"));
 
-    // 4.
+    // The bordereaux, once: only while no H023 or H025 bordereau exists.
     if (!BordereauxAgrement(QStringLiteral("H023")).isEmpty() || !BordereauxAgrement(QStringLiteral("H025")).isEmpty())
         return;
     if (const QStringList g023 = BordereauxAgrement(QStringLiteral("G023")); !g023.isEmpty()) {
@@ -214,7 +214,7 @@ void MigrerVersion40()
 
 void MigrerVersion87()
 {
-    // 1. Each former SIRET beside its new one.
+    // Each former SIRET beside its new one.
     QStringList anciens, nouveaux;
     {
         auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_PAIEZX"), QStringLiteral("SELECT * FROM LISTE_URSSAF WHERE (LU_ANC_SIRET <> :VIDE)"),
@@ -235,7 +235,7 @@ void MigrerVersion87()
     }
     if (anciens.isEmpty())
         return;
-    // 2.
+    // The URSSAF bordereaux on a former SIRET take the new one, with its label and address.
     QStringList cles;
     {
         auto q = RequeteMigration(KBaseMigrationsPaie, QStringLiteral("SELECT * FROM BORDEREAUX WHERE (BDX_TYPE = :BDX_TYPE)"));
@@ -271,4 +271,9 @@ void MigrerVersion87()
         m->ParamByName(QStringLiteral("ANC_NIC")).SetAsString(cle.mid(9, 5));
         m->ExecSQL();
     }
+}
+
+TMigrationsPaie MigrationsIntegreesPaie()
+{
+    return {{40, QStringLiteral("MigrerVersion40"), MigrerVersion40}, {87, QStringLiteral("MigrerVersion87"), MigrerVersion87}};
 }

@@ -3,6 +3,20 @@
 // version 40), and the URSSAF bordereaux moved to their new SIRET numbers (below version 87).
 #pragma once
 #include <QString>
+#include <functional>
+#include <vector>
+
+// A built-in data migration of the common payroll base: the update version it belongs to (a base
+// whose version, read before the update, is below it gets it), its name for the log, its routine.
+struct TMigrationPaie {
+    int Version = 0;
+    QString Nom;
+    std::function<void()> Migrer;
+};
+using TMigrationsPaie = std::vector<TMigrationPaie>;
+
+// The built-in migrations below, by ascending version: the one list of their versions.
+TMigrationsPaie MigrationsIntegreesPaie();
 
 // On DB_C_PAIE: the fund lines of institutions A020 and C067 of the funds that hold a line of
 // institution 0579, 0959 or 0993 moved to "#MORNAY_RT" (a rubric the target already has is only

@@ -16,6 +16,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "environments/U_DroitsFonction.h"
 #include "forms/F_AProposDetailsConnexions.h"
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <optional>
 
 // ---- Unit routines ----
 
@@ -377,29 +379,18 @@ void TMiseAJourBase::EcrireVersion(int Version)
         if (!FDataBaseMAJ_SQL)
             ConnexionDB();
         const QString table = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(FBase);
-        FDataBaseMAJ_SQL->DebutBlocTransactionnel(true);
-        try {
-            ExecuterRequete(Format(QStringLiteral("DELETE * FROM %s"), {table}));
-            ExecuterRequete(Format(QStringLiteral("INSERT INTO %s (VER_NUM) VALUES (%d)"), {table, Version}));
-        } catch (...) {
-            FDataBaseMAJ_SQL->AnnulerBlocTransactionnel();
-            throw;
-        }
-        FDataBaseMAJ_SQL->FinBlocTransactionnel();
+        TTransactionBase transaction(*FDataBaseMAJ_SQL, TTransactionBase::TEnvoi::Groupe);
+        ExecuterRequete(Format(QStringLiteral("DELETE * FROM %s"), {table}));
+        ExecuterRequete(Format(QStringLiteral("INSERT INTO %s (VER_NUM) VALUES (%d)"), {table, Version}));
+        transaction.Valider();
         return;
     }
     if (!FDB)
         OuvrirDB(false);
-    TJetBase& jet = FDB->Base();
-    jet.Commencer();
-    try {
-        FDB->Execute(QStringLiteral("DELETE * FROM VERSION"));
-        FDB->Execute(Format(QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (%d)"), {Version}));
-        jet.Valider();
-    } catch (...) {
-        jet.Annuler();
-        throw;
-    }
+    TTransactionBase transaction(FDB->Base());
+    FDB->Execute(QStringLiteral("DELETE * FROM VERSION"));
+    FDB->Execute(Format(QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (%d)"), {Version}));
+    transaction.Valider();
 }
 
 void TMiseAJourBase::TraiterScript()
@@ -454,11 +445,11 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
     if (!FUtilisationBaseSQL && !FDB)
         OuvrirDB(false);
     // One transaction: on the server the statements of the block are sent in batches inside it.
-    if (FUtilisationBaseSQL) {
-        ExecuterRequete(QStringLiteral("START TRANSACTION"));
-        FDataBaseMAJ_SQL->DebutBlocTransactionnel(true);
-    } else
-        FDB->Base().Commencer();
+    std::optional<TTransactionBase> transaction;
+    if (FUtilisationBaseSQL)
+        transaction.emplace(*FDataBaseMAJ_SQL, TTransactionBase::TEnvoi::Groupe);
+    else
+        transaction.emplace(FDB->Base());
     try {
         // On a Jet base a row of plain values runs through one prepared statement of its columns;
         // the window shows the row being loaded, refreshed a few times a second at most.
@@ -489,21 +480,9 @@ void TMiseAJourBase::TraitementCmdCPY(const QString& Param, bool ModeCPY)
         });
         if (!derniereLigne.isNull())
             Attente->SetTexte(QStringLiteral("Lecture des données: ") + derniereLigne);
-        if (FUtilisationBaseSQL) {
-            FDataBaseMAJ_SQL->FinBlocTransactionnel();
-            ExecuterRequete(QStringLiteral("COMMIT"));
-        } else
-            FDB->Base().Valider();
+        transaction->Valider();
     } catch (...) {
-        if (FUtilisationBaseSQL) {
-            FDataBaseMAJ_SQL->AnnulerBlocTransactionnel();
-            try {
-                ExecuterRequete(QStringLiteral("ROLLBACK"));
-            } catch (const Exception& e) {
-                KWELog::Signaler(e.Message());
-            }
-        } else
-            FDB->Base().Annuler();
+        transaction.reset();
         Attente->SetTexte(texte);
         throw;
     }

@@ -6,6 +6,7 @@
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"
@@ -15,6 +16,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_EditMonnaie.h"
+#include "forms/U_KWECreerFiches.h"
 #include "forms/U_GestionCouleurs.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KWEUtilsTheme.h"
@@ -61,6 +63,30 @@ QColor CouleurFenetre() { return CouleurVCL(clWindow); }
 enum TColonneAna { colN1, colN2, colN3, colLib, colPourcentage, colQte1, colQte2, colMontant, colMontantPiv, colNombre };
 
 }  // namespace
+
+void InitialiserSaisieAna()
+{
+    DefinirFenetreSaisieAna([](const TDemandeSaisieAna& Demande) {
+        if (Demande.FenetrePartagee) {
+            KWECreerFiches().CreerFiche(FormSaisieAna);
+            if (!FormSaisieAna)
+                return;
+            FormSaisieAna->OrigineAnaLECode = Demande.OrigineAnaLECode;
+            FormSaisieAna->SetGenererEcritureAna(Demande.Generateur);
+            FormSaisieAna->IndexLgnGE = Demande.IndexLigne;
+            FormSaisieAna->SetSynchronisationAFaire(false);
+            FormSaisieAna->ShowModal();
+            return;
+        }
+        TFormSaisieAna fenetre;
+        fenetre.OrigineAnaLECode = Demande.OrigineAnaLECode;
+        fenetre.SetGenererEcritureAna(Demande.Generateur);
+        fenetre.IndexLgnGE = Demande.IndexLigne;
+        fenetre.ShowModal();
+    });
+}
+
+void TerminerSaisieAna() { DefinirFenetreSaisieAna(nullptr); }
 
 QString LibelleDemandeRepartition(const QString& N1, const QString& N2, const QString& N3)
 {
@@ -362,7 +388,7 @@ void TFormSaisieAna::Preparer()
     LECodeEnCours = g.Lignes(IndexLgnGE).LE_CODE;
     ChargerLigneAna();
 
-    // 5.
+    // The amount to spread and the starting percentage and quantities.
     EditMontant->SetMontant(FSolde);
     if (!FLignesAna.empty()) {
         EditPourcentage->SetMontant(Currency());
@@ -373,14 +399,14 @@ void TFormSaisieAna::Preparer()
         EditQte1->SetMontant(SoldeQte);
         EditQte2->SetMontant(SoldeQte2);
     }
-    // 6.
+    // The level captions, and the levels this dossier uses.
     for (int n = 1; n <= 3; ++n) {
         LabelNiveau[n - 1]->setText(LibelleNiveauAna(n));
         GrilleAna->horizontalHeaderItem(n - 1)->setText(LibelleNiveauAna(n));
         EditListe(n)->setEnabled(n <= FNbNiveaux);
         ColorerSaisieAna(EditListe(n), n <= FNbNiveaux ? CouleurFenetre() : CouleurVCL(clSilver));
     }
-    // 7.
+    // Quantities and the other currency, shown only where they apply.
     FQuantitesAffichees = GestionQuantites() && EstCompteQuantite(FLigne.CPT_CODE);
     for (QWidget* w : std::initializer_list<QWidget*>{EditQte1, EditQte2, LabelQte1, LabelQte2})
         w->setVisible(FQuantitesAffichees);
@@ -393,7 +419,7 @@ void TFormSaisieAna::Preparer()
     LabelMontantEuros->setVisible(FAutreMonnaie);
     GrilleAna->setColumnHidden(colMontantPiv, !FAutreMonnaie);
     resize(FQuantitesAffichees ? (FAutreMonnaie ? 1175 : 1100) : (FAutreMonnaie ? 1040 : 964), height());
-    // 8.
+    // The distribution keys.
     TableCLE_REPARTITION->SetDataBase(DataModuleBDDCompta()->DatabaseD_COMPTA());
     if (TableCLE_REPARTITION->Active())
         TableCLE_REPARTITION->Refresh();
@@ -402,12 +428,12 @@ void TFormSaisieAna::Preparer()
     TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_CODE"))->SetDisplayLabel(QStringLiteral("Code"));
     TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_LIB"))->SetDisplayLabel(QStringLiteral("Libellé"));
     TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_AUTO"))->SetVisible(false);
-    // 9.
+    // The first level's list and the grid.
     ChargerListe(EditListeN1, 1);
     SetModifEnCours(false);
     RemplirGrille();
     EditListeN1->setFocus();
-    // 10.
+    // What is left to spread gets a new row ready.
     if (FSolde != Currency()) {
         PreparerNouvelleLigne(false);
         QString cle;
@@ -682,7 +708,7 @@ bool TFormSaisieAna::SectionInexistante(int Niveau, const QString& Code)
 
 void TFormSaisieAna::EntreeMontant()
 {
-    // 1.
+    // Every level used must be given before an amount.
     if (EditMontant->Montant() != Currency())
         for (int n = 1; n <= 3; ++n)
             if (EditListe(n)->isEnabled() && TexteNiveau(n).isEmpty()) {
@@ -693,7 +719,7 @@ void TFormSaisieAna::EntreeMontant()
             }
     const QString n1 = TexteNiveau(1), n2 = TexteNiveau(2), n3 = TexteNiveau(3);
     if (FHierarchique) {
-        // 2.
+        // A hierarchical chain must exist, or be created.
         TKWETable& t = *DataModuleBDDCompta()->TableSECTION_ANA();
         if (!t.Active())
             t.Open();
@@ -709,7 +735,7 @@ void TFormSaisieAna::EntreeMontant()
                 EditLibSection->setText(t.FieldByName(QStringLiteral("SEC_LIB"))->AsString());
         }
     } else {
-        // 3.
+        // Each level's section must exist, or be created.
         const QString codes[3] = {n1, n2, n3};
         for (int k = 1; k <= 3; ++k) {
             if (!SectionInexistante(k, codes[k - 1]))
@@ -720,25 +746,22 @@ void TFormSaisieAna::EntreeMontant()
                 EditListe(k)->setFocus();
         }
     }
-    // 4.
     CalculerMontant(true);
 }
 
 void TFormSaisieAna::ValiderMontant()
 {
-    // 1.
     EditMontant->Valider();
     GrilleAna->setEnabled(true);
     ColorerSaisieAna(EditListeN1, CouleurFenetre());
-    // 2.
+    // Quantities left as they started follow the amount in proportion.
     if (EditQte1->Montant() == QteDepart && EditMontant->Montant() != MtDepart)
         EditQte1->SetMontant(QuantiteProportionnelle());
     if (EditQte2->Montant() == QteDepart2 && EditMontant->Montant() != MtDepart)
         EditQte2->SetMontant(Quantite2Proportionnelle());
-    // 3.
     const Currency pourcentage = PourcentageMontant();
     EditPourcentage->SetMontant(pourcentage);
-    // 4.
+    // Never more than what is left to spread.
     if (EditMontant->Montant() == Currency())
         return;
     if (EditMontant->Montant() > FSolde) {
@@ -771,7 +794,7 @@ void TFormSaisieAna::ValiderMontant()
         EditQte2->setFocus();
         return;
     }
-    // 5.
+    // The row stored; the next one made ready, or the validation button reached.
     EnregistrerLigneAna(TexteNiveau(1), TexteNiveau(2), TexteNiveau(3), EditMontant->Montant(), EditQte1->Montant(),
                         EditQte2->Montant());
     if (FSolde > Currency())
@@ -812,18 +835,17 @@ TFormSaisieAna::TLigneSaisieAna* TFormSaisieAna::LigneAna(int ID)
 void TFormSaisieAna::EnregistrerLigneAna(const QString& N1, const QString& N2, const QString& N3, Currency Montant,
                                          Currency Qte, Currency Qte2)
 {
-    // 1.
     const Currency pivot = EcrMon == MonnaieExerciceEnCours()
                                ? Montant
                                : ConvertirDevise(MonnaieExerciceEnCours(), EcrMon, DateEcr, Montant, FLeTaux);
-    // 3. - 5.
+    // What is left to spread.
     FSolde -= Montant;
     AfficherSolde();
     if (FSolde == Currency())
         Qte = SoldeQte;
     SoldeQte -= Qte;
     SoldeQte2 -= Qte2;
-    // 6.
+    // A new row, or the one being modified.
     TLigneSaisieAna* l = nullptr;
     if (NumLgnCourant == -1) {
         FLignesAna.push_back(TLigneSaisieAna{});
@@ -831,7 +853,7 @@ void TFormSaisieAna::EnregistrerLigneAna(const QString& N1, const QString& N2, c
         l->ID = FProchainID++;
     } else if (!(l = LigneAna(NumLgnCourant)))
         throw EGestion(QStringLiteral("Ligne analytique non trouvée !"));
-    // 2., 7.
+    // The row's sections, amounts on its side and quantities.
     l->ANA_N1 = N1;
     l->ANA_N2 = N2;
     l->ANA_N3 = N3;
@@ -843,14 +865,13 @@ void TFormSaisieAna::EnregistrerLigneAna(const QString& N1, const QString& N2, c
     l->ANA_QTE = Qte;
     l->ANA_QTE2 = Qte2;
     l->SEC_LIB = LibelleSection(N1, N2, N3);
-    // 8.
+    // The sections whose review is undone.
     if (!ChaineRev.isEmpty()) {
         ListeSectionADereviser.insert(ChaineRev);
         ListeSectionADereviserLocal.insert(ChaineRev);
     }
     ListeSectionADereviser.insert(TexteNiveau(1) + QLatin1Char('/') + TexteNiveau(2) + QLatin1Char('/') + TexteNiveau(3));
     ChaineRev.clear();
-    // 9.
     NumLgnCourant = -1;
     SetModifEnCours(false);
     AuMoinsUneModif = true;

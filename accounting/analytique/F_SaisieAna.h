@@ -27,11 +27,6 @@ class TEditListe;
 class TEditMonnaie;
 class TKWETable;
 
-// Copies the analytic rows of local line LeCode, in ANA_CODE order, over those of its online
-// line (found by le_code_mdb) in one transaction of the online copy; nothing when the line is not
-// there. Errors propagate.
-void MajAnalytiqueServeur(int LeCode);
-
 // The prompt of the percentage question of a distribution-key line.
 QString LibelleDemandeRepartition(const QString& N1, const QString& N2, const QString& N3);
 
@@ -190,3 +185,9 @@ private:
 
 // The window of the process, created on first use by the form factory.
 extern TFormSaisieAna* FormSaisieAna;
+
+// Registers the window as the entry builders' analytic split window (the hook of
+// accounting/donnees/U_RaccordsCompta.h; called by the accounting start-up); TerminerSaisieAna
+// removes it.
+void InitialiserSaisieAna();
+void TerminerSaisieAna();

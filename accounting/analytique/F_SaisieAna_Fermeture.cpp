@@ -3,9 +3,10 @@
 // of the line's ANALYTIQUE rows there and on the online copy.
 #include "accounting/analytique/F_SaisieAna.h"
 
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -69,10 +70,10 @@ void TFormSaisieAna::TransmettreAnalytique()
         throw EAbort(QString());
     IGenererEcriture& g = *FGenererEcritureAna;
     auto* locale = dynamic_cast<ISynchronisationSaisieAna*>(&g);
-    // 1.
+    // The line's previous split is dropped.
     if (const std::shared_ptr<IListeAnalytique> liste = g.Lignes(IndexLgnGE).ListeAnalytique)
         liste->Clear();
-    // 2.
+    // The rows handed to the builder in the order they were entered.
     {
         GrilleAna->setUpdatesEnabled(false);
         struct TReprise {
@@ -87,7 +88,7 @@ void TFormSaisieAna::TransmettreAnalytique()
             g.AjouterAnalytique(IndexLgnGE, l->ANA_N1, l->ANA_N2, l->ANA_N3, l->SEC_LIB, l->ANA_DEB_ORG, l->ANA_CRE_ORG, false,
                                 l->ANA_QTE, l->ANA_QTE2);
     }
-    // 3.
+    // A memory builder copies the entry to the dossier, then the sections' reviews are undone.
     if (locale) {
         const int ecrCode = g.Ecriture().ECR_CODE;
         if (ecrCode >= 0 && FSynchronisationAFaire) {
@@ -101,7 +102,7 @@ void TFormSaisieAna::TransmettreAnalytique()
         }
         return;
     }
-    // 4. A builder writing to the dossier has stored each row handed to it at once (its own
+    // A builder writing to the dossier has stored each row handed to it at once (its own
     // inserts need the row codes, which a transaction of the file engines cannot give): when the
     // rewrite fails, those rows go again, so that the line keeps the split it had stored.
     try {
@@ -182,39 +183,4 @@ void TFormSaisieAna::MajAnalytiqueCopieEnLigne()
         attente.SurTraitement = [leCode](QObject*) { MajAnalytiqueServeur(leCode); };
         attente.Executer();
     }
-}
-
-void MajAnalytiqueServeur(int LeCode)
-{
-    TKWEDataBase* enLigne = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
-    const int leCodeEnLigne = KWEBdd::RecupererValeurChampInteger(enLigne, QStringLiteral("ligne_ecriture"),
-                                                                  QStringLiteral("le_code_mdb"), LeCode,
-                                                                  QStringLiteral("le_code"));
-    if (leCodeEnLigne <= 0)
-        return;
-    // One transaction of the copy: its rows are replaced whole or not at all.
-    TTransactionBase bloc(*enLigne);
-    ExecuterCopie(QStringLiteral("delete from analytique where le_code=:LE_CODE"),
-                  [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne); });
-    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                  QStringLiteral("SELECT ANA_DEB_ORG, ANA_DEB_PIV, ANA_CRE_ORG, ANA_CRE_PIV, ANA_N1, ANA_N2, "
-                                                 "ANA_N3, ANA_QTE, ANA_QTE2 FROM ANALYTIQUE WHERE LE_CODE=:LE_CODE ORDER BY "
-                                                 "ANA_CODE"),
-                                  false);
-    q->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
-    q->Open();
-    for (; !q->Eof(); q->Next())
-        ExecuterCopie(QStringLiteral("insert into analytique (ana_deb_org, ana_deb_piv, ana_cre_org, ana_cre_piv, ana_n1, "
-                                     "ana_n2, ana_n3, ana_qte, le_code, ana_qte2) values (:ANA_DEB_ORG, :ANA_DEB_PIV, "
-                                     ":ANA_CRE_ORG, :ANA_CRE_PIV, :ANA_N1, :ANA_N2, :ANA_N3, :ANA_QTE, :LE_CODE, :ANA_QTE2)"),
-                      [&](TParametresInstruction& p) {
-                          for (const char* c : {"ANA_DEB_ORG", "ANA_DEB_PIV", "ANA_CRE_ORG", "ANA_CRE_PIV"})
-                              p(QString::fromLatin1(c)).SetAsCurrency(q->FieldByName(QString::fromLatin1(c))->AsCurrency());
-                          for (const char* c : {"ANA_N1", "ANA_N2", "ANA_N3"})
-                              p(QString::fromLatin1(c)).SetAsString(q->FieldByName(QString::fromLatin1(c))->AsString());
-                          p(QStringLiteral("ANA_QTE")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE"))->AsFloat());
-                          p(QStringLiteral("ANA_QTE2")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE2"))->AsFloat());
-                          p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne);
-                      });
-    bloc.Valider();
 }

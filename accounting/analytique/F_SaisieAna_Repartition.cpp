@@ -32,7 +32,7 @@ void TFormSaisieAna::AppliquerCleRepartition()
 {
     const QString code = TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_CODE"))->AsString();
     const bool automatique = TableCLE_REPARTITION->FieldByName(QStringLiteral("CR_AUTO"))->AsBoolean();
-    // 1. Read whole first: the questions below may take their time.
+    // Read whole first: the questions below may take their time.
     std::vector<TLigneCle> lignes;
     {
         auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
@@ -48,13 +48,13 @@ void TFormSaisieAna::AppliquerCleRepartition()
                               q->FieldByName(QStringLiteral("LR_N3"))->AsString()});
     }
     const Currency ligne = MontantLigne();
-    // 2., 3.
+    // An automatic key spreads what is left; another one the line's amount and quantities.
     const Currency baseMt = automatique ? FSolde : ligne;
     const Currency baseQ1 = automatique ? SoldeQte : FLigne.LE_QTE;
     const Currency baseQ2 = automatique ? SoldeQte2 : FLigne.LE_QTE2;
     Currency resteMt = baseMt, resteQ1 = baseQ1, resteQ2 = baseQ2;
     const Currency cent = Currency::FromRaw(100);
-    // 4.
+    // Each line of the key, while something is left to spread.
     for (const TLigneCle& l : lignes) {
         if (!(FSolde > Currency()))
             continue;

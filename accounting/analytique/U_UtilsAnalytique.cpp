@@ -2,12 +2,15 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_UtilsDivers_Bdd.h"
 #include "platform/db/Field.h"
+#include "platform/db/Params.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -247,4 +250,39 @@ bool AjouterSectionAna(const QString& N1, const QString& N2, const QString& N3)
                           });
     }
     return resultat;
+}
+
+void MajAnalytiqueServeur(int LeCode)
+{
+    TKWEDataBase* enLigne = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    const int leCodeEnLigne = KWEBdd::RecupererValeurChampInteger(enLigne, QStringLiteral("ligne_ecriture"),
+                                                                  QStringLiteral("le_code_mdb"), LeCode,
+                                                                  QStringLiteral("le_code"));
+    if (leCodeEnLigne <= 0)
+        return;
+    // One transaction of the copy: its rows are replaced whole or not at all.
+    TTransactionBase bloc(*enLigne);
+    ExecuterCopie(QStringLiteral("delete from analytique where le_code=:LE_CODE"),
+                  [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne); });
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                  QStringLiteral("SELECT ANA_DEB_ORG, ANA_DEB_PIV, ANA_CRE_ORG, ANA_CRE_PIV, ANA_N1, ANA_N2, "
+                                                 "ANA_N3, ANA_QTE, ANA_QTE2 FROM ANALYTIQUE WHERE LE_CODE=:LE_CODE ORDER BY "
+                                                 "ANA_CODE"),
+                                  false);
+    q->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        ExecuterCopie(QStringLiteral("insert into analytique (ana_deb_org, ana_deb_piv, ana_cre_org, ana_cre_piv, ana_n1, "
+                                     "ana_n2, ana_n3, ana_qte, le_code, ana_qte2) values (:ANA_DEB_ORG, :ANA_DEB_PIV, "
+                                     ":ANA_CRE_ORG, :ANA_CRE_PIV, :ANA_N1, :ANA_N2, :ANA_N3, :ANA_QTE, :LE_CODE, :ANA_QTE2)"),
+                      [&](TParametresInstruction& p) {
+                          for (const char* c : {"ANA_DEB_ORG", "ANA_DEB_PIV", "ANA_CRE_ORG", "ANA_CRE_PIV"})
+                              p(QString::fromLatin1(c)).SetAsCurrency(q->FieldByName(QString::fromLatin1(c))->AsCurrency());
+                          for (const char* c : {"ANA_N1", "ANA_N2", "ANA_N3"})
+                              p(QString::fromLatin1(c)).SetAsString(q->FieldByName(QString::fromLatin1(c))->AsString());
+                          p(QStringLiteral("ANA_QTE")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE"))->AsFloat());
+                          p(QStringLiteral("ANA_QTE2")).SetAsFloat(q->FieldByName(QStringLiteral("ANA_QTE2"))->AsFloat());
+                          p(QStringLiteral("LE_CODE")).SetAsInteger(leCodeEnLigne);
+                      });
+    bloc.Valider();
 }

@@ -4,7 +4,8 @@
 // database ("DB_D_COMPTA" is the open dossier, read through the accounting data module). No
 // state: every call reads the current settings. Main thread only; the data layer's errors
 // propagate. CompteAvecAnalytique, LibelleSectionAna, CreerSectionsAnaManquantes and
-// AjouterSectionAna move the data module's COMPTE or SECTION_ANA table.
+// AjouterSectionAna move the data module's COMPTE or SECTION_ANA table. The entry builders call
+// these routines: they sit below them and include no window.
 #pragma once
 #include <QString>
 
@@ -31,3 +32,7 @@ void CreerSectionsAnaManquantes(const QString& Libelle, const QString& N1, const
 // row is posted; a failure there propagates with the local row kept.
 bool AjouterSectionAna(const QString& N1, const QString& N2, const QString& N3);
 
+// Copies the analytic rows of local line LeCode, in ANA_CODE order, over those of its online
+// line (found by le_code_mdb) in one transaction of the online copy; nothing when the line is not
+// there. Errors propagate.
+void MajAnalytiqueServeur(int LeCode);

@@ -1,6 +1,6 @@
 #include "accounting/avancement/U_AvancementCompta.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/avancement/U_AvancementCompta_Declarations.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/etats/U_GenPlaq_GenerationES.h"

@@ -4,8 +4,9 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
+#include "accounting/donnees/U_ReglesCompte.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -452,11 +453,8 @@ void TFormModifCompte::PreparerAffichage()
     if (creation) {
         AutoriserCompte = FAutoriserCreationSansFct || EditCompte->VerificationSecurite();
         SetCaption(QStringLiteral("Création de compte"));
-        FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+        AppliquerDefautsNouveauCompte();
         CptHtAuto = true;
-        if (TVASurEncaissementsParDefaut())
-            if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
-                f->SetAsString(QStringLiteral("E"));
         DBNavigatorCompte->hide();
         GestionClavier->DataSource = nullptr;
     } else {
@@ -664,10 +662,13 @@ void InitialiserModifCompte()
         lanceur.SetAutoriserCreationSansFct(AutoriserCreationSansFct);
         return lanceur.Executer(TTypePageControlActive::Compte);
     });
+    // The entry builders' insertion of an account into the online copy.
+    DefinirAjoutCompteEnLigne(AjouterCompteWeb);
 }
 
 void TerminerModifCompte()
 {
     DefinirLanceurFicheCompte(nullptr);
     DefinirFicheCompteCreee(nullptr);
+    DefinirAjoutCompteEnLigne(nullptr);
 }

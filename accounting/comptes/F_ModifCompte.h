@@ -57,8 +57,8 @@ enum class TTypePageControlActive : uint8_t { Compte, TVA, AnaBud, RelanceClient
 bool ColonneTVAMasquee(TDataSet* TableCompte, int Colonne, QString RacinesTTC, QString RacinesInv6,
                        QString RacinesAchatsFranchise, QString CodeCompte, TDataSet* ParamTVADossier,
                        TDataSet* ParamTVACommun);
-// "O" for a client or supplier account or a number beginning "401" or "411", else "N".
-QString LettrableParDefaut(const QString& CodeCompte);
+// The defaults of a new account (LettrableParDefaut, the VAT regime) are account rules:
+// accounting/donnees/U_ReglesCompte.h.
 // Whether a collective (its first word) suits the account: empty, "41" for a client, "40" for a
 // supplier, otherwise a root of the number.
 bool CollectifCompatible(const QString& CodeCompte, const QString& Collectif);
@@ -291,6 +291,9 @@ private:
     void ChargerNbComptesHT();
     bool CptHtAutoEnregistre();
     bool TVASurEncaissementsParDefaut();
+    // The defaults of a new account by the number in the edit: its lettering, and VAT on
+    // receipts when the rule gives it (the regime is left as it is otherwise).
+    void AppliquerDefautsNouveauCompte();
     void SortieCompteRef();
     void SortieTVA();
     void ChoisirCompteRef();
@@ -400,7 +403,9 @@ private:
     QPointer<QWidget> FCentrerSurForm;
 };
 
-// Registers TModifCompte as the account window of the account-number edits (called by the
-// accounting start-up); TerminerModifCompte removes it.
+// Registers TModifCompte as the account window of the account-number edits and of the entry
+// builders, and AjouterCompteWeb as the builders' insertion of an account into the online copy
+// (the hooks of accounting/donnees/U_RaccordsCompta.h; called by the accounting start-up);
+// TerminerModifCompte removes them.
 void InitialiserModifCompte();
 void TerminerModifCompte();

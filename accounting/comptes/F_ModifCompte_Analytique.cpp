@@ -7,7 +7,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWEBdd.h"

@@ -8,6 +8,7 @@
 #include "accounting/comptes/F_GestionRegroupementPC.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -39,18 +40,6 @@
 #include <QToolButton>
 
 namespace {
-
-bool BooleenCabinetCompte(const QString& Colonne)
-{
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return false;
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    TField* f = q->Eof() ? nullptr : q->FindField(Colonne);
-    return f && f->AsBoolean();
-}
 
 bool BooleenDossierCompte(const QString& Colonne)
 {
@@ -420,11 +409,8 @@ void TFormModifCompte::SortieNumero()
     TKWETable& t = *FTableCOMPTE;
     if (Creation()) {
         t.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(numero);
-        t.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(numero));
-        if (TVASurEncaissementsParDefaut())
-            if (TField* f = t.FindField(QStringLiteral("CPT_TYPE_TVA")))
-                f->SetAsString(QStringLiteral("E"));
-        if (!numero.isEmpty() && BooleenCabinetCompte(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(numero, true))
+        AppliquerDefautsNouveauCompte();
+        if (!numero.isEmpty() && BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(numero, true))
             KweMessageDlg::Afficher(QStringLiteral("Le compte ne fait pas partie du plan de référence !"), mtWarning, {mbOK});
         const QChar c = CategorieCompte(numero);
         if (t.FieldByName(QStringLiteral("CPT_LIB"))->AsString().isEmpty() && c != QLatin1Char('C') && c != QLatin1Char('F')) {
@@ -435,7 +421,7 @@ void TFormModifCompte::SortieNumero()
     }
     // 5. The payment plan group.
     AfficherPlanEcheancier(true);
-    // 6.
+    // The account shown again, on its first tab when none is chosen.
     AfficherCompte(false);
     if (PageControlModifCpt->currentIndex() < 0)
         PageControlModifCpt->setCurrentWidget(TabSheetCompte);

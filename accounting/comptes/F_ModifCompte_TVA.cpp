@@ -6,6 +6,7 @@
 #include "accounting/comptes/F_AutreCompteHT.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Comptes.h"
@@ -203,11 +204,21 @@ bool TFormModifCompte::CptHtAutoEnregistre()
 
 bool TFormModifCompte::TVASurEncaissementsParDefaut()
 {
+    // The dossier's settings are read for a client or supplier number only: the others do not
+    // depend on them.
     const QString n = EditCompte->text();
     const QChar c = CategorieCompte(n);
-    return EstComptePrestationVente(n) || EstComptePrestationAchat(n)
-           || (c == QLatin1Char('C') && (ParSaisieEncClient() || ExisteCompteVenteTVAEncaissements()))
-           || (c == QLatin1Char('F') && (ParSaisieEncFourn() || ExisteCompteAchatTVAEncaissements()));
+    const TReglagesTVANouveauCompte reglages =
+        c == QLatin1Char('C') || c == QLatin1Char('F') ? LireReglagesTVANouveauCompte() : TReglagesTVANouveauCompte{};
+    return DefautsNouveauCompte(n, reglages).TypeTVA == QLatin1String("E");
+}
+
+void TFormModifCompte::AppliquerDefautsNouveauCompte()
+{
+    FTableCOMPTE->FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableParDefaut(EditCompte->text()));
+    if (TVASurEncaissementsParDefaut())
+        if (TField* f = FTableCOMPTE->FindField(QStringLiteral("CPT_TYPE_TVA")))
+            f->SetAsString(QStringLiteral("E"));
 }
 
 void TFormModifCompte::SortieCompteRef()

@@ -7,6 +7,7 @@
 #include "accounting/comptes/F_GestionRegroupementPC.h"
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -28,18 +29,6 @@
 
 namespace {
 
-bool BooleenCabinet(const QString& Colonne)
-{
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return false;
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    TField* f = q->Eof() ? nullptr : q->FindField(Colonne);
-    return f && f->AsBoolean();
-}
-
 // A statement with the account number bound, on the dossier base.
 void ExecuterDossierCompte(const QString& Sql, const QString& Numero, const QString& Autre = QString())
 {
@@ -51,15 +40,6 @@ void ExecuterDossierCompte(const QString& Sql, const QString& Numero, const QStr
 }
 
 }   // namespace
-
-QString LettrableParDefaut(const QString& CodeCompte)
-{
-    const QChar c = CategorieCompte(CodeCompte);
-    return c == QLatin1Char('C') || c == QLatin1Char('F') || CodeCompte.startsWith(QStringLiteral("401"))
-                   || CodeCompte.startsWith(QStringLiteral("411"))
-               ? QStringLiteral("O")
-               : QStringLiteral("N");
-}
 
 bool CollectifCompatible(const QString& CodeCompte, const QString& Collectif)
 {
@@ -136,7 +116,7 @@ int TFormModifCompte::Valider()
         Refuser(QStringLiteral("Numéro de compte comptable incorrect !"), TabSheetCompte, EditCompte);
         return 0;
     }
-    if (BooleenCabinet(QStringLiteral("CAB_CTRL_CPT")) && radical.isEmpty() && !EstComptePlanReference(numero, false)) {
+    if (BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && radical.isEmpty() && !EstComptePlanReference(numero, false)) {
         Refuser(QStringLiteral("Compte \"%1\" non présent dans le plan de référence \"%2\" !").arg(numero, CodePlanReference()),
                 TabSheetCompte, EditCompte);
         return 0;

@@ -6,7 +6,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"

@@ -1,6 +1,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_NumerotationComptes.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -42,46 +43,6 @@ void AvertirEC(const QString& Texte)
     KweMessageDlg::Afficher(Texte, mtWarning, TMsgDlgButtons{mbOK});
 }
 
-TKWEDataBase* BaseDossierEC()
-{
-    if (!DataModuleBDDComptaExiste())
-        return nullptr;
-    TKWEDataBase* b = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    return b && b->Connected() ? b : nullptr;
-}
-
-// A column of the open firm's CABINET_PARAMETRE row; empty without the common accounting base,
-// the row or the column.
-QString ParametreCabinetEC(const QString& Colonne)
-{
-    if (!DataModuleBDDComptaExiste())
-        return {};
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return {};
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    if (q->Eof())
-        return {};
-    TField* f = q->FindField(Colonne);
-    return f ? f->AsString() : QString();
-}
-
-bool BooleenCabinetEC(const QString& Colonne)
-{
-    if (!DataModuleBDDComptaExiste())
-        return false;
-    TKWEDataBase* c = DataModuleBDDCompta()->DatabaseC_COMPTA();
-    if (!c || !c->Connected())
-        return false;
-    auto q = KWEBdd::CreerRequete(c, QStringLiteral("SELECT * FROM CABINET_PARAMETRE WHERE (CAB_CODE = :CAB_CODE)"), false);
-    q->ParamByName(QStringLiteral("CAB_CODE")).SetAsString(CodeCabinetEnCours());
-    q->Open();
-    TField* f = q->Eof() ? nullptr : q->FindField(Colonne);
-    return f && f->AsBoolean();
-}
-
 // A space, ".", a digit, "A" to "Z" or "_".
 bool EstCaractereCompteEC(QChar c)
 {
@@ -119,46 +80,6 @@ QChar MajusculeEC(QChar c)
 
 }   // namespace
 
-// ---- Unit routines ----
-
-int LongueurCompteDossier()
-{
-    TKWEDataBase* b = BaseDossierEC();
-    if (!b)
-        return -1;
-    auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT * FROM PARAMETRE"));
-    if (p->Eof())
-        return 12;
-    auto d = KWEBdd::CreerRequete(QStringLiteral("DB_C_COMMUN"), QStringLiteral("SELECT COUNT(*) AS NB FROM DOSSIER"));
-    if (d->Eof() || d->Fields()[0]->AsInteger() == 0)
-        return 12;
-    if (TField* f = p->FindField(QStringLiteral("PAR_LONG_CPT")); f && f->AsInteger() > 0)
-        return f->AsInteger();
-    const QString cab = ParametreCabinetEC(QStringLiteral("CAB_LONG_CPT"));
-    bool ok = false;
-    const int l = cab.toInt(&ok);
-    return ok && l > 0 ? l : -1;
-}
-
-TDateTime DateRevisionDossier()
-{
-    TKWEDataBase* b = BaseDossierEC();
-    if (!b)
-        return 0;
-    auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT PAR_REV_DATE FROM PARAMETRE"));
-    if (p->Eof() || p->Fields()[0]->IsNull())
-        return 0;
-    return p->Fields()[0]->AsDateTime();
-}
-
-QString CompleterCompteZeros(const QString& Code)
-{
-    const int l = LongueurCompteDossier();
-    if (l == -1 || Code.length() >= l)
-        return Code;
-    return Code + QString(l - Code.length(), QLatin1Char('0'));
-}
-
 TLanceurFicheCompte DefinirLanceurFicheCompte(TLanceurFicheCompte Lanceur)
 {
     TLanceurFicheCompte ancien = std::move(LanceurFicheCompteEC());
@@ -172,7 +93,7 @@ TEditRacine::TEditRacine(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("EditRacine"));
     resize(90, sizeHint().height());
-    const QString cpt09 = ParametreCabinetEC(QStringLiteral("CAB_CPT09"));
+    const QString cpt09 = ParametreCabinetCompta(QStringLiteral("CAB_CPT09"));
     if (!cpt09.isEmpty())
         FValCpt0 = cpt09.at(0);
     RecalculerPremierChar();
@@ -417,7 +338,7 @@ TEditCompte::TEditCompte(QWidget* parent) : TEditRacine(parent)
     FTimerRecherche->setInterval(KIntervalleRechercheEC);
     FTimerRecherche->setSingleShot(false);
     connect(FTimerRecherche, &QTimer::timeout, this, &TEditCompte::TimerRechercheTimer);
-    if (BaseDossierEC()) {
+    if (BaseDossierComptaConnectee()) {
         SetRechercheInc(RechAutoCpt());
         if (FRechercheInc) {
             SetRechercheParLib(true);
@@ -491,7 +412,7 @@ void TEditCompte::SetCptExistant(bool Value)
 
 bool TEditCompte::RechAutoCpt() const
 {
-    TKWEDataBase* b = BaseDossierEC();
+    TKWEDataBase* b = BaseDossierComptaConnectee();
     if (!b)
         return false;
     auto p = KWEBdd::CreerRequete(b, QStringLiteral("SELECT * FROM PARAMETRE"));
@@ -902,7 +823,7 @@ void TEditCompte::keyPressEvent(QKeyEvent* e)
 void TEditCompte::focusInEvent(QFocusEvent* e)
 {
     FValideParToucheEntree = false;
-    FTableCompteVide = FRechercheInc && BaseDossierEC() && DataModuleBDDCompta()->NbCompteSansCol() == 0;
+    FTableCompteVide = FRechercheInc && BaseDossierComptaConnectee() && DataModuleBDDCompta()->NbCompteSansCol() == 0;
     if (FRechercheInc && parentWidget()) {
         FRacinePrecedenteValide = false;
         ChargerListe(QString());
@@ -1035,7 +956,7 @@ bool TEditCompte::VerificationCompte(TKWETable* Table, const QString& CodeJourna
         return echec(QStringLiteral("Numéro de compte comptable incorrect !"));
 
     // 4. Reference chart.
-    if (BooleenCabinetEC(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(text(), true))
+    if (BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && !EstComptePlanReference(text(), true))
         return echec(QStringLiteral("Compte \"%1\" non présent dans le plan de référence \"%2\" !").arg(text(), CodePlanReference()));
 
     // 5. Forbidden roots of the journal.

@@ -3,10 +3,13 @@
 // shortcut of the firm's CAB_CPT09, the "*" and "+" markers of a search by label); TEditCompte adds
 // the drop-down list of matching accounts (at most 50, reloaded 175 ms after the last key), the
 // completion of the typed number, the trailing zeros, the checks on leaving the edit and the full
-// check of an account before an entry uses it. Also the dossier's account length and review
-// date, and the zero padding of a code. Typed codes and labels reach the list query as bound
-// parameters. Main thread only.
+// check of an account before an entry uses it. The dossier's account length and the zero padding
+// of a code are account rules (U_ReglesCompte.h), the dossier's review date a routine of the
+// data layer (U_NumerotationComptes.h): both included here for the edits' users. Typed codes and
+// labels reach the list query as bound parameters. Main thread only.
 #pragma once
+#include "accounting/donnees/U_NumerotationComptes.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/DateTime.h"
 
@@ -21,16 +24,6 @@ class QTimer;
 class TKWETable;
 
 // ---- Unit routines ----
-// -1 when the dossier base is not connected; 12 when the dossier's PARAMETRE or the common base's
-// DOSSIER table is empty; else PAR_LONG_CPT when positive, else the firm's CAB_LONG_CPT when
-// positive, else -1.
-int LongueurCompteDossier();
-// 0 when the dossier base is not connected or PARAMETRE is empty, else PAR_REV_DATE.
-TDateTime DateRevisionDossier();
-// The code followed by the "0" it lacks to reach LongueurCompteDossier (any code, digits or not);
-// unchanged when that length is -1 or the code is already as long.
-QString CompleterCompteZeros(const QString& Code);
-
 // The account window opened by VerificationCompte on a missing account just added to Table,
 // centred on Form, on its first tab: true when the account was saved, its number in Numero. The
 // account form registers it at start-up (an empty function removes it; the previous one is

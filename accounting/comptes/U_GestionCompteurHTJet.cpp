@@ -1,7 +1,7 @@
 #include "accounting/comptes/U_GestionCompteurHTJet.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"

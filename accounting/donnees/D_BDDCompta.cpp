@@ -102,7 +102,7 @@ std::unique_ptr<TKWETable> TDataModuleBDDCompta::CreerTable(TKWEDataBase* Base, 
 
 void TDataModuleBDDCompta::Loaded()
 {
-    // 1. The bases.
+    // The bases.
     FDatabaseD_COMPTA = std::make_unique<TKWEDataBase>();
     FDatabaseD_COMPTA->SetName(QStringLiteral("DatabaseD_COMPTA"));
     FDatabaseD_COMPTA->SetDatabaseName(QStringLiteral("DB_D_COMPTA"));
@@ -132,7 +132,7 @@ void TDataModuleBDDCompta::Loaded()
         completsCommun.Add(QString::fromLatin1(t));
     FDatabaseC_COMPTA->SetTablesChargeesEnComplet(completsCommun);
 
-    // 2. The table objects.
+    // The table objects.
     TKWEDataBase* d = FDatabaseD_COMPTA.get();
     TKWEDataBase* c = FDatabaseC_COMPTA.get();
     const QString pk = QStringLiteral("PrimaryKey");
@@ -335,26 +335,26 @@ void TDataModuleBDDCompta::AttenteOuvrirCommunSurTraitement(QObject*) { Executer
 void TDataModuleBDDCompta::ExecuterOuvertureCommun()
 {
     const TParametrageCommun& p = ParametrageCommun();
-    // 1. The engine of the commons server's kind, sharing the common base's connection.
+    // The engine of the commons server's kind, sharing the common base's connection.
     const TTypeMoteurKWE type = TypeMoteurSelonChemin(p.AdrSrvDonnees);
     FDatabaseC_COMPTA->Close();
     FDatabaseC_COMPTA->CreerMoteurReference(type, DataModuleBDDCommun()->DatabaseC_COMMUN(), true);
-    // 2. The version table.
+    // The version table.
     FDatabaseC_COMPTA->NomTableVersion =
         type == tmkMySQL ? KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(FDatabaseC_COMPTA->DatabaseName())
                          : QStringLiteral("VERSION");
-    // 3. The base, brought up to date.
+    // The base, brought up to date.
     InitBDDAvecMiseAJour(FDatabaseC_COMPTA.get(), p.RepCommun + QStringLiteral("\\C_COMPTA.MDB"));
-    // 4. Its integrity rules.
+    // Its integrity rules.
     if (FDatabaseC_COMPTA->AutoriserGestionRelations())
         FDatabaseC_COMPTA->SetRelationsIntegrites(std::make_unique<TIntegritesC_COMPTA>(*FDatabaseC_COMPTA));
-    // 5. The cycles, their review works, their roots and the common settings.
+    // The cycles, their review works, their roots and the common settings.
     KWELog::Ecrire(QStringLiteral("TDataModuleBDDCompta.OuvrirCommun"), QStringLiteral("Ouverture table \"CYCLE\""));
     FTableCYCLE->Open();
     AffectationORICycles();
     FTableRACINE_CYCLE->Open();
     FTablePARAMETRAGE->Open();
-    // 6. The open firm's settings row, created when missing; the table then shows only it.
+    // The open firm's settings row, created when missing; the table then shows only it.
     TKWETable& cab = *FTableCABINET_PARAMETRE;
     const QString code = CodeCabinetEnCours();
     cab.SetFiltered(false);
@@ -390,7 +390,7 @@ void TDataModuleBDDCompta::ConnecterCommunEnLigne()
 {
     const TParametrageCommun& p = ParametrageCommun();
     TKWEDataBase& base = *FMySQLDatabaseDB_C_COMPTA;
-    // 1.
+    // The engine of the commons server's kind (a server one for commons on Jet files).
     TTypeMoteurKWE type = TypeMoteurSelonChemin(p.AdrSrvDonnees);
     if (type == tmkJet)
         type = tmkMySQL;
@@ -399,7 +399,7 @@ void TDataModuleBDDCompta::ConnecterCommunEnLigne()
     base.SetDatabaseName(QStringLiteral("C_COMPTA"));
     TKWEConnexionSysteme compte;
     try {
-        // 2.
+        // The server and the system account, or the data service's address.
         TParametresMoteur parametres;
         parametres.NomBaseDeDonnees = QStringLiteral("C_COMPTA");
         if (type == tmkMySQL) {
@@ -415,10 +415,10 @@ void TDataModuleBDDCompta::ConnecterCommunEnLigne()
         } else
             parametres.Url = p.AdrSrvDonnees;
         base.Moteur()->Configurer(parametres);
-        // 3.
+        // The copy's structure file.
         base.SetRepertoireStructure(RepertoireBase());
         base.SetNomFichierStruct(QStringLiteral("DB_C_BRIVOLA.STRUCT"));
-        // 4. A server without the schema leaves the copy disconnected.
+        // A server without the schema leaves the copy disconnected.
         if (base.Executer(QStringLiteral(
                 "SELECT SCHEMA_NAME FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_NAME = \"C_COMPTA\""))
             <= 0)

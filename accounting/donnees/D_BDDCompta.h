@@ -83,6 +83,7 @@ struct TMouvementBalance {
     bool RazVisasRevCompte = true;
 };
 
+// Glossary: in accounting names Brivola, Selvo, EnLigne, MySQL and Web all name the online copy on the firm's server.
 class TDataModuleBDDCompta {
 public:
     TDataModuleBDDCompta();
@@ -353,6 +354,7 @@ private:
                             bool VerifierReparerCompacterSiBesoin);
     void DeplacerRapportMigration(const QString& DosCode);
     void TraiterCopieEnLigne(bool OuvrirDossierBrivola, bool& Ok, bool& Arret);
+    void SupprimerLettragesPartielsInterdits(TKWEDataBase& Base);
     void CalculerChampsJOURNAL(TDataSet& DataSet);
     // The caption's currency mention and the themed title (D_BDDCompta_Services.cpp, apart from
     // the user connections, whose header names a type the theme's also names).

@@ -4,8 +4,8 @@
 // Codes reach statements only as literals of the data layer or as bound values.
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/U_Comptabilite.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_TableMemBalArc.h"
 
 #include "common/U_Semaphore.h"

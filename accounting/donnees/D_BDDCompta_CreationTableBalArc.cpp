@@ -1,7 +1,7 @@
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 
-#include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Comptes.h"

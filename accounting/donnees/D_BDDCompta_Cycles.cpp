@@ -186,7 +186,7 @@ void TDataModuleBDDCompta::GererDerevision(const QString& CptCode, Currency Debi
     const TDateTime dateRevision = DateRevision();
     const bool revisionApres = EstRevisionApresExercice();
 
-    // 1. The account's visa.
+    // The account's visa.
     const bool visa = balance.FindKey({Variant(CptCode)}) && AVisa(balance);
     // The account's COMPTE_DEREVISE row made current (added when missing), then Champ set.
     auto marquer = [&](const QString& Champ) {
@@ -204,21 +204,21 @@ void TDataModuleBDDCompta::GererDerevision(const QString& CptCode, Currency Debi
             f->SetAsBoolean(true);
         }
     };
-    // 2.
+    // An account with a visa is marked for the reviews the entry's date reaches.
     if (visa) {
-        // 2.1 The cut date as in the balance update.
+        // The cut date as in the balance update.
         const TDateTime coupure = EstRevisionEnCours() && dateRevision <= finN ? dateRevision : finN;
         if (DateEcr <= coupure || DateEcr <= 0 || coupure <= 0)
             marquer(QStringLiteral("CD_N"));
-        // 2.2
+        // The N+1 visa, when the review goes beyond N and the entry falls before it (an N entry
+        // only on a balance-sheet account).
         if (revisionApres && DateEcr <= dateRevision && !(DateEcr <= finN && !EstCompteBilan(code))
             && !IgnorerRazVisasNp1)
             marquer(QStringLiteral("CD_NP1"));
-        // 2.3
         if (derevise.State() == dsEdit || derevise.State() == dsInsert)
             derevise.Post();
     }
-    // 3. An N movement on an expense or revenue account after a review beyond N: the accounts 12
+    // An N movement on an expense or revenue account after a review beyond N: the accounts 12
     // with a visa lose both.
     if (revisionApres && DateEcr <= finN && (EstCompteCharge(code) || EstCompteProduit(code)) && !IgnorerRazVisasNp1) {
         std::vector<QString> comptes12;
@@ -261,9 +261,9 @@ QString TDataModuleBDDCompta::RecupererCycleCompte12()
 
 void TDataModuleBDDCompta::AffectationORICycles()
 {
-    // 1.
+    // The standard works of review.
     FTravauxORI = TableORIParDefaut();
-    // 2. The firm's cycles in key order.
+    // The firm's cycles in key order.
     TKWETable& cycles = *FTableCYCLE;
     if (!cycles.Active())
         cycles.Open();
@@ -276,11 +276,11 @@ void TDataModuleBDDCompta::AffectationORICycles()
             FCycleAutres = code;
     }
     cycles.First();
-    // 3. Not the standard set: every work goes to the others' cycle.
+    // Not the standard set: every work goes to the others' cycle.
     if (concatenation != QStringLiteral("123ABCDEFGHIJKLMN"))
         for (TEnregORI& e : FTravauxORI)
             e.Cycles = FCycleAutres;
-    // 4. The firm's own lists, consecutive rows of one work joined in row order.
+    // The firm's own lists, consecutive rows of one work joined in row order.
     auto cyclesOri = KWEBdd::CreerTable(FDatabaseC_COMPTA.get(), QStringLiteral("CYCLE_ORI"), QStringLiteral("PrimaryKey"),
                                         true, mcComplet, false);
     if (!cyclesOri)

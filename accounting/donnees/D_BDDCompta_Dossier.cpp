@@ -4,10 +4,7 @@
 // Codes and texts reach statements bound or as literals of the data layer.
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/U_Comptabilite.h"
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
-#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
 #include "common/U_Semaphore.h"
@@ -128,7 +125,7 @@ bool TDataModuleBDDCompta::OuvrirDossier(const QString& DosCode, bool Script, bo
         ok = OuvrirDossierGarde(DosCode, Script, OuvrirDossierBrivola, LeverErreurSiPasOuvert,
                                 VerifierReparerCompacterSiBesoin);
     } catch (const Exception& e) {
-        // 10.
+        // Any failure is shown; the dossier stays closed.
         ok = false;
         KweMessageDlg::Afficher(QStringLiteral("Une erreur est survenue lors de l'ouverture du dossier : \r\n") + e.ClassName()
                                     + QStringLiteral(" : ") + e.Message(),
@@ -140,15 +137,15 @@ bool TDataModuleBDDCompta::OuvrirDossier(const QString& DosCode, bool Script, bo
 bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Script, bool OuvrirDossierBrivola,
                                               bool LeverErreurSiPasOuvert, bool VerifierReparerCompacterSiBesoin)
 {
-    // 1. The stored flag only.
+    // The stored flag only.
     FParBrivola = false;
-    // 2. The engine of the dossier's accounting bases and its version table.
+    // The engine of the dossier's accounting bases and its version table.
     TKWEDataBase& base = *FDatabaseD_COMPTA;
     const TTypeMoteurKWE type = TypeMoteurDossier(DosCode, TAppli{aCompta});
     base.CreerMoteur(type);
     base.NomTableVersion = type == tmkMySQL ? KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(base.DatabaseName())
                                             : QStringLiteral("VERSION");
-    // 3-4. The base; the migration report moves into the dossier folder whatever happened.
+    // The base; the migration report moves into the dossier folder whatever happened.
     bool ok = false;
     try {
         ok = OuvrirBaseDossier(CodeCabinetEnCours(), DosCode, ParametrageCommun().RepCompta, QStringLiteral("D_COMPTA.MDB"),
@@ -160,17 +157,17 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
     DeplacerRapportMigration(DosCode);
     const bool baseOuverte = ok;
 
-    // 5.
+    // An open base: its rules, its tables, its user and the checks.
     if (ok) {
-        // 5.1-5.2
+        // Its integrity rules and the dossier's applications.
         if (base.AutoriserGestionRelations())
             base.SetRelationsIntegrites(std::make_unique<TIntegritesD_COMPTA>(base));
         AjouterApplicationsDossier(CodeCabinetEnCours(), DosCode, TAppli{aCompta});
-        // 5.3 The tables, in the waiting window.
+        // The tables, in the waiting window.
         FAttenteOuvrirDossier->Executer();
-        // 5.4
+        // The user's connection to the dossier.
         TConnexionDossier::ConnecterUtilisateur();
-        // 5.5
+        // The firm-and-dossier code cleared when asked.
         if (RazParCabDos) {
             TKWETable& p = *FTablePARAMETRE;
             p.Edit();
@@ -178,14 +175,14 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
             p.Post();
             RazParCabDos = false;
         }
-        // 5.6
+        // The collaborator's semaphore removed.
         Semaphore()->SupprimerSemaphoreCollaborateur();
-        // 5.7
+        // The base belongs to this dossier and its password matches.
         TDataModuleBDDCommun* commun = DataModuleBDDCommun();
         ok = commun->VerifierLiaisonBaseDossier(*FTablePARAMETRE, DosCode);
         if (ok)
             ok = commun->VerifierMDPDossierBDD(*FTablePARAMETRE, DosCode);
-        // 5.8
+        // Payment modes, the francs warning, the review balance, the online copy.
         bool arret = false;
         if (ok) {
             ChargerModeReglBqDossier();
@@ -202,19 +199,18 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
             }
             TraiterCopieEnLigne(OuvrirDossierBrivola, ok, arret);
         }
-        // 5.9 Whatever the checks said (not after the client-access refusal, which stops here).
-        if (!arret && !LettragePartielAutorise()
-            && KWEBdd::ExisteClause(&base, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("WHERE LE_LET_PARTIEL = TRUE")))
-            SupprimerLettragesPartiels();
+        // Whatever the checks said (not after the client-access refusal, which stops here).
+        if (!arret)
+            SupprimerLettragesPartielsInterdits(base);
         if (arret)
             return false;
     }
 
-    // 6.
+    // A base that did not open raises when asked to.
     if (!baseOuverte && LeverErreurSiPasOuvert)
         throw EGestion(QStringLiteral("Impossible d'ouvrir le dossier !"));
 
-    // 7. The document folder of a dossier on the web-service engine.
+    // The document folder of a dossier on the web-service engine.
     if (ok) {
         if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base.Moteur())) {
             if (!FSynchroDocuments || !FSynchroDocuments->MoteurWS())
@@ -226,7 +222,7 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
         }
     }
 
-    // 8. A rebuild asked for by the dossier.
+    // A rebuild asked for by the dossier.
     if (ok) {
         TKWETable& p = *FTablePARAMETRE;
         if (TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE")); f && f->AsString() == QStringLiteral("O")) {
@@ -237,7 +233,6 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
         }
     }
 
-    // 9.
     KWELog::Ecrire(QStringLiteral("TDataModuleBDDCompta.OuvrirDossier"),
                    QStringLiteral("ParBrivola = ") + KWEValSQLJet::Dialecte().Booleen(FParBrivola));
     return ok;
@@ -332,15 +327,15 @@ void TDataModuleBDDCompta::RemplacerTable(std::unique_ptr<TKWETable>& Table, con
 void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
 {
     TAttente& attente = *FAttenteOuvrirDossier;
-    // 1.
+    // The waiting window and the dossier's state start again.
     attente.SetPosition(0);
     attente.SetTexte(QStringLiteral("Ouverture du dossier..."));
     ResultatAJour = false;
     FDossierValide = true;
-    // 2. The parameter table the base really holds.
+    // The parameter table the base really holds.
     RemplacerTable(FTablePARAMETRE, NomTableParametre(FDatabaseD_COMPTA.get()), QStringLiteral("PrimaryKey"));
     MAJParametres();
-    // 3.
+    // The dossier's tables, one step of the waiting window each.
     attente.SetValeurMax(13);
     OuvrirTableDossier(*FTableCOMPTE, QStringLiteral("Comptes..."));
     OuvrirTableDossier(*FTableCOLLECTIF, QStringLiteral("Collectifs..."));
@@ -349,11 +344,11 @@ void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
     for (TKWETable* t : {FTableBALANCE.get(), FTableCOMPTE_DEREVISE.get(), FTableARCHIVAGE_NOTES.get(), FTableNOTES_CYCLE.get(),
                          FTableTVA.get(), FTableCYCLE_VAL_SURV.get(), FTableNOTES_TIERS.get(), FTablePARAM_COMPTE_IMMO.get()})
         OuvrirTableDossier(*t);
-    // 4.
+    // The extra-accounting table and the journals.
     RemplacerTable(FTableEXTRA_COMPTABLE, QStringLiteral("EXTRA_COMPTABLE"), QStringLiteral("PrimaryKey"));
     OuvrirTableDossier(*FTableEXTRA_COMPTABLE);
     OuvrirTableDossier(*FTableJOURNAL, QStringLiteral("Journaux..."));
-    // 5. The entries and their lines: the old detail goes before its master.
+    // The entries and their lines: the old detail goes before its master.
     FTableLIGNE_ECRITURE.reset();
     {
         auto ecritures = CreerTable(FDatabaseD_COMPTA.get(), QStringLiteral("ECRITURE"), QStringLiteral("PrimaryKey"));
@@ -369,7 +364,7 @@ void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
     FTableLIGNE_ECRITURE->SetMasterFields(QStringLiteral("ECR_CODE"));
     FTableLIGNE_ECRITURE->SetMasterSource(FDataSourceECRITURE.get());
     OuvrirTableDossier(*FTableLIGNE_ECRITURE);
-    // 6. The firm's cycle version.
+    // The firm's cycle version.
     TKWETable& parametrage = *FTablePARAMETRAGE;
     if (parametrage.Active())
         parametrage.Refresh();
@@ -382,7 +377,7 @@ void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
     if (FTablePARAMETRE->FieldByName(QStringLiteral("PAR_VER_CYCLE"))->AsInteger()
         != parametrage.FieldByName(QStringLiteral("PAR_VER_CYCLE"))->AsInteger())
         MAJCycleBalance();
-    // 7. Analytics.
+    // Analytics.
     if (FTablePARAMETRE->FieldByName(QStringLiteral("PAR_NIV_ANA"))->AsInteger() > 0) {
         attente.SetValeurMax(14);
         RemplacerTable(FTableSECTION_ANA, QStringLiteral("SECTION_ANA"), QStringLiteral("N1_N2_N3"));
@@ -390,18 +385,16 @@ void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
         OuvrirTableDossier(*FTableSECTION_ANA, QStringLiteral("Analytique..."));
         OuvrirTableDossier(*FTableSECTION_ANA_REV);
     }
-    // 8.
+    // The dossier's memo as it opens, compared when it closes.
     FDosObs = ObservationDossier(CodeDossierEnCours());
-    // 9-10.
     AppliquerTitreDossier();
 }
 
 void TDataModuleBDDCompta::MAJParametres()
 {
-    // 1.
     NbAnneesAnterieures = 0;
     KWELog::Ecrire(QStringLiteral("TDataModuleBDDCompta.MAJParametres"), QStringLiteral("Ouverture table \"PARAMETRE_COMPTA\""));
-    // 2. A table that does not open keeps its first row only, then opens again.
+    // A table that does not open keeps its first row only, then opens again.
     TKWETable& p = *FTablePARAMETRE;
     if (p.Active())
         p.Refresh();
@@ -427,16 +420,15 @@ void TDataModuleBDDCompta::MAJParametres()
     }
     p.First();
     if (!p.Eof()) {
-        // 3.1 An old review date moves to the fiscal year's end.
+        // An old review date moves to the fiscal year's end.
         TField* revision = p.FieldByName(QStringLiteral("PAR_REV_DATE"));
         if (revision->AsDateTime() < DateDebutExerciceEnCours()) {
             p.Edit();
             revision->SetAsDateTime(DateFinExerciceEnCours());
             p.Post();
         }
-        // 3.2
         ViderAnneesAnterieures();
-        // 3.3
+        // The ends of the previous years and their review dates.
         const TDateTime dateRevision = revision->AsDateTime();
         for (int i = 1; i <= 9; ++i) {
             TField* fin = p.FieldByName(QStringLiteral("PAR_FIN_EX%1").arg(i));
@@ -447,25 +439,23 @@ void TDataModuleBDDCompta::MAJParametres()
                 ++NbAnneesAnterieures;
             FNMoinsRev[std::size_t(i)] = DateRevisionAnterieure(dateRevision, i);
         }
-        // 3.4
+        // A sole-taxpayer parent company is no VAT group.
         if (EstMereAssujettiUnique() && p.FieldByName(QStringLiteral("PAR_GROUPE_TVA"))->AsBoolean()) {
             p.Edit();
             p.FieldByName(QStringLiteral("PAR_GROUPE_TVA"))->SetAsBoolean(false);
             p.Post();
         }
     } else {
-        // 4.
+        // No row yet: one is made.
         p.Append();
         p.FieldByName(QStringLiteral("PAR_REV_DATE"))->SetAsDateTime(DateFinExerciceEnCours());
         p.FieldByName(QStringLiteral("PAR_REL_DOSSIER"))
             ->SetAsBoolean(CodeDossierEnCours() == CodeDossierCabinet(CodeCabinetEnCours()));
         p.Post();
     }
-    // 5.
     KWEFormater::SansCentimes = p.FieldByName(QStringLiteral("PAR_RETIRER_CTS"))->AsBoolean();
-    // 6.
     DataModuleBDDCommun()->LierBaseAuDossier(p, CodeDossierEnCours());
-    // 7.
+    // The entry settings, with one row.
     KWELog::Ecrire(QStringLiteral("TDataModuleBDDCompta.MAJParametres"), QStringLiteral("Ouverture table Paramètres saisies"));
     TKWETable& saisie = *FTablePARAMETRE_SAISIE;
     if (saisie.Active())
@@ -476,6 +466,20 @@ void TDataModuleBDDCompta::MAJParametres()
         saisie.Append();
         saisie.Post();
     }
+}
+
+// Wipes the partial letterings of a dossier that does not allow them (the lettering's work,
+// registered in the accounting hooks).
+void TDataModuleBDDCompta::SupprimerLettragesPartielsInterdits(TKWEDataBase& Base)
+{
+    const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+    if (!raccords.LettragePartielAutorise || !raccords.SupprimerLettragesPartiels) {
+        KWELog::Signaler(QStringLiteral("Ouverture du dossier de comptabilité : contrôle des lettrages partiels non disponible."));
+        return;
+    }
+    if (!raccords.LettragePartielAutorise()
+        && KWEBdd::ExisteClause(&Base, QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("WHERE LE_LET_PARTIEL = TRUE")))
+        raccords.SupprimerLettragesPartiels();
 }
 
 // ---- The online copy ----
@@ -493,8 +497,15 @@ bool TDataModuleBDDCompta::OuvrirDossierMySQL(bool ConnecterBase)
     if (ok && copie.Connected()) {
         copie.SetRelationsIntegrites(std::make_unique<TIntegritesSELVO>(copie));
         // The renumberings the copy refused earlier, and the entries it did not receive.
-        EnvoyerRenumerotationsWebDues();
-        EnvoyerEcrituresDuesEnLigne();
+        const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+        if (raccords.EnvoyerRenumerotationsWebDues)
+            raccords.EnvoyerRenumerotationsWebDues();
+        else
+            KWELog::Signaler(QStringLiteral("Connexion de la copie en ligne : envoi des renumérotations dues non disponible."));
+        if (raccords.EnvoyerEcrituresDuesEnLigne)
+            raccords.EnvoyerEcrituresDuesEnLigne();
+        else
+            KWELog::Signaler(QStringLiteral("Connexion de la copie en ligne : envoi des écritures dues non disponible."));
     }
     return ok;
 }
@@ -543,10 +554,10 @@ void TDataModuleBDDCompta::FermerDossier(bool GererAvancement)
 {
     // The threads still working on the dossier end before its bases close.
     AttendreTravauxDossier();
-    // 1.
+    // Nothing open: nothing to close.
     if (!FDatabaseD_COMPTA->Connected())
         return;
-    // 2. The progress board; its failure does not stop the closing.
+    // The progress board; its failure does not stop the closing.
     if (GererAvancement) {
         if (const auto alimentation = AlimentationTableauAvancement()) {
             try {
@@ -558,25 +569,24 @@ void TDataModuleBDDCompta::FermerDossier(bool GererAvancement)
             }
         }
     }
-    // 3.
+    // The document synchronisation ends.
     if (FSynchroDocuments) {
         FSynchroDocuments->FermetureDossier();
         FSynchroDocuments.reset();
     }
-    // 4. A replica's source gets the memo changed during the session.
+    // A replica's source gets the memo changed during the session.
     if (EstModeReplica()) {
         const QString dossier = CodeDossierEnCours();
         const QString observation = ObservationDossier(dossier);
         if (observation != FDosObs)
             EcrireObservationOrigine(observation, CodeCabinetEnCours(), dossier);
     }
-    // 5.
     KWEFormater::SansCentimes = false;
-    // 6.
+    // The user leaves the dossier, then its base closes.
     if (FDatabaseD_COMPTA->Connected()) {
         TConnexionDossier::DeConnecterUtilisateur();
         FDatabaseD_COMPTA->Close();
     }
-    // 7.
+    // Then the online copy.
     FermerDossierMySQL();
 }

@@ -4,7 +4,7 @@
 // integration of the data entered on the web.
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"

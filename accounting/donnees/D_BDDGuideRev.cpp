@@ -184,12 +184,12 @@ void TDataModuleBDDGuideRev::OuvrirTables(int Tag, const QString& Methode)
 void TDataModuleBDDGuideRev::OuvrirCommun()
 {
     const TParametrageCommun& p = ParametrageCommun();
-    // 1-2.
+    // The reference base, through a per-user copy when the binding makes one.
     CheminBaseGRZX.clear();
     const QString reference = RepertoireBase() + QStringLiteral("\\C_GRZX.DB");
     const TTypeMoteurKWE type = TypeMoteurSelonChemin(p.AdrSrvDonnees);
     TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
-    // 3.
+    // Where the reference exists, or on a server: it and the firm's own guide.
     if (QFileInfo::exists(KWEChemin::ConvertirEnCheminLocal(reference)) || !EstCommunsLocaux()) {
         InitBDD(FDatabaseC_GRZX.get(), reference, false);
         if (auto* sqlite = dynamic_cast<TKWEMoteurSQLite*>(FDatabaseC_GRZX->Moteur())) {
@@ -203,10 +203,9 @@ void TDataModuleBDDGuideRev::OuvrirCommun()
         if (FDatabaseC_GRPERS->AutoriserGestionRelations())
             FDatabaseC_GRPERS->SetRelationsIntegrites(std::make_unique<TIntegritesC_GRPERS>(*FDatabaseC_GRPERS));
     }
-    // 4.
+    // The review base of the commons.
     MoteurGuideRev(*FDatabaseC_REVISION, type, commun);
     InitBDDAvecMiseAJour(FDatabaseC_REVISION.get(), p.RepCommun + QStringLiteral("\\C_REVISION.MDB"));
-    // 5.
     OuvrirTables(1, QStringLiteral("TDataModuleBDDGuideRev.OuvrirCommun"));
 }
 
@@ -223,21 +222,18 @@ void TDataModuleBDDGuideRev::FermerCommun()
 
 void TDataModuleBDDGuideRev::OuvrirDossier(bool VerifierReparerCompacterSiBesoin)
 {
-    // 1.
     if (!DossierComptaOuvertGuideRev())
         throw EGestion(QStringLiteral("Dossier de comptabilité non ouvert !"));
     const QString cabinet = CodeCabinetEnCours();
     const QString dossier = CodeDossierEnCours();
-    // 2.
     AjouterApplicationsDossier(cabinet, dossier, TAppli{aORI});
-    // 3.
+    // The engine, on the dossier accounting base's connection when it has one.
     MoteurGuideRev(*FDatabaseD_REVISION, TypeMoteurDossier(dossier), DataModuleBDDCompta()->DatabaseD_COMPTA());
-    // 4. Its result is not tested.
+    // Its result is not tested.
     OuvrirBaseDossier(cabinet, dossier, ParametrageCommun().RepCompta, QStringLiteral("D_REVISION.MDB"),
                       FDatabaseD_REVISION.get(), true, VerifierReparerCompacterSiBesoin);
     if (FDatabaseD_REVISION->AutoriserGestionRelations())
         FDatabaseD_REVISION->SetRelationsIntegrites(std::make_unique<TIntegritesD_REVISION>(*FDatabaseD_REVISION));
-    // 5.
     OuvrirTables(2, QStringLiteral("TDataModuleBDDGuideRev.OuvrirDossier"));
 }
 

@@ -339,14 +339,12 @@ void TDataModuleBDDImmo::CopierComptesImmo()
 
 void TDataModuleBDDImmo::OuvrirDossier(bool VerifierReparerCompacterSiBesoin)
 {
-    // 1.
     if (!DossierComptaOuvert())
         throw EGestion(QStringLiteral("Dossier de comptabilité non ouvert !"));
     const QString cabinet = CodeCabinetEnCours();
     const QString dossier = CodeDossierEnCours();
-    // 2.
     AjouterApplicationsDossier(cabinet, dossier, TAppli{aImmo});
-    // 3. The engine, on the dossier base's connection when it has one.
+    // The engine, on the dossier base's connection when it has one.
     TKWEDataBase* compta = DataModuleBDDCompta()->DatabaseD_COMPTA();
     const TTypeMoteurKWE type = TypeMoteurDossier(dossier);
     FDatabaseD_IMMO->Close();
@@ -357,13 +355,12 @@ void TDataModuleBDDImmo::OuvrirDossier(bool VerifierReparerCompacterSiBesoin)
     FDatabaseD_IMMO->NomTableVersion = type == tmkMySQL
                                            ? KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(FDatabaseD_IMMO->DatabaseName())
                                            : QStringLiteral("VERSION");
-    // 4. Its result is not tested: the tables below report what did not open.
+    // Its result is not tested: the tables below report what did not open.
     OuvrirBaseDossier(cabinet, dossier, ParametrageCommun().RepCompta, QStringLiteral("D_IMMO.MDB"), FDatabaseD_IMMO.get(),
                       true, VerifierReparerCompacterSiBesoin);
-    // 5.
     if (FDatabaseD_IMMO->AutoriserGestionRelations())
         FDatabaseD_IMMO->SetRelationsIntegrites(std::make_unique<TIntegritesD_IMMO>(*FDatabaseD_IMMO));
-    // 6.
+    // The tables; the depreciation pattern loaded after the first three.
     for (TKWETable* t : {FTableSECTION.get(), FTableREGROUPEMENT_IMMO.get(), FTableIMMOBILISATIONS.get()})
         OuvrirTable(*t);
     try {
@@ -374,7 +371,7 @@ void TDataModuleBDDImmo::OuvrirDossier(bool VerifierReparerCompacterSiBesoin)
     for (TKWETable* t : {FTableIMMO_MANUELLES.get(), FTableIMMO_MANUELLES_FIS.get(), FTablePLAFOND_VEH_PART.get(),
                          FTableARCHIVAGE_IMMO.get(), FTableCESSIONS.get()})
         OuvrirTable(*t);
-    // 7. A new PARAMS table object, holding one row.
+    // A new PARAMS table object, holding one row.
     FTablePARAMS = CreerTableImmo(FDatabaseD_IMMO.get(), QStringLiteral("PARAMS"), false);
     FTablePARAMS->SetModeChargement(mcPartiel);
     KWELog::Ecrire(KMethodeOuvrirImmo, QStringLiteral("Ouverture table \"PARAMS\""));
@@ -383,7 +380,7 @@ void TDataModuleBDDImmo::OuvrirDossier(bool VerifierReparerCompacterSiBesoin)
         FTablePARAMS->Append();
         FTablePARAMS->Post();
     }
-    // 8.
+    // The accounts of fixed assets, read in the dossier's accounting base.
     FQueryCOMPTE_IMMO->SetDataBase(compta);
     if (FQueryCOMPTE_IMMO->Active())
         FQueryCOMPTE_IMMO->Close();

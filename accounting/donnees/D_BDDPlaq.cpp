@@ -148,9 +148,9 @@ void TDataModuleBDDPlaq::AttenteOuvrirCommunSurTraitement(QObject*) { ExecuterOu
 
 void TDataModuleBDDPlaq::ExecuterOuvertureCommun()
 {
-    // 1.
+    // The radical in use, read before the reference base opens.
     const QString radical = LireRadicalPlaq();
-    // 2. The binding may put a per-user copy in place of the reference file.
+    // The binding may put a per-user copy in place of the reference file.
     CheminBasePlaqZX.clear();
     const QString reference = RepertoireBase() + QStringLiteral("\\C_PLAQZX.DB");
     InitBDD(FDatabaseC_PLAQZX.get(), reference, false);
@@ -160,10 +160,9 @@ void TDataModuleBDDPlaq::ExecuterOuvertureCommun()
         if (!lie.isEmpty() && lie.compare(ref, Qt::CaseInsensitive) != 0)
             CheminBasePlaqZX = sqlite->Source();
     }
-    // 3.
     for (TKWETable* t : {FTableRegroupementZX.get(), FTableEtatZX.get(), FTableControleZX.get()})
         t->FastOpen();
-    // 4.
+    // The firm's own base of that radical.
     SetRadical(radical);
 }
 
@@ -179,7 +178,7 @@ void TDataModuleBDDPlaq::FermerCommun()
 
 void TDataModuleBDDPlaq::SetRadical(const QString& Value)
 {
-    // 1. A radical names a file of the commons folder and a folder of the reports folder.
+    // A radical names a file of the commons folder and a folder of the reports folder.
     static const QRegularExpression valide(QStringLiteral("^[A-Z0-9_]{1,20}$"));
     FRadical = Value;
     if (!valide.match(Value).hasMatch()) {
@@ -189,9 +188,9 @@ void TDataModuleBDDPlaq::SetRadical(const QString& Value)
     const TParametrageCommun& p = ParametrageCommun();
     if (!p.RepEtat.isEmpty())
         QDir().mkpath(KWEChemin::ConvertirEnCheminLocal(p.RepEtat) + QLatin1Char('/') + FRadical);
-    // 2.
+    // The base of the previous radical closes.
     FDatabaseC_PLAQPERS->Close();
-    // 3.
+    // The base of this radical: on the commons' engine, brought up to date.
     try {
         TKWEDataBase* commun = DataModuleBDDCommun()->DatabaseC_COMMUN();
         const TTypeMoteurKWE type = TypeMoteurSelonChemin(p.AdrSrvDonnees);
@@ -210,7 +209,7 @@ void TDataModuleBDDPlaq::SetRadical(const QString& Value)
         for (TKWETable* t : {FTableRegroupementPers.get(), FTableEtatPers.get(), FTableControlePers.get()})
             t->Open();
     } catch (const EGestion& e) {
-        // 4.
+        // A base that does not open is said, with where to set it.
         KweMessageDlg::Afficher(QStringLiteral("Impossible d'accéder au paramétrage personnalisé de plaquette. \r\nVeuillez "
                                                "vérifier son paramétrage. (Menu -> Options -> Choix de la base de données "
                                                "personnelle de la plaquette)\r\n\r\n")

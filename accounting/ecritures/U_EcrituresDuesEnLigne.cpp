@@ -4,7 +4,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"

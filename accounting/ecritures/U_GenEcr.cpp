@@ -6,7 +6,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"

@@ -4,15 +4,17 @@
 // the same interface and the same control rules as the memory builder.
 // Main thread only (the balance worker excepted).
 #pragma once
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 
 #include <QStringList>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class TKWETable;
@@ -259,8 +261,6 @@ private:
     bool PeriodeChangee(int AncAnnee, int AncMois, int Annee, int Mois) const;
     void MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr);
     void CreerCompteAutomatique(const QString& CptCode, const QString& Libelle);
-    QString TypeTVACompte(const QString& CptCode);
-    static QString CompteLettrable(const QString& CptCode);
     void VentilerAnalytique(const TLigneEcriture& Ligne);
     void CreerCleAnalytiqueDefaut();
     void DeterminerEtatBrivola();
@@ -341,8 +341,8 @@ private:
     TLigneEcartConv FLigneEcartConv;
     int FDerNumEcrValidee = -1;
     bool FInitBrivola = false, FEcrBrivolaExiste = false, FEcrBrivolaSupprime = false, FChargementPartiel = false;
-    bool TypeTVADossierClient = false, TypeTVADossierFourn = false, TypeTVAChargeClient = false,
-         TypeTVAChargeFourn = false;
+    // The dossier's VAT-on-receipts settings, read at the first account created.
+    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     bool MsgPieceKWEAfficher = false;
     std::map<int, QString> ListeCompteLigneAna;
     // The journal whose type was read for the current entry, and that type.

@@ -3,10 +3,9 @@
 // insert finding the copy's row of the same local code changes it instead.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
-#include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "platform/rtl/DateTime.h"
@@ -198,7 +197,7 @@ void TGenererEcriture::CopierDansBrivola()
             TKWETable& comptes = *dm->TableCOMPTE();
             if (!comptes.Active())
                 comptes.Open();
-            AjouterCompteWeb(comptes, l->CPT_CODE);
+            AjouterCompteEnLigne(comptes, l->CPT_CODE);
         }
         TLigneEcriture copie = *l;
         if (!copie.LE_LET.isEmpty()) {

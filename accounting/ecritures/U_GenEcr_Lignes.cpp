@@ -1,9 +1,9 @@
 // The direct entry builder's lines: adding, inserting, modifying and removing them, the line
 // write with its account creation and balance movements, due dates, analytic lines with the
 // automatic split, and the VAT-on-receipts splits.
-#include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
@@ -12,8 +12,6 @@
 #include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_GenererEcritureLocale.h"
-#include "accounting/comptes/F_ModifCompte.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -350,7 +348,7 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
         if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
                                             Ligne.CPT_CODE, QStringLiteral("CPT_CODE"))
                 .isEmpty())
-            AjouterCompteWeb(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
+            AjouterCompteEnLigne(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
         const bool existe = DataModuleBDDCommun()->ModeAccesClient() ? !nouvelle : LigneExisteEnLigne(LeCodeEcrit);
         // The online rows take the pivot amounts just computed.
         TLigneEcriture l = Ligne;
@@ -368,42 +366,19 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
 
 // ---- Account creation ----
 
-QString TGenererEcriture::CompteLettrable(const QString& CptCode)
-{
-    const QChar c = CategorieCompte(CptCode);
-    return c == QLatin1Char('C') || c == QLatin1Char('F') || CptCode.startsWith(QLatin1String("401"))
-                   || CptCode.startsWith(QLatin1String("411"))
-               ? QStringLiteral("O")
-               : QStringLiteral("N");
-}
-
-QString TGenererEcriture::TypeTVACompte(const QString& CptCode)
-{
-    if (!TypeTVAChargeClient) {
-        TypeTVADossierClient = ExisteCompteVenteTVAEncaissements() || ParSaisieEncClient();
-        TypeTVAChargeClient = true;
-    }
-    if (!TypeTVAChargeFourn) {
-        TypeTVADossierFourn = ExisteCompteAchatTVAEncaissements() || ParSaisieEncFourn();
-        TypeTVAChargeFourn = true;
-    }
-    const QChar c = CategorieCompte(CptCode);
-    const bool e = EstComptePrestationVente(CptCode) || EstComptePrestationAchat(CptCode)
-                   || (c == QLatin1Char('C') && TypeTVADossierClient) || (c == QLatin1Char('F') && TypeTVADossierFourn);
-    return e ? QStringLiteral("E") : QStringLiteral("D");
-}
-
 void TGenererEcriture::CreerCompteAutomatique(const QString& CptCode, const QString& Libelle)
 {
     TKWETable& comptes = genecr_lignes::OuverteL(DataModuleBDDCompta()->TableCOMPTE());
-    const QString typeTVA = TypeTVACompte(CptCode);
+    if (!FReglagesTVANouveauCompte)
+        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
+    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(CptCode, *FReglagesTVANouveauCompte);
     KWEBdd::AjouterEnreg(comptes, -1);
     try {
         comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
-        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(CptCode)));
+        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
         comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(typeTVA);
-        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(CompteLettrable(CptCode));
+        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
+        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
         comptes.Post();
     } catch (...) {
         if (comptes.State() != dsBrowse && comptes.State() != dsInactive)
@@ -728,11 +703,12 @@ void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
                     break;
                 }
         }
-        TFormSaisieAna fenetre;
-        fenetre.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        fenetre.SetGenererEcritureAna(this);
-        fenetre.IndexLgnGE = index;
-        fenetre.ShowModal();
+        // The window registered at start-up, one of its own for this line.
+        TDemandeSaisieAna demande;
+        demande.Generateur = this;
+        demande.IndexLigne = index;
+        demande.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+        OuvrirFenetreSaisieAna(demande);
     }
 }
 

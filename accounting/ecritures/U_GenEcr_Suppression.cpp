@@ -10,7 +10,7 @@
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_Lettrage.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_ProgrammeRevision.h"
 #include "common/U_UtilsGestion_Accesseurs.h"

@@ -1,8 +1,8 @@
 // The direct builder's closing operations: validation (controls, IN block or collaborator stamp,
 // line order and conversion-gap line), cancellation of a stored entry, and the analytic settings
 // that follow a generation.
-#include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/ecritures/U_FichierIN.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"

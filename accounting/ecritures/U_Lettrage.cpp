@@ -4,7 +4,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_Lettrage_Interne.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"

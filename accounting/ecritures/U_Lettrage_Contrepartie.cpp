@@ -36,7 +36,7 @@ void TLettrage::Contrepartie(TDictionnaireLeCodeDate& DictionaryLeCodeDateLet, C
         throw EGestion(QStringLiteral("Aucun générateur d'écriture n'est disponible pour la contrepartie du lettrage !"));
     TDataModuleBDDCompta& m = lettrage::Module();
     TKWEDataBase& dossier = *m.DatabaseD_COMPTA();
-    // 1. The builder opens and ends its own block when it validates.
+    // The builder opens and ends its own block when it validates.
     const bool blocOuvert = dossier.Moteur() && dossier.Moteur()->BlocTransactionnelActif();
     if (blocOuvert)
         dossier.FinBlocTransactionnel();
@@ -45,17 +45,17 @@ void TLettrage::Contrepartie(TDictionnaireLeCodeDate& DictionaryLeCodeDateLet, C
             dossier.DebutBlocTransactionnel(false);
     };
     try {
-        // 2. The date, before the counter line exists.
+        // The date, before the counter line exists.
         const TDateTime date = DateLettrageGroupe(DictionaryLeCodeDateLet);
         int annee = 0, mois = 0, jour = 0;
         DecodeDate(date, annee, mois, jour);
-        // 3.
+        // A builder of an entry on the counter journal of the dossier's settings.
         TKWETable& parametre = lettrage::TableOuverte(m.TablePARAMETRE());
         auto valeur = [&](const char* Colonne) { return parametre.FieldByName(QString::fromLatin1(Colonne))->AsString(); };
         std::shared_ptr<IGenererEcriture> generateur = CreateurContrepartie()();
         generateur->InitEcriture(annee, uint8_t(mois), QLatin1Char('E'), valeur("PAR_CONTR_JNL"), false, QString(), QString(),
                                  TEcrStatut::tesDefaut, -1, 0);
-        // 4. The account's line first, the gap account's second.
+        // The account's line first, the gap account's second.
         const bool credit = Somme > Currency();
         const Currency montant = credit ? Somme : Currency() - Somme;
         const QString compteEcart = valeur(credit ? "PAR_CPT_ECART_DEB" : "PAR_CPT_ECART_CRE");
@@ -67,10 +67,10 @@ void TLettrage::Contrepartie(TDictionnaireLeCodeDate& DictionaryLeCodeDateLet, C
         };
         ligne(FCptCode, credit ? Currency() : montant, credit ? montant : Currency());
         ligne(compteEcart, credit ? montant : Currency(), credit ? Currency() : montant);
-        // 6. Validated with the automatic update of the author; the builder's own controls and
+        // Validated with the automatic update of the author; the builder's own controls and
         // messages apply.
         generateur->Valider(true);
-        // 5. The stored counter line joins the group; a line the builder did not store does not.
+        // The stored counter line joins the group; a line the builder did not store does not.
         if (indexLigne < generateur->NbLignes()) {
             const int code = generateur->Lignes(indexLigne).LE_CODE;
             if (code > 0) {

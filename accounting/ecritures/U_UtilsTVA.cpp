@@ -12,20 +12,6 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 
-#include <initializer_list>
-
-namespace {
-
-bool CommencePar(const QString& CptCode, std::initializer_list<const char*> Racines)
-{
-    for (const char* r : Racines)
-        if (CptCode.startsWith(QLatin1String(r)))
-            return true;
-    return false;
-}
-
-}  // namespace
-
 uint8_t TypeCompteChargeProduit(const QString& CptCode, bool AvecImmobilisations)
 {
     if (CompteCorrespondRacine(QStringLiteral("7"), CptCode) && !CptCode.isEmpty())
@@ -46,54 +32,6 @@ bool EstCompteAcompteFournisseur(const QString& CptCode)
 {
     return !CptCode.isEmpty() && CompteCorrespondRacine(QStringLiteral("4091"), CptCode);
 }
-
-bool EstComptePrestationVente(const QString& CptCode)
-{
-    return CommencePar(CptCode, {"704", "706", "7094", "7096", "44589"});
-}
-
-bool EstComptePrestationAchat(const QString& CptCode)
-{
-    return CommencePar(CptCode, {"604", "61", "62"});
-}
-
-// ---- Dossier tables ----
-
-namespace {
-
-bool CompterComptes(const QString& Sql)
-{
-    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql);
-    return !q->Eof() && q->FieldByName(QStringLiteral("NB"))->AsInteger() > 0;
-}
-
-bool ParametreBooleen(const QString& Champ)
-{
-    TKWETable& t = *DataModuleBDDCompta()->TablePARAMETRE();
-    if (!t.Active())
-        t.Open();
-    return t.FieldByName(Champ)->AsBoolean();
-}
-
-}  // namespace
-
-bool ExisteCompteVenteTVAEncaissements()
-{
-    return CompterComptes(QStringLiteral(
-        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"C*\") "
-        "OR (CPT_CODE LIKE \"704*\") OR (CPT_CODE LIKE \"706*\") OR (CPT_CODE LIKE \"7094*\") OR (CPT_CODE LIKE \"7096*\") "
-        "OR (CPT_CODE LIKE \"44589*\")))"));
-}
-
-bool ExisteCompteAchatTVAEncaissements()
-{
-    return CompterComptes(QStringLiteral(
-        "SELECT COUNT(*) AS NB FROM COMPTE WHERE ((CPT_TYPE_TVA = \"E\") AND (CPT_ACT = \"O\") AND ((CPT_CODE LIKE \"F*\") "
-        "OR (CPT_CODE LIKE \"604*\") OR (CPT_CODE LIKE \"61*\") OR (CPT_CODE LIKE \"62*\")))"));
-}
-
-bool ParSaisieEncClient() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_CLIENT")); }
-bool ParSaisieEncFourn() { return ParametreBooleen(QStringLiteral("PAR_SAISIE_ENC_FOURN")); }
 
 TInfosTVA RechercherTVA(const QString& NomChamp, const QString& Valeur, TDateTime LaDate)
 {

@@ -1,6 +1,7 @@
 // VAT routines shared by the entry builders, the account window and the bank-line import: the
-// kind of an account for VAT and the account-root rules of VAT on receipts.
+// kind of an account for VAT, the VAT rows and the VAT roots of the review settings.
 #pragma once
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 
@@ -16,17 +17,8 @@ enum TTypeTVAEncaissDecaiss : uint8_t { tedEncaissement, tedDecaissement };
 uint8_t TypeCompteChargeProduit(const QString& CptCode, bool AvecImmobilisations);
 bool EstCompteAcompteClient(const QString& CptCode);
 bool EstCompteAcompteFournisseur(const QString& CptCode);
-// Services sold or bought (VAT on receipts unless the dossier opts otherwise).
-bool EstComptePrestationVente(const QString& CptCode);
-bool EstComptePrestationAchat(const QString& CptCode);
-
-// Whether an active account of that side (customers and service sales, or suppliers and service
-// purchases) is on VAT on receipts (CPT_TYPE_TVA "E").
-bool ExisteCompteVenteTVAEncaissements();
-bool ExisteCompteAchatTVAEncaissements();
-// The dossier settings PAR_SAISIE_ENC_CLIENT and PAR_SAISIE_ENC_FOURN.
-bool ParSaisieEncClient();
-bool ParSaisieEncFourn();
+// The service roots and the dossier's VAT-on-receipts settings are account rules
+// (accounting/donnees/U_ReglesCompte.h, included here).
 
 struct TInfosTVA {
     QString TvaCode, CptDeductible, CptCollectee, CA3Ded, CA12Ded, CA3Col, CA12Col;

@@ -1,6 +1,6 @@
 #include "accounting/etats/U_ClotureCompta.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/avancement/U_AvancementCompta.h"
 #include "accounting/etats/U_GenPlaq_Details.h"
 #include "accounting/web/U_IntegrationDonneesWeb.h"

@@ -4,6 +4,9 @@
 // Main thread only.
 #pragma once
 #include "accounting/analytique/U_SynchronisationSaisieAna.h"
+#include "accounting/donnees/U_ReglesCompte.h"
+// The account window opened on an account created from a line (TFicheCompteCreee).
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
 #include "platform/db/KWEMemTable.h"
@@ -12,20 +15,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKWEDataBase;
 class TKWETable;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
-
-// The account window an entry builder opens on an account it has just created from a line: the
-// account row is the current row of TableCompte (posted), its number cannot be changed there, and
-// AutoriserCreationSansFct lets it be saved without the creation right. True when the window
-// saved the account. The account form registers it at start-up (an empty function removes it; the
-// previous one is returned); without one the account stays as created and the creation is logged.
-using TFicheCompteCreee = std::function<bool(TKWETable& TableCompte, bool AutoriserCreationSansFct)>;
-TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche);
 
 enum TModeGenerationEcriture { tmgeMonoEcriture = 0, tmgeMultiEcriture = 1 };
 enum TTypeActionBalance { ttmbBalance, ttmbDerev };
@@ -360,8 +356,6 @@ private:
     // Appends the account to COMPTE with the defaults of a new account, then lets the account
     // window complete it (or, with GenCompteAuto, notes it in ListMsgGen).
     void CreerCompteLigne(const QString& Code, const QString& Libelle);
-    QString TypeTVANouveauCompte(const QString& Code);
-    static QString LettrableNouveauCompte(const QString& Code);
     // The conversion-gap line of an entry in another currency than the year's.
     void GenererEcartConversion();
     // The memory header row of a new entry (or the current row of a changed one) written and posted.
@@ -411,7 +405,8 @@ private:
     QString FFichierIN;
     QString JnlOrg;
     bool MsgPieceKWEAfficher = false;   // the piece message was shown during this pass over the lines
-    bool TypeTVADossier = false, TypeTVACharge = false;
+    // The dossier's VAT-on-receipts settings, read at the first account created.
+    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
     bool AvertNp1 = false;
     TLigneEcartConv FLigneEcartConv;

@@ -1,8 +1,8 @@
 // Due dates, analytic lines and automatic analytics of the memory builder's lines, the update of
 // the analytic settings, and the small pending lists (VAT split, periodic charges, securities).
-#include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_ListesEcritureLocale.h"
@@ -14,7 +14,6 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
-#include "forms/U_KWECreerFiches.h"
 #include "platform/db/Field.h"
 
 #include <set>
@@ -158,15 +157,14 @@ void TGenererEcritureLocale::CalculerAnalytiqueLigne(const TLigneEcriture& Ligne
                                     .arg(Ligne.CPT_CODE));
         RepartirAnalytiqueParCle(Ligne, KCleDefaut);
     } else if (FAfficherSaisieAna) {
-        KWECreerFiches().CreerFiche(FormSaisieAna);
-        if (!FormSaisieAna)
-            return;
-        FormSaisieAna->OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        FormSaisieAna->SetGenererEcritureAna(this);
+        // The program's window registered at start-up, without the stored entry's synchronisation.
         const int indice = Ligne.LE_CODE == KCodeVide ? -1 : IndiceLigneParCode(Ligne.LE_CODE);
-        FormSaisieAna->IndexLgnGE = indice >= 0 ? indice : NbLignes() - 1;
-        FormSaisieAna->SetSynchronisationAFaire(false);
-        FormSaisieAna->ShowModal();
+        TDemandeSaisieAna demande;
+        demande.Generateur = this;
+        demande.IndexLigne = indice >= 0 ? indice : NbLignes() - 1;
+        demande.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+        demande.FenetrePartagee = true;
+        OuvrirFenetreSaisieAna(demande);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ChampsLigneEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -31,13 +31,6 @@ void Nettoyer(QString& S)
 {
     S.replace(QLatin1Char('"'), QLatin1Char(' '));
     S.remove(QLatin1Char('\t'));
-}
-
-// The account window registered by the account form.
-TFicheCompteCreee& FicheCompteCreeeEC()
-{
-    static TFicheCompteCreee f;
-    return f;
 }
 
 }  // namespace
@@ -309,31 +302,13 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
     return eeOk;
 }
 
-QString TGenererEcritureLocale::LettrableNouveauCompte(const QString& Code)
-{
-    const QChar c = CategorieCompte(Code);
-    const bool tiers = c == QLatin1Char('C') || c == QLatin1Char('F');
-    return tiers || Code.startsWith(QLatin1String("401")) || Code.startsWith(QLatin1String("411")) ? QStringLiteral("O")
-                                                                                                  : QStringLiteral("N");
-}
-
-QString TGenererEcritureLocale::TypeTVANouveauCompte(const QString& Code)
-{
-    if (!TypeTVACharge) {
-        TypeTVADossier = ExisteCompteVenteTVAEncaissements() || ParSaisieEncClient();
-        TypeTVACharge = true;
-    }
-    const QChar c = CategorieCompte(Code);
-    const bool encaissements = EstComptePrestationVente(Code) || EstComptePrestationAchat(Code) || c == QLatin1Char('C')
-                               || (c == QLatin1Char('F') && TypeTVADossier);
-    return encaissements ? QStringLiteral("E") : QStringLiteral("D");
-}
-
 void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString& Libelle)
 {
     TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
     const std::vector<TKWETable*> verrou{&comptes};
-    const QString typeTVA = TypeTVANouveauCompte(Code);
+    if (!FReglagesTVANouveauCompte)
+        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
+    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(Code, *FReglagesTVANouveauCompte);
     if (!comptes.Active())
         comptes.Open();
     KWEBdd::BloquerTables(verrou);
@@ -341,10 +316,10 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
         comptes.Append();
         try {
             comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Code);
-            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(Code)));
+            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
             comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(typeTVA);
-            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(LettrableNouveauCompte(Code));
+            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
+            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
             comptes.Post();
         } catch (...) {
             if (comptes.State() != dsBrowse)
@@ -367,7 +342,7 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
             FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
         return;
     }
-    const TFicheCompteCreee& fiche = FicheCompteCreeeEC();
+    const TFicheCompteCreee fiche = FicheCompteCreee();
     if (!fiche) {
         KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
                        QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
@@ -376,13 +351,6 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
     while (!fiche(comptes, FAutoriserCreationCptSansFct))
         KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
                                 TMsgDlgButtons{mbOK});
-}
-
-TFicheCompteCreee DefinirFicheCompteCreee(TFicheCompteCreee Fiche)
-{
-    TFicheCompteCreee ancienne = std::move(FicheCompteCreeeEC());
-    FicheCompteCreeeEC() = std::move(Fiche);
-    return ancienne;
 }
 
 bool TGenererEcritureLocale::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }

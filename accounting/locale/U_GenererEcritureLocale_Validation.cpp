@@ -1,6 +1,6 @@
 // Validation and cancellation of the memory builder's entry.
-#include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/ecritures/U_FichierIN.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "data/noyau/U_KWEDataBase.h"

@@ -7,7 +7,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
@@ -569,23 +569,42 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
         if (it != FDictionnaireEcrCode.end() && it->second > 0)
             FEcrituresDues.insert(it->second);
     }
-    // The entries of the lines the run lettered: their letters are owed too.
-    std::unique_ptr<TKWEQuery> entree;
+    // The entries of every line of the groups the run lettered: the lines it named, and the stored
+    // lines of a group it extended, whose partial flag, late flag and date it may have rewritten.
+    std::unique_ptr<TKWEQuery> ligne, groupe;
+    std::set<std::pair<QString, QString>> groupes;
     for (const TLigneLettrage& l : FListeLettrage) {
         for (const auto& [code, date] : l.ListeLeCode) {
             const auto it = code < 0 ? FDictionnaireLeCode.find(code) : FDictionnaireLeCode.end();
             const int reel = code < 0 ? (it == FDictionnaireLeCode.end() ? 0 : it->second) : code;
             if (reel <= 0)
                 continue;
-            if (!entree)
-                entree = KWEBdd::CreerRequete(FDataBaseSynchro.get(),
-                                              QStringLiteral("SELECT ECR_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = :LE_CODE"), false);
-            entree->Close();
-            entree->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(reel);
-            entree->Open();
-            if (!entree->Eof())
-                FEcrituresDues.insert(entree->Fields()[0]->AsInteger());
+            if (!ligne)
+                ligne = KWEBdd::CreerRequete(FDataBaseSynchro.get(),
+                                             QStringLiteral("SELECT ECR_CODE, CPT_CODE, LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = :LE_CODE"),
+                                             false);
+            ligne->Close();
+            ligne->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(reel);
+            ligne->Open();
+            if (ligne->Eof())
+                continue;
+            FEcrituresDues.insert(ligne->Fields()[0]->AsInteger());
+            if (!ligne->Fields()[2]->AsString().isEmpty())
+                groupes.emplace(ligne->Fields()[1]->AsString(), ligne->Fields()[2]->AsString());
         }
+    }
+    for (const auto& [compte, lettre] : groupes) {
+        if (!groupe)
+            groupe = KWEBdd::CreerRequete(FDataBaseSynchro.get(),
+                                          QStringLiteral("SELECT DISTINCT ECR_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = :CPT_CODE AND "
+                                                         "LE_LET = :LE_LET"),
+                                          false);
+        groupe->Close();
+        groupe->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(compte);
+        groupe->ParamByName(QStringLiteral("LE_LET")).SetAsString(lettre);
+        groupe->Open();
+        for (; !groupe->Eof(); groupe->Next())
+            FEcrituresDues.insert(groupe->Fields()[0]->AsInteger());
     }
     for (const int c : FEcrituresDues)
         NoterEcritureDueEnLigne(*FDataBaseSynchro, c);

@@ -141,8 +141,9 @@ protected:
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
 
-    // The run's entries, and those of the lines it lettered, noted as owed to the online copy in
-    // the run's transaction (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
+    // The run's entries, and those of every line of the groups it lettered (stored lines of a
+    // partial group it extended included), noted as owed to the online copy in the run's
+    // transaction (U_EcrituresDuesEnLigne.h), cleared once the copy has committed the run.
     void NoterEcrituresDues();
     // Called once the dossier has committed, just before the online copy's commit.
     virtual void AvantValidationEnLigne() {}

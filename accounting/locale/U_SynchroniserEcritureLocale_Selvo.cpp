@@ -7,7 +7,7 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/ecritures/U_Lettrage.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"

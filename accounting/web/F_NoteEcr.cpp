@@ -2,7 +2,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"

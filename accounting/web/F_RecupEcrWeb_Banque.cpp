@@ -6,7 +6,7 @@
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/U_ControleSynchroEnreg.h"
 #include "clientservice/ged/U_Gedorim.h"
 #include "clientservice/portail/F_VisuPanierePDF.h"

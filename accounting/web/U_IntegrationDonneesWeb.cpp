@@ -1,7 +1,7 @@
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "common/D_BDDCommun.h"

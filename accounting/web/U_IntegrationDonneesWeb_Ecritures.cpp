@@ -6,7 +6,7 @@
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/comptes/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "clientservice/U_DialogueOxaClientCarvel.h"
 #include "clientservice/ged/F_IntErreurs.h"

@@ -5,10 +5,10 @@
 // dossier's statements bound; a journal statement runs only once the check let it.
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
-#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
-#include "accounting/ecritures/U_TransactionBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "accounting/web/F_RecupEcrWeb.h"
 #include "accounting/web/U_ControleRecupWeb.h"

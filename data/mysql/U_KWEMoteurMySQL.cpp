@@ -51,7 +51,7 @@ TKWEMoteurMySQL::~TKWEMoteurMySQL()
 {
     // Statements still collected are sent rather than lost; what cannot be sent is reported.
     std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-    while (!FListeTransactions.isEmpty()) {
+    while (!FListeTransactions.empty()) {
         const int avant = int(FListeTransactions.size());
         try {
             EnvoyerBloc();
@@ -171,7 +171,10 @@ void TKWEMoteurMySQL::SetMySQLDataBase(std::shared_ptr<TMySQLConnexion> Connexio
 QStringList TKWEMoteurMySQL::ListeTransactions() const
 {
     std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-    return FListeTransactions;
+    QStringList textes;
+    for (const TRequeteBloc& r : FListeTransactions)
+        textes << r.Texte;
+    return textes;
 }
 
 TMySQLConnexion& TKWEMoteurMySQL::Connexion()
@@ -223,7 +226,7 @@ void TKWEMoteurMySQL::FermerConnexion()
         // Collected statements are never dropped by a close: the close is refused and they
         // wait for the block's end (or its cancellation).
         std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-        if (!FListeTransactions.isEmpty())
+        if (!FListeTransactions.empty())
             throw TKWEDALException(QStringLiteral("%1 - %2 transactions n'ont pas été envoyées au serveur de données !")
                                        .arg(KWEDataBaseReliee() ? KWEDataBaseReliee()->DatabaseName() : FNomBaseDeDonnees)
                                        .arg(FListeTransactions.size()));
@@ -251,7 +254,7 @@ void TKWEMoteurMySQL::FinBlocTransactionnel()
         for (;;) {
             {
                 std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-                if (FListeTransactions.isEmpty())
+                if (FListeTransactions.empty())
                     break;
             }
             EnvoyerBloc();
@@ -267,7 +270,7 @@ void TKWEMoteurMySQL::AnnulerBlocTransactionnel()
 {
     {
         std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-        if (!FListeTransactions.isEmpty())
+        if (!FListeTransactions.empty())
             KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.AnnulerBlocTransactionnel"),
                            QStringLiteral("%1 requêtes abandonnées").arg(FListeTransactions.size()));
         FListeTransactions.clear();
@@ -279,23 +282,42 @@ void TKWEMoteurMySQL::Collecter(const QString& Texte)
 {
     if (Texte.trimmed().isEmpty())
         return;
+    TRequeteBloc r;
+    r.Texte = Texte;
+    Collecter(std::move(r));
+}
+
+void TKWEMoteurMySQL::Collecter(TRequeteBloc Requete)
+{
     bool plein = false;
     {
         std::lock_guard<std::recursive_mutex> l(FVerrouListe);
-        FListeTransactions << Texte;
-        plein = FListeTransactions.size() >= KMaxRequetesLot;
+        FListeTransactions.push_back(std::move(Requete));
+        plein = FListeTransactions.size() >= size_t(KMaxRequetesLot);
     }
-    if (plein)
+    if (!plein)
+        return;
+    std::lock_guard<std::recursive_mutex> l(FVerrouListe);
+    while (!FListeTransactions.empty())
         EnvoyerBloc();
 }
 
 void TKWEMoteurMySQL::EnvoyerBloc()
 {
     std::lock_guard<std::recursive_mutex> l(FVerrouListe);
+    if (FListeTransactions.empty())
+        return;
+    if (FListeTransactions.front().Liee) {
+        // Taken off the list once it ran: a failure leaves it first, neither lost nor run twice.
+        const TRequeteBloc& r = FListeTransactions.front();
+        ExecuterLiee(r.TexteServeur, r.Valeurs);
+        FListeTransactions.pop_front();
+        return;
+    }
     QStringList lot;
     qsizetype taille = 0;
-    while (!FListeTransactions.isEmpty() && lot.size() < KMaxRequetesLot) {
-        QString s = FListeTransactions.first().trimmed();
+    while (!FListeTransactions.empty() && !FListeTransactions.front().Liee && lot.size() < KMaxRequetesLot) {
+        QString s = FListeTransactions.front().Texte.trimmed();
         if (!s.endsWith(QLatin1Char(';')))
             s += QLatin1Char(';');
         const qsizetype octets = s.toUtf8().size() + 1;
@@ -303,7 +325,7 @@ void TKWEMoteurMySQL::EnvoyerBloc()
             break;
         lot << s;
         taille += octets;
-        FListeTransactions.removeFirst();
+        FListeTransactions.pop_front();
     }
     if (lot.isEmpty())
         return;
@@ -315,8 +337,11 @@ void TKWEMoteurMySQL::EnvoyerBloc()
     } catch (...) {
         // The statements that did not run (the failed one and those after it) go back to the
         // front of the list: they are neither lost nor sent twice.
-        for (qsizetype i = lot.size() - 1; i >= executees; --i)
-            FListeTransactions.prepend(lot[i]);
+        for (qsizetype i = lot.size() - 1; i >= executees; --i) {
+            TRequeteBloc r;
+            r.Texte = lot[i];
+            FListeTransactions.push_front(std::move(r));
+        }
         throw;
     }
 }
@@ -397,6 +422,14 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     return int(c.Executer(texte));
 }
 
+void TKWEMoteurMySQL::OublierStructure()
+{
+    // The columns' types are read again, and a repeated statement the server refused to prepare
+    // (a table missing then) is tried again.
+    FTypesStockage.clear();
+    OublierPlans();
+}
+
 int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId)
 {
     auto verrou = PrendreSection();
@@ -437,7 +470,7 @@ void TKWEMoteurMySQL::EnvoyerRequete(const QString& Requete)
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.EnvoyerRequete"), Requete);
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierStructure();
     EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });
     QString texte = Requete;
     AdapterRequeteAction(texte);
@@ -468,7 +501,7 @@ void TKWEMoteurMySQL::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requet
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.ExecuterSQL"), Requete.trimmed());
     const QString ordre = KWEBdd::ExtraireOrdre(Requete);
     if (ordre == QLatin1String("CREATE") || ordre == QLatin1String("DROP") || ordre == QLatin1String("ALTER"))
-        FTypesStockage.clear();
+        OublierStructure();
     const bool lecture = ordre == QLatin1String("SELECT") || ordre == QLatin1String("SHOW");
     if (!lecture && !SynchroEffectuee)
         EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });

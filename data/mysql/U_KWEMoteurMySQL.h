@@ -3,7 +3,10 @@
 // results, writes their edits back, collects the statements of a transaction block and sends
 // them as batches (300 statements or 4 MiB per exchange), mirrors its writes onto a second
 // database while a synchronisation block is open, and runs parameterised statements prepared on
-// a second connection of its own. It creates no tables.
+// a second connection of its own. It creates no tables. The data layer's repeated statements
+// (ExecuterLie) go to the server prepared, once per text and connection, their values bound
+// (binary protocol), also inside a transaction block, where they keep their place among the
+// statements collected.
 //
 // The server connection object (TMySQLConnexion) may be shared by several engines; it carries
 // the one lock under which its connection is used, so that engines of several threads take
@@ -14,6 +17,7 @@
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +26,7 @@
 struct st_mysql;
 struct st_mysql_res;
 struct st_mysql_stmt;
+struct st_mysql_bind;
 class TKWEDataSet;
 
 // An error reported by the server or the client library (its message, unchanged).
@@ -106,10 +111,36 @@ public:
     int NbDataSets = 0;
     st_mysql* Handle();
 
+    // ---- Statements prepared on this connection ----
+    // The statement prepared for a text of the server's dialect whose values are "?" markers:
+    // prepared at its first use and kept (the last used first, at most KMaxInstructions) until
+    // the connection closes or is lost, so that a new connection prepares again. Raises the
+    // server's refusal (EMySQL); a lost connection is closed.
+    st_mysql_stmt* Instruction(const QByteArray& Texte);
+    // Runs the prepared statement of that text with the values bound (Liens: one per marker);
+    // the server's count of rows it changed. A failure raises the server's error; a lost
+    // connection is closed, its statements with it.
+    int64_t ExecuterInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
+    // The statements prepared since this object was made, on all its connections.
+    int NbPreparations() const { return FNbPreparations; }
+    // The statements kept on the connection now.
+    int NbInstructions() const { return int(FInstructions.size()); }
+    // Whether an error number of the client library says the connection is gone.
+    static bool ConnexionPerdue(unsigned Code);
+    static constexpr size_t KMaxInstructions = 64;
+
 private:
     [[noreturn]] void Echec();
+    [[noreturn]] void EchecInstruction(st_mysql_stmt* S);
+    void FermerInstructions();
     st_mysql* FMySQL = nullptr;
     std::recursive_mutex FSection;
+    struct TInstructionPreparee {
+        QByteArray Texte;
+        st_mysql_stmt* Instruction = nullptr;
+    };
+    std::vector<TInstructionPreparee> FInstructions;   // the last used first
+    int FNbPreparations = 0;
 };
 
 class TKWEMoteurMySQL : public TKWEDAL {
@@ -203,6 +234,20 @@ public:
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
     void FinaliserRequeteLecture(QString& Requete) override { Echapper(Requete); }
+    // TRUE and FALSE are the integers 1 and 0 on the server; the other literals as the base reads them.
+    bool LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const override;
+    // The date the dialect's DATESERIAL (plus TIMESERIAL) becomes, as the server's text of it
+    // ("2024-03-05", "2024-03-05 10:00:00"; the null date "0000-00-00"); false for a year
+    // before 1000.
+    bool DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                          TValeurInseree& Valeur) override;
+    // The repeated statements (ExecuterLie): the text rewritten for the dialect once, its markers
+    // become "?"; prepared on the server at its first run on each connection, kept there, run
+    // with its values bound. Outside a block it runs at once; inside one it is collected in its
+    // place with its values. A write mirrored by a synchronisation block goes as its literal text.
+    std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
+    bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                 bool Adapter) override;
     // From the server's description of the table's columns (read once per table, again after a
     // change of structure; a table the server cannot describe yet is asked again next time).
     TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
@@ -215,9 +260,22 @@ private:
     // Mirror step: the write sent to the synchronisation database's engine; a failure is
     // logged and remembered for FinBlocSynchronisation.
     void EtapeMiroir(const std::function<void(TKWEDAL&)>& Ecriture);
-    // Adds an action statement to the block's list; sends a batch at 300 statements.
+    // A statement collected by the open block: a text, or the server text of a prepared
+    // statement with its values.
+    struct TRequeteBloc {
+        QString Texte;
+        bool Liee = false;
+        QByteArray TexteServeur;
+        std::vector<TValeurInseree> Valeurs;
+    };
+    // Adds an action statement to the block's list; sends the list at 300 statements.
+    void Collecter(TRequeteBloc Requete);
     void Collecter(const QString& Texte);
+    // Sends the statements at the front of the list: the literal texts in one batch, or one
+    // prepared statement.
     void EnvoyerBloc();
+    // Runs a prepared statement of the server's dialect with its values bound.
+    int64_t ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs);
     // Runs an action statement at once; DernierId gets the counter it generated.
     int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
     int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);
@@ -230,6 +288,8 @@ private:
     void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
     bool TableExiste(const QString& Table);
     void OublierCommande();
+    // After a change of structure (CREATE, DROP, ALTER).
+    void OublierStructure();
     // The rows of a statement on a connection of its own without a schema.
     int ExecuterSansSchema(const QString& Requete, TStringList* Liste);
 
@@ -240,7 +300,7 @@ private:
     int FPort = 3306;
     std::shared_ptr<TMySQLConnexion> FMySQLDataBase;
     bool FCreateur = false;
-    QStringList FListeTransactions;
+    std::deque<TRequeteBloc> FListeTransactions;
     mutable std::recursive_mutex FVerrouListe;
     QString FRequeteSelect;                 // the SELECT that AlimenterDataSet opens
     bool FRequeteSelectAdaptee = false;     // ... already rewritten and escaped

@@ -1,10 +1,15 @@
-// The MySQL engine's parameterised statements: prepared on a second connection of the engine's
-// own (outside the shared connection's lock and state), each ":NAME" placeholder bound to the
-// value of that name; the prepared statement is kept while its text does not change.
+// The MySQL engine's prepared statements. The parameterised statements: prepared on a second
+// connection of the engine's own (outside the shared connection's lock and state), each ":NAME"
+// placeholder bound to the value of that name; the prepared statement is kept while its text does
+// not change. The repeated statements of the data layer (ExecuterLie): prepared on the shared
+// connection, once per text, and run with their values bound.
 #include "core/U_KWELog.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/DateTime.h"
+#include <QDate>
 #include <mysql.h>
 
 TKWEMoteurMySQL::TCommande::~TCommande()
@@ -29,6 +34,15 @@ struct TValeurLiee {
 [[noreturn]] void EchecInstruction(MYSQL_STMT* s)
 {
     throw EMySQL(QString::fromUtf8(mysql_stmt_error(s)), mysql_stmt_errno(s));
+}
+
+// The value's bytes (its text) as the bound buffer, of the type already set.
+void LierOctets(MYSQL_BIND& b, TValeurLiee& v)
+{
+    v.Longueur = static_cast<unsigned long>(v.Texte.size());
+    b.buffer = v.Texte.data();
+    b.buffer_length = v.Longueur;
+    b.length = &v.Longueur;
 }
 
 void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
@@ -70,7 +84,8 @@ void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
         return;
     }
     case TVarType::Currency: {
-        // The exact amount, "." as decimal separator.
+        // The exact amount, "." as decimal separator, sent as a decimal (an expression adds it
+        // as a decimal, not as a double).
         const Currency c = x.ToCurrency();
         const int64_t brut = c.Raw();
         const uint64_t absolu = brut < 0 ? uint64_t(-(brut + 1)) + 1 : uint64_t(brut);
@@ -79,18 +94,162 @@ void Lier(MYSQL_BIND& b, TValeurLiee& v, const Variant& x)
                       .arg(absolu / 10000)
                       .arg(absolu % 10000, 4, 10, QLatin1Char('0'))
                       .toUtf8();
+        b.buffer_type = MYSQL_TYPE_NEWDECIMAL;
         break;
     }
-    default: v.Texte = x.ToString().toUtf8(); break;
+    default:
+        v.Texte = x.ToString().toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        break;
     }
-    v.Longueur = static_cast<unsigned long>(v.Texte.size());
-    b.buffer_type = MYSQL_TYPE_STRING;
-    b.buffer = v.Texte.data();
-    b.buffer_length = v.Longueur;
-    b.length = &v.Longueur;
+    LierOctets(b, v);
 }
 
+// A repeated statement's value as the server reads the literal the data layer writes for it:
+// an integer, a decimal number exactly (a double when the literal has an exponent), a text sent
+// in the connection's character set (utf8mb4, converted by the server to the column's), null.
+void LierValeur(MYSQL_BIND& b, TValeurLiee& v, const TValeurInseree& x)
+{
+    b = MYSQL_BIND{};
+    switch (x.Genre) {
+    case TValeurInseree::vlNull: b.buffer_type = MYSQL_TYPE_NULL; return;
+    case TValeurInseree::vlEntier:
+        v.Entier = x.Entier;
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &v.Entier;
+        return;
+    case TValeurInseree::vlReel: {
+        const QString t = KWEValSQLJet::Dialecte().Reel(x.Reel);
+        if (t.contains(QLatin1Char('E'), Qt::CaseInsensitive)) {
+            v.Reel = x.Reel;
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &v.Reel;
+            return;
+        }
+        v.Texte = t.toLatin1();
+        b.buffer_type = MYSQL_TYPE_NEWDECIMAL;
+        break;
+    }
+    case TValeurInseree::vlTexte:
+        v.Texte = x.Texte.toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        break;
+    }
+    LierOctets(b, v);
+}
+
+// A repeated statement: its text in the server's dialect with "?" markers, prepared on each
+// connection by the connection itself.
+class TInstructionMySQL : public TInstructionPlan {
+public:
+    QByteArray Texte;
+    size_t NbValeurs = 0;
+    bool Refusee = false;   // the server does not prepare it: it goes as its literal text
+};
+
 }   // namespace
+
+// ---- Repeated statements ----
+
+bool TKWEMoteurMySQL::LitteralEnValeurLiee(const QString& Litteral, TValeurInseree& Valeur) const
+{
+    const bool vrai = Litteral.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    if (vrai || Litteral.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+        Valeur = TValeurInseree();
+        Valeur.Genre = TValeurInseree::vlEntier;
+        Valeur.Entier = vrai ? 1 : 0;
+        return true;
+    }
+    return TKWEDAL::LitteralEnValeurLiee(Litteral, Valeur);
+}
+
+bool TKWEMoteurMySQL::DateEnValeurLiee(int Annee, int Mois, int Jour, int Heure, int Minute, int Seconde,
+                                       TValeurInseree& Valeur)
+{
+    // DATESERIAL(1899, 12, 30) is the zero date on the server (Jet2MySQL).
+    const bool nulle = (Annee == 0 && Mois == 0 && Jour == 0) || (Annee == 1899 && Mois == 12 && Jour == 30);
+    if (!nulle && (Annee < 1000 || Annee > 9999 || !QDate::isValid(Annee, Mois, Jour)))
+        return false;
+    if (Heure < 0 || Heure > 23 || Minute < 0 || Minute > 59 || Seconde < 0 || Seconde > 59)
+        return false;
+    Valeur = TValeurInseree();
+    Valeur.Genre = TValeurInseree::vlTexte;
+    Valeur.Texte = nulle ? QStringLiteral("0000-00-00") : QString::asprintf("%04d-%02d-%02d", Annee, Mois, Jour);
+    if (Heure != 0 || Minute != 0 || Seconde != 0)
+        Valeur.Texte += QString::asprintf(" %02d:%02d:%02d", Heure, Minute, Seconde);
+    return true;
+}
+
+std::unique_ptr<TInstructionPlan> TKWEMoteurMySQL::PreparerLie(const QString& Texte, size_t NbValeurs, bool /*Adapter*/)
+{
+    // Rewritten as EnvoyerRequete and ExecuterSQL rewrite an action statement (the memo of the
+    // dialect serves each text once); each marker must come out as itself in its rank, or the
+    // statement goes as its literal text.
+    const QString ordre = KWEBdd::ExtraireOrdre(Texte);
+    if (ordre != QLatin1String("INSERT") && ordre != QLatin1String("UPDATE") && ordre != QLatin1String("DELETE")
+        && ordre != QLatin1String("REPLACE"))
+        return nullptr;
+    QString texte = Texte;
+    AdapterRequeteAction(texte);
+    const QStringList noms = TParams::NomsParametres(texte);
+    if (size_t(noms.size()) != NbValeurs)
+        return nullptr;
+    for (qsizetype i = 0; i < noms.size(); ++i)
+        if (noms[i] != QStringLiteral("KWE_V%1").arg(i + 1))
+            return nullptr;
+    auto r = std::make_unique<TInstructionMySQL>();
+    r->Texte = TParams::SubstituerParametres(texte, [](const QString&) { return QStringLiteral("?"); }).toUtf8();
+    r->NbValeurs = NbValeurs;
+    return r;
+}
+
+bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
+                                              bool /*Adapter*/)
+{
+    auto* instruction = dynamic_cast<TInstructionMySQL*>(&Instruction);
+    if (!instruction || instruction->Refusee || RequeteDejaAdaptee || BlocSynchronisationActif()
+        || Valeurs.size() != instruction->NbValeurs)
+        return false;
+    {
+        // Prepared before it runs or is collected: a statement the server refuses to prepare
+        // goes as its literal text from now on. A failure of the connection is raised as the
+        // literal statement would raise it: a lost transaction is never continued elsewhere.
+        auto verrou = PrendreSection();
+        TMySQLConnexion& c = Connexion();
+        try {
+            c.Instruction(instruction->Texte);
+        } catch (const EMySQL& e) {
+            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
+                throw;
+            instruction->Refusee = true;
+            return false;
+        }
+    }
+    if (BlocTransactionnelActif()) {
+        TRequeteBloc r;
+        r.Texte = QString::fromUtf8(instruction->Texte);
+        r.Liee = true;
+        r.TexteServeur = instruction->Texte;
+        r.Valeurs = Valeurs;
+        Collecter(std::move(r));
+        return true;
+    }
+    ExecuterLiee(instruction->Texte, Valeurs);
+    return true;
+}
+
+int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs)
+{
+    const size_t n = Valeurs.size();
+    std::vector<MYSQL_BIND> liens(n);
+    std::vector<TValeurLiee> valeurs(n);
+    for (size_t i = 0; i < n; ++i)
+        LierValeur(liens[i], valeurs[i], Valeurs[i]);
+    auto verrou = PrendreSection();
+    return Connexion().ExecuterInstruction(TexteServeur, liens.data(), n);
+}
+
+// ---- Parameterised statements ----
 
 void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
 {

@@ -1,10 +1,11 @@
 // The MySQL engine's side of the client library: the server connection object (connection made
 // on demand with the utf8mb4 client character set, statements, batches of statements in one
-// exchange, results read in full) and the result of a reading statement with the field types of
-// its columns.
+// exchange, statements prepared once per text and connection, results read in full) and the
+// result of a reading statement with the field types of its columns.
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include <errmsg.h>
 #include <mysql.h>
+#include <algorithm>
 
 // ---- Results ----
 
@@ -130,12 +131,27 @@ TMySQLConnexion::~TMySQLConnexion()
     Deconnecter();
 }
 
+bool TMySQLConnexion::ConnexionPerdue(unsigned Code)
+{
+    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST || Code == CR_SERVER_LOST_EXTENDED;
+}
+
 void TMySQLConnexion::Echec()
 {
     const QString msg = QString::fromUtf8(mysql_error(FMySQL));
     const unsigned code = mysql_errno(FMySQL);
     // A lost connection is made again on the next use.
-    if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST)
+    if (ConnexionPerdue(code))
+        Deconnecter();
+    throw EMySQL(msg, code);
+}
+
+void TMySQLConnexion::EchecInstruction(MYSQL_STMT* S)
+{
+    const QString msg = QString::fromUtf8(mysql_stmt_error(S));
+    const unsigned code = mysql_stmt_errno(S);
+    // A lost connection is made again on the next use, and its statements prepared again.
+    if (ConnexionPerdue(code))
         Deconnecter();
     throw EMySQL(msg, code);
 }
@@ -168,9 +184,68 @@ void TMySQLConnexion::Connecter()
 void TMySQLConnexion::Deconnecter()
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    FermerInstructions();
     if (FMySQL)
         mysql_close(FMySQL);
     FMySQL = nullptr;
+}
+
+void TMySQLConnexion::FermerInstructions()
+{
+    // Closed before their connection: the handles belong to it and die with it.
+    for (TInstructionPreparee& i : FInstructions)
+        mysql_stmt_close(i.Instruction);
+    FInstructions.clear();
+}
+
+MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL* m = Handle();
+    for (size_t k = 0; k < FInstructions.size(); ++k) {
+        if (FInstructions[k].Texte != Texte)
+            continue;
+        if (k > 0)
+            std::rotate(FInstructions.begin(), FInstructions.begin() + qsizetype(k), FInstructions.begin() + qsizetype(k) + 1);
+        return FInstructions.front().Instruction;
+    }
+    MYSQL_STMT* s = mysql_stmt_init(m);
+    if (!s)
+        Echec();
+    if (mysql_stmt_prepare(s, Texte.constData(), static_cast<unsigned long>(Texte.size())) != 0) {
+        const QString msg = QString::fromUtf8(mysql_stmt_error(s));
+        const unsigned code = mysql_stmt_errno(s);
+        mysql_stmt_close(s);
+        if (ConnexionPerdue(code))
+            Deconnecter();
+        throw EMySQL(msg, code);
+    }
+    ++FNbPreparations;
+    if (FInstructions.size() >= KMaxInstructions) {
+        mysql_stmt_close(FInstructions.back().Instruction);
+        FInstructions.pop_back();
+    }
+    FInstructions.insert(FInstructions.begin(), TInstructionPreparee{Texte, s});
+    return s;
+}
+
+int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL_STMT* s = Instruction(Texte);
+    if (mysql_stmt_param_count(s) != NbLiens)
+        throw EMySQL(QStringLiteral("La requête préparée attend %1 valeurs, %2 données !").arg(mysql_stmt_param_count(s)).arg(NbLiens));
+    if (NbLiens > 0 && mysql_stmt_bind_param(s, Liens) != 0)
+        EchecInstruction(s);
+    if (mysql_stmt_execute(s) != 0)
+        EchecInstruction(s);
+    const int64_t lignes = int64_t(mysql_stmt_affected_rows(s));
+    // An action statement sends no rows; whatever comes is read, so that the connection is ready.
+    if (mysql_stmt_field_count(s) > 0) {
+        mysql_stmt_store_result(s);
+        mysql_stmt_free_result(s);
+    }
+    return lignes;
 }
 
 MYSQL* TMySQLConnexion::Handle()

@@ -750,7 +750,7 @@ bool TKWEDAL::ExecuterLie(const QString& Texte, const std::vector<TValeurInseree
         } catch (const std::exception&) {
             nouvelle.Instruction.reset();   // kept as not preparable: the literal statement says why
         }
-        constexpr size_t KInstructionsLieesRetenues = 8;
+        constexpr size_t KInstructionsLieesRetenues = 32;
         if (FInstructionsLiees.size() >= KInstructionsLieesRetenues)
             FInstructionsLiees.pop_back();
         FInstructionsLiees.insert(FInstructionsLiees.begin(), std::move(nouvelle));

@@ -4,9 +4,12 @@
 // dossier D1 open, and the accounting data module binding its own bases. The descriptions extend
 // those of the common fixture with what the accounting data module reads: the cycles and their
 // roots, the review works' cycles and the common settings in C_COMPTA; the declared journal, the
-// review columns of the balance, the cycle visas and the pending de-revisions in D_COMPTA.
+// review columns of the balance, the cycle visas and the pending de-revisions in D_COMPTA. The
+// accounting hooks that are no window are filled as the program's start-up fills them; the windows
+// are left to the tests that drive them.
 #pragma once
 #include "accounting/U_Comptabilite.h"
+#include "accounting/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
@@ -281,6 +284,13 @@ public:
         FBaseDossier = std::make_unique<kwebases::TBaseConstruite>(Dossier, MoteurDossier, FDossierCompta, Serveur);
         DataModuleBDDCommun()->InitialiserCabinet(QStringLiteral("01"));
         DataModuleBDDCommun()->InitialiserDossier(QStringLiteral("D1"), false);
+        DefinirRaccordsSansFenetre();
+    }
+    // The hooks of the accounting parts that open no window (TerminerComptabilite removes them).
+    static void DefinirRaccordsSansFenetre()
+    {
+        DefinirAjoutCompteEnLigne(AjouterCompteWeb);
+        InitialiserRaccordsDossierCompta();
     }
     ~TBancCompta()
     {

@@ -314,9 +314,10 @@ TEST_P(CompteCree, ValeursDUnNouveauCompte)
 const TCasCompteCree KCasComptesCrees[] = {
     {"PrestationVenteSurEncaissements", "706100", false, "G", "E", "N"},
     {"PrestationAchatSurEncaissements", "622100", false, "G", "E", "N"},
-    {"ClientSurEncaissementsEtLettrable", "C0002", false, "C", "E", "O"},
+    {"ClientSurDebitsEtLettrable", "C0002", false, "C", "D", "O"},
+    {"ClientSurEncaissementsQuandLeDossierLesSaisit", "C0003", true, "C", "E", "O"},
     {"FournisseurSurDebits", "F0002", false, "F", "D", "O"},
-    {"FournisseurSurEncaissementsQuandLeDossierEnA", "F0003", true, "F", "E", "O"},
+    {"FournisseurSurDebitsMalgreLeReglageClient", "F0003", true, "F", "D", "O"},
     {"ChargeSurDebits", "607100", false, "G", "D", "N"},
     {"Racine401Lettrable", "401200", false, "G", "D", "O"},
 };

@@ -7,6 +7,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "common/D_BDDCommun.h"
+#include "core/U_EGestion.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -23,6 +24,7 @@
 #include "tests/accounting/BancCompta.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +61,42 @@ TEST(InitialisationCompta, LeModuleEstEnregistreDansLesJointuresPuisRetire)
     EXPECT_FALSE(ServicesMasqueDocument().EstFonctionProgrammeRevision);
     EXPECT_FALSE(EstFonctionTravailRevision(QStringLiteral("CXLS")));
     DefinirServicesMasqueDocument(TServicesMasqueDocument());
+}
+
+// The hooks of the windows and of the data module's work: filled by the start-up, emptied by its
+// end; without them a window or a copy's account asked for is a clear error that shows nothing.
+TEST(InitialisationCompta, LesRaccordsDesFenetresEtDuDossierSontEnregistresPuisRetires)
+{
+    const auto enregistres = [] {
+        const TFenetreSaisieAna fenetre = DefinirFenetreSaisieAna(nullptr);
+        DefinirFenetreSaisieAna(fenetre);
+        const TAjoutCompteEnLigne ajout = DefinirAjoutCompteEnLigne(nullptr);
+        DefinirAjoutCompteEnLigne(ajout);
+        const TRaccordsDossierCompta& r = RaccordsDossierCompta();
+        return QList<bool>{bool(FicheCompteCreee()), bool(fenetre), bool(ajout), bool(r.LettragePartielAutorise),
+                           bool(r.SupprimerLettragesPartiels), bool(r.EnvoyerRenumerotationsWebDues),
+                           bool(r.EnvoyerEcrituresDuesEnLigne)};
+    };
+    const QList<bool> tous(7, true), aucun(7, false);
+    EXPECT_EQ(enregistres(), aucun);
+    InitialiserComptabilite();
+    EXPECT_EQ(enregistres(), tous);
+    TerminerComptabilite();
+    EXPECT_EQ(enregistres(), aucun);
+    const auto message = [](const std::function<void()>& Appel) {
+        try {
+            Appel();
+        } catch (const EGestion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<rien>");
+    };
+    EXPECT_EQ(message([] { OuvrirFenetreSaisieAna(TDemandeSaisieAna()); }),
+              QStringLiteral("La fenêtre de saisie analytique n'est pas disponible !"));
+    TKWETable comptes;
+    EXPECT_EQ(message([&] { AjouterCompteEnLigne(comptes, QStringLiteral("601000")); }),
+              QStringLiteral("L'ajout d'un compte dans la copie en ligne n'est pas disponible !"));
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST(InitialisationCompta, LaCopieWebDuCommunEstCelleDuModule)

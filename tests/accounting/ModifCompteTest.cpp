@@ -19,7 +19,9 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/Form.h"
+#include "tests/accounting/BancGenererEcritureLocale.h"
 #include "tests/accounting/BancModifCompte.h"
+#include "tests/accounting/CopieEnLigneMyISAM.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -759,17 +761,40 @@ TEST_F(CopieEnLigne, EchecDeLaRenumerotationAnnuleToutLaCopie)
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
-// A renumbering refused at each of the ten tables of the copy (a trigger refusing its update): the
-// copy stays whole on the old number and the renumbering is owed; once the copy accepts, sending
-// what is owed puts every table on the new number, once.
-class RenumerotationRefusee : public CopieEnLigne, public ::testing::WithParamInterface<int> {};
+// The copy of the renumbering cases: the ten tables that name an account, and the entries' table
+// as a published copy holds it (the copy's opening reads their web dates there).
+TDescriptionBase DescriptionCopieRenumerotation()
+{
+    TDescriptionBase d = DescriptionCopie(true);
+    for (const TTableBase& t : DescriptionCopieEnLigneSynchro().Tables)
+        if (t.Nom == QStringLiteral("ecriture"))
+            d.Tables.push_back(t);
+    return d;
+}
+
+// The dossier of the renumbering cases: its entries carry their web date, which the copy's opening
+// copies when the copy holds none.
+TDescriptionBase DossierRenumerotation()
+{
+    TDescriptionBase d = DossierModif();
+    AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_BRIVOLA:D"));
+    return d;
+}
+
+// A renumbering refused at each of the ten tables of the copy (a trigger refusing its update), on
+// a copy created transactional and on one whose tables were MyISAM before its opening (the
+// opening's catch-up converts them): the copy stays whole on the old number, the label saved with
+// the renumbering included, and the renumbering is owed; once the copy accepts, sending what is
+// owed puts every table on the new number, once.
+class RenumerotationRefusee : public CopieEnLigne, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(RenumerotationRefusee, LaCopieFinitSurLeNouveauNumero)
 {
     KWE_EXIGER_MARIADB(serveur);
-    const QString table = TablesCompteWeb().at(GetParam());
-    BancModifCompte b;
-    kwebases::TBaseConstruite copie(DescriptionCopie(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    const auto [indice, myisam] = GetParam();
+    const QString table = TablesCompteWeb().at(indice);
+    BancModifCompte b(DossierRenumerotation());
+    kwebases::TBaseConstruite copie(DescriptionCopieRenumerotation(), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
     copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     copie.Brut(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES ('401300', 'ancien')"));
     for (const QString& t : TablesCompteWeb())
@@ -780,6 +805,8 @@ TEST_P(RenumerotationRefusee, LaCopieFinitSurLeNouveauNumero)
     copie.Brut(QStringLiteral("CREATE TRIGGER refus_renumerotation BEFORE UPDATE ON %1 FOR EACH ROW BEGIN IF NEW.CPT_CODE <> OLD.CPT_CODE "
                               "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END")
                    .arg(table.toLower()));
+    if (myisam)
+        ASSERT_NO_FATAL_FAILURE(OuvrirCopieMyISAM(copie, DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()));
     DataModuleBDDCompta()->TableCOMPTE()->Close();
     DataModuleBDDCompta()->TableCOMPTE()->Open();
     auto surNumero = [this](const QString& Numero) {
@@ -791,12 +818,15 @@ TEST_P(RenumerotationRefusee, LaCopieFinitSurLeNouveauNumero)
     };
     kwetest::RepondeurBoites r;
     EXPECT_TRUE(b.Executer(QStringLiteral("401300"), false, [&](TFormModifCompte& f) {
+        f.DBEditCPT_LIB->SaisirTexte(QStringLiteral("nouveau"));
         f.EditCompte->setText(QStringLiteral("401200"));
         Ok(f);
     }));
     ASSERT_EQ(r.Messages.size(), 1);
     EXPECT_TRUE(r.Messages[0].startsWith(QStringLiteral("Erreur lors de la mise à jour du compte web !"))) << r.Messages[0].toStdString();
     EXPECT_EQ(surNumero(QStringLiteral("401300")), TablesCompteWeb());
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401300'")), QStringLiteral("ancien"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"401200\"")), QStringLiteral("nouveau"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM RENUMEROTATION_WEB")), QStringLiteral("1"));
     // Still refused: still owed.
     EXPECT_FALSE(EnvoyerRenumerotationsWebDues());
@@ -810,7 +840,14 @@ TEST_P(RenumerotationRefusee, LaCopieFinitSurLeNouveauNumero)
     DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, RenumerotationRefusee, ::testing::Range(0, 10),
-                         [](const ::testing::TestParamInfo<int>& i) { return TablesCompteWeb().at(i.param).toStdString(); });
+std::string NomTableRenumerotee(const ::testing::TestParamInfo<std::tuple<int, bool>>& Info)
+{
+    return TablesCompteWeb().at(std::get<0>(Info.param)).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RenumerotationRefusee, ::testing::Combine(::testing::Range(0, 10), ::testing::Values(false)),
+                         NomTableRenumerotee);
+INSTANTIATE_TEST_SUITE_P(TablesMyISAM, RenumerotationRefusee, ::testing::Combine(::testing::Range(0, 10), ::testing::Values(true)),
+                         NomTableRenumerotee);
 
 }   // namespace

@@ -148,4 +148,33 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
     EXPECT_EQ(apres, QStringLiteral("706000"));
 }
 
+// A supplier number typed on a dossier that enters supplier payments (but not client receipts):
+// the new account is proposed and saved on VAT on receipts, its VAT tab showing "E".
+TEST(ModifCompteX, FournisseurTapeSurEncaissements)
+{
+    if (!SousX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    b.Sql(QStringLiteral("UPDATE PARAMETRE SET PAR_SAISIE_ENC_CLIENT = False, PAR_SAISIE_ENC_FOURN = True"));
+    DataModuleBDDCompta()->TablePARAMETRE()->Close();
+    DataModuleBDDCompta()->TablePARAMETRE()->Open();
+    QString typeAffiche;
+    EXPECT_TRUE(b.Executer(QString(), true, [&](TFormModifCompte& f) {
+        QTest::qWait(500);
+        f.activateWindow();
+        Cliquer(f.EditCompte);
+        Taper(QStringLiteral("F0200"));
+        Touches({QStringLiteral("Tab")});
+        Taper(QStringLiteral("Fournisseur clavier"));
+        f.ActiverOnglet(TTypePageControlActive::TVA);
+        QTest::qWait(300);
+        typeAffiche = f.DBComboBoxTYPE_TVA->currentText();
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_fournisseur_sur_encaissements.png")), 0);
+        f.ActiverOnglet(TTypePageControlActive::Compte);
+        Cliquer(f.BitBtnOk);
+    }));
+    EXPECT_EQ(typeAffiche, QStringLiteral("E"));
+    EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_TYPE_TVA FROM COMPTE WHERE CPT_CODE LIKE \"F0200*\"")), QStringLiteral("E"));
+}
+
 }   // namespace

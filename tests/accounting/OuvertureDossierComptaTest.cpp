@@ -19,6 +19,7 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
+#include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/jet/U_KWEBddJet.h"
@@ -311,6 +312,21 @@ TEST_F(OuvertureDossierCompta, LeLettragePartielRefuseEstEffaceALOuverture)
     EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 1")), QString());
     // A complete lettering stays.
     EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 2")), QStringLiteral("AC"));
+}
+
+// Without the lettering's part in the accounting hooks, the opening goes on: the partial lettering
+// stays as it was and the step left out is in the error log.
+TEST_F(OuvertureDossierCompta, SansLeLettrageEnregistreLeLettragePartielResteEtCEstSignale)
+{
+    ASSERT_TRUE(KWELog::CreerFichierLog(FBanc->Racine(), QStringLiteral("erreurs_ouverture.rpt")));
+    DefinirRaccordsDossierCompta({});
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = 1")), QStringLiteral("AB"));
+    const QString log = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Ouverture du dossier de comptabilité : contrôle des lettrages partiels non "
+                                            "disponible.")))
+        << log.toStdString();
 }
 
 TEST_F(OuvertureDossierCompta, LeLettragePartielAutoriseParLeCabinetReste)

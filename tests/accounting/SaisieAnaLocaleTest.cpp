@@ -2,6 +2,7 @@
 // dossier base: the split typed by keyboard lands in the builder's line, and the builder's
 // synchronisation is started only for an entry already stored when the opener asks for it.
 #include "BancGenererEcritureLocale.h"
+#include "accounting/U_Comptabilite.h"
 #include "accounting/analytique/F_SaisieAna.h"
 #include "accounting/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -159,26 +160,32 @@ protected:
             if (!FFenetre->isVisible() || QApplication::activeModalWidget() != FFenetre.get())
                 return;
             depart.stop();
-            FFenetre->activateWindow();
-            QApplication::setActiveWindow(FFenetre.get());
-            // A new entry opens empty, the stored one with its split: section A replaces it.
-            for (int i = 0; i < 3 && FFenetre->NbLignesAna() > 0; ++i) {
-                FFenetre->GrilleAna->setCurrentCell(0, 0);
-                FFenetre->ActionSupprimer->trigger();
-            }
-            FFenetre->EditListeN1->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(FFenetre->EditListeN1, QStringLiteral("A"));
-            for (int i = 0; i < 3; ++i)
-                QTest::keyClick(FFenetre->focusWidget(), Qt::Key_Return);
-            QTest::mouseClick(FFenetre->BitBtnValider, Qt::LeftButton);
-            if (FFenetre->isVisible()) {
-                forcee = true;
-                FFenetre->QDialog::setVisible(false);
-            }
+            forcee = !TaperSectionA(*FFenetre);
         });
         depart.start(10);
         FFenetre->ShowModal();
         return !forcee;
+    }
+    // Section A stored by keyboard in the window shown, then "Valider"; false when the window
+    // stayed open (it is then hidden).
+    static bool TaperSectionA(TFormSaisieAna& Fenetre)
+    {
+        Fenetre.activateWindow();
+        QApplication::setActiveWindow(&Fenetre);
+        // A new entry opens empty, the stored one with its split: section A replaces it.
+        for (int i = 0; i < 3 && Fenetre.NbLignesAna() > 0; ++i) {
+            Fenetre.GrilleAna->setCurrentCell(0, 0);
+            Fenetre.ActionSupprimer->trigger();
+        }
+        Fenetre.EditListeN1->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(Fenetre.EditListeN1, QStringLiteral("A"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(Fenetre.focusWidget(), Qt::Key_Return);
+        QTest::mouseClick(Fenetre.BitBtnValider, Qt::LeftButton);
+        if (!Fenetre.isVisible())
+            return true;
+        Fenetre.QDialog::setVisible(false);
+        return false;
     }
 
     TBancCompta FBanc;
@@ -217,6 +224,45 @@ INSTANTIATE_TEST_SUITE_P(Locaux, SaisieAnaLocale,
                                            CasSaisieAnaLocale{"SynchronisationNonDemandee", true, false, {}},
                                            CasSaisieAnaLocale{"EcritureStockee", true, true, {QStringLiteral("false 5")}}),
                          kwetest::NomDuCas());
+
+// The memory builder showing the window itself on its new line on 607000, through the window the
+// accounting start-up registers (the bench removes it at its end): the program's one window, made
+// by the form factory, takes section A typed there, and the new entry starts no synchronisation.
+class SaisieAnaLocaleOuverteParLeGenerateur : public SaisieAnaLocale {};
+
+TEST_F(SaisieAnaLocaleOuverteParLeGenerateur, LaFenetreDuProgrammeRemplitLaLigne)
+{
+    InitialiserComptabilite();
+    G->SetAnalytique(true);
+    G->SetAfficherSaisieAna(true);
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("AC"), false, QString(), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+    int fenetres = 0;
+    bool partagee = false, fermee = false;
+    QTimer depart;
+    QObject::connect(&depart, &QTimer::timeout, [&] {
+        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
+        if (!f)
+            return;
+        depart.stop();
+        ++fenetres;
+        partagee = f == FormSaisieAna;
+        fermee = TaperSectionA(*f);
+    });
+    depart.start(10);
+    EXPECT_EQ(G->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
+                               QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                               QString(), QString(), false, Currency(), QString(), QString()),
+              eeOk);
+    depart.stop();
+    EXPECT_EQ(fenetres, 1);
+    EXPECT_TRUE(partagee);
+    EXPECT_TRUE(fermee);
+    EXPECT_EQ(Liste(), QStringList{QStringLiteral("A 100/0")});
+    EXPECT_TRUE(Runs.isEmpty()) << Runs.join(QLatin1Char('|')).toStdString();
+}
 
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb): the window opened on the
 // real builder's new line, section A typed by xdotool with Enter through "Montant", closed by "+".

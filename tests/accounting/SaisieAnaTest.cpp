@@ -6,10 +6,12 @@
 // on an entry it stored, in the dossier and on the online copy.
 #include "BancSaisieAna.h"
 #include "GenererEcritureScripte.h"
+#include "accounting/U_Comptabilite.h"
 #include "accounting/analytique/F_RechSectionAna.h"
 #include "accounting/analytique/F_SaisieAna.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "accounting/analytique/U_EditListe.h"
+#include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"
@@ -944,12 +946,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The builder that shows the split window itself: the line on 601000 added to a published
 // dossier opens the window, the sections typed there are the line's rows in both bases at once.
+// The window and the copy's account insertion are those the accounting start-up registers (the
+// bench removes them at its end): the builder reaches both through the accounting hooks, and the
+// account the copy lacked is there afterwards.
 class SaisieAnaOuverteParLeGenerateur : public SaisieAnaDirecte {};
 
 TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
 {
     KWE_EXIGER_MARIADB(serveur);
     Publier(serveur);
+    InitialiserComptabilite();
+    ASSERT_FALSE(KWEBdd::ExisteValeur(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("COMPTE"),
+                                      QStringLiteral("CPT_CODE"), QStringLiteral("601000")));
     FStocke = std::make_unique<TGenererEcriture>();
     FStocke->SetMethodeErreurEcriture([this](TErreurEcriture& e) { Codes.push_back(e); });
     FStocke->SetAfficherSaisieAna(true);
@@ -1001,6 +1009,8 @@ TEST_F(SaisieAnaOuverteParLeGenerateur, RangeesEcritesDansLesDeuxBases)
     EXPECT_EQ(RangeesDossier(leCode), attendu);
     EXPECT_EQ(RangeesEnLigne(leCode), attendu);
     EXPECT_TRUE(Codes.empty());
+    EXPECT_TRUE(KWEBdd::ExisteValeur(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("COMPTE"),
+                                     QStringLiteral("CPT_CODE"), QStringLiteral("601000")));
 }
 
 // The direct builder writes each row handed to it at once; when the rewrite that follows fails

@@ -228,6 +228,8 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
         t->Open();
     }
     DataModuleBDDCompta()->TableSECTION_ANA()->Open();
+    // The window as the accounting start-up registers it (the bench removes it at its end).
+    InitialiserSaisieAna();
     TGenererEcriture gen;
     std::vector<TErreurEcriture> codes;
     gen.SetMethodeErreurEcriture([&codes](TErreurEcriture& e) { codes.push_back(e); });

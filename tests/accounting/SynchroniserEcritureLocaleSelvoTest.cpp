@@ -4,6 +4,7 @@
 // dates, each placeholder filled from the run's codes, a statement without a code not sent.
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
+#include "tests/accounting/CopieEnLigneMyISAM.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -169,11 +171,15 @@ protected:
         ASSERT_TRUE(DossierPublieWeb(false));
         CreerGenerateur();
     }
+    // The copy's tables made MyISAM, as an older catch-up of the copy created them (its VERSION at
+    // the last level), then the copy opened as the dossier's opening does: its catch-up makes
+    // them transactional again.
+    void CopieMyISAMOuverte() { OuvrirCopieMyISAM(*FCopie, DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()); }
     // Entry -4: line -4 on F0001 debit 30, line -5 on 607000 credit 30; Avant runs before the
     // validation (lettering requests, due dates).
-    void NouvelleEcriture(const std::function<void()>& Avant = {})
+    void NouvelleEcriture(const std::function<void()>& Avant = {}, int Annee = 2022, int Mois = 6)
     {
-        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"),
+        ASSERT_EQ(G->InitEcriture(Annee, Mois, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("NOUVELLE"),
                                   QString(), TEcrStatut::tesDefaut, 0, 0),
                   eeOk);
         for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
@@ -184,6 +190,17 @@ protected:
         if (Avant)
             Avant();
         ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    // The next run, of another entry, with the copy accepting: what earlier runs owed goes first,
+    // and nothing stays owed.
+    void RunSuivantSansDues()
+    {
+        FAvantValidation = {};
+        CreerGenerateur();
+        NouvelleEcriture();
+        Synchroniser(G->Ecriture().ECR_CODE);
+        EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
     }
     QStringList Rangees(const QString& Sql) const
     {
@@ -477,6 +494,7 @@ TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
 struct TCasEchecEnLigne {
     const char* Nom;
     const char* Declencheur;   // the trigger refusing that step on the copy
+    bool MyISAM = false;       // the copy's tables MyISAM before its opening
 };
 KWE_CAS_NOMME(TCasEchecEnLigne, Nom)
 
@@ -486,6 +504,8 @@ TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
 {
     KWE_EXIGER_MARIADB(serveur);
     Publier(serveur);
+    if (GetParam().MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
     FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_etape %1 FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'")
                      .arg(QString::fromLatin1(GetParam().Declencheur)));
     NouvelleEcriture([&] {
@@ -521,7 +541,12 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
                                            TCasEchecEnLigne{"Ecritures", "BEFORE INSERT ON ecriture"},
                                            TCasEchecEnLigne{"Lignes", "BEFORE INSERT ON ligne_ecriture"},
                                            TCasEchecEnLigne{"Echeances", "BEFORE INSERT ON echeance"},
-                                           TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"}),
+                                           TCasEchecEnLigne{"LettrageEnLigne", "BEFORE UPDATE ON ligne_ecriture"},
+                                           TCasEchecEnLigne{"Comptes_MyISAM", "BEFORE INSERT ON compte", true},
+                                           TCasEchecEnLigne{"Ecritures_MyISAM", "BEFORE INSERT ON ecriture", true},
+                                           TCasEchecEnLigne{"Lignes_MyISAM", "BEFORE INSERT ON ligne_ecriture", true},
+                                           TCasEchecEnLigne{"Echeances_MyISAM", "BEFORE INSERT ON echeance", true},
+                                           TCasEchecEnLigne{"LettrageEnLigne_MyISAM", "BEFORE UPDATE ON ligne_ecriture", true}),
                          kwetest::NomDuCas());
 
 // The copy failing once the dossier has committed the run (its commit refused, or its connection
@@ -530,7 +555,8 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
 // without doubling them. Afterwards the copy agrees with the dossier row by row.
 struct TCasEchecApresDossier {
     const char* Nom;
-    bool Couper;   // the online connection killed by the server, else the commit refused
+    bool Couper;          // the online connection killed by the server, else the commit refused
+    bool MyISAM = false;  // the copy's tables MyISAM before its opening
 };
 KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
 
@@ -575,6 +601,8 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
 {
     KWE_EXIGER_MARIADB(serveur);
     Publier(serveur);
+    if (GetParam().MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
     const bool couper = GetParam().Couper;
     FAvantValidation = [&, couper](TKWEDataBase& Base) {
         if (!couper)
@@ -601,12 +629,7 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
 
     // The next run, of another entry, sends the owed one first.
-    FAvantValidation = {};
-    CreerGenerateur();
-    NouvelleEcriture();
-    Synchroniser(G->Ecriture().ECR_CODE);
-    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    RunSuivantSansDues();
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let FROM ligne_ecriture WHERE cpt_code = 'F0001' AND ecr_code = "
                                           "(SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = %1)").arg(locale)),
@@ -667,8 +690,106 @@ TEST_F(SynchroSelvo, InsertionDUneEcritureDejaEnLigneSansDoublon)
 
 INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
                          ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
-                                           TCasEchecApresDossier{"ConnexionCoupee", true}),
+                                           TCasEchecApresDossier{"ConnexionCoupee", true},
+                                           TCasEchecApresDossier{"ValidationRefusee_MyISAM", false, true},
+                                           TCasEchecApresDossier{"ConnexionCoupee_MyISAM", true, true}),
                          kwetest::NomDuCas());
+
+// A run extending a partial group whose stored lines the copy already holds, its online commit
+// refused: the run rewrites those stored lines too (partial flag and date of a group it balances,
+// late flag of a group it gives a line after year N), so their entries are owed with the run's;
+// after the next run the copy holds every line as the dossier does, letters and flags included.
+struct TCasGroupeEtendu {
+    const char* Nom;
+    bool AvecLigne30;    // stored line 30 (credit 10) in the partial group K with line 31 (credit 20)
+    int Annee, Mois;     // of the new entry, whose line -4 (F0001 debit 30) joins K
+    const char* Etat31;  // LE_LET, partial and late flags of line 31 after the run
+    bool MyISAM = false; // the copy's tables MyISAM before its opening
+};
+KWE_CAS_NOMME(TCasGroupeEtendu, Nom)
+
+class GroupeEtenduEchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasGroupeEtendu> {
+protected:
+    // The lines of F0001 (code, entry, letter, flags, lettering date), booleans as 0 and 1, the
+    // null date as no date (a new line's copy insert leaves it empty online).
+    static QStringList Normaliser(QStringList Lignes)
+    {
+        for (QString& l : Lignes)
+            l.replace(QStringLiteral(" Vrai"), QStringLiteral(" 1"))
+                .replace(QStringLiteral(" Faux"), QStringLiteral(" 0"))
+                .replace(QStringLiteral(" 30/12/1899"), QStringLiteral(" "));
+        return Lignes;
+    }
+    QStringList LignesDossier() const
+    {
+        return Normaliser(Rangees(QStringLiteral("SELECT LE_CODE, ECR_CODE, LE_LET, LE_LET_PARTIEL, LE_LETP1, LE_DATE_LET FROM "
+                                                 "LIGNE_ECRITURE WHERE CPT_CODE = \"F0001\" ORDER BY LE_CODE")));
+    }
+    QStringList LignesCopie() const
+    {
+        return Normaliser(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.le_let, l.le_let_partiel, "
+                                                      "l.le_letp1, l.le_date_let FROM ligne_ecriture l JOIN ecriture e ON "
+                                                      "e.ecr_code = l.ecr_code WHERE l.cpt_code = 'F0001' ORDER BY l.le_code_mdb")));
+    }
+};
+
+TEST_P(GroupeEtenduEchecApresDossier, LignesStockeesDuGroupeDuesAvecLeRun)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasGroupeEtendu& c = GetParam();
+    // Stored entry 5 with line 31 on F0001, credit 20; K a partial group of the account.
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE) "
+                                                              "VALUES (5, 2022, 6, \"E\", \"OD\")"));
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_CRE_ORG, LE_CRE_PIV, "
+                                         "LE_DEB_PIV, LE_LET, LE_LET_PARTIEL, LE_LETP1, LE_CONV) VALUES (31, 5, 8, \"F0001\", 20, "
+                                         "20, 0, \"K\", TRUE, FALSE, FALSE)"));
+    if (c.AvecLigne30)
+        TBancCompta::Executer(FBanc.BaseDossier(),
+                              QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = \"K\", LE_LET_PARTIEL = TRUE WHERE LE_CODE = 30"));
+    Publier(serveur);
+    if (c.MyISAM)
+        ASSERT_NO_FATAL_FAILURE(CopieMyISAMOuverte());
+    // The copy holds the stored entries as the dossier does.
+    for (const int e : {3, 5})
+        NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), e);
+    ASSERT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    ASSERT_EQ(LignesCopie(), LignesDossier());
+
+    FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
+    NouvelleEcriture(
+        [&] { G->AjouterLettrage(QStringLiteral("F0001"), {{-4, EncodeDate(c.Annee, c.Mois, 20)}}, QStringLiteral("K"), true); },
+        c.Annee, c.Mois);
+    const int premiere = G->Ecriture().ECR_CODE;
+    Synchroniser(premiere);
+    const int locale = G->ObtenirEcrCodeDistant(premiere);
+    ASSERT_GT(locale, 0);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL, LE_LETP1 FROM LIGNE_ECRITURE WHERE LE_CODE = 31")),
+              QStringList{QString::fromLatin1(c.Etat31)});
+    // The stored entries of the group's lines are owed with the run's.
+    QStringList dues{QStringLiteral("5"), QString::number(locale)};
+    if (c.AvecLigne30)
+        dues.prepend(QStringLiteral("3"));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")), dues);
+
+    // The next run sends them first: the copy's lines of the account are the dossier's.
+    RunSuivantSansDues();
+    EXPECT_EQ(LignesCopie(), LignesDossier());
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb FROM ecriture ORDER BY ecr_code_mdb")),
+              Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE ORDER BY ECR_CODE")));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
+              Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, GroupeEtenduEchecApresDossier,
+    ::testing::Values(
+        // 10 + 20 against 30: K balances, all three lines complete, dated with the latest line.
+        TCasGroupeEtendu{"GroupeSolde", true, 2022, 6, "K Faux Faux"},
+        // 20 against 30 does not balance; the new line after year N marks the whole group late.
+        TCasGroupeEtendu{"LigneApresExercice", false, 2023, 3, "K Vrai Vrai"},
+        TCasGroupeEtendu{"GroupeSolde_MyISAM", true, 2022, 6, "K Faux Faux", true}),
+    kwetest::NomDuCas());
 
 TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
 {

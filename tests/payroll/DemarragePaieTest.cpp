@@ -67,9 +67,11 @@ TEST(DemarragePaie, UnProgrammeDeLaFamilleOuvreUnDossierDePaie)
     ASSERT_TRUE(ServicesMasqueDocument().BornesPeriode);
     ASSERT_TRUE(ServicesMasqueDocument().EstFonctionProgrammeRevision) << "the accounting member is kept";
     EXPECT_TRUE(ServicesMasqueDocument().EstFonctionProgrammeRevision(QStringLiteral("REV")));
-    // The parameter update's data migrations, both present.
-    EXPECT_TRUE(MigrationsMajPaie().MigrerVersion40);
-    EXPECT_TRUE(MigrationsMajPaie().MigrerVersion87);
+    // The parameter update's data migrations, both present, in version order.
+    ASSERT_EQ(MigrationsMajPaie().size(), 2u);
+    EXPECT_EQ(MigrationsMajPaie()[0].Version, 40);
+    EXPECT_EQ(MigrationsMajPaie()[1].Version, 87);
+    EXPECT_TRUE(MigrationsMajPaie()[0].Migrer && MigrationsMajPaie()[1].Migrer);
 
     // A dossier with social shifted pay whose establishment closed January to March.
     banc.BaseAnnee(2024, {LignePaie(QStringLiteral("PARAMETRE_PAIE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_PAIE_DECAL"), true}}),

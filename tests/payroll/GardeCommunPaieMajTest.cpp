@@ -88,7 +88,7 @@ TEST(GardeCommunPaieMaj, LeSecondProgrammeSArretePendantLaVraieMiseAJour)
     int code = -1;
     bool majTenue = false;
     QByteArray sortie;
-    DefinirMigrationsMajPaie({[&] {
+    DefinirMigrationsMajPaie({{40, QStringLiteral("MigrerVersion40"), [&] {
                                   majTenue = !TVerrouFichier().Prendre(fichier("C_PAIE.MAJ"), false);
                                   QProcess fils;
                                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -102,8 +102,7 @@ TEST(GardeCommunPaieMaj, LeSecondProgrammeSArretePendantLaVraieMiseAJour)
                                   else
                                       fils.kill();
                                   sortie = fils.readAll();
-                              },
-                              {}});
+                              }}});
     TAttente attente;
     DataModuleBDDPaie()->OuvrirCommun(&attente);
     DefinirMigrationsMajPaie({});

@@ -4,6 +4,7 @@
 #include "payroll/U_MajPaie_Application.h"
 
 #include "clientservice/ged/F_IntErreurs.h"
+#include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -250,36 +251,93 @@ TEST_F(MajPaie, UnFichierDeDonneesNeSeChercheQueDansLeDossierDesBases)
                            QStringLiteral("Le fichier %1\\absent.cai est introuvable !").arg(RepertoireBase())}));
 }
 
+// Two migrations registered at versions 40 and 87 that note the version the base holds when they
+// run ("40@39": migration 40 ran on a base recorded at 39).
+TMigrationsPaie MigrationsNotees(QStringList& Appels)
+{
+    const auto noter = [&Appels](const char* Nom) {
+        return [&Appels, Nom] {
+            Appels << QStringLiteral("%1@%2").arg(QLatin1String(Nom), kwepaie::LireLignesPaie(QStringLiteral("DB_C_PAIE"),
+                                                                                              QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")).value(0));
+        };
+    };
+    return {{87, QStringLiteral("M87"), noter("87")}, {40, QStringLiteral("M40"), noter("40")}};
+}
+
 struct CasMigrations {
     const char* Nom;
-    int Version;
+    int Version;   // of the firm's base before the update
+    int Cible;     // the reference base's last update line
     QStringList Attendu;
+    int Finale;
 };
 KWE_CAS_NOMME(CasMigrations, Nom)
 
 class MigrationsMajPaie : public MajPaie, public ::testing::WithParamInterface<CasMigrations> {};
 
-// At the target version nothing is exported, backed up or applied; the migrations still run by
-// the version read.
-TEST_P(MigrationsMajPaie, ALaVersionCibleSeulesLesMigrationsSontExaminees)
+// The migrations above the version read before the update run in version order (whatever the
+// order they were registered in), after the update lines; the base holds, while each runs, the
+// last version it fully reached, and at the end the target.
+TEST_P(MigrationsMajPaie, LesMigrationsAuDessusDeLaVersionLueTournentDansLOrdre)
 {
-    const int v = GetParam().Version;
-    Ouvrir({VersionSocialeMaj(v), RubriqueMaj(100)}, {LigneMajApplication(v, 1, "LIB", "AJOU", "100", "", "Jamais")});
+    const CasMigrations& c = GetParam();
+    Ouvrir({VersionSocialeMaj(c.Version), RubriqueMaj(100)}, {LigneMajApplication(c.Cible, 1, "LIB", "AJOU", "100", "", "Salaire")});
     QStringList appels;
-    DefinirMigrationsMajPaie({[&] { appels << "40"; }, [&] { appels << "87"; }});
+    DefinirMigrationsMajPaie(MigrationsNotees(appels));
+    kwepaie::FermeurRapportsMaj rapports;
     TMajPaie maj;
     maj.MettreAJour(true);
-    EXPECT_EQ(appels, GetParam().Attendu);
-    EXPECT_FALSE(QFileInfo::exists(FBanc->Racine() + QStringLiteral("/SeqRub.mjp")));
-    EXPECT_FALSE(QFileInfo::exists(FBanc->RepCommun() + QStringLiteral("/C_PAIE.SAV")));
-    EXPECT_EQ(Lire(QStringLiteral("SELECT COUNT(*) FROM LIBELLE")), QStringList{"0"});
+    EXPECT_EQ(appels, c.Attendu);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{QString::number(c.Finale)});
+    // At the target version nothing is exported, backed up or applied.
+    const bool applique = c.Version < c.Cible;
+    EXPECT_EQ(QFileInfo::exists(FBanc->Racine() + QStringLiteral("/SeqRub.mjp")), applique);
+    EXPECT_EQ(QFileInfo::exists(FBanc->RepCommun() + QStringLiteral("/C_PAIE.SAV")), applique);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT COUNT(*) FROM LIBELLE")), QStringList{applique ? "1" : "0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MigrationsMajPaie,
-                         ::testing::Values(CasMigrations{"Sous40LesDeux", 12, {"40", "87"}},
-                                           CasMigrations{"Sous87Seule87", 40, {"87"}},
-                                           CasMigrations{"Au87Aucune", 87, {}}),
+                         ::testing::Values(CasMigrations{"Sous40ALaCibleLesDeux", 12, 12, {"40@12", "87@12"}, 12},
+                                           CasMigrations{"Sous40LignesJusquA90LesDeuxChacuneSurLaVersionDAvant", 12, 90,
+                                                         {"40@39", "87@86"}, 90},
+                                           CasMigrations{"Sous40LignesJusquA30LesDeuxRestentAFaire", 12, 30, {"40@30", "87@30"}, 30},
+                                           CasMigrations{"Au40Seule87", 40, 90, {"87@86"}, 90},
+                                           CasMigrations{"Entre40Et87ALaCibleSeule87", 50, 50, {"87@50"}, 50},
+                                           CasMigrations{"Au87Aucune", 87, 90, {}, 90},
+                                           CasMigrations{"Au87ALaCibleAucune", 87, 87, {}, 87}),
                          kwetest::NomDuCas());
+
+// A failing migration rolls its own writes back and leaves the base at the version before it; the
+// next update runs it again, and only it.
+TEST_F(MajPaie, UneMigrationEnEchecLaisseLaBaseALaDerniereVersionAtteinte)
+{
+    Ouvrir({VersionSocialeMaj(12), RubriqueMaj(100)}, {LigneMajApplication(90, 1, "LIB", "AJOU", "100", "", "Salaire")});
+    const auto ecrire = [](const char* Code) {
+        KWEBdd::CreerRequete(QStringLiteral("DB_C_PAIE"), QStringLiteral("INSERT INTO TYPE_BORDEREAU (TB_CODE) VALUES (\"%1\")")
+                                                              .arg(QLatin1String(Code)), false)->ExecSQL();
+    };
+    QStringList appels;
+    bool echec = true;
+    DefinirMigrationsMajPaie({{40, QStringLiteral("M40"), [&] { appels << "40"; ecrire("#40"); }},
+                              {87, QStringLiteral("M87"), [&] {
+                                   appels << "87";
+                                   ecrire("#87");
+                                   if (echec)
+                                       throw EGestion(QStringLiteral("migration en échec"));
+                               }}});
+    kwepaie::FermeurRapportsMaj rapports;
+    EXPECT_THROW(TMajPaie().MettreAJour(true), EGestion);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"86"});
+    EXPECT_EQ(Lire(QStringLiteral("SELECT TB_CODE FROM TYPE_BORDEREAU ORDER BY TB_CODE")), QStringList{"#40"});
+    EXPECT_EQ(Lire(QStringLiteral("SELECT LIB_LIB FROM LIBELLE")), QStringList{"Salaire"});
+
+    echec = false;
+    TMajPaie().MettreAJour(true);
+    EXPECT_EQ(appels, (QStringList{"40", "87", "87"}));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{"90"});
+    EXPECT_EQ(Lire(QStringLiteral("SELECT TB_CODE FROM TYPE_BORDEREAU ORDER BY TB_CODE")), (QStringList{"#40", "#87"}));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT LIB_LIB FROM LIBELLE")), QStringList{"Salaire"}) << "the lines applied again change nothing";
+}
 
 // The version stored in a backup file.
 QString VersionSauvegardeMaj(const QString& Fichier)
@@ -303,7 +361,7 @@ TEST_F(MajPaie, LaMiseAJourSauvegardeAppliqueLeveLaVersionEtMontreLeRapport)
             LigneMajApplication(90, 1, "LIB", "AMOD", "100", "", "Trop ancienne")});
     kwetest::WriteFile(FBanc->RepCommun() + QStringLiteral("/C_PAIE.SAV"), "ancienne copie");
     QStringList appels;
-    DefinirMigrationsMajPaie({[&] { appels << "40"; }, [&] { appels << "87"; }});
+    DefinirMigrationsMajPaie(MigrationsNotees(appels));
     kwepaie::FermeurRapportsMaj rapports;
     TMajPaie maj;
     maj.MettreAJour(true);

@@ -1,7 +1,8 @@
 // The built-in migrations of the common payroll base: the fund lines and bordereaux of the MORNAY
 // pension and the D&O provident schemes regrouped (below version 40), the URSSAF bordereaux moved
 // to their new SIRET (below version 87), on C_PAIE and C_PAIEZX bound as the payroll program keeps
-// them open, on the Jet stand-in and on the private MariaDB server.
+// them open, on the Jet stand-in and on the private MariaDB server; and the built-in list run by
+// the parameter update.
 #include "payroll/U_MajPaie_Migrations.h"
 
 #include "core/U_KWELog.h"
@@ -9,6 +10,7 @@
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "payroll/U_MajPaie_Application.h"
 #include "tests/fixtures/BasesPaie.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -282,6 +284,31 @@ TEST_P(MigrationsPaie, UnLibelleAvecGuillemetsEstGardeTelQuel)
     EXPECT_EQ(banc.Lire(QStringLiteral("SELECT BDX_CODE, BDX_LIB FROM BORDEREAUX ORDER BY BDX_CODE")),
               (QStringList{QStringLiteral("B1|Prevoyance \" OR 1=1 --'"), QStringLiteral("B4|Autre"),
                            QStringLiteral("MORNAY_RT|MORNAY retraite")}));
+}
+
+// The built-in list run by the parameter update on a base at version 30: its update lines up to
+// 90 applied, both migrations in order, each committed with its version, the base at 90 in the end.
+TEST_P(MigrationsPaie, LaMiseAJourPasseLesMigrationsIntegreesDansLOrdreJusquALaCible)
+{
+    std::vector<TLigneBase> commun = FondsMigration40();
+    commun.push_back(Bordereau(QStringLiteral("B1"), QStringLiteral("G023"), QStringLiteral("Mornay")));
+    commun.push_back(Bordereau(QStringLiteral("U1"), QString(), QStringLiteral("Urssaf A"), QStringLiteral("U"), QStringLiteral("222222222"),
+                               QStringLiteral("00012")));
+    commun.push_back({QStringLiteral("VERSION_SOCIALE"), {{QStringLiteral("VER_NUM"), 30}}});
+    TBancMigrations banc(commun, {Urssaf("99999999900019", QStringLiteral("22222222200012"), "Urssaf Rhône"),
+                                  {QStringLiteral("MAJ_PAIE"),
+                                   {{QStringLiteral("MAJ_VERSION"), 90}, {QStringLiteral("MAJ_ORDRE"), 1},
+                                    {QStringLiteral("MAJ_DOMAINE"), QStringLiteral("LIB")}, {QStringLiteral("MAJ_COMMANDE"), QStringLiteral("AJOU")},
+                                    {QStringLiteral("MAJ_CLE"), QStringLiteral("999")}, {QStringLiteral("MAJ_VALEUR"), QStringLiteral("Absente")},
+                                    {QStringLiteral("MAJ_LIB"), QStringLiteral("Maj")}}}});
+    DefinirMigrationsMajPaie(MigrationsIntegreesPaie());
+    TMajPaie().MettreAJour(false);
+    DefinirMigrationsMajPaie({});
+    EXPECT_EQ(banc.Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{QStringLiteral("90")});
+    EXPECT_EQ(banc.LignesCaisse(), KLignesApresMigration40);
+    EXPECT_EQ(banc.Bordereaux(), (QStringList{QStringLiteral("B1|H023|C_B1|I|Prevoyance Mornay|1 rue B1|01 B1"),
+                                              QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|01 B1"),
+                                              QStringLiteral("U1||C_U1|U|Urssaf Rhône|Adresse Urssaf Rhône|01 U1")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, MigrationsPaie, testing::Values(kwebases::TMoteurBase::Jet, kwebases::TMoteurBase::MariaDB),

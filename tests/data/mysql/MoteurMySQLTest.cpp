@@ -1,13 +1,15 @@
 // The MySQL engine on the private MariaDB server of the test run: a latin1 schema made through the
 // toolbox, texts and date-times written and read back exactly, transaction blocks sent in
 // batches, counters of two clients inserting at once, mirror writes, parameterised statements,
-// and what a close or a failure may never lose. A second connection of the test's own reads what
-// really reached the server.
+// and what a close or a failure may never lose; repeated statements prepared once per connection
+// and run with their values bound. A second connection of the test's own reads what really
+// reached the server.
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -783,6 +785,281 @@ TEST_F(BaseMySQL, RequeteParametreePrepareeUneFois)
     EXPECT_THROW(Moteur->EnvoyerRequeteParametree(infos), TKWEDALException);
 }
 
+// ---- Repeated statements, prepared ----
+
+// A table of every kind of value, on the test's latin1 schema.
+class PrepareesMySQL : public BaseMySQL {
+protected:
+    void SetUp() override
+    {
+        BaseMySQL::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Brut("CREATE TABLE VALEUR (ID INT NOT NULL PRIMARY KEY, GRAND BIGINT, MONTANT DECIMAL(19,4), "
+             "LIBELLE TEXT, JOUR DATETIME, ACTIF TINYINT(1)) ENGINE=InnoDB");
+    }
+    TMySQLConnexion& Connexion() { return *Moteur->MySQLDataBase(); }
+    // The values of the rows of VALEUR, by ID.
+    QStringList Valeurs(const QString& Colonnes = QStringLiteral("GRAND, MONTANT, LIBELLE, JOUR, ACTIF"))
+    {
+        return Lire(QStringLiteral("SELECT %1 FROM %2.VALEUR ORDER BY ID").arg(Colonnes, Schema));
+    }
+};
+
+struct CasValeurLiee {
+    std::string Nom;
+    QString Colonne;
+    std::function<void(TParam&)> Affecter;
+    QString Attendu;    // as the server gives it back
+};
+KWE_CAS_NOMME(CasValeurLiee, Nom)
+
+class ValeursLiees : public PrepareesMySQL, public ::testing::WithParamInterface<CasValeurLiee> {};
+
+// Each kind of value goes bound through a prepared statement, and comes back as the literal
+// statement of the same values stores it.
+TEST_P(ValeursLiees, AllerRetourCommeLeTexteLitteral)
+{
+    const CasValeurLiee& c = GetParam();
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, %1) VALUES (:ID, :V)").arg(c.Colonne));
+    c.Affecter(r.ParamByName(QStringLiteral("V")));
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    r.Executer();
+    EXPECT_EQ(r.NbLiees(), 1) << "the value went as a literal";
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    Executer(r.TexteLitteral());
+    const QStringList lignes = Valeurs(c.Colonne);
+    ASSERT_EQ(lignes.size(), 2);
+    EXPECT_EQ(lignes[0], c.Attendu);
+    EXPECT_EQ(lignes[1], lignes[0]) << "the literal statement stores another value";
+}
+
+const QString KTexteLong = QStringLiteral("Hélène Lefèvre, à l'été, reçoit où ça dû ÿ ").repeated(80);
+
+INSTANTIATE_TEST_SUITE_P(
+    Genres, ValeursLiees,
+    ::testing::Values(
+        CasValeurLiee{"Null", QStringLiteral("LIBELLE"),
+                      [](TParam& p) {
+                          p.Clear();
+                          p.SetDataType(ftString);
+                      },
+                      QStringLiteral("<null>")},
+        CasValeurLiee{"MontantNegatifAvecCentimes", QStringLiteral("MONTANT"),
+                      [](TParam& p) { p.SetAsCurrency(Currency::FromRaw(-123456789)); }, QStringLiteral("-12345.6789")},
+        CasValeurLiee{"MontantDecimalNonBinaire", QStringLiteral("MONTANT"),
+                      [](TParam& p) { p.SetAsCurrency(Currency::FromRaw(1000000000010000 + 100)); },
+                      QStringLiteral("100000000001.0100")},
+        CasValeurLiee{"TexteLongAccentueEnLatin1", QStringLiteral("LIBELLE"), [](TParam& p) { p.SetAsString(KTexteLong); },
+                      KTexteLong},
+        CasValeurLiee{"ApostropheEtBarresInverses", QStringLiteral("LIBELLE"),
+                      [](TParam& p) { p.SetAsString(QStringLiteral("C:\\Paie\\ O'Brien \\")); },
+                      QStringLiteral("C:\\Paie\\ O'Brien \\")},
+        CasValeurLiee{"Date", QStringLiteral("JOUR"), [](TParam& p) { p.SetAsDate(EncodeDate(2024, 2, 29)); },
+                      QStringLiteral("2024-02-29 00:00:00")},
+        CasValeurLiee{"DateHeure", QStringLiteral("JOUR"),
+                      [](TParam& p) {
+                          p.SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 11, 12, 0));
+                          p.SetDataType(ftDateTime);
+                      },
+                      QStringLiteral("2024-03-05 10:11:12")},
+        CasValeurLiee{"DateNulle", QStringLiteral("JOUR"), [](TParam& p) { p.SetAsDate(0); },
+                      QStringLiteral("0000-00-00 00:00:00")},
+        CasValeurLiee{"GrandEntier", QStringLiteral("GRAND"), [](TParam& p) { p.SetAsLargeInt(9007199254740993LL); },
+                      QStringLiteral("9007199254740993")},
+        CasValeurLiee{"EntierNegatif", QStringLiteral("GRAND"), [](TParam& p) { p.SetAsInteger(-2147483647 - 1); },
+                      QStringLiteral("-2147483648")},
+        CasValeurLiee{"Booleen", QStringLiteral("ACTIF"), [](TParam& p) { p.SetAsBoolean(true); }, QStringLiteral("1")}),
+    NomDuCas());
+
+// The text stays in latin1 on the server, one byte per letter.
+TEST_F(PrepareesMySQL, TexteAccentueStockeEnLatin1)
+{
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, LIBELLE) VALUES (:ID, :L)"));
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    r.ParamByName(QStringLiteral("L")).SetAsString(KTexteLong);
+    r.Executer();
+    ASSERT_EQ(r.NbLiees(), 1);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT LENGTH(LIBELLE), CHAR_LENGTH(LIBELLE), CHARSET(LIBELLE) FROM %1.VALEUR").arg(Schema)),
+              QStringList{QStringLiteral("%1|%1|latin1").arg(KTexteLong.size())});
+}
+
+// The online copy's connection writes its literals without escaping backslashes: bound, a text
+// ending with one (which would end a literal's quotes early) reaches the server as it is.
+TEST_F(PrepareesMySQL, BarreInverseSansEchappementArriveTelleQuelle)
+{
+    Moteur->GestionCaractereEchappement = false;
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, LIBELLE, GRAND) VALUES (:ID, :L, :G)"));
+    const QStringList textes{QStringLiteral("a\\b\\n"), QStringLiteral("fin\\"), QStringLiteral("x\\', 1); DROP TABLE VALEUR; --")};
+    for (int i = 0; i < textes.size(); ++i) {
+        r.ParamByName(QStringLiteral("ID")).SetAsInteger(i);
+        r.ParamByName(QStringLiteral("L")).SetAsString(textes[i]);
+        r.ParamByName(QStringLiteral("G")).SetAsInteger(7);
+        r.Executer();
+    }
+    EXPECT_EQ(r.NbLiees(), int(textes.size()));
+    QStringList attendu;
+    for (const QString& t : textes)
+        attendu << t + QStringLiteral("|7");
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE, GRAND")), attendu);
+}
+
+// A statement run many times with other values: prepared once on the connection, the same rows
+// as the literal statements of the same values; amounts added to a column stay exact.
+TEST_F(PrepareesMySQL, RepeteeCommeLesTextesLitteraux)
+{
+    const int n = 400;
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, GRAND, MONTANT, LIBELLE, JOUR, ACTIF) "
+                                               "VALUES (:ID, :G, :M, :L, :J, :A)"));
+    auto affecter = [&](int i, int Id) {
+        r.ParamByName(QStringLiteral("ID")).SetAsInteger(Id);
+        r.ParamByName(QStringLiteral("G")).SetAsLargeInt(qint64(i) * 1000000007LL);
+        r.ParamByName(QStringLiteral("M")).SetAsCurrency(Currency::FromRaw(qint64(i) * 1234567 - 300000000));
+        r.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("ligne %1 l'été \\ %2").arg(i).arg(QString(QChar(0xE0 + i % 20))));
+        r.ParamByName(QStringLiteral("J")).SetAsDate(EncodeDate(2023, 1 + i % 12, 1 + i % 28));
+        r.ParamByName(QStringLiteral("A")).SetAsBoolean(i % 3 == 0);
+    };
+    const int avant = Connexion().NbPreparations();
+    for (int i = 0; i < n; ++i) {
+        affecter(i, i);
+        r.Executer();
+    }
+    EXPECT_EQ(r.NbLiees(), n);
+    EXPECT_EQ(Connexion().NbPreparations(), avant + 1) << "the statement is prepared once per connection";
+    // Another object with the same text uses the statement already prepared.
+    TKWERequeteRepetee autre(*Base, QStringLiteral("INSERT INTO VALEUR (ID, GRAND, MONTANT, LIBELLE, JOUR, ACTIF) "
+                                                   "VALUES (:ID, :G, :M, :L, :J, :A)"));
+    autre.ParamByName(QStringLiteral("ID")).SetAsInteger(-1);
+    for (const char* nom : {"G", "M", "L", "J", "A"}) {
+        autre.ParamByName(QString::fromLatin1(nom)).Clear();
+        autre.ParamByName(QString::fromLatin1(nom)).SetDataType(ftInteger);
+    }
+    autre.Executer();
+    EXPECT_EQ(Connexion().NbPreparations(), avant + 1);
+    const QStringList liees = Lire(QStringLiteral("SELECT GRAND, MONTANT, LIBELLE, JOUR, ACTIF FROM %1.VALEUR WHERE ID >= 0 ORDER BY ID").arg(Schema));
+    Brut(QStringLiteral("DELETE FROM %1.VALEUR").arg(Schema));
+    for (int i = 0; i < n; ++i) {
+        affecter(i, i);
+        Executer(r.TexteLitteral());
+    }
+    EXPECT_EQ(Valeurs(), liees);
+
+    // Cents added to an amount of 19 digits: the server adds decimals, where doubles would lose
+    // the last digits.
+    TKWERequeteRepetee ajout(*Base, QStringLiteral("UPDATE VALEUR SET MONTANT = MONTANT + :M WHERE ID = :ID"));
+    ajout.ParamByName(QStringLiteral("ID")).SetAsInteger(7);
+    ajout.ParamByName(QStringLiteral("M")).SetAsCurrency(Currency::FromRaw(100));
+    Brut(QStringLiteral("UPDATE %1.VALEUR SET MONTANT = 123456789012345.6789 WHERE ID = 7").arg(Schema));
+    for (int i = 0; i < 3; ++i)
+        ajout.Executer();
+    EXPECT_EQ(ajout.NbLiees(), 3);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT MONTANT FROM %1.VALEUR WHERE ID = 7").arg(Schema)), QStringList{"123456789012345.7089"});
+}
+
+// A parameterised statement's amount is a decimal too: added to an amount of 19 digits, it keeps
+// them all.
+TEST_F(PrepareesMySQL, MontantDUneRequeteParametreeAjouteEnDecimal)
+{
+    Brut(QStringLiteral("INSERT INTO %1.VALEUR (ID, MONTANT) VALUES (7, 123456789012345.6789)").arg(Schema));
+    TKWEQueryInfos infos;
+    infos.Chaine = QStringLiteral("UPDATE VALEUR SET MONTANT = MONTANT + :M WHERE ID = :ID");
+    infos.ChampsValeurs = {{QStringLiteral("M"), Variant(Currency::FromRaw(300)), QString()},
+                           {QStringLiteral("ID"), Variant(7), QString()}};
+    Moteur->EnvoyerRequeteParametree(infos);
+    EXPECT_EQ(Valeurs(QStringLiteral("MONTANT")), QStringList{"123456789012345.7089"});
+}
+
+// Inside a transaction block, a prepared statement keeps its place among the statements collected,
+// and a cancelled block sends none of them.
+TEST_F(PrepareesMySQL, DansUnBlocALaPlaceOuIlVient)
+{
+    TKWERequeteRepetee r(*Base, QStringLiteral("UPDATE VALEUR SET LIBELLE = CONCAT(LIBELLE, :L) WHERE ID = 1"));
+    r.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("b"));
+    Brut(QStringLiteral("INSERT INTO %1.VALEUR (ID, LIBELLE) VALUES (1, '')").arg(Schema));
+    Base->DebutBlocTransactionnel(false);
+    Moteur->EnvoyerRequete(QStringLiteral("UPDATE VALEUR SET LIBELLE = CONCAT(LIBELLE, 'a') WHERE ID = 1"));
+    r.Executer();
+    Moteur->EnvoyerRequete(QStringLiteral("UPDATE VALEUR SET LIBELLE = CONCAT(LIBELLE, 'c') WHERE ID = 1"));
+    r.Executer();
+    EXPECT_EQ(Moteur->ListeTransactions().size(), 4);
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE")), QStringList{""}) << "nothing is sent before the block's end";
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE")), QStringList{"abcb"});
+    EXPECT_EQ(r.NbLiees(), 2);
+
+    Base->DebutBlocTransactionnel(false);
+    r.Executer();
+    Moteur->AnnulerBlocTransactionnel();
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE")), QStringList{"abcb"});
+
+    // 300 statements collected are sent at once, prepared and literal alike, in order.
+    Base->DebutBlocTransactionnel(false);
+    for (int i = 0; i < 150; ++i) {
+        Moteur->EnvoyerRequete(QStringLiteral("UPDATE VALEUR SET LIBELLE = CONCAT(LIBELLE, 'x') WHERE ID = 1"));
+        r.Executer();
+    }
+    EXPECT_TRUE(Moteur->ListeTransactions().isEmpty());
+    Base->FinBlocTransactionnel();
+    EXPECT_EQ(Valeurs(QStringLiteral("LIBELLE")), QStringList{QStringLiteral("abcb") + QStringLiteral("xb").repeated(150)});
+}
+
+// A statement run on a connection the server killed raises, as a literal statement would, and is
+// not run again elsewhere; the next run connects again and prepares again.
+TEST_F(PrepareesMySQL, ConnexionPerdueRepreparee)
+{
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO VALEUR (ID, LIBELLE) VALUES (:ID, :L)"));
+    r.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("avant"));
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    r.Executer();
+    const int preparations = Connexion().NbPreparations();
+    ASSERT_EQ(Connexion().NbInstructions(), 1);
+    Brut(QStringLiteral("KILL %1").arg(mysql_thread_id(Connexion().Handle())));
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(2);
+    r.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("perdue"));
+    try {
+        r.Executer();
+        FAIL() << "a lost connection went unnoticed";
+    } catch (const EMySQL& e) {
+        EXPECT_TRUE(TMySQLConnexion::ConnexionPerdue(e.Code())) << e.Code();
+    }
+    EXPECT_FALSE(Connexion().Connecte());
+    EXPECT_EQ(Connexion().NbInstructions(), 0) << "the statements of the lost connection are closed";
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(3);
+    r.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("après"));
+    r.Executer();
+    EXPECT_EQ(Connexion().NbPreparations(), preparations + 1);
+    EXPECT_EQ(r.NbLiees(), 2);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT ID, LIBELLE FROM %1.VALEUR ORDER BY ID").arg(Schema)),
+              (QStringList{"1|avant", "3|après"}));
+}
+
+// A statement the server does not prepare goes as its literal text, which raises the server's own
+// error, until a change of structure. The statements of a connection close with it.
+TEST_F(PrepareesMySQL, RefuseeParLeServeurEnvoyeeEnTexte)
+{
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO ABSENTE (ID) VALUES (:ID)"));
+    r.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(r.Executer(), EMySQL);
+    EXPECT_EQ(r.NbLiees(), 0);
+    // Once the table exists, the statement is prepared.
+    Moteur->EnvoyerRequete(QStringLiteral("CREATE TABLE ABSENTE (ID INT)"));
+    r.Executer();
+    EXPECT_EQ(r.NbLiees(), 1);
+    EXPECT_EQ(Compter(QStringLiteral("ABSENTE")), 1);
+    TKWERequeteRepetee bonne(*Base, QStringLiteral("DELETE FROM VALEUR WHERE ID = :ID"));
+    bonne.ParamByName(QStringLiteral("ID")).SetAsInteger(1);
+    bonne.Executer();
+    EXPECT_EQ(bonne.NbLiees(), 1);
+    EXPECT_EQ(Connexion().NbInstructions(), 2);
+    // Connected again: the statements go with the old connection and are prepared anew.
+    const int preparations = Connexion().NbPreparations();
+    Moteur->Rafraichir();
+    EXPECT_EQ(Connexion().NbInstructions(), 0);
+    bonne.Executer();
+    EXPECT_EQ(Connexion().NbPreparations(), preparations + 1);
+}
+
 // ---- Mirror writes ----
 
 class MiroirMySQL : public BaseMySQL {
@@ -825,6 +1102,27 @@ TEST_F(MiroirMySQL, EcrituresRecopieesEtEchecsSignales)
     auto q = KWEBdd::CreerRequete(lu.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT"));
     ASSERT_EQ(q->RecordCount(), 1);
     EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("O'Brien"));
+}
+
+// A repeated statement inside a synchronisation block goes as its literal text, which the mirror
+// receives as well.
+TEST_F(MiroirMySQL, RequeteRepeteeRecopiee)
+{
+    Base->DebutBlocSynchronisation(CheminMiroir, QString(), Dossier.path(), QStringLiteral("DB_MIROIR.STRUCT"));
+    TKWERequeteRepetee r(*Base, QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES (:CODE, :NOM)"));
+    for (const char* code : {"r1", "r2"}) {
+        r.ParamByName(QStringLiteral("CODE")).SetAsString(QString::fromLatin1(code));
+        r.ParamByName(QStringLiteral("NOM")).SetAsString(QStringLiteral("l'été"));
+        r.Executer();
+    }
+    Base->FinBlocSynchronisation();
+    EXPECT_EQ(r.NbLiees(), 0);
+    EXPECT_EQ(Compter(QStringLiteral("CLIENT")), 2);
+    auto lu = KWEBdd::CreerConnexion(CheminMiroir, QStringLiteral("DB_MIROIR_LU"), true, QString(), Dossier.path(),
+                                     QStringLiteral("DB_MIROIR.STRUCT"), QString());
+    auto q = KWEBdd::CreerRequete(lu.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT ORDER BY CODE"));
+    ASSERT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("l'été"));
 }
 
 // ---- Connections made by the toolbox ----

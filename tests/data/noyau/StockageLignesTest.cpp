@@ -406,14 +406,14 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
         insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(1000 + id);
         KWEBdd::CreerRequete(Base.get(), insertion.TexteLitteral(), false)->ExecSQL();
     }
-    // The file engines bind every row; MariaDB sends each as its text.
-    EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
+    // Every engine binds every row (MariaDB on a statement it prepared once).
+    EXPECT_EQ(insertion.NbLiees(), id);
     // While a trace runs, the last row goes again as its literal statement.
     KWELog::Activer();
     insertion.ParamByName(QStringLiteral("ID")).SetAsInteger(500);
     insertion.Executer();
     KWELog::Desactiver();
-    EXPECT_EQ(insertion.NbLiees(), GetParam() == TMoteurStockage::MariaDB ? 0 : id);
+    EXPECT_EQ(insertion.NbLiees(), id);
     const std::map<int, QString> stockees = LignesStockees();
     ASSERT_EQ(stockees.size(), 2 * std::size(lignes) + 1);
     for (int i = 1; i <= id; ++i)
@@ -421,8 +421,8 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
     EXPECT_EQ(stockees.at(500), stockees.at(1000 + id)) << "trace";
 }
 
-// An INSERT of plain literals goes on the statement the engine keeps for its shape (the Jet
-// base; the others send the text) and stores what its text stores; any other INSERT goes as its
+// An INSERT of plain literals goes on the statement the engine keeps for its shape (the Jet base,
+// MariaDB; SQLite sends the text) and stores what its text stores; any other INSERT goes as its
 // text.
 TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
 {
@@ -430,7 +430,7 @@ TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
         const char* Nom;
         const char* Colonnes;
         const char* Valeurs;
-        bool Liee;   // on the Jet base
+        bool Liee;   // on the Jet base and MariaDB
     };
     const TInsertionLitterale insertions[] = {
         {"valeurs ordinaires", "T, N, F, C, B, D, M", "\"x\", 42, 1.25, 100.3333, TRUE, DATESERIAL(2024, 3, 5), \"note\"", true},
@@ -457,9 +457,8 @@ TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
     int id = 0;
     for (const TInsertionLitterale& l : insertions) {
         ++id;
-        EXPECT_EQ(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, id)), l.Liee && GetParam() == TMoteurStockage::Jet)
-            << l.Nom;
-        if (!l.Liee || GetParam() != TMoteurStockage::Jet)
+        EXPECT_EQ(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, id)), l.Liee) << l.Nom;
+        if (!l.Liee)
             KWEBdd::ExecuterSQL(Base.get(), texte(l, id));
         KWEBdd::ExecuterSQL(Base.get(), texte(l, 1000 + id));
     }

@@ -742,6 +742,25 @@ TEST(MAJBaseMySQLDossier, MyISAMTablesOfAnExistingCopyBecomeTransactional)
         EXPECT_FALSE(l.contains(QLatin1String("ENGINE=InnoDB"))) << l.toStdString();
 }
 
+// A copy without a table that the opening reads (its entries, for their web dates) fails its
+// opening, and the dossier is not opened on it; its other MyISAM tables are converted all the same,
+// before that read: a missing table does not keep the others from becoming transactional.
+TEST(MAJBaseMySQLDossier, ACopyWithoutItsEntriesFailsItsOpeningOnceItsOtherTablesAreTransactional)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TCopieDossierWebTest copie(serveur, QStringLiteral("sansecr"));
+    ASSERT_TRUE(copie.Ok);
+    copie.Niveau(319, 319);
+    copie.Lignes();
+    ASSERT_TRUE(copie.Executer(QStringLiteral("DROP TABLE ECRITURE")));
+    for (const char* t : {"LIGNE_ECRITURE", "COMPTE"})
+        ASSERT_TRUE(copie.Executer(QStringLiteral("ALTER TABLE %1 ENGINE=MyISAM").arg(QLatin1String(t))));
+    EXPECT_ANY_THROW(copie.MettreANiveau());
+    EXPECT_EQ(copie.Lire(QStringLiteral("SELECT UPPER(TABLE_NAME), ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                        "AND UPPER(TABLE_NAME) IN ('ECRITURE', 'LIGNE_ECRITURE', 'COMPTE') ORDER BY 1")),
+              (QStringList{QStringLiteral("COMPTE|InnoDB"), QStringLiteral("LIGNE_ECRITURE|InnoDB")}));
+}
+
 TEST(MAJBaseMySQLDossier, TheSchemaUpdateDeclaresTheCatchUp)
 {
     DeclarerMettreANiveauBaseMySQLDossier({});

@@ -1,4 +1,4 @@
-#include "accounting/locale/U_ControlesLigneEcriture.h"
+#include "accounting/ecritures/U_ControlesLigneEcriture.h"
 
 namespace {
 bool Commence(const QString& Cpt, const char* Racine) { return Cpt.startsWith(QLatin1String(Racine)); }

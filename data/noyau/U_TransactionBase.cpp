@@ -1,0 +1,164 @@
+#include "data/noyau/U_TransactionBase.h"
+
+#include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "platform/jet/JetBase.h"
+
+#include <set>
+
+namespace {
+
+// The server connections on which a transaction of this kind is open (main thread).
+std::set<const TMySQLConnexion*>& ConnexionsEnTransaction()
+{
+    static std::set<const TMySQLConnexion*> connexions;
+    return connexions;
+}
+
+// Runs Action; what it raises is logged under Contexte, never passed on.
+template <class TAction> void SansExceptionTransaction(const char* Contexte, TAction Action) noexcept
+{
+    try {
+        Action();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QLatin1String(Contexte) + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        KWELog::Signaler(QLatin1String(Contexte));
+    }
+}
+
+}   // namespace
+
+TTransactionBase::TTransactionBase(TKWEDataBase& Base, TEnvoi Envoi) : FBase(&Base)
+{
+    TKWEDAL* moteur = Base.Moteur();
+    if (!moteur || moteur->BlocTransactionnelActif())
+        return;
+    const bool groupe = Envoi == TEnvoi::Groupe;
+    if (auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(moteur)) {
+        std::shared_ptr<TMySQLConnexion> c = mysql->MySQLDataBase();
+        if (ConnexionsEnTransaction().count(c.get()))
+            return;
+        CommencerMySQL(std::move(c));
+        if (groupe) {
+            try {
+                Base.DebutBlocTransactionnel(true);
+            } catch (...) {
+                Annuler();
+                throw;
+            }
+            FBlocServeur = true;
+        }
+        return;
+    }
+    const QString nom = moteur->NomMoteur();
+    if (nom == QLatin1String("Jet") || nom == QLatin1String("SQLite")) {
+        Base.DebutBlocTransactionnel(groupe);
+        FGenre = TGenre::Bloc;
+    }
+}
+
+TTransactionBase::TTransactionBase(TJetBase& Base) : FJet(&Base)
+{
+    if (Base.EnTransaction())
+        return;
+    Base.Commencer();
+    FGenre = TGenre::Jet;
+}
+
+TTransactionBase::~TTransactionBase() { Annuler(); }
+
+void TTransactionBase::CommencerMySQL(std::shared_ptr<TMySQLConnexion> Connexion)
+{
+    std::unique_lock<std::recursive_mutex> verrou(Connexion->Section());
+    Connexion->Executer(QStringLiteral("START TRANSACTION"));
+    FConnexion = std::move(Connexion);
+    FVerrou = std::move(verrou);
+    ConnexionsEnTransaction().insert(FConnexion.get());
+    FGenre = TGenre::MySQL;
+}
+
+void TTransactionBase::Valider()
+{
+    switch (FGenre) {
+    case TGenre::Aucune:
+        return;
+    case TGenre::Bloc:
+        FGenre = TGenre::Aucune;
+        try {
+            FBase->FinBlocTransactionnel();
+        } catch (...) {
+            // What the engine still holds is dropped, not sent with a later block.
+            SansExceptionTransaction("TTransactionBase.Valider", [this] { FBase->AnnulerBlocTransactionnel(); });
+            throw;
+        }
+        return;
+    case TGenre::Jet:
+        FGenre = TGenre::Aucune;
+        try {
+            FJet->Valider();
+        } catch (...) {
+            SansExceptionTransaction("TTransactionBase.Valider", [this] {
+                if (FJet->EnTransaction())
+                    FJet->Annuler();
+            });
+            throw;
+        }
+        return;
+    case TGenre::MySQL:
+        if (FBlocServeur) {
+            // The collected statements are sent first; a failure rolls the whole back.
+            FBlocServeur = false;
+            try {
+                FBase->FinBlocTransactionnel();
+            } catch (...) {
+                SansExceptionTransaction("TTransactionBase.Valider", [this] { FBase->AnnulerBlocTransactionnel(); });
+                Annuler();
+                throw;
+            }
+        }
+        TerminerMySQL(true);
+        return;
+    }
+}
+
+void TTransactionBase::TerminerMySQL(bool Valider)
+{
+    FGenre = TGenre::Aucune;
+    ConnexionsEnTransaction().erase(FConnexion.get());
+    try {
+        FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        if (Valider)
+            SansExceptionTransaction("TTransactionBase.Valider", [this] { FConnexion->Executer(QStringLiteral("ROLLBACK")); });
+        FVerrou = {};
+        throw;
+    }
+    FVerrou = {};
+}
+
+void TTransactionBase::Annuler() noexcept
+{
+    const TGenre genre = std::exchange(FGenre, TGenre::Aucune);
+    switch (genre) {
+    case TGenre::Aucune:
+        break;
+    case TGenre::Bloc:
+        SansExceptionTransaction("TTransactionBase.Annuler", [this] { FBase->AnnulerBlocTransactionnel(); });
+        break;
+    case TGenre::Jet:
+        SansExceptionTransaction("TTransactionBase.Annuler", [this] {
+            if (FJet->EnTransaction())
+                FJet->Annuler();
+        });
+        break;
+    case TGenre::MySQL:
+        if (std::exchange(FBlocServeur, false))
+            SansExceptionTransaction("TTransactionBase.Annuler", [this] { FBase->AnnulerBlocTransactionnel(); });
+        FGenre = TGenre::MySQL;
+        SansExceptionTransaction("TTransactionBase.Annuler", [this] { TerminerMySQL(false); });
+        break;
+    }
+    FVerrou = {};
+}

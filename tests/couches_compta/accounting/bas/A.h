@@ -1,0 +1,2 @@
+// A low unit that climbs.
+#include "accounting/haut/B.h"
