@@ -300,7 +300,8 @@ void Mouvements(const std::optional<kwetest::TServeurMariaDB>& Serveur)
     const TDateTime finN = EncodeDate(2024, 6, 30), revision = EncodeDate(2023, 12, 31);
     const auto debut = THorloge::now();
     for (int i = 0; i < NbMouvements; ++i)
-        m->MAJBalance(Compte(i % 200), Montant(i), Currency(), DateMouvement(i), !Serveur, false, false, false);
+        m->MAJBalance({.CptCode = Compte(i % 200), .Debit = Montant(i), .Credit = Currency(),
+                       .DateEcr = DateMouvement(i), .IgnorerSynchroMySQL = !Serveur, .RazVisasRevCompte = false});
     const double module = Secondes(debut);
     double borne = MouvementsBruts(brut, finN, revision);
     if (Serveur) {

@@ -72,15 +72,41 @@ struct TContexteMouvementBalance {
     bool Publie = false;
     std::map<QString, QString> Cycles;   // the cycle of each account moved
 };
-// One balance movement added by statements (see TDataModuleBDDCompta::AjouterMouvementBalance).
+// One balance movement of one account, as every path of the balance upkeep takes it (the
+// module's tables, the statements of the worker and of a synchronisation run). The amounts are
+// signed by the caller: a movement is removed by passing it negated.
 struct TMouvementBalance {
     QString CptCode;
     Currency Debit, Credit;
     TDateTime DateEcr = 0;
-    bool ActiverCompte = false;
-    bool IgnorerRazVisasNp1 = false;
-    bool IgnorerSynchroMySQL = false;
-    bool RazVisasRevCompte = true;
+    bool IgnorerSynchroMySQL = false;   // the online copy left alone (the caller mirrors it itself, or later)
+    bool IgnorerRazVisasNp1 = false;    // the N+1 review visas kept
+    bool ActiverCompte = false;         // the account marked used first
+    bool RazVisasRevCompte = true;      // the review visas the movement invalidates reset
+};
+// What a movement does to its account's row by the review rules, given the start and end of N
+// and the review date: the totals its amounts go to, the visas it resets when the row carries
+// one, whether the simulation marker is to be checked. Nothing applies to a movement of zero.
+struct TEffetMouvementBalance {
+    bool Montant = false;              // a debit or a credit other than zero
+    bool ResultatChange = false;       // a result account (6, 7, 8) moved
+    QString SuffixeTotaux;             // of BAL_DEB_N / BAL_CRE_N: "" (N) or "P1"
+    QString SuffixeRevision;           // "_REV", "P1_REV", or empty: the review totals do not follow
+    bool VerifierSimulation = false;   // PAR_INIT_ECR_SIMU to set when the dossier holds simulation entries
+    bool RazVisasN = false, RazVisasNP1 = false, RazVisasComptes12 = false;
+};
+TEffetMouvementBalance EffetMouvementBalance(const TMouvementBalance& Mouvement, TDateTime DebutN, TDateTime FinN,
+                                             TDateTime DateRevision);
+// The statements of the balance upkeep prepared on one connection, by text.
+using TRequetesBalance = std::map<QString, std::unique_ptr<TKWERequeteRepetee>>;
+// One account's movements for the online copy's BALANCE, summed by year (N and N+1), with the
+// cycle and category of a row the copy lacks.
+struct TLigneBalanceEnLigne {
+    QString CptCode, CycCode;
+    QChar CptCateg;
+    Currency DebitN, CreditN, DebitNP1, CreditNP1;
+    bool N = false, NP1 = false;   // the years a movement went to
+    bool Mouvemente = false;       // a movement other than zero
 };
 
 // Glossary: in accounting names Brivola, Selvo, EnLigne, MySQL and Web all name the online copy on the firm's server.
@@ -267,13 +293,15 @@ public:
     // COMPTE); RazVisasRevCompte resets the review visas the movement invalidates, keeping the N+1
     // ones with IgnorerRazVisasNp1; the online copy follows unless IgnorerSynchroMySQL. The
     // semaphore not obtained raises EGestion naming the account, nothing written.
-    void MAJBalance(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                    bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool ActiverCompte, bool RazVisasRevCompte);
+    void MAJBalance(const TMouvementBalance& Mouvement);
     // Adds one movement to the online copy's BALANCE: an INSERT with the N or N+1 pair for a new
     // row, else one statement adding the movement to that pair; the account marked active.
     // Review columns are never sent.
     void MAJBalanceMySQL(const QString& CptCode, const QString& CycCode, QChar CptCateg, Currency Debit,
                          Currency Credit, TDateTime DateEcr);
+    // The same for the movements of several accounts, in one block of the online copy: one row
+    // read per account, then for each an INSERT (a new row) or one statement adding its sums.
+    void MAJBalancesMySQL(const std::vector<TLigneBalanceEnLigne>& Lignes);
     // Rebuilds the whole BALANCE table from the entries in the waiting window "Patientez...": the
     // period balances of N, N+1 and the review (period-balance builder), written under the
     // semaphore in one transactional block with the pending de-revisions applied; the accounts
@@ -290,15 +318,16 @@ public:
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
-    // MAJBalance's rules applied by statements on Base, a connection of the calling thread (the
-    // semaphore held by the caller, the context read beforehand): the movement is added to the
-    // totals the base holds; each statement prepared once in Requetes. True when the movement
-    // reaches a result account (6, 7, 8).
-    // The context above for a movement of the current dossier (its cycles left to the caller).
+    // The context below for a movement of the current dossier (its cycles left to the caller).
     TContexteMouvementBalance ContexteMouvementBalance();
-    static bool AjouterMouvementBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
-                                        const TMouvementBalance& Mouvement,
-                                        std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);
+    // MAJBalance's rules applied to Mouvements, in their order, by statements on Base, a
+    // connection of the calling thread (the semaphore held by the caller, the context read
+    // beforehand): each account's movements summed per pair of totals and added to what the base
+    // holds by one statement; the accounts, rows and visas read and written by a few statements
+    // over all the accounts; the online copy by MAJBalancesMySQL. Statements repeated per account
+    // prepared once in Requetes. True when a movement reaches a result account (6, 7, 8).
+    static bool AjouterMouvementsBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
+                                         const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes);
     void AttenteCreerBalanceSurTraitement(QObject* Sender);
     // Told the name of each step of a rebuild as it is reached ("Semaphore", "Transaction",
     // "Calcul", "RemiseAZero", "Totaux", "ComptesActifs", "Validee"): the tests stop a process

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <functional>
 #include <QSet>
+#include <set>
 
 namespace {
 
@@ -98,215 +99,343 @@ void ReessayerApresRafraichissement(TKWETable& T, const std::function<void()>& T
     }
 }
 
+// Whether a row's visas are all clear: N not reviewed nor supervised, N+1 the same.
+bool SansVisa(const QString& Rev, const QString& Sup, const QString& RevNP1, const QString& SupNP1)
+{
+    return Rev == QStringLiteral("N") && Sup.trimmed().isEmpty() && RevNP1 == QStringLiteral("N") && SupNP1.trimmed().isEmpty();
+}
+
+bool EstCompteResultat(const QString& CptCode)
+{
+    return CptCode.startsWith(QLatin1Char('6')) || CptCode.startsWith(QLatin1Char('7')) || CptCode.startsWith(QLatin1Char('8'));
+}
+
+// ---- A movement on the module's tables ----
+
+// The account marked used (CPT_ACT "O").
+void MarquerCompteUtilise(TKWETable& Comptes, const QString& CptCode)
+{
+    if (!Comptes.Active())
+        Comptes.Open();
+    ReessayerApresRafraichissement(Comptes, [&] {
+        if (!Comptes.FindKey({Variant(CptCode)}, true))
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
+        TField* actif = Comptes.FieldByName(QStringLiteral("CPT_ACT"));
+        if (actif->AsString() != QStringLiteral("O")) {
+            KWEBdd::EditerEnreg(Comptes);
+            actif->SetAsString(QStringLiteral("O"));
+            Comptes.Post();
+        }
+    });
+}
+
+// The account's row as the base holds it now, current in Balance: a row another workstation
+// made is looked for again after a refresh, and putting the row in edit reads its stored totals
+// again. A missing row is made with zero totals (a base without column defaults would leave them
+// null, which the next opening takes for a damaged balance), then its category and cycle.
+void LireOuCreerLigneBalance(TDataModuleBDDCompta& Dm, TKWETable& Balance, const QString& CptCode)
+{
+    if (!Balance.Active())
+        Balance.Open();
+    if (Balance.FindKey({Variant(CptCode)}, true))
+        return;
+    KWEBdd::AjouterEnreg(Balance, -1);
+    Balance.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
+    for (const QString& c : KColonnesTotaux)
+        Balance.FieldByName(c)->SetAsCurrency(Currency());
+    Balance.ForcerOrdreSynchrone = true;
+    try {
+        Balance.Post();
+        Balance.ForcerOrdreSynchrone = false;
+    } catch (const Exception& e) {
+        Balance.ForcerOrdreSynchrone = false;
+        if (EnEdition(Balance))
+            Balance.Cancel();
+        const QString message = e.Message();
+        Balance.Refresh();
+        if (!Balance.FindKey({Variant(CptCode)}))
+            throw EGestion(message);
+        return;
+    }
+    KWEBdd::EditerEnreg(Balance);
+    Balance.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(CptCode)));
+    Balance.FieldByName(QStringLiteral("CYC_CODE"))->SetAsString(Dm.TrouverCycle(CptCode));
+}
+
+// The visas the movement invalidates reset on the current row, with the validations of its cycle
+// (and those of the accounts 12).
+void RazVisasLigne(TDataModuleBDDCompta& Dm, TKWETable& Balance, const QString& BaseBalance, const TEffetMouvementBalance& Effet)
+{
+    if (!Effet.RazVisasN && !Effet.RazVisasNP1 && !Effet.RazVisasComptes12)
+        return;
+    auto champ = [&](const QString& Nom) { return Balance.FieldByName(Nom); };
+    if (SansVisa(champ(QStringLiteral("BAL_REV"))->AsString(), champ(QStringLiteral("COL_CODE_SUP"))->AsString(),
+                 champ(QStringLiteral("BAL_REV_NP1"))->AsString(), champ(QStringLiteral("COL_CODE_SUP_NP1"))->AsString()))
+        return;
+    const QString cycle = champ(QStringLiteral("CYC_CODE"))->AsString();
+    for (const bool np1 : {false, true}) {
+        if (!(np1 ? Effet.RazVisasNP1 : Effet.RazVisasN))
+            continue;
+        const QString s = np1 ? QStringLiteral("_NP1") : QString();
+        champ(QStringLiteral("BAL_REV") + s)->SetAsString(QStringLiteral("N"));
+        champ(QStringLiteral("COL_CODE_REV") + s)->SetAsString(QString());
+        champ(QStringLiteral("COL_CODE_SUP") + s)->SetAsString(QString());
+        Dm.DevaliderDesurvaliderCycle(cycle, np1);
+    }
+    if (Effet.RazVisasComptes12) {
+        KWEBdd::ExecuterSQL(BaseBalance, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
+                                                        "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
+        Dm.DevaliderDesurvaliderCycle(Dm.RecupererCycleCompte12(), true);
+    }
+}
+
+// The movement's amounts added to the current row's totals (a zero amount leaves its column).
+void AjouterTotauxLigne(TKWETable& Balance, const TMouvementBalance& M, const TEffetMouvementBalance& Effet)
+{
+    auto ajouter = [&](const QString& Nom, Currency Montant) {
+        if (Montant == Currency())
+            return;
+        TField* f = Balance.FieldByName(Nom);
+        f->SetAsCurrency(f->AsCurrency() + Montant);
+    };
+    auto ajouterPaire = [&](const QString& Suffixe) {
+        ajouter(QStringLiteral("BAL_DEB_N") + Suffixe, M.Debit);
+        ajouter(QStringLiteral("BAL_CRE_N") + Suffixe, M.Credit);
+    };
+    ajouterPaire(Effet.SuffixeTotaux);
+    if (!Effet.SuffixeRevision.isEmpty())
+        ajouterPaire(Effet.SuffixeRevision);
+}
+
+// PAR_INIT_ECR_SIMU set when the dossier holds simulation entries.
+void NoterEcrituresSimulation(TKWETable& Parametre)
+{
+    if (!Parametre.Active())
+        Parametre.Open();
+    TField* simu = Parametre.FieldByName(QStringLiteral("PAR_INIT_ECR_SIMU"));
+    if (!simu->AsBoolean() && ExisteEcritureSimulation()) {
+        KWEBdd::EditerEnreg(Parametre);
+        simu->SetAsBoolean(true);
+        Parametre.Post();
+    }
+}
+
+// A movement of some amount applied to the current row by the review rules.
+void AppliquerMouvementLigne(TDataModuleBDDCompta& Dm, TKWETable& Balance, const QString& BaseBalance, const TMouvementBalance& M)
+{
+    // The review date read once for the movement (each test of it would read the parameter row
+    // again).
+    const TEffetMouvementBalance effet = EffetMouvementBalance(M, DateDebutExerciceEnCours(), DateFinExerciceEnCours(), DateRevision());
+    if (effet.ResultatChange) {
+        CacheResultatExercice().ResultatAJour = false;
+        Dm.ResultatAJour = false;
+    }
+    if (!EnEdition(Balance))
+        KWEBdd::EditerEnreg(Balance);
+    RazVisasLigne(Dm, Balance, BaseBalance, effet);
+    AjouterTotauxLigne(Balance, M, effet);
+    if (effet.VerifierSimulation)
+        NoterEcrituresSimulation(*Dm.TablePARAMETRE());
+}
+
+// The movement mirrored on the online copy, with the row's cycle and category (a category that
+// is not one character is computed and written first).
+void CopierLigneEnLigne(TDataModuleBDDCompta& Dm, TKWETable& Balance, const TMouvementBalance& M)
+{
+    TField* categ = Balance.FieldByName(QStringLiteral("CPT_CATEG"));
+    QString categorie = categ->AsString().trimmed();
+    if (categorie.size() != 1) {
+        categorie = QString(CategorieCompte(M.CptCode));
+        KWEBdd::EditerEnreg(Balance);
+        categ->SetAsString(categorie);
+        Balance.Post();
+    }
+    Dm.MAJBalanceMySQL(M.CptCode, Balance.FieldByName(QStringLiteral("CYC_CODE"))->AsString(), categorie.at(0), M.Debit,
+                       M.Credit, M.DateEcr);
+}
+
 }   // namespace
 
-void TDataModuleBDDCompta::MAJBalance(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                                      bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool ActiverCompte,
-                                      bool RazVisasRevCompte)
+TEffetMouvementBalance EffetMouvementBalance(const TMouvementBalance& M, TDateTime DebutN, TDateTime FinN,
+                                             TDateTime DateRevision)
 {
-    // 1. The account marked used, before the semaphore is taken.
-    if (ActiverCompte) {
-        TKWETable& comptes = *FTableCOMPTE;
-        if (!comptes.Active())
-            comptes.Open();
-        ReessayerApresRafraichissement(comptes, [&] {
-            if (!comptes.FindKey({Variant(CptCode)}, true))
-                throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
-            TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
-            if (actif->AsString() != QStringLiteral("O")) {
-                KWEBdd::EditerEnreg(comptes);
-                actif->SetAsString(QStringLiteral("O"));
-                comptes.Post();
-            }
-        });
+    TEffetMouvementBalance e;
+    e.Montant = M.Debit != Currency() || M.Credit != Currency();
+    if (!e.Montant)
+        return e;
+    const QString& code = M.CptCode;
+    const TDateTime date = M.DateEcr;
+    e.ResultatChange = EstCompteResultat(code);
+    const bool revisionApres = DateRevision > FinN;
+    const bool revisionEnCours = DateRevision >= DebutN && DateRevision != FinN;
+    if (M.RazVisasRevCompte) {
+        const TDateTime coupure = revisionEnCours && !revisionApres ? DateRevision : FinN;
+        e.RazVisasN = date <= coupure || DateInvalide(date) || DateInvalide(coupure);
+        e.RazVisasNP1 = revisionApres && date <= DateRevision && !(date <= FinN && !EstCompteBilan(code)) && !M.IgnorerRazVisasNp1;
+        e.RazVisasComptes12 =
+            revisionApres && date <= FinN && (EstCompteCharge(code) || EstCompteProduit(code)) && !M.IgnorerRazVisasNp1;
     }
+    const bool apresN = DateInvalide(date) || date > FinN;
+    e.SuffixeTotaux = apresN ? QStringLiteral("P1") : QString();
+    e.VerifierSimulation = revisionApres && !apresN;
+    // The review totals follow, unless the review is after N and the movement of N.
+    const bool revisionSuit = !revisionApres || apresN;
+    if (revisionSuit && (DateRevision > DebutN || DateInvalide(DateRevision) || DateInvalide(DebutN)))
+        e.SuffixeRevision = (!DateInvalide(date) && date <= DateRevision) ? QStringLiteral("_REV") : QStringLiteral("P1_REV");
+    return e;
+}
 
-    // 2. The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
-    // It is taken, like the review visas' statements below are run, through the connection the
+void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
+{
+    // The account marked used before the semaphore is taken.
+    if (M.ActiverCompte)
+        MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);
+    // The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
+    // It is taken, like the review visas' statements are run, through the connection the
     // balance table is bound to: a synchronisation run lends the table its own connection, whose
     // transaction holds the base.
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(CptCode), collaborateur, baseBalance);
+    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, baseBalance);
     TGardeSemaphoreBalance garde(collaborateur, baseBalance);
     TKWETable& balance = *FTableBALANCEBrute;
     ReessayerApresRafraichissement(balance, [&] {
-        // 3. The row as the base holds it now: a row another workstation made is looked for again
-        // after a refresh, and putting the row in edit reads its stored totals again.
-        if (!balance.Active())
-            balance.Open();
-        bool creee = false;
-        if (!balance.FindKey({Variant(CptCode)}, true)) {
-            KWEBdd::AjouterEnreg(balance, -1);
-            balance.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
-            // A new row starts at zero totals (a base without column defaults would leave them
-            // null, which the next opening takes for a damaged balance).
-            for (const QString& c : KColonnesTotaux)
-                balance.FieldByName(c)->SetAsCurrency(Currency());
-            balance.ForcerOrdreSynchrone = true;
-            try {
-                balance.Post();
-                balance.ForcerOrdreSynchrone = false;
-                creee = true;
-            } catch (const Exception& e) {
-                balance.ForcerOrdreSynchrone = false;
-                if (EnEdition(balance))
-                    balance.Cancel();
-                const QString message = e.Message();
-                balance.Refresh();
-                if (!balance.FindKey({Variant(CptCode)}))
-                    throw EGestion(message);
-            }
-            if (creee) {
-                KWEBdd::EditerEnreg(balance);
-                balance.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(CategorieCompte(CptCode)));
-                balance.FieldByName(QStringLiteral("CYC_CODE"))->SetAsString(TrouverCycle(CptCode));
-            }
-        }
-
-        // 4.
-        if (Debit != Currency() || Credit != Currency()) {
-            // 5.
-            if (CptCode.startsWith(QLatin1Char('6')) || CptCode.startsWith(QLatin1Char('7'))
-                || CptCode.startsWith(QLatin1Char('8'))) {
-                CacheResultatExercice().ResultatAJour = false;
-                ResultatAJour = false;
-            }
-            if (!EnEdition(balance))
-                KWEBdd::EditerEnreg(balance);
-            const TDateTime finN = DateFinExerciceEnCours();
-            // The review date read once for the movement (each test of it would read the parameter
-            // row again).
-            const TDateTime dateRevision = DateRevision();
-            const bool revisionApres = dateRevision > finN;
-            const bool revisionEnCours = dateRevision >= DateDebutExerciceEnCours() && dateRevision != finN;
-            auto champ = [&](const QString& Nom) { return balance.FieldByName(Nom); };
-            // 6. Visas.
-            if (RazVisasRevCompte) {
-                const bool sansVisa = champ(QStringLiteral("BAL_REV"))->AsString() == QStringLiteral("N")
-                                      && champ(QStringLiteral("COL_CODE_SUP"))->AsString().trimmed().isEmpty()
-                                      && champ(QStringLiteral("BAL_REV_NP1"))->AsString() == QStringLiteral("N")
-                                      && champ(QStringLiteral("COL_CODE_SUP_NP1"))->AsString().trimmed().isEmpty();
-                if (!sansVisa) {
-                    const QString cycle = champ(QStringLiteral("CYC_CODE"))->AsString();
-                    const TDateTime coupure = revisionEnCours && !revisionApres ? dateRevision : finN;
-                    if (DateEcr <= coupure || DateInvalide(DateEcr) || DateInvalide(coupure)) {
-                        champ(QStringLiteral("BAL_REV"))->SetAsString(QStringLiteral("N"));
-                        champ(QStringLiteral("COL_CODE_REV"))->SetAsString(QString());
-                        champ(QStringLiteral("COL_CODE_SUP"))->SetAsString(QString());
-                        DevaliderDesurvaliderCycle(cycle, false);
-                    }
-                    if (revisionApres && DateEcr <= dateRevision && !(DateEcr <= finN && !EstCompteBilan(CptCode))
-                        && !IgnorerRazVisasNp1) {
-                        champ(QStringLiteral("BAL_REV_NP1"))->SetAsString(QStringLiteral("N"));
-                        champ(QStringLiteral("COL_CODE_REV_NP1"))->SetAsString(QString());
-                        champ(QStringLiteral("COL_CODE_SUP_NP1"))->SetAsString(QString());
-                        DevaliderDesurvaliderCycle(cycle, true);
-                    }
-                    if (revisionApres && DateEcr <= finN && (EstCompteCharge(CptCode) || EstCompteProduit(CptCode))
-                        && !IgnorerRazVisasNp1) {
-                        KWEBdd::ExecuterSQL(baseBalance,
-                                            QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
-                                                           "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
-                        DevaliderDesurvaliderCycle(RecupererCycleCompte12(), true);
-                    }
-                }
-            }
-            // 7. Totals.
-            auto ajouter = [&](const QString& Nom, Currency Montant) {
-                if (Montant == Currency())
-                    return;
-                TField* f = champ(Nom);
-                f->SetAsCurrency(f->AsCurrency() + Montant);
-            };
-            const bool apresN = DateInvalide(DateEcr) || DateEcr > finN;
-            const QString suffixe = apresN ? QStringLiteral("P1") : QString();
-            ajouter(QStringLiteral("BAL_DEB_N") + suffixe, Debit);
-            ajouter(QStringLiteral("BAL_CRE_N") + suffixe, Credit);
-            const bool revisionSuit = !revisionApres || apresN;
-            if (revisionApres && !apresN) {
-                TKWETable& parametre = *FTablePARAMETRE;
-                if (!parametre.Active())
-                    parametre.Open();
-                TField* simu = parametre.FieldByName(QStringLiteral("PAR_INIT_ECR_SIMU"));
-                if (!simu->AsBoolean() && ExisteEcritureSimulation()) {
-                    KWEBdd::EditerEnreg(parametre);
-                    simu->SetAsBoolean(true);
-                    parametre.Post();
-                }
-            }
-            if (revisionSuit
-                && (dateRevision > DateDebutExerciceEnCours() || DateInvalide(dateRevision)
-                    || DateInvalide(DateDebutExerciceEnCours()))) {
-                const QString suffixeRev =
-                    (!DateInvalide(DateEcr) && DateEcr <= dateRevision) ? QStringLiteral("_REV") : QStringLiteral("P1_REV");
-                ajouter(QStringLiteral("BAL_DEB_N") + suffixeRev, Debit);
-                ajouter(QStringLiteral("BAL_CRE_N") + suffixeRev, Credit);
-            }
-        }
-        // 8.
+        LireOuCreerLigneBalance(*this, balance, M.CptCode);
+        if (M.Debit != Currency() || M.Credit != Currency())
+            AppliquerMouvementLigne(*this, balance, baseBalance, M);
         if (EnEdition(balance))
             balance.Post();
     });
     RafraichirTableauAccueil = true;
     garde.Liberer();
 
-    // 9. The online copy.
-    if (!IgnorerSynchroMySQL && DossierPublieWeb(false)) {
-        TField* categ = balance.FieldByName(QStringLiteral("CPT_CATEG"));
-        QString categorie = categ->AsString().trimmed();
-        if (categorie.size() != 1) {
-            categorie = QString(CategorieCompte(CptCode));
-            KWEBdd::EditerEnreg(balance);
-            categ->SetAsString(categorie);
-            balance.Post();
-        }
-        MAJBalanceMySQL(CptCode, balance.FieldByName(QStringLiteral("CYC_CODE"))->AsString(), categorie.at(0), Debit,
-                        Credit, DateEcr);
+    if (!M.IgnorerSynchroMySQL && DossierPublieWeb(false))
+        CopierLigneEnLigne(*this, balance, M);
+}
+
+// ---- The online copy ----
+
+namespace {
+
+constexpr int KCodesParListe = 200;
+
+// Each slice of Codes (at most KCodesParListe) handed to Travail as a list of literals, for an IN.
+void ParListes(const QStringList& Codes, const std::function<void(const QString&)>& Travail)
+{
+    for (qsizetype i = 0; i < Codes.size(); i += KCodesParListe) {
+        QStringList litteraux;
+        for (const QString& c : Codes.mid(i, KCodesParListe))
+            litteraux << LitteralTexte(c);
+        Travail(litteraux.join(QStringLiteral(", ")));
     }
 }
+
+// The pairs of totals of the online copy a line moves, with its sums.
+struct TPaireEnLigne {
+    QString Suffixe;
+    Currency Debit, Credit;
+};
+std::vector<TPaireEnLigne> PairesEnLigne(const TLigneBalanceEnLigne& L)
+{
+    std::vector<TPaireEnLigne> p;
+    if (L.N)
+        p.push_back({QString(), L.DebitN, L.CreditN});
+    if (L.NP1)
+        p.push_back({QStringLiteral("P1"), L.DebitNP1, L.CreditNP1});
+    return p;
+}
+
+// The line's sums added where the copy holds them: two processes never lose each other's. A pair
+// a row's INSERT left empty counts as zero.
+void AjouterEnLigne(TKWEDataBase& Copie, const TLigneBalanceEnLigne& L)
+{
+    QStringList affectations;
+    for (const TPaireEnLigne& p : PairesEnLigne(L))
+        affectations << QStringLiteral("BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + %2, BAL_CRE_N%1 = COALESCE(BAL_CRE_N%1, 0) + %3")
+                            .arg(p.Suffixe, KWEValSQL::Monnaie(p.Debit), KWEValSQL::Monnaie(p.Credit));
+    if (affectations.isEmpty())
+        return;
+    KWEBdd::ExecuterSQL(&Copie, QStringLiteral("UPDATE BALANCE SET %1 WHERE (CPT_CODE = %2)")
+                                    .arg(affectations.join(QStringLiteral(", ")), LitteralTexte(L.CptCode)));
+}
+
+// The line's row made on the copy with its sums; false when another process made it meanwhile.
+bool InsererEnLigne(TKWEDataBase& Copie, const TLigneBalanceEnLigne& L)
+{
+    QString colonnes, valeurs;
+    for (const TPaireEnLigne& p : PairesEnLigne(L)) {
+        colonnes += QStringLiteral(", BAL_DEB_N%1, BAL_CRE_N%1").arg(p.Suffixe);
+        valeurs += QStringLiteral(", %1, %2").arg(KWEValSQL::Monnaie(p.Debit), KWEValSQL::Monnaie(p.Credit));
+    }
+    try {
+        KWEBdd::ExecuterSQL(&Copie, QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE%1) VALUES(%2, %3, %4%5)")
+                                        .arg(colonnes, LitteralTexte(L.CptCode), LitteralTexte(QString(L.CptCateg)),
+                                             LitteralTexte(L.CycCode), valeurs));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+}   // namespace
 
 void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString& CycCode, QChar CptCateg, Currency Debit,
                                            Currency Credit, TDateTime DateEcr)
 {
+    TLigneBalanceEnLigne l;
+    l.CptCode = CptCode;
+    l.CycCode = CycCode;
+    l.CptCateg = CptCateg;
+    if (DateInvalide(DateEcr) || DateEcr > DateFinExerciceEnCours()) {
+        l.NP1 = true;
+        l.DebitNP1 = Debit;
+        l.CreditNP1 = Credit;
+    } else {
+        l.N = true;
+        l.DebitN = Debit;
+        l.CreditN = Credit;
+    }
+    l.Mouvemente = Debit != Currency() || Credit != Currency();
+    MAJBalancesMySQL({l});
+}
+
+void TDataModuleBDDCompta::MAJBalancesMySQL(const std::vector<TLigneBalanceEnLigne>& Lignes)
+{
+    if (Lignes.empty())
+        return;
     TKWEDataBase& copie = *FMySQLDataBaseDB_D_COMPTA;
-    const QString suffixe = (DateInvalide(DateEcr) || DateEcr > DateFinExerciceEnCours()) ? QStringLiteral("P1") : QString();
-    const QString code = LitteralTexte(CptCode);
-    const QString debit = KWEValSQL::Monnaie(Debit), credit = KWEValSQL::Monnaie(Credit);
-    const QString activer = QStringLiteral("update compte set cpt_act = \"O\" where (cpt_code = %1)").arg(code);
-    // The movement added where the copy holds it: two processes never lose each other's. The pair
-    // that a new row's INSERT left empty counts as zero.
-    const QString ajout = QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + %2, "
-                                         "BAL_CRE_N%1 = COALESCE(BAL_CRE_N%1, 0) + %3 WHERE (CPT_CODE = %4)")
-                              .arg(suffixe, debit, credit, code);
+    QStringList codes;
+    for (const TLigneBalanceEnLigne& l : Lignes)
+        codes << l.CptCode;
     ExecuterDansBlocTransactionnel(copie, [&] {
-        auto q = KWEBdd::CreerRequete(&copie,
-                                      QStringLiteral("select compte.cpt_act, balance.cpt_code from compte right join balance "
-                                                     "on compte.cpt_code = balance.cpt_code where balance.cpt_code = %1")
-                                          .arg(code));
-        const bool ligne = !q->Eof();
-        const bool actif = ligne && q->FieldByName(QStringLiteral("cpt_act"))->AsString().toUpper() == QStringLiteral("O");
-        q.reset();
-        if (!ligne) {
-            bool inseree = true;
-            try {
-                KWEBdd::ExecuterSQL(&copie, QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N%1, "
-                                                           "BAL_CRE_N%1) VALUES(%2, %3, %4, %5, %6)")
-                                                .arg(suffixe, code, LitteralTexte(QString(CptCateg)),
-                                                     LitteralTexte(CycCode), debit, credit));
-            } catch (const Exception&) {
-                // Another process made the row meanwhile: the movement is added to it.
-                inseree = false;
+        // The rows the copy holds, and whether their account is active.
+        QHash<QString, bool> actifs;
+        ParListes(codes, [&](const QString& Liste) {
+            auto q = KWEBdd::CreerRequete(&copie, QStringLiteral("select compte.cpt_act, balance.cpt_code from compte right join "
+                                                                 "balance on compte.cpt_code = balance.cpt_code where "
+                                                                 "balance.cpt_code in (%1)")
+                                                      .arg(Liste));
+            for (q->First(); !q->Eof(); q->Next())
+                actifs.insert(q->FieldByName(QStringLiteral("cpt_code"))->AsString().toUpper(),
+                              q->FieldByName(QStringLiteral("cpt_act"))->AsString().toUpper() == QStringLiteral("O"));
+        });
+        QStringList activer;
+        for (const TLigneBalanceEnLigne& l : Lignes) {
+            const auto ligne = actifs.constFind(l.CptCode.toUpper());
+            if (ligne == actifs.constEnd()) {
+                if (!InsererEnLigne(copie, l))
+                    AjouterEnLigne(copie, l);
+                activer << l.CptCode;
+            } else if (l.Mouvemente) {
+                if (!*ligne)
+                    activer << l.CptCode;
+                AjouterEnLigne(copie, l);
             }
-            if (!inseree)
-                KWEBdd::ExecuterSQL(&copie, ajout);
-            KWEBdd::ExecuterSQL(&copie, activer);
-        } else if (Debit != Currency() || Credit != Currency()) {
-            if (!actif)
-                KWEBdd::ExecuterSQL(&copie, activer);
-            KWEBdd::ExecuterSQL(&copie, ajout);
         }
+        ParListes(activer, [&](const QString& Liste) {
+            KWEBdd::ExecuterSQL(&copie, QStringLiteral("update compte set cpt_act = \"O\" where cpt_code in (%1)").arg(Liste));
+        });
     });
 }
 
@@ -332,126 +461,299 @@ TContexteMouvementBalance TDataModuleBDDCompta::ContexteMouvementBalance()
     return c;
 }
 
-bool TDataModuleBDDCompta::AjouterMouvementBalance(TKWEDataBase& Base, const TContexteMouvementBalance& c,
-                                                   const TMouvementBalance& b,
-                                                   std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes)
+// ---- Movements by statements ----
+
+namespace {
+
+// The four pairs of totals of a row, by the suffix of their columns.
+const QString KSuffixesPaires[4] = {QString(), QStringLiteral("P1"), QStringLiteral("_REV"), QStringLiteral("P1_REV")};
+
+int IndicePaire(const QString& Suffixe)
 {
-    // MAJBalance's rules by statements on Base: each movement is added to the totals the base holds.
-    TKWEDataBase& base = Base;
-    const QString& code = b.CptCode;
-    bool resultatChange = false;
-    auto executer = [&](const QString& Sql, const QList<std::pair<QString, Variant>>& Valeurs) {
-        std::unique_ptr<TKWERequeteRepetee>& requete = Requetes[Sql];
+    for (int i = 0; i < 4; ++i)
+        if (KSuffixesPaires[i] == Suffixe)
+            return i;
+    return 0;
+}
+
+// An account's row as the movements of one call see it, one after the other, and what they add.
+struct TLigneMouvementee {
+    QString Code;                                // as its first movement names it
+    QString Rev, Sup, RevNP1, SupNP1, Cycle;     // the visas and cycle the row holds now
+    bool RazN = false, RazNP1 = false;           // visas a movement reset
+    Currency Debit[4], Credit[4];
+    bool Paires[4] = {false, false, false, false};
+    TLigneBalanceEnLigne EnLigne;
+};
+
+// The movements of one call applied by statements: summed per account and pair of totals, the
+// visas they reset found by reading each row once and following the movements in their order.
+class TMouvementsParInstructions {
+public:
+    TMouvementsParInstructions(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte, TRequetesBalance& Requetes)
+        : FBase(Base), FContexte(Contexte), FRequetes(Requetes)
+    {
+    }
+
+    bool Appliquer(const std::vector<TMouvementBalance>& Mouvements)
+    {
+        ActiverComptes(Mouvements);
+        LireLignes(Mouvements);
+        for (const TMouvementBalance& m : Mouvements)
+            Suivre(m);
+        EcrireVisas();
+        EcrireTotaux();
+        if (FVerifierSimulation)
+            NoterSimulation();
+        CopierEnLigne();
+        return FResultatChange;
+    }
+
+private:
+    TLigneMouvementee& Ligne(const QString& Code) { return FLignes[Code.toUpper()]; }
+
+    // A statement prepared once per text in the caller's Requetes, run with Valeurs.
+    void Executer(const QString& Sql, const QList<std::pair<QString, Variant>>& Valeurs)
+    {
+        std::unique_ptr<TKWERequeteRepetee>& requete = FRequetes[Sql];
         if (!requete)
-            requete = std::make_unique<TKWERequeteRepetee>(base, Sql);
-        TKWERequeteRepetee& q = *requete;
+            requete = std::make_unique<TKWERequeteRepetee>(FBase, Sql);
         for (const auto& [nom, valeur] : Valeurs) {
             if (valeur.Type() == TVarType::Currency)
-                q.ParamByName(nom).SetAsCurrency(valeur.ToCurrency());
+                requete->ParamByName(nom).SetAsCurrency(valeur.ToCurrency());
             else
-                q.ParamByName(nom).SetAsString(valeur.ToString());
+                requete->ParamByName(nom).SetAsString(valeur.ToString());
         }
-        q.Executer();
-    };
-    auto lire = [&](const QString& Sql) {
-        auto q = KWEBdd::CreerRequete(&base, Sql, false);
-        q->ParamByName(QStringLiteral("C")).SetAsString(code);
-        q->Open();
-        return q;
-    };
-    // 1. The account marked used.
-    if (b.ActiverCompte) {
-        if (lire(QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :C"))->Eof())
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(code));
-        executer(QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\" WHERE CPT_CODE = :C AND (CPT_ACT IS NULL OR CPT_ACT <> \"O\")"),
-                 {{QStringLiteral("C"), Variant(code)}});
+        requete->Executer();
     }
-    // 2. The semaphore is held by the caller.
-    // 3. The row as the base holds it; a new one starts at zero totals.
-    QString cycle;
-    bool avecVisa = false;
+
+    // Each row of a select of BALANCE or COMPTE whose codes are in Codes, by slices.
+    void Lire(const QString& Sql, const QStringList& Codes, const std::function<void(TKWEQuery&)>& Rangee)
     {
-        auto q = lire(QStringLiteral("SELECT BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1, CYC_CODE FROM BALANCE "
-                                     "WHERE CPT_CODE = :C"));
-        if (q->Eof()) {
-            const auto it = c.Cycles.find(code);
-            executer(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, "
+        ParListes(Codes, [&](const QString& Liste) {
+            auto q = KWEBdd::CreerRequete(&FBase, Sql.arg(Liste));
+            for (q->First(); !q->Eof(); q->Next())
+                Rangee(*q);
+        });
+    }
+
+    // The accounts marked used; the first movement of an account missing from COMPTE refuses.
+    void ActiverComptes(const std::vector<TMouvementBalance>& Mouvements)
+    {
+        QStringList codes;
+        for (const TMouvementBalance& m : Mouvements)
+            if (m.ActiverCompte && !codes.contains(m.CptCode))
+                codes << m.CptCode;
+        if (codes.isEmpty())
+            return;
+        QSet<QString> trouves;
+        Lire(QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE IN (%1)"), codes,
+             [&](TKWEQuery& q) { trouves.insert(q.Fields()[0]->AsString().toUpper()); });
+        for (const QString& c : codes)
+            if (!trouves.contains(c.toUpper()))
+                throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(c));
+        ParListes(codes, [&](const QString& Liste) {
+            KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\" WHERE CPT_CODE IN (%1) AND "
+                                                       "(CPT_ACT IS NULL OR CPT_ACT <> \"O\")")
+                                            .arg(Liste));
+        });
+    }
+
+    // The rows of the accounts moved, as the base holds them; a missing one is made with zero
+    // totals, its category and its cycle, then read as made (visas the base leaves empty are no
+    // "N": the movements reset them, as on the module's table).
+    void LireLignes(const std::vector<TMouvementBalance>& Mouvements)
+    {
+        QStringList codes;
+        for (const TMouvementBalance& m : Mouvements) {
+            TLigneMouvementee& l = Ligne(m.CptCode);
+            if (l.Code.isEmpty()) {
+                l.Code = m.CptCode;
+                codes << m.CptCode;
+            }
+        }
+        const QString lecture = QStringLiteral("SELECT CPT_CODE, BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1, CYC_CODE "
+                                               "FROM BALANCE WHERE CPT_CODE IN (%1)");
+        QSet<QString> lues;
+        auto lireRangee = [&](TKWEQuery& q) {
+            TLigneMouvementee& l = Ligne(q.Fields()[0]->AsString());
+            l.Rev = q.Fields()[1]->AsString();
+            l.Sup = q.Fields()[2]->AsString();
+            l.RevNP1 = q.Fields()[3]->AsString();
+            l.SupNP1 = q.Fields()[4]->AsString();
+            l.Cycle = q.Fields()[5]->AsString();
+            lues.insert(q.Fields()[0]->AsString().toUpper());
+        };
+        Lire(lecture, codes, lireRangee);
+        QStringList creees;
+        for (const QString& c : codes) {
+            if (lues.contains(c.toUpper()))
+                continue;
+            const auto cycle = FContexte.Cycles.find(c);
+            Executer(QStringLiteral("INSERT INTO BALANCE (CPT_CODE, CPT_CATEG, CYC_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, "
                                     "BAL_CRE_NP1, BAL_DEB_N_REV, BAL_CRE_N_REV, BAL_DEB_NP1_REV, BAL_CRE_NP1_REV) VALUES "
                                     "(:C, :CATEG, :CYC, 0, 0, 0, 0, 0, 0, 0, 0)"),
-                     {{QStringLiteral("C"), Variant(code)},
-                      {QStringLiteral("CATEG"), Variant(QString(CategorieCompte(code)))},
-                      {QStringLiteral("CYC"), Variant(it == c.Cycles.end() ? QString() : it->second)}});
-        } else {
-            avecVisa = !(q->Fields()[0]->AsString() == QStringLiteral("N") && q->Fields()[1]->AsString().trimmed().isEmpty()
-                         && q->Fields()[2]->AsString() == QStringLiteral("N")
-                         && q->Fields()[3]->AsString().trimmed().isEmpty());
-            cycle = q->Fields()[4]->AsString();
+                     {{QStringLiteral("C"), Variant(c)},
+                      {QStringLiteral("CATEG"), Variant(QString(CategorieCompte(c)))},
+                      {QStringLiteral("CYC"), Variant(cycle == FContexte.Cycles.end() ? QString() : cycle->second)}});
+            creees << c;
+        }
+        Lire(lecture, creees, lireRangee);
+    }
+
+    // One movement followed on its row: the visas it resets, the pairs it adds to, its online share.
+    void Suivre(const TMouvementBalance& M)
+    {
+        TLigneMouvementee& l = Ligne(M.CptCode);
+        const bool avecVisa = !SansVisa(l.Rev, l.Sup, l.RevNP1, l.SupNP1);
+        const TEffetMouvementBalance e = EffetMouvementBalance(M, FContexte.DebutN, FContexte.FinN, FContexte.DateRevision);
+        if (!e.Montant)
+            return;
+        FResultatChange = FResultatChange || e.ResultatChange;
+        FVerifierSimulation = FVerifierSimulation || e.VerifierSimulation;
+        if (avecVisa) {
+            if (e.RazVisasN) {
+                l.Rev = QStringLiteral("N");
+                l.Sup.clear();
+                l.RazN = true;
+                FDevaliderN.insert(l.Cycle);
+            }
+            if (e.RazVisasNP1) {
+                l.RevNP1 = QStringLiteral("N");
+                l.SupNP1.clear();
+                l.RazNP1 = true;
+                FDevaliderNP1.insert(l.Cycle);
+            }
+            if (e.RazVisasComptes12) {
+                FRazComptes12 = true;
+                FDevaliderNP1.insert(FContexte.CycleCompte12);
+                for (auto& [code, autre] : FLignes)
+                    if (code.startsWith(QStringLiteral("12"))) {
+                        autre.RevNP1 = QStringLiteral("N");
+                        autre.SupNP1.clear();
+                    }
+            }
+        }
+        auto ajouter = [&](const QString& Suffixe) {
+            const int i = IndicePaire(Suffixe);
+            l.Paires[i] = true;
+            l.Debit[i] = l.Debit[i] + M.Debit;
+            l.Credit[i] = l.Credit[i] + M.Credit;
+        };
+        ajouter(e.SuffixeTotaux);
+        if (!e.SuffixeRevision.isEmpty())
+            ajouter(e.SuffixeRevision);
+        if (!M.IgnorerSynchroMySQL && FContexte.Publie) {
+            TLigneBalanceEnLigne& enLigne = l.EnLigne;
+            enLigne.Mouvemente = true;
+            if (e.SuffixeTotaux.isEmpty()) {
+                enLigne.N = true;
+                enLigne.DebitN = enLigne.DebitN + M.Debit;
+                enLigne.CreditN = enLigne.CreditN + M.Credit;
+            } else {
+                enLigne.NP1 = true;
+                enLigne.DebitNP1 = enLigne.DebitNP1 + M.Debit;
+                enLigne.CreditNP1 = enLigne.CreditNP1 + M.Credit;
+            }
         }
     }
-    // 4.
-    if (b.Debit == Currency() && b.Credit == Currency())
-        return false;
-    // 5.
-    if (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7')) || code.startsWith(QLatin1Char('8')))
-        resultatChange = true;
-    const TDateTime DateEcr = b.DateEcr;
-    const bool revisionApres = c.DateRevision > c.FinN;
-    const bool revisionEnCours = c.DateRevision >= c.DebutN && c.DateRevision != c.FinN;
-    auto devalider = [&](const QString& Cycle, bool Np1) {
-        const QString s = Np1 ? QStringLiteral("_NP1") : QString();
-        executer(QStringLiteral("UPDATE CYCLE_VAL_SURV SET CYC_CODE_SURV%1 = \"\", CYC_CODE_VAL%1 = \"\" WHERE CYC_CODE = :CYC").arg(s),
-                 {{QStringLiteral("CYC"), Variant(Cycle)}});
-    };
-    // 6. Visas.
-    if (b.RazVisasRevCompte && avecVisa) {
-        const TDateTime coupure = revisionEnCours && !revisionApres ? c.DateRevision : c.FinN;
-        if (DateEcr <= coupure || DateInvalide(DateEcr) || DateInvalide(coupure)) {
-            executer(QStringLiteral("UPDATE BALANCE SET BAL_REV = \"N\", COL_CODE_REV = \"\", COL_CODE_SUP = \"\" WHERE CPT_CODE = :C"),
-                     {{QStringLiteral("C"), Variant(code)}});
-            devalider(cycle, false);
+
+    // The visas reset by set statements, then the validations of their cycles.
+    void EcrireVisas()
+    {
+        QStringList razN, razNP1;
+        for (const auto& [cle, l] : FLignes) {
+            if (l.RazN)
+                razN << l.Code;
+            if (l.RazNP1)
+                razNP1 << l.Code;
         }
-        if (revisionApres && DateEcr <= c.DateRevision && !(DateEcr <= c.FinN && !EstCompteBilan(code))
-            && !b.IgnorerRazVisasNp1) {
-            executer(QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", COL_CODE_SUP_NP1 = \"\" "
-                                    "WHERE CPT_CODE = :C"),
-                     {{QStringLiteral("C"), Variant(code)}});
-            devalider(cycle, true);
+        for (const bool np1 : {false, true}) {
+            const QString s = np1 ? QStringLiteral("_NP1") : QString();
+            ParListes(np1 ? razNP1 : razN, [&](const QString& Liste) {
+                KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE BALANCE SET BAL_REV%1 = \"N\", COL_CODE_REV%1 = \"\", "
+                                                           "COL_CODE_SUP%1 = \"\" WHERE CPT_CODE IN (%2)")
+                                                .arg(s, Liste));
+            });
         }
-        if (revisionApres && DateEcr <= c.FinN && (EstCompteCharge(code) || EstCompteProduit(code))
-            && !b.IgnorerRazVisasNp1) {
-            KWEBdd::ExecuterSQL(&base, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
-                                                      "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
-            devalider(c.CycleCompte12, true);
+        if (FRazComptes12)
+            KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
+                                                       "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
+        for (const auto& [cycles, s] : {std::pair{&FDevaliderN, QString()}, std::pair{&FDevaliderNP1, QStringLiteral("_NP1")}})
+            for (const QString& cycle : *cycles)
+                Executer(QStringLiteral("UPDATE CYCLE_VAL_SURV SET CYC_CODE_SURV%1 = \"\", CYC_CODE_VAL%1 = \"\" WHERE CYC_CODE = :CYC")
+                             .arg(s),
+                         {{QStringLiteral("CYC"), Variant(cycle)}});
+    }
+
+    // Each account's sums added where the base holds its totals, by one statement.
+    void EcrireTotaux()
+    {
+        for (const auto& [cle, l] : FLignes) {
+            QStringList affectations;
+            QList<std::pair<QString, Variant>> valeurs;
+            for (int i = 0; i < 4; ++i) {
+                if (!l.Paires[i])
+                    continue;
+                const QString& s = KSuffixesPaires[i];
+                affectations << QStringLiteral("BAL_DEB_N%1 = IIF(BAL_DEB_N%1 IS NULL, 0, BAL_DEB_N%1) + :D%1, "
+                                               "BAL_CRE_N%1 = IIF(BAL_CRE_N%1 IS NULL, 0, BAL_CRE_N%1) + :C%1")
+                                    .arg(s);
+                valeurs << std::pair{QStringLiteral("D") + s, Variant(l.Debit[i])}
+                        << std::pair{QStringLiteral("C") + s, Variant(l.Credit[i])};
+            }
+            if (affectations.isEmpty())
+                continue;
+            valeurs << std::pair{QStringLiteral("CODE"), Variant(l.Code)};
+            Executer(QStringLiteral("UPDATE BALANCE SET %1 WHERE CPT_CODE = :CODE").arg(affectations.join(QStringLiteral(", "))),
+                     valeurs);
         }
     }
-    // 7. Totals: the movement added where the base holds them.
-    auto ajouter = [&](const QString& Suffixe) {
-        executer(QStringLiteral("UPDATE BALANCE SET BAL_DEB_N%1 = IIF(BAL_DEB_N%1 IS NULL, 0, BAL_DEB_N%1) + :D, BAL_CRE_N%1 = "
-                                "IIF(BAL_CRE_N%1 IS NULL, 0, BAL_CRE_N%1) + :CR WHERE CPT_CODE = :C")
-                     .arg(Suffixe),
-                 {{QStringLiteral("D"), Variant(b.Debit)},
-                  {QStringLiteral("CR"), Variant(b.Credit)},
-                  {QStringLiteral("C"), Variant(code)}});
-    };
-    const bool apresN = DateInvalide(DateEcr) || DateEcr > c.FinN;
-    ajouter(apresN ? QStringLiteral("P1") : QString());
-    const bool revisionSuit = !revisionApres || apresN;
-    if (revisionApres && !apresN) {
-        auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT PAR_INIT_ECR_SIMU FROM PARAMETRE"));
+
+    // PAR_INIT_ECR_SIMU set when the dossier holds simulation entries.
+    void NoterSimulation()
+    {
+        auto q = KWEBdd::CreerRequete(&FBase, QStringLiteral("SELECT PAR_INIT_ECR_SIMU FROM PARAMETRE"));
         const bool simu = !q->Eof() && q->Fields()[0]->AsBoolean();
         q.reset();
-        if (!simu && KWEBdd::ExisteClause(&base, QStringLiteral("ECRITURE"), QStringLiteral("WHERE (ECR_REF LIKE \"SIMU_*\")")))
-            KWEBdd::ExecuterSQL(&base, QStringLiteral("UPDATE PARAMETRE SET PAR_INIT_ECR_SIMU = TRUE"));
+        if (!simu && KWEBdd::ExisteClause(&FBase, QStringLiteral("ECRITURE"), QStringLiteral("WHERE (ECR_REF LIKE \"SIMU_*\")")))
+            KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE PARAMETRE SET PAR_INIT_ECR_SIMU = TRUE"));
     }
-    if (revisionSuit && (c.DateRevision > c.DebutN || DateInvalide(c.DateRevision) || DateInvalide(c.DebutN)))
-        ajouter((!DateInvalide(DateEcr) && DateEcr <= c.DateRevision) ? QStringLiteral("_REV") : QStringLiteral("P1_REV"));
-    // 9. The online copy, as the module's upkeep mirrors it.
-    if (!b.IgnorerSynchroMySQL && c.Publie) {
-        const auto it = c.Cycles.find(code);
-        DataModuleBDDCompta()->MAJBalanceMySQL(code, cycle.isEmpty() && it != c.Cycles.end() ? it->second : cycle,
-                                               CategorieCompte(code), b.Debit, b.Credit, DateEcr);
+
+    // The online copy, as the module's upkeep mirrors it: the row's cycle (else the account's) and
+    // category for a row the copy lacks.
+    void CopierEnLigne()
+    {
+        std::vector<TLigneBalanceEnLigne> lignes;
+        for (auto& [cle, l] : FLignes) {
+            if (!l.EnLigne.Mouvemente)
+                continue;
+            const auto cycle = FContexte.Cycles.find(l.Code);
+            l.EnLigne.CptCode = l.Code;
+            l.EnLigne.CycCode = l.Cycle.isEmpty() && cycle != FContexte.Cycles.end() ? cycle->second : l.Cycle;
+            l.EnLigne.CptCateg = CategorieCompte(l.Code);
+            lignes.push_back(l.EnLigne);
+        }
+        if (!lignes.empty())
+            DataModuleBDDCompta()->MAJBalancesMySQL(lignes);
     }
-    return resultatChange;
+
+    TKWEDataBase& FBase;
+    const TContexteMouvementBalance& FContexte;
+    TRequetesBalance& FRequetes;
+    std::map<QString, TLigneMouvementee> FLignes;   // by upper-case code
+    std::set<QString> FDevaliderN, FDevaliderNP1;
+    bool FRazComptes12 = false, FVerifierSimulation = false, FResultatChange = false;
+};
+
+}   // namespace
+
+bool TDataModuleBDDCompta::AjouterMouvementsBalance(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
+                                                    const std::vector<TMouvementBalance>& Mouvements, TRequetesBalance& Requetes)
+{
+    if (Mouvements.empty())
+        return false;
+    return TMouvementsParInstructions(Base, Contexte, Requetes).Appliquer(Mouvements);
 }
 
 void TDataModuleBDDCompta::MarquerBalanceARecalculer()
@@ -547,7 +849,6 @@ void TDataModuleBDDCompta::TableBALANCECalcFields(TDataSet& DataSet)
 // ---- Rebuild ----
 
 namespace {
-
 
 // The pending de-revisions of an account (COMPTE_DEREVISE).
 struct TDerevision {
@@ -685,11 +986,11 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         TTransactionBase transaction(base);
         etape("Transaction");
 
-        // 1.
+        // The pending de-revisions as the base holds them.
         if (FTableCOMPTE_DEREVISE->Active())
             KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
 
-        // 2. The period balances: N, N+1, and the review's two periods when the review date is
+        // The period balances: N, N+1, and the review's two periods when the review date is
         // in N or after it.
         const std::shared_ptr<IConstructeurBalancePeriodes> constructeur = ConstructeurBalancePeriodes();
         if (!constructeur)
@@ -716,7 +1017,7 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
             throw EGestion(QStringLiteral("Aucun calcul de la balance par périodes n'est disponible !"));
         etape("Calcul");
 
-        // 3. Every row marked not confirmed, its totals zeroed.
+        // Every row marked not confirmed, its totals zeroed.
         KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
                             QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = 0, BAL_CRE_N = 0, BAL_DEB_NP1 = 0, BAL_CRE_NP1 = 0, "
                                            "BAL_DEB_N_REV = 0, BAL_CRE_N_REV = 0, BAL_DEB_NP1_REV = 0, BAL_CRE_NP1_REV = 0, "
@@ -724,7 +1025,7 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
                             true);
         etape("RemiseAZero");
 
-        // 4. The rows of the accounts of the chart.
+        // The rows of the accounts of the chart.
         ExecuterDansBlocTransactionnel(base, [&] {
             QSet<QString> comptes;
             {
@@ -747,10 +1048,9 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         });
         etape("Totaux");
 
-        // 5.
         Periodes.reset();
 
-        // 6. The accounts of the archives and of the history keep a row; the rows left
+        // The accounts of the archives and of the history keep a row; the rows left
         // unconfirmed go.
         texte(QStringLiteral("Activation des comptes"));
         for (const QString& table : {QStringLiteral("ARCHIVAGE"), QStringLiteral("HISTO_LIGNE_ECRITURE")}) {
@@ -782,7 +1082,7 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     etape("Validee");
     garde.reset();
 
-    // 7. A dossier with simulation entries and pending de-revisions of N.
+    // A dossier with simulation entries and pending de-revisions of N.
     TKWETable& parametre = *FTablePARAMETRE;
     if (!parametre.Active())
         parametre.Open();
@@ -796,12 +1096,12 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         }
     }
 
-    // 8.
+    // The de-revisions are in the rebuilt rows.
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM COMPTE_DEREVISE"));
     if (FTableCOMPTE_DEREVISE->Active())
         KWEBdd::RafraichirTables({FTableCOMPTE_DEREVISE.get()});
 
-    // 9. The used accounts marked active.
+    // The used accounts marked active.
     ExecuterDansBlocTransactionnel(base, [&] {
         auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE, CPT_ACT FROM COMPTE"));
         if (Attente) {
@@ -822,7 +1122,6 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     if (Attente)
         Attente->SetValeurMax(0);
 
-    // 10.
     texte(QStringLiteral("Classement par cycle..."));
     MAJCycleBalance();
     KWEBdd::RafraichirTables({FTableCOMPTE.get()});

@@ -1,11 +1,13 @@
 // The direct entry builder: the entry header and each line are written into the open dossier base
 // as they are given (and, for a published dossier, into its online copy at once), every stored
 // line moving its account's balance, directly or through the builder's balance worker. It offers
-// the same interface and the same control rules as the memory builder.
+// the same interface and shares the same base (controls included) as the memory builder; its own
+// rules are the straddle check on "B" journals only and a line in N+1 accepted silently once the
+// header gave the warning.
 // Main thread only (the balance worker excepted).
 #pragma once
 #include "accounting/donnees/U_ReglesCompte.h"
-#include "accounting/ecritures/U_IGenererEcriture.h"
+#include "accounting/ecritures/U_GenererEcritureBase.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "data/noyau/U_TransactionBase.h"
@@ -21,108 +23,42 @@ class TKWETable;
 class TKWEDataBase;
 class TKWERequeteRepetee;
 
-class TGenererEcriture : public IGenererEcriture {
+class TGenererEcriture : public TGenererEcritureBase {
 public:
     TGenererEcriture();
     ~TGenererEcriture() override;
     TGenererEcriture(const TGenererEcriture&) = delete;
     TGenererEcriture& operator=(const TGenererEcriture&) = delete;
 
-    // ---- Properties ----
-    TEcriture Ecriture() const override;
-    TLigneEcriture Lignes(int Index) const override;   // a copy (its lists shared)
-    int NbLignes() const override;
-    bool ChargementPartiel() const override;
-    Currency Solde() const override;
-    TThreadBalanceCpt* ThreadBalanceCpt() const override;
+    // A worker given by the caller stays the caller's; the one the builder made is ended.
     void SetThreadBalanceCpt(TThreadBalanceCpt* Value) override;
-    TMethodeErreurEcriture MethodeErreurEcriture() const override;
-    void SetMethodeErreurEcriture(TMethodeErreurEcriture Value) override;
-    TSurChargerEcriture SurChargerEcriture() const override;
-    void SetSurChargerEcriture(TSurChargerEcriture Value) override;
-    void SetGestionEcartConv(bool Value) override;
-    bool RazVisasRevCompte() const override;
-    void SetRazVisasRevCompte(bool Value) override;
-    void SetBalanceThreadSecondaire(bool Value) override;
-    TLigneEcartConv LigneEcartConv() const override;
-    bool MAJBalance() const override;
-    void SetMAJBalance(bool Value) override;
-    bool Controles() const override;
-    void SetControles(bool Value) override;
-    bool Analytique() const override;
-    void SetAnalytique(bool Value) override;
-    void SetFaireSynchronisation(bool Value) override;
-    void SetAutoriserCreationCptSansFct(bool Value) override;
-    TNotifyEvent SurAvantValiderECRITURE() const override;
-    void SetSurAvantValiderECRITURE(TNotifyEvent Value) override;
-    TNotifyEvent SurAvantValiderLIGNE_ECRITURE() const override;
-    void SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value) override;
 
     // ---- Lines ----
-    bool IndiceLigneExiste(int IndiceLigne) override;
-    int NumLigneTVA() override;
-    Currency MontantLigne(int NumLigne) override;
-    int NumLigneTiers() override;
-    int NumLigneRacineCpt(const QString& Racine, int Position) override;
-    TErreurEcriture ModifierReglementLigne(int Index, QChar LeRegl) override;
     TErreurEcriture ModifierEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
 
     // ---- Entry ----
     TErreurEcriture InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
                                          bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                          TEcrStatut EcrStatut, int EcrTypFacture, int EcrEic) override;
-    TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
-                                             const QString& EcrRef, int EcrTypeFacture) override;
+    using TGenererEcritureBase::ModifierEcriture;
     TErreurEcriture ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode, bool EcrExt,
                                              const QString& EcrRef, const QString& EcrGed, int EcrTypeFacture) override;
     TErreurEcriture InsererEnregLigne(int Index, const TLigneEcriture& EnregLigne) override;
     TErreurEcriture AjouterEnregLigne(const TLigneEcriture& EnregLigne, int IndexInsert) override;
-    TErreurEcriture AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
-                                         const QString& LeLib, const QString& LeLet, bool LeLetP1, TDateTime LeRapp,
-                                         TDateTime LeAnc, Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode,
-                                         int LeFolio, int LeValEcr, int LeBqeDossier, int LeBqeTiers, QChar LeRegl,
-                                         const QString& TvaCode, Currency LeQte, const QString& UnCode,
-                                         const QString& LeCptTrf, const QString& LeGed, double LeTaux,
-                                         TDateTime LeDateTva, const QString& LeNote, bool LeLetPartiel,
-                                         const QString& LeChampLibre1, const QString& LeChampLibre2, Currency LeQte2,
-                                         const QString& UnCode2, TDateTime LeDateLet, const QString& LeInfosEic,
-                                         int OrigineAnaLECode) override;
-    TErreurEcriture _AjouterLigne(uint8_t LeJour, const QString& LePiece, const QString& LeFacture,
-                                          const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg,
-                                          const QString& CptCode, const QString& TvaCode, double LeTaux,
-                                          TDateTime LeDateTva, QChar LeRegl, Currency LeQte, const QString& UnCode,
-                                          const QString& LeGed, const QString& LeNote, bool LeLetPartiel,
-                                          Currency LeQte2, const QString& UnCode2, const QString& LeInfosEic) override;
-    void AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2, const QString& AnaN3,
-                                   const QString& SecLib, Currency AnaDebOrg, Currency AnaCreOrg, bool ModeRapide,
-                                   Currency AnaQte, Currency AnaQte2) override;
     TErreurEcriture Valider(bool MajAutoCollaborateur) override;
-    bool AutoriserCreationCompte(const QString& Compte) override;
     void Annuler() override;
-    void ChargerEcriture(int EcrCode, bool RechargementLocal) override;
-    void CplmtChgmtEcr() override;
-    void SupprimerEcheances(int NumLgn) override;
     void AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, int EchValEcr, int EchBqeDossier,
                                  int EchBqeTiers, QChar EchRegl, bool ModeRapide) override;
     void ReinitialiserCache(bool ViderObjetsASynchro) override;
-    void ChargerEcriturePartiel(int EcrCode, bool RechargementLocal) override;
-    void MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture) override;
     void MajVisasRevCompte() override;
     void SupprimerEnregLigne(int NumLgn) override;
-    void ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne) override;
 
-    // ---- VAT split, links, notes, documents, entry information ----
+    // ---- Written at validation: VAT split, links, notes, documents, entry information ----
     void AjouterRepartTVA(int NumLgn, TTypeTVAEncaissDecaiss TypeTVA, const QString& Operation,
                                   const QString& CodeTVA, Currency Montant, TDateTime DateTaux) override;
     void ValiderRepartTVA(int LeCode, TTypeTVAEncaissDecaiss TypeTVA) override;
-    void AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
-    void AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo) override;
     void ValiderUrls() override;
-    void AjouterNoteEcriture(const QString& CodeNote, int Code) override;
-    void AjouterNoteLigneEcriture(const QString& CodeNote, int Code) override;
     void ValiderNotes() override;
-    void AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
-    void AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo) override;
     void ValiderLiensGED() override;
     void AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa, uint16_t ASa,
                                       uint16_t MSa, uint16_t JSa, uint16_t AnneeDuJour, uint16_t MoisDuJour,
@@ -138,76 +74,6 @@ public:
     void MAJParametrageAnalytique() override;
     Currency ObtenirSoldePivot() override;
     bool ControlerCompteSupervise(int EcrCode, bool AfficherMessage) override;
-    // Gives line NumLgn an empty analytic list.
-    void CreerListeAnalytique(int NumLgn) override;
-
-    // ---- Own properties ----
-    bool GenCompteAuto() const { return FGenCompteAuto; }
-    void SetGenCompteAuto(bool v) { FGenCompteAuto = v; }
-    bool SaisieAnaAuto() const { return FSaisieAnaAuto; }
-    void SetSaisieAnaAuto(bool v) { FSaisieAnaAuto = v; }
-    QStringList* ListMsgGen() const { return FListMsgGen; }
-    void SetListMsgGen(QStringList* v) { FListMsgGen = v; }
-    Currency SommeDebit() const;
-    Currency SommeCredit() const;
-    int DerNumEcrValidee() const { return FDerNumEcrValidee; }
-    bool ExportIN() const { return !FFichierIN.isEmpty(); }
-    const QString& FichierIN() const { return FFichierIN; }
-    void SetFichierIN(const QString& v) { FFichierIN = v; }
-    bool SaisieMasque() const { return FSaisieMasque; }
-    void SetSaisieMasque(bool v) { FSaisieMasque = v; }
-    bool AfficherSaisieAna() const { return FAfficherSaisieAna; }
-    void SetAfficherSaisieAna(bool v) { FAfficherSaisieAna = v; }
-    bool NePasCalculerAna() const { return FNePasCalculerAna; }
-    void SetNePasCalculerAna(bool v) { FNePasCalculerAna = v; }
-    bool CreerCompte() const { return FCreerCompte; }
-    void SetCreerCompte(bool v) { FCreerCompte = v; }
-    bool IgnorerRazVisasRevNp1() const { return FIgnorerRazVisasRevNp1; }
-    void SetIgnorerRazVisasRevNp1(bool v) { FIgnorerRazVisasRevNp1 = v; }
-    bool GestionEcartConv() const { return FGestionEcartConv; }
-    bool BalanceThreadSecondaire() const { return FBalanceThreadSecondaire; }
-    bool AutoriserCreationCptSansFct() const { return FAutoriserCreationCptSansFct; }
-    // The online copy of a published dossier holds the current entry / a correction of it waits
-    // on the web: read from the copy once per entry (both false for a dossier not published).
-    bool EcrBrivolaExiste();
-    bool EcrBrivolaSupprime();
-    // Balance movements of the entry leave the online copy alone when it is not (or no longer) there.
-    bool IgnorerSynchroMySQL();
-
-    // ---- Controls ----
-    // The handler assigned, else the default one; the code is what the handler leaves.
-    void TraiterErreurEcriture(TErreurEcriture& ErreurEcriture);
-    TErreurEcriture ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode);
-    TErreurEcriture ControlerEcriture();
-    TErreurEcriture ControlerLigne(const TLigneEcriture& Ligne);
-
-    // ---- Short forms and single-field changes ----
-    TErreurEcriture _InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
-                                  int EcrTypFacture);
-    TErreurEcriture Contrepartie(uint8_t LeJour, const QString& LePiece, const QString& LeFacture, const QString& LeLib,
-                                 Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode1, const QString& CptCode2,
-                                 const QString& CptTVA, const QString& TVACode, const QString& LePieceTVA,
-                                 const QString& LeFactureTVA, const QString& LeLibTVA, Currency LeDebOrgTVA,
-                                 Currency LeCreOrgTVA);
-    TErreurEcriture ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece, const QString& LeLib,
-                                  Currency LeDebOrg, Currency LeCreOrg, const QString& CptCode, const QString& TvaCode,
-                                  Currency LeQte, const QString& UnCode, const QString& LeFacture, Currency LeQte2,
-                                  const QString& UnCode2);
-    TErreurEcriture ModifierJourLigne(int Index, uint8_t LeJour);
-    TErreurEcriture ModifierPieceLigne(int Index, const QString& LePiece);
-    TErreurEcriture ModifierFactureLigne(int Index, const QString& LeFacture);
-    TErreurEcriture ModifierLibelleLigne(int Index, const QString& LeLibelle);
-    TErreurEcriture ModifierGedLigne(int Index, const QString& LeGed);
-    void _AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl = QLatin1Char('R'));
-    void _AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2, const QString& SecAna3,
-                            Currency MontantOrg, Currency AnaQte, Currency AnaQte2);
-    // Double quotes become blanks and tabs go, in the label, the piece and the invoice.
-    static TLigneEcriture ControlerChaineEnregEcr(TLigneEcriture Ligne);
-
-    // ---- Lettering ----
-    // The group LeLet of the account loses its lettering, in the base and in the cached lines.
-    void SupprimerLettrage(const QString& CptCode, const QString& LeLet);
-
     // ---- Balance ----
     // One balance movement of a stored line: at once, or handed to the worker when
     // BalanceThreadSecondaire (the account activated here first).
@@ -238,13 +104,34 @@ public:
     // copy); tests bind it to their server. The previous binding is returned.
     using TLiaisonBaseClassement = std::function<void(TKWEDataBase&)>;
     static TLiaisonBaseClassement DefinirLiaisonBaseClassement(TLiaisonBaseClassement Liaison);
-    // Copies the loaded entry back to the online copy after its deletion there was refused, with
-    // the client's task "Annulation de suppression." in both bases.
-    void CopierDansBrivola();
+
+    // Short form of InitEcriture: no reference, document or invoice information.
+    TErreurEcriture _InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
+                                  int EcrTypFacture);
+
+protected:
+    // The straddle check applies to "B" journals only.
+    bool RefuserEcritureAChevalNNp1() override;
+    // The header has just given (or the loading recorded) the N+1 warning: a line in N+1 is
+    // accepted silently.
+    bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
+    std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
+    std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The split is written at once (the line is stored).
+    void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
+    void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
+    void CreerCompteManquant(const QString& Code, const QString& Libelle) override;
+    // The header and its lines read from the dossier base (U_GenEcr_Chargement.cpp); there is no
+    // local reload.
+    void Charger(int EcrCode, bool Partiel, bool RechargementLocal) override;
+    // Written on the online copy at once (U_GenEcr_EnLigne.cpp).
+    void CopierEnteteEnLigne() override;
+    void CopierLigneEnLigne(const TLigneEcriture& Copie) override;
+    // Deferred to the validation's passes (U_GenEcr_Liens.cpp).
+    void EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                             bool SynchroSelvo) override;
 
 private:
-    // The input checks that always raise (EGestion), whatever Controles is.
-    void ControlerSaisieLigne(const TLigneEcriture& Ligne);
     // The type of the header's journal, read once per entry and journal (each line checks it).
     const QString& TypeJournalEcriture();
     TErreurEcriture EnregistrerEnTete(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,
@@ -258,14 +145,10 @@ private:
     void PositionnerEcriture();
     // Each cached line's stored movement, times Signe, days cut to the header's month.
     void MajBalanceLignes(int Signe);
-    bool PeriodeChangee(int AncAnnee, int AncMois, int Annee, int Mois) const;
     void MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr);
     void CreerCompteAutomatique(const QString& CptCode, const QString& Libelle);
     void VentilerAnalytique(const TLigneEcriture& Ligne);
-    void CreerCleAnalytiqueDefaut();
-    void DeterminerEtatBrivola();
     // ---- Validation (U_GenEcr_Validation.cpp) ----
-    void EcrireFichierIN();
     // LE_ORDRE renumbered by day, previous order and code; only the rows whose order changes are
     // written, locally at once and on the online copy by a thread of the dossier.
     void ClassementEcriture();
@@ -289,17 +172,6 @@ private:
     void OuvrirTransactionEcriture();
     // Waits for the balance worker's movements, then commits (the data lock must not be held).
     void ValiderTransactionEcriture();
-    // ---- Loading (U_GenEcr_Chargement.cpp) ----
-    void Charger(int EcrCode, bool Partiel);
-    // The line's due-date list (due dates managed, client or supplier account) and analytic list
-    // (dossier with analytics), read from the entry's caches built on first use.
-    struct TCachesChargement {
-        std::unique_ptr<TCacheEcheanceEcriture> Echeances;
-        std::unique_ptr<TCacheAnalytiqueEcriture> Analytique;
-        // The dossier's due-date and analytic settings, read once per load.
-        bool ParametresLus = false, GestionEcheances = false, AvecAnalytique = false;
-    };
-    void ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
     // One deferred change of a text column of an entry or a line: the text and the code are
     // bound, never part of the statement.
@@ -334,17 +206,8 @@ private:
     // Held while the builder works on the data module's tables, when a worker exists.
     std::unique_lock<std::recursive_mutex> VerrouDonnees();
 
-    TEcriture FEcriture;
-    std::vector<std::unique_ptr<TLigneEcriture>> LE;
-    QString JnlOrg;
-    bool AvertNp1 = false;
-    TLigneEcartConv FLigneEcartConv;
-    int FDerNumEcrValidee = -1;
-    bool FInitBrivola = false, FEcrBrivolaExiste = false, FEcrBrivolaSupprime = false, FChargementPartiel = false;
     // The dossier's VAT-on-receipts settings, read at the first account created.
     std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
-    bool MsgPieceKWEAfficher = false;
-    std::map<int, QString> ListeCompteLigneAna;
     // The journal whose type was read for the current entry, and that type.
     QString FJournalType, FTypeJournal;
     bool FTypeJournalLu = false;
@@ -352,15 +215,4 @@ private:
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
     std::unique_ptr<TTransactionBase> FTransactionEcriture;
-    TThreadBalanceCpt* FThreadBalanceCpt = nullptr;
-    TMethodeErreurEcriture FMethodeErreurEcriture;
-    TNotifyEvent FSurAvantValiderECRITURE;
-    TNotifyEvent FSurAvantValiderLIGNE_ECRITURE;
-    TSurChargerEcriture FSurChargerEcriture;
-    QStringList* FListMsgGen = nullptr;   // the caller's
-    QString FFichierIN;
-    bool FMAJBalance = true, FControles = true, FAnalytique = true, FGestionEcartConv = true, FRazVisasRevCompte = true,
-         FAutoriserCreationCptSansFct = true, FCreerCompte = false, FSaisieMasque = false, FAfficherSaisieAna = false,
-         FNePasCalculerAna = false, FIgnorerRazVisasRevNp1 = false, FGenCompteAuto = false, FSaisieAnaAuto = false,
-         FBalanceThreadSecondaire = false, FFaireSynchronisation = false;
 };

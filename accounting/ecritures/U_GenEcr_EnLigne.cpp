@@ -1,6 +1,7 @@
 // The direct entry builder's mirror on the online copy of a published dossier: the header inserted
-// (its online code read back on the same connection) or changed, a line inserted or changed; an
-// insert finding the copy's row of the same local code changes it instead.
+// (its online code read back on the same connection) or changed, a line inserted or changed (its
+// columns listed by the base); an insert finding the copy's row of the same local code changes it
+// instead; the steps of the copy back to the online copy.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
 #include "accounting/analytique/U_UtilsAnalytique.h"
@@ -24,44 +25,19 @@ TKWEDataBase& EnLigne() { return *DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPT
 
 QString Caractere(QChar C) { return C.isNull() ? QString() : QString(C); }
 
-// The columns of a line, in the order of the online statements, with their placeholders.
-const char* const KColonnesLigne[] = {
-    "LE_JOUR", "LE_PIECE", "LE_LIB", "LE_LET", "LE_LETP1", "LE_ANC", "LE_RAPP", "LE_DEB_ORG", "LE_CRE_ORG",
-    "LE_DEB_PIV", "LE_CRE_PIV", "LE_VAL_ECR", "LE_FOLIO", "LE_BQE_DOSSIER", "LE_BQE_TIERS", "LE_REGL", "LE_ORDRE",
-    "LE_QTE", "UN_CODE", "LE_CPT_TRF", "CPT_CODE", "TVA_CODE", "LE_GED", "LE_LET_PARTIEL", "LE_QTE2", "UN_CODE2",
-    "LE_DATE_LET", "LE_FACTURE"};
-
+// Binds a line's columns (see ParcourirColonnesLigneEnLigne) to the statement's placeholders.
 void LierLigne(TKWERequeteRepetee& Q, const TLigneEcriture& L, Currency DebPiv, Currency CrePiv)
 {
-    auto p = [&Q](const char* Nom) -> TParam& { return Q.ParamByName(QString::fromLatin1(Nom)); };
-    p("LE_JOUR").SetAsInteger(L.LE_JOUR);
-    p("LE_PIECE").SetAsString(L.LE_PIECE);
-    p("LE_LIB").SetAsString(L.LE_LIB);
-    p("LE_LET").SetAsString(L.LE_LET);
-    p("LE_LETP1").SetAsInteger(L.LE_LETP1 ? 1 : 0);
-    p("LE_ANC").SetAsDate(L.LE_ANC);
-    p("LE_RAPP").SetAsDate(L.LE_RAPP);
-    p("LE_DEB_ORG").SetAsCurrency(L.LE_DEB_ORG);
-    p("LE_CRE_ORG").SetAsCurrency(L.LE_CRE_ORG);
-    p("LE_DEB_PIV").SetAsCurrency(DebPiv);
-    p("LE_CRE_PIV").SetAsCurrency(CrePiv);
-    p("LE_VAL_ECR").SetAsInteger(L.LE_VAL_ECR);
-    p("LE_FOLIO").SetAsInteger(L.LE_FOLIO);
-    p("LE_BQE_DOSSIER").SetAsInteger(L.LE_BQE_DOSSIER);
-    p("LE_BQE_TIERS").SetAsInteger(L.LE_BQE_TIERS);
-    p("LE_REGL").SetAsString(Caractere(L.LE_REGL));
-    p("LE_ORDRE").SetAsInteger(L.LE_ORDRE);
-    p("LE_QTE").SetAsCurrency(L.LE_QTE);
-    p("UN_CODE").SetAsString(L.UN_CODE);
-    p("LE_CPT_TRF").SetAsString(L.LE_CPT_TRF);
-    p("CPT_CODE").SetAsString(L.CPT_CODE);
-    p("TVA_CODE").SetAsString(L.TVA_CODE);
-    p("LE_GED").SetAsString(L.LE_GED);
-    p("LE_LET_PARTIEL").SetAsInteger(L.LE_LET_PARTIEL ? 1 : 0);
-    p("LE_QTE2").SetAsCurrency(L.LE_QTE2);
-    p("UN_CODE2").SetAsString(L.UN_CODE2);
-    p("LE_DATE_LET").SetAsDate(L.LE_DATE_LET);
-    p("LE_FACTURE").SetAsString(L.LE_FACTURE);
+    struct TLieur {
+        TKWERequeteRepetee& Q;
+        TParam& P(const char* Nom) { return Q.ParamByName(QString::fromLatin1(Nom)); }
+        void operator()(const char* Nom, int V) { P(Nom).SetAsInteger(V); }
+        void operator()(const char* Nom, bool V) { P(Nom).SetAsInteger(V ? 1 : 0); }
+        void operator()(const char* Nom, const QString& V) { P(Nom).SetAsString(V); }
+        void operator()(const char* Nom, Currency V) { P(Nom).SetAsCurrency(V); }
+        void operator()(const char* Nom, TDateEnLigne V) { P(Nom).SetAsDate(V.Valeur); }
+    };
+    ParcourirColonnesLigneEnLigne(L, DebPiv, CrePiv, true, true, TLieur{Q});
 }
 
 }  // namespace genecr_enligne
@@ -150,9 +126,9 @@ void TGenererEcriture::InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency
     }
     if (!FInsertionLigneEnLigne || FBaseInsertionLigneEnLigne != &genecr_enligne::EnLigne()) {
         QString colonnes, valeurs;
-        for (const char* c : genecr_enligne::KColonnesLigne) {
-            colonnes += QString::fromLatin1(c) + QStringLiteral(", ");
-            valeurs += QStringLiteral(":") + QString::fromLatin1(c) + QStringLiteral(", ");
+        for (const QString& c : ColonnesLigneEnLigne(true, true)) {
+            colonnes += c + QStringLiteral(", ");
+            valeurs += QStringLiteral(":") + c + QStringLiteral(", ");
         }
         FInsertionLigneEnLigne = std::make_unique<TKWERequeteRepetee>(
             genecr_enligne::EnLigne(),
@@ -172,8 +148,8 @@ void TGenererEcriture::InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency
 void TGenererEcriture::ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv)
 {
     QString affectations;
-    for (const char* c : genecr_enligne::KColonnesLigne)
-        affectations += QString::fromLatin1(c) + QStringLiteral(" = :") + QString::fromLatin1(c) + QStringLiteral(", ");
+    for (const QString& c : ColonnesLigneEnLigne(true, true))
+        affectations += c + QStringLiteral(" = :") + c + QStringLiteral(", ");
     affectations.chop(2);
     TKWERequeteRepetee q(genecr_enligne::EnLigne(), QStringLiteral("UPDATE LIGNE_ECRITURE SET %1 WHERE (LE_CODE_MDB = :MDB)")
                                         .arg(affectations));
@@ -182,31 +158,22 @@ void TGenererEcriture::ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currenc
     q.Executer();
 }
 
-void TGenererEcriture::CopierDansBrivola()
+void TGenererEcriture::CopierEnteteEnLigne()
 {
-    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     FEcriture.ECR_CODE_MYSQL = InsererEcritureEnLigne(true);
     FInitBrivola = true;
     FEcrBrivolaExiste = true;
     FEcrBrivolaSupprime = false;
-    bool lettrage = false;
-    for (const auto& l : LE) {
-        if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
-                                  l->CPT_CODE)) {
-            TKWETable& comptes = *dm->TableCOMPTE();
-            if (!comptes.Active())
-                comptes.Open();
-            AjouterCompteEnLigne(comptes, l->CPT_CODE);
-        }
-        TLigneEcriture copie = *l;
-        if (!copie.LE_LET.isEmpty()) {
-            copie.LE_LET.clear();
-            lettrage = true;
-        }
-        InsererLigneEnLigne(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
-        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
-                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
+}
+
+void TGenererEcriture::CopierLigneEnLigne(const TLigneEcriture& Copie)
+{
+    if (!KWEBdd::ExisteValeur(&genecr_enligne::EnLigne(), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
+                              Copie.CPT_CODE)) {
+        TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
+        if (!comptes.Active())
+            comptes.Open();
+        AjouterCompteEnLigne(comptes, Copie.CPT_CODE);
     }
-    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
+    InsererLigneEnLigne(Copie, Copie.LE_DEB_ORG, Copie.LE_CRE_ORG);
 }

@@ -39,21 +39,20 @@ void TGenererEcriture::ExecuterMajDifferees(TKWEDataBase* Base, std::vector<TMaj
     Liste.clear();
 }
 
-void TGenererEcriture::AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
+void TGenererEcriture::EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                                           bool SynchroSelvo)
 {
-    ListeUpdateUrl.push_back({QStringLiteral("ECRITURE"), QStringLiteral("ECR_URL"), QStringLiteral("ECR_CODE"), CodeURL, Code});
-    if (SynchroSelvo)
-        ListeUpdateURLMySQL.push_back(
-            {QStringLiteral("ECRITURE"), QStringLiteral("ECR_URL"), QStringLiteral("ECR_CODE_MDB"), CodeURL, Code});
-}
-
-void TGenererEcriture::AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
-{
-    ListeUpdateUrl.push_back(
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_URL"), QStringLiteral("LE_CODE"), CodeURL, Code});
-    if (SynchroSelvo)
-        ListeUpdateURLMySQL.push_back(
-            {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_URL"), QStringLiteral("LE_CODE_MDB"), CodeURL, Code});
+    // Links, notes and documents each have their own pass at validation; notes stay local.
+    std::vector<TMajDifferee>& local = Genre == TTexteEcriture::Url    ? ListeUpdateUrl
+                                       : Genre == TTexteEcriture::Note ? ListeUpdateNote
+                                                                       : ListeUpdateGED;
+    std::vector<TMajDifferee>& enLigne = Genre == TTexteEcriture::Url ? ListeUpdateURLMySQL : ListeUpdateGEDMySQL;
+    const QString table = DeLigne ? QStringLiteral("LIGNE_ECRITURE") : QStringLiteral("ECRITURE");
+    const QString colonne = QString::fromLatin1(ColonneTexte(Genre, DeLigne));
+    const QString cle = DeLigne ? QStringLiteral("LE_CODE") : QStringLiteral("ECR_CODE");
+    local.push_back({table, colonne, cle, Texte, Code});
+    if (SynchroSelvo && Genre != TTexteEcriture::Note)
+        enLigne.push_back({table, colonne, cle + QStringLiteral("_MDB"), Texte, Code});
 }
 
 void TGenererEcriture::ValiderUrls()
@@ -63,35 +62,7 @@ void TGenererEcriture::ValiderUrls()
         ExecuterMajDifferees(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), ListeUpdateURLMySQL);
 }
 
-void TGenererEcriture::AjouterNoteEcriture(const QString& CodeNote, int Code)
-{
-    ListeUpdateNote.push_back({QStringLiteral("ECRITURE"), QStringLiteral("ECR_NOTE"), QStringLiteral("ECR_CODE"), CodeNote, Code});
-}
-
-void TGenererEcriture::AjouterNoteLigneEcriture(const QString& CodeNote, int Code)
-{
-    ListeUpdateNote.push_back(
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_NOTE"), QStringLiteral("LE_CODE"), CodeNote, Code});
-}
-
 void TGenererEcriture::ValiderNotes() { ExecuterMajDifferees(DataModuleBDDCompta()->DatabaseD_COMPTA(), ListeUpdateNote); }
-
-void TGenererEcriture::AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    ListeUpdateGED.push_back({QStringLiteral("ECRITURE"), QStringLiteral("ECR_GED"), QStringLiteral("ECR_CODE"), CodeGED, Code});
-    if (SynchroSelvo)
-        ListeUpdateGEDMySQL.push_back(
-            {QStringLiteral("ECRITURE"), QStringLiteral("ECR_GED"), QStringLiteral("ECR_CODE_MDB"), CodeGED, Code});
-}
-
-void TGenererEcriture::AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    ListeUpdateGED.push_back(
-        {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_GED"), QStringLiteral("LE_CODE"), CodeGED, Code});
-    if (SynchroSelvo)
-        ListeUpdateGEDMySQL.push_back(
-            {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_GED"), QStringLiteral("LE_CODE_MDB"), CodeGED, Code});
-}
 
 void TGenererEcriture::ValiderLiensGED()
 {

@@ -1,6 +1,5 @@
 // Removal of a stored entry: its deletion, each line archived in ECRITURE_SUPPRIMEE, unlettered
-// and its balance movement taken back, or its reversal when it may no longer be deleted; and the
-// copy of a loaded entry back to the online copy after the firm refused its deletion there.
+// and its balance movement taken back, or its reversal when it may no longer be deleted.
 // The local part of a deletion is one transaction of the dossier base, so that a failure in any
 // step leaves the entry whole; the online copy (its rows, then its balance) follows once that
 // transaction is committed, in a transaction of its own, its failure logged. Every text reaches the statements as a bound value.
@@ -177,12 +176,12 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWEDataBase& base = *dm->DatabaseD_COMPTA();
-    // 1, 2.
+    // Whether the online copy follows, and the lines read.
     const bool ignorerSynchro = IgnorerSynchroSuppression(EcrCode);
     const std::vector<TLigneLue> lignes = LireLignes(EcrCode);
     const TDateTime aujourdhui = Date();
     const QString collaborateur = CodeCollaborateurEnCours();
-    // 3.
+    // Each line unlettered, its analytic rows and its balance movement removed.
     const bool balanceEnLigne = MajBalance && !ignorerSynchro && DossierPublieWeb(false);
     std::vector<TMouvementEnLigne> mouvements;
     bool lettrageModifie = false;
@@ -203,8 +202,9 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
         SupprimerAnalytiqueLigne(l.LeCode);
         const TDateTime date = DateJour(l.Annee, l.Mois, l.Jour);
         if (MajBalance) {
-            dm->MAJBalance(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, true, IgnorerRazVisasNp1,
-                           true, true);
+            dm->MAJBalance({.CptCode = l.CptCode, .Debit = Currency() - l.DebPiv, .Credit = Currency() - l.CrePiv,
+                            .DateEcr = date, .IgnorerSynchroMySQL = true, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
+                            .ActiverCompte = true});
             if (balanceEnLigne)
                 mouvements.push_back({l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date});
         } else
@@ -212,10 +212,9 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
         if (l.EcrRef != QLatin1String("SIMU_REP") && l.EcrRef != QLatin1String("SIMU_EXT"))
             archives.push_back(&l);
     }
-    // 4.
     if (lettrageModifie)
         KWEBdd::RafraichirTables({dm->TableLIGNE_ECRITURE()});
-    // 5. Settlement links to the entry.
+    // Settlement links to the entry.
     for (const char* sql : {"UPDATE ECHEANCE SET ECH_VAL_ECR = 0 WHERE (ECH_VAL_ECR = %d)",
                             "UPDATE LIGNE_ECRITURE SET LE_VAL_ECR = 0 WHERE (LE_VAL_ECR = %d)",
                             "UPDATE CLT_MT_FORCE_ECHEANCE SET MFE_VAL_ECR = 0 WHERE (MFE_VAL_ECR = %d)",
@@ -226,7 +225,7 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
         for (const TLigneLue* l : archives)
             Archiver(archive, *l, aujourdhui, collaborateur);
     }
-    // 6. The lines through the data module's tables (each deletion applies the base's cascades).
+    // The lines through the data module's tables (each deletion applies the base's cascades).
     TKWETable& entetes = Ouverte(dm->TableECRITURE());
     if (entetes.Locate(QStringLiteral("ECR_CODE"), Variant(EcrCode), {})) {
         TKWETable& t = Ouverte(dm->TableLIGNE_ECRITURE());
@@ -354,10 +353,10 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
                                                               bool IgnorerRazVisasNp1)
 {
     using namespace genecr_suppression;
-    // 1.
+    // A temporary code names no stored entry.
     if (EcrCode < 0)
         return eeOk;
-    // 2.
+    // The entry's header.
     int annee = 0, mois = 0, jour = 0;
     QString journal, reference;
     bool sansLigne = false;
@@ -386,12 +385,12 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
         return eeEcritureInexistante;
     }
     const TDateTime date = DateJour(annee, mois, jour);
-    // 3, 4.
+    // Not on or before the final edition date.
     if (date <= DateEditionDefinitive())
         return eeInfDateEdDef;
     if (::ControlerCompteSupervise(EcrCode, true))
         return eeCptSurpervise;
-    // 5.
+    // A locked journal: the reversal is offered instead.
     if (!Forcer && ControlerJournalBloque(journal, 2, true, date)) {
         if (ProposerExtourne) {
             const TDateTime suivant = mois == 12 ? EncodeDate(annee + 1, 1, 1) : EncodeDate(annee, mois + 1, 1);
@@ -404,10 +403,10 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
         }
         return eeJournalBloque;
     }
-    // 6.
+    // A locked entry stays.
     if (!Forcer && ControlerEcritureBloquee(EcrCode, true))
         return eeEcritureBloquee;
-    // 7. The lines and the header go together or not at all.
+    // The lines and the header go together or not at all.
     if (Forcer || !ControlerEcritureValidee(EcrCode, false)) {
         bool supprimee = false;
         std::vector<TMouvementEnLigne> mouvements;
@@ -435,7 +434,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
         SupprimerEnLigne(EcrCode, true, mouvements, lettrageEnLigne);
         return eeOk;
     }
-    // 8.
+    // A validated entry is reversed, when the user agrees.
     if (Interactif && !Confirmer(QStringLiteral("Cette écriture a été validée, souhaitez-vous l'extourner ?")))
         return eeEcritureValidee;
     return ExtournerEcriture(EcrCode, 0);
@@ -475,7 +474,7 @@ TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateE
     QChar monnaie;
     int annee = 0, mois = 0;
     {
-        // 1.
+        // The entry's lines.
         auto q = KWEBdd::CreerRequete(
             genecr_suppression::KBase,
             QString::asprintf("SELECT ECR_REF, ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECRITURE.ECR_CODE, LE_JOUR, "
@@ -498,15 +497,16 @@ TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateE
                               q->FieldByName(QStringLiteral("LE_DEB_ORG"))->AsCurrency(),
                               q->FieldByName(QStringLiteral("LE_CRE_ORG"))->AsCurrency()});
     }
-    // 2.
+    // The reversal's day.
     int jour = lignes.front().Jour;
     if (DateExtourne != TDateTime(0)) {
         DecodeDate(DateExtourne, annee, mois, jour);
     }
-    // 3 to 6, all or nothing: a refused line, a refused validation (a question answered No) or a
-    // failure takes back whatever the builder already stored of the reversal (its lines with
-    // their balance movements, its header, their online rows) through the builder's own
-    // cancellation, the reversed entry keeps its reference, and the refusal's code is the result.
+    // Storing the reversal, all or nothing: a refused line, a refused validation (a question
+    // answered No) or a failure takes back whatever the builder already stored of the reversal
+    // (its lines with their balance movements, its header, their online rows) through the
+    // builder's own cancellation, the reversed entry keeps its reference, and the refusal's code
+    // is the result.
     // (The entry builder reads the new keys of its rows back as it stores them, which the file
     // engines refuse inside a transaction block: the reversal cannot be one block of the base.)
     const QString nouvelle = QStringLiteral("EXT-") + reference;

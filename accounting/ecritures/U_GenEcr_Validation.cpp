@@ -21,7 +21,6 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/DateTime.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -35,22 +34,6 @@ TGenererEcriture::TLiaisonBaseClassement& LiaisonBaseClassement()
             throw EGestion(QStringLiteral("La copie en ligne du dossier n'est pas joignable !"));
     };
     return l;
-}
-
-// The renumbering's own connection to the online copy: "DB_D_THREADCLASSEMENT" and ten letters
-// or digits, bound here (on the main thread) and opened by the thread.
-std::shared_ptr<TKWEDataBase> CreerBaseClassement()
-{
-    static const QString caracteres =
-        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    QString nom = QStringLiteral("DB_D_THREADCLASSEMENT");
-    for (int i = 0; i < 10; ++i)
-        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
-    auto base = std::make_shared<TKWEDataBase>();
-    base->SetName(nom);
-    base->SetDatabaseName(nom);
-    LiaisonBaseClassement()(*base);
-    return base;
 }
 
 TKWETable& Ouverte(TKWETable* T)
@@ -97,16 +80,15 @@ TErreurEcriture TGenererEcriture::Valider(bool MajAutoCollaborateur)
 TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborateur)
 {
     auto verrou = VerrouDonnees();
-    // 1.
     const TErreurEcriture r = ControlerEcriture();
     if (r != eeOk)
         return r;
-    // 2.
+    // In IN mode the entry only goes to the file.
     if (ExportIN()) {
         EcrireFichierIN();
         return r;
     }
-    // 3.
+    // The collaborator's stamp and the lines' order, in one block.
     {
         genecr_validation::TBlocDossier bloc;
         if (MajAutoCollaborateur) {
@@ -129,28 +111,19 @@ TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborate
         }
         ClassementEcriture();
     }
-    // 4, 5.
+    // The conversion-gap line, then the last checks.
     GenererEcartConversion();
     TerminerValidation();
     return r;
-}
-
-void TGenererEcriture::EcrireFichierIN()
-{
-    std::vector<TLigneEcriture*> cache;
-    cache.reserve(LE.size());
-    for (const auto& l : LE)
-        cache.push_back(l.get());
-    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
 }
 
 void TGenererEcriture::ClassementEcriture()
 {
     // Day on two digits, order on six, then the line code.
     std::vector<std::pair<QString, size_t>> cles;
-    cles.reserve(LE.size());
-    for (size_t i = 0; i < LE.size(); ++i) {
-        const TLigneEcriture& l = *LE[i];
+    cles.reserve(ListeLigneEcr.size());
+    for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {
+        const TLigneEcriture& l = *ListeLigneEcr[i];
         cles.emplace_back(QString::asprintf("%.*d%.*d%d", 2, int(l.LE_JOUR), 6, l.LE_ORDRE, l.LE_CODE), i);
     }
     std::sort(cles.begin(), cles.end());
@@ -159,7 +132,7 @@ void TGenererEcriture::ClassementEcriture()
     // One statement prepared once, its values bound for each row.
     std::unique_ptr<TKWERequeteRepetee> ordre;
     for (size_t k = 0; k < cles.size(); ++k) {
-        const TLigneEcriture& l = *LE[cles[k].second];
+        const TLigneEcriture& l = *ListeLigneEcr[cles[k].second];
         if (l.LE_ORDRE == int(k))
             continue;
         if (!ordre)
@@ -186,7 +159,8 @@ void TGenererEcriture::ClassementEcriture()
     const int ecrCode = FEcriture.ECR_CODE;
     std::shared_ptr<TKWEDataBase> base;
     try {
-        base = genecr_validation::CreerBaseClassement();
+        // The renumbering's own connection to the online copy.
+        base = CreerBaseDeFil(QStringLiteral("DB_D_THREADCLASSEMENT"), genecr_validation::LiaisonBaseClassement());
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("Classement de l'écriture %1 sur la copie en ligne : %2")
                              .arg(ecrCode)
@@ -259,8 +233,9 @@ void TGenererEcriture::SupprimerEcartsConversionEnBase()
                             QString::asprintf("DELETE FROM LIGNE_ECRITURE WHERE (LE_CODE = %d)", e.Code));
         const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(e.Jour, 1, nbJours));
         if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date, false,
-                                              FIgnorerRazVisasRevNp1, true, true);
+            DataModuleBDDCompta()->MAJBalance({.CptCode = e.Compte, .Debit = Currency() - e.Debit,
+                                               .Credit = Currency() - e.Credit, .DateEcr = date,
+                                               .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
         else
             DataModuleBDDCompta()->GererDerevision(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date,
                                                    FIgnorerRazVisasRevNp1);
@@ -271,47 +246,27 @@ void TGenererEcriture::SupprimerEcartsConversionEnBase()
 
 void TGenererEcriture::GenererEcartConversion()
 {
-    // 1.
     FLigneEcartConv = TLigneEcartConv{};
     if (FEcriture.ECR_MON == MonnaieExerciceEnCours())
         return;
-    // 2. A gap stored by an earlier validation gives way to the one computed now.
+    // A gap stored by an earlier validation gives way to the one computed now.
     PositionnerEcriture();
     SupprimerEcartsConversionEnBase();
     const Currency ecart = SoldePivotLignesEnBase();
-    if (ecart == Currency() || LE.empty())
+    if (ecart == Currency() || ListeLigneEcr.empty())
         return;
-    // 3.
+    // The gap's account.
     Currency debit, credit;
-    QString parametre;
-    if (ecart > Currency()) {
-        credit = ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
-    } else {
-        debit = Currency() - ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
-    }
+    QString libelle;
+    const QString compte = CompteEcartConversion(ecart, debit, credit, libelle);
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    const QString reglage =
-        genecr_validation::Ouverte(dm->TablePARAMETRAGE()).FieldByName(parametre)->AsString().trimmed();
-    // An empty setting names no account: completed with zeros it would create one.
-    if (reglage.isEmpty())
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString compte = CompleterCompteZeros(reglage);
-    // 4.
-    TKWETable& comptes = genecr_validation::Ouverte(dm->TableCOMPTE());
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        CreerCompteAutomatique(compte, QStringLiteral("Ecart de conversion"));
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
-    // 5.
-    const TLigneEcriture& derniere = *LE.back();
+    // The gap row after the last line.
+    const TLigneEcriture& derniere = *ListeLigneEcr.back();
     const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
     PositionnerEcriture();
     TKWETable& t = genecr_validation::Ouverte(dm->TableLIGNE_ECRITURE());
     auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
-    KWEBdd::AjouterEnreg(t, int(LE.size()));
+    KWEBdd::AjouterEnreg(t, int(ListeLigneEcr.size()));
     try {
         f("LE_JOUR")->SetAsInteger(jour);
         f("LE_LIB")->SetAsString(libelle);
@@ -332,21 +287,15 @@ void TGenererEcriture::GenererEcartConversion()
         throw;
     }
     const int code = f("LE_CODE")->AsInteger();
-    // 6.
+    // Its balance movement.
     const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE)));
     if (FMAJBalance)
-        dm->MAJBalance(compte, debit, credit, date, false, FIgnorerRazVisasRevNp1, true, true);
+        dm->MAJBalance({.CptCode = compte, .Debit = debit, .Credit = credit, .DateEcr = date,
+                        .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
     else
         dm->GererDerevision(compte, debit, credit, date, FIgnorerRazVisasRevNp1);
-    // 7.
-    FLigneEcartConv.LE_CODE = code;
-    FLigneEcartConv.LE_ORDRE = ordre;
-    FLigneEcartConv.LE_JOUR = uint8_t(jour);
-    FLigneEcartConv.CPT_CODE = compte;
-    FLigneEcartConv.LE_LIB = libelle;
-    FLigneEcartConv.LE_DEB_PIV = debit;
-    FLigneEcartConv.LE_CRE_PIV = credit;
+    NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);
 }
 
 void TGenererEcriture::TerminerValidation()
@@ -355,7 +304,7 @@ void TGenererEcriture::TerminerValidation()
         PositionnerEcriture();
         FSurAvantValiderECRITURE(this);
     }
-    if (LE.size() < 2)
+    if (ListeLigneEcr.size() < 2)
         throw EGestion(QStringLiteral("L'écriture doit être composée d'au moins deux lignes !"));
     FDerNumEcrValidee = FEcriture.ECR_CODE;
 }
@@ -370,10 +319,10 @@ void TGenererEcriture::AnnulerDansTransaction()
 {
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
-        // 2.
-        while (!LE.empty())
-            SupprimerEnregLigne(int(LE.size()) - 1);
-        // 3.
+        // The lines, their movements taken back.
+        while (!ListeLigneEcr.empty())
+            SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);
+        // The header, once no line is left.
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
         TKWETable& t = genecr_validation::Ouverte(dm->TableECRITURE());
         if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {})
@@ -396,52 +345,20 @@ void TGenererEcriture::AnnulerDansTransaction()
             KWEBdd::ExecuterSQL(dm->MySQLDataBaseDB_D_COMPTA(),
                                 QString::asprintf("DELETE FROM ECRITURE WHERE (ECR_CODE_MDB = %d)", FEcriture.ECR_CODE));
     }
-    LE.clear();
-    // 4.
+    ListeLigneEcr.clear();
     FDerNumEcrValidee = -2;
 }
 
 void TGenererEcriture::MAJParametrageAnalytique()
 {
-    // 1.
-    std::set<QString> comptes;
-    QStringList sansCompte;
-    for (const auto& [code, compte] : ListeCompteLigneAna) {
-        if (!compte.isEmpty())
-            comptes.insert(compte);
-        else
-            sansCompte.append(QString::number(code));
-    }
-    if (!sansCompte.isEmpty()) {
-        // Line codes are integers rendered here.
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE IN (%1))")
-                                          .arg(sansCompte.join(QLatin1Char(','))));
-        for (; !q->Eof(); q->Next())
-            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-    }
+    const std::set<QString> comptes = ComptesLignesAnalytiques(false);
     if (comptes.empty())
         return;
-    // 2.
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable& tc = genecr_validation::Ouverte(dm->TableCOMPTE());
     TKWETable& tp = genecr_validation::Ouverte(dm->TablePARAMETRE());
     genecr_validation::TBlocDossier bloc;
-    for (const QString& c : comptes) {
-        if (tc.Locate(QStringLiteral("CPT_CODE"), Variant(c), {})
-            && tc.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(tc);
-            tc.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
-            tc.Post();
-        }
-        const QChar premier = c.isEmpty() ? QChar() : c.at(0);
-        const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
-                                 || premier == QLatin1Char('C') || premier == QLatin1Char('F');
-        if (classe12345 && !tp.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
-            KWEBdd::EditerEnreg(tp);
-            tp.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
-            tp.Post();
-        }
-    }
+    for (const QString& c : comptes)
+        MarquerCompteAnalytique(tc, tp, c);
 }

@@ -51,7 +51,9 @@ public:
                 }
             }
         } garde{M.Contexte.Collaborateur, nom};
-        ExecuterDansBlocTransactionnel(*FBase, [&] { TDataModuleBDDCompta::AjouterMouvementBalance(*FBase, M.Contexte, M, FRequetes); });
+        ExecuterDansBlocTransactionnel(*FBase, [&] {
+            TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, M.Contexte, {M}, FRequetes);
+        });
     }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
     bool MarquerBalanceARecalculer()
@@ -69,7 +71,7 @@ public:
 private:
     std::unique_ptr<TKWEDataBase> FBase;
     QString FFichier;
-    std::map<QString, std::unique_ptr<TKWERequeteRepetee>> FRequetes;
+    TRequetesBalance FRequetes;
 };
 
 }  // namespace thread_balance
@@ -91,36 +93,11 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
         FThread.join();
 }
 
-TThreadBalanceCpt::TMouvement TThreadBalanceCpt::Mouvement(const QString& CptCode, Currency Debit, Currency Credit,
-                                                          TDateTime DateEcr, bool IgnorerSynchroMySQL,
-                                                          bool IgnorerRazVisasNp1, bool RazVisasRevCptCode)
-{
-    TMouvement m;
-    m.CptCode = CptCode;
-    m.Debit = Debit;
-    m.Credit = Credit;
-    m.DateEcr = DateEcr;
-    m.IgnorerSynchroMySQL = IgnorerSynchroMySQL;
-    m.IgnorerRazVisasNp1 = IgnorerRazVisasNp1;
-    m.RazVisasRevCompte = RazVisasRevCptCode;
-    return m;
-}
-
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
 {
     {
         std::lock_guard<std::mutex> l(FMutex);
         FFile.push_back(std::move(Mouvement));
-    }
-    FReveil.notify_one();
-}
-
-void TThreadBalanceCpt::Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                               bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool RazVisasRevCptCode)
-{
-    {
-        std::lock_guard<std::mutex> l(FMutex);
-        FFile.push_back(Mouvement(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1, RazVisasRevCptCode));
     }
     FReveil.notify_one();
 }

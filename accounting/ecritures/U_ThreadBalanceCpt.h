@@ -9,8 +9,6 @@
 // then joins it.
 #pragma once
 #include "accounting/donnees/D_BDDCompta.h"
-#include "platform/rtl/Currency.h"
-#include "platform/rtl/DateTime.h"
 
 #include <QString>
 #include <condition_variable>
@@ -38,12 +36,7 @@ public:
     TThreadBalanceCpt& operator=(const TThreadBalanceCpt&) = delete;
 
     // Queues the movement and wakes the worker.
-    void Resume(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr, bool IgnorerSynchroMySQL,
-                bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
     void Resume(TMouvement Mouvement);
-    // A movement with those fields (its context left empty).
-    static TMouvement Mouvement(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                                bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1, bool RazVisasRevCptCode);
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
     // Waits until every queued movement has been applied.

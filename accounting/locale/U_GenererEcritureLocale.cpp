@@ -1,4 +1,8 @@
+// The memory entry builder: construction over its memory tables, its rules (the shared ones are
+// in the base), the pending balance movements, the hand-over to the synchroniser, the header
+// write and the text columns and entry information of its memory rows.
 #include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_ListesEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
@@ -47,7 +51,8 @@ void AttendreSiEnCours(ISynchroniserEcritureLocale& S)
 
 }  // namespace
 
-TGenererEcritureLocale::TGenererEcritureLocale(TModeGenerationEcriture Mode) : ModeDeGeneration(Mode)
+TGenererEcritureLocale::TGenererEcritureLocale(TModeGenerationEcriture Mode)
+    : TGenererEcritureBase(true), ModeDeGeneration(Mode)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     const std::vector<TKWETable*> tables{dm->TableECRITURE(), dm->TableLIGNE_ECRITURE()};
@@ -91,58 +96,20 @@ void TGenererEcritureLocale::NonDisponible(const char* Operation)
                        .arg(QString::fromLatin1(Operation)), true);
 }
 
-// ---- Properties ----
+// ---- The rules of this builder ----
 
-TEcriture TGenererEcritureLocale::Ecriture() const { return FEcriture; }
-TLigneEcriture TGenererEcritureLocale::Lignes(int Index) const { return *ListeLigneEcr.at(size_t(Index)); }
-int TGenererEcritureLocale::NbLignes() const { return FEcriture.ECR_ANNEE == 0 ? -1 : int(ListeLigneEcr.size()); }
-bool TGenererEcritureLocale::ChargementPartiel() const { return FChargementPartiel; }
-Currency TGenererEcritureLocale::Solde() const
+bool TGenererEcritureLocale::RefuserEcritureAChevalNNp1() { return true; }
+
+bool TGenererEcritureLocale::IgnorerAvertissementNp1Ligne(bool DejaAverti) const { return DejaAverti; }
+
+std::shared_ptr<IListeEcheances> TGenererEcritureLocale::NouvelleListeEcheances() const
 {
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_DEB_ORG - l->LE_CRE_ORG;
-    return s;
+    return std::make_shared<TListeEcheancesLocale>();
 }
-Currency TGenererEcritureLocale::SommeDebit() const
+
+std::shared_ptr<IListeAnalytique> TGenererEcritureLocale::NouvelleListeAnalytique() const
 {
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_DEB_ORG;
-    return s;
-}
-Currency TGenererEcritureLocale::SommeCredit() const
-{
-    Currency s;
-    for (const auto& l : ListeLigneEcr)
-        s = s + l->LE_CRE_ORG;
-    return s;
-}
-TThreadBalanceCpt* TGenererEcritureLocale::ThreadBalanceCpt() const { return FThreadBalanceCpt; }
-void TGenererEcritureLocale::SetThreadBalanceCpt(TThreadBalanceCpt* Value) { FThreadBalanceCpt = Value; }
-TMethodeErreurEcriture TGenererEcritureLocale::MethodeErreurEcriture() const { return FMethodeErreurEcriture; }
-void TGenererEcritureLocale::SetMethodeErreurEcriture(TMethodeErreurEcriture Value) { FMethodeErreurEcriture = std::move(Value); }
-TSurChargerEcriture TGenererEcritureLocale::SurChargerEcriture() const { return FSurChargerEcriture; }
-void TGenererEcritureLocale::SetSurChargerEcriture(TSurChargerEcriture Value) { FSurChargerEcriture = std::move(Value); }
-void TGenererEcritureLocale::SetGestionEcartConv(bool Value) { FGestionEcartConv = Value; }
-bool TGenererEcritureLocale::RazVisasRevCompte() const { return FRazVisasRevCompte; }
-void TGenererEcritureLocale::SetRazVisasRevCompte(bool Value) { FRazVisasRevCompte = Value; }
-void TGenererEcritureLocale::SetBalanceThreadSecondaire(bool Value) { FBalanceThreadSecondaire = Value; }
-TLigneEcartConv TGenererEcritureLocale::LigneEcartConv() const { return FLigneEcartConv; }
-bool TGenererEcritureLocale::MAJBalance() const { return FMAJBalance; }
-void TGenererEcritureLocale::SetMAJBalance(bool Value) { FMAJBalance = Value; }
-bool TGenererEcritureLocale::Controles() const { return FControles; }
-void TGenererEcritureLocale::SetControles(bool Value) { FControles = Value; }
-bool TGenererEcritureLocale::Analytique() const { return FAnalytique; }
-void TGenererEcritureLocale::SetAnalytique(bool Value) { FAnalytique = Value; }
-void TGenererEcritureLocale::SetFaireSynchronisation(bool Value) { FFaireSynchronisation = Value; }
-void TGenererEcritureLocale::SetAutoriserCreationCptSansFct(bool Value) { FAutoriserCreationCptSansFct = Value; }
-TNotifyEvent TGenererEcritureLocale::SurAvantValiderECRITURE() const { return FSurAvantValiderECRITURE; }
-void TGenererEcritureLocale::SetSurAvantValiderECRITURE(TNotifyEvent Value) { FSurAvantValiderECRITURE = std::move(Value); }
-TNotifyEvent TGenererEcritureLocale::SurAvantValiderLIGNE_ECRITURE() const { return FSurAvantValiderLIGNE_ECRITURE; }
-void TGenererEcritureLocale::SetSurAvantValiderLIGNE_ECRITURE(TNotifyEvent Value)
-{
-    FSurAvantValiderLIGNE_ECRITURE = std::move(Value);
+    return std::make_shared<TListeAnalytiqueLocale>();
 }
 
 // ---- Balance ----
@@ -153,8 +120,9 @@ void TGenererEcritureLocale::AjouterMouvementBalance(const QString& CptCode, boo
 {
     if (Immediat) {
         if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL, IgnorerRazVisasNp1,
-                                              ActiverCompte, true);
+            DataModuleBDDCompta()->MAJBalance({.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
+                                               .IgnorerSynchroMySQL = IgnorerSynchroMySQL,
+                                               .IgnorerRazVisasNp1 = IgnorerRazVisasNp1, .ActiverCompte = ActiverCompte});
         else
             DataModuleBDDCompta()->GererDerevision(CptCode, Debit, Credit, DateEcr, IgnorerRazVisasNp1);
         return;
@@ -280,53 +248,6 @@ void TGenererEcritureLocale::Synchroniser(bool Asynchrone, int EcrCode)
     lance.Executer();
 }
 
-// ---- Online copy ----
-
-void TGenererEcritureLocale::DeterminerEtatBrivola()
-{
-    FEcrBrivolaExiste = false;
-    FEcrBrivolaSupprime = false;
-    if (DossierPublieWeb(false)) {
-        FEcriture.ECR_CODE_MYSQL =
-            KWEBdd::RecupererValeurChampInteger(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("ECRITURE"),
-                                                QStringLiteral("ECR_CODE_MDB"), FEcriture.ECR_CODE, QStringLiteral("ECR_CODE"));
-        if (FEcriture.ECR_CODE_MYSQL != 0)
-            FEcrBrivolaExiste = true;
-        else
-            FEcrBrivolaSupprime = CorrectionWebEnAttente(FEcriture.ECR_CODE);
-    }
-    FInitBrivola = true;
-}
-
-bool TGenererEcritureLocale::EcrBrivolaExiste()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaExiste;
-}
-
-bool TGenererEcritureLocale::EcrBrivolaSupprime()
-{
-    if (!FInitBrivola)
-        DeterminerEtatBrivola();
-    return FEcrBrivolaSupprime;
-}
-
-// ---- Errors ----
-
-void TGenererEcritureLocale::MethodeErreurEcritureDefaut(TErreurEcriture& ErreurEcriture)
-{
-    AfficherErreurEcriture(ErreurEcriture);
-}
-
-void TGenererEcritureLocale::TraiterErreurEcriture(TErreurEcriture& ErreurEcriture)
-{
-    if (FMethodeErreurEcriture)
-        FMethodeErreurEcriture(ErreurEcriture);
-    else
-        MethodeErreurEcritureDefaut(ErreurEcriture);
-}
-
 // ---- Cache ----
 
 void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
@@ -353,16 +274,6 @@ void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
 }
 
 // ---- Header ----
-
-TErreurEcriture TGenererEcritureLocale::ControlerDate(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode)
-{
-    if (!FControles)
-        return eeOk;
-    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true);
-    if (r == eeSupN)
-        AvertNp1 = true;
-    return r;
-}
 
 TErreurEcriture TGenererEcritureLocale::InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon,
                                                      const QString& JnlCode, bool EcrExt, const QString& EcrRef,
@@ -407,25 +318,11 @@ void TGenererEcritureLocale::EcrireEnteteLocale(bool Nouvelle, int EcrCode, int 
                                                 int EcrEic, int EcrTypFacture)
 {
     TKWEMemTable& t = KbmMemTableEcritureLocal;
-    auto f = [&t](const char* n) { return t.FieldByName(QString::fromLatin1(n)); };
     if (Nouvelle)
-        f("ECR_CODE")->SetAsInteger(EcrCode);
-    f("ECR_ANNEE")->SetAsInteger(EcrAnnee);
-    f("ECR_MOIS")->SetAsInteger(EcrMois);
-    f("ECR_MON")->SetAsString(QString(EcrMon));
-    f("ECR_EXT")->SetAsBoolean(EcrExt);
-    f("ECR_REF")->SetAsString(EcrRef);
-    f("JNL_CODE")->SetAsString(JnlCode);
-    f("ECR_GED")->SetAsString(EcrGed);
-    f("ECR_COL_SAI")->SetAsString(CodeCollaborateurEnCours());
-    f("ECR_DATE_SAI")->SetAsDateTime(Date());
-    f("ECR_EIC")->SetAsInteger(EcrEic);
-    f("ECR_TYPE_FACT")->SetAsInteger(EcrTypFacture);
-    if (Nouvelle) {
-        f("ECR_COL_ORG")->SetAsString(CodeCollaborateurEnCours());
-        f("ECR_DATE_ORG")->SetAsDateTime(Date());
-        f("ECR_STATUT")->SetAsInteger(int(EcrStatut));
-    }
+        t.FieldByName(QStringLiteral("ECR_CODE"))->SetAsInteger(EcrCode);
+    EcrireChampsEntete(t, EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, EcrTypFacture, Nouvelle,
+                       EcrStatut);
+    t.FieldByName(QStringLiteral("ECR_EIC"))->SetAsInteger(EcrEic);
     t.Post();
 }
 
@@ -493,20 +390,9 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     const bool selvo = !ExportIN() && DossierPublieWeb(false);
     const bool existe = selvo && EcrBrivolaExiste();
     const bool supprime = selvo && EcrBrivolaSupprime();
-    TEcriture e;
-    e.ECR_CODE = FEcriture.ECR_CODE;
-    e.ECR_CODE_MYSQL = DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0;
-    e.ECR_ANNEE = uint16_t(EcrAnnee);
-    e.ECR_MOIS = EcrMois;
-    e.ECR_MON = EcrMon;
-    e.ECR_EXT = EcrExt;
-    e.ECR_REF = EcrRef;
-    e.JNL_CODE = JnlCode;
-    e.ECR_GED = EcrGed;
-    e.ECR_STATUT = Nouvelle ? EcrStatut : TEcrStatut::tesDefaut;
-    e.ECR_EIC = EcrEic;
-    e.ECR_BRIVOLA = Date();
-    e.ECR_TYPE_FACT = EcrTypFacture;
+    const TEcriture e = EnteteSaisie(FEcriture.ECR_CODE, DossierPublieWeb(false) ? FEcriture.ECR_CODE_MYSQL : 0, EcrAnnee,
+                                     EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed,
+                                     Nouvelle ? EcrStatut : TEcrStatut::tesDefaut, EcrEic, EcrTypFacture);
     if (selvo) {
         if (!Nouvelle && existe) {
             PreparerUpdateEcritureSelvo(e);
@@ -520,15 +406,6 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     if (deplacee)
         MouvementerBalanceLignes(1);
     return eeOk;
-}
-
-bool TGenererEcritureLocale::PeriodeDeplacee(int AncAnnee, int AncMois, int Annee, int Mois)
-{
-    if (AncAnnee == 0 || AncMois == 0 || Annee == 0 || Mois == 0)
-        return AncAnnee != Annee || AncMois != Mois;
-    const TDateTime ancienne = EncodeDate(AncAnnee, AncMois, 1), nouvelle = EncodeDate(Annee, Mois, 1);
-    const TDateTime revision = DateRevision(), fin = DateFinExerciceEnCours();
-    return (ancienne <= revision) != (nouvelle <= revision) || (ancienne <= fin) != (nouvelle <= fin);
 }
 
 void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
@@ -555,12 +432,6 @@ void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
 }
 
 TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
-                                                         bool EcrExt, const QString& EcrRef, int EcrTypeFacture)
-{
-    return ModifierEcriture(EcrAnnee, EcrMois, JnlCode, EcrExt, EcrRef, FEcriture.ECR_GED, EcrTypeFacture);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,
                                                          bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                                          int EcrTypeFacture)
 {
@@ -568,86 +439,26 @@ TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t E
                              TEcrStatut::tesDefaut, false, -1, EcrTypeFacture);
 }
 
-TErreurEcriture TGenererEcritureLocale::ControlerEcriture()
-{
-    if (!FControles)
-        return eeOk;
-    TErreurEcriture r = eeOk;
-    if (NbLignes() == 0) {
-        r = eeEcritureVierge;
-    } else {
-        std::vector<const TLigneEcriture*> lignes;
-        for (const auto& l : ListeLigneEcr)
-            lignes.push_back(l.get());
-        const TSommesEcriture sommes = SommesEcriture(lignes);
-        if (sommes.Balance != Currency()) {
-            r = eeDebDifCre;
-        } else {
-            TKWETable* j = DataModuleBDDCompta()->TableJOURNAL();
-            if (!j->Locate(QStringLiteral("JNL_CODE"), Variant(FEcriture.JNL_CODE), {}))
-                throw EGestion(QStringLiteral("Journal \"%1\" non trouvée !").arg(FEcriture.JNL_CODE));
-            r = ControlerSommesEcriture(sommes, j->FieldByName(QStringLiteral("JNL_NATURE"))->AsInteger());
-        }
-    }
-    if (r != eeOk)
-        TraiterErreurEcriture(r);
-    return r;
-}
-
-// ---- Operations built with the loading, lines, analytics and synchronisation ----
-
-
 // ---- Attachments and extra header information ----
 
-// The items the direct builder writes at validation: the synchroniser writes them here.
-void TGenererEcritureLocale::ValiderRepartTVA(int, TTypeTVAEncaissDecaiss) {}
-void TGenererEcritureLocale::ValiderUrls() {}
-void TGenererEcritureLocale::ValiderNotes() {}
-void TGenererEcritureLocale::ValiderLiensGED() {}
-void TGenererEcritureLocale::ValiderInfosEcriture() {}
-
-void TGenererEcritureLocale::EcrireTexteLocal(TKWEMemTable& Table, const char* ChampCode, int Code, const char* Champ,
-                                              const QString& Texte, bool SynchroSelvo)
+void TGenererEcritureLocale::EcrireTexteEcriture(TTexteEcriture Genre, bool DeLigne, const QString& Texte, int Code,
+                                                 bool SynchroSelvo)
 {
-    const bool trouve = Table.Locate(QString::fromLatin1(ChampCode), Variant(Code), {});
+    TKWEMemTable& Table = DeLigne ? KbmMemTableLigneEcritureLocal : KbmMemTableEcritureLocal;
+    const char* Champ = ColonneTexte(Genre, DeLigne);
+    const bool trouve = Table.Locate(QString::fromLatin1(DeLigne ? "LE_CODE" : "ECR_CODE"), Variant(Code), {});
     if (SynchroSelvo) {
-        const bool deLigne = &Table == &KbmMemTableLigneEcritureLocal;
         // A line's statement goes under its entry; the current entry's when the line has no row.
-        const int ecrCode = !deLigne ? Code
+        const int ecrCode = !DeLigne ? Code
                             : trouve ? Table.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger()
                                      : FEcriture.ECR_CODE;
-        PreparerLienSelvo(deLigne, QString::fromLatin1(Champ), Texte, Code, ecrCode);
+        PreparerLienSelvo(DeLigne, QString::fromLatin1(Champ), Texte, Code, ecrCode);
     }
     if (!trouve)
         return;
     Table.Edit();
     Table.FieldByName(QString::fromLatin1(Champ))->SetAsString(Texte);
     Table.Post();
-}
-
-void TGenererEcritureLocale::AjouterUrlEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_URL", CodeURL, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterUrlLigneEcriture(const QString& CodeURL, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_URL", CodeURL, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterNoteEcriture(const QString& CodeNote, int Code)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_NOTE", CodeNote, false);
-}
-void TGenererEcritureLocale::AjouterNoteLigneEcriture(const QString& CodeNote, int Code)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_NOTE", CodeNote, false);
-}
-void TGenererEcritureLocale::AjouterGEDEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableEcritureLocal, "ECR_CODE", Code, "ECR_GED", CodeGED, SynchroSelvo);
-}
-void TGenererEcritureLocale::AjouterGEDLigneEcriture(const QString& CodeGED, int Code, bool SynchroSelvo)
-{
-    EcrireTexteLocal(KbmMemTableLigneEcritureLocal, "LE_CODE", Code, "LE_GED", CodeGED, SynchroSelvo);
 }
 
 void TGenererEcritureLocale::AjouterInfosEcriture(int CodeECR, int NFec, uint16_t AVa, uint16_t MVa, uint16_t JVa,

@@ -18,19 +18,6 @@
 
 #include <set>
 
-namespace {
-
-const QString KCleDefaut = QStringLiteral("#ANA");
-
-}  // namespace
-
-TLigneEcriture& TGenererEcritureLocale::LigneModifiable(int NumLgn)
-{
-    if (NumLgn < 0 || size_t(NumLgn) >= ListeLigneEcr.size())
-        throw EGestion(QStringLiteral("Indice de liste hors limites (%1)").arg(NumLgn));
-    return *ListeLigneEcr[size_t(NumLgn)];
-}
-
 int TGenererEcritureLocale::IndiceLigneParCode(int LeCode) const
 {
     for (size_t i = 0; i < ListeLigneEcr.size(); ++i)
@@ -53,37 +40,12 @@ void TGenererEcritureLocale::AjouterEcheance(int NumLgn, TDateTime EchDate, Curr
     }
     // The code is taken before the list may refuse: a refused due date still uses one.
     const int code = NouveauCodeEcheance();
-    l.ListeEcheances->Ajouter(EchDate, KWEFormater::ArrondiMonnetaire(EchMontant.ToDouble()), EchValEcr, EchBqeDossier,
+    l.ListeEcheances->Ajouter(EchDate, Arrondi(EchMontant), EchValEcr, EchBqeDossier,
                               EchBqeTiers, EchRegl, ModeRapide, code);
     ListeEcheancesASynchro.push_back(l.ListeEcheances->Echeances(l.ListeEcheances->Count() - 1));
 }
 
-void TGenererEcritureLocale::_AjouterEcheance(int NumLgn, TDateTime EchDate, Currency EchMontant, QChar EchRegl)
-{
-    AjouterEcheance(NumLgn, EchDate, EchMontant, 0, 0, 0, EchRegl, false);
-}
-
-void TGenererEcritureLocale::SupprimerEcheances(int NumLgn)
-{
-    TLigneEcriture& l = LigneModifiable(NumLgn);
-    if (!l.ListeEcheances)
-        return;
-    l.ListeEcheances->ToutSupprimer();
-    l.ListeEcheances.reset();
-}
-
 // ---- Analytic lines ----
-
-void TGenererEcritureLocale::CreerListeAnalytique(int NumLgn)
-{
-    TLigneEcriture& l = LigneModifiable(NumLgn);
-    if (l.ListeAnalytique)
-        return;
-    auto liste = std::make_shared<TListeAnalytiqueLocale>();
-    liste->SetExportIN(ExportIN());
-    liste->SetLeCode(l.LE_CODE);
-    l.ListeAnalytique = liste;
-}
 
 void TGenererEcritureLocale::CreerTableSectionDerev()
 {
@@ -94,46 +56,19 @@ void TGenererEcritureLocale::CreerTableSectionDerev()
         {QStringLiteral("IndexSection")}, {QStringLiteral("SECR_N1;SECR_N2;SECR_N3")}, {0}, QStringLiteral("IndexSection"));
 }
 
-void TGenererEcritureLocale::AjouterAnalytique(int NumLgn, const QString& AnaN1, const QString& AnaN2,
-                                               const QString& AnaN3, const QString& /*SecLib*/, Currency AnaDebOrg,
-                                               Currency AnaCreOrg, bool ModeRapide, Currency AnaQte, Currency AnaQte2)
+void TGenererEcritureLocale::AnalytiqueAjoutee(const TLigneEcriture&, const TAnalytique& Item)
 {
-    CreerListeAnalytique(NumLgn);
-    TLigneEcriture& l = LigneModifiable(NumLgn);
     if (!ExportIN())
         CreerTableSectionDerev();
-    Currency debPiv = AnaDebOrg, crePiv = AnaCreOrg;
-    const QChar monnaie = MonnaieExerciceEnCours();
-    if (FEcriture.ECR_MON != monnaie) {
-        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l.LE_JOUR);
-        debPiv = AnaDebOrg == Currency() ? Currency() : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaDebOrg, l.LE_TAUX);
-        crePiv = AnaCreOrg == Currency() ? Currency() : ConvertirDevise(monnaie, FEcriture.ECR_MON, date, AnaCreOrg, l.LE_TAUX);
-    }
-    auto arrondi = [](Currency c) { return KWEFormater::ArrondiMonnetaire(c.ToDouble()); };
-    l.ListeAnalytique->Ajouter(AnaN1, AnaN2, AnaN3, arrondi(AnaDebOrg), arrondi(AnaCreOrg), arrondi(debPiv),
-                               arrondi(crePiv), ModeRapide, AnaQte, AnaQte2);
-    ListeAnalytiqueASynchro.push_back(l.ListeAnalytique->Analytique(l.ListeAnalytique->Count() - 1));
+    ListeAnalytiqueASynchro.push_back(Item);
     TKWEMemTable* s = KbmMemTableSectionDerevASynchro.get();
-    if (s && !s->FindKey({Variant(AnaN1), Variant(AnaN2), Variant(AnaN3)})) {
+    if (s && !s->FindKey({Variant(Item.ANA_N1), Variant(Item.ANA_N2), Variant(Item.ANA_N3)})) {
         s->Append();
-        s->FieldByName(QStringLiteral("SECR_N1"))->SetAsString(AnaN1);
-        s->FieldByName(QStringLiteral("SECR_N2"))->SetAsString(AnaN2);
-        s->FieldByName(QStringLiteral("SECR_N3"))->SetAsString(AnaN3);
+        s->FieldByName(QStringLiteral("SECR_N1"))->SetAsString(Item.ANA_N1);
+        s->FieldByName(QStringLiteral("SECR_N2"))->SetAsString(Item.ANA_N2);
+        s->FieldByName(QStringLiteral("SECR_N3"))->SetAsString(Item.ANA_N3);
         s->Post();
     }
-    if (ListeCompteLigneAna.find(l.LE_CODE) == ListeCompteLigneAna.end())
-        ListeCompteLigneAna[l.LE_CODE] = l.CPT_CODE;
-}
-
-void TGenererEcritureLocale::_AjouterAnalytique(int NumLgn, const QString& SecAna1, const QString& SecAna2,
-                                                const QString& SecAna3, Currency MontantOrg, Currency AnaQte,
-                                                Currency AnaQte2)
-{
-    if (MontantOrg >= Currency())
-        AjouterAnalytique(NumLgn, SecAna1, SecAna2, SecAna3, QString(), MontantOrg, Currency(), false, AnaQte, AnaQte2);
-    else
-        AjouterAnalytique(NumLgn, SecAna1, SecAna2, SecAna3, QString(), Currency(), Currency() - MontantOrg, false,
-                          AnaQte, AnaQte2);
 }
 
 // ---- Automatic analytics ----
@@ -146,29 +81,22 @@ void TGenererEcritureLocale::CalculerAnalytiqueLigne(const TLigneEcriture& Ligne
         return;
     if (!CompteAvecAnalytique(Ligne.CPT_CODE))
         return;
-    const QString cle = CleRepartitionAutomatique(Ligne.CPT_CODE);
-    if (!cle.isEmpty()) {
-        RepartirAnalytiqueParCle(Ligne, cle);
-    } else if (FSaisieAnaAuto) {
-        CreerCleAnalytiqueDefaut();
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Aucune clé de répartition automatique trouvé pour le compte '%1', "
-                                               "utilisation de la clé par défaut '#ANA'")
-                                    .arg(Ligne.CPT_CODE));
-        RepartirAnalytiqueParCle(Ligne, KCleDefaut);
-    } else if (FAfficherSaisieAna) {
-        // The program's window registered at start-up, without the stored entry's synchronisation.
-        const int indice = Ligne.LE_CODE == KCodeVide ? -1 : IndiceLigneParCode(Ligne.LE_CODE);
-        TDemandeSaisieAna demande;
-        demande.Generateur = this;
-        demande.IndexLigne = indice >= 0 ? indice : NbLignes() - 1;
-        demande.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
-        demande.FenetrePartagee = true;
-        OuvrirFenetreSaisieAna(demande);
-    }
+    RepartirAnalytiqueAutomatique(Ligne);
 }
 
-void TGenererEcritureLocale::RepartirAnalytiqueParCle(const TLigneEcriture& Ligne, const QString& Cle)
+void TGenererEcritureLocale::OuvrirSaisieAnalytique(const TLigneEcriture& Ligne)
+{
+    // The program's window registered at start-up, without the stored entry's synchronisation.
+    const int indice = Ligne.LE_CODE == KCodeVide ? -1 : IndiceLigneParCode(Ligne.LE_CODE);
+    TDemandeSaisieAna demande;
+    demande.Generateur = this;
+    demande.IndexLigne = indice >= 0 ? indice : NbLignes() - 1;
+    demande.OrigineAnaLECode = Ligne.Origine_Ana_LE_CODE;
+    demande.FenetrePartagee = true;
+    OuvrirFenetreSaisieAna(demande);
+}
+
+void TGenererEcritureLocale::RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle)
 {
     const bool credit = Ligne.LE_DEB_ORG == Currency();
     const Currency montant = credit ? Ligne.LE_CRE_ORG : Ligne.LE_DEB_ORG;
@@ -202,41 +130,11 @@ void TGenererEcritureLocale::RepartirAnalytiqueParCle(const TLigneEcriture& Lign
         ajouter(n1, n2, n3, reste);
 }
 
-void TGenererEcritureLocale::CreerCleAnalytiqueDefaut()
-{
-    auto q = KWEBdd::CreerRequete(
-        QStringLiteral("DB_D_COMPTA"),
-        QStringLiteral("SELECT COUNT(CR_CODE) AS CRDEFAUT FROM CLE_REPARTITION WHERE CR_CODE = '#ANA'"));
-    if (q->FieldByName(QStringLiteral("CRDEFAUT"))->AsInteger() != 0)
-        return;
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                        QStringLiteral("INSERT INTO CLE_REPARTITION (CR_CODE, CR_LIB) VALUES ('#ANA', 'Clé analytique "
-                                       "par défaut')"));
-    KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
-                        QStringLiteral("INSERT INTO LIGNE_REPARTITION (LR_REPARTITION, LR_ORDRE, CR_CODE, LR_N1) VALUES "
-                                       "(100, 0, '#ANA', '#ANA')"));
-}
-
 // ---- Analytic settings ----
 
 void TGenererEcritureLocale::MAJParametrageAnalytique()
 {
-    std::set<QString> comptes;
-    QStringList sansCompte;
-    for (const auto& [code, compte] : ListeCompteLigneAna) {
-        if (!compte.isEmpty())
-            comptes.insert(compte);
-        else
-            sansCompte.append(QString::number(code));
-    }
-    if (!sansCompte.isEmpty()) {
-        // Line codes are integers rendered here, never outside text.
-        auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
-                                      QStringLiteral("SELECT CPT_CODE FROM LIGNE_ECRITURE WHERE LE_CODE IN (%1)")
-                                          .arg(sansCompte.join(QLatin1Char(','))));
-        if (!q->Eof())
-            comptes.insert(q->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-    }
+    const std::set<QString> comptes = ComptesLignesAnalytiques(true);
     if (comptes.empty())
         return;
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -252,22 +150,8 @@ void TGenererEcritureLocale::MAJParametrageAnalytique()
                 tc.Open();
             if (!tp.Active())
                 tp.Open();
-            for (const QString& c : comptes) {
-                if (tc.Locate(QStringLiteral("CPT_CODE"), Variant(c), {})
-                    && tc.FieldByName(QStringLiteral("CPT_ANA"))->AsString() != QStringLiteral("O")) {
-                    tc.Edit();
-                    tc.FieldByName(QStringLiteral("CPT_ANA"))->SetAsString(QStringLiteral("O"));
-                    tc.Post();
-                }
-                const QChar premier = c.isEmpty() ? QChar() : c.at(0);
-                const bool classe12345 = (premier >= QLatin1Char('1') && premier <= QLatin1Char('5'))
-                                         || premier == QLatin1Char('C') || premier == QLatin1Char('F');
-                if (classe12345 && !tp.FieldByName(QStringLiteral("PAR_ANA12345"))->AsBoolean()) {
-                    tp.Edit();
-                    tp.FieldByName(QStringLiteral("PAR_ANA12345"))->SetAsBoolean(true);
-                    tp.Post();
-                }
-            }
+            for (const QString& c : comptes)
+                MarquerCompteAnalytique(tc, tp, c);
         } catch (...) {
             base->FinBlocTransactionnel();
             throw;

@@ -1,10 +1,10 @@
-// Loading a stored entry into the memory builder (full, partial, or again from the memory tables),
-// changing its lines one by one and deleting them: a stored line leaves the dossier base and its
-// online copy at once, a line that exists only in memory leaves the memory tables.
+// Loading a stored entry into the memory builder (full, partial, or again from the memory tables;
+// the records read by the base), changing its lines and deleting them: a stored line leaves the
+// dossier base and its online copy at once, a line that exists only in memory leaves the memory
+// tables.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_InstructionsEcriture.h"
-#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -60,8 +60,6 @@ void CopierEnreg(TDataSet& Source, TKWEMemTable& Dest, const char* const (&Champ
     }
 }
 
-QChar PremierCaractere(const QString& S) { return S.isEmpty() ? QChar() : S.at(0); }
-
 // Lines created in memory (codes below -1) keep their creation order; the others are ascending.
 bool ComparerCodesLignes(const std::unique_ptr<TLigneEcriture>& A, const std::unique_ptr<TLigneEcriture>& B)
 {
@@ -102,17 +100,7 @@ void Ouvrir(TKWETable& Table)
 
 // ---- Loading ----
 
-void TGenererEcritureLocale::ChargerEcriture(int EcrCode, bool RechargementLocal)
-{
-    ChargerEcritureLocale(EcrCode, false, RechargementLocal);
-}
-
-void TGenererEcritureLocale::ChargerEcriturePartiel(int EcrCode, bool RechargementLocal)
-{
-    ChargerEcritureLocale(EcrCode, true, RechargementLocal);
-}
-
-void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bool RechargementLocal)
+void TGenererEcritureLocale::Charger(int EcrCode, bool Partiel, bool RechargementLocal)
 {
     // In multi-entry mode a load from the base replaces the memory tables: while entries wait
     // there for the synchronisation (their rows and balance movements), it is refused, so that
@@ -160,23 +148,9 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         } else if (!memEcr.Locate(QStringLiteral("ECR_CODE"), Variant(code), {})) {
             throw EGestion(QString::asprintf("L'écriture %d n'a pas été trouvée sur le serveur", code));
         }
-        auto f = [&memEcr](const char* n) { return memEcr.FieldByName(QString::fromLatin1(n)); };
-        TEcriture e;
-        e.ECR_CODE = code;
-        e.ECR_ANNEE = uint16_t(f("ECR_ANNEE")->AsInteger());
-        e.ECR_MOIS = uint8_t(f("ECR_MOIS")->AsInteger());
-        e.ECR_MON = chargement::PremierCaractere(f("ECR_MON")->AsString());
-        e.ECR_EXT = f("ECR_EXT")->AsBoolean();
-        e.ECR_REF = f("ECR_REF")->AsString();
-        e.JNL_CODE = f("JNL_CODE")->AsString();
-        e.ECR_GED = f("ECR_GED")->AsString();
-        e.ECR_BRIVOLA = f("ECR_BRIVOLA")->AsDateTime();
-        e.ECR_STATUT = ConvertirEnEcrStatut(f("ECR_STATUT")->AsInteger());
-        e.ECR_EIC = f("ECR_EIC")->AsInteger();
-        e.ECR_TYPE_FACT = f("ECR_TYPE_FACT")->AsInteger();
-        FEcriture = e;
+        FEcriture = LireEnteteEcriture(memEcr, code, true);
         // Pieces are renamed only after the loaded entry's own journal changes.
-        JnlOrg = e.JNL_CODE;
+        JnlOrg = FEcriture.JNL_CODE;
         MsgPieceKWEAfficher = false;
         if (!Partiel && DossierPublieWeb(false)) {
             try {
@@ -208,44 +182,7 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
         const int leCode = f("LE_CODE")->AsInteger();
         if (FSurChargerEcriture)
             FSurChargerEcriture(leCode);
-        auto l = std::make_unique<TLigneEcriture>();
-        l->LE_CODE = leCode;
-        l->LE_JOUR = uint8_t(f("LE_JOUR")->AsInteger());
-        l->LE_PIECE = f("LE_PIECE")->AsString();
-        l->LE_FACTURE = f("LE_FACTURE")->AsString();
-        l->LE_LIB = f("LE_LIB")->AsString();
-        l->LE_LET = f("LE_LET")->AsString();
-        l->LE_LETP1 = f("LE_LETP1")->AsBoolean();
-        l->LE_LET_PARTIEL = f("LE_LET_PARTIEL")->AsBoolean();
-        l->LE_ANC = f("LE_ANC")->AsDateTime();
-        l->LE_RAPP = f("LE_RAPP")->AsDateTime();
-        l->LE_DEB_ORG = f("LE_DEB_ORG")->AsCurrency();
-        l->LE_CRE_ORG = f("LE_CRE_ORG")->AsCurrency();
-        l->LE_VAL_ECR = f("LE_VAL_ECR")->AsInteger();
-        l->LE_FOLIO = f("LE_FOLIO")->AsInteger();
-        l->LE_BQE_DOSSIER = f("LE_BQE_DOSSIER")->AsInteger();
-        l->LE_BQE_TIERS = f("LE_BQE_TIERS")->AsInteger();
-        l->LE_REGL = chargement::PremierCaractere(f("LE_REGL")->AsString());
-        l->LE_ORDRE = f("LE_ORDRE")->AsInteger();
-        l->CPT_CODE = f("CPT_CODE")->AsString();
-        l->TVA_CODE = f("TVA_CODE")->AsString();
-        l->LE_QTE = f("LE_QTE")->AsCurrency();
-        l->LE_CHAMP_LIBRE1 = f("LE_CHAMP_LIBRE1")->AsString();
-        l->LE_CHAMP_LIBRE2 = f("LE_CHAMP_LIBRE2")->AsString();
-        l->LE_GED = f("LE_GED")->AsString();
-        l->LE_TAUX = f("LE_TAUX")->AsFloat();
-        l->LE_DATE_TVA = f("LE_DATE_TVA")->AsDateTime();
-        l->LE_CONV = f("LE_CONV")->AsBoolean();
-        l->LE_NOTE = f("LE_NOTE")->AsString();
-        l->UN_CODE = f("UN_CODE")->AsString();
-        if (l->UN_CODE.isEmpty())
-            l->UN_CODE = QStringLiteral(" ");
-        l->UN_CODE2 = f("UN_CODE2")->AsString();
-        if (l->UN_CODE2.isEmpty())
-            l->UN_CODE2 = QStringLiteral(" ");
-        l->LE_QTE2 = f("LE_QTE2")->AsCurrency();
-        l->LE_DATE_LET = f("LE_DATE_LET")->AsDateTime();
-        l->LE_INFOS_EIC = f("LE_INFOS_EIC")->AsString();
+        auto l = LireLigneEcriture(memLgn, true, false);
         if (!Partiel)
             ChargerListesLigne(*l, caches);
         chargees.push_back(std::move(l));
@@ -254,57 +191,13 @@ void TGenererEcritureLocale::ChargerEcritureLocale(int EcrCode, bool Partiel, bo
     ListeLigneEcr = std::move(chargees);
 }
 
-void TGenererEcritureLocale::ChargerListesLigne(TLigneEcriture& Ligne, TCachesChargement& Caches)
-{
-    Ligne.ListeEcheances.reset();
-    Ligne.ListeAnalytique.reset();
-    if (GestionEcheances() && EstCompteTiers(Ligne.CPT_CODE)) {
-        if (!Caches.Echeances)
-            Caches.Echeances = std::make_unique<TCacheEcheanceEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeEcheancesLocale>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerEcheances(Ligne.LE_CODE, Caches.Echeances.get());
-        Ligne.ListeEcheances = std::move(liste);
-    }
-    if (DossierAvecAnalytique()) {
-        if (!Caches.Analytique)
-            Caches.Analytique = std::make_unique<TCacheAnalytiqueEcriture>(FEcriture.ECR_CODE);
-        auto liste = std::make_shared<TListeAnalytiqueLocale>();
-        liste->SetExportIN(ExportIN());
-        liste->ChargerAnalytique(Ligne.LE_CODE, Caches.Analytique.get());
-        Ligne.ListeAnalytique = std::move(liste);
-    }
-}
-
-void TGenererEcritureLocale::CplmtChgmtEcr()
-{
-    FChargementPartiel = false;
-    TCachesChargement caches;
-    for (auto& l : ListeLigneEcr)
-        ChargerListesLigne(*l, caches);
-}
-
 // ---- Changing a line ----
-
-void TGenererEcritureLocale::ModifierEnregLigneCache(int Index, const TLigneEcriture& Ligne)
-{
-    *ListeLigneEcr.at(size_t(Index)) = Ligne;
-}
 
 TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLigneEcriture& EnregLigne)
 {
     const TLigneEcriture ancienne = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture nouvelle = EnregLigne;
-    const bool netChange =
-        (nouvelle.LE_DEB_ORG - nouvelle.LE_CRE_ORG) != (ancienne.LE_DEB_ORG - ancienne.LE_CRE_ORG);
-    if (netChange && ancienne.LE_RAPP != 0)
-        nouvelle.LE_RAPP = 0;
-    const bool delettrer = !ancienne.LE_LET.isEmpty() && (netChange || nouvelle.CPT_CODE != ancienne.CPT_CODE);
-    if (delettrer) {
-        nouvelle.LE_LET.clear();
-        nouvelle.LE_LETP1 = false;
-        nouvelle.LE_LET_PARTIEL = false;
-    }
+    const bool delettrer = PreparerLigneModifiee(ancienne, nouvelle);
     // A piece formatted with the journal the entry had takes the current journal. Nothing is said
     // when the journal did not change: the prefix would stay the same.
     const QString ancienPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
@@ -324,81 +217,11 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
     const TErreurEcriture r = ExportIN() ? eeOk : EnregistrerLigneLocale(nouvelle);
     if (r != eeOk)
         return r;
-    if (delettrer) {
-        if (ancienne.LE_LET_PARTIEL) {
-            TLettrage lettrage(ancienne.CPT_CODE, Currency(), -1, 0);
-            lettrage.DelettrerLignePartiel(ancienne.LE_CODE);
-        } else {
-            SupprimerLettrage(ancienne.CPT_CODE, ancienne.LE_LET);
-        }
-    }
+    if (delettrer)
+        DelettrerLigne(ancienne.CPT_CODE, ancienne.LE_LET, ancienne.LE_LET_PARTIEL, ancienne.LE_CODE);
     ModifierEnregLigneCache(Index, nouvelle);
     CalculerAnalytiqueLigne(nouvelle);
     return r;
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierJourLigne(int Index, uint8_t LeJour)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_JOUR = LeJour;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierPieceLigne(int Index, const QString& LePiece)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_PIECE = LePiece;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierFactureLigne(int Index, const QString& LeFacture)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_FACTURE = LeFacture;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierGedLigne(int Index, const QString& LeGed)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_GED = LeGed;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierLibelleLigne(int Index, const QString& LeLibelle)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_LIB = LeLibelle;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierReglementLigne(int Index, QChar LeRegl)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_REGL = LeRegl;
-    return ModifierEnregLigne(Index, l);
-}
-
-TErreurEcriture TGenererEcritureLocale::ModifierLigne(int Index, uint8_t LeJour, const QString& LePiece,
-                                                      const QString& LeLib, Currency LeDebOrg, Currency LeCreOrg,
-                                                      const QString& CptCode, const QString& TvaCode, Currency LeQte,
-                                                      const QString& UnCode, const QString& LeFacture, Currency LeQte2,
-                                                      const QString& UnCode2)
-{
-    TLigneEcriture l = Lignes(Index);
-    l.LE_JOUR = LeJour;
-    l.LE_PIECE = LePiece;
-    l.LE_LIB = LeLib;
-    l.LE_DEB_ORG = LeDebOrg;
-    l.LE_CRE_ORG = LeCreOrg;
-    l.CPT_CODE = CptCode;
-    l.TVA_CODE = TvaCode;
-    l.LE_QTE = LeQte;
-    l.UN_CODE = UnCode;
-    l.LE_FACTURE = LeFacture;
-    l.LE_QTE2 = LeQte2;
-    l.UN_CODE2 = UnCode2;
-    return ModifierEnregLigne(Index, l);
 }
 
 // ---- Deleting a line ----
@@ -427,14 +250,8 @@ void TGenererEcritureLocale::SupprimerEnregLigne(int NumLgn)
                                     true, code >= 0);
             t.Delete();
         }
-        if (!l.LE_LET.trimmed().isEmpty()) {
-            if (l.LE_LET_PARTIEL) {
-                TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
-                lettrage.DelettrerLignePartiel(code);
-            } else {
-                SupprimerLettrage(l.CPT_CODE, l.LE_LET);
-            }
-        }
+        if (!l.LE_LET.trimmed().isEmpty())
+            DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, code);
         SupprimerAnalytiqueLigne(code);
         if (code >= 0) {
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();

@@ -1,6 +1,5 @@
 // Lettering of the memory builder's entry: new lettering is queued for the synchroniser, removals
-// go to the lettering routines at once.
-#include "accounting/ecritures/U_Lettrage.h"
+// go to the lettering routines at once (a group's through the base).
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
 QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
@@ -16,33 +15,12 @@ QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std
     return QString();
 }
 
-void TGenererEcritureLocale::SupprimerLettrage(const QString& CptCode, const QString& LeLet)
-{
-    for (const auto& l : ListeLigneEcr)
-        if (l->CPT_CODE == CptCode && l->LE_LET == LeLet) {
-            l->LE_LET.clear();
-            l->LE_LETP1 = false;
-            l->LE_LET_PARTIEL = false;
-        }
-    if (ExportIN())
-        return;
-    TLettrage lettrage(CptCode, Currency(), -1, 0);
-    lettrage.DelettrerGroupe(LeLet, true);
-}
-
 void TGenererEcritureLocale::SupprimerTousLesLettrages()
 {
     for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {
         const TLigneEcriture& l = *ListeLigneEcr[i];
         if (l.LE_LET.isEmpty())
             continue;
-        if (l.LE_LET_PARTIEL) {
-            TLettrage lettrage(l.CPT_CODE, Currency(), -1, 0);
-            lettrage.DelettrerLignePartiel(l.LE_CODE);
-        } else {
-            // Copies: the call clears the list records it names.
-            const QString compte = l.CPT_CODE, code = l.LE_LET;
-            SupprimerLettrage(compte, code);
-        }
+        DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
     }
 }

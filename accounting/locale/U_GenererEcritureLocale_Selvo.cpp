@@ -1,5 +1,5 @@
-// The memory entry builder's statements for the online copy of a published dossier and the copy
-// of a stored entry into it. Every value goes as a typed parameter (see U_RequeteSelvo.h); codes
+// The memory entry builder's statements for the online copy of a published dossier and the steps
+// of the copy of a stored entry into it. Every value goes as a typed parameter (see U_RequeteSelvo.h); codes
 // not known yet and the synchronising thread are placeholders the synchroniser fills.
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
@@ -29,37 +29,36 @@ void ValeursEntete(TRequeteSelvo& R, const TEcriture& E)
         .Texte(QStringLiteral("ECR_GED"), E.ECR_GED);
 }
 
-// The line's columns, in the order of both statements (the UPDATE also sets the second quantity
-// and unit, which the INSERT leaves to the table's defaults).
+// The line's columns (see ParcourirColonnesLigneEnLigne) as the statement's values; the UPDATE
+// also sets the second quantity and unit, which the INSERT leaves to the table's defaults.
 void ValeursLigne(TRequeteSelvo& R, const TLigneEcriture& L, Currency DebPiv, Currency CrePiv, bool AvecQte2)
 {
-    R.Entier(QStringLiteral("LE_JOUR"), L.LE_JOUR)
-        .Texte(QStringLiteral("LE_PIECE"), L.LE_PIECE)
-        .Texte(QStringLiteral("LE_LIB"), L.LE_LIB)
-        .Texte(QStringLiteral("LE_LET"), L.LE_LET)
-        .Booleen(QStringLiteral("LE_LETP1"), L.LE_LETP1)
-        .Date(QStringLiteral("LE_ANC"), L.LE_ANC)
-        .Date(QStringLiteral("LE_RAPP"), L.LE_RAPP)
-        .Monnaie(QStringLiteral("LE_DEB_ORG"), L.LE_DEB_ORG)
-        .Monnaie(QStringLiteral("LE_CRE_ORG"), L.LE_CRE_ORG)
-        .Monnaie(QStringLiteral("LE_DEB_PIV"), DebPiv)
-        .Monnaie(QStringLiteral("LE_CRE_PIV"), CrePiv)
-        .Entier(QStringLiteral("LE_VAL_ECR"), L.LE_VAL_ECR)
-        .Entier(QStringLiteral("LE_FOLIO"), L.LE_FOLIO)
-        .Entier(QStringLiteral("LE_BQE_DOSSIER"), L.LE_BQE_DOSSIER)
-        .Entier(QStringLiteral("LE_BQE_TIERS"), L.LE_BQE_TIERS)
-        .Texte(QStringLiteral("LE_REGL"), L.LE_REGL.isNull() ? QString() : QString(L.LE_REGL))
-        .Entier(QStringLiteral("LE_ORDRE"), L.LE_ORDRE)
-        .Monnaie(QStringLiteral("LE_QTE"), L.LE_QTE)
-        .Texte(QStringLiteral("UN_CODE"), L.UN_CODE)
-        .Texte(QStringLiteral("LE_CPT_TRF"), L.LE_CPT_TRF)
-        .Texte(QStringLiteral("CPT_CODE"), L.CPT_CODE)
-        .Texte(QStringLiteral("TVA_CODE"), L.TVA_CODE)
-        .Texte(QStringLiteral("LE_GED"), L.LE_GED)
-        .Booleen(QStringLiteral("LE_LET_PARTIEL"), L.LE_LET_PARTIEL);
-    if (AvecQte2)
-        R.Monnaie(QStringLiteral("LE_QTE2"), L.LE_QTE2).Texte(QStringLiteral("UN_CODE2"), L.UN_CODE2);
-    R.Texte(QStringLiteral("LE_FACTURE"), L.LE_FACTURE);
+    struct TValeurs {
+        TRequeteSelvo& R;
+        void operator()(const char* Nom, int V) { R.Entier(QString::fromLatin1(Nom), V); }
+        void operator()(const char* Nom, bool V) { R.Booleen(QString::fromLatin1(Nom), V); }
+        void operator()(const char* Nom, const QString& V) { R.Texte(QString::fromLatin1(Nom), V); }
+        void operator()(const char* Nom, Currency V) { R.Monnaie(QString::fromLatin1(Nom), V); }
+        void operator()(const char* Nom, TDateEnLigne V) { R.Date(QString::fromLatin1(Nom), V.Valeur); }
+    };
+    ParcourirColonnesLigneEnLigne(L, DebPiv, CrePiv, AvecQte2, false, TValeurs{R});
+}
+
+// "A = :A, B = :B, ..." and "A, B, ..." / ":A, :B, ..." of the line's columns.
+QString AffectationsLigne(bool AvecQte2)
+{
+    QStringList a;
+    for (const QString& c : ColonnesLigneEnLigne(AvecQte2, false))
+        a.append(c + QStringLiteral(" = :") + c);
+    return a.join(QStringLiteral(", "));
+}
+
+QString ColonnesLigne(bool AvecQte2, const QString& Prefixe)
+{
+    QStringList a;
+    for (const QString& c : ColonnesLigneEnLigne(AvecQte2, false))
+        a.append(Prefixe + c);
+    return a.join(QStringLiteral(", "));
 }
 
 }   // namespace
@@ -107,25 +106,14 @@ void TGenererEcritureLocale::PreparerLigneEcritureSelvo(const TLigneEcriture& Li
             R.Entier(QStringLiteral("ECR_CODE"), ecrCode);
     };
     // The copy gets the line whether it had it or not: an update, then an insert when absent.
-    TRequeteSelvo maj(QStringLiteral(
-        "UPDATE LIGNE_ECRITURE SET LE_JOUR = :LE_JOUR, LE_PIECE = :LE_PIECE, LE_LIB = :LE_LIB, LE_LET = :LE_LET, "
-        "LE_LETP1 = :LE_LETP1, LE_ANC = :LE_ANC, LE_RAPP = :LE_RAPP, LE_DEB_ORG = :LE_DEB_ORG, LE_CRE_ORG = :LE_CRE_ORG, "
-        "LE_DEB_PIV = :LE_DEB_PIV, LE_CRE_PIV = :LE_CRE_PIV, LE_VAL_ECR = :LE_VAL_ECR, LE_FOLIO = :LE_FOLIO, "
-        "LE_BQE_DOSSIER = :LE_BQE_DOSSIER, LE_BQE_TIERS = :LE_BQE_TIERS, LE_REGL = :LE_REGL, LE_ORDRE = :LE_ORDRE, "
-        "LE_QTE = :LE_QTE, UN_CODE = :UN_CODE, LE_CPT_TRF = :LE_CPT_TRF, CPT_CODE = :CPT_CODE, TVA_CODE = :TVA_CODE, "
-        "LE_GED = :LE_GED, LE_LET_PARTIEL = :LE_LET_PARTIEL, LE_QTE2 = :LE_QTE2, UN_CODE2 = :UN_CODE2, "
-        "LE_FACTURE = :LE_FACTURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"));
+    TRequeteSelvo maj(QStringLiteral("UPDATE LIGNE_ECRITURE SET %1 WHERE (LE_CODE_MDB = :LE_CODE_MDB)")
+                          .arg(AffectationsLigne(true)));
     ValeursLigne(maj, Ligne, DebPiv, CrePiv, true);
     maj.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
-    TRequeteSelvo ins(QStringLiteral(
-        "INSERT INTO LIGNE_ECRITURE (LE_JOUR, LE_PIECE, LE_LIB, LE_LET, LE_LETP1, LE_ANC, LE_RAPP, LE_DEB_ORG, "
-        "LE_CRE_ORG, LE_DEB_PIV, LE_CRE_PIV, LE_VAL_ECR, LE_FOLIO, LE_BQE_DOSSIER, LE_BQE_TIERS, LE_REGL, LE_ORDRE, "
-        "LE_QTE, UN_CODE, LE_CPT_TRF, CPT_CODE, TVA_CODE, LE_GED, LE_LET_PARTIEL, LE_FACTURE, LE_CODE_MDB, ECR_CODE) "
-        "SELECT :LE_JOUR, :LE_PIECE, :LE_LIB, :LE_LET, :LE_LETP1, :LE_ANC, :LE_RAPP, :LE_DEB_ORG, :LE_CRE_ORG, "
-        ":LE_DEB_PIV, :LE_CRE_PIV, :LE_VAL_ECR, :LE_FOLIO, :LE_BQE_DOSSIER, :LE_BQE_TIERS, :LE_REGL, :LE_ORDRE, "
-        ":LE_QTE, :UN_CODE, :LE_CPT_TRF, :CPT_CODE, :TVA_CODE, :LE_GED, :LE_LET_PARTIEL, :LE_FACTURE, :LE_CODE_MDB, "
-        ":ECR_CODE FROM DUAL WHERE NOT EXISTS (SELECT * FROM LIGNE_ECRITURE WHERE LE_CODE_MDB = :LE_CODE_MDB_EXISTANT "
-        "LIMIT 1)"));
+    TRequeteSelvo ins(QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1, LE_CODE_MDB, ECR_CODE) SELECT %2, :LE_CODE_MDB, "
+                                     ":ECR_CODE FROM DUAL WHERE NOT EXISTS (SELECT * FROM LIGNE_ECRITURE WHERE "
+                                     "LE_CODE_MDB = :LE_CODE_MDB_EXISTANT LIMIT 1)")
+                          .arg(ColonnesLigne(false, QString()), ColonnesLigne(false, QStringLiteral(":"))));
     ValeursLigne(ins, Ligne, DebPiv, CrePiv, false);
     ins.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
     codeEcriture(ins);
@@ -187,22 +175,14 @@ void TGenererEcritureLocale::PreparerLienSelvo(bool DeLigne, const QString& Cham
         ListeEcritureSelvoASynchro.push_back(TEcritureSelvo{EcrCode, std::move(r)});
 }
 
-void TGenererEcritureLocale::CopierDansBrivola()
+void TGenererEcritureLocale::CopierEnteteEnLigne()
 {
-    TCopieBrivola::Controler(FEcriture.ECR_CODE, FEcriture.JNL_CODE, [this] { return EcrBrivolaExiste(); });
     PreparerInsertEcritureSelvo(FEcriture, true);
     FEcrBrivolaExiste = true;
-    bool lettrage = false;
-    for (const auto& l : ListeLigneEcr) {
-        PreparerCompteSelvo(l->CPT_CODE);
-        TLigneEcriture copie = *l;
-        if (!copie.LE_LET.isEmpty()) {
-            copie.LE_LET.clear();
-            lettrage = true;
-        }
-        PreparerLigneEcritureSelvo(copie, copie.LE_DEB_ORG, copie.LE_CRE_ORG);
-        TCopieBrivola::MajBalanceEnLigne(l->CPT_CODE, l->LE_DEB_ORG, l->LE_CRE_ORG,
-                                         EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, l->LE_JOUR));
-    }
-    TCopieBrivola::CreerTache(FEcriture.ECR_CODE, lettrage);
+}
+
+void TGenererEcritureLocale::CopierLigneEnLigne(const TLigneEcriture& Copie)
+{
+    PreparerCompteSelvo(Copie.CPT_CODE);
+    PreparerLigneEcritureSelvo(Copie, Copie.LE_DEB_ORG, Copie.LE_CRE_ORG);
 }

@@ -47,15 +47,6 @@ TErreurEcriture TGenererEcritureLocale::Valider(bool MajAutoCollaborateur)
     return eeOk;
 }
 
-void TGenererEcritureLocale::EcrireFichierIN()
-{
-    std::vector<TLigneEcriture*> cache;
-    cache.reserve(ListeLigneEcr.size());
-    for (const auto& p : ListeLigneEcr)
-        cache.push_back(p.get());
-    TFichierIN::AjouterBloc(FFichierIN, TFichierIN::Bloc(FEcriture, TFichierIN::SourcesDossier(FEcriture.JNL_CODE, cache)));
-}
-
 void TGenererEcritureLocale::ClassementEcriture()
 {
     // Day on two digits, order on six, then the line code: the lines' order, numbered again from 0
@@ -94,30 +85,8 @@ void TGenererEcritureLocale::GenererEcartConversion()
     if (ecart == Currency() || ListeLigneEcr.empty())
         return;
     Currency debit, credit;
-    QString parametre;
-    if (ecart > Currency()) {
-        credit = ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_CRE");
-    } else {
-        debit = Currency() - ecart;
-        parametre = QStringLiteral("PAR_CPT_EURO_DEB");
-    }
-    TKWETable& parametrage = *DataModuleBDDCompta()->TablePARAMETRAGE();
-    if (!parametrage.Active())
-        parametrage.Open();
-    const QString reglage = parametrage.FieldByName(parametre)->AsString().trimmed();
-    // An empty setting names no account: completing it with zeros would create one.
-    if (reglage.isEmpty())
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString compte = CompleterCompteZeros(reglage);
-    TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
-    if (!comptes.Active())
-        comptes.Open();
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        CreerCompteLigne(compte, QStringLiteral("Ecart de conversion"));
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-        throw EGestion(QStringLiteral("Compte non renseigné !"));
-    const QString libelle = comptes.FieldByName(QStringLiteral("CPT_LIB"))->AsString();
+    QString libelle;
+    const QString compte = CompteEcartConversion(ecart, debit, credit, libelle);
     const TLigneEcriture& derniere = *ListeLigneEcr.back();
     const int code = NouveauCodeLigne();
     const int jour = derniere.LE_JOUR, ordre = derniere.LE_ORDRE + 1;
@@ -145,13 +114,7 @@ void TGenererEcritureLocale::GenererEcartConversion()
                             EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                        std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE))),
                             FIgnorerRazVisasRevNp1, true, false);
-    FLigneEcartConv.LE_CODE = code;
-    FLigneEcartConv.LE_ORDRE = ordre;
-    FLigneEcartConv.LE_JOUR = uint8_t(jour);
-    FLigneEcartConv.CPT_CODE = compte;
-    FLigneEcartConv.LE_LIB = libelle;
-    FLigneEcartConv.LE_DEB_PIV = debit;
-    FLigneEcartConv.LE_CRE_PIV = credit;
+    NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);
 }
 
 void TGenererEcritureLocale::Annuler()

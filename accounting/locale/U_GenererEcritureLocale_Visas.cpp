@@ -19,7 +19,6 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataBase.h"
 
-#include <QRandomGenerator>
 #include <memory>
 #include <mutex>
 
@@ -31,21 +30,6 @@ TGenererEcritureLocale::TLiaisonBaseVisas& LiaisonBaseVisas()
         InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
     };
     return l;
-}
-
-// The review-visa thread's connection: "DB_D_THREADVISAS" and ten letters or digits.
-std::unique_ptr<TKWEDataBase> CreerBaseVisas()
-{
-    static const QString caracteres =
-        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    QString nom = QStringLiteral("DB_D_THREADVISAS");
-    for (int i = 0; i < 10; ++i)
-        nom += caracteres.at(int(QRandomGenerator::system()->bounded(quint32(caracteres.size()))));
-    auto base = std::make_unique<TKWEDataBase>();
-    base->SetName(nom);
-    base->SetDatabaseName(nom);
-    LiaisonBaseVisas()(*base);
-    return base;
 }
 
 }  // namespace
@@ -68,9 +52,9 @@ void TGenererEcritureLocale::MajVisasRevCompte()
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     dm->AjouterTravailDossier([dm, lignes = std::move(lignes), annee, mois] {
         try {
-            // Its own connection, lent the module's tables the reset works on; the main thread's
-            // use of them waits meanwhile.
-            std::unique_ptr<TKWEDataBase> base = CreerBaseVisas();
+            // Its own connection ("DB_D_THREADVISAS..."), lent the module's tables the reset works
+            // on; the main thread's use of them waits meanwhile.
+            std::unique_ptr<TKWEDataBase> base = CreerBaseDeFil(QStringLiteral("DB_D_THREADVISAS"), LiaisonBaseVisas());
             const std::vector<TKWETable*> tables{dm->TableBALANCEBrute(), dm->TableCYCLE_VAL_SURV()};
             std::vector<TKWEDataBase*> propres;
             KWEBdd::BloquerTables(tables);

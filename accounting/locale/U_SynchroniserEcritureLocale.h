@@ -118,9 +118,9 @@ protected:
     // What the balance step needs of the data module, read on the main thread before the run.
     using TContexteBalance = TContexteMouvementBalance;
     void PreparerBalances();
-    // One movement added to the stored totals by statements on the run's connection (prepared
-    // once in Requetes), the balance semaphore held by the step.
-    void AppliquerMouvementBalance(const TInfoBalance& b, std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes);
+    // The run's movements added to the stored totals by a few statements on the run's connection,
+    // under the balance semaphore.
+    void AppliquerMouvementsBalance(const std::vector<TMouvementBalance>& Mouvements);
     void SynchroniserAnalytique();
     void SynchroniserHistoAnalytique();
     void SynchroniserSectionsAnaRevisees();

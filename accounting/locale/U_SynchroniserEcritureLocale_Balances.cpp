@@ -1,7 +1,8 @@
-// The synchroniser's balance step, which adds the balance movements collected with the entry to
-// the totals the base holds, by the data module's statements on the run's connection (the de-revisions through the
-// data module's upkeep, its tables lent to that connection), and its review step, which points
-// the review base's rows at the real codes of the lines they name.
+// The synchroniser's balance step, which adds the balance movements collected with the entries to
+// the totals the base holds, summed per account by the data module's statements on the run's
+// connection (the de-revisions through the data module's upkeep, its tables lent to that
+// connection), and its review step, which points the review base's rows at the real codes of the
+// lines they name.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
@@ -23,6 +24,20 @@
 namespace {
 
 const QString KSemaphoreBalance = QStringLiteral("MAJBALANCE");
+
+// A movement the builder collected, as the balance upkeep takes it: the synchroniser's movements
+// always reset the visas they invalidate.
+TMouvementBalance MouvementBalance(const TInfoBalance& b)
+{
+    return {.CptCode = b.CPT_CODE,
+            .Debit = b.ECR_DEBIT,
+            .Credit = b.ECR_CREDIT,
+            .DateEcr = b.DATE_ECRITURE,
+            .IgnorerSynchroMySQL = b.IGNORER_SYNCHRO_MYSQL,
+            .IgnorerRazVisasNp1 = b.IGNORER_RAZ_VISAS_REV_NP1,
+            .ActiverCompte = b.ACTIVER_COMPTE,
+            .RazVisasRevCompte = true};
+}
 
 }   // namespace
 
@@ -48,35 +63,20 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
     DebuterTraitement(int(FListeBalance.size()), QStringLiteral("Génération des balances..."));
     // The de-revisions go through the module's upkeep, its tables lent to the run's connection
     // (whose transaction holds the base) and kept from the main thread meanwhile.
+    std::vector<TMouvementBalance> mouvements;
     std::vector<const TInfoBalance*> derevisions;
-    for (const TInfoBalance& b : FListeBalance)
+    for (const TInfoBalance& b : FListeBalance) {
         if (b.TypeActionBalance == ttmbDerev)
             derevisions.push_back(&b);
+        else
+            mouvements.push_back(MouvementBalance(b));
+    }
     DebuterBlocEtape();
     try {
-        if (derevisions.size() < FListeBalance.size()) {
-            // The semaphore held through the movements, taken through the run's connection; each
-            // statement prepared once.
-            const QString nomBase = FDataBaseSynchro->DatabaseName();
-            const QString& collaborateur = FContexteBalance.Collaborateur;
-            TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance"), collaborateur, nomBase);
-            struct TGarde {
-                QString Collaborateur, Base;
-                ~TGarde()
-                {
-                    try {
-                        Semaphore()->DesactiverSemaphore(KSemaphoreBalance, Collaborateur, Base);
-                    } catch (...) {
-                    }
-                }
-            } garde{collaborateur, nomBase};
-            std::map<QString, std::unique_ptr<TKWERequeteRepetee>> requetes;
-            for (const TInfoBalance& b : FListeBalance) {
-                if (b.TypeActionBalance != ttmbDerev) {
-                    AppliquerMouvementBalance(b, requetes);
-                    IncrementerAvancement();
-                }
-            }
+        if (!mouvements.empty()) {
+            AppliquerMouvementsBalance(mouvements);
+            for (std::size_t i = 0; i < mouvements.size(); ++i)
+                IncrementerAvancement();
         }
         if (!derevisions.empty()) {
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -95,19 +95,24 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
     FinirBlocEtape(false);
 }
 
-void TSynchroniserEcritureLocale::AppliquerMouvementBalance(const TInfoBalance& b,
-                                                            std::map<QString, std::unique_ptr<TKWERequeteRepetee>>& Requetes)
+void TSynchroniserEcritureLocale::AppliquerMouvementsBalance(const std::vector<TMouvementBalance>& Mouvements)
 {
-    // The synchroniser's movements always reset the visas they invalidate.
-    TMouvementBalance m;
-    m.CptCode = b.CPT_CODE;
-    m.Debit = b.ECR_DEBIT;
-    m.Credit = b.ECR_CREDIT;
-    m.DateEcr = b.DATE_ECRITURE;
-    m.ActiverCompte = b.ACTIVER_COMPTE;
-    m.IgnorerRazVisasNp1 = b.IGNORER_RAZ_VISAS_REV_NP1;
-    m.IgnorerSynchroMySQL = b.IGNORER_SYNCHRO_MYSQL;
-    if (TDataModuleBDDCompta::AjouterMouvementBalance(*FDataBaseSynchro, FContexteBalance, m, Requetes))
+    // The semaphore held through the movements, taken through the run's connection.
+    const QString nomBase = FDataBaseSynchro->DatabaseName();
+    const QString& collaborateur = FContexteBalance.Collaborateur;
+    TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance"), collaborateur, nomBase);
+    struct TGarde {
+        QString Collaborateur, Base;
+        ~TGarde()
+        {
+            try {
+                Semaphore()->DesactiverSemaphore(KSemaphoreBalance, Collaborateur, Base);
+            } catch (...) {
+            }
+        }
+    } garde{collaborateur, nomBase};
+    TRequetesBalance requetes;
+    if (TDataModuleBDDCompta::AjouterMouvementsBalance(*FDataBaseSynchro, FContexteBalance, Mouvements, requetes))
         FResultatChange = true;
 }
 

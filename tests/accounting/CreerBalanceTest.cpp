@@ -92,8 +92,10 @@ protected:
                      .arg(jour)
                      .arg(QString::fromLatin1(Compte), Date(D), KWEValSQL::Monnaie(Currency::FromDouble(Debit)),
                           KWEValSQL::Monnaie(Currency::FromDouble(Credit))));
-        DataModuleBDDCompta()->MAJBalance(QString::fromLatin1(Compte), Currency::FromDouble(Debit),
-                                          Currency::FromDouble(Credit), D, true, false, false, false);
+        DataModuleBDDCompta()->MAJBalance({.CptCode = QString::fromLatin1(Compte),
+                                           .Debit = Currency::FromDouble(Debit),
+                                           .Credit = Currency::FromDouble(Credit), .DateEcr = D,
+                                           .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     }
     std::unique_ptr<TBancCompta> FBanc;
     std::shared_ptr<TConstructeurLignes> FConstructeur;
@@ -320,8 +322,9 @@ TEST_F(CreerBalanceEchec, UneErreurEnCoursDeRouteEstSignaleeEtLeSemaphoreLibere)
     EXPECT_TRUE(FMessages[0].endsWith(QLatin1Char(')')));
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
     // The next movement goes through.
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("512000"), Currency(1), Currency(), EncodeDate(2023, 9, 1), true, false,
-                                      false, false);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("512000"), .Debit = Currency(1),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2023, 9, 1),
+                                       .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
 }
 
 TEST_F(CreerBalanceEchec, LeCalculDesPeriodesEnEchecEtLeSemaphoreTenuNeChangentRien)
@@ -429,8 +432,9 @@ TEST_P(CreerBalanceTuee, LaBalanceResteEntiereEtLaReconstructionSuivanteEgaleLes
     // workstation whose process is gone is cleared at once, within the update's own wait)...
     QElapsedTimer chrono;
     chrono.start();
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("706000"), Currency(), Currency(), EncodeDate(2024, 1, 1), true, false,
-                                      false, false);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("706000"), .Debit = Currency(),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2024, 1, 1),
+                                       .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     EXPECT_LT(chrono.elapsed(), 2000);
     // ... and the next rebuild (the opening asks for it again) gives the lines.
     DataModuleBDDCompta()->CreerBalance();

@@ -162,6 +162,80 @@ const TCasControle KCasControles[] = {
 INSTANTIATE_TEST_SUITE_P(GenEcr, ControlesDesDeuxGenerateurs, ::testing::ValuesIn(KCasControles),
                          kwetest::NomDuCas());
 
+// ---- The rules that differ: one table, an expected column per builder ----
+
+// Year N ends on 15/02/2023, so that February holds days of N and of N+1; "BQ" is a "B" journal.
+struct TCasRegleDifferente {
+    const char* Nom;
+    const char* Journal;
+    std::vector<int> Jours;   // the lines' days in February 2023, 10.00 debit then credit in turn on 607000
+    // What each builder leaves: the lines it kept and the codes its handler saw.
+    int LignesDirect, LignesMemoire;
+    std::vector<TErreurEcriture> CodesDirect, CodesMemoire;
+};
+KWE_CAS_NOMME(TCasRegleDifferente, Nom)
+
+class ReglesDesDeuxGenerateurs : public GenererEcriture, public ::testing::WithParamInterface<TCasRegleDifferente> {
+protected:
+    ReglesDesDeuxGenerateurs()
+    {
+        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
+        Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+    }
+    // The lines kept and the codes seen; a line refused by an input check ends the entry.
+    std::pair<int, std::vector<TErreurEcriture>> Saisir(IGenererEcriture& Gen, const TCasRegleDifferente& C)
+    {
+        std::vector<TErreurEcriture> codes;
+        Gen.SetMethodeErreurEcriture([&codes](TErreurEcriture& e) {
+            codes.push_back(e);
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        EXPECT_EQ(Gen.InitEcriture(2023, 2, QLatin1Char('E'), QString::fromLatin1(C.Journal), false, QString(),
+                                   QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        bool debit = true;
+        try {
+            for (int jour : C.Jours) {
+                Gen._AjouterLigne(uint8_t(jour), QString(), QString(), QStringLiteral("L"),
+                                  debit ? Currency(10) : Currency(), debit ? Currency() : Currency(10),
+                                  QStringLiteral("607000"), QString(), 1, 0,
+                                  QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(),
+                                  QString(), QString());
+                debit = !debit;
+            }
+        } catch (const EGestion& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
+        }
+        return {Gen.NbLignes(), codes};
+    }
+};
+
+TEST_P(ReglesDesDeuxGenerateurs, ChaqueGenerateurSaRegle)
+{
+    const TCasRegleDifferente& c = GetParam();
+    TGenererEcritureLocale locale(tmgeMonoEcriture);
+    const auto [lignesDirect, codesDirect] = Saisir(*G, c);
+    const auto [lignesMemoire, codesMemoire] = Saisir(locale, c);
+    EXPECT_EQ(lignesDirect, c.LignesDirect);
+    EXPECT_EQ(codesDirect, c.CodesDirect);
+    EXPECT_EQ(lignesMemoire, c.LignesMemoire);
+    EXPECT_EQ(codesMemoire, c.CodesMemoire);
+}
+
+const TCasRegleDifferente KCasReglesDifferentes[] = {
+    // The straddle of N and N+1: refused on a "B" journal by both, on another journal by the
+    // memory builder only (the input check comes before the date's warning).
+    {"AChevalSurJournalB", "BQ", {10, 20}, 1, 1, {}, {}},
+    {"AChevalSurAutreJournal", "OD", {10, 20}, 2, 1, {}, {}},
+    {"DeuxJoursDeNSurJournalB", "BQ", {10, 12}, 2, 2, {}, {}},
+    // A line in N+1 under a header in N: the direct builder accepts it silently (the header's
+    // check stands for the entry), the memory builder warns once per entry.
+    {"LignesEnNPlus1SousUnEnteteEnN", "OD", {20, 25}, 2, 2, {}, {eeSupN}},
+};
+INSTANTIATE_TEST_SUITE_P(GenEcr, ReglesDesDeuxGenerateurs, ::testing::ValuesIn(KCasReglesDifferentes),
+                         kwetest::NomDuCas());
+
 TEST_F(GenererEcriture, NPlus1DemandeUneFois)
 {
     ASSERT_EQ(Init(2023, 4), eeOk);
@@ -444,8 +518,9 @@ TEST_P(MouvementRefuse, LaLigneNEstPasStockeeEtAnnulerNeLaisseAucuneLigne)
 {
     const TCasMouvementRefuse& c = GetParam();
     // The account's row exists (a refused update would otherwise leave the new zero row).
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 10), true, false,
-                                      false, false);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2022, 6, 10),
+                                       .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     const QString avant = TotauxBalance(QStringLiteral("607000"));
     // The trigger goes in while no entry is open: an entry's transaction holds the file's write
     // lock, which another connection waits for.
@@ -865,8 +940,8 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
             appliques.push_back(m.CptCode);
         });
         for (const char* c : {"A1", "ECHEC", "A2", "A3"})
-            travailleur.Resume(QString::fromLatin1(c), Currency(1), Currency(), EncodeDate(2022, 6, 1), true, false,
-                               true);
+            travailleur.Resume({{.CptCode = QString::fromLatin1(c), .Debit = Currency(1), .DateEcr = EncodeDate(2022, 6, 1),
+                                 .IgnorerSynchroMySQL = true}});
         travailleur.AttendreFin();
         EXPECT_TRUE(travailleur.ThreadSuspendu());
     }

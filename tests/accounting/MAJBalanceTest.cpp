@@ -7,6 +7,7 @@
 #include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
+#include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
@@ -72,8 +73,11 @@ protected:
     static void Mouvement(const char* Compte, double Debit, double Credit, TDateTime Date, bool RazVisas = true,
                           bool IgnorerNp1 = false)
     {
-        DataModuleBDDCompta()->MAJBalance(QString::fromLatin1(Compte), Currency::FromDouble(Debit), Currency::FromDouble(Credit),
-                                          Date, true, IgnorerNp1, false, RazVisas);
+        DataModuleBDDCompta()->MAJBalance({.CptCode = QString::fromLatin1(Compte),
+                                           .Debit = Currency::FromDouble(Debit),
+                                           .Credit = Currency::FromDouble(Credit), .DateEcr = Date,
+                                           .IgnorerSynchroMySQL = true, .IgnorerRazVisasNp1 = IgnorerNp1,
+                                           .RazVisasRevCompte = RazVisas});
     }
     std::unique_ptr<TBancCompta> FBanc;
 };
@@ -195,14 +199,16 @@ TEST_F(MAJBalanceApresExercice, IgnorerRazVisasNP1GardeTousLesVisasNP1)
 
 TEST_F(MAJBalanceFixture, ActiverCompteMarqueLeCompteEtUnCompteInconnuEstRefuseAvantLeSemaphore)
 {
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("512000"), Currency(1), Currency(), EncodeDate(2023, 9, 1), true, false,
-                                      true, true);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("512000"), .Debit = Currency(1),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2023, 9, 1),
+                                       .IgnorerSynchroMySQL = true, .ActiverCompte = true});
     EXPECT_EQ(ValeurBalance(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("O"));
     // The semaphore held by another collaborator: the unknown account is reported first.
     ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
     try {
-        DataModuleBDDCompta()->MAJBalance(QStringLiteral("999"), Currency(1), Currency(), EncodeDate(2023, 9, 1), true, false,
-                                          true, true);
+        DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("999"), .Debit = Currency(1),
+                                           .Credit = Currency(), .DateEcr = EncodeDate(2023, 9, 1),
+                                           .IgnorerSynchroMySQL = true, .ActiverCompte = true});
         ADD_FAILURE() << "no exception";
     } catch (const EGestion& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Compte \"999\" non trouvé !"));
@@ -297,12 +303,13 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
     Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
     KWEBdd::RafraichirTables({m->TablePARAMETRE()});
     // An existing row: the movement is added to its pair; the account becomes active.
-    m->MAJBalance(QStringLiteral("512000"), Currency::FromDouble(10.5), Currency(), EncodeDate(2023, 9, 1), false, false,
-                  false, true);
+    m->MAJBalance({.CptCode = QStringLiteral("512000"), .Debit = Currency::FromDouble(10.5), .Credit = Currency(),
+                   .DateEcr = EncodeDate(2023, 9, 1)});
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"512000\"")), QStringLiteral("110.5"));
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"512000\"")), QStringLiteral("O"));
     // A new row in N+1: only the N+1 pair, with its category and cycle.
-    m->MAJBalance(QStringLiteral("401500"), Currency(), Currency(7), EncodeDate(2024, 7, 2), false, false, false, true);
+    m->MAJBalance({.CptCode = QStringLiteral("401500"), .Debit = Currency(), .Credit = Currency(7),
+                   .DateEcr = EncodeDate(2024, 7, 2)});
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("7"));
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE = \"401500\" AND BAL_CRE_N IS NULL")),
               QStringLiteral("1"));
@@ -310,15 +317,67 @@ TEST_F(MAJBalanceFixture, LaCopieEnLigneRecoitLeMouvementSansLesColonnesDeRevisi
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CPT_CATEG FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("G"));
     EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"401500\"")), QStringLiteral("O"));
     // A zero movement on an existing row sends nothing; IgnorerSynchroMySQL leaves the copy.
-    m->MAJBalance(QStringLiteral("401500"), Currency(), Currency(), EncodeDate(2024, 7, 2), false, false, false, true);
-    m->MAJBalance(QStringLiteral("401500"), Currency(), Currency(3), EncodeDate(2024, 7, 2), true, false, false, true);
+    m->MAJBalance({.CptCode = QStringLiteral("401500"), .Debit = Currency(), .Credit = Currency(),
+                   .DateEcr = EncodeDate(2024, 7, 2)});
+    m->MAJBalance({.CptCode = QStringLiteral("401500"), .Debit = Currency(), .Credit = Currency(3),
+                   .DateEcr = EncodeDate(2024, 7, 2), .IgnorerSynchroMySQL = true});
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("7"));
     EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("0/0 0/10 | 0/0 0/10"));
     // The other pair of that row, left empty by the INSERT, takes the next movement of N.
-    m->MAJBalance(QStringLiteral("401500"), Currency(2), Currency::FromDouble(1.25), EncodeDate(2024, 6, 30), false, false,
-                  false, true);
+    m->MAJBalance({.CptCode = QStringLiteral("401500"), .Debit = Currency(2), .Credit = Currency::FromDouble(1.25),
+                   .DateEcr = EncodeDate(2024, 6, 30)});
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("2"));
     EXPECT_EQ(MontantCopie(QStringLiteral("SELECT BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"401500\"")), QStringLiteral("1.25"));
+    m->MySQLDataBaseDB_D_COMPTA()->Close();
+}
+
+// A run's movements by statements: each account's movements summed per year and sent to the copy
+// in one block, whatever their number; the copy's rows are those the movements one by one give.
+TEST_F(MAJBalanceFixture, LesMouvementsDUnRunArriventEnLigneSommesParCompteEtAnnee)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBaseConstruite copie(CopieEnLigne(), kwebases::TMoteurBase::MariaDB, FBanc->Racine(), serveur);
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    copie.Lier(*m->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    KWEBdd::RafraichirTables({m->TablePARAMETRE()});
+    TContexteMouvementBalance contexte = m->ContexteMouvementBalance();
+    ASSERT_TRUE(contexte.Publie);
+    auto mouvement = [](const char* Compte, double Debit, double Credit, TDateTime Date, bool Ignorer = false) {
+        return TMouvementBalance{.CptCode = QString::fromLatin1(Compte), .Debit = Currency::FromDouble(Debit),
+                                 .Credit = Currency::FromDouble(Credit), .DateEcr = Date, .IgnorerSynchroMySQL = Ignorer};
+    };
+    // 512000 has a row on the copy (100 in debit of N); 401500 has none; 706000's movement stays
+    // local and 411000's is nil.
+    const std::vector<TMouvementBalance> mouvements = {
+        mouvement("512000", 10.5, 0, EncodeDate(2023, 9, 1)),  mouvement("401500", 0, 7, EncodeDate(2024, 7, 2)),
+        mouvement("512000", 2, 0, EncodeDate(2024, 7, 2)),     mouvement("706000", 0, 9, EncodeDate(2023, 9, 1), true),
+        mouvement("512000", -10.5, 0, EncodeDate(2023, 9, 1)), mouvement("401500", 2, 1.25, EncodeDate(2024, 6, 30)),
+        mouvement("411000", 0, 0, EncodeDate(2023, 9, 1))};
+    for (const TMouvementBalance& b : mouvements)
+        contexte.Cycles[b.CptCode] = m->TrouverCycle(b.CptCode);
+    TRequetesBalance requetes;
+    ExecuterDansBlocTransactionnel(*m->DatabaseD_COMPTA(), [&] {
+        TDataModuleBDDCompta::AjouterMouvementsBalance(*m->DatabaseD_COMPTA(), contexte, mouvements, requetes);
+    });
+    requetes.clear();
+    auto totauxCopie = [](const char* Compte) {
+        QStringList t;
+        for (const char* c : {"BAL_DEB_N", "BAL_CRE_N", "BAL_DEB_NP1", "BAL_CRE_NP1"})
+            t << MontantCopie(QStringLiteral("SELECT COALESCE(%1, -1) FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                                  .arg(QLatin1String(c), QLatin1String(Compte)));
+        return t.join(QLatin1Char(' '));
+    };
+    // -1: a pair no movement reached stays empty.
+    EXPECT_EQ(totauxCopie("512000"), QStringLiteral("100 0 2 0"));
+    EXPECT_EQ(totauxCopie("401500"), QStringLiteral("2 1.25 0 7"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT CONCAT(CPT_CATEG, CYC_CODE) FROM BALANCE WHERE CPT_CODE = \"401500\"")),
+              QStringLiteral("GC"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT COUNT(*) FROM BALANCE")), QStringLiteral("2"));
+    EXPECT_EQ(ValeurCopie(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_ACT = \"O\"")), QStringLiteral("2"));
+    // The dossier's own rows have every movement.
+    EXPECT_EQ(Totaux(QStringLiteral("401500")), QStringLiteral("2/1.25 0/7 | 0/0 2/8.25"));
+    EXPECT_EQ(Totaux(QStringLiteral("706000")).section(QLatin1Char(' '), 0, 0), QStringLiteral("0/2009"));
     m->MySQLDataBaseDB_D_COMPTA()->Close();
 }
 
@@ -334,8 +393,8 @@ void AjouterMouvements()
     for (int i = 1; i <= KMouvementsParPoste; ++i)
         for (int essai = 1;; ++essai) {
             try {
-                DataModuleBDDCompta()->MAJBalance(QStringLiteral("512000"), Currency(i), Currency(1), EncodeDate(2023, 9, 1),
-                                                  false, false, false, true);
+                DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("512000"), .Debit = Currency(i),
+                                                   .Credit = Currency(1), .DateEcr = EncodeDate(2023, 9, 1)});
                 break;
             } catch (const EGestion&) {
                 if (essai == 100)

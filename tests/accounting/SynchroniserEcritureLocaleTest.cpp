@@ -616,14 +616,15 @@ TEST_P(SynchroTablesPretees, RenduesLieesALaBaseDuModuleEtLaBalanceSuivanteSAjou
     }
     // The direct builder's next balance update, on the main thread once the run's connection is
     // gone: the row is read again through the module's connection.
-    EXPECT_NO_THROW(dm->MAJBalance(QStringLiteral("607000"), Currency(5), Currency(), EncodeDate(2022, 6, 15), true,
-                                   false, true, true));
+    EXPECT_NO_THROW(dm->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(5), .Credit = Currency(),
+                                    .DateEcr = EncodeDate(2022, 6, 15), .IgnorerSynchroMySQL = true,
+                                    .ActiverCompte = true}));
     EXPECT_EQ(Debit("607000"), avant + Currency(issue.Reussit ? 15 : 5));
     // A row of another workstation, found through a forced re-read.
     TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("INSERT INTO BALANCE (CPT_CODE, BAL_DEB_N, BAL_CRE_N) "
                                                               "VALUES (\"471000\", 3, 0)"));
-    EXPECT_NO_THROW(dm->MAJBalance(QStringLiteral("471000"), Currency(2), Currency(), EncodeDate(2022, 6, 15), true,
-                                   false, false, true));
+    EXPECT_NO_THROW(dm->MAJBalance({.CptCode = QStringLiteral("471000"), .Debit = Currency(2), .Credit = Currency(),
+                                    .DateEcr = EncodeDate(2022, 6, 15), .IgnorerSynchroMySQL = true}));
     EXPECT_EQ(Debit("471000"), Currency(5));
 }
 
@@ -672,8 +673,10 @@ TEST_P(SynchroMotifsBalance, LesTotauxSontLesTotauxStockesPlusLesMouvements)
     const TMotifBalance& m = GetParam();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     if (m.TableChargee) {
-        dm->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false, false, false);
-        dm->MAJBalance(QStringLiteral("401100"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false, false, false);
+        dm->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
+        dm->MAJBalance({.CptCode = QStringLiteral("401100"), .Debit = Currency(), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     }
     const int credit401 = Total("401100", "BAL_CRE_N").toInt();
     if (m.Anterieur607 != 0) {
@@ -705,8 +708,9 @@ TEST_F(SynchroEcritureLocale, RunsEnThreadPendantLaSaisieSuivanteTotauxExacts)
             .value(0)
             .toInt();
     };
-    DataModuleBDDCompta()->MAJBalance(QStringLiteral("607000"), Currency(), Currency(), EncodeDate(2022, 6, 1), true, false,
-                                      false, false);
+    DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(),
+                                       .Credit = Currency(), .DateEcr = EncodeDate(2022, 6, 1),
+                                       .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
     const int debit607 = total("607000", "BAL_DEB_N"), credit401 = total("401100", "BAL_CRE_N");
     int somme = 0, autre = 0;
     int e = Ecriture(QStringLiteral("T0"), 1);
