@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         &Jet2MySQL::RetirerEtoileDelete,
         &Jet2MySQL::RemplacerDateSerial,
         &Jet2MySQL::RetirerCrochets,
+        &Jet2MySQL::DoublerBarresObliques,
     };
     for (TRegle regle : regles) {
         QString s = texte;
@@ -36,6 +37,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             regle(s);
         } catch (const Exception&) {
         }
+    }
+    // Backslashes doubled in the literals only: the same tokens, and each literal read as the server
+    // reads it (a backslash escapes the next character) gives the Jet value back.
+    QString barres = texte;
+    Jet2MySQL::DoublerBarresObliques(barres);
+    const TSqlTokens b(barres);
+    if (b.Count() != t.Count())
+        std::abort();
+    for (qsizetype i = 0; i < t.Count(); ++i) {
+        if (b[i].Kind != t[i].Kind || b[i].Closed != t[i].Closed)
+            std::abort();
+        if (t[i].Kind != TSqlTokenKind::String || !t[i].Closed) {
+            if (b.TokenText(i) != t.TokenText(i))
+                std::abort();
+            continue;
+        }
+        const QString v = TSqlTokens::StringValue(b.TokenText(i));
+        QString lu;
+        for (qsizetype k = 0; k < v.size(); ++k) {
+            if (v[k] == QLatin1Char('\\') && ++k == v.size())
+                std::abort();   // a backslash left alone before the closing quote
+            lu += v[k];
+        }
+        if (lu != TSqlTokens::StringValue(t.TokenText(i)))
+            std::abort();
     }
     return 0;
 }

@@ -27,6 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         &TKWEMoteurMySQL::RemplacerBooleens,
         [](QString& s) { moteur.AdapterRequete(s); },
         [](QString& s) { moteur.AdapterRequeteAction(s); },
+        // The online copy's setting: literals left in the Jet form, their backslashes doubled.
+        [](QString& s) {
+            moteur.GestionCaractereEchappement = false;
+            try {
+                moteur.AdapterRequeteAction(s);
+            } catch (...) {
+                moteur.GestionCaractereEchappement = true;
+                throw;
+            }
+            moteur.GestionCaractereEchappement = true;
+        },
     };
     for (TRegle regle : regles) {
         QString s = texte;

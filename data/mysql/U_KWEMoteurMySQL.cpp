@@ -485,8 +485,10 @@ void TKWEMoteurMySQL::EnvoyerRequeteSansAdaptation(const QString& Requete)
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.EnvoyerRequeteSansAdaptation"), Requete);
     EtapeMiroir([&](TKWEDAL& m) { m.EnvoyerRequete(Requete); });
     QString texte = Requete;
-    if (!RequeteDejaAdaptee)
+    if (!RequeteDejaAdaptee) {
         AdapterRequeteMySQL(texte, false);
+        DoublerBarresSansEchappement(texte);
+    }
     if (BlocTransactionnelActif())
         Collecter(texte);
     else

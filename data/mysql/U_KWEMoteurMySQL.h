@@ -282,6 +282,8 @@ private:
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants);
     void TransfererEnregistrements(TResultatMySQL& Resultat, TKWEDataSet& DataSet);
     void Echapper(QString& Requete);
+    // Where the engine does not escape its literals, their backslashes still doubled.
+    void DoublerBarresSansEchappement(QString& Requete) const;
     // ExecuterSQL of a statement built and escaped by the engine (no further rewriting).
     void ExecuterSQLConstruite(TKWEDataSet& KWEDataSet, QString Texte);
     bool TableExiste(const QString& Table);

@@ -153,6 +153,7 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
         QString r = Texte;
         RemplacerDateHeureSerial(r);
         AdapterRequeteMySQL(r, true);
+        DoublerBarresSansEchappement(r);
         return r;
     });
 }
@@ -169,6 +170,17 @@ void TKWEMoteurMySQL::Echapper(QString& Requete)
 {
     if (GestionCaractereEchappement)
         Jet2MySQL::GererCaractereEchappement(Requete);
+    else
+        DoublerBarresSansEchappement(Requete);
+}
+
+void TKWEMoteurMySQL::DoublerBarresSansEchappement(QString& Requete) const
+{
+    // The server reads a backslash in a literal as an escape (its mode is not NO_BACKSLASH_ESCAPES):
+    // on a connection that leaves its literals in the Jet form, a user's text ending with a
+    // backslash would end its literal early. Doubled, it is stored as typed.
+    if (!GestionCaractereEchappement)
+        Jet2MySQL::DoublerBarresObliques(Requete);
 }
 
 QString TKWEMoteurMySQL::FormaterDateHeureSQL(int Annee, int Mois, int Jour, TDateTime DateHeure)

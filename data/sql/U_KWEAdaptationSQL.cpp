@@ -323,6 +323,19 @@ void Jet2MySQL::GererCaractereEchappement(QString& Requete)
     Requete = r.Result();
 }
 
+void Jet2MySQL::DoublerBarresObliques(QString& Requete)
+{
+    if (!Requete.contains(QLatin1Char('\\')))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (t[k].Kind == TSqlTokenKind::String && t[k].Closed)
+            r[k].replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    }
+    Requete = r.Result();
+}
+
 void Jet2MySQL::RetirerEtoileDelete(QString& Requete)
 {
     const TSqlTokens t(Requete);

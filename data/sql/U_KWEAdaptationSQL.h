@@ -44,6 +44,10 @@ public:
     // The content of every closed quoted literal written with MySQL's escapes: \' \" \\ \t \n \r \0.
     // The literal's value is kept: a doubled quote of the Jet text becomes one escaped quote.
     static void GererCaractereEchappement(QString& Requete);
+    // Only the backslashes of every closed quoted literal doubled, for a connection that leaves its
+    // literals in the Jet form: the server, which reads a backslash in a literal as an escape,
+    // then stores the text as written, and a backslash can never end a literal early.
+    static void DoublerBarresObliques(QString& Requete);
     // DELETE * FROM becomes DELETE  FROM (DELETE T.* FROM is kept).
     static void RetirerEtoileDelete(QString& Requete);
     // DATEVALUE('dd/mm/yyyy') becomes DATESERIAL(yyyy,mm,dd); DATESERIAL(y,m,d) with three integers

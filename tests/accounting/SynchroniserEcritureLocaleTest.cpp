@@ -49,9 +49,13 @@ public:
             TSynchroniserEcritureLocale::LierBaseSynchro(Base);
         else
             FBase.Lier(Base, Base.DatabaseName());
+        if (SansEchappement && Base.Moteur())
+            Base.Moteur()->GestionCaractereEchappement = false;
     }
     // The run binds its base as the program does, from the dossier's folder.
     bool LiaisonParDefaut = false;
+    // The run's engine leaves its literals in the Jet form, as the online copy's connection does.
+    bool SansEchappement = false;
     int CompterEnregistrementsVisibles(TKWEQuery& Requete) override
     {
         const int n = TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(Requete);
@@ -90,6 +94,7 @@ protected:
             auto s = std::make_unique<TSynchroBanc>(R, FBanc.BaseDossier(), Cachees);
             s->PendantLeRun = PendantLeRun;
             s->LiaisonParDefaut = LiaisonParDefaut;
+            s->SansEchappement = SansEchappement;
             Synchros.push_back(s.get());
             return s;
         });
@@ -114,17 +119,17 @@ protected:
         }
     }
     // A new entry of two lines (607000 debit, 401100 credit) of the amount; its code.
-    int Ecriture(const QString& Ref, int Montant, QChar Monnaie = QLatin1Char('E'))
+    int Ecriture(const QString& Ref, int Montant, QChar Monnaie = QLatin1Char('E'), const QString& Lib = QStringLiteral("Libellé"))
     {
         EXPECT_EQ(G->InitEcriture(2022, 6, Monnaie, QStringLiteral("OD"), false, Ref, QString(), TEcrStatut::tesDefaut, 0, 0), eeOk);
-        EXPECT_EQ(Ligne("607000", Currency(Montant), Currency()), eeOk);
-        EXPECT_EQ(Ligne("401100", Currency(), Currency(Montant)), eeOk);
+        EXPECT_EQ(Ligne("607000", Currency(Montant), Currency(), Lib), eeOk);
+        EXPECT_EQ(Ligne("401100", Currency(), Currency(Montant), Lib), eeOk);
         EXPECT_EQ(G->Valider(false), eeOk);
         return G->Ecriture().ECR_CODE;
     }
-    TErreurEcriture Ligne(const char* Cpt, Currency Deb, Currency Cre)
+    TErreurEcriture Ligne(const char* Cpt, Currency Deb, Currency Cre, const QString& Lib = QStringLiteral("Libellé"))
     {
-        return G->_AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), Deb, Cre,
+        return G->_AjouterLigne(10, QStringLiteral("P1"), QString(), Lib, Deb, Cre,
                                 QString::fromLatin1(Cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
                                 QString(), QString(), false, Currency(), QString(), QString());
     }
@@ -193,6 +198,7 @@ protected:
     int Cachees = 0;
     std::function<void()> PendantLeRun;
     bool LiaisonParDefaut = false;
+    bool SansEchappement = false;
     // Every box shown is answered and noted: a run that succeeds shows none.
     kwetest::RepondeurBoites Boites;
 };
@@ -885,5 +891,51 @@ TEST_F(SynchroEcritureLocaleMariaDB, DeuxRunsEnThreadPuisUnRunEnEchec)
     EXPECT_THROW(G->Synchroniser(false, e3), EAbort);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"VIDE\"")), 0);
 }
+
+// A label typed with backslashes, run on a base whose engine escapes its literals and on one that
+// leaves them in the Jet form (as the online copy's connection): the lines hold the label as
+// typed, and a label made to end its literal early changes no other row.
+struct TCasLibelleBarre {
+    const char* Nom;
+    QString Libelle;
+    bool SansEchappement;
+};
+KWE_CAS_NOMME(TCasLibelleBarre, Nom)
+
+class SynchroLibelleBarre : public SynchroEcritureLocaleMariaDB, public ::testing::WithParamInterface<TCasLibelleBarre> {};
+
+TEST_P(SynchroLibelleBarre, LibelleTelQueSaisi)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    (void)serveur;
+    const TCasLibelleBarre& c = GetParam();
+    const int temoin = Ecriture(QStringLiteral("TEMOIN"), 3);
+    Synchroniser(false, temoin);
+    const int rt = G->ObtenirEcrCodeDistant(temoin);
+    SansEchappement = c.SansEchappement;
+    const int e = Ecriture(QStringLiteral("BARRE"), 4, QLatin1Char('E'), c.Libelle);
+    Synchroniser(false, e);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const int r = G->ObtenirEcrCodeDistant(e);
+    const QString lib = TrimRight(c.Libelle).replace(QLatin1Char('"'), QLatin1Char(' '));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LIB FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 ORDER BY LE_CODE").arg(r)),
+              (QStringList{lib, lib}));
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT LE_LIB FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 ORDER BY LE_CODE").arg(rt)),
+              (QStringList{QStringLiteral("Libellé"), QStringLiteral("Libellé")}));
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), 2);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libelles, SynchroLibelleBarre,
+    ::testing::Values(TCasLibelleBarre{"BarreFinaleSansEchappement", QStringLiteral("Facture\\"), true},
+                      TCasLibelleBarre{"BarreFinaleEchappee", QStringLiteral("Facture\\"), false},
+                      TCasLibelleBarre{"SuppressionTenteeSansEchappement",
+                                       QStringLiteral("x\\'); DELETE FROM LIGNE_ECRITURE; -- "), true},
+                      TCasLibelleBarre{"SuppressionTenteeEchappee", QStringLiteral("x\\'); DELETE FROM LIGNE_ECRITURE; -- "),
+                                       false},
+                      TCasLibelleBarre{"BarreNSansEchappement", QStringLiteral("l\\'été\\n"), true},
+                      TCasLibelleBarre{"CheminWindowsSansEchappement", QStringLiteral("C:\\Pièces\\2022\\"), true}),
+    kwetest::NomDuCas());
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/rtl/SysUtils.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "platform/rtl/FichierSur.h"
@@ -33,6 +35,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -768,6 +771,83 @@ TEST_F(LiaisonBaseFixture, LaCopieWebDuDossierEstLieeOuverteEtMiseANiveau)
     EXPECT_EQ(boites.Messages[1], QStringLiteral("ATTENTION !!!\r\nDravel ne peut plus se connecter au dossier sous Norvik,\r\n"
                                                  "les données ne seront plus synchronisées.\r\nLe dossier va être fermé !"));
 }
+
+// The online copy's connection leaves its literals in the Jet form: a label typed on the portal or
+// in the dossier reaches the copy as typed through the statements sent on it (a query's text, a
+// statement sent as it stands, a read by value), and a label made to end its literal early
+// changes nothing else on the copy.
+struct CasLibelleCopie {
+    std::string Nom;
+    QString Libelle;
+};
+KWE_CAS_NOMME(CasLibelleCopie, Nom)
+
+class LibelleSurLaCopieWeb : public LiaisonBaseFixture, public ::testing::WithParamInterface<CasLibelleCopie> {};
+
+TEST_P(LibelleSurLaCopieWeb, TelQueSaisiEtRienDAutre)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const QString lib = GetParam().Libelle;
+    const QString code = QStringLiteral("L%1").arg(QCoreApplication::applicationPid());
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = QStringLiteral("D_BRIVOLA");
+    d.Schema = QStringLiteral("d_") + code.toLower();
+    d.Tables.push_back({QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
+                        QStringLiteral("cpt_code:T13 cpt_lib:T50")});
+    d.Lignes.push_back({QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QStringLiteral("512000")},
+                                                   {QStringLiteral("cpt_lib"), QStringLiteral("Banque")}}});
+    kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->EnregDossier().DOS_CODE = code;
+    m->DefinirServeurOxaAccessible(true);
+    m->CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
+    ParametrageCommun().OxaClientSQLServeur = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+    DeclarerMettreANiveauBaseMySQLDossier([](TKWEDataBase*) {});
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
+    ASSERT_TRUE(PreparerConnexionMySQLDossier(base, true, false, false));
+    ASSERT_FALSE(base->Moteur()->GestionCaractereEchappement);
+
+    const QString litteral = KWEValSQL::ValeurChamp(ftString, lib);
+    const auto tenter = [&](const char* route, const std::function<void()>& envoi) {
+        try {
+            envoi();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << route << ": " << e.what();
+        }
+    };
+    tenter("requête", [&] {
+        KWEBdd::CreerRequete(base, QStringLiteral("INSERT INTO compte (cpt_code, cpt_lib) VALUES ('401000', %1)").arg(litteral),
+                             false)
+            ->ExecSQL();
+    });
+    tenter("EnvoyerRequete", [&] {
+        base->Moteur()->EnvoyerRequete(
+            QStringLiteral("INSERT INTO compte (cpt_code, cpt_lib) VALUES ('411000', %1)").arg(litteral));
+        base->Moteur()->EnvoyerRequete(
+            QStringLiteral("UPDATE compte SET cpt_lib = %1 WHERE cpt_code = '411000'").arg(litteral));
+    });
+    QStringList lus;
+    tenter("lecture", [&] {
+        auto q = KWEBdd::CreerRequete(base, QStringLiteral("SELECT cpt_code, cpt_lib FROM compte ORDER BY cpt_code"));
+        for (q->First(); !q->Eof(); q->Next())
+            lus << q->Fields().Fields(0)->AsString() + QLatin1Char('|') + q->Fields().Fields(1)->AsString();
+    });
+    EXPECT_EQ(lus, (QStringList{"401000|" + TrimRight(lib), "411000|" + TrimRight(lib), "512000|Banque"}));
+    tenter("lecture par valeur", [&] {
+        auto q = KWEBdd::CreerRequete(base, QStringLiteral("SELECT COUNT(*) FROM compte WHERE cpt_lib = %1").arg(litteral));
+        EXPECT_EQ(q->Fields().Fields(0)->AsInteger(), 2);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LibelleSurLaCopieWeb,
+    ::testing::Values(CasLibelleCopie{"BarreFinale", QStringLiteral("Fournisseur\\")},
+                      CasLibelleCopie{"BarreApostrophe", QStringLiteral("l\\'été")},
+                      CasLibelleCopie{"BarreN", QStringLiteral("ligne\\nsuite")},
+                      CasLibelleCopie{"SuppressionTentee", QStringLiteral("x\\'; DELETE FROM compte; -- ")},
+                      CasLibelleCopie{"SuppressionTenteeParenthese", QStringLiteral("x\\'); DELETE FROM compte; -- ")},
+                      CasLibelleCopie{"CheminWindows", QStringLiteral("C:\\Norvik\\Pièces\\")}),
+    kwetest::NomDuCas());
 
 TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLiee)
 {

@@ -21,6 +21,7 @@
 #include <mysql.h>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -118,6 +119,17 @@ protected:
     }
     int Compter(const QString& Table) { return Lire(QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(Schema, Table)).value(0).toInt(); }
     void Executer(const QString& Sql) { KWEBdd::CreerRequete(Base.get(), Sql, false)->ExecSQL(); }
+    // A client posted through a live query (the statement the engine builds).
+    void PosterClient(const QString& Code, const QString& Nom)
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
+        q->SetRequestLive(true);
+        q->Open();
+        q->Append();
+        q->FieldByName(QStringLiteral("CODE"))->SetAsString(Code);
+        q->FieldByName(QStringLiteral("NOM"))->SetAsString(Nom);
+        q->Post();
+    }
 
     kwetest::TServeurMariaDB Serveur;
     QString Schema;
@@ -179,9 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReecritureMySQL, TexteRepeteSuitLeReglageDEchappement)
 {
     TKWEMoteurMySQL m;
-    const QString texte = QStringLiteral("UPDATE [T] SET N = 'a\\b', D = DATESERIAL(2024, 3, 5) WHERE C = TRUE");
-    const QString echappe = QStringLiteral("UPDATE `T` SET N = 'a\\\\b', D = DATE('2024-3-5') WHERE C = 1");
-    const QString brut = QStringLiteral("UPDATE `T` SET N = 'a\\b', D = DATE('2024-3-5') WHERE C = 1");
+    const QString texte = QStringLiteral("UPDATE [T] SET N = 'a\\b''c', D = DATESERIAL(2024, 3, 5) WHERE C = TRUE");
+    const QString echappe = QStringLiteral("UPDATE `T` SET N = 'a\\\\b\\'c', D = DATE('2024-3-5') WHERE C = 1");
+    // Without the engine's escaping the Jet form stays, its backslashes doubled all the same.
+    const QString brut = QStringLiteral("UPDATE `T` SET N = 'a\\\\b''c', D = DATE('2024-3-5') WHERE C = 1");
     for (int passe = 0; passe < 2; ++passe) {
         for (const bool echappement : {true, false}) {
             m.GestionCaractereEchappement = echappement;
@@ -289,15 +302,7 @@ TEST_P(TextesExacts, EcritsEtRelus)
     // 1. A Jet statement with the text as a literal, through a query.
     Executer(QStringLiteral("INSERT INTO [CLIENT] (CODE, NOM) VALUES ('A', %1)").arg(KWEValSQL::ValeurChamp(ftString, t)));
     // 2. A record posted through a live query (the statement the engine builds).
-    {
-        auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT * FROM CLIENT WHERE CODE = 'zz'"), false);
-        q->SetRequestLive(true);
-        q->Open();
-        q->Append();
-        q->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("B"));
-        q->FieldByName(QStringLiteral("NOM"))->SetAsString(t);
-        q->Post();
-    }
+    PosterClient(QStringLiteral("B"), t);
     // 3. A parameterised statement.
     TKWEQueryInfos infos;
     infos.Chaine = QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES (:CODE, :NOM)");
@@ -327,6 +332,88 @@ INSTANTIATE_TEST_SUITE_P(
                       CasTexte{"AccentsEtEuro", QStringLiteral("Hélène Lefèvre 12 €")},
                       CasTexte{"ResteDeRequete", QStringLiteral("x'); DROP TABLE CLIENT; --")}),
     NomDuCas());
+
+// ---- Backslashes in literals, on a connection that escapes them and on one that does not ----
+
+// The server reads a backslash in a literal as an escape. On both settings of the engine's
+// escaping (the online copy's connection does not escape), a text typed by a user reaches the
+// table as typed on every text road, and a text made to end its literal early changes nothing
+// else: the witness row stays and no other row appears.
+struct CasBarre {
+    std::string Nom;
+    QString Texte;
+    bool Echappement;
+};
+KWE_CAS_NOMME(CasBarre, Nom)
+
+class BarresInverses : public BaseMySQL, public ::testing::WithParamInterface<CasBarre> {};
+
+TEST_P(BarresInverses, TexteTelQuelEtRienDAutre)
+{
+    const CasBarre& c = GetParam();
+    Moteur->GestionCaractereEchappement = c.Echappement;
+    Brut(QStringLiteral("INSERT INTO %1.CLIENT (CODE, NOM) VALUES ('W', 'témoin')").arg(Schema));
+    Brut(QStringLiteral("INSERT INTO %1.PIECE (AUTEUR, NUMERO) VALUES ('témoin', 1)").arg(Schema));
+    const QString t = c.Texte;
+    const QString litteral = KWEValSQL::ValeurChamp(ftString, t);
+    const auto tenter = [&](const char* route, const std::function<void()>& envoi) {
+        try {
+            envoi();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << route << ": " << e.what();
+        }
+    };
+    // 1. A Jet statement through a query.
+    tenter("requête", [&] { Executer(QStringLiteral("INSERT INTO [CLIENT] (CODE, NOM) VALUES ('A', %1)").arg(litteral)); });
+    // 2. A record posted through a live query (the statement the engine builds).
+    tenter("requête vivante", [&] { PosterClient(QStringLiteral("B"), t); });
+    // 3. A statement sent as it stands, outside and inside a block.
+    tenter("EnvoyerRequete", [&] {
+        Moteur->EnvoyerRequete(QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES ('C', %1)").arg(litteral));
+    });
+    tenter("bloc", [&] {
+        Base->DebutBlocTransactionnel(false);
+        Moteur->EnvoyerRequete(QStringLiteral("UPDATE CLIENT SET NOTE = %1 WHERE CODE = 'C'").arg(litteral));
+        Base->FinBlocTransactionnel();
+    });
+    // 4. A statement already in the server's dialect, whose literals the engine still finishes.
+    tenter("sans adaptation", [&] {
+        Moteur->EnvoyerRequeteSansAdaptation(QStringLiteral("INSERT INTO CLIENT (CODE, NOM) VALUES ('D', %1)").arg(litteral));
+    });
+
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, NOM, COALESCE(NOTE, '') FROM %1.CLIENT ORDER BY CODE").arg(Schema)),
+              (QStringList{"A|" + t + "|", "B|" + t + "|", "C|" + t + "|" + t, "D|" + t + "|", "W|témoin|"}));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT AUTEUR, NUMERO FROM %1.PIECE").arg(Schema)), QStringList{"témoin|1"});
+    // Read back through the engine, found by its value, and nothing else with it.
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT CODE, NOM FROM CLIENT WHERE NOM = %1 ORDER BY CODE")
+                                                  .arg(litteral));
+    QStringList lus;
+    for (q->First(); !q->Eof(); q->Next())
+        lus << q->FieldByName(QStringLiteral("CODE"))->AsString() + QLatin1Char('|')
+                   + q->FieldByName(QStringLiteral("NOM"))->AsString();
+    EXPECT_EQ(lus, (QStringList{"A|" + TrimRight(t), "B|" + TrimRight(t), "C|" + TrimRight(t), "D|" + TrimRight(t)}));
+}
+
+std::vector<CasBarre> CasBarresInverses()
+{
+    const std::vector<std::pair<std::string, QString>> textes{
+        {"BarreFinale", QStringLiteral("Libellé\\")},
+        {"BarreApostrophe", QStringLiteral("a\\'b")},
+        {"BarreN", QStringLiteral("ligne\\nsuite")},
+        {"SuppressionTentee", QStringLiteral("x\\'; DELETE FROM PIECE; -- ")},
+        {"SuppressionTenteeParenthese", QStringLiteral("x\\'); DELETE FROM PIECE; -- ")},
+        {"SuppressionTenteeGuillemets", QStringLiteral("x\\\"; DELETE FROM PIECE; -- \\")},
+        {"CheminWindows", QStringLiteral("C:\\Paie\\2024\\")},
+        {"BarreEtJokers", QStringLiteral("50\\%_\\_")},
+    };
+    std::vector<CasBarre> cas;
+    for (const bool echappement : {true, false})
+        for (const auto& [nom, texte] : textes)
+            cas.push_back({nom + (echappement ? "_Echappe" : "_SansEchappement"), texte, echappement});
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, BarresInverses, ::testing::ValuesIn(CasBarresInverses()), NomDuCas());
 
 // ---- Date-times ----
 

@@ -178,6 +178,18 @@ TEST(Echappement, CaractereNul)
     EXPECT_EQ(s, QStringLiteral("VALUES ('a\\0b')"));
 }
 
+// ---- Backslashes only, for a connection that leaves its literals in the Jet form ----
+const Cas casBarresObliques[] = {
+    {"BarreFinale", "VALUES ('Libellé\\')", "VALUES ('Libellé\\\\')"},
+    {"BarreAvantApostropheDoublee", "SET L = 'x\\''); DELETE FROM T; -- '",
+     "SET L = 'x\\\\''); DELETE FROM T; -- '"},
+    {"GuillemetsDoubles", "WHERE A = \"C:\\\" AND B = 'n\\n'", "WHERE A = \"C:\\\\\" AND B = 'n\\\\n'"},
+    {"QuotesEtControlesInchanges", "VALUES ('O''B', 'a\tb')", "VALUES ('O''B', 'a\tb')"},
+    {"HorsDesTextesInchange", "SELECT [A\\B], `C\\D` FROM T -- \\", "SELECT [A\\B], `C\\D` FROM T -- \\"},
+    {"TexteSansFinInchange", "WHERE A = 'abc\\", "WHERE A = 'abc\\"},
+};
+TABLE_DE_CAS(BarresObliques, &Jet2MySQL::DoublerBarresObliques)
+
 // ---- DELETE * FROM ----
 const Cas casEtoileDelete[] = {
     {"Exemple", "DELETE * FROM T WHERE A = 1", "DELETE  FROM T WHERE A = 1"},
