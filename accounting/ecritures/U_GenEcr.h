@@ -77,8 +77,7 @@ public:
     // ---- Balance ----
     // One balance movement of a stored line: at once, or handed to the worker when
     // BalanceThreadSecondaire (the account activated here first).
-    void MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                          bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1);
+    void MajBalanceCompte(const TMouvementBalance& Mouvement);
 
     // ---- Removal of a stored entry (U_GenEcr_Suppression.cpp), online line order, copy back ----
     using TSurProgression = std::function<void(int Max, int Position)>;
@@ -117,6 +116,11 @@ protected:
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The dossier's LIGNE_ECRITURE; a replayed line's movement applies at once, never through the
+    // worker; a line's movement resets the review visas as RazVisasRevCompte says.
+    TDataSet& TableLignesStockees() override;
+    void MouvementerLigneRejouee(const TMouvementBalance& Mouvement) override;
+    bool RazVisasMouvementsLignes() const override;
     // The split is written at once (the line is stored).
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
@@ -143,9 +147,8 @@ private:
     // Its writes: the row of LIGNE_ECRITURE (table t), its movement, its online twin.
     void EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWETable& t, int& LeCodeEcrit);
     void PositionnerEcriture();
-    // Each cached line's stored movement, times Signe, days cut to the header's month.
-    void MajBalanceLignes(int Signe);
-    void MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr);
+    // A stored line's movement: MajBalanceCompte with MAJBalance, else the de-revision alone.
+    void MouvementImmediat(const TMouvementBalance& Mouvement);
     void CreerCompteAutomatique(const QString& CptCode, const QString& Libelle);
     void VentilerAnalytique(const TLigneEcriture& Ligne);
     // ---- Validation (U_GenEcr_Validation.cpp) ----

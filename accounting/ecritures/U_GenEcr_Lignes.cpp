@@ -181,11 +181,11 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
     // applied stays as posted, and the dossier is marked for a balance rebuild.
     try {
         if (nouvelle) {
-            MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
+            MouvementImmediat(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
         } else {
             for (const TMouvementLigne& m :
                  MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, finN))
-                MouvementImmediat(m.CPT_CODE, m.Debit, m.Credit, m.Date);
+                MouvementImmediat(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
         }
     } catch (...) {
         bool retiree = false;
@@ -332,12 +332,7 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
         const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
         // Its movement taken back, directly, never through the worker.
         const TDateTime date = DateLigneCoupee(l.LE_JOUR);
-        if (FMAJBalance)
-            dm->MAJBalance({.CptCode = l.CPT_CODE, .Debit = Currency() - deb, .Credit = Currency() - cre, .DateEcr = date,
-                            .IgnorerSynchroMySQL = IgnorerSynchroMySQL(), .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1,
-                            .ActiverCompte = true, .RazVisasRevCompte = FRazVisasRevCompte});
-        else
-            dm->GererDerevision(l.CPT_CODE, Currency() - deb, Currency() - cre, date, FIgnorerRazVisasRevNp1);
+        AppliquerMouvement(MouvementLigne(l.CPT_CODE, Currency() - deb, Currency() - cre, date));
         // Its lettering dropped.
         if (!l.LE_LET.trimmed().isEmpty())
             DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);

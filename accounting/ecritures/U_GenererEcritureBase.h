@@ -17,6 +17,7 @@
 
 class TDataSet;
 class TKWETable;
+struct TMouvementBalance;
 class TKWEDataBase;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
@@ -166,6 +167,9 @@ public:
     void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
     // Balance movements of the entry leave the online copy alone when it is not (or no longer) there.
     bool IgnorerSynchroMySQL();
+    // A movement applied at once on the data module's tables: the balance upkeep with MAJBalance,
+    // else the de-revision alone.
+    void AppliquerMouvement(const TMouvementBalance& Mouvement);
 
     // ---- Line queries ----
     bool IndiceLigneExiste(int IndiceLigne) override;
@@ -314,6 +318,23 @@ protected:
     // A new, empty due-date or analytic list of the builder's kind.
     virtual std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const = 0;
     virtual std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const = 0;
+
+    // ---- Balance movements ----
+    // A movement of the entry's lines on CptCode (amounts signed by the caller): the online copy
+    // left alone as IgnorerSynchroMySQL says, the N+1 review visas kept with IgnorerRazVisasRevNp1,
+    // the account marked used, the review visas reset as RazVisasMouvementsLignes says.
+    TMouvementBalance MouvementLigne(const QString& CptCode, Currency Debit, Currency Credit, TDateTime Date);
+    // The stored movement of each cached line, times Signe (-1 at the entry's old period, 1 at its
+    // new one), dated in the entry's period: a stored day beyond the month's last is cut to it, in
+    // the stored row and in the cached line. A line without its stored row raises "Ligne écriture
+    // %d non trouvée !" with MAJBalance and is passed over without.
+    void MajBalanceLignes(int Signe);
+    // How each builder reaches its stored lines (the dossier's table, or its memory table) and
+    // applies a replayed line's movement (at once, or pending for its synchroniser).
+    virtual TDataSet& TableLignesStockees() = 0;
+    virtual void MouvementerLigneRejouee(const TMouvementBalance& Mouvement) = 0;
+    // Whether a line's movement resets the review visas it invalidates.
+    virtual bool RazVisasMouvementsLignes() const = 0;
 
     // An amount rounded as money (KWEFormater::ArrondiMonnetaire).
     static Currency Arrondi(Currency C);

@@ -238,16 +238,18 @@ void TGenererEcritureLocale::SupprimerEnregLigne(int NumLgn)
             trouvee = t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
         }
         if (trouvee) {
-            const int jour = std::min(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(),
-                                      KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE));
             // A stored line leaves the balance at once. A line known only in memory has its
             // addition still pending: the removal waits with it, so the balance never counts one
             // without the other.
-            AjouterMouvementBalance(t.FieldByName(QStringLiteral("CPT_CODE"))->AsString(), IgnorerSynchroMySQL(),
-                                    Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
-                                    Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(),
-                                    EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour), FIgnorerRazVisasRevNp1,
-                                    true, code >= 0);
+            const TMouvementBalance retrait =
+                MouvementLigne(t.FieldByName(QStringLiteral("CPT_CODE"))->AsString(),
+                               Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
+                               Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(),
+                               DateLigneCoupee(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()));
+            if (code >= 0)
+                AppliquerMouvement(retrait);
+            else
+                AjouterMouvementBalance(retrait);
             t.Delete();
         }
         if (!l.LE_LET.trimmed().isEmpty())

@@ -112,15 +112,12 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
         PreparerCompteSelvo(Ligne.CPT_CODE);
         PreparerLigneEcritureSelvo(Ligne, debPiv, crePiv);
     }
-    auto mouvement = [this](const QString& Cpt, Currency Deb, Currency Cre, TDateTime Date) {
-        AjouterMouvementBalance(Cpt, IgnorerSynchroMySQL(), Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
-    };
     if (nouvelle) {
-        mouvement(Ligne.CPT_CODE, debPiv, crePiv, date);
+        AjouterMouvementBalance(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
     } else {
         for (const TMouvementLigne& m :
              MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, fin))
-            mouvement(m.CPT_CODE, m.Debit, m.Credit, m.Date);
+            AjouterMouvementBalance(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
     }
     return eeOk;
 }
