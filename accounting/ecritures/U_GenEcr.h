@@ -210,7 +210,6 @@ private:
     std::unique_lock<std::recursive_mutex> VerrouDonnees();
 
     // The dossier's VAT-on-receipts settings, read at the first account created.
-    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     // The journal whose type was read for the current entry, and that type.
     QString FJournalType, FTypeJournal;
     bool FTypeJournalLu = false;

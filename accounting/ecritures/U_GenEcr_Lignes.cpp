@@ -232,44 +232,8 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
 void TGenererEcriture::CreerCompteAutomatique(const QString& CptCode, const QString& Libelle)
 {
     TKWETable& comptes = genecr_lignes::OuverteL(DataModuleBDDCompta()->TableCOMPTE());
-    if (!FReglagesTVANouveauCompte)
-        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
-    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(CptCode, *FReglagesTVANouveauCompte);
-    KWEBdd::AjouterEnreg(comptes, -1);
-    try {
-        comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
-        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
-        comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
-        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
-        comptes.Post();
-    } catch (...) {
-        if (comptes.State() != dsBrowse && comptes.State() != dsInactive)
-            comptes.Cancel();
-        throw;
-    }
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
-        throw EGestion(QStringLiteral("Impossible de créer le compte !"));
-    if (!AutoriserCreationCompte(CptCode))
-        KWELog::Signaler(QStringLiteral("TGenererEcriture : compte %1 créé sans le droit de création par le "
-                                        "collaborateur %2")
-                             .arg(CptCode, CodeCollaborateurEnCours()));
-    if (FGenCompteAuto) {
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(CptCode, Libelle));
-        return;
-    }
-    // The account window the account form registered (read and put back).
-    const TFicheCompteCreee fiche = DefinirFicheCompteCreee(nullptr);
-    DefinirFicheCompteCreee(fiche);
-    if (!fiche) {
-        KWELog::Ecrire(QStringLiteral("TGenererEcriture.CreerCompteAutomatique"),
-                       QStringLiteral("Compte Créé: [%1] %2").arg(CptCode, Libelle));
-        return;
-    }
-    while (!fiche(comptes, FAutoriserCreationCptSansFct))
-        KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
-                                TMsgDlgButtons{mbOK});
+    AjouterNouveauCompte(comptes, CptCode, Libelle);
+    CompleterCompteCree(comptes, CptCode, Libelle, QStringLiteral("TGenererEcriture.CreerCompteAutomatique"));
 }
 
 // ---- Modifying lines ----

@@ -6,12 +6,14 @@
 // through pure virtual steps. The rules that differ between the two are named hooks.
 // Main thread only.
 #pragma once
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -372,6 +374,15 @@ protected:
     QString CompteEcartConversion(Currency Ecart, Currency& Debit, Currency& Credit, QString& Libelle);
     // How each builder creates an account a line or the conversion gap needs.
     virtual void CreerCompteManquant(const QString& Code, const QString& Libelle) = 0;
+    // Appends Code to COMPTE (Comptes, open) with the defaults of a new account, the firm's VAT
+    // settings read once per builder; a failed write leaves no row half-written; EGestion
+    // "Impossible de créer le compte !" when the row cannot be found afterwards.
+    void AjouterNouveauCompte(TKWETable& Comptes, const QString& Code, const QString& Libelle);
+    // What follows an account created from a line: a collaborator without the creation right noted
+    // in the log (Origine names the routine); then with GenCompteAuto a line in ListMsgGen, else
+    // the account window registered at start-up until the account is saved (a log line when none
+    // is registered).
+    void CompleterCompteCree(TKWETable& Comptes, const QString& Code, const QString& Libelle, const QString& Origine);
     // FLigneEcartConv describes the gap line just written.
     void NoterLigneEcartConv(int Code, int Ordre, int Jour, const QString& Compte, const QString& Libelle,
                              Currency Debit, Currency Credit);
@@ -420,6 +431,7 @@ protected:
     int FDerNumEcrValidee = -1;
     bool FInitBrivola = false, FEcrBrivolaExiste = false, FEcrBrivolaSupprime = false, FChargementPartiel = false;
     std::map<int, QString> ListeCompteLigneAna;
+    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     TThreadBalanceCpt* FThreadBalanceCpt = nullptr;
     TMethodeErreurEcriture FMethodeErreurEcriture;
     TNotifyEvent FSurAvantValiderECRITURE;

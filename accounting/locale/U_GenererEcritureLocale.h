@@ -242,7 +242,6 @@ private:
     std::vector<int> ListeChargePeriodiqueAMaj;
     std::vector<int> ListeVMPAMaj;
     // The dossier's VAT-on-receipts settings, read at the first account created.
-    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     std::vector<TAnalytique> ListeAnalytiqueASynchro;
     std::vector<TEcritureSelvo> ListeEcritureSelvoASynchro;
     std::vector<TLigneEcritureSelvo> ListeLigneEcritureSelvoASynchro;
