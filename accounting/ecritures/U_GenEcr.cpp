@@ -115,6 +115,10 @@ bool TGenererEcriture::RefuserEcritureAChevalNNp1() { return TypeJournalEcriture
 
 bool TGenererEcriture::IgnorerAvertissementNp1Ligne(bool) const { return true; }
 
+bool TGenererEcriture::JournalOrigineAuChargement() const { return false; }
+
+bool TGenererEcriture::AnalytiqueEnModeIN() const { return false; }
+
 std::shared_ptr<IListeEcheances> TGenererEcriture::NouvelleListeEcheances() const
 {
     return std::make_shared<TListeEcheances>();

@@ -114,6 +114,11 @@ protected:
     // The header has just given (or the loading recorded) the N+1 warning: a line in N+1 is
     // accepted silently.
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
+    // A load leaves the journal noted at the last header change: pieces formatted with it are
+    // still renamed in the loaded entry.
+    bool JournalOrigineAuChargement() const override;
+    // The split is written against the stored line: in IN mode there is none.
+    bool AnalytiqueEnModeIN() const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
     // The dossier's LIGNE_ECRITURE; a replayed line's movement applies at once, never through the
@@ -150,7 +155,6 @@ private:
     // A stored line's movement: MajBalanceCompte with MAJBalance, else the de-revision alone.
     void MouvementImmediat(const TMouvementBalance& Mouvement);
     void CreerCompteAutomatique(const QString& CptCode, const QString& Libelle);
-    void VentilerAnalytique(const TLigneEcriture& Ligne);
     // ---- Validation (U_GenEcr_Validation.cpp) ----
     // LE_ORDRE renumbered by day, previous order and code; only the rows whose order changes are
     // written, locally at once and on the online copy by a thread of the dossier.

@@ -51,7 +51,7 @@ TErreurEcriture TGenererEcriture::AjouterEnregLigne(const TLigneEcriture& EnregL
         return r;
     l.LE_CODE = code;
     InsererLigneCache(l, IndexInsert);
-    VentilerAnalytique(l);
+    CalculerAnalytiqueLigne(l);
     return r;
 }
 
@@ -243,25 +243,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
     const TLigneEcriture O = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture N = EnregLigne;
     const bool delettrer = PreparerLigneModifiee(O, N);
-    // Piece numbers formatted with the journal before the header's change.
-    if (!JnlOrg.isEmpty() && JnlOrg != FEcriture.JNL_CODE) {
-        auto prefixe = [this](const QString& Jnl) {
-            return QString::asprintf("%02d", FEcriture.ECR_ANNEE % 100)
-                   + QString::asprintf("%2.2d-%-4.4s-", int(FEcriture.ECR_MOIS), Jnl.toLatin1().constData());
-        };
-        const QString ancien = prefixe(JnlOrg);
-        if (N.LE_PIECE.contains(ancien)) {
-            if (!MsgPieceKWEAfficher) {
-                KweMessageDlg::Afficher(QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal "
-                                                       "vont être modifiés"),
-                                        mtInformation, TMsgDlgButtons{mbOK});
-                MsgPieceKWEAfficher = true;
-            }
-            N.LE_PIECE.replace(ancien, prefixe(FEcriture.JNL_CODE));
-        }
-        if (Index == int(ListeLigneEcr.size()) - 1)
-            MsgPieceKWEAfficher = false;
-    }
+    RenommerPieceAncienJournal(N, Index);
     // The line cleaned and stored.
     N = ControlerChaineEnregEcr(N);
     N.LE_CODE = O.LE_CODE;
@@ -275,7 +257,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
     if (delettrer && !ExportIN())
         DelettrerLigne(O.CPT_CODE, O.LE_LET, O.LE_LET_PARTIEL, O.LE_CODE);
     *ListeLigneEcr[size_t(Index)] = N;
-    VentilerAnalytique(N);
+    CalculerAnalytiqueLigne(N);
     return eeOk;
 }
 
@@ -330,14 +312,6 @@ void TGenererEcriture::AjouterEcheance(int NumLgn, TDateTime EchDate, Currency E
 }
 
 // ---- Analytic lines ----
-
-void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
-{
-    // In IN mode there is no stored line to split.
-    if (ExportIN() || !FAnalytique || FNePasCalculerAna || Ligne.ListeAnalytique || !CompteAvecAnalytique(Ligne.CPT_CODE))
-        return;
-    RepartirAnalytiqueAutomatique(Ligne);
-}
 
 void TGenererEcriture::RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle)
 {

@@ -291,10 +291,23 @@ protected:
 
     // How each builder loads an entry (see ChargerEcriture).
     virtual void Charger(int EcrCode, bool Partiel, bool RechargementLocal) = 0;
+    // After a load, the loaded entry's journal noted as its pieces' one when the builder does so.
+    void NoterJournalCharge();
     // How each builder copies the header (its online code noted) and one line with its account to
     // the online copy.
     virtual void CopierEnteteEnLigne() = 0;
     virtual void CopierLigneEnLigne(const TLigneEcriture& Copie) = 0;
+    // A piece formatted with the journal the entry had before its last header change takes the
+    // current journal ("YYMM-JNL -": the year's last two digits, the month, the journal on four
+    // characters), after one message for the pass over the lines, which ends at the last line
+    // (Index is the line's). Nothing is renamed nor said while no header change is known or when
+    // the two prefixes are the same.
+    void RenommerPieceAncienJournal(TLigneEcriture& Ligne, int Index);
+    static QString PrefixePiece(int Annee, int Mois, const QString& Journal);
+    // The automatic split after a line is stored or changed (RepartirAnalytiqueAutomatique): with
+    // Analytique and without NePasCalculerAna, for a line without an analytic item whose account
+    // carries analytics; in IN mode only where AnalytiqueEnModeIN allows it.
+    void CalculerAnalytiqueLigne(const TLigneEcriture& Ligne);
     // A line rewritten from Ancienne to Nouvelle: a changed amount (debit minus credit) drops the
     // reconciliation; a changed amount or account drops the lettering of a lettered line (true).
     static bool PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle);
@@ -317,6 +330,11 @@ protected:
     // Whether a line's eeSupN is dropped; DejaAverti tells whether the N+1 warning had been given
     // for the entry before this line was checked.
     virtual bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const = 0;
+    // Whether loading an entry makes its own journal the one its pieces were formatted with (so
+    // that only a later change of that entry's journal renames them).
+    virtual bool JournalOrigineAuChargement() const = 0;
+    // Whether a line entered in IN mode (no stored line) gets the automatic split.
+    virtual bool AnalytiqueEnModeIN() const = 0;
     // A new, empty due-date or analytic list of the builder's kind.
     virtual std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const = 0;
     virtual std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const = 0;

@@ -283,6 +283,29 @@ void TGenererEcritureBase::DelettrerLigne(QString CptCode, QString LeLet, bool P
     }
 }
 
+QString TGenererEcritureBase::PrefixePiece(int Annee, int Mois, const QString& Journal)
+{
+    return QString::asprintf("%02d%02d-", Annee % 100, Mois) + Journal.left(4).leftJustified(4, QLatin1Char(' '))
+           + QLatin1Char('-');
+}
+
+void TGenererEcritureBase::RenommerPieceAncienJournal(TLigneEcriture& Ligne, int Index)
+{
+    const QString ancien = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
+    const QString nouveau = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, FEcriture.JNL_CODE);
+    if (!JnlOrg.isEmpty() && ancien != nouveau && Ligne.LE_PIECE.contains(ancien)) {
+        if (!MsgPieceKWEAfficher) {
+            KweMessageDlg::Afficher(
+                QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"),
+                mtInformation, TMsgDlgButtons{mbOK});
+            MsgPieceKWEAfficher = true;
+        }
+        Ligne.LE_PIECE.replace(ancien, nouveau);
+    }
+    if (MsgPieceKWEAfficher && Index == NbLignes() - 1)
+        MsgPieceKWEAfficher = false;
+}
+
 bool TGenererEcritureBase::PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle)
 {
     const bool montant = (Ancienne.LE_DEB_ORG - Ancienne.LE_CRE_ORG) != (Nouvelle.LE_DEB_ORG - Nouvelle.LE_CRE_ORG);

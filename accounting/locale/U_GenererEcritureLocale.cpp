@@ -102,6 +102,13 @@ bool TGenererEcritureLocale::RefuserEcritureAChevalNNp1() { return true; }
 
 bool TGenererEcritureLocale::IgnorerAvertissementNp1Ligne(bool DejaAverti) const { return DejaAverti; }
 
+bool TGenererEcritureLocale::JournalOrigineAuChargement() const { return true; }
+
+bool TGenererEcritureLocale::AnalytiqueEnModeIN() const
+{
+    return DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected();
+}
+
 std::shared_ptr<IListeEcheances> TGenererEcritureLocale::NouvelleListeEcheances() const
 {
     return std::make_shared<TListeEcheancesLocale>();

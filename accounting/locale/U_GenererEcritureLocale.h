@@ -83,10 +83,6 @@ public:
     bool ObtenirLigneListeRepartTVAASynchro(int LeCode) const;
 
     // ---- Due dates and analytic lines (copies go to the pending lists) ----
-    // The line's analytic split when it has none: the account's automatic key, else with
-    // SaisieAnaAuto the default key "#ANA" (created on demand), else with AfficherSaisieAna the
-    // analytic split window.
-    void CalculerAnalytiqueLigne(const TLigneEcriture& Ligne);
     // Review rows of the periodic charges and the securities to give the line's real code.
     void AjouterPeriodiqueAMettreAJour(int LeCode);
     void AjouterVMPAMettreAJour(int LeCode);
@@ -179,6 +175,10 @@ protected:
     bool RefuserEcritureAChevalNNp1() override;
     // The N+1 warning is given once per entry.
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
+    // Loading an entry makes its journal the one its pieces were formatted with.
+    bool JournalOrigineAuChargement() const override;
+    // In IN mode the line is split in memory, when the dossier base is open to read the keys.
+    bool AnalytiqueEnModeIN() const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
     // The memory line table; a replayed line's movement is pending; a line's movement always

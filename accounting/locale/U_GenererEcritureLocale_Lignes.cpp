@@ -30,9 +30,7 @@ TErreurEcriture TGenererEcritureLocale::AjouterEnregLigne(const TLigneEcriture& 
     l.LE_CODE = ExportIN() ? KCodeExportIN
                            : KbmMemTableLigneEcritureLocal.FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
     InsererLigneCache(l, IndexInsert);
-    // In IN mode the dossier base may be closed: no key can then be read.
-    if (!ExportIN() || DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected())
-        CalculerAnalytiqueLigne(l);
+    CalculerAnalytiqueLigne(l);
     return r;
 }
 
