@@ -275,9 +275,9 @@ public:
     // Empties the validation and supervision of a cycle for N (or N+1); nothing without its row
     // or when both are already empty.
     void DevaliderDesurvaliderCycle(const QString& Cycle, bool EstNp1);
-    // Records in COMPTE_DEREVISE the de-revisions a movement causes (see the review rules).
-    void GererDerevision(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                         bool IgnorerRazVisasNp1);
+    // Records in COMPTE_DEREVISE the de-revisions a movement causes (see the review rules); of the
+    // movement's switches only IgnorerRazVisasNp1 is read.
+    void GererDerevision(const TMouvementBalance& Mouvement);
     // The cycle of the accounts 12 (first character of the first root "12*"), read once per
     // process; CycleAutres while no root begins with "12".
     QString RecupererCycleCompte12();

@@ -170,9 +170,12 @@ void TDataModuleBDDCompta::DevaliderDesurvaliderCycle(const QString& Cycle, bool
     KWEBdd::ValiderEnreg(t);
 }
 
-void TDataModuleBDDCompta::GererDerevision(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                                           bool IgnorerRazVisasNp1)
+void TDataModuleBDDCompta::GererDerevision(const TMouvementBalance& Mouvement)
 {
+    const QString& CptCode = Mouvement.CptCode;
+    const Currency Debit = Mouvement.Debit, Credit = Mouvement.Credit;
+    const TDateTime DateEcr = Mouvement.DateEcr;
+    const bool IgnorerRazVisasNp1 = Mouvement.IgnorerRazVisasNp1;
     if (Debit == Currency() && Credit == Currency())
         return;
     TKWETable& balance = *FTableBALANCEBrute;

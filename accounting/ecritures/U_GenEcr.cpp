@@ -115,6 +115,10 @@ bool TGenererEcriture::RefuserEcritureAChevalNNp1() { return TypeJournalEcriture
 
 bool TGenererEcriture::IgnorerAvertissementNp1Ligne(bool) const { return true; }
 
+bool TGenererEcriture::JournalOrigineAuChargement() const { return false; }
+
+bool TGenererEcriture::AnalytiqueEnModeIN() const { return false; }
+
 std::shared_ptr<IListeEcheances> TGenererEcriture::NouvelleListeEcheances() const
 {
     return std::make_shared<TListeEcheances>();
@@ -275,56 +279,35 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
     return eeOk;
 }
 
-void TGenererEcriture::MajBalanceLignes(int Signe)
-{
-    TKWETable& t = genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
-    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
-    for (const auto& l : ListeLigneEcr) {
-        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
-            if (FMAJBalance)
-                throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
-            continue;
-        }
-        TField* jour = t.FieldByName(QStringLiteral("LE_JOUR"));
-        if (jour->AsInteger() > nbJours) {
-            KWEBdd::EditerEnreg(t);
-            jour->SetAsInteger(nbJours);
-            t.Post();
-            l->LE_JOUR = uint8_t(nbJours);
-        }
-        const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger());
-        const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Signe;
-        const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Signe;
-        if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance({.CptCode = l->CPT_CODE, .Debit = deb, .Credit = cre, .DateEcr = date,
-                                               .IgnorerSynchroMySQL = IgnorerSynchroMySQL(),
-                                               .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true,
-                                               .RazVisasRevCompte = FRazVisasRevCompte});
-        else
-            DataModuleBDDCompta()->GererDerevision(l->CPT_CODE, deb, cre, date, FIgnorerRazVisasRevNp1);
-    }
-}
-
 // ---- Balance ----
 
-void TGenererEcriture::MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr)
+void TGenererEcriture::MouvementImmediat(const TMouvementBalance& Mouvement)
 {
     if (FMAJBalance)
-        MajBalanceCompte(CptCode, Debit, Credit, DateEcr, IgnorerSynchroMySQL(), FIgnorerRazVisasRevNp1);
+        MajBalanceCompte(Mouvement);
     else
-        DataModuleBDDCompta()->GererDerevision(CptCode, Debit, Credit, DateEcr, FIgnorerRazVisasRevNp1);
+        DataModuleBDDCompta()->GererDerevision(Mouvement);
 }
 
-void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                                        bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1)
+void TGenererEcriture::MouvementerLigneRejouee(const TMouvementBalance& Mouvement) { AppliquerMouvement(Mouvement); }
+
+TDataSet& TGenererEcriture::TableLignesStockees()
+{
+    return genecr_entete::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE());
+}
+
+bool TGenererEcriture::RazVisasMouvementsLignes() const { return FRazVisasRevCompte; }
+
+void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    const QString& compte = Mouvement.CptCode;
     // At once without the worker. (The worker asked for while an entry's transaction is open waits
     // for the next entry.)
     if (!FBalanceThreadSecondaire || FTransactionEcriture) {
-        dm->MAJBalance({.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
-                        .IgnorerSynchroMySQL = IgnorerSynchroMySQL, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
-                        .ActiverCompte = true, .RazVisasRevCompte = FRazVisasRevCompte});
+        TMouvementBalance m = Mouvement;
+        m.ActiverCompte = true;
+        dm->MAJBalance(m);
         return;
     }
     // The worker, made on first use.
@@ -336,8 +319,8 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         TKWETable& comptes = genecr_entete::Ouverte(dm->TableCOMPTE());
-        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
+        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(compte));
         TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
         if (actif->AsString() != QStringLiteral("O")) {
             KWEBdd::EditerEnreg(comptes);
@@ -347,19 +330,16 @@ void TGenererEcriture::MajBalanceCompte(const QString& CptCode, Currency Debit, 
     }
     // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
-    TThreadBalanceCpt::TMouvement m{{.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
-                                     .IgnorerSynchroMySQL = IgnorerSynchroMySQL, .IgnorerRazVisasNp1 = IgnorerRazVisasNp1,
-                                     .RazVisasRevCompte = FRazVisasRevCompte},
-                                    {},
-                                    {}};
+    TThreadBalanceCpt::TMouvement m{Mouvement, {}, {}};
+    m.ActiverCompte = false;
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         m.Contexte = dm->ContexteMouvementBalance();
-        m.Contexte.Cycles[CptCode] = dm->TrouverCycle(CptCode);
+        m.Contexte.Cycles[compte] = dm->TrouverCycle(compte);
         m.FichierDossier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
-        if ((Debit != Currency() || Credit != Currency())
-            && (CptCode.startsWith(QLatin1Char('6')) || CptCode.startsWith(QLatin1Char('7'))
-                || CptCode.startsWith(QLatin1Char('8')))) {
+        if ((Mouvement.Debit != Currency() || Mouvement.Credit != Currency())
+            && (compte.startsWith(QLatin1Char('6')) || compte.startsWith(QLatin1Char('7'))
+                || compte.startsWith(QLatin1Char('8')))) {
             CacheResultatExercice().ResultatAJour = false;
             dm->ResultatAJour = false;
         }

@@ -77,8 +77,7 @@ public:
     // ---- Balance ----
     // One balance movement of a stored line: at once, or handed to the worker when
     // BalanceThreadSecondaire (the account activated here first).
-    void MajBalanceCompte(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr,
-                          bool IgnorerSynchroMySQL, bool IgnorerRazVisasNp1);
+    void MajBalanceCompte(const TMouvementBalance& Mouvement);
 
     // ---- Removal of a stored entry (U_GenEcr_Suppression.cpp), online line order, copy back ----
     using TSurProgression = std::function<void(int Max, int Position)>;
@@ -115,8 +114,18 @@ protected:
     // The header has just given (or the loading recorded) the N+1 warning: a line in N+1 is
     // accepted silently.
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
+    // A load leaves the journal noted at the last header change: pieces formatted with it are
+    // still renamed in the loaded entry.
+    bool JournalOrigineAuChargement() const override;
+    // The split is written against the stored line: in IN mode there is none.
+    bool AnalytiqueEnModeIN() const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The dossier's LIGNE_ECRITURE; a replayed line's movement applies at once, never through the
+    // worker; a line's movement resets the review visas as RazVisasRevCompte says.
+    TDataSet& TableLignesStockees() override;
+    void MouvementerLigneRejouee(const TMouvementBalance& Mouvement) override;
+    bool RazVisasMouvementsLignes() const override;
     // The split is written at once (the line is stored).
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
@@ -143,11 +152,9 @@ private:
     // Its writes: the row of LIGNE_ECRITURE (table t), its movement, its online twin.
     void EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWETable& t, int& LeCodeEcrit);
     void PositionnerEcriture();
-    // Each cached line's stored movement, times Signe, days cut to the header's month.
-    void MajBalanceLignes(int Signe);
-    void MouvementImmediat(const QString& CptCode, Currency Debit, Currency Credit, TDateTime DateEcr);
+    // A stored line's movement: MajBalanceCompte with MAJBalance, else the de-revision alone.
+    void MouvementImmediat(const TMouvementBalance& Mouvement);
     void CreerCompteAutomatique(const QString& CptCode, const QString& Libelle);
-    void VentilerAnalytique(const TLigneEcriture& Ligne);
     // ---- Validation (U_GenEcr_Validation.cpp) ----
     // LE_ORDRE renumbered by day, previous order and code; only the rows whose order changes are
     // written, locally at once and on the online copy by a thread of the dossier.
@@ -207,7 +214,6 @@ private:
     std::unique_lock<std::recursive_mutex> VerrouDonnees();
 
     // The dossier's VAT-on-receipts settings, read at the first account created.
-    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     // The journal whose type was read for the current entry, and that type.
     QString FJournalType, FTypeJournal;
     bool FTypeJournalLu = false;

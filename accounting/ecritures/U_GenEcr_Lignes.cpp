@@ -51,7 +51,7 @@ TErreurEcriture TGenererEcriture::AjouterEnregLigne(const TLigneEcriture& EnregL
         return r;
     l.LE_CODE = code;
     InsererLigneCache(l, IndexInsert);
-    VentilerAnalytique(l);
+    CalculerAnalytiqueLigne(l);
     return r;
 }
 
@@ -181,11 +181,11 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
     // applied stays as posted, and the dossier is marked for a balance rebuild.
     try {
         if (nouvelle) {
-            MouvementImmediat(Ligne.CPT_CODE, debPiv, crePiv, date);
+            MouvementImmediat(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
         } else {
             for (const TMouvementLigne& m :
                  MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, finN))
-                MouvementImmediat(m.CPT_CODE, m.Debit, m.Credit, m.Date);
+                MouvementImmediat(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
         }
     } catch (...) {
         bool retiree = false;
@@ -232,44 +232,8 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
 void TGenererEcriture::CreerCompteAutomatique(const QString& CptCode, const QString& Libelle)
 {
     TKWETable& comptes = genecr_lignes::OuverteL(DataModuleBDDCompta()->TableCOMPTE());
-    if (!FReglagesTVANouveauCompte)
-        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
-    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(CptCode, *FReglagesTVANouveauCompte);
-    KWEBdd::AjouterEnreg(comptes, -1);
-    try {
-        comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(CptCode);
-        comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
-        comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-        comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
-        comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
-        comptes.Post();
-    } catch (...) {
-        if (comptes.State() != dsBrowse && comptes.State() != dsInactive)
-            comptes.Cancel();
-        throw;
-    }
-    if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(CptCode), {}))
-        throw EGestion(QStringLiteral("Impossible de créer le compte !"));
-    if (!AutoriserCreationCompte(CptCode))
-        KWELog::Signaler(QStringLiteral("TGenererEcriture : compte %1 créé sans le droit de création par le "
-                                        "collaborateur %2")
-                             .arg(CptCode, CodeCollaborateurEnCours()));
-    if (FGenCompteAuto) {
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(CptCode, Libelle));
-        return;
-    }
-    // The account window the account form registered (read and put back).
-    const TFicheCompteCreee fiche = DefinirFicheCompteCreee(nullptr);
-    DefinirFicheCompteCreee(fiche);
-    if (!fiche) {
-        KWELog::Ecrire(QStringLiteral("TGenererEcriture.CreerCompteAutomatique"),
-                       QStringLiteral("Compte Créé: [%1] %2").arg(CptCode, Libelle));
-        return;
-    }
-    while (!fiche(comptes, FAutoriserCreationCptSansFct))
-        KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
-                                TMsgDlgButtons{mbOK});
+    AjouterNouveauCompte(comptes, CptCode, Libelle);
+    CompleterCompteCree(comptes, CptCode, Libelle, QStringLiteral("TGenererEcriture.CreerCompteAutomatique"));
 }
 
 // ---- Modifying lines ----
@@ -279,25 +243,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
     const TLigneEcriture O = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture N = EnregLigne;
     const bool delettrer = PreparerLigneModifiee(O, N);
-    // Piece numbers formatted with the journal before the header's change.
-    if (!JnlOrg.isEmpty() && JnlOrg != FEcriture.JNL_CODE) {
-        auto prefixe = [this](const QString& Jnl) {
-            return QString::asprintf("%02d", FEcriture.ECR_ANNEE % 100)
-                   + QString::asprintf("%2.2d-%-4.4s-", int(FEcriture.ECR_MOIS), Jnl.toLatin1().constData());
-        };
-        const QString ancien = prefixe(JnlOrg);
-        if (N.LE_PIECE.contains(ancien)) {
-            if (!MsgPieceKWEAfficher) {
-                KweMessageDlg::Afficher(QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal "
-                                                       "vont être modifiés"),
-                                        mtInformation, TMsgDlgButtons{mbOK});
-                MsgPieceKWEAfficher = true;
-            }
-            N.LE_PIECE.replace(ancien, prefixe(FEcriture.JNL_CODE));
-        }
-        if (Index == int(ListeLigneEcr.size()) - 1)
-            MsgPieceKWEAfficher = false;
-    }
+    RenommerPieceAncienJournal(N, Index);
     // The line cleaned and stored.
     N = ControlerChaineEnregEcr(N);
     N.LE_CODE = O.LE_CODE;
@@ -311,7 +257,7 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
     if (delettrer && !ExportIN())
         DelettrerLigne(O.CPT_CODE, O.LE_LET, O.LE_LET_PARTIEL, O.LE_CODE);
     *ListeLigneEcr[size_t(Index)] = N;
-    VentilerAnalytique(N);
+    CalculerAnalytiqueLigne(N);
     return eeOk;
 }
 
@@ -332,12 +278,7 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
         const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency();
         // Its movement taken back, directly, never through the worker.
         const TDateTime date = DateLigneCoupee(l.LE_JOUR);
-        if (FMAJBalance)
-            dm->MAJBalance({.CptCode = l.CPT_CODE, .Debit = Currency() - deb, .Credit = Currency() - cre, .DateEcr = date,
-                            .IgnorerSynchroMySQL = IgnorerSynchroMySQL(), .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1,
-                            .ActiverCompte = true, .RazVisasRevCompte = FRazVisasRevCompte});
-        else
-            dm->GererDerevision(l.CPT_CODE, Currency() - deb, Currency() - cre, date, FIgnorerRazVisasRevNp1);
+        AppliquerMouvement(MouvementLigne(l.CPT_CODE, Currency() - deb, Currency() - cre, date));
         // Its lettering dropped.
         if (!l.LE_LET.trimmed().isEmpty())
             DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
@@ -371,14 +312,6 @@ void TGenererEcriture::AjouterEcheance(int NumLgn, TDateTime EchDate, Currency E
 }
 
 // ---- Analytic lines ----
-
-void TGenererEcriture::VentilerAnalytique(const TLigneEcriture& Ligne)
-{
-    // In IN mode there is no stored line to split.
-    if (ExportIN() || !FAnalytique || FNePasCalculerAna || Ligne.ListeAnalytique || !CompteAvecAnalytique(Ligne.CPT_CODE))
-        return;
-    RepartirAnalytiqueAutomatique(Ligne);
-}
 
 void TGenererEcriture::RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle)
 {

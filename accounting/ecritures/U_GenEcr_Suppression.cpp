@@ -208,7 +208,8 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
             if (balanceEnLigne)
                 mouvements.push_back({l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date});
         } else
-            dm->GererDerevision(l.CptCode, Currency() - l.DebPiv, Currency() - l.CrePiv, date, false);
+            dm->GererDerevision({.CptCode = l.CptCode, .Debit = Currency() - l.DebPiv, .Credit = Currency() - l.CrePiv,
+                                 .DateEcr = date});
         if (l.EcrRef != QLatin1String("SIMU_REP") && l.EcrRef != QLatin1String("SIMU_EXT"))
             archives.push_back(&l);
     }

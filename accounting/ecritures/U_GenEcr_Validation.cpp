@@ -232,13 +232,8 @@ void TGenererEcriture::SupprimerEcartsConversionEnBase()
         KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"),
                             QString::asprintf("DELETE FROM LIGNE_ECRITURE WHERE (LE_CODE = %d)", e.Code));
         const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, std::clamp(e.Jour, 1, nbJours));
-        if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance({.CptCode = e.Compte, .Debit = Currency() - e.Debit,
-                                               .Credit = Currency() - e.Credit, .DateEcr = date,
-                                               .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
-        else
-            DataModuleBDDCompta()->GererDerevision(e.Compte, Currency() - e.Debit, Currency() - e.Credit, date,
-                                                   FIgnorerRazVisasRevNp1);
+        AppliquerMouvement({.CptCode = e.Compte, .Debit = Currency() - e.Debit, .Credit = Currency() - e.Credit,
+                            .DateEcr = date, .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
     }
     if (!ecarts.empty())
         genecr_validation::Ouverte(DataModuleBDDCompta()->TableLIGNE_ECRITURE()).Refresh();
@@ -290,11 +285,8 @@ void TGenererEcriture::GenererEcartConversion()
     // Its balance movement.
     const TDateTime date = EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE)));
-    if (FMAJBalance)
-        dm->MAJBalance({.CptCode = compte, .Debit = debit, .Credit = credit, .DateEcr = date,
+    AppliquerMouvement({.CptCode = compte, .Debit = debit, .Credit = credit, .DateEcr = date,
                         .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1, .ActiverCompte = true});
-    else
-        dm->GererDerevision(compte, debit, credit, date, FIgnorerRazVisasRevNp1);
     NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);
 }
 

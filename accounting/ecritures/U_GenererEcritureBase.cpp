@@ -287,6 +287,48 @@ bool TGenererEcritureBase::PeriodeDeplacee(int AncAnnee, int AncMois, int Annee,
     return (ancienne <= revision) != (nouvelle <= revision) || (ancienne <= fin) != (nouvelle <= fin);
 }
 
+// ---- Balance movements ----
+
+TMouvementBalance TGenererEcritureBase::MouvementLigne(const QString& CptCode, Currency Debit, Currency Credit,
+                                                       TDateTime Date)
+{
+    return {.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = Date,
+            .IgnorerSynchroMySQL = IgnorerSynchroMySQL(), .IgnorerRazVisasNp1 = FIgnorerRazVisasRevNp1,
+            .ActiverCompte = true, .RazVisasRevCompte = RazVisasMouvementsLignes()};
+}
+
+void TGenererEcritureBase::AppliquerMouvement(const TMouvementBalance& Mouvement)
+{
+    if (FMAJBalance)
+        DataModuleBDDCompta()->MAJBalance(Mouvement);
+    else
+        DataModuleBDDCompta()->GererDerevision(Mouvement);
+}
+
+void TGenererEcritureBase::MajBalanceLignes(int Signe)
+{
+    TDataSet& t = TableLignesStockees();
+    const int nbJours = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
+    for (const auto& l : ListeLigneEcr) {
+        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
+            if (FMAJBalance)
+                throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
+            continue;
+        }
+        TField* jour = t.FieldByName(QStringLiteral("LE_JOUR"));
+        if (jour->AsInteger() > nbJours) {
+            KWEBdd::EditerEnreg(t);
+            jour->SetAsInteger(nbJours);
+            t.Post();
+            l->LE_JOUR = uint8_t(nbJours);
+        }
+        const Currency deb = t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Signe;
+        const Currency cre = t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Signe;
+        MouvementerLigneRejouee(
+            MouvementLigne(l->CPT_CODE, deb, cre, EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger())));
+    }
+}
+
 // ---- Line queries ----
 
 bool TGenererEcritureBase::IndiceLigneExiste(int IndiceLigne) { return IndiceLigne >= 0 && IndiceLigne < NbLignes(); }

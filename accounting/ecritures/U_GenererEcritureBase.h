@@ -6,17 +6,20 @@
 // through pure virtual steps. The rules that differ between the two are named hooks.
 // Main thread only.
 #pragma once
+#include "accounting/donnees/U_ReglesCompte.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
 class TDataSet;
 class TKWETable;
+struct TMouvementBalance;
 class TKWEDataBase;
 class TCacheEcheanceEcriture;
 class TCacheAnalytiqueEcriture;
@@ -166,6 +169,9 @@ public:
     void SetEcrBrivolaSupprime(bool v) { FEcrBrivolaSupprime = v; }
     // Balance movements of the entry leave the online copy alone when it is not (or no longer) there.
     bool IgnorerSynchroMySQL();
+    // A movement applied at once on the data module's tables: the balance upkeep with MAJBalance,
+    // else the de-revision alone.
+    void AppliquerMouvement(const TMouvementBalance& Mouvement);
 
     // ---- Line queries ----
     bool IndiceLigneExiste(int IndiceLigne) override;
@@ -285,10 +291,23 @@ protected:
 
     // How each builder loads an entry (see ChargerEcriture).
     virtual void Charger(int EcrCode, bool Partiel, bool RechargementLocal) = 0;
+    // After a load, the loaded entry's journal noted as its pieces' one when the builder does so.
+    void NoterJournalCharge();
     // How each builder copies the header (its online code noted) and one line with its account to
     // the online copy.
     virtual void CopierEnteteEnLigne() = 0;
     virtual void CopierLigneEnLigne(const TLigneEcriture& Copie) = 0;
+    // A piece formatted with the journal the entry had before its last header change takes the
+    // current journal ("YYMM-JNL -": the year's last two digits, the month, the journal on four
+    // characters), after one message for the pass over the lines, which ends at the last line
+    // (Index is the line's). Nothing is renamed nor said while no header change is known or when
+    // the two prefixes are the same.
+    void RenommerPieceAncienJournal(TLigneEcriture& Ligne, int Index);
+    static QString PrefixePiece(int Annee, int Mois, const QString& Journal);
+    // The automatic split after a line is stored or changed (RepartirAnalytiqueAutomatique): with
+    // Analytique and without NePasCalculerAna, for a line without an analytic item whose account
+    // carries analytics; in IN mode only where AnalytiqueEnModeIN allows it.
+    void CalculerAnalytiqueLigne(const TLigneEcriture& Ligne);
     // A line rewritten from Ancienne to Nouvelle: a changed amount (debit minus credit) drops the
     // reconciliation; a changed amount or account drops the lettering of a lettered line (true).
     static bool PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle);
@@ -311,9 +330,31 @@ protected:
     // Whether a line's eeSupN is dropped; DejaAverti tells whether the N+1 warning had been given
     // for the entry before this line was checked.
     virtual bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const = 0;
+    // Whether loading an entry makes its own journal the one its pieces were formatted with (so
+    // that only a later change of that entry's journal renames them).
+    virtual bool JournalOrigineAuChargement() const = 0;
+    // Whether a line entered in IN mode (no stored line) gets the automatic split.
+    virtual bool AnalytiqueEnModeIN() const = 0;
     // A new, empty due-date or analytic list of the builder's kind.
     virtual std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const = 0;
     virtual std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const = 0;
+
+    // ---- Balance movements ----
+    // A movement of the entry's lines on CptCode (amounts signed by the caller): the online copy
+    // left alone as IgnorerSynchroMySQL says, the N+1 review visas kept with IgnorerRazVisasRevNp1,
+    // the account marked used, the review visas reset as RazVisasMouvementsLignes says.
+    TMouvementBalance MouvementLigne(const QString& CptCode, Currency Debit, Currency Credit, TDateTime Date);
+    // The stored movement of each cached line, times Signe (-1 at the entry's old period, 1 at its
+    // new one), dated in the entry's period: a stored day beyond the month's last is cut to it, in
+    // the stored row and in the cached line. A line without its stored row raises "Ligne écriture
+    // %d non trouvée !" with MAJBalance and is passed over without.
+    void MajBalanceLignes(int Signe);
+    // How each builder reaches its stored lines (the dossier's table, or its memory table) and
+    // applies a replayed line's movement (at once, or pending for its synchroniser).
+    virtual TDataSet& TableLignesStockees() = 0;
+    virtual void MouvementerLigneRejouee(const TMouvementBalance& Mouvement) = 0;
+    // Whether a line's movement resets the review visas it invalidates.
+    virtual bool RazVisasMouvementsLignes() const = 0;
 
     // An amount rounded as money (KWEFormater::ArrondiMonnetaire).
     static Currency Arrondi(Currency C);
@@ -351,6 +392,15 @@ protected:
     QString CompteEcartConversion(Currency Ecart, Currency& Debit, Currency& Credit, QString& Libelle);
     // How each builder creates an account a line or the conversion gap needs.
     virtual void CreerCompteManquant(const QString& Code, const QString& Libelle) = 0;
+    // Appends Code to COMPTE (Comptes, open) with the defaults of a new account, the firm's VAT
+    // settings read once per builder; a failed write leaves no row half-written; EGestion
+    // "Impossible de créer le compte !" when the row cannot be found afterwards.
+    void AjouterNouveauCompte(TKWETable& Comptes, const QString& Code, const QString& Libelle);
+    // What follows an account created from a line: a collaborator without the creation right noted
+    // in the log (Origine names the routine); then with GenCompteAuto a line in ListMsgGen, else
+    // the account window registered at start-up until the account is saved (a log line when none
+    // is registered).
+    void CompleterCompteCree(TKWETable& Comptes, const QString& Code, const QString& Libelle, const QString& Origine);
     // FLigneEcartConv describes the gap line just written.
     void NoterLigneEcartConv(int Code, int Ordre, int Jour, const QString& Compte, const QString& Libelle,
                              Currency Debit, Currency Credit);
@@ -399,6 +449,7 @@ protected:
     int FDerNumEcrValidee = -1;
     bool FInitBrivola = false, FEcrBrivolaExiste = false, FEcrBrivolaSupprime = false, FChargementPartiel = false;
     std::map<int, QString> ListeCompteLigneAna;
+    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     TThreadBalanceCpt* FThreadBalanceCpt = nullptr;
     TMethodeErreurEcriture FMethodeErreurEcriture;
     TNotifyEvent FSurAvantValiderECRITURE;

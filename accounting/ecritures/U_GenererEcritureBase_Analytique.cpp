@@ -89,6 +89,16 @@ void TGenererEcritureBase::CreerCleAnalytiqueDefaut()
 
 // ---- Automatic analytics ----
 
+void TGenererEcritureBase::CalculerAnalytiqueLigne(const TLigneEcriture& Ligne)
+{
+    if (!FAnalytique || FNePasCalculerAna || (ExportIN() && !AnalytiqueEnModeIN()))
+        return;
+    if (Ligne.ListeAnalytique && Ligne.ListeAnalytique->Count() > 0)
+        return;
+    if (CompteAvecAnalytique(Ligne.CPT_CODE))
+        RepartirAnalytiqueAutomatique(Ligne);
+}
+
 void TGenererEcritureBase::RepartirAnalytiqueAutomatique(const TLigneEcriture& Ligne)
 {
     const QString cle = CleRepartitionAutomatique(Ligne.CPT_CODE);

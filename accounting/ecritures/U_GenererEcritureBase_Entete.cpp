@@ -33,11 +33,21 @@ TErreurEcriture TGenererEcritureBase::ModifierEcriture(int EcrAnnee, uint8_t Ecr
 void TGenererEcritureBase::ChargerEcriture(int EcrCode, bool RechargementLocal)
 {
     Charger(EcrCode, false, RechargementLocal);
+    NoterJournalCharge();
 }
 
 void TGenererEcritureBase::ChargerEcriturePartiel(int EcrCode, bool RechargementLocal)
 {
     Charger(EcrCode, true, RechargementLocal);
+    NoterJournalCharge();
+}
+
+void TGenererEcritureBase::NoterJournalCharge()
+{
+    if (!JournalOrigineAuChargement())
+        return;
+    JnlOrg = FEcriture.JNL_CODE;
+    MsgPieceKWEAfficher = false;
 }
 
 void TGenererEcritureBase::CopierDansBrivola()

@@ -1,10 +1,12 @@
 // The shared base of the entry builders: the public forms of adding and changing a line, the
-// cached lines, the text columns of links, notes and documents, and lettering removal.
+// cached lines, the text columns of links, notes and documents, lettering removal, and the
+// accounts a line creates (the row with its defaults, then the note, message or account window).
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
 #include "accounting/analytique/U_UtilsAnalytique.h"
 #include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_CopieBrivola.h"
 #include "accounting/ecritures/U_FichierIN.h"
@@ -16,9 +18,11 @@
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEFormater.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "forms/U_KweMessageDlg.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -279,6 +283,29 @@ void TGenererEcritureBase::DelettrerLigne(QString CptCode, QString LeLet, bool P
     }
 }
 
+QString TGenererEcritureBase::PrefixePiece(int Annee, int Mois, const QString& Journal)
+{
+    return QString::asprintf("%02d%02d-", Annee % 100, Mois) + Journal.left(4).leftJustified(4, QLatin1Char(' '))
+           + QLatin1Char('-');
+}
+
+void TGenererEcritureBase::RenommerPieceAncienJournal(TLigneEcriture& Ligne, int Index)
+{
+    const QString ancien = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
+    const QString nouveau = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, FEcriture.JNL_CODE);
+    if (!JnlOrg.isEmpty() && ancien != nouveau && Ligne.LE_PIECE.contains(ancien)) {
+        if (!MsgPieceKWEAfficher) {
+            KweMessageDlg::Afficher(
+                QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"),
+                mtInformation, TMsgDlgButtons{mbOK});
+            MsgPieceKWEAfficher = true;
+        }
+        Ligne.LE_PIECE.replace(ancien, nouveau);
+    }
+    if (MsgPieceKWEAfficher && Index == NbLignes() - 1)
+        MsgPieceKWEAfficher = false;
+}
+
 bool TGenererEcritureBase::PreparerLigneModifiee(const TLigneEcriture& Ancienne, TLigneEcriture& Nouvelle)
 {
     const bool montant = (Ancienne.LE_DEB_ORG - Ancienne.LE_CRE_ORG) != (Nouvelle.LE_DEB_ORG - Nouvelle.LE_CRE_ORG);
@@ -293,3 +320,47 @@ bool TGenererEcritureBase::PreparerLigneModifiee(const TLigneEcriture& Ancienne,
     return delettrer;
 }
 
+// ---- Accounts created from a line ----
+
+void TGenererEcritureBase::AjouterNouveauCompte(TKWETable& Comptes, const QString& Code, const QString& Libelle)
+{
+    if (!FReglagesTVANouveauCompte)
+        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
+    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(Code, *FReglagesTVANouveauCompte);
+    KWEBdd::AjouterEnreg(Comptes, -1);
+    try {
+        Comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Code);
+        Comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
+        Comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
+        Comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
+        Comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
+        Comptes.Post();
+    } catch (...) {
+        if (Comptes.State() != dsBrowse && Comptes.State() != dsInactive)
+            Comptes.Cancel();
+        throw;
+    }
+    if (!Comptes.Locate(QStringLiteral("CPT_CODE"), Variant(Code), {}))
+        throw EGestion(QStringLiteral("Impossible de créer le compte !"));
+}
+
+void TGenererEcritureBase::CompleterCompteCree(TKWETable& Comptes, const QString& Code, const QString& Libelle,
+                                               const QString& Origine)
+{
+    if (!AutoriserCreationCompte(Code))
+        KWELog::Signaler(QStringLiteral("%1 : Compte %2 créé sans le droit de création par le collaborateur %3")
+                             .arg(Origine, Code, CodeCollaborateurEnCours()));
+    if (FGenCompteAuto) {
+        if (FListMsgGen)
+            FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
+        return;
+    }
+    const TFicheCompteCreee fiche = FicheCompteCreee();
+    if (!fiche) {
+        KWELog::Ecrire(Origine, QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
+        return;
+    }
+    while (!fiche(Comptes, FAutoriserCreationCptSansFct))
+        KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
+                                TMsgDlgButtons{mbOK});
+}

@@ -102,6 +102,13 @@ bool TGenererEcritureLocale::RefuserEcritureAChevalNNp1() { return true; }
 
 bool TGenererEcritureLocale::IgnorerAvertissementNp1Ligne(bool DejaAverti) const { return DejaAverti; }
 
+bool TGenererEcritureLocale::JournalOrigineAuChargement() const { return true; }
+
+bool TGenererEcritureLocale::AnalytiqueEnModeIN() const
+{
+    return DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected();
+}
+
 std::shared_ptr<IListeEcheances> TGenererEcritureLocale::NouvelleListeEcheances() const
 {
     return std::make_shared<TListeEcheancesLocale>();
@@ -114,45 +121,36 @@ std::shared_ptr<IListeAnalytique> TGenererEcritureLocale::NouvelleListeAnalytiqu
 
 // ---- Balance ----
 
-void TGenererEcritureLocale::AjouterMouvementBalance(const QString& CptCode, bool IgnorerSynchroMySQL, Currency Debit,
-                                                     Currency Credit, TDateTime DateEcr, bool IgnorerRazVisasNp1,
-                                                     bool ActiverCompte, bool Immediat)
+void TGenererEcritureLocale::AjouterMouvementBalance(const TMouvementBalance& Mouvement)
 {
-    if (Immediat) {
-        if (FMAJBalance)
-            DataModuleBDDCompta()->MAJBalance({.CptCode = CptCode, .Debit = Debit, .Credit = Credit, .DateEcr = DateEcr,
-                                               .IgnorerSynchroMySQL = IgnorerSynchroMySQL,
-                                               .IgnorerRazVisasNp1 = IgnorerRazVisasNp1, .ActiverCompte = ActiverCompte});
-        else
-            DataModuleBDDCompta()->GererDerevision(CptCode, Debit, Credit, DateEcr, IgnorerRazVisasNp1);
-        return;
-    }
-    TInfoBalance b;
-    b.CPT_CODE = CptCode;
-    b.ECR_DEBIT = Debit;
-    b.ECR_CREDIT = Credit;
-    b.DATE_ECRITURE = DateEcr;
-    b.IGNORER_RAZ_VISAS_REV_NP1 = IgnorerRazVisasNp1;
-    if (FMAJBalance) {
-        b.IGNORER_SYNCHRO_MYSQL = IgnorerSynchroMySQL;
-        b.ACTIVER_COMPTE = ActiverCompte;
-        b.TypeActionBalance = ttmbBalance;
-    } else {
+    TInfoBalance b{Mouvement};
+    if (!FMAJBalance) {
+        b.IgnorerSynchroMySQL = false;
+        b.ActiverCompte = false;
         b.TypeActionBalance = ttmbDerev;
     }
     ListeBalanceASynchro.push_back(std::move(b));
 }
 
+TDataSet& TGenererEcritureLocale::TableLignesStockees() { return KbmMemTableLigneEcritureLocal; }
+
+void TGenererEcritureLocale::MouvementerLigneRejouee(const TMouvementBalance& Mouvement)
+{
+    AjouterMouvementBalance(Mouvement);
+}
+
+bool TGenererEcritureLocale::RazVisasMouvementsLignes() const { return true; }
+
 Currency TGenererEcritureLocale::ObtenirMontantBalanceASynchro(const QString& CptCode) const
 {
     Currency r;
     for (const TInfoBalance& b : ListeBalanceASynchro) {
-        if (b.CPT_CODE != CptCode)
+        if (b.CptCode != CptCode)
             continue;
-        if (b.ECR_DEBIT != Currency())
-            r = r - b.ECR_DEBIT;
+        if (b.Debit != Currency())
+            r = r - b.Debit;
         else
-            r = r + b.ECR_CREDIT;
+            r = r + b.Credit;
     }
     return r;
 }
@@ -372,7 +370,7 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
             if (!t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {}))
                 throw EGestion(QString::asprintf("Ecriture %d non trouvée !", FEcriture.ECR_CODE));
             if (deplacee)
-                MouvementerBalanceLignes(-1);
+                MajBalanceLignes(-1);
             t.Locate(QStringLiteral("ECR_CODE"), Variant(FEcriture.ECR_CODE), {});
             t.Edit();
             try {
@@ -404,31 +402,8 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerEntete(int EcrAnnee, uint8_t 
     }
     FEcriture = e;
     if (deplacee)
-        MouvementerBalanceLignes(1);
+        MajBalanceLignes(1);
     return eeOk;
-}
-
-void TGenererEcritureLocale::MouvementerBalanceLignes(int Facteur)
-{
-    TKWEMemTable& t = KbmMemTableLigneEcritureLocal;
-    const int dernierJour = KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE);
-    for (const auto& l : ListeLigneEcr) {
-        if (!t.Locate(QStringLiteral("LE_CODE"), Variant(l->LE_CODE), {})) {
-            if (FMAJBalance)
-                throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", l->LE_CODE));
-            continue;
-        }
-        TField* jour = t.FieldByName(QStringLiteral("LE_JOUR"));
-        if (jour->AsInteger() > dernierJour) {
-            t.Edit();
-            jour->SetAsInteger(dernierJour);
-            t.Post();
-        }
-        AjouterMouvementBalance(l->CPT_CODE, IgnorerSynchroMySQL(), t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency() * Facteur,
-                                t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency() * Facteur,
-                                EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour->AsInteger()),
-                                FIgnorerRazVisasRevNp1, true, false);
-    }
 }
 
 TErreurEcriture TGenererEcritureLocale::ModifierEcriture(int EcrAnnee, uint8_t EcrMois, const QString& JnlCode,

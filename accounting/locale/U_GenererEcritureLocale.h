@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 #include "accounting/analytique/U_SynchronisationSaisieAna.h"
+#include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_ReglesCompte.h"
 // The account window opened on an account created from a line (TFicheCompteCreee).
 #include "accounting/donnees/U_RaccordsCompta.h"
@@ -26,14 +27,9 @@ class TCacheAnalytiqueEcriture;
 enum TModeGenerationEcriture { tmgeMonoEcriture = 0, tmgeMultiEcriture = 1 };
 enum TTypeActionBalance { ttmbBalance, ttmbDerev };
 
-// One pending balance movement (amounts already signed by the caller).
-struct TInfoBalance {
-    QString CPT_CODE;
-    Currency ECR_DEBIT, ECR_CREDIT;
-    TDateTime DATE_ECRITURE = 0;
-    bool IGNORER_RAZ_VISAS_REV_NP1 = false;
-    bool IGNORER_SYNCHRO_MYSQL = false;
-    bool ACTIVER_COMPTE = false;
+// One pending balance movement, as the balance upkeep takes it, and whether the synchroniser
+// applies it to the balance or only to the de-revisions.
+struct TInfoBalance : TMouvementBalance {
     TTypeActionBalance TypeActionBalance = ttmbBalance;
 };
 
@@ -87,10 +83,6 @@ public:
     bool ObtenirLigneListeRepartTVAASynchro(int LeCode) const;
 
     // ---- Due dates and analytic lines (copies go to the pending lists) ----
-    // The line's analytic split when it has none: the account's automatic key, else with
-    // SaisieAnaAuto the default key "#ANA" (created on demand), else with AfficherSaisieAna the
-    // analytic split window.
-    void CalculerAnalytiqueLigne(const TLigneEcriture& Ligne);
     // Review rows of the periodic charges and the securities to give the line's real code.
     void AjouterPeriodiqueAMettreAJour(int LeCode);
     void AjouterVMPAMettreAJour(int LeCode);
@@ -122,10 +114,10 @@ public:
     int NouveauCodeEcheance() { return --EchCodeMinimum; }
 
     // ---- Balance ----
-    // Records one movement of an account: at once through the data module (balance or
-    // de-revision), or appended to the pending movements.
-    void AjouterMouvementBalance(const QString& CptCode, bool IgnorerSynchroMySQL, Currency Debit, Currency Credit,
-                                 TDateTime DateEcr, bool IgnorerRazVisasNp1, bool ActiverCompte, bool Immediat);
+    // Appends one movement to the pending movements: to the balance with MAJBalance, else to the
+    // de-revisions only (the online copy and the account's activation then left alone). A
+    // movement applied at once goes through AppliquerMouvement.
+    void AjouterMouvementBalance(const TMouvementBalance& Mouvement);
     // The credit-side net of the account's pending movements.
     Currency ObtenirMontantBalanceASynchro(const QString& CptCode) const;
     // The real code the synchroniser registered under EcrCode gave the entry (or the line LeCode),
@@ -183,8 +175,17 @@ protected:
     bool RefuserEcritureAChevalNNp1() override;
     // The N+1 warning is given once per entry.
     bool IgnorerAvertissementNp1Ligne(bool DejaAverti) const override;
+    // Loading an entry makes its journal the one its pieces were formatted with.
+    bool JournalOrigineAuChargement() const override;
+    // In IN mode the line is split in memory, when the dossier base is open to read the keys.
+    bool AnalytiqueEnModeIN() const override;
     std::shared_ptr<IListeEcheances> NouvelleListeEcheances() const override;
     std::shared_ptr<IListeAnalytique> NouvelleListeAnalytique() const override;
+    // The memory line table; a replayed line's movement is pending; a line's movement always
+    // resets the review visas it invalidates.
+    TDataSet& TableLignesStockees() override;
+    void MouvementerLigneRejouee(const TMouvementBalance& Mouvement) override;
+    bool RazVisasMouvementsLignes() const override;
     // The split goes to the line's list and the pending analytic lines.
     void RepartirAnalytiqueSelonCle(const TLigneEcriture& Ligne, const QString& Cle) override;
     void OuvrirSaisieAnalytique(const TLigneEcriture& Ligne) override;
@@ -213,9 +214,6 @@ private:
 
     // The memory rows' LE_ORDRE numbered again by day, order and code.
     void ClassementEcriture();
-    // Each line's pivot amounts, times Facteur (-1 removes, 1 adds), as pending balance movements
-    // at the line's date in the entry's current period.
-    void MouvementerBalanceLignes(int Facteur);
     // Appends the account to COMPTE with the defaults of a new account, then lets the account
     // window complete it (or, with GenCompteAuto, notes it in ListMsgGen).
     void CreerCompteLigne(const QString& Code, const QString& Libelle);
@@ -244,7 +242,6 @@ private:
     std::vector<int> ListeChargePeriodiqueAMaj;
     std::vector<int> ListeVMPAMaj;
     // The dossier's VAT-on-receipts settings, read at the first account created.
-    std::optional<TReglagesTVANouveauCompte> FReglagesTVANouveauCompte;
     std::vector<TAnalytique> ListeAnalytiqueASynchro;
     std::vector<TEcritureSelvo> ListeEcritureSelvoASynchro;
     std::vector<TLigneEcritureSelvo> ListeLigneEcritureSelvoASynchro;

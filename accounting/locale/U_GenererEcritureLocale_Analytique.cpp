@@ -73,17 +73,6 @@ void TGenererEcritureLocale::AnalytiqueAjoutee(const TLigneEcriture&, const TAna
 
 // ---- Automatic analytics ----
 
-void TGenererEcritureLocale::CalculerAnalytiqueLigne(const TLigneEcriture& Ligne)
-{
-    if (!FAnalytique || FNePasCalculerAna)
-        return;
-    if (Ligne.ListeAnalytique && Ligne.ListeAnalytique->Count() > 0)
-        return;
-    if (!CompteAvecAnalytique(Ligne.CPT_CODE))
-        return;
-    RepartirAnalytiqueAutomatique(Ligne);
-}
-
 void TGenererEcritureLocale::OuvrirSaisieAnalytique(const TLigneEcriture& Ligne)
 {
     // The program's window registered at start-up, without the stored entry's synchronisation.

@@ -68,13 +68,6 @@ bool ComparerCodesLignes(const std::unique_ptr<TLigneEcriture>& A, const std::un
     return A->LE_CODE < B->LE_CODE;
 }
 
-// "YYMM-JNL -": the year's last two digits, the month, the journal on four characters.
-QString PrefixePiece(int Annee, int Mois, const QString& Journal)
-{
-    return QString::asprintf("%02d", Annee % 100) + QString::asprintf("%02d-", Mois)
-           + Journal.left(4).leftJustified(4, QLatin1Char(' ')) + QLatin1Char('-');
-}
-
 // The tables are unlocked however the work ends.
 template <class F>
 void SousVerrou(const std::vector<TKWETable*>& Tables, F Travail)
@@ -149,9 +142,6 @@ void TGenererEcritureLocale::Charger(int EcrCode, bool Partiel, bool Rechargemen
             throw EGestion(QString::asprintf("L'écriture %d n'a pas été trouvée sur le serveur", code));
         }
         FEcriture = LireEnteteEcriture(memEcr, code, true);
-        // Pieces are renamed only after the loaded entry's own journal changes.
-        JnlOrg = FEcriture.JNL_CODE;
-        MsgPieceKWEAfficher = false;
         if (!Partiel && DossierPublieWeb(false)) {
             try {
                 DeterminerEtatBrivola();
@@ -198,21 +188,7 @@ TErreurEcriture TGenererEcritureLocale::ModifierEnregLigne(int Index, const TLig
     const TLigneEcriture ancienne = *ListeLigneEcr.at(size_t(Index));
     TLigneEcriture nouvelle = EnregLigne;
     const bool delettrer = PreparerLigneModifiee(ancienne, nouvelle);
-    // A piece formatted with the journal the entry had takes the current journal. Nothing is said
-    // when the journal did not change: the prefix would stay the same.
-    const QString ancienPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
-    const QString nouveauPrefixe = chargement::PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, FEcriture.JNL_CODE);
-    if (ancienPrefixe != nouveauPrefixe && nouvelle.LE_PIECE.contains(ancienPrefixe)) {
-        if (!MsgPieceKWEAfficher) {
-            KweMessageDlg::Afficher(
-                QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"),
-                mtInformation, TMsgDlgButtons{mbOK});
-            MsgPieceKWEAfficher = true;
-        }
-        nouvelle.LE_PIECE.replace(ancienPrefixe, nouveauPrefixe);
-    }
-    if (MsgPieceKWEAfficher && Index == NbLignes() - 1)
-        MsgPieceKWEAfficher = false;
+    RenommerPieceAncienJournal(nouvelle, Index);
     nouvelle = ControlerChaineEnregEcr(nouvelle);
     const TErreurEcriture r = ExportIN() ? eeOk : EnregistrerLigneLocale(nouvelle);
     if (r != eeOk)
@@ -238,16 +214,18 @@ void TGenererEcritureLocale::SupprimerEnregLigne(int NumLgn)
             trouvee = t.Locate(QStringLiteral("LE_CODE"), Variant(code), {});
         }
         if (trouvee) {
-            const int jour = std::min(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(),
-                                      KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE));
             // A stored line leaves the balance at once. A line known only in memory has its
             // addition still pending: the removal waits with it, so the balance never counts one
             // without the other.
-            AjouterMouvementBalance(t.FieldByName(QStringLiteral("CPT_CODE"))->AsString(), IgnorerSynchroMySQL(),
-                                    Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
-                                    Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(),
-                                    EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, jour), FIgnorerRazVisasRevNp1,
-                                    true, code >= 0);
+            const TMouvementBalance retrait =
+                MouvementLigne(t.FieldByName(QStringLiteral("CPT_CODE"))->AsString(),
+                               Currency() - t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(),
+                               Currency() - t.FieldByName(QStringLiteral("LE_CRE_PIV"))->AsCurrency(),
+                               DateLigneCoupee(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger()));
+            if (code >= 0)
+                AppliquerMouvement(retrait);
+            else
+                AjouterMouvementBalance(retrait);
             t.Delete();
         }
         if (!l.LE_LET.trimmed().isEmpty())

@@ -30,9 +30,7 @@ TErreurEcriture TGenererEcritureLocale::AjouterEnregLigne(const TLigneEcriture& 
     l.LE_CODE = ExportIN() ? KCodeExportIN
                            : KbmMemTableLigneEcritureLocal.FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
     InsererLigneCache(l, IndexInsert);
-    // In IN mode the dossier base may be closed: no key can then be read.
-    if (!ExportIN() || DataModuleBDDCompta()->DatabaseD_COMPTA()->Connected())
-        CalculerAnalytiqueLigne(l);
+    CalculerAnalytiqueLigne(l);
     return r;
 }
 
@@ -112,15 +110,12 @@ TErreurEcriture TGenererEcritureLocale::EnregistrerLigneLocale(TLigneEcriture& L
         PreparerCompteSelvo(Ligne.CPT_CODE);
         PreparerLigneEcritureSelvo(Ligne, debPiv, crePiv);
     }
-    auto mouvement = [this](const QString& Cpt, Currency Deb, Currency Cre, TDateTime Date) {
-        AjouterMouvementBalance(Cpt, IgnorerSynchroMySQL(), Deb, Cre, Date, FIgnorerRazVisasRevNp1, true, false);
-    };
     if (nouvelle) {
-        mouvement(Ligne.CPT_CODE, debPiv, crePiv, date);
+        AjouterMouvementBalance(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
     } else {
         for (const TMouvementLigne& m :
              MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, fin))
-            mouvement(m.CPT_CODE, m.Debit, m.Credit, m.Date);
+            AjouterMouvementBalance(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
     }
     return eeOk;
 }
@@ -129,51 +124,17 @@ void TGenererEcritureLocale::CreerCompteLigne(const QString& Code, const QString
 {
     TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
     const std::vector<TKWETable*> verrou{&comptes};
-    if (!FReglagesTVANouveauCompte)
-        FReglagesTVANouveauCompte = LireReglagesTVANouveauCompte();
-    const TDefautsNouveauCompte defauts = DefautsNouveauCompte(Code, *FReglagesTVANouveauCompte);
     if (!comptes.Active())
         comptes.Open();
     KWEBdd::BloquerTables(verrou);
     try {
-        comptes.Append();
-        try {
-            comptes.FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(Code);
-            comptes.FieldByName(QStringLiteral("CPT_CATEG"))->SetAsString(QString(defauts.Categorie));
-            comptes.FieldByName(QStringLiteral("CPT_LIB"))->SetAsString(Libelle);
-            comptes.FieldByName(QStringLiteral("CPT_TYPE_TVA"))->SetAsString(defauts.TypeTVA);
-            comptes.FieldByName(QStringLiteral("CPT_LETTRABLE"))->SetAsString(defauts.Lettrable);
-            comptes.Post();
-        } catch (...) {
-            if (comptes.State() != dsBrowse)
-                comptes.Cancel();
-            throw;
-        }
-        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(Code), {}))
-            throw EGestion(QStringLiteral("Impossible de créer le compte !"));
+        AjouterNouveauCompte(comptes, Code, Libelle);
     } catch (...) {
         KWEBdd::DebloquerTables(verrou);
         throw;
     }
     KWEBdd::DebloquerTables(verrou);
-    if (!AutoriserCreationCompte(Code))
-        KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
-                       QStringLiteral("Compte %1 créé sans le droit de création par le collaborateur %2")
-                           .arg(Code, CodeCollaborateurEnCours()));
-    if (FGenCompteAuto) {
-        if (FListMsgGen)
-            FListMsgGen->append(QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
-        return;
-    }
-    const TFicheCompteCreee fiche = FicheCompteCreee();
-    if (!fiche) {
-        KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"),
-                       QStringLiteral("Compte Créé: [%1] %2").arg(Code, Libelle));
-        return;
-    }
-    while (!fiche(comptes, FAutoriserCreationCptSansFct))
-        KweMessageDlg::Afficher(QStringLiteral("Vous devez impérativement valider le compte !"), mtWarning,
-                                TMsgDlgButtons{mbOK});
+    CompleterCompteCree(comptes, Code, Libelle, QStringLiteral("TGenererEcritureLocale.CreerCompteLigne"));
 }
 
 void TGenererEcritureLocale::CreerCompteManquant(const QString& Code, const QString& Libelle)

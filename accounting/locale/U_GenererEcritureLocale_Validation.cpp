@@ -110,10 +110,7 @@ void TGenererEcritureLocale::GenererEcartConversion()
             t.Cancel();
         throw;
     }
-    AjouterMouvementBalance(compte, IgnorerSynchroMySQL(), debit, credit,
-                            EncodeDate(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS,
-                                       std::min(jour, KWEDateHeure::NbJoursMois(FEcriture.ECR_MOIS, FEcriture.ECR_ANNEE))),
-                            FIgnorerRazVisasRevNp1, true, false);
+    AjouterMouvementBalance(MouvementLigne(compte, debit, credit, DateLigneCoupee(jour)));
     NoterLigneEcartConv(code, ordre, jour, compte, libelle, debit, credit);
 }
 

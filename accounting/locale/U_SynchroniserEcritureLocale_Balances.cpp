@@ -26,20 +26,6 @@ namespace {
 
 const QString KSemaphoreBalance = QStringLiteral("MAJBALANCE");
 
-// A movement the builder collected, as the balance upkeep takes it: the synchroniser's movements
-// always reset the visas they invalidate.
-TMouvementBalance MouvementBalance(const TInfoBalance& b)
-{
-    return {.CptCode = b.CPT_CODE,
-            .Debit = b.ECR_DEBIT,
-            .Credit = b.ECR_CREDIT,
-            .DateEcr = b.DATE_ECRITURE,
-            .IgnorerSynchroMySQL = b.IGNORER_SYNCHRO_MYSQL,
-            .IgnorerRazVisasNp1 = b.IGNORER_RAZ_VISAS_REV_NP1,
-            .ActiverCompte = b.ACTIVER_COMPTE,
-            .RazVisasRevCompte = true};
-}
-
 }   // namespace
 
 void TSynchroniserEcritureLocale::PreparerBalances()
@@ -53,8 +39,8 @@ void TSynchroniserEcritureLocale::PreparerBalances()
     FContexteBalance = dm->ContexteMouvementBalance();
     TContexteBalance& c = FContexteBalance;
     for (const TInfoBalance& b : FListeBalance)
-        if (b.TypeActionBalance != ttmbDerev && !c.Cycles.count(b.CPT_CODE))
-            c.Cycles[b.CPT_CODE] = dm->TrouverCycle(b.CPT_CODE);
+        if (b.TypeActionBalance != ttmbDerev && !c.Cycles.count(b.CptCode))
+            c.Cycles[b.CptCode] = dm->TrouverCycle(b.CptCode);
 }
 
 void TSynchroniserEcritureLocale::SynchroniserBalances()
@@ -70,7 +56,7 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
         if (b.TypeActionBalance == ttmbDerev)
             derevisions.push_back(&b);
         else
-            mouvements.push_back(MouvementBalance(b));
+            mouvements.push_back(b);
     }
     DebuterBlocEtape();
     try {
@@ -83,8 +69,7 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
             TDataModuleBDDCompta* dm = DataModuleBDDCompta();
             AvecTablesPretees({dm->TableBALANCEBrute(), dm->TableCOMPTE_DEREVISE()}, [&] {
                 for (const TInfoBalance* b : derevisions) {
-                    dm->GererDerevision(b->CPT_CODE, b->ECR_DEBIT, b->ECR_CREDIT, b->DATE_ECRITURE,
-                                        b->IGNORER_RAZ_VISAS_REV_NP1);
+                    dm->GererDerevision(*b);
                     IncrementerAvancement();
                 }
             });

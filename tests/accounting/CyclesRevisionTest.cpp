@@ -238,17 +238,22 @@ TEST_F(CyclesFixture, UnMouvementApresLaDateDeRevisionEnCoursNeDerevisePasN)
 {
     // Review in progress up to 31/12/2023 (N: 01/07/2023 - 30/06/2024); 401100 carries a visa.
     TDataModuleBDDCompta* m = DataModuleBDDCompta();
-    m->GererDerevision(QStringLiteral("401100"), Currency(100), Currency(), EncodeDate(2024, 1, 15), false);
+    m->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(100), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2024, 1, 15), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("<aucune ligne>"));
-    m->GererDerevision(QStringLiteral("401100"), Currency(), Currency(), EncodeDate(2023, 12, 10), false);
+    m->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2023, 12, 10), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("<aucune ligne>"));
-    m->GererDerevision(QStringLiteral("401100"), Currency(), Currency(50), EncodeDate(2023, 12, 10), false);
+    m->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(), .Credit = Currency(50),
+                        .DateEcr = EncodeDate(2023, 12, 10), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("N-"));
     // A second movement leaves the row as it is.
-    m->GererDerevision(QStringLiteral("401100"), Currency(5), Currency(), EncodeDate(2023, 11, 2), false);
+    m->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(5), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2023, 11, 2), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM COMPTE_DEREVISE")), QStringLiteral("1"));
     // An account without a visa records nothing.
-    m->GererDerevision(QStringLiteral("408000"), Currency(5), Currency(), EncodeDate(2023, 11, 2), false);
+    m->GererDerevision({.CptCode = QStringLiteral("408000"), .Debit = Currency(5), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2023, 11, 2), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("408000")), QStringLiteral("<aucune ligne>"));
 }
 
@@ -265,7 +270,8 @@ protected:
 
 TEST_F(DerevisionApresExercice, UnMouvementDeNSurUnCompte6SansVisaDereviseLesComptes12VisesSeulement)
 {
-    DataModuleBDDCompta()->GererDerevision(QStringLiteral("601000"), Currency(10), Currency(), EncodeDate(2024, 6, 10), false);
+    DataModuleBDDCompta()->GererDerevision({.CptCode = QStringLiteral("601000"), .Debit = Currency(10), .Credit = Currency(),
+                                            .DateEcr = EncodeDate(2024, 6, 10), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("601000")), QStringLiteral("<aucune ligne>"));
     EXPECT_EQ(Derevise(QStringLiteral("121000")), QStringLiteral("NP"));
     EXPECT_EQ(Derevise(QStringLiteral("120000")), QStringLiteral("NP"));
@@ -273,7 +279,8 @@ TEST_F(DerevisionApresExercice, UnMouvementDeNSurUnCompte6SansVisaDereviseLesCom
     // Ignoring the N+1 visas: nothing more for the accounts 12.
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM COMPTE_DEREVISE"));
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE_DEREVISE()});
-    DataModuleBDDCompta()->GererDerevision(QStringLiteral("601000"), Currency(10), Currency(), EncodeDate(2024, 6, 10), true);
+    DataModuleBDDCompta()->GererDerevision({.CptCode = QStringLiteral("601000"), .Debit = Currency(10), .Credit = Currency(),
+                                            .DateEcr = EncodeDate(2024, 6, 10), .IgnorerRazVisasNp1 = true});
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM COMPTE_DEREVISE")), QStringLiteral("0"));
 }
 
@@ -281,7 +288,8 @@ TEST_F(DerevisionApresExercice, UnCompte6ViseEnNEstDereviseEnNAvecLesComptes12)
 {
     KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE BALANCE SET BAL_REV = \"O\" WHERE CPT_CODE = \"601000\""));
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableBALANCEBrute()});
-    DataModuleBDDCompta()->GererDerevision(QStringLiteral("601000"), Currency(), Currency(3), EncodeDate(2024, 6, 10), false);
+    DataModuleBDDCompta()->GererDerevision({.CptCode = QStringLiteral("601000"), .Debit = Currency(), .Credit = Currency(3),
+                                            .DateEcr = EncodeDate(2024, 6, 10), .IgnorerRazVisasNp1 = false});
     // An N movement of an expense account: no N+1 de-revision for it.
     EXPECT_EQ(Derevise(QStringLiteral("601000")), QStringLiteral("N-"));
     EXPECT_EQ(Derevise(QStringLiteral("121000")), QStringLiteral("NP"));
@@ -291,9 +299,11 @@ TEST_F(DerevisionApresExercice, UnCompte6ViseEnNEstDereviseEnNAvecLesComptes12)
 
 TEST_F(DerevisionApresExercice, UnCompteDeBilanViseEntreNEtLaRevisionDereviseNPlusUn)
 {
-    DataModuleBDDCompta()->GererDerevision(QStringLiteral("401100"), Currency(7), Currency(), EncodeDate(2024, 7, 20), false);
+    DataModuleBDDCompta()->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(7), .Credit = Currency(),
+                                            .DateEcr = EncodeDate(2024, 7, 20), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("-P"));
-    DataModuleBDDCompta()->GererDerevision(QStringLiteral("401100"), Currency(7), Currency(), EncodeDate(2024, 3, 20), false);
+    DataModuleBDDCompta()->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(7), .Credit = Currency(),
+                                            .DateEcr = EncodeDate(2024, 3, 20), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("NP"));
 }
 

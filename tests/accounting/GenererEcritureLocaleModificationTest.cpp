@@ -136,15 +136,15 @@ TEST_P(DeplacementPeriode, MouvementsDeBalance)
     // The two lines taken out at the old date, then put back at the new one.
     ASSERT_EQ(b.size(), 6u);
     const TDateTime ancienne = EncodeDate(c.Annee, c.Mois, 10), nouvelle = EncodeDate(c.NvAnnee, c.NvMois, 10);
-    EXPECT_EQ(b[2].CPT_CODE, QStringLiteral("607000"));
-    EXPECT_EQ(b[2].ECR_DEBIT, Currency(-100));
-    EXPECT_EQ(b[2].DATE_ECRITURE, ancienne);
-    EXPECT_EQ(b[3].CPT_CODE, QStringLiteral("401100"));
-    EXPECT_EQ(b[3].ECR_CREDIT, Currency(-100));
-    EXPECT_EQ(b[4].ECR_DEBIT, Currency(100));
-    EXPECT_EQ(b[4].DATE_ECRITURE, nouvelle);
-    EXPECT_EQ(b[5].ECR_CREDIT, Currency(100));
-    EXPECT_TRUE(b[5].ACTIVER_COMPTE);
+    EXPECT_EQ(b[2].CptCode, QStringLiteral("607000"));
+    EXPECT_EQ(b[2].Debit, Currency(-100));
+    EXPECT_EQ(b[2].DateEcr, ancienne);
+    EXPECT_EQ(b[3].CptCode, QStringLiteral("401100"));
+    EXPECT_EQ(b[3].Credit, Currency(-100));
+    EXPECT_EQ(b[4].Debit, Currency(100));
+    EXPECT_EQ(b[4].DateEcr, nouvelle);
+    EXPECT_EQ(b[5].Credit, Currency(100));
+    EXPECT_TRUE(b[5].ActiverCompte);
     EXPECT_EQ(G->ObtenirMontantBalanceASynchro(QStringLiteral("607000")), Currency(-100));
 }
 
@@ -169,8 +169,15 @@ TEST_F(ModificationLocale, JourRameneAuDernierJourDuMois)
     EXPECT_EQ(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(), 30);
     const std::vector<TInfoBalance>& b = G->BalanceASynchro();
     ASSERT_EQ(b.size(), 6u);
-    EXPECT_EQ(b[2].DATE_ECRITURE, EncodeDate(2022, 7, 31));
-    EXPECT_EQ(b[4].DATE_ECRITURE, EncodeDate(2022, 6, 30));
+    EXPECT_EQ(b[2].DateEcr, EncodeDate(2022, 7, 31));
+    EXPECT_EQ(b[4].DateEcr, EncodeDate(2022, 6, 30));
+    // The cached line follows its row: changed afterwards, it is written on the 30th, its
+    // movement dated so, instead of carrying a 31st its month does not have.
+    EXPECT_EQ(G->Lignes(0).LE_JOUR, 30);
+    ASSERT_EQ(G->ModifierLibelleLigne(0, QStringLiteral("Autre")), eeOk);
+    ASSERT_TRUE(Trouver(t, "LE_CODE", le));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("LE_JOUR"))->AsInteger(), 30);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("LE_LIB"))->AsString(), QStringLiteral("Autre"));
 }
 
 TEST_F(ModificationLocale, JournalBloqueRefuseLaModification)
@@ -224,18 +231,18 @@ TEST_F(ModificationLocale, LigneExistanteReecriteAvecLaDifference)
     EXPECT_EQ(t.FieldByName(QStringLiteral("LE_DEB_PIV"))->AsCurrency(), Currency(120));
     EXPECT_EQ(Champ(t, "LE_LIB"), QStringLiteral("Revu"));
     ASSERT_EQ(G->BalanceASynchro().size(), 2u);
-    EXPECT_EQ(G->BalanceASynchro()[1].ECR_DEBIT, Currency(20));
-    EXPECT_EQ(G->BalanceASynchro()[1].CPT_CODE, QStringLiteral("607000"));
+    EXPECT_EQ(G->BalanceASynchro()[1].Debit, Currency(20));
+    EXPECT_EQ(G->BalanceASynchro()[1].CptCode, QStringLiteral("607000"));
 
     // Another account: out of the old one, into the new one.
     l.CPT_CODE = QStringLiteral("622000");
     ASSERT_EQ(G->AjouterEnregLigne(l, -1), eeOk);
     const std::vector<TInfoBalance>& b = G->BalanceASynchro();
     ASSERT_EQ(b.size(), 4u);
-    EXPECT_EQ(b[2].CPT_CODE, QStringLiteral("607000"));
-    EXPECT_EQ(b[2].ECR_DEBIT, Currency(-120));
-    EXPECT_EQ(b[3].CPT_CODE, QStringLiteral("622000"));
-    EXPECT_EQ(b[3].ECR_DEBIT, Currency(120));
+    EXPECT_EQ(b[2].CptCode, QStringLiteral("607000"));
+    EXPECT_EQ(b[2].Debit, Currency(-120));
+    EXPECT_EQ(b[3].CptCode, QStringLiteral("622000"));
+    EXPECT_EQ(b[3].Debit, Currency(120));
     EXPECT_EQ(G->ObtenirMontantBalanceASynchro(QStringLiteral("607000")), Currency());
 
     // Nothing changed: no movement.
@@ -405,9 +412,9 @@ TEST_F(ModificationLocale, EcartDeConversionDUneEcritureEnFrancs)
     EXPECT_EQ(e.LE_LIB, QStringLiteral("Ecart de conversion"));
     EXPECT_EQ(e.LE_ORDRE, 3);
     const TInfoBalance& b = G->BalanceASynchro().back();
-    EXPECT_EQ(b.CPT_CODE, compte);
-    EXPECT_EQ(b.ECR_DEBIT, Currency::FromDouble(0.01));
-    EXPECT_EQ(b.DATE_ECRITURE, EncodeDate(2022, 6, 14));
+    EXPECT_EQ(b.CptCode, compte);
+    EXPECT_EQ(b.Debit, Currency::FromDouble(0.01));
+    EXPECT_EQ(b.DateEcr, EncodeDate(2022, 6, 14));
 }
 
 TEST_F(ModificationLocale, PasDEcartPourUneEcritureEnEuros)
@@ -466,7 +473,7 @@ TEST_F(ModificationLocale, DossierNonPublieSansCopie)
     EXPECT_FALSE(G->EcrBrivolaSupprime());
     EXPECT_TRUE(G->IgnorerSynchroMySQL());
     ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
-    EXPECT_TRUE(G->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL);
+    EXPECT_TRUE(G->BalanceASynchro().back().IgnorerSynchroMySQL);
 }
 
 struct TCasCopie {
@@ -511,7 +518,7 @@ TEST_P(EtatCopieEnLigne, LuUneFoisParEcriture)
     EXPECT_EQ(G->Ecriture().ECR_CODE_MYSQL, c.EnLigne ? 70 : 0);
     const bool ignorer = c.Supprime;
     ASSERT_EQ(AjouterL("607000", Currency(10), Currency()), eeOk);
-    EXPECT_EQ(G->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL, ignorer);
+    EXPECT_EQ(G->BalanceASynchro().back().IgnorerSynchroMySQL, ignorer);
     // Known for the rest of the entry, whatever the copy becomes.
     TBancCompta::Executer(copie, QStringLiteral("DELETE FROM ecriture"));
     EXPECT_TRUE(G->EcrBrivolaExiste());

@@ -122,8 +122,9 @@ TEST_P(ModeGeneration, SecondeEcritureGardeOuVide)
     const TCasMode& c = GetParam();
     auto g = Nouveau(c.Mode);
     ASSERT_EQ(Init(*g), eeOk);
-    g->AjouterMouvementBalance(QStringLiteral("401000"), false, Currency(100), Currency(), EncodeDate(2022, 6, 1),
-                               false, true, false);
+    g->AjouterMouvementBalance({.CptCode = QStringLiteral("401000"), .Debit = Currency(100), .Credit = Currency(),
+                                .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = false,
+                                .IgnorerRazVisasNp1 = false, .ActiverCompte = true});
     ASSERT_EQ(Init(*g), eeOk);
     EXPECT_EQ(g->TableEcritureLocale().RecordCount(), c.EntetesRestants);
     EXPECT_EQ(g->BalanceASynchro().size(), c.MouvementsRestants);
@@ -138,27 +139,31 @@ INSTANTIATE_TEST_SUITE_P(Locale, ModeGeneration, ::testing::ValuesIn(KCasModes),
 TEST_F(GenererEcritureLocale, MouvementsEnAttente)
 {
     auto g = Nouveau(tmgeMultiEcriture);
-    g->AjouterMouvementBalance(QStringLiteral("401000"), true, Currency(100), Currency(), EncodeDate(2022, 6, 1),
-                               true, true, false);
-    g->AjouterMouvementBalance(QStringLiteral("401000"), true, Currency(), Currency(30), EncodeDate(2022, 6, 2),
-                               false, true, false);
-    g->AjouterMouvementBalance(QStringLiteral("512000"), false, Currency(7), Currency(), EncodeDate(2022, 6, 2),
-                               false, true, false);
+    g->AjouterMouvementBalance({.CptCode = QStringLiteral("401000"), .Debit = Currency(100), .Credit = Currency(),
+                                .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = true,
+                                .IgnorerRazVisasNp1 = true, .ActiverCompte = true});
+    g->AjouterMouvementBalance({.CptCode = QStringLiteral("401000"), .Debit = Currency(), .Credit = Currency(30),
+                                .DateEcr = EncodeDate(2022, 6, 2), .IgnorerSynchroMySQL = true,
+                                .IgnorerRazVisasNp1 = false, .ActiverCompte = true});
+    g->AjouterMouvementBalance({.CptCode = QStringLiteral("512000"), .Debit = Currency(7), .Credit = Currency(),
+                                .DateEcr = EncodeDate(2022, 6, 2), .IgnorerSynchroMySQL = false,
+                                .IgnorerRazVisasNp1 = false, .ActiverCompte = true});
     EXPECT_EQ(g->ObtenirMontantBalanceASynchro(QStringLiteral("401000")), Currency(-70));
     EXPECT_EQ(g->ObtenirMontantBalanceASynchro(QStringLiteral("601000")), Currency());
     ASSERT_EQ(g->BalanceASynchro().size(), 3u);
     const TInfoBalance& b = g->BalanceASynchro()[0];
     EXPECT_EQ(b.TypeActionBalance, ttmbBalance);
-    EXPECT_TRUE(b.IGNORER_SYNCHRO_MYSQL);
-    EXPECT_TRUE(b.ACTIVER_COMPTE);
-    EXPECT_TRUE(b.IGNORER_RAZ_VISAS_REV_NP1);
+    EXPECT_TRUE(b.IgnorerSynchroMySQL);
+    EXPECT_TRUE(b.ActiverCompte);
+    EXPECT_TRUE(b.IgnorerRazVisasNp1);
     // Without the balance upkeep the movement only de-revises: both flags off.
     g->SetMAJBalance(false);
-    g->AjouterMouvementBalance(QStringLiteral("401000"), true, Currency(1), Currency(), EncodeDate(2022, 6, 1), false,
-                               true, false);
+    g->AjouterMouvementBalance({.CptCode = QStringLiteral("401000"), .Debit = Currency(1), .Credit = Currency(),
+                                .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = true,
+                                .IgnorerRazVisasNp1 = false, .ActiverCompte = true});
     EXPECT_EQ(g->BalanceASynchro().back().TypeActionBalance, ttmbDerev);
-    EXPECT_FALSE(g->BalanceASynchro().back().IGNORER_SYNCHRO_MYSQL);
-    EXPECT_FALSE(g->BalanceASynchro().back().ACTIVER_COMPTE);
+    EXPECT_FALSE(g->BalanceASynchro().back().IgnorerSynchroMySQL);
+    EXPECT_FALSE(g->BalanceASynchro().back().ActiverCompte);
     // No synchroniser: the code given back.
     EXPECT_EQ(g->ObtenirEcrCodeDistant(-4), -4);
 }
@@ -168,8 +173,9 @@ TEST_F(GenererEcritureLocale, MouvementImmediatDansLaBalance)
     auto g = Nouveau(tmgeMonoEcriture);
     // 512000 starts with a debit of 9000 in N.
     const QString avant = TotauxBalance(QStringLiteral("512000"));
-    g->AjouterMouvementBalance(QStringLiteral("512000"), true, Currency(25), Currency(), EncodeDate(2022, 6, 1), false,
-                               true, true);
+    g->AppliquerMouvement({.CptCode = QStringLiteral("512000"), .Debit = Currency(25), .Credit = Currency(),
+                           .DateEcr = EncodeDate(2022, 6, 1), .IgnorerSynchroMySQL = true,
+                           .IgnorerRazVisasNp1 = false, .ActiverCompte = true});
     EXPECT_TRUE(g->BalanceASynchro().empty());
     const QString totaux = TotauxBalance(QStringLiteral("512000"));
     EXPECT_NE(totaux, avant);
@@ -294,9 +300,9 @@ TEST_F(GenererEcritureLocale, LigneEcriteEnMemoire)
     EXPECT_EQ(g->ObtenirSoldePivot(), Currency(100));
     // One pending movement on the account at the line date.
     ASSERT_EQ(g->BalanceASynchro().size(), 1u);
-    EXPECT_EQ(g->BalanceASynchro()[0].CPT_CODE, QStringLiteral("411ABC"));
-    EXPECT_EQ(g->BalanceASynchro()[0].ECR_DEBIT, Currency(100));
-    EXPECT_EQ(g->BalanceASynchro()[0].DATE_ECRITURE, EncodeDate(2022, 6, 12));
+    EXPECT_EQ(g->BalanceASynchro()[0].CptCode, QStringLiteral("411ABC"));
+    EXPECT_EQ(g->BalanceASynchro()[0].Debit, Currency(100));
+    EXPECT_EQ(g->BalanceASynchro()[0].DateEcr, EncodeDate(2022, 6, 12));
     EXPECT_EQ(AjouterL(*g, "607000", 0, 100), eeOk);
     EXPECT_EQ(g->Lignes(1).LE_CODE, -5);
     EXPECT_EQ(g->Solde(), Currency());

@@ -165,6 +165,21 @@ INSTANTIATE_TEST_SUITE_P(GenEcr, ControlesDesDeuxGenerateurs, ::testing::ValuesI
 // ---- The rules that differ: one table, an expected column per builder ----
 
 // Year N ends on 15/02/2023, so that February holds days of N and of N+1; "BQ" is a "B" journal.
+// A row either enters lines in February 2023, or plays a scenario in June 2022 whose outcome is a
+// text (without controls, the boxes answered).
+enum class TScenarioRegle {
+    Saisie,
+    // An entry of "AC" moved to "BQ", then the stored entry of "OD" whose piece "2206-AC  -0009"
+    // carries the first journal loaded, its first line rewritten: the piece it keeps.
+    PieceApresChargement,
+    // No header change: a piece "2206-    -0001" (a blank journal) rewritten: the piece it keeps.
+    PieceSansChangementDEntete,
+    // A line on an analytic account given an empty analytic list, then rewritten with SaisieAnaAuto:
+    // the messages of the default key.
+    VentilationSurListeVide,
+    // In IN mode, a line on an analytic account with SaisieAnaAuto: the messages of the default key.
+    VentilationEnModeIN,
+};
 struct TCasRegleDifferente {
     const char* Nom;
     const char* Journal;
@@ -172,6 +187,9 @@ struct TCasRegleDifferente {
     // What each builder leaves: the lines it kept and the codes its handler saw.
     int LignesDirect, LignesMemoire;
     std::vector<TErreurEcriture> CodesDirect, CodesMemoire;
+    TScenarioRegle Scenario = TScenarioRegle::Saisie;
+    const char* ResultatDirect = "";
+    const char* ResultatMemoire = "";
 };
 KWE_CAS_NOMME(TCasRegleDifferente, Nom)
 
@@ -181,6 +199,79 @@ protected:
     {
         DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
         Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+    }
+    TErreurEcriture Ligne(TGenererEcritureBase& Gen, const char* Compte, Currency Deb, Currency Cre,
+                          const QString& Piece)
+    {
+        return Gen._AjouterLigne(10, Piece, QString(), QStringLiteral("L"), Deb, Cre, QString::fromLatin1(Compte),
+                                 QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(), QString(), false,
+                                 Currency(), QString(), QString());
+    }
+    TErreurEcriture InitJuin(TGenererEcritureBase& Gen, const char* Journal)
+    {
+        return Gen.InitEcriture(2022, 6, QLatin1Char('E'), QString::fromLatin1(Journal), false, QString(), QString(),
+                                TEcrStatut::tesDefaut, 0, 0);
+    }
+    // 607000 carries analytics, on a dossier with one analytic level for class 6.
+    void AnalytiqueSur607()
+    {
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_NIV_ANA = 1, PAR_ANA6 = TRUE"));
+        Executer(QStringLiteral("UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""));
+        for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableCOMPTE()}) {
+            t->Close();
+            t->Open();
+        }
+    }
+    // The outcome of a scenario row.
+    QString Derouler(TGenererEcritureBase& Gen, const TCasRegleDifferente& C)
+    {
+        kwetest::RepondeurBoites boites;
+        QStringList messages;
+        Gen.SetControles(false);
+        Gen.SetListMsgGen(&messages);
+        switch (C.Scenario) {
+        case TScenarioRegle::PieceApresChargement: {
+            // The stored entry, written by a builder of its own.
+            auto autre = Nouveau();
+            EXPECT_EQ(InitJuin(*autre, "OD"), eeOk);
+            EXPECT_EQ(Ligne(*autre, "607000", Currency(10), Currency(), QStringLiteral("2206-AC  -0009")), eeOk);
+            EXPECT_EQ(Ligne(*autre, "401100", Currency(), Currency(10), QStringLiteral("2206-AC  -0009")), eeOk);
+            const int stockee = autre->Ecriture().ECR_CODE;
+            EXPECT_EQ(InitJuin(Gen, "AC"), eeOk);
+            EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QString()), eeOk);
+            EXPECT_EQ(Ligne(Gen, "401100", Currency(), Currency(10), QString()), eeOk);
+            EXPECT_EQ(Gen.ModifierEcriture(2022, 6, QStringLiteral("BQ"), false, QString(), 0), eeOk);
+            Gen.ChargerEcriture(stockee, false);
+            EXPECT_EQ(Gen.ModifierLibelleLigne(0, QStringLiteral("L")), eeOk);
+            return Gen.Lignes(0).LE_PIECE;
+        }
+        case TScenarioRegle::PieceSansChangementDEntete:
+            EXPECT_EQ(InitJuin(Gen, "AC"), eeOk);
+            EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QStringLiteral("2206-    -0001")), eeOk);
+            EXPECT_EQ(Gen.ModifierLibelleLigne(0, QStringLiteral("L")), eeOk);
+            return Gen.Lignes(0).LE_PIECE;
+        case TScenarioRegle::VentilationSurListeVide:
+            AnalytiqueSur607();
+            Gen.SetSaisieAnaAuto(true);
+            EXPECT_EQ(InitJuin(Gen, "OD"), eeOk);
+            Gen.SetNePasCalculerAna(true);
+            EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QString()), eeOk);
+            Gen.CreerListeAnalytique(0);
+            Gen.SetNePasCalculerAna(false);
+            EXPECT_EQ(Gen.ModifierLibelleLigne(0, QStringLiteral("L")), eeOk);
+            return QString::number(messages.size());
+        case TScenarioRegle::VentilationEnModeIN: {
+            AnalytiqueSur607();
+            Gen.SetSaisieAnaAuto(true);
+            Gen.SetFichierIN(FBanc.Racine() + QStringLiteral("/ecritures.in"));
+            EXPECT_EQ(InitJuin(Gen, "OD"), eeOk);
+            EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QString()), eeOk);
+            return QString::number(messages.size());
+        }
+        case TScenarioRegle::Saisie:
+            break;
+        }
+        return QString();
     }
     // The lines kept and the codes seen; a line refused by an input check ends the entry.
     std::pair<int, std::vector<TErreurEcriture>> Saisir(IGenererEcriture& Gen, const TCasRegleDifferente& C)
@@ -215,6 +306,11 @@ TEST_P(ReglesDesDeuxGenerateurs, ChaqueGenerateurSaRegle)
 {
     const TCasRegleDifferente& c = GetParam();
     TGenererEcritureLocale locale(tmgeMonoEcriture);
+    if (c.Scenario != TScenarioRegle::Saisie) {
+        EXPECT_EQ(Derouler(*G, c), QString::fromLatin1(c.ResultatDirect));
+        EXPECT_EQ(Derouler(locale, c), QString::fromLatin1(c.ResultatMemoire));
+        return;
+    }
     const auto [lignesDirect, codesDirect] = Saisir(*G, c);
     const auto [lignesMemoire, codesMemoire] = Saisir(locale, c);
     EXPECT_EQ(lignesDirect, c.LignesDirect);
@@ -232,6 +328,18 @@ const TCasRegleDifferente KCasReglesDifferentes[] = {
     // A line in N+1 under a header in N: the direct builder accepts it silently (the header's
     // check stands for the entry), the memory builder warns once per entry.
     {"LignesEnNPlus1SousUnEnteteEnN", "OD", {20, 25}, 2, 2, {}, {eeSupN}},
+    // A load: the memory builder notes the loaded entry's journal as its pieces' one; the direct
+    // builder keeps the journal noted at the last header change, and renames the piece with it.
+    {"PieceApresChargement", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceApresChargement, "2206-OD  -0009",
+     "2206-AC  -0009"},
+    // One rule for both: no header change known, no piece renamed.
+    {"PieceSansChangementDEntete", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceSansChangementDEntete, "2206-    -0001",
+     "2206-    -0001"},
+    // One rule for both: an empty analytic list counts as none, the line is split.
+    {"VentilationSurListeVide", "", {}, 0, 0, {}, {}, TScenarioRegle::VentilationSurListeVide, "1", "1"},
+    // In IN mode the memory builder splits the line in memory; the direct builder, which writes the
+    // split against the stored line, does not.
+    {"VentilationEnModeIN", "", {}, 0, 0, {}, {}, TScenarioRegle::VentilationEnModeIN, "0", "1"},
 };
 INSTANTIATE_TEST_SUITE_P(GenEcr, ReglesDesDeuxGenerateurs, ::testing::ValuesIn(KCasReglesDifferentes),
                          kwetest::NomDuCas());

@@ -165,7 +165,8 @@ TEST(ParcoursCompta, CommunsDossierCyclesEtDerevisionsSurLesVraisFichiers)
     EXPECT_EQ(m->TablePARAMETRE()->FieldByName(QStringLiteral("PAR_VER_CYCLE"))->AsInteger(), 3);
     EXPECT_EQ(m->TrouverCycle(QStringLiteral("401100")), QStringLiteral("C"));
     // A movement on a reviewed account within the review, then the visa of its cycle cleared.
-    m->GererDerevision(QStringLiteral("401100"), Currency(120), Currency(), EncodeDate(2023, 9, 1), false);
+    m->GererDerevision({.CptCode = QStringLiteral("401100"), .Debit = Currency(120), .Credit = Currency(),
+                        .DateEcr = EncodeDate(2023, 9, 1), .IgnorerRazVisasNp1 = false});
     m->DevaliderDesurvaliderCycle(m->TrouverCycle(QStringLiteral("411000")), false);
     m->FermerCommun();
     m->DatabaseD_COMPTA()->Close();

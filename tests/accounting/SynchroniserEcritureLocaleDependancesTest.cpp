@@ -346,9 +346,9 @@ TEST_F(SynchroDependances, MouvementDeDerevisionNeToucheQueLesComptesDerevises)
     auto& liste = G->BalanceASynchro();
     liste.clear();
     TInfoBalance b;
-    b.CPT_CODE = QStringLiteral("401100");
-    b.ECR_DEBIT = Currency(12);
-    b.DATE_ECRITURE = EncodeDate(2022, 6, 5);
+    b.CptCode = QStringLiteral("401100");
+    b.Debit = Currency(12);
+    b.DateEcr = EncodeDate(2022, 6, 5);
     b.TypeActionBalance = ttmbDerev;
     liste.push_back(b);
     Synchroniser(-4);
