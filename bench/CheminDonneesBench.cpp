@@ -97,6 +97,22 @@ double InsererBrut(sqlite3* b)
     return Maintenant() - t0;
 }
 
+// Every value of the statement's current row read by its type; a check sum of them.
+qint64 LireLigneBrute(sqlite3_stmt* s, int Colonnes)
+{
+    qint64 controle = 0;
+    for (int c = 0; c < Colonnes; ++c)
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_TEXT:
+            controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)).size();
+            break;
+        case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
+        case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
+        default: break;
+        }
+    return controle;
+}
+
 // A plain SELECT, every value of every row read by its type.
 double LireBrut(sqlite3* b, const char* Sql)
 {
@@ -106,16 +122,7 @@ double LireBrut(sqlite3* b, const char* Sql)
     qint64 controle = 0;
     const int n = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c)
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_TEXT:
-                controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                              sqlite3_column_bytes(s, c)).size();
-                break;
-            case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
-            case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
-            default: break;
-            }
+        controle += LireLigneBrute(s, n);
     sqlite3_finalize(s);
     if (controle == 0)
         std::printf("  (lecture brute vide)\n");
@@ -151,16 +158,7 @@ double LireParLotsBrut(sqlite3* b)
                 sqlite3_bind_null(s, n + 1);
         }
         while (sqlite3_step(s) == SQLITE_ROW)
-            for (int c = 0; c < colonnes; ++c)
-                switch (sqlite3_column_type(s, c)) {
-                case SQLITE_TEXT:
-                    controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                                  sqlite3_column_bytes(s, c)).size();
-                    break;
-                case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
-                case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
-                default: break;
-                }
+            controle += LireLigneBrute(s, colonnes);
         sqlite3_reset(s);
     }
     sqlite3_finalize(s);

@@ -8,8 +8,9 @@
 // Beside it, the lower bound measured in the same run: the same reads from the online copy and
 // the same inserts, updates and deletes into the dossier (raw sqlite3 on its file) and the online
 // copy (raw client statements), each sent as a plain prepared statement; each web entry one
-// transaction of the dossier, then one of the copy for its marks, as the integration commits a
-// web entry; the rest one transaction a side. The dossier's durable commits are counted.
+// transaction of the dossier (with the marks it owes the copy noted), then one of the copy for
+// its marks, then one of the dossier clearing the owed marks, as the integration commits a web
+// entry; the rest one transaction a side. The dossier's durable commits are counted.
 // Prints the figures; never fails on a time.
 // Usage: IntegrationDonneesWebBench [entries] [operations] [statements]
 //   the figures of record: 2000 500 50 (10,000 lines); the default is smaller so that a sanitized
@@ -538,10 +539,16 @@ double IntegrationBrute(TBrut& B, int Operations)
     sqlite3_stmt* insAnalytique = L.Preparer("INSERT INTO ANALYTIQUE (LE_CODE, ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, "
                                              "ANA_CRE_PIV) VALUES (?, 'ATL', '', '', 10, 0, 10, 0)");
     // The review's reads end the first transactions; then each web entry is one transaction of
-    // the dossier, committed, and its marks one transaction of the online copy after it, as the
-    // integration writes a web entry.
+    // the dossier with the marks it owes the copy noted, committed, its marks one transaction of
+    // the online copy after it, and the owed marks cleared in a second transaction of the
+    // dossier, as the integration writes a web entry.
     B.Web("COMMIT");
     L.Executer("COMMIT");
+    L.Executer("CREATE TABLE IF NOT EXISTS INTEGRATION_WEB (IW_ECR_CODE_WEB INTEGER, IW_TABLE TEXT, IW_CHAMP TEXT, IW_CLE_WEB INTEGER, "
+               "IW_CLE_LOCALE INTEGER)");
+    sqlite3_stmt* insMarque = L.Preparer("INSERT INTO INTEGRATION_WEB (IW_ECR_CODE_WEB, IW_TABLE, IW_CHAMP, IW_CLE_WEB, IW_CLE_LOCALE) "
+                                         "VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt* supMarques = L.Preparer("DELETE FROM INTEGRATION_WEB WHERE (IW_ECR_CODE_WEB = ?)");
     for (const std::vector<QString>& e : B.LireWeb(entetes, {})) {
         // Columns: nature, type, then ECRITURE.* from ECR_CODE.
         const long long ecrWeb = e.at(2).toLongLong();
@@ -581,12 +588,27 @@ double IntegrationBrute(TBrut& B, int Operations)
                 Pas(insAnalytique);
             }
         }
+        for (const auto& [local, web, st] : marques) {
+            sqlite3_bind_int64(insMarque, 1, ecrWeb);
+            const char* table = st == majEcriture ? "ECRITURE" : st == majLigne ? "LIGNE_ECRITURE" : "ECHEANCE";
+            sqlite3_bind_text(insMarque, 2, table, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insMarque, 3, "CODE_MDB", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(insMarque, 4, web);
+            sqlite3_bind_int64(insMarque, 5, local);
+            Pas(insMarque);
+        }
         L.Executer("COMMIT");
         B.Web("START TRANSACTION");
         for (const auto& [local, web, st] : marques)
             B.EcrireWeb(st, {local, web});
         B.Web("COMMIT");
+        L.Executer("BEGIN");
+        sqlite3_bind_int64(supMarques, 1, ecrWeb);
+        Pas(supMarques);
+        L.Executer("COMMIT");
     }
+    sqlite3_finalize(insMarque);
+    sqlite3_finalize(supMarques);
     // The operations, the statements and the balance: one transaction a side.
     L.Executer("BEGIN");
     B.Web("START TRANSACTION");
