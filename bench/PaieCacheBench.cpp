@@ -2,8 +2,8 @@
 // test fixtures (Jet stand-in): the cache built from a reference base of 5,000 rubriques and
 // 60,000 lines with 500 personal rubriques (files written), then loaded from its files; 100,000
 // InfosVariableActivite over 1,000 establishments and activities; a grid file of 20,000 LG lines
-// imported. Beside each, raw sqlite3 doing the same reads or writes on the same files, as the
-// lower bound. Prints the figures; never fails on a time.
+// imported. Beside each, raw sqlite3 doing the same reads or writes on the same files (the grid
+// written into a copy of the firm's base), as the lower bound. Prints the figures; never fails on a time.
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,17 @@ double LireBrut(const QString& Fichier, const std::vector<const char*>& Requetes
     return Ms(debut);
 }
 
+// The stand-in's text order on a raw connection: equal bytes at once, else without case.
+void EnregistrerOrdreJet(sqlite3* Db)
+{
+    sqlite3_create_collation(Db, "JET", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+        if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
+            return 0;
+        const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
+        return r != 0 ? r : n1 - n2;
+    });
+}
+
 // A raw connection to a file of the stand-in, its text collation registered as the stand-in's
 // (equal bytes at once, else without case); statements finalized with it.
 struct TLecturesBrutes {
@@ -79,12 +91,7 @@ struct TLecturesBrutes {
     explicit TLecturesBrutes(const QString& Fichier)
     {
         sqlite3_open_v2(Fichier.toUtf8().constData(), &Db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_create_collation(Db, "JET", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
-            if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
-                return 0;
-            const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
-            return r != 0 ? r : n1 - n2;
-        });
+        EnregistrerOrdreJet(Db);
     }
     ~TLecturesBrutes()
     {
@@ -251,32 +258,54 @@ int main(int argc, char** argv)
         fichier += "LG;GB;01/01/2024;" + QByteArray::number(i) + ".5;" + QByteArray::number(i % 7) + ";" + QByteArray::number(i) + ".25\r\n";
     const QString grilles = QDir(banc.Racine()).filePath(QStringLiteral("grilles.txt"));
     TFichierSur::EnregistrerOuLever(grilles, fichier);
+    // The bound writes into a copy of the firm's base as it stands before the import (its
+    // tables, indexes and text order): the grid looked for, its header and its lines inserted in
+    // one transaction, as the import writes them.
+    const QString brute = QDir(banc.Racine()).filePath(QStringLiteral("C_PAIE_BRUTE.MDB"));
+    QFile::copy(banc.FichierPaieCommun(), brute);
     QStringList messages;
     const quint64 validationsAvant = TJetBase::NbValidations();
     debut = THorloge::now();
     ImporterGrilles(grilles, messages, false);
     const double import = Ms(debut);
     const quint64 validations = TJetBase::NbValidations() - validationsAvant;
-    debut = THorloge::now();
-    const QString brute = QDir(banc.Racine()).filePath(QStringLiteral("brute.sqlite"));
+    double importBrut = 0;
     {
         sqlite3* db = nullptr;
         sqlite3_open(brute.toUtf8().constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE LIGNE_GRILLE (LGR_CODE INTEGER PRIMARY KEY, GRI_CODE TEXT, LGR_DATE REAL, LGR_VAL_E1 TEXT, "
-                         "LGR_VAL_E2 TEXT, LGR_VAL_SORTIE REAL); CREATE INDEX LIGNES_DATE ON LIGNE_GRILLE (GRI_CODE, LGR_DATE)",
-                     nullptr, nullptr, nullptr);
+        EnregistrerOrdreJet(db);
+        debut = THorloge::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* existe = nullptr;
+        sqlite3_prepare_v2(db, "SELECT GRI_CODE FROM GRILLE WHERE (GRI_CODE = 'GB')", -1, &existe, nullptr);
+        sqlite3_step(existe);
+        sqlite3_finalize(existe);
+        char* erreur = nullptr;
+        if (sqlite3_exec(db, "INSERT INTO GRILLE (GRI_CODE, GRI_LIB, GRI_REF_VAL_E1, GRI_REF_VAL_E2, GRI_LIB_VAL_E1, GRI_LIB_VAL_E2) "
+                             "VALUES ('GB', 'Grille du banc', 'AGE', 'COEF', 'Age', 'Coef')",
+                         nullptr, nullptr, &erreur) != SQLITE_OK)
+            std::fprintf(stderr, "sqlite3: %s\n", erreur);
+        sqlite3_free(erreur);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, LGR_VAL_SORTIE) VALUES ('GB', 45292, ?, ?, ?)",
+                               -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+        for (int i = 0; i < KLignesGrille; ++i) {
+            const QByteArray e1 = QByteArray::number(i) + ",5", e2 = QByteArray::number(i % 7);
+            sqlite3_bind_text(st, 1, e1.constData(), int(e1.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, e2.constData(), int(e2.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i + 0.25);
+            if (sqlite3_step(st) != SQLITE_DONE && i == 0)
+                std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        importBrut = Ms(debut);
         sqlite3_close(db);
     }
-    Remplir(brute, "INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, LGR_VAL_SORTIE) VALUES ('GR', 45292, ?, ?, ?)",
-            KLignesGrille, [](sqlite3_stmt* st, int i) {
-                const QByteArray e1 = QByteArray::number(i) + ",5", e2 = QByteArray::number(i % 7);
-                sqlite3_bind_text(st, 1, e1.constData(), int(e1.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(st, 2, e2.constData(), int(e2.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_double(st, 3, i + 0.25);
-            });
-    const double importBrut = Ms(debut);
-    std::printf("ImporterGrilles of %d LG lines: %.0f ms (%s; durable commits: %llu); raw sqlite3 inserting the same rows into a plain "
-                "table of a new file in one transaction: %.0f ms; ratio %.2f\n",
+    std::printf("ImporterGrilles of %d LG lines: %.0f ms (%s; durable commits: %llu); raw sqlite3 writing the same grid into a copy of "
+                "the firm's base in one transaction: %.0f ms; ratio %.2f\n",
                 KLignesGrille, import, qPrintable(messages.join(QLatin1Char(' '))), static_cast<unsigned long long>(validations), importBrut,
                 import / importBrut);
     return 0;
