@@ -758,8 +758,9 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const int pas = Mode == gmPrior ? -1 : 1;
     int pos = ViewPositionOf(Enreg);
     // The records asked for, by key text, in the order asked (at most a batch: a few dozen). The
-    // engines mostly give the rows back in that order, so that each row's record is looked for
-    // from the one after the last found, by comparing texts: no hashing of every key.
+    // engines mostly give the rows back in key order, the order asked or its reverse (a batch read
+    // backwards), so that each row's record is looked for first beside the last found, then
+    // among the others, by comparing texts: no hashing of every key.
     std::vector<std::pair<QString, TBookmark>> liste;
     liste.reserve(size_t(std::max(n, 1)));
     TStringList cles;
@@ -784,7 +785,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             }
         }
     }
-    size_t suivante = 0;   // where the next row's record is looked for first
+    size_t suivante = 0;   // where the next row's record is looked for first (or just before)
     TDataSet& ref = *DataSetReference;
     // A reference left open by the batch before, whose engine gives the rows one at a time: no
     // row is stored there.
@@ -812,13 +813,16 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         }
         // Each record once: a record completed leaves the list.
         size_t trouvee = liste.size();
-        for (size_t k = 0; k < liste.size(); ++k) {
-            const size_t i = (suivante + k) % liste.size();
-            if (liste[i].first == cle) {
-                trouvee = i;
-                break;
-            }
-        }
+        if (suivante < liste.size() && liste[suivante].first == cle)
+            trouvee = suivante;
+        else if (suivante > 0 && suivante - 1 < liste.size() && liste[suivante - 1].first == cle)
+            trouvee = suivante - 1;
+        else
+            for (size_t i = 0; i < liste.size(); ++i)
+                if (liste[i].first == cle) {
+                    trouvee = i;
+                    break;
+                }
         if (trouvee == liste.size())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
         const TBookmark enreg = liste[trouvee].second;
