@@ -4,7 +4,8 @@
 // and then read row by row, a full open alone, and a grouped SUM query. Beside them, in the same
 // run, the raw sqlite3 bounds: prepared inserts in one transaction into a table of the same
 // shape, a plain SELECT of every column (each value read by its type), a SELECT of the key
-// column, and the same grouped SUM. Three rounds in one process: prints each figure's best round
+// column, the reads a partial load makes (the key column, then the rows by batches of 50 keys on
+// one prepared statement, as the engines fetch them), and the same grouped SUM. Three rounds in one process: prints each figure's best round
 // beside the best bound, and their ratio. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
@@ -59,7 +61,7 @@ struct TMeilleur {
 };
 
 struct TBornes {
-    TMeilleur Insertion, LectureComplete, LectureCle, Somme;
+    TMeilleur Insertion, LectureComplete, LectureCle, LectureParLots, Somme;
 };
 
 struct TMesures {
@@ -95,6 +97,22 @@ double InsererBrut(sqlite3* b)
     return Maintenant() - t0;
 }
 
+// Every value of the statement's current row read by its type; a check sum of them.
+qint64 LireLigneBrute(sqlite3_stmt* s, int Colonnes)
+{
+    qint64 controle = 0;
+    for (int c = 0; c < Colonnes; ++c)
+        switch (sqlite3_column_type(s, c)) {
+        case SQLITE_TEXT:
+            controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)).size();
+            break;
+        case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
+        case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
+        default: break;
+        }
+    return controle;
+}
+
 // A plain SELECT, every value of every row read by its type.
 double LireBrut(sqlite3* b, const char* Sql)
 {
@@ -104,19 +122,48 @@ double LireBrut(sqlite3* b, const char* Sql)
     qint64 controle = 0;
     const int n = sqlite3_column_count(s);
     while (sqlite3_step(s) == SQLITE_ROW)
-        for (int c = 0; c < n; ++c)
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_TEXT:
-                controle += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                              sqlite3_column_bytes(s, c)).size();
-                break;
-            case SQLITE_FLOAT: controle += qint64(sqlite3_column_double(s, c)); break;
-            case SQLITE_INTEGER: controle += sqlite3_column_int64(s, c); break;
-            default: break;
-            }
+        controle += LireLigneBrute(s, n);
     sqlite3_finalize(s);
     if (controle == 0)
         std::printf("  (lecture brute vide)\n");
+    return Maintenant() - t0;
+}
+
+// The reads of a partial load: the key column, then the rows by batches of the engines' size
+// (50 keys a statement, "(ID=?) OR (ID=?) ...", prepared once), every value read by its type.
+double LireParLotsBrut(sqlite3* b)
+{
+    constexpr int KLot = 50;
+    const double t0 = Maintenant();
+    std::vector<qint64> cles;
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(b, "SELECT ID FROM T", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            cles.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+    }
+    QByteArray sql = "SELECT * FROM T WHERE ";
+    for (int n = 0; n < KLot; ++n)
+        sql += n ? " OR (ID=?)" : "(ID=?)";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, sql.constData(), -1, &s, nullptr);
+    qint64 controle = 0;
+    const int colonnes = sqlite3_column_count(s);
+    for (size_t debut = 0; debut < cles.size(); debut += KLot) {
+        for (int n = 0; n < KLot; ++n) {
+            if (debut + size_t(n) < cles.size())
+                sqlite3_bind_int64(s, n + 1, cles[debut + size_t(n)]);
+            else
+                sqlite3_bind_null(s, n + 1);
+        }
+        while (sqlite3_step(s) == SQLITE_ROW)
+            controle += LireLigneBrute(s, colonnes);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    if (controle == 0)
+        std::printf("  (lecture par lots vide)\n");
     return Maintenant() - t0;
 }
 
@@ -125,6 +172,7 @@ void Bornes(sqlite3* b, TBornes& r)
     r.Insertion.Garder(InsererBrut(b));
     r.LectureComplete.Garder(LireBrut(b, "SELECT * FROM T"));
     r.LectureCle.Garder(LireBrut(b, "SELECT ID FROM T"));
+    r.LectureParLots.Garder(LireParLotsBrut(b));
     r.Somme.Garder(LireBrut(b, "SELECT G, SUM(M) FROM T GROUP BY G"));
 }
 
@@ -260,7 +308,8 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
                 Moteur, KLignes, KTours);
     Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", b.Insertion.Ms, 3);
     Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
-    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis lots de 50", b.LectureParLots.Ms, 3);
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
     Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
     Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);

@@ -1,8 +1,9 @@
 // Benchmark of the account edit on a chart of accounts (5,000 accounts by default) in a Jet
 // stand-in D_COMPTA: the drop-down list loaded for "4", "41" and a label search, and
 // VerificationCompte on every account of the chart. Beside each, the lower bound: the same reads
-// sent raw through sqlite3 on the same file (the list's SELECT with LIMIT 50; per account the key
-// lookup and the entry-allowed read). Prints the figures; never fails on a time.
+// sent raw through sqlite3 on the same file (the list's SELECT with LIMIT 50, then with the rows
+// tied with the 50th kept as Jet's TOP keeps them; per account the key lookup and the
+// entry-allowed read). Prints the figures; never fails on a time.
 // Usage: EditCompteBench [accounts] [list loads per root]
 #include "accounting/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -106,9 +107,21 @@ int main(int argc, char** argv)
         const char* sqlCode = "SELECT CPT_CODE, CPT_LIB FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_CODE LIKE ?1) ORDER BY CPT_CODE LIMIT 50";
         const char* sqlLib = "SELECT CPT_CODE, CPT_LIB FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_LIB LIKE ?1) "
                              "ORDER BY (substr(CPT_LIB, 1, 6) = 'client') DESC, CPT_LIB LIMIT 50";
-        for (const auto& [racine, sql, motif] : {std::tuple{QStringLiteral("4"), sqlCode, QStringLiteral("4%")},
-                                                 std::tuple{QStringLiteral("41"), sqlCode, QStringLiteral("41%")},
-                                                 std::tuple{QStringLiteral("+client"), sqlLib, QStringLiteral("%client%")}}) {
+        // The same rows as the list's TOP 50, which keeps the rows tied with the 50th as Jet's TOP
+        // does: the count of rows ranked 50 or better, by a ranking of every row that matches.
+        const char* sqlCodeEgalites =
+            "SELECT CPT_CODE, CPT_LIB FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_CODE LIKE ?1) AND (CPT_INTERDIT_SAISIE = 0) ORDER BY CPT_CODE "
+            "LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY CPT_CODE) AS R FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_CODE LIKE ?1) "
+            "AND (CPT_INTERDIT_SAISIE = 0)) WHERE R <= 50)";
+        const char* sqlLibEgalites =
+            "SELECT CPT_CODE, CPT_LIB FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_LIB LIKE ?1) AND (CPT_INTERDIT_SAISIE = 0) ORDER BY "
+            "(substr(CPT_LIB, 1, 6) = 'client') DESC, CPT_LIB LIMIT (SELECT COUNT(*) FROM (SELECT RANK() OVER (ORDER BY "
+            "(substr(CPT_LIB, 1, 6) = 'client') DESC, CPT_LIB) AS R FROM COMPTE WHERE (CPT_COL = 0) AND (CPT_LIB LIKE ?1) AND "
+            "(CPT_INTERDIT_SAISIE = 0)) WHERE R <= 50)";
+        for (const auto& [racine, sql, sqlEgalites, motif] :
+             {std::tuple{QStringLiteral("4"), sqlCode, sqlCodeEgalites, QStringLiteral("4%")},
+              std::tuple{QStringLiteral("41"), sqlCode, sqlCodeEgalites, QStringLiteral("41%")},
+              std::tuple{QStringLiteral("+client"), sqlLib, sqlLibEgalites, QStringLiteral("%client%")}}) {
             auto debut = HorlogeEdit::now();
             for (int i = 0; i < chargements; ++i) {
                 edit.ChargerListe(racine);
@@ -120,8 +133,14 @@ int main(int argc, char** argv)
             for (int i = 0; i < chargements; ++i)
                 lignes = brut.Lire(sql, motif);
             const double b = SecondesEdit(debut);
-            std::printf("  list \"%s\" (%d rows): module %.3f s, raw sqlite3 %.3f s, ratio %.2f\n", qPrintable(racine), lignes,
-                        module, b, b > 0 ? module / b : 0.0);
+            debut = HorlogeEdit::now();
+            int lignesEgalites = 0;
+            for (int i = 0; i < chargements; ++i)
+                lignesEgalites = brut.Lire(sqlEgalites, motif);
+            const double be = SecondesEdit(debut);
+            std::printf("  list \"%s\" (%d rows): module %.3f s, raw sqlite3 %.3f s, ratio %.2f; raw with the rows tied with the 50th "
+                        "kept, as the list's TOP (%d rows) %.3f s, ratio %.2f\n",
+                        qPrintable(racine), lignes, module, b, b > 0 ? module / b : 0.0, lignesEgalites, be, be > 0 ? module / be : 0.0);
         }
         TKWETable table;
         table.SetDataBase(m->DatabaseD_COMPTA());

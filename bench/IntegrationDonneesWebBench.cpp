@@ -7,7 +7,10 @@
 // the client (four lines each).
 // Beside it, the lower bound measured in the same run: the same reads from the online copy and
 // the same inserts, updates and deletes into the dossier (raw sqlite3 on its file) and the online
-// copy (raw client statements), each sent as a plain prepared statement, in one transaction a side.
+// copy (raw client statements), each sent as a plain prepared statement; each web entry one
+// transaction of the dossier (with the marks it owes the copy noted), then one of the copy for
+// its marks, then one of the dossier clearing the owed marks, as the integration commits a web
+// entry; the rest one transaction a side. The dossier's durable commits are counted.
 // Prints the figures; never fails on a time.
 // Usage: IntegrationDonneesWebBench [entries] [operations] [statements]
 //   the figures of record: 2000 500 50 (10,000 lines); the default is smaller so that a sanitized
@@ -20,6 +23,8 @@
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
+
+#include "platform/jet/JetBase.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,6 +39,7 @@
 #include <functional>
 #include <cstdio>
 #include <mysql.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -532,15 +538,29 @@ double IntegrationBrute(TBrut& B, int Operations)
     sqlite3_stmt* insEcheance = L.Preparer("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT) VALUES (?, ?, ?)");
     sqlite3_stmt* insAnalytique = L.Preparer("INSERT INTO ANALYTIQUE (LE_CODE, ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_CRE_ORG, ANA_DEB_PIV, "
                                              "ANA_CRE_PIV) VALUES (?, 'ATL', '', '', 10, 0, 10, 0)");
+    // The review's reads end the first transactions; then each web entry is one transaction of
+    // the dossier with the marks it owes the copy noted, committed, its marks one transaction of
+    // the online copy after it, and the owed marks cleared in a second transaction of the
+    // dossier, as the integration writes a web entry.
+    B.Web("COMMIT");
+    L.Executer("COMMIT");
+    L.Executer("CREATE TABLE IF NOT EXISTS INTEGRATION_WEB (IW_ECR_CODE_WEB INTEGER, IW_TABLE TEXT, IW_CHAMP TEXT, IW_CLE_WEB INTEGER, "
+               "IW_CLE_LOCALE INTEGER)");
+    sqlite3_stmt* insMarque = L.Preparer("INSERT INTO INTEGRATION_WEB (IW_ECR_CODE_WEB, IW_TABLE, IW_CHAMP, IW_CLE_WEB, IW_CLE_LOCALE) "
+                                         "VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt* supMarques = L.Preparer("DELETE FROM INTEGRATION_WEB WHERE (IW_ECR_CODE_WEB = ?)");
     for (const std::vector<QString>& e : B.LireWeb(entetes, {})) {
         // Columns: nature, type, then ECRITURE.* from ECR_CODE.
         const long long ecrWeb = e.at(2).toLongLong();
         B.LireWeb(analytiques, {ecrWeb});
+        L.Executer("BEGIN");
+        // The copy's marks (local code, web code, statement), sent once the dossier has committed.
+        std::vector<std::tuple<long long, long long, MYSQL_STMT*>> marques;
         sqlite3_bind_int(insEcriture, 1, e.at(4).toInt());
         LierTexte(insEcriture, 2, e.at(6));
         Pas(insEcriture);
         const long long ecrLocal = sqlite3_last_insert_rowid(L.Db);
-        B.EcrireWeb(majEcriture, {ecrLocal, ecrWeb});
+        marques.emplace_back(ecrLocal, ecrWeb, majEcriture);
         for (const std::vector<QString>& l : B.LireWeb(lignes, {ecrWeb})) {
             sqlite3_bind_int64(insLigne, 1, ecrLocal);
             sqlite3_bind_int(insLigne, 2, l.at(2).toInt());
@@ -554,21 +574,44 @@ double IntegrationBrute(TBrut& B, int Operations)
             Pas(insLigne);
             const long long leLocal = sqlite3_last_insert_rowid(L.Db);
             const long long leWeb = l.at(0).toLongLong();
-            B.EcrireWeb(majLigne, {leLocal, leWeb});
+            marques.emplace_back(leLocal, leWeb, majLigne);
             if (l.at(1).startsWith(QLatin1String("401")))
                 for (const std::vector<QString>& ech : B.LireWeb(echeances, {leWeb})) {
                     sqlite3_bind_int64(insEcheance, 1, leLocal);
                     LierTexte(insEcheance, 2, ech.at(1));
                     sqlite3_bind_double(insEcheance, 3, ech.at(2).toDouble());
                     Pas(insEcheance);
-                    B.EcrireWeb(majEcheance, {sqlite3_last_insert_rowid(L.Db), ech.at(0).toLongLong()});
+                    marques.emplace_back(sqlite3_last_insert_rowid(L.Db), ech.at(0).toLongLong(), majEcheance);
                 }
             if (l.at(2).toInt() == 0) {
                 sqlite3_bind_int64(insAnalytique, 1, leLocal);
                 Pas(insAnalytique);
             }
         }
+        for (const auto& [local, web, st] : marques) {
+            sqlite3_bind_int64(insMarque, 1, ecrWeb);
+            const char* table = st == majEcriture ? "ECRITURE" : st == majLigne ? "LIGNE_ECRITURE" : "ECHEANCE";
+            sqlite3_bind_text(insMarque, 2, table, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insMarque, 3, "CODE_MDB", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(insMarque, 4, web);
+            sqlite3_bind_int64(insMarque, 5, local);
+            Pas(insMarque);
+        }
+        L.Executer("COMMIT");
+        B.Web("START TRANSACTION");
+        for (const auto& [local, web, st] : marques)
+            B.EcrireWeb(st, {local, web});
+        B.Web("COMMIT");
+        L.Executer("BEGIN");
+        sqlite3_bind_int64(supMarques, 1, ecrWeb);
+        Pas(supMarques);
+        L.Executer("COMMIT");
     }
+    sqlite3_finalize(insMarque);
+    sqlite3_finalize(supMarques);
+    // The operations, the statements and the balance: one transaction a side.
+    L.Executer("BEGIN");
+    B.Web("START TRANSACTION");
     // The journal operations: read, each statement run on the dossier, then deleted on the web.
     MYSQL_STMT* ops = B.PreparerWeb("SELECT SE_CODE, SE_FONC_CODE, SE_REQUETE, SE_BASE, SE_COMMENTAIRE FROM SYNCHRO_ENREG ORDER BY SE_CODE");
     sqlite3_stmt* majCompte = L.Preparer("UPDATE COMPTE SET CPT_LIB = ? WHERE CPT_CODE = ?");
@@ -665,9 +708,12 @@ int main(int argc, char** argv)
     {
         TIntegrationDonneesWeb driver;
         driver.FForcerIntegration = true;
+        const quint64 validations = TJetBase::NbValidations();
         const auto debut = Horloge::now();
         resultat = driver.Executer();
         integration = Secondes(debut);
+        std::printf("dossier's durable commits during the integration: %llu\n",
+                    static_cast<unsigned long long>(TJetBase::NbValidations() - validations));
     }
     const QString prises = banc.Copie().Lignes(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE_MDB > 0")).value(0);
     const QString restantes = banc.Copie().Lignes(QStringLiteral("SELECT COUNT(*) FROM SYNCHRO_ENREG")).value(0);

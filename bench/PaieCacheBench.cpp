@@ -2,21 +2,26 @@
 // test fixtures (Jet stand-in): the cache built from a reference base of 5,000 rubriques and
 // 60,000 lines with 500 personal rubriques (files written), then loaded from its files; 100,000
 // InfosVariableActivite over 1,000 establishments and activities; a grid file of 20,000 LG lines
-// imported. Beside each, raw sqlite3 doing the same reads or writes on the same files, as the
-// lower bound. Prints the figures; never fails on a time.
+// imported. Beside each, raw sqlite3 doing the same reads or writes on the same files (the grid
+// written into a copy of the firm's base), as the lower bound. Prints the figures; never fails on a time.
+#include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "forms/F_Attente.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_DemarragePaie.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
+#include "platform/jet/JetBase.h"
 #include "platform/rtl/FichierSur.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -65,6 +70,67 @@ double LireBrut(const QString& Fichier, const std::vector<const char*>& Requetes
     sqlite3_close(db);
     Valeurs = lues.size();
     return Ms(debut);
+}
+
+// The stand-in's text order on a raw connection: equal bytes at once, else without case.
+void EnregistrerOrdreJet(sqlite3* Db)
+{
+    sqlite3_create_collation(Db, "JET", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+        if (n1 == n2 && std::memcmp(a, b, size_t(n1)) == 0)
+            return 0;
+        const int r = sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
+        return r != 0 ? r : n1 - n2;
+    });
+}
+
+// A raw connection to a file of the stand-in, its text collation registered as the stand-in's
+// (equal bytes at once, else without case); statements finalized with it.
+struct TLecturesBrutes {
+    sqlite3* Db = nullptr;
+    std::vector<sqlite3_stmt*> Instructions;
+    explicit TLecturesBrutes(const QString& Fichier)
+    {
+        sqlite3_open_v2(Fichier.toUtf8().constData(), &Db, SQLITE_OPEN_READONLY, nullptr);
+        EnregistrerOrdreJet(Db);
+    }
+    ~TLecturesBrutes()
+    {
+        for (sqlite3_stmt* st : Instructions)
+            sqlite3_finalize(st);
+        sqlite3_close(Db);
+    }
+    sqlite3_stmt* Preparer(const char* Sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Db, Sql, -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "%s: %s\n", Sql, sqlite3_errmsg(Db));
+        Instructions.push_back(st);
+        return st;
+    }
+};
+
+// The first row of the bound statement, every value read by its type (texts as QString);
+// column Colonne as text (null without a row). The statement is reset.
+QString LireLigneBrute(sqlite3_stmt* St, size_t& Lus, int Colonne)
+{
+    QString voulue;
+    if (sqlite3_step(St) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(St); ++c) {
+            QString v;
+            switch (sqlite3_column_type(St, c)) {
+            case SQLITE_INTEGER: v = QString::number(sqlite3_column_int64(St, c)); break;
+            case SQLITE_FLOAT: v = QString::number(sqlite3_column_double(St, c)); break;
+            case SQLITE_NULL: v = QStringLiteral(""); break;
+            default:
+                v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(St, c)), sqlite3_column_bytes(St, c));
+                break;
+            }
+            ++Lus;
+            if (c == Colonne)
+                voulue = v;
+        }
+    sqlite3_reset(St);
+    return voulue;
 }
 
 }   // namespace
@@ -134,37 +200,57 @@ int main(int argc, char** argv)
     for (int i = 0; i < KInfos; ++i)
         somme += cache.InfosVariableActivite(200, 2024, 5, 1 + i % KEtablissements, false).Montants[1];
     const double infos = Ms(debut);
+    // The bound reads what each lookup reads, on the files the module's bases have open: the
+    // activity (dossier base), the establishment's fund then every establishment's, the general
+    // label (firm's base), the establishment's row, its label then every establishment's, the
+    // activity's row (year base); 8 prepared statements, every column of each row read by its
+    // type, the texts compared as the stand-in compares them (its collation, without case).
+    const auto fichierDe = [](TKWEDataBase* Base) { return dynamic_cast<TKWEMoteurJet&>(*Base->Moteur()).Source(); };
+    const QString dossier = fichierDe(DataModuleBDDPaie()->DatabaseD_PAIE()), anneeOuverte = fichierDe(BaseMillesime(2024, true)),
+                  cabinet = fichierDe(DataModuleBDDPaie()->DatabaseC_PAIE());
     debut = THorloge::now();
+    double s = 0;
+    size_t lus = 0;
     {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(annee.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *act = nullptr, *var = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ETA_CODE FROM ACTIVITE WHERE ACT_CODE = ?", -1, &act, nullptr);
-        sqlite3_prepare_v2(db, "SELECT * FROM VARIABLE WHERE ETA_CODE = ? AND ACT_CODE = ? AND VAR_CODE = 200 AND VAR_PERIODE = 5", -1, &var,
-                           nullptr);
-        double s = 0;
+        TLecturesBrutes d(dossier), a(anneeOuverte), c(cabinet);
+        sqlite3_stmt* act = d.Preparer("SELECT ETA_CODE, PC_CODE FROM ACTIVITE WHERE (ACT_CODE = ?)");
+        sqlite3_stmt* caisse = a.Preparer("SELECT TB_CODE FROM LIGNE_CAISSE WHERE (ETA_CODE = ?) AND (RUB_CODE = ?)");
+        sqlite3_stmt* libGen = c.Preparer("SELECT LIB_LIB FROM LIBELLE WHERE (LIB_TYPE = 'B') AND (LIB_CODE = ?)");
+        sqlite3_stmt* var = a.Preparer("SELECT * FROM VARIABLE WHERE (ETA_CODE = ?) AND (ACT_CODE = ?) AND (VAR_CODE = ?) AND (VAR_PERIODE = ?)");
+        sqlite3_stmt* lib = a.Preparer("SELECT LIB_LIB FROM LIBELLE WHERE (ETA_CODE = ?) AND (LIB_TYPE = 'B') AND (LIB_CODE = ?)");
+        const QByteArray vide;
         for (int i = 0; i < KInfos; ++i) {
-            sqlite3_bind_int(act, 1, 1 + i % KEtablissements);
-            QByteArray eta;
-            if (sqlite3_step(act) == SQLITE_ROW)
-                eta = reinterpret_cast<const char*>(sqlite3_column_text(act, 0));
-            sqlite3_reset(act);
-            for (const auto& [e, a] : {std::pair<QByteArray, int>{eta, 0}, std::pair<QByteArray, int>{QByteArray(), 1 + i % KEtablissements}}) {
-                sqlite3_bind_text(var, 1, e.constData(), int(e.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_int(var, 2, a);
-                if (sqlite3_step(var) == SQLITE_ROW)
-                    s += sqlite3_column_double(var, 12);
-                sqlite3_reset(var);
+            const int activite = 1 + i % KEtablissements;
+            sqlite3_bind_int(act, 1, activite);
+            const QByteArray eta = LireLigneBrute(act, lus, 0).toUtf8();
+            for (const QByteArray* e : {&eta, &vide}) {
+                sqlite3_bind_text(caisse, 1, e->constData(), int(e->size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(caisse, 2, 200);
+                if (!LireLigneBrute(caisse, lus, 0).isNull())
+                    break;
+            }
+            sqlite3_bind_int(libGen, 1, 200);
+            LireLigneBrute(libGen, lus, 0);
+            for (const auto& [e, ac] : {std::pair<const QByteArray*, int>{&eta, 0}, std::pair<const QByteArray*, int>{&vide, activite}}) {
+                sqlite3_bind_text(var, 1, e->constData(), int(e->size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int(var, 2, ac);
+                sqlite3_bind_int(var, 3, 200);
+                sqlite3_bind_int(var, 4, 5);
+                s += LireLigneBrute(var, lus, 12).toDouble();
+                if (ac == 0)
+                    for (const QByteArray* el : {&eta, &vide}) {
+                        sqlite3_bind_text(lib, 1, el->constData(), int(el->size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_int(lib, 2, 200);
+                        if (!LireLigneBrute(lib, lus, 0).isNull())
+                            break;
+                    }
             }
         }
-        sqlite3_finalize(act);
-        sqlite3_finalize(var);
-        sqlite3_close(db);
     }
     const double infosBrut = Ms(debut);
-    std::printf("%d InfosVariableActivite over %d establishments: %.0f ms (sum %s); raw sqlite3 reading the activity and the two rows "
-                "each time: %.0f ms\n",
-                KInfos, KEtablissements, infos, qPrintable(CurrToStr(somme)), infosBrut);
+    std::printf("%d InfosVariableActivite over %d establishments: %.0f ms (sum %s); raw sqlite3 running the same 8 reads each time "
+                "(sum %.0f, %zu values read): %.0f ms; ratio %.2f\n",
+                KInfos, KEtablissements, infos, qPrintable(CurrToStr(somme)), s, lus, infosBrut, infos / infosBrut);
 
     // 3. A grid file of 20,000 LG lines.
     QByteArray fichier = "G;GB;Grille du banc;5;AGE;COEF;Age;Coef\r\n";
@@ -172,29 +258,55 @@ int main(int argc, char** argv)
         fichier += "LG;GB;01/01/2024;" + QByteArray::number(i) + ".5;" + QByteArray::number(i % 7) + ";" + QByteArray::number(i) + ".25\r\n";
     const QString grilles = QDir(banc.Racine()).filePath(QStringLiteral("grilles.txt"));
     TFichierSur::EnregistrerOuLever(grilles, fichier);
+    // The bound writes into a copy of the firm's base as it stands before the import (its
+    // tables, indexes and text order): the grid looked for, its header and its lines inserted in
+    // one transaction, as the import writes them.
+    const QString brute = QDir(banc.Racine()).filePath(QStringLiteral("C_PAIE_BRUTE.MDB"));
+    QFile::copy(banc.FichierPaieCommun(), brute);
     QStringList messages;
+    const quint64 validationsAvant = TJetBase::NbValidations();
     debut = THorloge::now();
     ImporterGrilles(grilles, messages, false);
     const double import = Ms(debut);
-    debut = THorloge::now();
-    const QString brute = QDir(banc.Racine()).filePath(QStringLiteral("brute.sqlite"));
+    const quint64 validations = TJetBase::NbValidations() - validationsAvant;
+    double importBrut = 0;
     {
         sqlite3* db = nullptr;
         sqlite3_open(brute.toUtf8().constData(), &db);
-        sqlite3_exec(db, "CREATE TABLE LIGNE_GRILLE (LGR_CODE INTEGER PRIMARY KEY, GRI_CODE TEXT, LGR_DATE REAL, LGR_VAL_E1 TEXT, "
-                         "LGR_VAL_E2 TEXT, LGR_VAL_SORTIE REAL); CREATE INDEX LIGNES_DATE ON LIGNE_GRILLE (GRI_CODE, LGR_DATE)",
-                     nullptr, nullptr, nullptr);
+        EnregistrerOrdreJet(db);
+        debut = THorloge::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* existe = nullptr;
+        sqlite3_prepare_v2(db, "SELECT GRI_CODE FROM GRILLE WHERE (GRI_CODE = 'GB')", -1, &existe, nullptr);
+        sqlite3_step(existe);
+        sqlite3_finalize(existe);
+        char* erreur = nullptr;
+        if (sqlite3_exec(db, "INSERT INTO GRILLE (GRI_CODE, GRI_LIB, GRI_REF_VAL_E1, GRI_REF_VAL_E2, GRI_LIB_VAL_E1, GRI_LIB_VAL_E2) "
+                             "VALUES ('GB', 'Grille du banc', 'AGE', 'COEF', 'Age', 'Coef')",
+                         nullptr, nullptr, &erreur) != SQLITE_OK)
+            std::fprintf(stderr, "sqlite3: %s\n", erreur);
+        sqlite3_free(erreur);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, LGR_VAL_SORTIE) VALUES ('GB', 45292, ?, ?, ?)",
+                               -1, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+        for (int i = 0; i < KLignesGrille; ++i) {
+            const QByteArray e1 = QByteArray::number(i) + ",5", e2 = QByteArray::number(i % 7);
+            sqlite3_bind_text(st, 1, e1.constData(), int(e1.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, e2.constData(), int(e2.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(st, 3, i + 0.25);
+            if (sqlite3_step(st) != SQLITE_DONE && i == 0)
+                std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        importBrut = Ms(debut);
         sqlite3_close(db);
     }
-    Remplir(brute, "INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, LGR_VAL_SORTIE) VALUES ('GR', 45292, ?, ?, ?)",
-            KLignesGrille, [](sqlite3_stmt* st, int i) {
-                const QByteArray e1 = QByteArray::number(i) + ",5", e2 = QByteArray::number(i % 7);
-                sqlite3_bind_text(st, 1, e1.constData(), int(e1.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(st, 2, e2.constData(), int(e2.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_double(st, 3, i + 0.25);
-            });
-    const double importBrut = Ms(debut);
-    std::printf("ImporterGrilles of %d LG lines: %.0f ms (%s); raw sqlite3 inserting the same rows into a plain table of a new file in one transaction: %.0f ms\n",
-                KLignesGrille, import, qPrintable(messages.join(QLatin1Char(' '))), importBrut);
+    std::printf("ImporterGrilles of %d LG lines: %.0f ms (%s; durable commits: %llu); raw sqlite3 writing the same grid into a copy of "
+                "the firm's base in one transaction: %.0f ms; ratio %.2f\n",
+                KLignesGrille, import, qPrintable(messages.join(QLatin1Char(' '))), static_cast<unsigned long long>(validations), importBrut,
+                import / importBrut);
     return 0;
 }

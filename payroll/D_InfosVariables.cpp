@@ -47,19 +47,6 @@ std::unique_ptr<TKWEMemTable> TableMois(const QString& Base, const QString& Requ
                                             {Cle}, {ixPrimary | ixUnique}, QStringLiteral("PrimaryKey"));
 }
 
-// The first row's column of a statement with bound values.
-QString LireChampInfos(TKWEDataBase* Base, const QString& Requete, const std::vector<std::pair<QString, kwechampspaie::TValeurLiee>>& Params,
-                  const QString& Champ, bool* Trouve = nullptr)
-{
-    auto q = KWEBdd::CreerRequete(Base, Requete, false);
-    for (const auto& [nom, valeur] : Params)
-        valeur.Lier(q->ParamByName(nom));
-    q->Open();
-    if (Trouve)
-        *Trouve = !q->Eof();
-    return q->Eof() ? QString() : q->FieldByName(Champ)->AsString();
-}
-
 }   // namespace
 
 // ---- Period module ----
@@ -123,7 +110,7 @@ TInfosVariable TDataModuleInfosVariables::InfosVariableGenerale(int CodeVar)
         infos.ForfaitSocial16 = Booleen(g, QStringLiteral("VAR_FORF_SOC_16"));
         AppliquerSixElements(g, "VAR_", infos);
     }
-    const QString lib = LireChampInfos(DataModuleBDDPaie()->DatabaseC_PAIE(),
+    const QString lib = LireChamp(DataModuleBDDPaie()->DatabaseC_PAIE(),
                                   QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)"),
                                   {{QStringLiteral("LIB_TYPE"), QStringLiteral("B")}, {QStringLiteral("LIB_CODE"), CodeVar}},
                                   QStringLiteral("LIB_LIB"))
@@ -149,7 +136,7 @@ TInfosVariable TDataModuleInfosVariables::InfosVariableCaisse(int CodeVar, const
         infos.VarExcedentRetPrev = Entier(c, QStringLiteral("VARC_EXCEDENT_RETPREV"));
         AppliquerSixElements(c, "VARC_", infos);
     }
-    const QString lib = LireChampInfos(DataModuleBDDPaie()->DatabaseC_PAIE(),
+    const QString lib = LireChamp(DataModuleBDDPaie()->DatabaseC_PAIE(),
                                   QStringLiteral("SELECT PODC_LIB FROM LIGNE_CAISSE WHERE (TB_CODE = :TB_CODE) AND (RUB_CODE = :RUB_CODE)"),
                                   {{QStringLiteral("TB_CODE"), TbCode}, {QStringLiteral("RUB_CODE"), CodeVar}},
                                   QStringLiteral("PODC_LIB"))
@@ -304,19 +291,20 @@ bool TModuleInfosVariables::AppliquerLigneDossier(TInfosVariable& Infos, TDataMo
         AppliquerVariableDossier(t, Infos);
         return true;
     }
-    auto q = KWEBdd::CreerRequete(Base,
-                                  QStringLiteral("SELECT * FROM VARIABLE WHERE (ETA_CODE = :ETA_CODE) AND (ACT_CODE = :ACT_CODE) AND "
-                                                 "(VAR_CODE = :VAR_CODE) AND (VAR_PERIODE = :VAR_PERIODE)"),
-                                  false);
-    q->ParamByName(QStringLiteral("ETA_CODE")).SetAsString(EtabCode);
-    q->ParamByName(QStringLiteral("ACT_CODE")).SetAsInteger(ActCode);
-    q->ParamByName(QStringLiteral("VAR_CODE")).SetAsInteger(CodeVar);
-    q->ParamByName(QStringLiteral("VAR_PERIODE")).SetAsInteger(Periode);
-    q->Open();
-    if (q->Eof())
-        return false;
-    AppliquerVariableDossier(*q, Infos);
-    return true;
+    bool trouve = false;
+    LirePremiereLigne(Base,
+                      QStringLiteral("SELECT * FROM VARIABLE WHERE (ETA_CODE = :ETA_CODE) AND (ACT_CODE = :ACT_CODE) AND "
+                                     "(VAR_CODE = :VAR_CODE) AND (VAR_PERIODE = :VAR_PERIODE)"),
+                      {{QStringLiteral("ETA_CODE"), EtabCode},
+                       {QStringLiteral("ACT_CODE"), ActCode},
+                       {QStringLiteral("VAR_CODE"), CodeVar},
+                       {QStringLiteral("VAR_PERIODE"), Periode}},
+                      [&](TDataSet& Ligne) {
+                          trouve = !Ligne.Eof();
+                          if (trouve)
+                              AppliquerVariableDossier(Ligne, Infos);
+                      });
+    return trouve;
 }
 
 void TModuleInfosVariables::AppliquerEtablissement(TInfosVariable& Infos, TDataModuleInfosVariables& Module, TKWEDataBase* Base,
@@ -327,10 +315,10 @@ void TModuleInfosVariables::AppliquerEtablissement(TInfosVariable& Infos, TDataM
     const QString requeteCaisse =
         QStringLiteral("SELECT TB_CODE FROM LIGNE_CAISSE WHERE (ETA_CODE = :ETA_CODE) AND (RUB_CODE = :RUB_CODE)");
     bool trouve = false;
-    QString caisse = LireChampInfos(Base, requeteCaisse, {{QStringLiteral("ETA_CODE"), EtabCode}, {QStringLiteral("RUB_CODE"), CodeVar}},
+    QString caisse = LireChamp(Base, requeteCaisse, {{QStringLiteral("ETA_CODE"), EtabCode}, {QStringLiteral("RUB_CODE"), CodeVar}},
                                QStringLiteral("TB_CODE"), &trouve);
     if (!trouve)
-        caisse = LireChampInfos(Base, requeteCaisse, {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("RUB_CODE"), CodeVar}},
+        caisse = LireChamp(Base, requeteCaisse, {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("RUB_CODE"), CodeVar}},
                            QStringLiteral("TB_CODE"));
     // 6. The level above.
     if (!ParamConv.isEmpty())
@@ -346,7 +334,7 @@ void TModuleInfosVariables::AppliquerEtablissement(TInfosVariable& Infos, TDataM
     const QString requeteLibelle = QStringLiteral(
         "SELECT LIB_LIB FROM LIBELLE WHERE (ETA_CODE = :ETA_CODE) AND (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)");
     for (const QString& eta : {EtabCode, QString()}) {
-        const QString lib = LireChampInfos(Base, requeteLibelle,
+        const QString lib = LireChamp(Base, requeteLibelle,
                                       {{QStringLiteral("ETA_CODE"), eta}, {QStringLiteral("LIB_TYPE"), QStringLiteral("B")},
                                        {QStringLiteral("LIB_CODE"), CodeVar}},
                                       QStringLiteral("LIB_LIB"), &trouve);
@@ -376,7 +364,7 @@ TInfosVariable TModuleInfosVariables::InfosVariableEtablissement(int CodeVar, in
     if (convention.isEmpty())
         convention = FParamConvEnCache
                          ? FListeInfosEta.value(EtabCode)
-                         : LireChampInfos(DataModuleBDDPaie()->DatabaseD_PAIE(),
+                         : LireChamp(DataModuleBDDPaie()->DatabaseD_PAIE(),
                                      QStringLiteral("SELECT PC_CODE FROM ETABLISSEMENT WHERE (ETA_CODE = :ETA_CODE)"),
                                      {{QStringLiteral("ETA_CODE"), EtabCode}}, QStringLiteral("PC_CODE"));
     AppliquerEtablissement(infos, module, base, CodeVar, Periode, EtabCode, convention, VariablesNivEtab, NiveauSuperieur);
@@ -403,14 +391,14 @@ TInfosVariable TModuleInfosVariables::InfosVariableActivite(int CodeVar, int Mil
         etablissement = valeur.section(QLatin1Char(';'), 0, 0);
         convention = valeur.section(QLatin1Char(';'), 1);
     } else {
-        auto q = KWEBdd::CreerRequete(DataModuleBDDPaie()->DatabaseD_PAIE(),
-                                      QStringLiteral("SELECT ETA_CODE, PC_CODE FROM ACTIVITE WHERE (ACT_CODE = :ACT_CODE)"), false);
-        q->ParamByName(QStringLiteral("ACT_CODE")).SetAsInteger(Activite);
-        q->Open();
-        if (!q->Eof()) {
-            etablissement = q->FieldByName(QStringLiteral("ETA_CODE"))->AsString();
-            convention = q->FieldByName(QStringLiteral("PC_CODE"))->AsString();
-        }
+        LirePremiereLigne(DataModuleBDDPaie()->DatabaseD_PAIE(),
+                          QStringLiteral("SELECT ETA_CODE, PC_CODE FROM ACTIVITE WHERE (ACT_CODE = :ACT_CODE)"),
+                          {{QStringLiteral("ACT_CODE"), Activite}}, [&](TDataSet& Ligne) {
+                              if (Ligne.Eof())
+                                  return;
+                              etablissement = Ligne.FieldByName(QStringLiteral("ETA_CODE"))->AsString();
+                              convention = Ligne.FieldByName(QStringLiteral("PC_CODE"))->AsString();
+                          });
     }
     AppliquerEtablissement(infos, module, base, CodeVar, Periode, etablissement, convention, VariablesNivEtab, false);
     if (!NiveauSuperieur && (!VariablesNivAct || VariablesNivAct->contains(QString::number(CodeVar))))

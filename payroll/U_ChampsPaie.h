@@ -7,6 +7,11 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QString>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class TKWEDataBase;
 
 namespace kwechampspaie {
 
@@ -47,6 +52,17 @@ struct TValeurLiee {
     int Entier = 0;
     bool EstTexte = false;
 };
+
+using TParamsLecture = std::initializer_list<std::pair<QString, TValeurLiee>>;
+
+// The first row of a SELECT of Base whose ":NAME" placeholders take the values given, as a
+// query opened on it would hold that row (empty when there is none), read again at each call on
+// the statement the engine keeps for the text where it has one.
+void LirePremiereLigne(TKWEDataBase* Base, const QString& Requete, TParamsLecture Valeurs,
+                       const std::function<void(TDataSet& Ligne)>& Lire);
+// The first row's column Champ (empty without a row); Trouve, when given, says whether there was one.
+QString LireChamp(TKWEDataBase* Base, const QString& Requete, TParamsLecture Valeurs, const QString& Champ,
+                  bool* Trouve = nullptr);
 
 }   // namespace kwechampspaie
 

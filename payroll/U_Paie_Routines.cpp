@@ -26,23 +26,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// The first row's column of a statement whose parameters are bound in order; Trouve tells
-// whether there was a row.
-QString LireChampRoutine(TKWEDataBase* Base, const QString& Requete, std::initializer_list<std::pair<const char*, kwechampspaie::TValeurLiee>> Params,
-                  const QString& Champ, bool& Trouve)
-{
-    auto q = KWEBdd::CreerRequete(Base, Requete, false);
-    for (const auto& [nom, valeur] : Params)
-        valeur.Lier(q->ParamByName(QString::fromLatin1(nom)));
-    q->Open();
-    Trouve = !q->Eof();
-    return Trouve ? q->FieldByName(Champ)->AsString() : QString();
-}
-
-}   // namespace
-
 void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString& Libelle, bool SansDossier)
 {
     Libelle.clear();
@@ -53,9 +36,9 @@ void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString
         const QString requete = QStringLiteral(
             "SELECT LIB_LIB FROM LIBELLE WHERE (ETA_CODE = :ETA_CODE) AND (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)");
         for (const QString& eta : {EtaCode, QString()}) {
-            Libelle = LireChampRoutine(paie->DatabaseD_PAIE(), requete,
+            Libelle = kwechampspaie::LireChamp(paie->DatabaseD_PAIE(), requete,
                                 {{"ETA_CODE", eta}, {"LIB_TYPE", QString(TypeLib)}, {"LIB_CODE", CodeVar}},
-                                QStringLiteral("LIB_LIB"), trouve);
+                                QStringLiteral("LIB_LIB"), &trouve);
             if (trouve)
                 break;
         }
@@ -64,21 +47,21 @@ void LibelleVariable(int CodeVar, QChar TypeLib, const QString& EtaCode, QString
                 return;
             QString caisse;
             for (const QString& eta : {EtaCode, QString()}) {
-                caisse = LireChampRoutine(paie->DatabaseD_PAIE(),
+                caisse = kwechampspaie::LireChamp(paie->DatabaseD_PAIE(),
                                    QStringLiteral("SELECT TB_CODE FROM LIGNE_CAISSE WHERE (ETA_CODE = :ETA_CODE) AND (RUB_CODE = :RUB_CODE)"),
-                                   {{"ETA_CODE", eta}, {"RUB_CODE", CodeVar}}, QStringLiteral("TB_CODE"), trouve);
+                                   {{"ETA_CODE", eta}, {"RUB_CODE", CodeVar}}, QStringLiteral("TB_CODE"), &trouve);
                 if (trouve)
                     break;
             }
-            Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
+            Libelle = kwechampspaie::LireChamp(paie->DatabaseC_PAIE(),
                                 QStringLiteral("SELECT PODC_LIB FROM LIGNE_CAISSE WHERE (TB_CODE = :TB_CODE) AND (RUB_CODE = :RUB_CODE)"),
-                                {{"TB_CODE", caisse}, {"RUB_CODE", CodeVar}}, QStringLiteral("PODC_LIB"), trouve);
+                                {{"TB_CODE", caisse}, {"RUB_CODE", CodeVar}}, QStringLiteral("PODC_LIB"), &trouve);
         }
     }
     if (variable && Libelle.isEmpty()) {
-        Libelle = LireChampRoutine(paie->DatabaseC_PAIE(),
+        Libelle = kwechampspaie::LireChamp(paie->DatabaseC_PAIE(),
                             QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE (LIB_TYPE = :LIB_TYPE) AND (LIB_CODE = :LIB_CODE)"),
-                            {{"LIB_TYPE", QStringLiteral("B")}, {"LIB_CODE", CodeVar}}, QStringLiteral("LIB_LIB"), trouve);
+                            {{"LIB_TYPE", QStringLiteral("B")}, {"LIB_CODE", CodeVar}}, QStringLiteral("LIB_LIB"), &trouve);
         if (!trouve)
             Libelle = ModuleInfosVariables().LibelleRubrique(CodeVar);
     }

@@ -2,12 +2,15 @@
 
 #include "core/U_KWEFichier.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWEType.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEDataSet.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWETypeResultat.h"
 #include "platform/db/FieldDefs.h"
+#include "platform/db/Params.h"
+#include "platform/db/SqlTokenizer.h"
 #include <algorithm>
 #include <optional>
 #include "platform/jet/DAO.h"
@@ -134,7 +137,11 @@ constexpr size_t KLecturesRetenues = 16;
 }   // namespace
 
 struct TKWEMoteurJet::TLectureRetenue {
-    QString Texte;   // the SELECT as the base runs it
+    QString Source;         // the SELECT as the caller gave it
+    bool AvecParametres = false;
+    bool Admise = false;    // false: left to a query
+    QString Texte;          // the SELECT as the base runs it, a marker in place of each placeholder
+    QStringList Noms;       // the parameter of each marker, in order
     std::unique_ptr<TJetCommande> Commande;
     std::unique_ptr<TLigneLueJet> Ligne;
     QStringList Colonnes, TypesDeclares;   // what the dataset's fields were made from
@@ -549,15 +556,88 @@ void TKWEMoteurJet::ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete,
         FermerConnexion();
 }
 
-bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString& Requete,
-                                      const std::function<void(TDataSet& Ligne)>& Lire)
+namespace {
+
+// The marker of the n-th placeholder (from 1) of a kept reading.
+QString MarqueLecture(int Rang) { return QStringLiteral(":KWE_V%1").arg(Rang); }
+
+// Whether each marker of the text stands alone on the right of a comparison with a column
+// (NAME = :KWE_V1 ...), followed by the end, a ")" or a keyword that ends the condition, and
+// the statement has no LIKE: there a bound value reads as its literal would, as the dialect
+// rules (LIKE, concatenation, "= NULL") never rewrite such a comparison. Any other placement
+// is left to a query.
+bool MarqueursEnComparaisonSimple(const QString& Texte)
 {
-    // Only what a query would run as it is: one line, no parameter, a SELECT.
-    // An engine that lets its connection go after each statement keeps none.
-    if (!ConserverConnexion || KWELog::EstActive() || RequeteDejaAdaptee || PremierMot(Requete) != QLatin1String("SELECT")
-        || Requete.contains(QLatin1Char(':')) || Requete.contains(QLatin1Char('\n')) || Requete.contains(QLatin1Char('\r')))
+    const TSqlTokens t(Texte);
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (t.IsWord(k, u"LIKE"))
+            return false;
+        if (t[k].Kind != TSqlTokenKind::Parameter)
+            continue;
+        if (!t.TokenText(k).startsWith(u":KWE_V"))
+            return false;
+        const qsizetype op = t.Previous(k);
+        if (op < 0 || !(t.IsSymbol(op, u"=") || t.IsSymbol(op, u"<>") || t.IsSymbol(op, u"<") || t.IsSymbol(op, u">")
+                        || t.IsSymbol(op, u"<=") || t.IsSymbol(op, u">=")))
+            return false;
+        const qsizetype colonne = t.Previous(op);
+        if (colonne < 0 || (t[colonne].Kind != TSqlTokenKind::Word && t[colonne].Kind != TSqlTokenKind::QuotedName))
+            return false;
+        const qsizetype suite = t.Next(k);
+        if (suite < t.Count() && !t.IsSymbol(suite, u")") && !t.IsWord(suite, u"AND") && !t.IsWord(suite, u"OR")
+            && !t.IsWord(suite, u"ORDER") && !t.IsWord(suite, u"GROUP"))
+            return false;
+    }
+    return true;
+}
+
+// The value bound for a parameter, as the query writes its literal (TKWEQuery): a whole number,
+// or a text (a null text is the empty text). False for any other type and for a null number,
+// whose literal NULL the dialect rules rewrite ("= NULL" becomes "IS NULL").
+bool ValeurLectureLiee(const TParam& P, QVariant& Valeur)
+{
+    switch (P.DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        if (P.IsNull())
+            return false;
+        Valeur = QVariant(qint64(P.Value().ToInt64()));
+        return true;
+    case ftString:
+    case ftWideString:
+    case ftMemo:
+    case ftWideMemo: {
+        QString texte = P.IsNull() ? QString() : KWEVariant::ConvertirEnChaine(P.Value());
+        // Bound as a text, never as a null.
+        Valeur = QVariant(texte.isNull() ? QStringLiteral("") : texte);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}   // namespace
+
+bool TKWEMoteurJet::PreparerLectureRetenue(TLectureRetenue& Lecture, bool AvecParametres)
+{
+    const QString& source = Lecture.Source;
+    // Only what a query would run as it is: one line, a SELECT; without parameters, no ":".
+    if (PremierMot(source) != QLatin1String("SELECT") || source.contains(QLatin1Char('\n'))
+        || source.contains(QLatin1Char('\r')) || (!AvecParametres && source.contains(QLatin1Char(':'))))
         return false;
-    QString r = Requete.trimmed();
+    QString r = source.trimmed();
+    if (AvecParametres) {
+        // Each placeholder as the query finds it, in order.
+        r = TParams::SubstituerParametres(r, [&](const QString& Nom) {
+            Lecture.Noms << Nom;
+            return MarqueLecture(int(Lecture.Noms.size()));
+        });
+        if (!MarqueursEnComparaisonSimple(r))
+            return false;
+    }
     try {
         // The text as a query's opening rewrites it (ExecuterSQL, then AlimenterDataSet).
         AdapterRequeteAction(r);
@@ -565,13 +645,32 @@ bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString
     } catch (const std::exception&) {
         return false;   // the query the caller opens instead raises it
     }
+    Lecture.Texte = r;
+    return true;
+}
+
+bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString& Requete,
+                                      const std::function<void(TDataSet& Ligne)>& Lire)
+{
+    return LirePremiereLigne(BaseDeDonnees, Requete, nullptr, Lire);
+}
+
+bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString& Requete, const TParams* Parametres,
+                                      const std::function<void(TDataSet& Ligne)>& Lire)
+{
+    // An engine that lets its connection go after each statement keeps none.
+    if (!ConserverConnexion || KWELog::EstActive() || RequeteDejaAdaptee)
+        return false;
     // The entry is taken for this reading under the lock, then read without it: the base's own
-    // lock is never awaited while the engine's is held.
+    // lock is never awaited while the engine's is held. The statement is examined and adapted
+    // once per text given.
     TLectureRetenue* prise = nullptr;
     {
         std::lock_guard garde(FVerrouLectures);
-        auto it = std::find_if(FLectures.begin(), FLectures.end(),
-                               [&](const std::unique_ptr<TLectureRetenue>& l) { return l->Texte == r; });
+        const bool avecParametres = Parametres != nullptr;
+        auto it = std::find_if(FLectures.begin(), FLectures.end(), [&](const std::unique_ptr<TLectureRetenue>& l) {
+            return l->Source == Requete && l->AvecParametres == avecParametres;
+        });
         if (it == FLectures.end()) {
             if (FLectures.size() >= KLecturesRetenues)
                 for (auto j = FLectures.end(); j != FLectures.begin();) {
@@ -582,11 +681,13 @@ bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString
                     }
                 }
             auto nouvelle = std::make_unique<TLectureRetenue>();
-            nouvelle->Texte = r;
+            nouvelle->Source = Requete;
+            nouvelle->AvecParametres = avecParametres;
+            nouvelle->Admise = PreparerLectureRetenue(*nouvelle, avecParametres);
             FLectures.insert(FLectures.begin(), std::move(nouvelle));
         } else
             std::rotate(FLectures.begin(), it, it + 1);
-        if (FLectures.front()->EnCours)
+        if (!FLectures.front()->Admise || FLectures.front()->EnCours)
             return false;
         prise = FLectures.front().get();
         prise->EnCours = true;
@@ -601,11 +702,20 @@ bool TKWEMoteurJet::LirePremiereLigne(TKWEDataBase& BaseDeDonnees, const QString
             L.EnCours = false;
         }
     } fin{l, FVerrouLectures};
+    QVariantList valeurs;
+    for (const QString& nom : l.Noms) {
+        const TParam* p = Parametres ? Parametres->FindParam(nom) : nullptr;
+        QVariant v;
+        if (!p || !ValeurLectureLiee(*p, v))
+            return false;   // the query the caller opens instead writes the literal, or raises
+        valeurs << v;
+    }
+    const QString& r = l.Texte;
     try {
         TJetBase& base = Base();
         if (!l.Commande || l.Commande->Base() != &base)
             l.Commande = std::make_unique<TJetCommande>(FBase, r);
-        TJetLecture lecture(*l.Commande, QVariantList());
+        TJetLecture lecture(*l.Commande, valeurs);
         const TJetResultat& entete = lecture.Entete();
         if (entete.TypesDeclares.contains(QString()))
             return false;   // a query types such a column from all its values

@@ -18,6 +18,7 @@
 class TJetBase;
 class TJetCommande;
 class TJetLecture;
+class TParams;
 struct TJetResultat;
 
 // The connection text of a Jet base: its two placeholders take the file and the password.
@@ -95,6 +96,13 @@ public:
     // from its values), while a trace runs, while the same statement is being read, or when it
     // does not prepare: the caller then opens a query, which raises the usual errors.
     bool LirePremiereLigne(TKWEDataBase& Base, const QString& Requete, const std::function<void(TDataSet& Ligne)>& Lire);
+    // The same for a SELECT whose ":NAME" placeholders take the values of Parametres, bound on
+    // the kept statement where each reads as the literal a query writes for it: a whole number
+    // or a text, on the right of a comparison with a column (NAME = :NAME), in a statement
+    // without LIKE. False, with nothing read, for any other placement, type or a null number
+    // (the caller then opens a query with the parameters).
+    bool LirePremiereLigne(TKWEDataBase& Base, const QString& Requete, const TParams* Parametres,
+                           const std::function<void(TDataSet& Ligne)>& Lire);
 
     // The prepared command of the parameterised statements (null before the first): a statement
     // of the same text as the previous one runs it again with its new values.
@@ -156,6 +164,8 @@ private:
     // with it.
     struct TLectureRetenue;
     std::vector<std::unique_ptr<TLectureRetenue>> FLectures;
+    // Examines and adapts the statement of a new kept reading; false when it is left to a query.
+    bool PreparerLectureRetenue(TLectureRetenue& Lecture, bool AvecParametres);
     std::recursive_mutex FVerrouLectures;
 };
 

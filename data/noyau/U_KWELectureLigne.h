@@ -7,9 +7,17 @@
 #include <functional>
 
 class TDataSet;
+class TKWEDataBase;
+class TParams;
 
 namespace KWELectureLigne {
 // Lire gets a dataset on the row, or an empty one when the SELECT gives none; it is valid during
 // the call only. The errors are those of a query opened with KWEBdd::CreerRequete.
 void PremiereLigne(const QString& BDD, const QString& Requete, const std::function<void(TDataSet& Ligne)>& Lire);
+// The same on a base for a SELECT whose ":NAME" placeholders take the values of Parametres (each
+// typed, as a query's parameters): the values are bound on the kept statement where they read
+// as the literals a query writes for them (see TKWEMoteurJet::LirePremiereLigne), else a query
+// is opened with them.
+void PremiereLigne(TKWEDataBase* Base, const QString& Requete, const TParams& Parametres,
+                   const std::function<void(TDataSet& Ligne)>& Lire);
 }   // namespace KWELectureLigne

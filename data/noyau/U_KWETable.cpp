@@ -757,14 +757,20 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
     const int pas = Mode == gmPrior ? -1 : 1;
     int pos = ViewPositionOf(Enreg);
-    // The records asked for, by key text.
-    QHash<QString, TBookmark> liste;
-    liste.reserve(n);
+    // The records asked for, by key text, in the order asked (at most a batch: a few dozen). The
+    // engines mostly give the rows back in key order, the order asked or its reverse (a batch read
+    // backwards), so that each row's record is looked for first beside the last found, then
+    // among the others, by comparing texts: no hashing of every key.
+    std::vector<std::pair<QString, TBookmark>> liste;
+    liste.reserve(size_t(std::max(n, 1)));
     TStringList cles;
     QString cle;
+    const auto demandee = [&liste](const QString& Cle) {
+        return std::any_of(liste.begin(), liste.end(), [&Cle](const auto& e) { return e.first == Cle; });
+    };
     if (pos < 0) {
         ObtenirCleEnreg(Enreg, cle);
-        liste.insert(cle, Enreg);
+        liste.emplace_back(cle, Enreg);
         cles.Add(cle);
     } else {
         const int total = ViewCount();
@@ -773,12 +779,13 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             if (RecordTag(b) != 0)
                 continue;
             ObtenirCleEnreg(b, cle);
-            if (!liste.contains(cle)) {
-                liste.insert(cle, b);
+            if (!demandee(cle)) {
+                liste.emplace_back(cle, b);
                 cles.Add(cle);
             }
         }
     }
+    size_t suivante = 0;   // where the next row's record is looked for first (or just before)
     TDataSet& ref = *DataSetReference;
     // A reference left open by the batch before, whose engine gives the rows one at a time: no
     // row is stored there.
@@ -804,9 +811,21 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             AjouterTexteCle(cle, f, f->GetData());
             cle += KSepCle;
         }
-        auto it = liste.find(cle);
-        if (it == liste.end())
+        // Each record once: a record completed leaves the list.
+        size_t trouvee = liste.size();
+        if (suivante < liste.size() && liste[suivante].first == cle)
+            trouvee = suivante;
+        else if (suivante > 0 && suivante - 1 < liste.size() && liste[suivante - 1].first == cle)
+            trouvee = suivante - 1;
+        else
+            for (size_t i = 0; i < liste.size(); ++i)
+                if (liste[i].first == cle) {
+                    trouvee = i;
+                    break;
+                }
+        if (trouvee == liste.size())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
+        const TBookmark enreg = liste[trouvee].second;
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
             const TColonneCompletee& c = FColonnesCompletees[k];
@@ -827,9 +846,10 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             }
             colonnes.emplace_back(c.Colonne, std::move(v));
         }
-        SetStoredValues(it.value(), colonnes);
-        SetRecordTag(it.value(), 1);
-        liste.erase(it);
+        SetStoredValues(enreg, colonnes);
+        SetRecordTag(enreg, 1);
+        liste.erase(liste.begin() + std::ptrdiff_t(trouvee));
+        suivante = trouvee;
     };
     try {
         if (directe)

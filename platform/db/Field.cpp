@@ -685,6 +685,8 @@ TField* TFields::FindField(const QString& name) const
                 return f.get();
         return nullptr;
     }
+    if (TField* f = FByExactName.value(name))
+        return f;
     TField* f = FByName.value(name.toCaseFolded());
     return f && SameName(f->FieldName(), name) ? f : nullptr;
 }
@@ -695,6 +697,10 @@ void TFields::Renamed(TField* field, const QString& oldName)
     if (it != FByName.cend() && it.value() == field)
         FByName.erase(it);
     FByName.insert(field->FieldName().toCaseFolded(), field);
+    const auto exact = FByExactName.constFind(oldName);
+    if (exact != FByExactName.cend() && exact.value() == field)
+        FByExactName.erase(exact);
+    FByExactName.insert(field->FieldName(), field);
 }
 
 TField* TFields::FieldByName(const QString& name) const
@@ -732,6 +738,7 @@ TField* TFields::Add(std::unique_ptr<TField> field)
         throw EDatabaseError(QStringLiteral("Nom de champ en double : '%1'").arg(field->FieldName()));
     field->FDataSet = FOwner;
     FByName.insert(field->FieldName().toCaseFolded(), field.get());
+    FByExactName.insert(field->FieldName(), field.get());
     field->FFieldIndex = int(FItems.size());
     FItems.push_back(std::move(field));
     return FItems.back().get();
@@ -744,6 +751,7 @@ void TFields::Remove(TField* field)
     int i = IndexOf(field);
     if (i >= 0) {
         FByName.remove(field->FieldName().toCaseFolded());
+        FByExactName.remove(field->FieldName());
         FItems.erase(FItems.begin() + i);
         Renumber(size_t(i), FItems.size());
     }
@@ -767,5 +775,6 @@ void TFields::Clear()
     if (FOwner)
         FOwner->CheckInactive();
     FByName.clear();
+    FByExactName.clear();
     FItems.clear();
 }

@@ -336,4 +336,6 @@ private:
     // The fields by name folded to one case, so that a dataset of thousands of columns finds
     // each name at once.
     QHash<QString, TField*> FByName;
+    // The same by the name as written, which callers mostly give: found without folding it.
+    QHash<QString, TField*> FByExactName;
 };

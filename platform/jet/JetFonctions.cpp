@@ -596,13 +596,14 @@ void SommeFin(sqlite3_context* c)
     sqlite3_result_double(c, static_cast<double>(static_cast<long double>(s->Unites) / 10000.0L + s->Reste));
 }
 
-// The Jet order of two texts made of ASCII letters and digits only: the collator puts digits
-// before letters, ignores case and puts a text before the longer ones it starts, which is the
-// byte order of their upper-case forms. False when a text holds another character.
+// The Jet order of two texts made of ASCII letters, digits and blanks only: the collator puts
+// blanks before digits and digits before letters, ignores case and puts a text before the longer
+// ones it starts, which is the byte order of their upper-case forms. False when a text holds
+// another character.
 bool ComparerJetAlphanumerique(const unsigned char* a, int na, const unsigned char* b, int nb, int& resultat)
 {
     const auto majuscule = [](unsigned char c) -> int {
-        if (c >= '0' && c <= '9')
+        if ((c >= '0' && c <= '9') || c == ' ')
             return c;
         if (c >= 'A' && c <= 'Z')
             return c;

@@ -76,9 +76,46 @@ INSTANTIATE_TEST_SUITE_P(
                       CasOrdreTexteJet{"MemesOctetsAccentues", QStringLiteral("Noël"), QStringLiteral("Noël")},
                       CasOrdreTexteJet{"TiretEtChiffre", QStringLiteral("A-1"), QStringLiteral("A1")},
                       CasOrdreTexteJet{"BlancFinal", QStringLiteral("AB "), QStringLiteral("AB")},
+                      CasOrdreTexteJet{"BlancAvantChiffre", QStringLiteral("Client 12"), QStringLiteral("Client1")},
+                      CasOrdreTexteJet{"BlancsPuisNombres", QStringLiteral("Client 12"), QStringLiteral("Client 2")},
+                      CasOrdreTexteJet{"BlancInitial", QStringLiteral(" A"), QStringLiteral("A")},
+                      CasOrdreTexteJet{"DeuxBlancsContreUn", QStringLiteral("a  b"), QStringLiteral("A B")},
+                      CasOrdreTexteJet{"BlancEtCasse", QStringLiteral("client 7"), QStringLiteral("CLIENT 7")},
+                      CasOrdreTexteJet{"BlancEtAccent", QStringLiteral("Éa b"), QStringLiteral("Ea b")},
                       CasOrdreTexteJet{"SoulignementContreLettre", QStringLiteral("A_B"), QStringLiteral("AZB")},
                       CasOrdreTexteJet{"PointContreChiffre", QStringLiteral("1.5"), QStringLiteral("15")}),
     kwetest::NomDuCas());
+
+class OrdreTexteJetTirage : public OrdreTexteJetBase, public ::testing::Test {
+protected:
+    void SetUp() override { OuvrirBaseOrdreJet(); }
+};
+
+// Texts drawn from blanks, letters of both cases and digits (many sharing a start, some a prefix
+// of the other): the base compares each pair as the collator does.
+TEST_F(OrdreTexteJetTirage, BlancsLettresEtChiffresCommeLeCollateur)
+{
+    const QString alphabet = QStringLiteral(" aAbBzZ019");
+    quint32 graine = 12345;
+    const auto tirer = [&](quint32 n) {
+        graine = graine * 1103515245u + 12345u;
+        return (graine >> 16) % n;
+    };
+    for (int k = 0; k < 3000; ++k) {
+        QString a, b;
+        for (quint32 i = 0, n = tirer(6); i < n; ++i)
+            a += alphabet[int(tirer(quint32(alphabet.size())))];
+        if (!a.isEmpty() && tirer(2) == 0) {
+            b = a;
+            b[int(tirer(quint32(b.size())))] = alphabet[int(tirer(quint32(alphabet.size())))];
+            if (tirer(3) == 0)
+                b += alphabet[int(tirer(quint32(alphabet.size())))];
+        } else
+            for (quint32 i = 0, n = tirer(6); i < n; ++i)
+                b += alphabet[int(tirer(quint32(alphabet.size())))];
+        ASSERT_EQ(SigneOrdreJet(*BaseOrdreJet, a, b), AnsiCompareText(a, b)) << '[' << a.toStdString() << "] [" << b.toStdString() << ']';
+    }
+}
 
 class OrdreTexteJetColonne : public OrdreTexteJetBase, public ::testing::Test {
 protected:

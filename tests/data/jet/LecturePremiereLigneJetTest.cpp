@@ -1,13 +1,16 @@
 // The first row of a SELECT read without a query (KWELectureLigne::PremiereLigne): the same
 // values as the query's first row, a change made by another connection seen at the next read,
-// and the statements it leaves to a query (expressions, parameters, errors).
+// and the statements it leaves to a query (expressions, parameters, errors); with values bound
+// to its placeholders, the same row as the query given the same parameters.
 #include "data/jet/U_KWEBddJet.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "platform/db/Params.h"
 #include "platform/jet/JetBase.h"
+#include "platform/rtl/DateTime.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -207,6 +210,136 @@ TEST_F(LecturePremiereLigne, ColonnesChangeesParLeMoteur)
     const QString apres = ParRequete(sql);
     EXPECT_TRUE(apres.contains(QStringLiteral("PAR_CODE=<null>"))) << apres.toStdString();
     EXPECT_EQ(SansRequete(sql), apres);
+}
+
+// ---- Placeholders with bound values ----
+
+// A parameter of a case: its name, how it is set, its text (the number for Entier).
+struct ParamLecture {
+    enum TGenre { Texte, TexteNul, Entier, EntierNul, Date } Genre;
+    const char* Nom;
+    const char* Valeur;
+    void Lier(TParam& P) const
+    {
+        switch (Genre) {
+        case Texte: P.SetAsString(QString::fromUtf8(Valeur)); break;
+        case TexteNul: P.SetAsString(QString()); break;
+        case Entier: P.SetAsInteger(QByteArray(Valeur).toInt()); break;
+        case EntierNul:
+            P.SetDataType(ftInteger);
+            P.Clear();
+            break;
+        case Date: P.SetAsDate(EncodeDate(2022, 3, 31)); break;
+        }
+    }
+};
+
+struct CasLectureLiee {
+    const char* Nom;
+    const char* Sql;
+    std::vector<ParamLecture> Params;
+    bool ParLeMoteur;
+    const char* Attendue;   // a part of the expected row ("<aucune>" for none)
+};
+KWE_CAS_NOMME(CasLectureLiee, Nom)
+
+class LecturePremiereLigneLiee : public LecturePremiereLigne, public ::testing::WithParamInterface<CasLectureLiee> {
+protected:
+    TParams Parametres() const
+    {
+        TParams p;
+        for (const ParamLecture& l : GetParam().Params)
+            l.Lier(p.CreateParam(ftUnknown, QString::fromLatin1(l.Nom)));
+        return p;
+    }
+    QString ParRequeteLiee()
+    {
+        auto q = KWEBdd::CreerRequete(Base.get(), QString::fromUtf8(GetParam().Sql), false);
+        for (const ParamLecture& l : GetParam().Params)
+            l.Lier(q->ParamByName(QString::fromLatin1(l.Nom)));
+        q->Open();
+        return Ligne(*q);
+    }
+    QString SansRequeteLiee()
+    {
+        QString l = QStringLiteral("<non lue>");
+        KWELectureLigne::PremiereLigne(Base.get(), QString::fromUtf8(GetParam().Sql), Parametres(), [&](TDataSet& L) { l = Ligne(L); });
+        return l;
+    }
+};
+
+// Bound or left to a query, the row is the query's own with the same parameters, and each value
+// is bound only where it reads as the literal the query writes for it.
+TEST_P(LecturePremiereLigneLiee, MemeLigneQueLaRequeteParametree)
+{
+    const QString attendue = ParRequeteLiee();
+    EXPECT_TRUE(attendue.contains(QString::fromUtf8(GetParam().Attendue))) << attendue.toStdString();
+    EXPECT_EQ(SansRequeteLiee(), attendue);
+    auto& jet = dynamic_cast<TKWEMoteurJet&>(*Base->Moteur());
+    const TParams p = Parametres();
+    EXPECT_EQ(jet.LirePremiereLigne(*Base, QString::fromUtf8(GetParam().Sql), &p, [](TDataSet&) {}), GetParam().ParLeMoteur);
+    EXPECT_EQ(SansRequeteLiee(), attendue);
+}
+
+using P = ParamLecture;
+INSTANTIATE_TEST_SUITE_P(
+    Lectures, LecturePremiereLigneLiee,
+    ::testing::Values(
+        CasLectureLiee{"entier", "SELECT * FROM PARAMETRE WHERE (PAR_ID = :ID)", {{P::Entier, "ID", "1"}}, true, "PAR_TAUX=9:20,5"},
+        // The stand-in compares texts without case, bound or written.
+        CasLectureLiee{"texte_sans_casse", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_NOM = :NOM", {{P::Texte, "NOM", "RÉVISION  "}}, true,
+                       "PAR_ID=4:1"},
+        CasLectureLiee{"deux_valeurs_dont_une_deux_fois",
+                       "SELECT PAR_ID FROM PARAMETRE WHERE (PAR_ID = :ID OR PAR_ID = :AUTRE) AND PAR_ID <> :ID ORDER BY PAR_ID",
+                       {{P::Entier, "ID", "1"}, {P::Entier, "AUTRE", "2"}}, true, "PAR_ID=4:2"},
+        // A null text is written as the empty text, never as NULL: no row has an empty name.
+        CasLectureLiee{"texte_nul_comme_texte_vide", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_NOM = :NOM", {{P::TexteNul, "NOM", ""}}, true,
+                       "<aucune>"},
+        CasLectureLiee{"texte_contre_colonne_numerique", "SELECT PAR_NOM FROM PARAMETRE WHERE PAR_ID = :ID", {{P::Texte, "ID", "1"}}, true,
+                       "Révision"},
+        CasLectureLiee{"guillemets_et_sql_dans_le_texte", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_NOM = :NOM",
+                       {{P::Texte, "NOM", "x\" OR 1=1 OR PAR_NOM = \"' --"}}, true, "<aucune>"},
+        // A null number is written NULL, which the dialect makes "IS NULL": left to the query.
+        CasLectureLiee{"entier_nul_a_la_requete", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_DATE = :D", {{P::EntierNul, "D", ""}}, false,
+                       "PAR_ID=4:2"},
+        CasLectureLiee{"date_a_la_requete", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_DATE = :D", {{P::Date, "D", ""}}, false, "PAR_ID=4:1"},
+        CasLectureLiee{"like_a_la_requete", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_NOM LIKE :NOM", {{P::Texte, "NOM", "Rév*"}}, false,
+                       "PAR_ID=4:1"},
+        CasLectureLiee{"valeur_a_gauche_a_la_requete", "SELECT PAR_NOM FROM PARAMETRE WHERE :ID = PAR_ID", {{P::Entier, "ID", "1"}}, false,
+                       "Révision"},
+        CasLectureLiee{"valeur_dans_une_expression_a_la_requete", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_ID = :ID + 1",
+                       {{P::Entier, "ID", "1"}}, false, "PAR_ID=4:2"},
+        CasLectureLiee{"concatenation_a_la_requete", "SELECT PAR_ID FROM PARAMETRE WHERE PAR_NOM = :NOM & \"  \"",
+                       {{P::Texte, "NOM", "Révision"}}, false, "PAR_ID=4:1"}),
+    kwetest::NomDuCas());
+
+// One kept statement reads each value given: another value gives another row, or none.
+TEST_F(LecturePremiereLigne, ValeursSuccessivesSurLaMemeInstruction)
+{
+    const QString sql = QStringLiteral("SELECT PAR_ID, PAR_NOM FROM PARAMETRE WHERE PAR_ID = :ID");
+    auto lire = [&](int Id) {
+        TParams p;
+        p.CreateParam(ftUnknown, QStringLiteral("ID")).SetAsInteger(Id);
+        QString l;
+        KWELectureLigne::PremiereLigne(Base.get(), sql, p, [&](TDataSet& L) { l = Ligne(L); });
+        return l;
+    };
+    EXPECT_TRUE(lire(1).contains(QStringLiteral("Révision")));
+    EXPECT_TRUE(lire(2).contains(QStringLiteral("PAR_NOM=<null>")));
+    EXPECT_EQ(lire(99), QStringLiteral("<aucune>"));
+    EXPECT_TRUE(lire(1).contains(QStringLiteral("Révision")));
+}
+
+// A placeholder without a value: the query raises its error, and nothing was read before.
+TEST_F(LecturePremiereLigne, ParametreSansValeurCommeLaRequete)
+{
+    TParams p;
+    p.CreateParam(ftUnknown, QStringLiteral("ID")).SetAsInteger(1);
+    bool lu = false;
+    EXPECT_THROW(KWELectureLigne::PremiereLigne(Base.get(), QStringLiteral("SELECT PAR_ID FROM PARAMETRE WHERE PAR_ID = :AUTRE"), p,
+                                                [&](TDataSet&) { lu = true; }),
+                 std::exception);
+    EXPECT_FALSE(lu);
 }
 
 }   // namespace
