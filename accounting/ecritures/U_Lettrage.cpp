@@ -9,6 +9,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
@@ -182,9 +183,15 @@ void TLettrage::EnTransaction(bool Copie, const std::function<void()>& Travail)
 
 void TLettrage::ExecuterSurDossier(const QString& Requete)
 {
-    if (FBaseDossier)
-        KWEBdd::ExecuterSQL(FBaseDossier, Requete);
-    else
+    if (FBaseDossier) {
+        // The lent connection takes the text as it stands: SQLite's gets it in its own dialect
+        // (dates, functions), as its queries do; the other engines rewrite it themselves.
+        QString texte = Requete;
+        TKWEDAL* moteur = FBaseDossier->Moteur();
+        if (moteur && moteur->NomMoteur() == QLatin1String("SQLite"))
+            moteur->AdapterRequeteAction(texte);
+        KWEBdd::ExecuterSQL(FBaseDossier, texte);
+    } else
         KWEBdd::ExecuterSQL(lettrage::KBaseDossier, Requete, false);
 }
 

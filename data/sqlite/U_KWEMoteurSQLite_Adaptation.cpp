@@ -53,6 +53,13 @@ bool EstEntierMoteurSQLiteAdaptation(const QString& Texte, int& Valeur)
     return ok;
 }
 
+// An integer, or a column's name (qualified or not): what DATESERIAL takes besides operators.
+bool EstArgumentDateMoteurSQLiteAdaptation(const QString& Texte)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(-?\\d+|[A-Za-z_]\\w*(\\.[A-Za-z_]\\w*)?)\\s*$"));
+    return re.match(Texte).hasMatch();
+}
+
 QString DeuxChiffresMoteurSQLiteAdaptation(int v)
 {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -138,6 +145,13 @@ void TKWEMoteurSQLite::RemplacerFonctionsDates(QString& Requete)
     RemplacerAppels(Requete, QStringLiteral("DATESERIAL("), [](const QString& a) -> QString {
         const QStringList p = a.split(QLatin1Char(','));
         int an = 0, mois = 0, jour = 0;
+        if (p.size() == 3 && EstArgumentDateMoteurSQLiteAdaptation(p[0]) && EstArgumentDateMoteurSQLiteAdaptation(p[1])
+            && EstArgumentDateMoteurSQLiteAdaptation(p[2])
+            && !(EstEntierMoteurSQLiteAdaptation(p[0], an) && EstEntierMoteurSQLiteAdaptation(p[1], mois)
+                 && EstEntierMoteurSQLiteAdaptation(p[2], jour)))
+            // Columns among the numbers: the date's text built from them, as the literals write it.
+            return QStringLiteral("DATETIME(PRINTF('%04d-%02d-%02d 00:00:00', ") + p[0].trimmed() + QStringLiteral(", ")
+                   + p[1].trimmed() + QStringLiteral(", ") + p[2].trimmed() + QStringLiteral("))");
         if (p.size() != 3 || !EstEntierMoteurSQLiteAdaptation(p[0], an) || !EstEntierMoteurSQLiteAdaptation(p[1], mois) || !EstEntierMoteurSQLiteAdaptation(p[2], jour))
             throw Exception(QStringLiteral("Utilisation d'opérateurs dans la fonction DateSerial non géré !"));
         return QStringLiteral("DATETIME('%1-%2-%3 00:00:00')")

@@ -518,10 +518,14 @@ struct TCasEchecEnLigne {
     const char* Nom;
     const char* Declencheur;   // the trigger refusing that step on the copy
     bool MyISAM = false;       // the copy's tables MyISAM before its opening
+    kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet;   // the dossier's engine
 };
 KWE_CAS_NOMME(TCasEchecEnLigne, Nom)
 
-class EchecEnLigne : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecEnLigne> {};
+class EchecEnLigne : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecEnLigne> {
+protected:
+    EchecEnLigne() : SynchroSelvo(GetParam().Moteur) {}
+};
 
 TEST_P(EchecEnLigne, RienEnLignePuisUneSeuleCopieAuRunSuivant)
 {
@@ -573,7 +577,11 @@ INSTANTIATE_TEST_SUITE_P(Etapes, EchecEnLigne,
                                            TCasEchecEnLigne{"Ecritures_MyISAM", "BEFORE INSERT ON ecriture", true},
                                            TCasEchecEnLigne{"Lignes_MyISAM", "BEFORE INSERT ON ligne_ecriture", true},
                                            TCasEchecEnLigne{"Echeances_MyISAM", "BEFORE INSERT ON echeance", true},
-                                           TCasEchecEnLigne{"LettrageEnLigne_MyISAM", "BEFORE UPDATE ON ligne_ecriture", true}),
+                                           TCasEchecEnLigne{"LettrageEnLigne_MyISAM", "BEFORE UPDATE ON ligne_ecriture", true},
+                                           TCasEchecEnLigne{"Lignes_SQLite", "BEFORE INSERT ON ligne_ecriture", false,
+                                                            kwebases::TMoteurBase::SQLite},
+                                           TCasEchecEnLigne{"LettrageEnLigne_SQLite", "BEFORE UPDATE ON ligne_ecriture", false,
+                                                            kwebases::TMoteurBase::SQLite}),
                          kwetest::NomDuCas());
 
 // The copy failing once the dossier has committed the run (its commit refused, or its connection
@@ -584,11 +592,13 @@ struct TCasEchecApresDossier {
     const char* Nom;
     bool Couper;          // the online connection killed by the server, else the commit refused
     bool MyISAM = false;  // the copy's tables MyISAM before its opening
+    kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet;   // the dossier's engine
 };
 KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
 
 class EchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecApresDossier> {
 protected:
+    EchecApresDossier() : SynchroSelvo(GetParam().Moteur) {}
     // The entries, lines, due dates, analytic rows and last lettering code as the dossier and as
     // the copy hold them.
     void ComparerCopie()
@@ -727,7 +737,11 @@ INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
                          ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
                                            TCasEchecApresDossier{"ConnexionCoupee", true},
                                            TCasEchecApresDossier{"ValidationRefusee_MyISAM", false, true},
-                                           TCasEchecApresDossier{"ConnexionCoupee_MyISAM", true, true}),
+                                           TCasEchecApresDossier{"ConnexionCoupee_MyISAM", true, true},
+                                           TCasEchecApresDossier{"ValidationRefusee_SQLite", false, false,
+                                                                 kwebases::TMoteurBase::SQLite},
+                                           TCasEchecApresDossier{"ConnexionCoupee_SQLite", true, false,
+                                                                 kwebases::TMoteurBase::SQLite}),
                          kwetest::NomDuCas());
 
 // A run extending a partial group whose stored lines the copy already holds, its online commit

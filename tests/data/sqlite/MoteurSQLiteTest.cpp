@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasReecriture{"DateValueDevientDateTime", "SELECT * FROM T WHERE D = DATEVALUE('05/03/2024')",
                       "SELECT * FROM T WHERE D = DATETIME('2024-03-05 00:00:00')"},
-        CasReecriture{"DateSerialAvecExpressionRefuse", "SELECT DATESERIAL(2024, 3, A) FROM T",
+        CasReecriture{"DateSerialAvecExpressionRefuse", "SELECT DATESERIAL(2024, 3, A + 1) FROM T",
                       "Utilisation d'opérateurs dans la fonction DateSerial non géré !", true},
+        CasReecriture{"DateSerialDeColonnes", "SELECT MAX(DATESERIAL(E.ANNEE, MOIS, 1)) FROM T E",
+                      "SELECT MAX(DATETIME(PRINTF('%04d-%02d-%02d 00:00:00', E.ANNEE, MOIS, 1))) FROM T E"},
         CasReecriture{"TimeSerial", "SELECT TIMESERIAL(9,5,0) FROM T", "SELECT DATETIME('09:05:00') FROM T"},
         CasReecriture{"DateSerialPlusTimeSerialEnUneDateHeure",
                       "UPDATE T SET D = DATESERIAL(2015, 3, 1) + TIMESERIAL(10, 30, 0)",
