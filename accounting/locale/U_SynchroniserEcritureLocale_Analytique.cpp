@@ -10,9 +10,6 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 
-#include <QStringList>
-#include <algorithm>
-#include <functional>
 #include <set>
 
 namespace {
@@ -61,18 +58,6 @@ struct TRequetesAnalytique {
         q.Executer();
     }
 };
-
-// Codes, at most KCodesParListe at a time, handed to Travail as a list of integers for an IN.
-constexpr std::size_t KCodesParListe = 200;
-void ParListesCodes(const std::vector<int>& Codes, const std::function<void(const QString&)>& Travail)
-{
-    for (std::size_t i = 0; i < Codes.size(); i += KCodesParListe) {
-        QStringList liste;
-        for (std::size_t j = i; j < std::min(Codes.size(), i + KCodesParListe); ++j)
-            liste << QString::number(Codes[j]);
-        Travail(liste.join(QStringLiteral(", ")));
-    }
-}
 
 }  // namespace
 
@@ -153,19 +138,7 @@ void TSynchroniserEcritureLocale::SynchroniserAnalytiqueSelvo()
                                  QStringLiteral("LE_CODE"), true);
     FDataBaseSelvo->DebutBlocTransactionnel(true);
     try {
-        // The online lines of the run's lines, read a list of codes at a time.
-        std::map<int, int> lignesSelvo;
-        ParListesCodes(lignesDossier, [&](const QString& Liste) {
-            auto q = KWEBdd::CreerRequete(
-                FDataBaseSelvo.get(),
-                QStringLiteral("SELECT LE_CODE, LE_CODE_MDB FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB IN (%1))").arg(Liste));
-            for (q->First(); !q->Eof(); q->Next()) {
-                const int code = q->Fields()[0]->AsInteger();
-                const auto [it, nouvelle] = lignesSelvo.emplace(q->Fields()[1]->AsInteger(), code);
-                if (!nouvelle && code < it->second)
-                    it->second = code;
-            }
-        });
+        const std::map<int, int> lignesSelvo = LignesEnLigne(lignesDossier);
         auto ligneSelvo = [&](int LeCode) {
             const auto it = lignesSelvo.find(LeCode);
             return it == lignesSelvo.end() ? 0 : it->second;
