@@ -144,6 +144,11 @@ protected:
     // The online twins of the analytic step's writes, once the online lines exist.
     void SynchroniserAnalytiqueSelvo();
     void SynchroniserEcheancesSelvo();
+    // The copy's line of each dossier line code of Codes that has one (the first, should the copy
+    // hold two), read a list of codes at a time on the run's online connection.
+    std::map<int, int> LignesEnLigne(const std::vector<int>& Codes);
+    // Codes handed to Travail a list at a time (at most 200), as integers for an IN.
+    static void ParListesCodes(const std::vector<int>& Codes, const std::function<void(const QString&)>& Travail);
 
     // The run's entries, and those of every line of the groups it lettered (stored lines of a
     // partial group it extended included), noted as owed to the online copy in the run's

@@ -125,34 +125,36 @@ void TSynchroniserEcritureLocale::SynchroniserAnalytiqueSelvo()
         return;
     DebuterTraitement(int(FAnalytiqueSelvo.size()), QStringLiteral("Génération des lignes d'analytique..."));
     // The online copy's lines have codes of their own and keep the dossier line's code in
-    // LE_CODE_MDB: the twins are attached to the online line that mirrors the dossier line, and
-    // a dossier line with no online line gets none.
+    // LE_CODE_MDB: the twins are attached to the online line that mirrors the dossier line (the
+    // first one, should the copy hold two), and a dossier line with no online line gets none.
+    std::vector<int> lignesDossier;
+    {
+        std::set<int> vues;
+        for (const TAnalytiqueSelvo& a : FAnalytiqueSelvo)
+            if (vues.insert(a.LeCode).second)
+                lignesDossier.push_back(a.LeCode);
+    }
     TRequetesAnalytique requetes(*FDataBaseSelvo, QStringLiteral("ANALYTIQUE"), QStringLiteral("ANA"),
                                  QStringLiteral("LE_CODE"), true);
-    std::unique_ptr<TKWEQuery> ligne = KWEBdd::CreerRequete(
-        FDataBaseSelvo.get(), QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"),
-        false);
-    std::map<int, int> lignesSelvo;
-    auto ligneSelvo = [&](int LeCode) {
-        const auto it = lignesSelvo.find(LeCode);
-        if (it != lignesSelvo.end())
-            return it->second;
-        ligne->Close();
-        ligne->ParamByName(QStringLiteral("LE_CODE_MDB")).SetAsInteger(LeCode);
-        ligne->Open();
-        const int code = ligne->Eof() ? 0 : ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
-        lignesSelvo[LeCode] = code;
-        return code;
-    };
     FDataBaseSelvo->DebutBlocTransactionnel(true);
     try {
+        const std::map<int, int> lignesSelvo = LignesEnLigne(lignesDossier);
+        auto ligneSelvo = [&](int LeCode) {
+            const auto it = lignesSelvo.find(LeCode);
+            return it == lignesSelvo.end() ? 0 : it->second;
+        };
+        // The rows of the lines the dossier step cleared go first, a list of lines at a time;
+        // the run's items are then inserted in their order.
+        std::vector<int> aVider;
+        for (const TAnalytiqueSelvo& a : FAnalytiqueSelvo)
+            if (const int code = ligneSelvo(a.LeCode); a.Effacer && code != 0)
+                aVider.push_back(code);
+        ParListesCodes(aVider, [&](const QString& Liste) {
+            KWEBdd::ExecuterSQL(FDataBaseSelvo.get(), QStringLiteral("delete from analytique where le_code in (%1)").arg(Liste));
+        });
         for (const TAnalytiqueSelvo& a : FAnalytiqueSelvo) {
-            if (const int code = ligneSelvo(a.LeCode); code != 0) {
-                if (a.Effacer)
-                    requetes.Vider(code);
-                else
-                    requetes.Inserer(a.Item, code);
-            }
+            if (const int code = ligneSelvo(a.LeCode); !a.Effacer && code != 0)
+                requetes.Inserer(a.Item, code);
             IncrementerAvancement();
         }
     } catch (...) {

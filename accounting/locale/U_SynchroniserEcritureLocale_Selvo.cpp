@@ -17,7 +17,9 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -290,15 +292,61 @@ void TSynchroniserEcritureLocale::SynchroniserLignesEcrituresSelvo()
     });
 }
 
+void TSynchroniserEcritureLocale::ParListesCodes(const std::vector<int>& Codes,
+                                                 const std::function<void(const QString&)>& Travail)
+{
+    constexpr std::size_t KCodesParListe = 200;
+    for (std::size_t i = 0; i < Codes.size(); i += KCodesParListe) {
+        QStringList liste;
+        for (std::size_t j = i; j < std::min(Codes.size(), i + KCodesParListe); ++j)
+            liste << QString::number(Codes[j]);
+        Travail(liste.join(QStringLiteral(", ")));
+    }
+}
+
+std::map<int, int> TSynchroniserEcritureLocale::LignesEnLigne(const std::vector<int>& Codes)
+{
+    std::map<int, int> lignes;
+    ParListesCodes(Codes, [&](const QString& Liste) {
+        auto q = KWEBdd::CreerRequete(
+            FDataBaseSelvo.get(),
+            QStringLiteral("SELECT LE_CODE, LE_CODE_MDB FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB IN (%1))").arg(Liste));
+        for (q->First(); !q->Eof(); q->Next()) {
+            const int code = q->Fields()[0]->AsInteger();
+            const auto [it, nouvelle] = lignes.emplace(q->Fields()[1]->AsInteger(), code);
+            if (!nouvelle && code < it->second)
+                it->second = code;
+        }
+    });
+    return lignes;
+}
+
 void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo()
 {
     if (FListeEcheances.empty() || !FDataBaseSelvo)
         return;
     DebuterTraitement(int(FListeEcheances.size()), QStringLiteral("Génération des lignes d'écritures Selvo..."));
-    std::unique_ptr<TKWEQuery> ligne = KWEBdd::CreerRequete(
-        FDataBaseSelvo.get(), QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB = :LE_CODE_MDB)"),
-        false);
     EnBlocSelvo([&] {
+        // The copy's lines of the due dates' lines, and the due dates it holds already (sent by
+        // an earlier run), each read a list of codes at a time.
+        std::vector<int> lignesDossier, echeancesDossier;
+        for (const TEcheance& e : FListeEcheances) {
+            const std::optional<int> leCode = CodeConnu(FDictionnaireLeCode, e.LE_CODE);
+            const std::optional<int> echCode = CodeConnu(FDictionnaireEchCode, e.ECH_CODE);
+            if (leCode && echCode) {
+                lignesDossier.push_back(*leCode);
+                echeancesDossier.push_back(*echCode);
+            }
+        }
+        const std::map<int, int> lignesSelvo = LignesEnLigne(lignesDossier);
+        std::set<int> existantes;
+        ParListesCodes(echeancesDossier, [&](const QString& Liste) {
+            auto q = KWEBdd::CreerRequete(
+                FDataBaseSelvo.get(),
+                QStringLiteral("SELECT ECH_CODE_MDB FROM ECHEANCE WHERE (ECH_CODE_MDB IN (%1))").arg(Liste));
+            for (q->First(); !q->Eof(); q->Next())
+                existantes.insert(q->Fields()[0]->AsInteger());
+        });
         TKWERequeteRepetee inserer(
             *FDataBaseSelvo,
             QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_VAL_ECR, ECH_BQE_DOSSIER, ECH_BQE_TIERS, "
@@ -309,31 +357,22 @@ void TSynchroniserEcritureLocale::SynchroniserEcheancesSelvo()
             QStringLiteral("UPDATE ECHEANCE SET LE_CODE = :LE_CODE, ECH_DATE = :ECH_DATE, ECH_MONTANT = :ECH_MONTANT, "
                            "ECH_VAL_ECR = :ECH_VAL_ECR, ECH_BQE_DOSSIER = :ECH_BQE_DOSSIER, ECH_BQE_TIERS = :ECH_BQE_TIERS, "
                            "ECH_REGL = :ECH_REGL WHERE ECH_CODE_MDB = :ECH_CODE_MDB"));
-        std::unique_ptr<TKWEQuery> existe = KWEBdd::CreerRequete(
-            FDataBaseSelvo.get(), QStringLiteral("SELECT ECH_CODE FROM ECHEANCE WHERE (ECH_CODE_MDB = :ECH_CODE_MDB)"), false);
         for (const TEcheance& e : FListeEcheances) {
             const std::optional<int> leCode = CodeConnu(FDictionnaireLeCode, e.LE_CODE);
             const std::optional<int> echCode = CodeConnu(FDictionnaireEchCode, e.ECH_CODE);
-            if (leCode && echCode) {
-                ligne->Close();
-                ligne->ParamByName(QStringLiteral("LE_CODE_MDB")).SetAsInteger(*leCode);
-                ligne->Open();
-                if (!ligne->Eof()) {
-                    // A due date the copy holds already (sent by an earlier run) is changed.
-                    existe->Close();
-                    existe->ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
-                    existe->Open();
-                    TKWERequeteRepetee& q = existe->Eof() ? inserer : modifier;
-                    q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(ligne->Fields()[0]->AsInteger());
-                    q.ParamByName(QStringLiteral("ECH_DATE")).SetAsDate(e.ECH_DATE);
-                    q.ParamByName(QStringLiteral("ECH_MONTANT")).SetAsCurrency(e.ECH_MONTANT);
-                    q.ParamByName(QStringLiteral("ECH_VAL_ECR")).SetAsInteger(e.ECH_VAL_ECR);
-                    q.ParamByName(QStringLiteral("ECH_BQE_DOSSIER")).SetAsInteger(e.ECH_BQE_DOSSIER);
-                    q.ParamByName(QStringLiteral("ECH_BQE_TIERS")).SetAsInteger(e.ECH_BQE_TIERS);
-                    q.ParamByName(QStringLiteral("ECH_REGL")).SetAsString(e.ECH_REGL.isNull() ? QString() : QString(e.ECH_REGL));
-                    q.ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
-                    q.Executer();
-                }
+            const auto ligne = leCode ? lignesSelvo.find(*leCode) : lignesSelvo.end();
+            if (echCode && ligne != lignesSelvo.end()) {
+                // A due date the copy holds already is changed.
+                TKWERequeteRepetee& q = existantes.insert(*echCode).second ? inserer : modifier;
+                q.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(ligne->second);
+                q.ParamByName(QStringLiteral("ECH_DATE")).SetAsDate(e.ECH_DATE);
+                q.ParamByName(QStringLiteral("ECH_MONTANT")).SetAsCurrency(e.ECH_MONTANT);
+                q.ParamByName(QStringLiteral("ECH_VAL_ECR")).SetAsInteger(e.ECH_VAL_ECR);
+                q.ParamByName(QStringLiteral("ECH_BQE_DOSSIER")).SetAsInteger(e.ECH_BQE_DOSSIER);
+                q.ParamByName(QStringLiteral("ECH_BQE_TIERS")).SetAsInteger(e.ECH_BQE_TIERS);
+                q.ParamByName(QStringLiteral("ECH_REGL")).SetAsString(e.ECH_REGL.isNull() ? QString() : QString(e.ECH_REGL));
+                q.ParamByName(QStringLiteral("ECH_CODE_MDB")).SetAsInteger(*echCode);
+                q.Executer();
             }
             IncrementerAvancement();
         }

@@ -852,6 +852,116 @@ TEST_F(SynchroSelvo, EcheanceSansLigneEnLigneNEcritRien)
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("0")});
 }
 
+// A published entry written with two analytic rows to each line, then loaded and written again
+// by a second run with other rows (three to some lines, one to the others): afterwards the
+// copy's rows are the dossier's, line by line, and none of the first run's is left. The second
+// case has more lines than one list of codes holds.
+struct TCasAnalytiqueReecrit {
+    const char* Nom;
+    int Paires;   // pairs of lines of the entry (F0001 debit 30, 607000 credit 30)
+};
+KWE_CAS_NOMME(TCasAnalytiqueReecrit, Nom)
+
+class AnalytiqueReecritEnLigne : public SynchroSelvo, public ::testing::WithParamInterface<TCasAnalytiqueReecrit> {
+protected:
+    // The analytic rows of entry Ecr as the dossier and as the copy hold them, by line; the
+    // copy's count of rows with them (none of another line).
+    QStringList AnalytiqueDossier(int Ecr) const
+    {
+        return Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_N2, A.ANA_DEB_ORG, A.ANA_CRE_ORG, A.ANA_QTE FROM "
+                                      "ANALYTIQUE A, LIGNE_ECRITURE L WHERE L.LE_CODE = A.LE_CODE AND L.ECR_CODE = %1 ORDER BY "
+                                      "A.LE_CODE, A.ANA_N1")
+                           .arg(Ecr));
+    }
+    QStringList AnalytiqueCopie(int Ecr) const
+    {
+        return RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, a.ana_n2, CAST(a.ana_deb_org AS SIGNED), "
+                                           "CAST(a.ana_cre_org AS SIGNED), CAST(a.ana_qte AS SIGNED) FROM analytique a JOIN "
+                                           "ligne_ecriture l ON l.le_code = a.le_code JOIN ecriture e ON e.ecr_code = l.ecr_code "
+                                           "WHERE e.ecr_code_mdb = %1 ORDER BY l.le_code_mdb, a.ana_n1")
+                                .arg(Ecr));
+    }
+    static TAnalytique Item(int LeCode, const QString& N1, int Debit, int Credit, int Qte)
+    {
+        TAnalytique a;
+        a.LE_CODE = LeCode;
+        a.ANA_N1 = N1;
+        a.ANA_N2 = QStringLiteral("N2");
+        a.ANA_DEB = a.ANA_DEB_PIV = Currency(Debit);
+        a.ANA_CRE = a.ANA_CRE_PIV = Currency(Credit);
+        a.ANA_QTE = Currency(Qte);
+        return a;
+    }
+};
+
+TEST_P(AnalytiqueReecritEnLigne, LignesDeLaCopieCommeLeDossier)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const int paires = GetParam().Paires;
+    Publier(serveur);
+    ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("ANA"), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    for (int i = 0; i < paires; ++i)
+        for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
+            ASSERT_EQ(G->_AjouterLigne(20, QString(), QString(), QStringLiteral("Ana"), Currency(deb), Currency(cre),
+                                       QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                       QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+    const int temp = G->Ecriture().ECR_CODE;
+    std::vector<int> lignesTemp;
+    TKWEMemTable& lignes = G->TableLigneEcritureLocale();
+    for (lignes.First(); !lignes.Eof(); lignes.Next())
+        if (lignes.FieldByName(QStringLiteral("ECR_CODE"))->AsInteger() == temp)
+            lignesTemp.push_back(lignes.FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
+    ASSERT_EQ(int(lignesTemp.size()), 2 * paires);
+    for (const int l : lignesTemp)
+        for (const char* n1 : {"A", "B"})
+            G->AnalytiqueASynchro().push_back(Item(l, QString::fromLatin1(n1), 15, 0, 1));
+    ASSERT_EQ(G->Valider(false), eeOk);
+    Synchroniser(temp);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const int ecr = G->ObtenirEcrCodeDistant(temp);
+    ASSERT_GT(ecr, 0);
+    ASSERT_EQ(AnalytiqueDossier(ecr).size(), 4 * paires);
+    EXPECT_EQ(AnalytiqueCopie(ecr), AnalytiqueDossier(ecr));
+
+    // The second run: the entry loaded, its lines' rows replaced.
+    CreerGenerateur();
+    G->ChargerEcriture(ecr, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const QStringList reels = Rangees(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 ORDER BY LE_CODE").arg(ecr));
+    ASSERT_EQ(reels.size(), 2 * paires);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    int attendues = 0;
+    for (int i = 0; i < reels.size(); ++i) {
+        const int l = reels[i].toInt();
+        if (i % 2 == 0) {
+            liste.push_back(Item(l, QStringLiteral("C"), 0, 10 + i, 2));
+            liste.push_back(Item(l, QStringLiteral("D"), 5, 0, 0));
+            liste.push_back(Item(l, QStringLiteral("E"), 0, 0, 3));
+            attendues += 3;
+        } else {
+            liste.push_back(Item(l, QStringLiteral("F"), 30, 0, 0));
+            attendues += 1;
+        }
+    }
+    Synchroniser(ecr);
+    ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    const QStringList dossier = AnalytiqueDossier(ecr);
+    ASSERT_EQ(dossier.size(), attendues);
+    EXPECT_EQ(AnalytiqueCopie(ecr), dossier);
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique")), QStringList{QString::number(attendues)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique WHERE ana_n1 IN ('A', 'B')")),
+              QStringList{QStringLiteral("0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, AnalytiqueReecritEnLigne,
+                         ::testing::Values(TCasAnalytiqueReecrit{"UnePaireDeLignes", 1},
+                                           TCasAnalytiqueReecrit{"PlusDeLignesQuUneListe", 101}),
+                         kwetest::NomDuCas());
+
 // A statement queued with the entry: which placeholders it holds decides whether it is sent and
 // with what. %E stands for the entry's real code, %O for the online entry's code, %L for line -4's
 // real code.
