@@ -10,11 +10,14 @@
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
+#include "data/noyau/U_TransactionBase.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 
 #include <QRandomGenerator>
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace thread_balance {
@@ -23,7 +26,9 @@ namespace thread_balance {
 // the statements it prepared.
 class TConnexionTravailleur {
 public:
-    void Appliquer(const TThreadBalanceCpt::TMouvement& M)
+    // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
+    // connection.
+    void Appliquer(const TThreadBalanceCpt::TMouvement& M, std::recursive_mutex& VerrouDonnees)
     {
         if (!FBase || FFichier != M.FichierDossier) {
             FRequetes.clear();
@@ -51,9 +56,13 @@ public:
                 }
             }
         } garde{M.Contexte.Collaborateur, nom};
+        // The accounts the copy must show are only noted in the dossier's transaction.
+        std::set<QString> comptesEnLigne;
         ExecuterDansBlocTransactionnel(*FBase, [&] {
-            TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, M.Contexte, {M}, FRequetes);
+            TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, M.Contexte, {M}, FRequetes, &comptesEnLigne);
         });
+        if (!comptesEnLigne.empty())
+            CopierEnLigne(M, comptesEnLigne, VerrouDonnees);
     }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
     bool MarquerBalanceARecalculer()
@@ -69,9 +78,52 @@ public:
     }
 
 private:
+    // The accounts' totals as the dossier now holds them, in one transaction of the copy, once
+    // the dossier's is committed.
+    void CopierEnLigne(const TThreadBalanceCpt::TMouvement& M, const std::set<QString>& Comptes,
+                       std::recursive_mutex& VerrouDonnees)
+    {
+        auto copier = [&](TKWEDataBase& Copie) {
+            TTransactionBase t(Copie);
+            TDataModuleBDDCompta::CopierBalancesEnLigne(*FBase, Copie, Comptes, M.Contexte.Cycles);
+            t.Valider();
+        };
+        if (M.EnLigne) {
+            copier(BaseEnLigne(*M.EnLigne));
+            return;
+        }
+        std::lock_guard<std::recursive_mutex> d(VerrouDonnees);
+        copier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+    }
+    TKWEDataBase& BaseEnLigne(const TThreadBalanceCpt::TCopieEnLigne& C)
+    {
+        const TParametresMoteur& p = C.Parametres;
+        const QString cle = QStringLiteral("%1:%2/%3@%4").arg(p.Host).arg(p.Port).arg(p.NomBaseDeDonnees, p.NomUtilisateur);
+        if (!FEnLigne || FCleEnLigne != cle) {
+            FEnLigne.reset();
+            auto base = std::make_unique<TKWEDataBase>();
+            const QString nom =
+                QStringLiteral("DB_D_THREADBALANCE_SELVO%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
+            base->SetName(nom);
+            base->SetDatabaseName(nom);
+            base->SetRepertoireStructure(C.RepertoireStructure);
+            base->SetNomFichierStruct(C.FichierStructure);
+            base->CreerMoteur(tmkMySQL);
+            base->Moteur()->Configurer(p);
+            base->Moteur()->GestionCaractereEchappement = C.GestionCaractereEchappement;
+            base->Open();
+            FEnLigne = std::move(base);
+            FCleEnLigne = cle;
+        }
+        return *FEnLigne;
+    }
+
     std::unique_ptr<TKWEDataBase> FBase;
     QString FFichier;
     TRequetesBalance FRequetes;
+    // The worker's own connection to the online copy, and the settings it was made with.
+    std::unique_ptr<TKWEDataBase> FEnLigne;
+    QString FCleEnLigne;
 };
 
 }  // namespace thread_balance
@@ -134,7 +186,7 @@ void TThreadBalanceCpt::Execute()
                 std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
                 FAppliquer(m);
             } else {
-                connexion.Appliquer(m);
+                connexion.Appliquer(m, FVerrouDonnees);
             }
         } catch (const std::exception& e) {
             KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
@@ -153,6 +205,23 @@ void TThreadBalanceCpt::Execute()
                 FVide.notify_all();
         }
     }
+}
+
+std::optional<TThreadBalanceCpt::TCopieEnLigne> TThreadBalanceCpt::CopieEnLigne(TKWEDataBase& Copie)
+{
+    const auto* mysql = dynamic_cast<const TKWEMoteurMySQL*>(Copie.Moteur());
+    if (!mysql)
+        return std::nullopt;
+    TCopieEnLigne c;
+    c.Parametres.Host = mysql->Host();
+    c.Parametres.Port = mysql->Port();
+    c.Parametres.NomBaseDeDonnees = mysql->NomBaseDeDonnees();
+    c.Parametres.NomUtilisateur = mysql->NomUtilisateur();
+    c.Parametres.MotDePasse = mysql->MotDePasse();
+    c.RepertoireStructure = Copie.RepertoireStructure();
+    c.FichierStructure = Copie.NomFichierStruct();
+    c.GestionCaractereEchappement = mysql->GestionCaractereEchappement;
+    return c;
 }
 
 void TThreadBalanceCpt::MarquerBalanceARecalculer()
