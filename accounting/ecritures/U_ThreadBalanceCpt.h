@@ -1,15 +1,17 @@
 // The balance worker of the direct entry builder: one long-lived thread that applies, in the order
 // they were handed over, the balance movements of the lines the builder stores, so that the caller
 // goes on with the next line while the balance semaphore and the online copy are waited for.
-// The worker applies them through a connection of its own to the dossier base, each movement one
-// transaction of that connection under the balance semaphore: a transaction of the caller's thread
-// never holds them. On a published dossier the moved accounts' totals are then copied to the
-// online copy, after that commit, through a connection of the worker's own to the copy's server
-// (the caller's thread goes on writing its lines on the module's connection meanwhile); a copy on
-// another kind of engine is written on the module's connection under VerrouDonnees. Movements are queued under a mutex and a condition variable (no wake-up can be
-// lost); a movement that fails is logged, the next ones still apply, and the dossier is marked for
-// a balance rebuild at its next opening. Destroying the worker lets the queued movements finish,
-// then joins it.
+// The worker applies them through a connection of its own to the dossier base: the movements
+// queued by the time it wakes (up to a lot's size, same dossier and context) under one take of the
+// balance semaphore and in one transaction of that connection; a transaction of the caller's
+// thread never holds them. On a published dossier the moved accounts' totals are then copied to
+// the online copy, after that commit, through a connection of the worker's own to the copy's
+// server (the caller's thread goes on writing its lines on the module's connection meanwhile); a
+// copy on another kind of engine is written on the module's connection under VerrouDonnees.
+// Movements are queued under a mutex and a condition variable (no wake-up can be lost); a lot
+// whose dossier transaction fails is applied again movement by movement: a movement that fails is
+// logged, the next ones still apply, and the dossier is marked for a balance rebuild at its next
+// opening. Destroying the worker lets the queued movements finish, then joins it.
 #pragma once
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWEDAL.h"
