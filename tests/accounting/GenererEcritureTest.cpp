@@ -1109,18 +1109,25 @@ namespace {
 using namespace kwecompta;
 
 // The online copy of the published dossier on the private MariaDB.
-class GenererEcritureEnLigne : public GenererEcriture {};
+class GenererEcritureEnLigne : public GenererEcriture {
+protected:
+    // The dossier published, with Copie as its online copy; whether the module sees it so.
+    bool Publier(const kwebases::TBaseConstruite& Copie)
+    {
+        Copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+        p->Close();
+        p->Open();
+        return DossierPublieWeb(false);
+    }
+};
 
 TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
 {
     KWE_EXIGER_MARIADB(serveur);
     kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
-    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
-    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
-    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
-    p->Close();
-    p->Open();
-    ASSERT_TRUE(DossierPublieWeb(false));
+    ASSERT_TRUE(Publier(copie));
     // The online balance is the balance upkeep's business: here only the review is kept.
     G->SetMAJBalance(false);
     ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R'1\"x"),
@@ -1165,12 +1172,7 @@ TEST_F(GenererEcritureEnLigne, TravailleurEtLignesEnLigneSansPerte)
 {
     KWE_EXIGER_MARIADB(serveur);
     kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
-    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
-    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
-    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
-    p->Close();
-    p->Open();
-    ASSERT_TRUE(DossierPublieWeb(false));
+    ASSERT_TRUE(Publier(copie));
     G->SetBalanceThreadSecondaire(true);
     const char* const comptes[] = {"607000", "622000", "445660", "706000", "401100"};
     constexpr int NbEcritures = 20, NbLignes = 10;
