@@ -233,8 +233,19 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
         // Every line reached the copy (a builder that skipped it would measure nothing).
         auto n = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
                                       QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture"));
-        if (n->Fields()[0]->AsInteger() != NbEcritures * NbLignesParEcriture)
+        const int lignes = n->Fields()[0]->AsInteger();
+        // Each entry's lines under its own online header (the lines of an entry share its piece).
+        auto entieres = KWEBdd::CreerRequete(
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT ecr_code FROM ligne_ecriture GROUP BY ecr_code HAVING "
+                           "COUNT(DISTINCT le_piece) = 1 AND COUNT(*) = %1) t")
+                .arg(NbLignesParEcriture));
+        const int ecritures = entieres->Fields()[0]->AsInteger();
+        if (lignes != NbEcritures * NbLignesParEcriture || ecritures != NbEcritures) {
+            std::fprintf(stderr, "  online copy: %d lines of %d, %d entries of %d whole under their own header\n", lignes,
+                         NbEcritures * NbLignesParEcriture, ecritures, NbEcritures);
             throw std::runtime_error("the online copy does not hold every line");
+        }
     }
     DataModuleBDDCompta()->DatabaseD_COMPTA()->Close();
     double b = 0;

@@ -330,13 +330,15 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
     }
     // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
-    TThreadBalanceCpt::TMouvement m{Mouvement, {}, {}};
+    TThreadBalanceCpt::TMouvement m{Mouvement, {}, {}, {}};
     m.ActiverCompte = false;
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         m.Contexte = dm->ContexteMouvementBalance();
         m.Contexte.Cycles[compte] = dm->TrouverCycle(compte);
         m.FichierDossier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
+        if (m.Contexte.Publie && !Mouvement.IgnorerSynchroMySQL)
+            m.EnLigne = TThreadBalanceCpt::CopieEnLigne(*dm->MySQLDataBaseDB_D_COMPTA());
         if ((Mouvement.Debit != Currency() || Mouvement.Credit != Currency())
             && (compte.startsWith(QLatin1Char('6')) || compte.startsWith(QLatin1Char('7'))
                 || compte.startsWith(QLatin1Char('8')))) {

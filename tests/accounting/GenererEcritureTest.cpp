@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -1108,18 +1109,25 @@ namespace {
 using namespace kwecompta;
 
 // The online copy of the published dossier on the private MariaDB.
-class GenererEcritureEnLigne : public GenererEcriture {};
+class GenererEcritureEnLigne : public GenererEcriture {
+protected:
+    // The dossier published, with Copie as its online copy; whether the module sees it so.
+    bool Publier(const kwebases::TBaseConstruite& Copie)
+    {
+        Copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+        p->Close();
+        p->Open();
+        return DossierPublieWeb(false);
+    }
+};
 
 TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
 {
     KWE_EXIGER_MARIADB(serveur);
     kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
-    copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
-    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
-    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
-    p->Close();
-    p->Open();
-    ASSERT_TRUE(DossierPublieWeb(false));
+    ASSERT_TRUE(Publier(copie));
     // The online balance is the balance upkeep's business: here only the review is kept.
     G->SetMAJBalance(false);
     ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R'1\"x"),
@@ -1155,6 +1163,63 @@ TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
     G->SupprimerEnregLigne(0);
     EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
               QStringLiteral("0"));
+}
+
+// Entries posted with the balance worker on a published dossier: the builder's thread writes the
+// headers and lines online while the worker applies the movements. Every line reaches the copy
+// under its own entry, and the copy's balance ends equal to the dossier's.
+TEST_F(GenererEcritureEnLigne, TravailleurEtLignesEnLigneSansPerte)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieGenEcr(), kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    ASSERT_TRUE(Publier(copie));
+    G->SetBalanceThreadSecondaire(true);
+    const char* const comptes[] = {"607000", "622000", "445660", "706000", "401100"};
+    constexpr int NbEcritures = 20, NbLignes = 10;
+    for (int i = 0; i < NbEcritures; ++i) {
+        ASSERT_EQ(Init(2022, 3 + i % 10), eeOk);
+        for (int j = 0; j < NbLignes; ++j) {
+            const Currency m(10 + (i + j / 2) % 17);
+            ASSERT_EQ(AjouterL(QString::fromLatin1(comptes[j % 5]), j % 2 == 0 ? m : Currency(), j % 2 == 0 ? Currency() : m,
+                               1 + (i + j) % 28),
+                      eeOk);
+        }
+        ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    G->ThreadBalanceCpt()->AttendreFin();
+    auto valeur = [&](const QString& Sql) { return TBancCompta::Valeur(copie, Sql); };
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QString::number(NbEcritures));
+    EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QString::number(NbEcritures * NbLignes));
+    // Each online line under the online entry of its own local entry.
+    QStringList entetes;
+    for (auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT LE_CODE, ECR_CODE FROM LIGNE_ECRITURE"));
+         !q->Eof(); q->Next())
+        entetes << QStringLiteral("%1:%2").arg(q->Fields()[0]->AsInteger()).arg(q->Fields()[1]->AsInteger());
+    ASSERT_EQ(entetes.size(), NbEcritures * NbLignes);
+    QStringList entetesEnLigne;
+    {
+        auto b = copie.Ouvrir(QStringLiteral("DB_BANC_LIGNES"));
+        for (auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb FROM ligne_ecriture l "
+                                                                  "JOIN ecriture e ON e.ecr_code = l.ecr_code"));
+             !q->Eof(); q->Next())
+            entetesEnLigne << QStringLiteral("%1:%2").arg(q->Fields()[0]->AsInteger()).arg(q->Fields()[1]->AsInteger());
+    }
+    entetes.sort();
+    entetesEnLigne.sort();
+    EXPECT_EQ(entetesEnLigne, entetes);
+    // The copy's N totals, as the dossier's.
+    for (const char* c : comptes) {
+        const QString code = QString::fromLatin1(c);
+        auto b = copie.Ouvrir(QStringLiteral("DB_BANC_BALANCE"));
+        auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT bal_deb_n, bal_cre_n FROM balance WHERE cpt_code = '%1'").arg(code));
+        ASSERT_FALSE(q->Eof()) << c;
+        EXPECT_EQ(QStringLiteral("%1/%2 ").arg(KWEValSQL::Monnaie(q->Fields()[0]->AsCurrency()),
+                                                KWEValSQL::Monnaie(q->Fields()[1]->AsCurrency())),
+                  TotauxBalance(code).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' '))
+            << c;
+    }
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
 }
 
 }  // namespace
