@@ -87,23 +87,32 @@ inline TDescriptionBase DescriptionCopieGenEcr()
     return d;
 }
 
-// The dossier opened for the direct builder's tests: year 01/03/2022 - 28/02/2023 in euros, final
-// edition on 28/02/2022, no rebuild pending, the accounting commons open and the data module's
-// account, collective, journal and parameter tables read again.
-inline void OuvrirDossierGenEcr(TBancCompta& Banc)
+// The open dossier's year set for the direct builder's tests: its bounds in euros, the final
+// edition on the day before the year, no rebuild pending, the accounting commons open and the data
+// module's account, collective, journal and parameter tables read again.
+inline void PreparerExerciceGenEcr(TBancCompta& Banc, TDateTime Debut, TDateTime Fin)
 {
-    Banc.OuvrirDossierCompta();
-    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = Debut;
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = Fin;
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-    TBancCompta::Executer(Banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
-                                                             "PAR_RECALCULER_BALANCE = \"N\""));
+    int a = 0, m = 0, j = 0;
+    DecodeDate(Debut - 1, a, m, j);
+    TBancCompta::Executer(Banc.BaseDossier(),
+                          QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(%1, %2, %3), "
+                                         "PAR_RECALCULER_BALANCE = \"N\"").arg(a).arg(m).arg(j));
     DataModuleBDDCompta()->OuvrirCommun(false);
     for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
                           DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
         t->Close();
         t->Open();
     }
+}
+
+// The dossier opened for the direct builder's tests, on the year 01/03/2022 - 28/02/2023.
+inline void OuvrirDossierGenEcr(TBancCompta& Banc)
+{
+    Banc.OuvrirDossierCompta();
+    PreparerExerciceGenEcr(Banc, EncodeDate(2022, 3, 1), EncodeDate(2023, 2, 28));
 }
 
 }  // namespace kwecompta

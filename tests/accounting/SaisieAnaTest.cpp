@@ -4,6 +4,7 @@
 // builder's list, the ANALYTIQUE rows of the dossier and of the online copy on the private
 // MariaDB, the memory builder's synchronisation); and the same hand-over from the direct builder
 // on an entry it stored, in the dossier and on the online copy.
+#include "BancGenererEcriture.h"
 #include "BancSaisieAna.h"
 #include "GenererEcritureScripte.h"
 #include "accounting/U_Comptabilite.h"
@@ -774,17 +775,7 @@ public:
 protected:
     SaisieAnaDirecte()
     {
-        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2024, 1, 1);
-        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2024, 12, 31);
-        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2023, 12, 31), "
-                                                                  "PAR_RECALCULER_BALANCE = \"N\""));
-        DataModuleBDDCompta()->OuvrirCommun(false);
-        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
-            t->Close();
-            t->Open();
-        }
+        PreparerExerciceGenEcr(FBanc, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         FAncienneLiaison = TGenererEcriture::DefinirLiaisonBaseClassement([this](TKWEDataBase& Base) {
             if (!FCopie)
                 throw EGestion(QStringLiteral("pas de copie"));

@@ -5,6 +5,7 @@
 // And the window opened by the direct builder on the line it has just stored, typed into the same
 // way, its sections written to the dossier's ANALYTIQUE rows of the line.
 // Screenshots go to the test's output folder.
+#include "BancGenererEcriture.h"
 #include "BancSaisieAna.h"
 #include "GenererEcritureScripte.h"
 #include "accounting/analytique/F_SaisieAna.h"
@@ -216,17 +217,7 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
     TBancCompta banc(DescriptionComptaCabinetCycles(), DescriptionDossierSaisieAna());
     banc.OuvrirDossierCompta();
-    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2024, 1, 1);
-    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2024, 12, 31);
-    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-    TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2023, 12, 31), "
-                                                             "PAR_RECALCULER_BALANCE = \"N\""));
-    DataModuleBDDCompta()->OuvrirCommun(false);
-    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                          DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE()}) {
-        t->Close();
-        t->Open();
-    }
+    PreparerExerciceGenEcr(banc, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
     DataModuleBDDCompta()->TableSECTION_ANA()->Open();
     // The window as the accounting start-up registers it (the bench removes it at its end).
     InitialiserSaisieAna();
