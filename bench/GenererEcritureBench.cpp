@@ -12,7 +12,8 @@
 // library (each statement prepared once and run with its values bound, as the builder's online
 // statements go), one transaction of the copy per entry.
 // Prints the figures; never fails on a time.
-// Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)]
+// Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)] [lignes|travailleur]
+// (the last one measures one way of applying the balance only, for a profile)
 #include "MariaDBBrut.h"
 #include "SqliteBrut.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -31,9 +32,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mysql.h>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -271,12 +274,15 @@ int main(int argc, char** argv)
     if (argc > 2)
         NbLignesParEcriture = std::max(2, std::atoi(argv[2]) / 2 * 2);
     try {
+        std::vector<bool> modes{true, false};
+        if (argc > 3)
+            modes = {std::strcmp(argv[3], "travailleur") == 0};
         std::printf("Direct entry builder (dossier on SQLite)\n");
-        for (const bool travailleur : {true, false})
+        for (const bool travailleur : modes)
             Mesurer(nullptr, travailleur);
         if (const auto serveur = kwetest::ServeurMariaDB()) {
             std::printf("Direct entry builder on a published dossier (dossier on SQLite, online copy on MariaDB)\n");
-            for (const bool travailleur : {true, false})
+            for (const bool travailleur : modes)
                 Mesurer(&*serveur, travailleur);
         } else {
             std::printf("Published dossier with its online copy on MariaDB: skipped (KWE_MARIADB_HOST/PORT not set)\n");
