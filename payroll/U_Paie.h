@@ -12,6 +12,7 @@
 #include <QChar>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 #include <QString>
 
@@ -66,5 +67,12 @@ bool EstParamPaieSansHisto();
 // Imports the grid file Fichier (Windows-1252 text) into the reference base when
 // EstParamPaieSansHisto, else into the firm's base; an existing grid is replaced (after a Yes to
 // the question when Confirmer; a No skips the grid and its lines). False with a message when the
-// file is missing. Codes, labels, dates and values are bound.
+// file is missing. Codes, labels, dates and values are bound. The file's writes are one
+// transaction of the base on every engine (the engine's block on the file engines, a transaction
+// of the server's connection on MySQL), or go in the caller's transaction when one is open: a
+// line that fails leaves the grids as they were.
 bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirmer);
+// Called at each named step of a grid import ("transaction" once the file's transaction is open,
+// "grille" after a header's row, "ligne" after a line's row, "avant_validation" before the
+// commit): the kill tests stop the process there.
+std::function<void(const char*)>& SurEtapeImporterGrilles();

@@ -10,6 +10,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "forms/U_KweMessageDlg.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_ChampsPaie.h"
@@ -93,10 +94,31 @@ bool EstParamPaieSansHisto()
 
 // ---- Grid import ----
 
+std::function<void(const char*)>& SurEtapeImporterGrilles()
+{
+    static std::function<void(const char*)> f;
+    return f;
+}
+
+namespace {
+
+void EtapeImporterGrilles(const char* Nom)
+{
+    if (const auto& f = SurEtapeImporterGrilles())
+        f(Nom);
+}
+
+}   // namespace
+
 bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirmer)
 {
     const bool reference = EstParamPaieSansHisto();
-    TKWEDataBase* base = KWEBdd::ObtenirDataBase(reference ? QStringLiteral("DB_C_PAIEZX") : QStringLiteral("DB_C_PAIE"));
+    // The firm's base may be on the commons' server (any engine); a missing base or engine raises
+    // the data layer's message.
+    const QString nom = reference ? QStringLiteral("DB_C_PAIEZX") : QStringLiteral("DB_C_PAIE");
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(nom);
+    if (!base || !base->Moteur())
+        base = KWEBdd::ObtenirDataBase(nom);
     QByteArray octets;
     int erreur = 0;
     if (!TFichierSur::Lire(Fichier, octets, erreur)) {
@@ -144,13 +166,18 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
                                                    "LGR_VAL_SORTIE) VALUES (:GRI_CODE, :LGR_DATE, :LGR_VAL_E1, :LGR_VAL_E2, "
                                                    ":LGR_VAL_SORTIE)"));
     TKWERequeteRepetee suppression(*base, QStringLiteral("DELETE * FROM GRILLE WHERE (GRI_CODE = :GRI_CODE)"));
-    // One transaction for the file on the file engines; inside a block already open (the update
-    // of the common payroll base) the caller's transaction holds the file's writes. The server
-    // engine collects a block's statements until its end, where the header test would not see
-    // them: there the statements go one by one, the file having been read whole first.
-    const bool bloc = base->Moteur() && !base->Moteur()->BlocTransactionnelActif() && base->Moteur()->NomMoteur() != QLatin1String("MySQL");
+    // One transaction for the file: the engine's block on the file engines, START TRANSACTION on
+    // the server's connection on MySQL (each statement runs at once there, so that the header
+    // test sees the grids the file already wrote; the engine's block would hold them back until
+    // its end). Inside a block or transaction already open (the update of the common payroll
+    // base) the caller's transaction holds the file's writes. The data service has no transaction
+    // of its own here: its block carries the file's statements to its server.
+    TTransactionBase transaction(*base);
+    const bool bloc = !transaction.Proprietaire() && base->Moteur() && !base->Moteur()->BlocTransactionnelActif() &&
+                      base->Moteur()->NomMoteur() == QLatin1String("WS");
     if (bloc)
         base->DebutBlocTransactionnel(false);
+    EtapeImporterGrilles("transaction");
     QStringList messages;
     const TLigneLue* enCours = nullptr;
     try {
@@ -187,6 +214,7 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
                 entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E1")).SetAsString(g.TypValE1);
                 entete.ParamByName(QStringLiteral("GRI_TYP_VAL_E2")).SetAsString(g.TypValE2);
                 entete.Executer();
+                EtapeImporterGrilles("grille");
                 messages << QStringLiteral("Importation de la grille - ") + g.Code + QLatin1Char(' ') + g.Libelle;
                 accepte = true;
                 break;
@@ -203,12 +231,15 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
                 ligne.ParamByName(QStringLiteral("LGR_VAL_E2")).SetAsString(lg.ValE2);
                 ligne.ParamByName(QStringLiteral("LGR_VAL_SORTIE")).SetAsCurrency(lg.Sortie);
                 ligne.Executer();
+                EtapeImporterGrilles("ligne");
                 break;
             }
         }
         enCours = nullptr;
+        EtapeImporterGrilles("avant_validation");
         if (bloc)
             base->FinBlocTransactionnel();
+        transaction.Valider();
     } catch (Exception& e) {
         if (bloc)
             base->AnnulerBlocTransactionnel();

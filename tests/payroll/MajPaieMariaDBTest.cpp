@@ -18,6 +18,7 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/payroll/CommunsPaieServeur.h"
 
 #include <QLockFile>
 #include <gtest/gtest.h>
@@ -32,20 +33,11 @@ KWE_CAS_NOMME(CasMajPaieMariaDB, Nom)
 
 class MajPaieMariaDB : public ::testing::TestWithParam<CasMajPaieMariaDB> {};
 
-// The commons' schema with the personal payroll tables beside the common ones, version 90 of the
-// social data and nine rubriques.
+// The commons' schema with the personal payroll tables, version 90 of the social data and nine
+// rubriques.
 kwebases::TDescriptionBase SchemaCommunsMaj()
 {
-    kwebases::TDescriptionBase d = kwepaie::DescriptionCommunModulePaie();
-    d.Nom = QStringLiteral("C_COMMUN");
-    d.Schema = QStringLiteral("prod_commun");
-    for (const kwebases::TTableBase& t : kwepaie::DescriptionPaieCommun().Tables)
-        if (!d.Table(t.Nom) && t.Nom != QStringLiteral("VERSION"))
-            d.Tables.push_back(t);
-    d.Tables.push_back({QStringLiteral("VERSION_PAIE"), QStringLiteral("the personal payroll base on the server"),
-                        QStringLiteral("VER_NUM"), QStringLiteral("VER_NUM:L")});
-    d.Lignes.push_back({QStringLiteral("VERSION_PAIE"), {{QStringLiteral("VER_NUM"), 1}}});
-    d.Lignes.push_back({QStringLiteral("VERSION_CAISSE"), {{QStringLiteral("VER_CAI_NUM"), 42}}});
+    kwebases::TDescriptionBase d = kwepaie::SchemaCommunsAvecPaie();
     d.Lignes.push_back({QStringLiteral("VERSION_SOCIALE"), {{QStringLiteral("VER_NUM"), 90}}});
     for (int i = 1; i <= 9; ++i)
         d.Lignes.push_back({QStringLiteral("RUBRIQUE"), {{QStringLiteral("RUB_CODE"), 100 + i}}});
@@ -56,9 +48,8 @@ TEST_P(MajPaieMariaDB, LaMiseAJourSeFaitEnUneTransactionDuServeur)
 {
     KWE_EXIGER_MARIADB(serveur);
     KWE_TEST_ISOLE();
-    QLockFile verrou(QStringLiteral("/tmp/kwe-prod_commun-%1.lock").arg(serveur.Port));
-    ASSERT_TRUE(verrou.tryLock(120000));
-    EnregistrerMoteurMySQL();
+    kwepaie::TVerrouCommunsServeur verrou(serveur);
+    ASSERT_TRUE(verrou.Prendre());
     kwebases::TDescriptionBase reference = kwepaie::DescriptionPaieReference();
     for (int i = 1; i <= 9; ++i)
         reference.Lignes.push_back({QStringLiteral("MAJ_PAIE"), {{QStringLiteral("MAJ_VERSION"), 91}, {QStringLiteral("MAJ_ORDRE"), i},
@@ -73,14 +64,8 @@ TEST_P(MajPaieMariaDB, LaMiseAJourSeFaitEnUneTransactionDuServeur)
                                                              {QStringLiteral("MAJ_OPTIONS"), QStringLiteral("#A!L1")},
                                                              {QStringLiteral("MAJ_VALEUR"), QStringLiteral("!!!!FALSE!!!!!!Lib!1")}}});
     kwepaie::TBancModulePaie banc(kwepaie::DescriptionCommunModulePaie(), kwepaie::DescriptionPaieCommun(), reference);
-    ParametrageCommun().AdrSrvDonnees = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
-    DataModuleBDDCommun()->CompteSysteme = TKWEConnexionSysteme{serveur.Utilisateur, serveur.MotDePasse};
-    KWEParametre::Ajouter(QStringLiteral("/MAJ_AUTONOME"));
     kwebases::TBaseConstruite communs(SchemaCommunsMaj(), kwebases::TMoteurBase::MariaDB, banc.RepBase(), serveur);
-    TKWEDataBase* communGeneral = DataModuleBDDCommun()->DatabaseC_COMMUN();
-    communGeneral->Close();
-    communs.Lier(*communGeneral);
-    DefinirApplisEnCours(TAppli{aPaie, aCompta});
+    kwepaie::LierCommunsServeur(serveur, communs.Description(), banc.RepBase());
     TAttente attente;
     DataModuleBDDPaie()->OuvrirCommun(&attente);
     TKWEDataBase* cPaie = DataModuleBDDPaie()->DatabaseC_PAIE();
