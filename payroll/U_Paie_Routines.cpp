@@ -4,6 +4,7 @@
 
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion_Exercices.h"
+#include "core/U_KWEChemin.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -121,7 +122,8 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
         base = KWEBdd::ObtenirDataBase(nom);
     QByteArray octets;
     int erreur = 0;
-    if (!TFichierSur::Lire(Fichier, octets, erreur)) {
+    // The update names the file in the bases' folder with a "\" (Windows form).
+    if (!TFichierSur::Lire(KWEChemin::ConvertirEnCheminLocal(Fichier), octets, erreur)) {
         Messages << Format(QStringLiteral("Le fichier %s est introuvable !"), {Fichier});
         return false;
     }

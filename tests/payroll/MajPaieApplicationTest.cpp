@@ -251,6 +251,20 @@ TEST_F(MajPaie, UnFichierDeDonneesNeSeChercheQueDansLeDossierDesBases)
                            QStringLiteral("Le fichier %1\\absent.cai est introuvable !").arg(RepertoireBase())}));
 }
 
+// A grid file the update names (the bases' folder and its name joined by "\") is found and
+// imported whole.
+TEST_F(MajPaie, UnFichierDeGrillesDuDossierDesBasesEstImporte)
+{
+    Ouvrir({});
+    kwetest::WriteFile(RepertoireBase() + QStringLiteral("/grilles.gri"), "G;G1;Grille;0\r\nLG;G1;;a;;1\r\nLG;G1;;b;;2\r\n");
+    TMajPaie maj;
+    Appliquer(maj, {"FIC;;;;grilles.gri;Lib;1"});
+    EXPECT_EQ(maj.RapportFicDonnees,
+              (QStringList{"Importation du fichier grilles.gri effectuée.", "Importation de la grille - G1 Grille"}));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT GRI_CODE, GRI_LIB FROM GRILLE")), QStringList{"G1|Grille"});
+    EXPECT_EQ(Lire(QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1")), (QStringList{"a", "b"}));
+}
+
 // Two migrations registered at versions 40 and 87 that note the version the base holds when they
 // run ("40@39": migration 40 ran on a base recorded at 39).
 TMigrationsPaie MigrationsNotees(QStringList& Appels)
