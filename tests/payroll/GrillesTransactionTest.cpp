@@ -151,6 +151,45 @@ public:
     std::unique_ptr<kwebases::TBaseConstruite> FCommuns;
 };
 
+// A row of a table of cases run on an engine, named "<engine>_<case>".
+template <class TCas> struct TSurMoteur {
+    TMoteurGrilles Moteur;
+    TCas Cas;
+};
+template <class TCas> void PrintTo(const TSurMoteur<TCas>& c, std::ostream* os) { *os << NomMoteur(c.Moteur) << '_' << c.Cas.Nom; }
+struct NomSurMoteur {
+    template <class TInfo> std::string operator()(const TInfo& i) const
+    {
+        return std::string(NomMoteur(i.param.Moteur)) + "_" + i.param.Cas.Nom;
+    }
+};
+// Every case on each engine (on the file, the cases SurFichier keeps).
+template <class TCas, size_t N>
+std::vector<TSurMoteur<TCas>> SurChaqueMoteur(const TCas (&Cas)[N], bool (*SurFichier)(const TCas&) = nullptr)
+{
+    std::vector<TSurMoteur<TCas>> r;
+    for (TMoteurGrilles m : {TMoteurGrilles::Fichier, TMoteurGrilles::MariaDB})
+        for (const TCas& c : Cas)
+            if (m == TMoteurGrilles::MariaDB || !SurFichier || SurFichier(c))
+                r.push_back({m, c});
+    return r;
+}
+
+template <class TParam> class SurMoteur : public ::testing::TestWithParam<TParam>, protected ImportGrilles {
+protected:
+    void TearDown() override { Fermer(); }
+};
+
+// Declares `serveur`: the private server for MariaDB (the test then runs in a process of its own,
+// its state being the program's), none for the file.
+#define KWE_SERVEUR_GRILLES(moteur, serveur)                                                   \
+    std::optional<kwetest::TServeurMariaDB> serveur;                                           \
+    if ((moteur) == TMoteurGrilles::MariaDB) {                                                 \
+        KWE_EXIGER_MARIADB(serveur##_requis);                                                  \
+        KWE_TEST_ISOLE();                                                                      \
+        serveur = serveur##_requis;                                                            \
+    }
+
 // ---- A line that fails ----
 
 struct CasGrilleEchouee {
@@ -161,27 +200,13 @@ struct CasGrilleEchouee {
     const char* Valeur;  // what the error names besides the file and the line
 };
 
-struct CasGrilleEchoueeMoteur {
-    TMoteurGrilles Moteur;
-    CasGrilleEchouee Cas;
-};
-void PrintTo(const CasGrilleEchoueeMoteur& c, std::ostream* os) { *os << NomMoteur(c.Moteur) << '_' << c.Cas.Nom; }
-
-class GrilleEchouee : public ::testing::TestWithParam<CasGrilleEchoueeMoteur>, protected ImportGrilles {
-protected:
-    void TearDown() override { Fermer(); }
-};
+class GrilleEchouee : public SurMoteur<TSurMoteur<CasGrilleEchouee>> {};
 
 TEST_P(GrilleEchouee, LesGrillesRestentCommeAvant)
 {
     const TMoteurGrilles moteur = GetParam().Moteur;
     const CasGrilleEchouee& cas = GetParam().Cas;
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (moteur == TMoteurGrilles::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        KWE_TEST_ISOLE();
-        serveur = mariadb;
-    }
+    KWE_SERVEUR_GRILLES(moteur, serveur);
     ASSERT_NO_FATAL_FAILURE(Ouvrir(moteur, serveur));
     ASSERT_NO_FATAL_FAILURE(Refuser());
     const QStringList grilles = Lire(KRequeteGrilles), lignes = Lire(KRequeteLignes);
@@ -233,39 +258,21 @@ const CasGrilleEchouee KCasGrilleEchouee[] = {
     {"ConnexionPerdueEnSixiemeLigne", 6, "LG;G2;;d2;;4", true, "LG;G2;;d2;;4"},
 };
 
-std::vector<CasGrilleEchoueeMoteur> CasGrilleEchoueeMoteurs()
-{
-    std::vector<CasGrilleEchoueeMoteur> r;
-    for (TMoteurGrilles m : {TMoteurGrilles::Fichier, TMoteurGrilles::MariaDB})
-        for (const CasGrilleEchouee& c : KCasGrilleEchouee)
-            if (m == TMoteurGrilles::MariaDB || !c.Coupure)   // a file has no connection to lose
-                r.push_back({m, c});
-    return r;
-}
+// A file has no connection to lose.
+bool SansCoupure(const CasGrilleEchouee& c) { return !c.Coupure; }
 
-INSTANTIATE_TEST_SUITE_P(Cas, GrilleEchouee, ::testing::ValuesIn(CasGrilleEchoueeMoteurs()),
-                         [](const ::testing::TestParamInfo<CasGrilleEchoueeMoteur>& i) {
-                             return std::string(NomMoteur(i.param.Moteur)) + "_" + i.param.Cas.Nom;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cas, GrilleEchouee, ::testing::ValuesIn(SurChaqueMoteur(KCasGrilleEchouee, SansCoupure)), NomSurMoteur());
 
 // ---- A good file ----
 
-class GrillesImportees : public ::testing::TestWithParam<TMoteurGrilles>, protected ImportGrilles {
-protected:
-    void TearDown() override { Fermer(); }
-};
+class GrillesImportees : public SurMoteur<TMoteurGrilles> {};
 
 // Every row of the file once; a grid given twice in the file is replaced by its second header,
 // which sees the first one written in the same transaction (its lines stay beside the new ones,
 // as the lines of a replaced grid do).
 TEST_P(GrillesImportees, ChaqueLigneUneFois)
 {
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (GetParam() == TMoteurGrilles::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        KWE_TEST_ISOLE();
-        serveur = mariadb;
-    }
+    KWE_SERVEUR_GRILLES(GetParam(), serveur);
     ASSERT_NO_FATAL_FAILURE(Ouvrir(GetParam(), serveur));
     QStringList texte = KLignesFichier;
     texte << QStringLiteral("G;G2;Deux bis;2") << QStringLiteral("LG;G2;;e1;;6");
@@ -326,26 +333,12 @@ struct TArretGrilles {
     int Fois;
 };
 
-struct CasGrillesTuees {
-    TMoteurGrilles Moteur;
-    TArretGrilles Arret;
-};
-void PrintTo(const CasGrillesTuees& c, std::ostream* os) { *os << NomMoteur(c.Moteur) << '_' << c.Arret.Nom; }
-
-class GrillesTuees : public ::testing::TestWithParam<CasGrillesTuees>, protected ImportGrilles {
-protected:
-    void TearDown() override { Fermer(); }
-};
+class GrillesTuees : public SurMoteur<TSurMoteur<TArretGrilles>> {};
 
 TEST_P(GrillesTuees, LesGrillesRestentCommeAvantEtLImportSuivantLesDonneEntieres)
 {
-    const CasGrillesTuees& cas = GetParam();
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (cas.Moteur == TMoteurGrilles::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        KWE_TEST_ISOLE();
-        serveur = mariadb;
-    }
+    const TSurMoteur<TArretGrilles>& cas = GetParam();
+    KWE_SERVEUR_GRILLES(cas.Moteur, serveur);
     ASSERT_NO_FATAL_FAILURE(Ouvrir(cas.Moteur, serveur));
     const QStringList grilles = Lire(KRequeteGrilles), lignes = Lire(KRequeteLignes);
     const QString f = Fichier(QStringLiteral("grilles.txt"), KLignesFichier);
@@ -357,8 +350,8 @@ TEST_P(GrillesTuees, LesGrillesRestentCommeAvantEtLImportSuivantLesDonneEntieres
     env.insert(QStringLiteral("KWE_GRILLES_COMMUN"), FBanc->RepCommun());
     env.insert(QStringLiteral("KWE_GRILLES_STRUCTURE"), FBanc->RepBase());
     env.insert(QStringLiteral("KWE_GRILLES_FICHIER"), f);
-    env.insert(QStringLiteral("KWE_GRILLES_ARRET"), QString::fromLatin1(cas.Arret.Etape));
-    env.insert(QStringLiteral("KWE_GRILLES_FOIS"), QString::number(cas.Arret.Fois));
+    env.insert(QStringLiteral("KWE_GRILLES_ARRET"), QString::fromLatin1(cas.Cas.Etape));
+    env.insert(QStringLiteral("KWE_GRILLES_FOIS"), QString::number(cas.Cas.Fois));
     fils.setProcessEnvironment(env);
     fils.setProcessChannelMode(QProcess::MergedChannels);
     fils.start(QCoreApplication::applicationFilePath(), {});
@@ -382,18 +375,6 @@ const TArretGrilles KArretsGrilles[] = {
     {"AvantLaValidation", "avant_validation", 1},
 };
 
-std::vector<CasGrillesTuees> CasGrillesTueesMoteurs()
-{
-    std::vector<CasGrillesTuees> r;
-    for (TMoteurGrilles m : {TMoteurGrilles::Fichier, TMoteurGrilles::MariaDB})
-        for (const TArretGrilles& a : KArretsGrilles)
-            r.push_back({m, a});
-    return r;
-}
-
-INSTANTIATE_TEST_SUITE_P(Arrets, GrillesTuees, ::testing::ValuesIn(CasGrillesTueesMoteurs()),
-                         [](const ::testing::TestParamInfo<CasGrillesTuees>& i) {
-                             return std::string(NomMoteur(i.param.Moteur)) + "_" + i.param.Arret.Nom;
-                         });
+INSTANTIATE_TEST_SUITE_P(Arrets, GrillesTuees, ::testing::ValuesIn(SurChaqueMoteur(KArretsGrilles)), NomSurMoteur());
 
 }   // namespace

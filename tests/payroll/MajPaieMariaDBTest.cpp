@@ -44,6 +44,30 @@ kwebases::TDescriptionBase SchemaCommunsMaj()
     return d;
 }
 
+// Opens the commons bound to the server (C_PAIE there) and runs the update, which raises EAbort
+// when Echec.
+void MettreAJourSurServeur(TMajPaie& Maj, bool Echec)
+{
+    TAttente attente;
+    DataModuleBDDPaie()->OuvrirCommun(&attente);
+    TKWEDataBase* cPaie = DataModuleBDDPaie()->DatabaseC_PAIE();
+    ASSERT_NE(dynamic_cast<TKWEMoteurMySQL*>(cPaie->Moteur()), nullptr) << cPaie->Moteur()->NomMoteur().toStdString();
+    kwetest::RepondeurBoites boites;
+    if (Echec)
+        EXPECT_THROW(Maj.MettreAJour(false), EAbort);
+    else
+        Maj.MettreAJour(false);
+}
+
+// The first column of the rows C_PAIE gives.
+QStringList LireCPaie(const QString& Requete)
+{
+    QStringList lignes;
+    for (auto q = KWEBdd::CreerRequete(DataModuleBDDPaie()->DatabaseC_PAIE(), Requete); !q->Eof(); q->Next())
+        lignes << q->Fields()[0]->AsString();
+    return lignes;
+}
+
 TEST_P(MajPaieMariaDB, LaMiseAJourSeFaitEnUneTransactionDuServeur)
 {
     KWE_EXIGER_MARIADB(serveur);
@@ -66,28 +90,13 @@ TEST_P(MajPaieMariaDB, LaMiseAJourSeFaitEnUneTransactionDuServeur)
     kwepaie::TBancModulePaie banc(kwepaie::DescriptionCommunModulePaie(), kwepaie::DescriptionPaieCommun(), reference);
     kwebases::TBaseConstruite communs(SchemaCommunsMaj(), kwebases::TMoteurBase::MariaDB, banc.RepBase(), serveur);
     kwepaie::LierCommunsServeur(serveur, communs.Description(), banc.RepBase());
-    TAttente attente;
-    DataModuleBDDPaie()->OuvrirCommun(&attente);
-    TKWEDataBase* cPaie = DataModuleBDDPaie()->DatabaseC_PAIE();
-    ASSERT_NE(dynamic_cast<TKWEMoteurMySQL*>(cPaie->Moteur()), nullptr) << cPaie->Moteur()->NomMoteur().toStdString();
-
-    kwetest::RepondeurBoites boites;
     TMajPaie maj;
-    if (GetParam().Echec)
-        EXPECT_THROW(maj.MettreAJour(false), EAbort);
-    else
-        maj.MettreAJour(false);
-    const auto lire = [cPaie](const QString& Requete) {
-        QStringList lignes;
-        for (auto q = KWEBdd::CreerRequete(cPaie, Requete); !q->Eof(); q->Next())
-            lignes << q->Fields()[0]->AsString();
-        return lignes;
-    };
-    EXPECT_EQ(lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{GetParam().Echec ? "90" : "91"});
-    EXPECT_EQ(lire(QStringLiteral("SELECT COUNT(*) FROM LIBELLE")), QStringList{GetParam().Echec ? "0" : "9"});
-    EXPECT_EQ(lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE_CAISSE")), QStringList{GetParam().Echec ? "0" : "1"});
+    ASSERT_NO_FATAL_FAILURE(MettreAJourSurServeur(maj, GetParam().Echec));
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{GetParam().Echec ? "90" : "91"});
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT COUNT(*) FROM LIBELLE")), QStringList{GetParam().Echec ? "0" : "9"});
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT COUNT(*) FROM LIGNE_CAISSE")), QStringList{GetParam().Echec ? "0" : "1"});
     if (!GetParam().Echec)
-        EXPECT_EQ(lire(QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE LIB_CODE = 101")), QStringList{"Libellé \"1\""});
+        EXPECT_EQ(LireCPaie(QStringLiteral("SELECT LIB_LIB FROM LIBELLE WHERE LIB_CODE = 101")), QStringList{"Libellé \"1\""});
     EXPECT_FALSE(QFileInfo::exists(banc.RepCommun() + QStringLiteral("/C_PAIE.SAV")));
     DataModuleBDDPaie()->FermerCommun();
 }
@@ -132,28 +141,13 @@ TEST_P(MajPaieGrilleMariaDB, LaGrilleVaDansLaTransactionDeLaMiseAJour)
     kwepaie::LierCommunsServeur(serveur, communs.Description(), banc.RepBase());
     kwetest::WriteFile(RepertoireBase() + QStringLiteral("/grilles.gri"),
                        QStringLiteral("G;G1;Nouvelle;0\r\nLG;G1;;n1;;1\r\nLG;G1;;%1;;2\r\n").arg(GetParam().Refus ? "refus" : "n2").toLatin1());
-    TAttente attente;
-    DataModuleBDDPaie()->OuvrirCommun(&attente);
-    TKWEDataBase* cPaie = DataModuleBDDPaie()->DatabaseC_PAIE();
-    ASSERT_NE(dynamic_cast<TKWEMoteurMySQL*>(cPaie->Moteur()), nullptr) << cPaie->Moteur()->NomMoteur().toStdString();
-
-    kwetest::RepondeurBoites boites;
     TMajPaie maj;
-    if (GetParam().Refus)
-        EXPECT_THROW(maj.MettreAJour(false), EAbort);
-    else
-        maj.MettreAJour(false);
-    const auto lire = [cPaie](const QString& Requete) {
-        QStringList lignes;
-        for (auto q = KWEBdd::CreerRequete(cPaie, Requete); !q->Eof(); q->Next())
-            lignes << q->Fields()[0]->AsString();
-        return lignes;
-    };
+    ASSERT_NO_FATAL_FAILURE(MettreAJourSurServeur(maj, GetParam().Refus));
     const bool refus = GetParam().Refus;
-    EXPECT_EQ(lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{refus ? "90" : "91"});
-    EXPECT_EQ(lire(QStringLiteral("SELECT LIB_LIB FROM LIBELLE ORDER BY LIB_CODE")), refus ? QStringList() : (QStringList{"Avant", "Après"}));
-    EXPECT_EQ(lire(QStringLiteral("SELECT GRI_LIB FROM GRILLE")), QStringList{refus ? "Ancienne" : "Nouvelle"});
-    EXPECT_EQ(lire(QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1")), refus ? QStringList() : (QStringList{"n1", "n2"}));
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{refus ? "90" : "91"});
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT LIB_LIB FROM LIBELLE ORDER BY LIB_CODE")), refus ? QStringList() : (QStringList{"Avant", "Après"}));
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT GRI_LIB FROM GRILLE")), QStringList{refus ? "Ancienne" : "Nouvelle"});
+    EXPECT_EQ(LireCPaie(QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE ORDER BY LGR_VAL_E1")), refus ? QStringList() : (QStringList{"n1", "n2"}));
     if (!refus)
         EXPECT_EQ(maj.RapportFicDonnees, (QStringList{"Importation du fichier grilles.gri effectuée.", "Importation de la grille - G1 Nouvelle"}));
     DataModuleBDDPaie()->FermerCommun();
