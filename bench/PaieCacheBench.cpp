@@ -2,26 +2,34 @@
 // test fixtures (Jet stand-in): the cache built from a reference base of 5,000 rubriques and
 // 60,000 lines with 500 personal rubriques (files written), then loaded from its files; 100,000
 // InfosVariableActivite over 1,000 establishments and activities; a grid file of 20,000 LG lines
-// imported. Beside each, raw sqlite3 doing the same reads or writes on the same files (the grid
-// written into a copy of the firm's base), as the lower bound. Prints the figures; never fails on a time.
+// imported, then the same file into C_PAIE in the commons' schema on the MariaDB server that
+// bench/run starts. Beside each, raw sqlite3 doing the same reads or writes on the same files (the
+// grid written into a copy of the firm's base), or raw client statements into a schema built
+// alike, as the lower bound. Prints the figures; never fails on a time.
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
 #include "payroll/D_BDDPaie.h"
 #include "payroll/U_DemarragePaie.h"
 #include "payroll/U_ModuleInfosVariables.h"
 #include "payroll/U_Paie.h"
+#include "platform/db/Field.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/FichierSur.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/CommunsPaieServeur.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mysql.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -131,6 +139,65 @@ QString LireLigneBrute(sqlite3_stmt* St, size_t& Lus, int Colonne)
         }
     sqlite3_reset(St);
     return voulue;
+}
+
+// The grid of the bench written raw into Schema on the server, in one transaction: the grid looked
+// for, its header, its lines by one prepared statement with their values bound. The milliseconds;
+// the lines the schema then holds in Lignes.
+double ImporterGrilleBrute(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, int& Lignes)
+{
+    MYSQL* m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
+                            Serveur.MotDePasse.toUtf8().constData(), Schema.toUtf8().constData(), unsigned(Serveur.Port), nullptr, 0)) {
+        std::fprintf(stderr, "mysql: %s\n", mysql_error(m));
+        mysql_close(m);
+        return 0;
+    }
+    const auto requete = [m](const char* Sql) {
+        if (mysql_query(m, Sql) != 0)
+            std::fprintf(stderr, "mysql: %s\n", mysql_error(m));
+        if (MYSQL_RES* r = mysql_store_result(m))
+            mysql_free_result(r);
+    };
+    const auto debut = THorloge::now();
+    requete("START TRANSACTION");
+    requete("SELECT GRI_CODE FROM GRILLE WHERE (GRI_CODE = 'GB')");
+    requete("INSERT INTO GRILLE (GRI_CODE, GRI_LIB, GRI_REF_VAL_E1, GRI_REF_VAL_E2, GRI_LIB_VAL_E1, GRI_LIB_VAL_E2) "
+            "VALUES ('GB', 'Grille du banc', 'AGE', 'COEF', 'Age', 'Coef')");
+    MYSQL_STMT* st = mysql_stmt_init(m);
+    const char* sql = "INSERT INTO LIGNE_GRILLE (GRI_CODE, LGR_DATE, LGR_VAL_E1, LGR_VAL_E2, LGR_VAL_SORTIE) VALUES ('GB', '2024-01-01', ?, ?, ?)";
+    if (mysql_stmt_prepare(st, sql, static_cast<unsigned long>(std::strlen(sql))) != 0)
+        std::fprintf(stderr, "mysql: %s\n", mysql_stmt_error(st));
+    for (int i = 0; i < KLignesGrille; ++i) {
+        QByteArray e1 = QByteArray::number(i) + ",5", e2 = QByteArray::number(i % 7);
+        double sortie = i + 0.25;
+        unsigned long l1 = static_cast<unsigned long>(e1.size()), l2 = static_cast<unsigned long>(e2.size());
+        MYSQL_BIND liens[3] = {};
+        liens[0].buffer_type = MYSQL_TYPE_STRING;
+        liens[0].buffer = e1.data();
+        liens[0].buffer_length = l1;
+        liens[0].length = &l1;
+        liens[1].buffer_type = MYSQL_TYPE_STRING;
+        liens[1].buffer = e2.data();
+        liens[1].buffer_length = l2;
+        liens[1].length = &l2;
+        liens[2].buffer_type = MYSQL_TYPE_DOUBLE;
+        liens[2].buffer = &sortie;
+        if ((mysql_stmt_bind_param(st, liens) != 0 || mysql_stmt_execute(st) != 0) && i == 0)
+            std::fprintf(stderr, "mysql: %s\n", mysql_stmt_error(st));
+    }
+    mysql_stmt_close(st);
+    requete("COMMIT");
+    const double ms = Ms(debut);
+    if (mysql_query(m, "SELECT COUNT(*) FROM LIGNE_GRILLE") == 0)
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            if (MYSQL_ROW l = mysql_fetch_row(r))
+                Lignes = std::atoi(l[0]);
+            mysql_free_result(r);
+        }
+    mysql_close(m);
+    return ms;
 }
 
 }   // namespace
@@ -308,5 +375,34 @@ int main(int argc, char** argv)
                 "the firm's base in one transaction: %.0f ms; ratio %.2f\n",
                 KLignesGrille, import, qPrintable(messages.join(QLatin1Char(' '))), static_cast<unsigned long long>(validations), importBrut,
                 import / importBrut);
+
+    // 4. The same file into the firm's C_PAIE in the commons' schema on the MariaDB server (one
+    // transaction of the server), beside raw client statements into a schema built alike: the
+    // grid looked for, its header, then its lines by one prepared statement, in one transaction.
+    const auto serveur = kwetest::ServeurMariaDB();
+    if (!serveur) {
+        std::printf("ImporterGrilles on MariaDB: no server (bench/run starts one)\n");
+        return 0;
+    }
+    DataModuleBDDPaie()->FermerCommun();
+    kwebases::TBaseConstruite communs(kwepaie::SchemaCommunsAvecPaie(), kwebases::TMoteurBase::MariaDB, banc.RepBase(), *serveur);
+    kwepaie::LierCommunsServeur(*serveur, communs.Description(), banc.RepBase());
+    DataModuleBDDPaie()->OuvrirCommun(&attente);
+    messages.clear();
+    debut = THorloge::now();
+    ImporterGrilles(grilles, messages, false);
+    const double importServeur = Ms(debut);
+    kwebases::TDescriptionBase alike = kwepaie::SchemaCommunsAvecPaie();
+    alike.Schema.clear();
+    alike.Nom = QStringLiteral("C_PAIE_BRUTE");
+    kwebases::TBaseConstruite brutServeur(alike, kwebases::TMoteurBase::MariaDB, banc.Racine(), *serveur);
+    auto compte = KWEBdd::CreerRequete(DataModuleBDDPaie()->DatabaseC_PAIE(), QStringLiteral("SELECT COUNT(*) AS N FROM LIGNE_GRILLE"));
+    const int lignesServeur = compte->Fields()[0]->AsInteger();
+    int lignesBrutes = 0;
+    const double importServeurBrut = ImporterGrilleBrute(*serveur, brutServeur.Schema(), lignesBrutes);
+    std::printf("ImporterGrilles of %d LG lines into C_PAIE on MariaDB: %.0f ms (%s; %d lines there); raw client statements into a "
+                "schema built alike in one transaction: %.0f ms (%d lines there); ratio %.2f\n",
+                KLignesGrille, importServeur, qPrintable(messages.join(QLatin1Char(' '))), lignesServeur, importServeurBrut, lignesBrutes,
+                importServeur / importServeurBrut);
     return 0;
 }

@@ -13,10 +13,10 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/CommunsPaieServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
-#include "tests/payroll/CommunsPaieServeur.h"
 
 #include <QCoreApplication>
 #include <QDir>

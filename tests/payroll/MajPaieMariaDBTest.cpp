@@ -15,10 +15,10 @@
 #include "payroll/U_MajPaie_Application.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/CommunsPaieServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
-#include "tests/payroll/CommunsPaieServeur.h"
 
 #include <QLockFile>
 #include <gtest/gtest.h>
