@@ -173,7 +173,8 @@ bool ImporterGrilles(const QString& Fichier, QStringList& Messages, bool Confirm
     // test sees the grids the file already wrote; the engine's block would hold them back until
     // its end). Inside a block or transaction already open (the update of the common payroll
     // base) the caller's transaction holds the file's writes. The data service has no transaction
-    // of its own here: its block carries the file's statements to its server.
+    // of its own here: its block carries the file's statements to its server. What is not
+    // committed is rolled back when the transaction goes.
     TTransactionBase transaction(*base);
     const bool bloc = !transaction.Proprietaire() && base->Moteur() && !base->Moteur()->BlocTransactionnelActif() &&
                       base->Moteur()->NomMoteur() == QLatin1String("WS");
