@@ -101,6 +101,17 @@ QStringList Colonnes(TKWEMemTable& t, const QString& Code)
     return c;
 }
 
+// The builder's dossier with the dossier schema's index of the analytic rows by line, which the
+// project's replacement of a line's rows and the raw bound's inserts both meet.
+kwebases::TDescriptionBase DossierBench()
+{
+    kwebases::TDescriptionBase d = kwecompta::DescriptionComptaDossierEcrituresLocales();
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == QLatin1String("ANALYTIQUE"))
+            t.AutresIndex.push_back(QStringLiteral("LE_CODE=LE_CODE"));
+    return d;
+}
+
 // ---- Raw sqlite3 ----
 
 void Lier(sqlite3_stmt* St, int Rang, TField& F)
@@ -395,7 +406,7 @@ double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
 void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
 {
     using namespace kwecompta;
-    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionComptaDossierEcrituresLocales(), Moteur, Serveur);
+    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierBench(), Moteur, Serveur);
     banc.OuvrirDossierCompta();
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
     DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
