@@ -8,7 +8,9 @@
 // once through the client library and run with its values bound, and the same as plain statement
 // texts for comparison), entries first, their codes read back with one select, then the lines,
 // read back the same way, then the due dates and the analytic lines; on the server the same again
-// into the online copy. The server's counters say how many statements the run sent and how many
+// into the online copy (the bound clears no line's former due dates or analytic rows, which the
+// project does a list of lines at a time). The dossier has the schema's index of the analytic rows
+// by line, met by both. The server's counters say how many statements the run sent and how many
 // of them went prepared. Prints the figures; never fails on a time.
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
 #include "accounting/donnees/D_BDDCompta.h"
