@@ -90,20 +90,15 @@ void TSynchroniserEcritureLocale::EcrireAnalytique(const std::vector<TAnalytique
         LignesDesEcritures(Histo ? FKbmMemTableHistoLigneEcriture.get() : FKbmMemTableLigneEcriture.get(),
                            Histo ? FKbmMemTableHistoEcriture.get() : FKbmMemTableEcriture.get(), champLigne,
                            Histo ? QStringLiteral("HE_CODE") : QStringLiteral("ECR_CODE"));
-    // Every real line of an item is cleared once, before any item is inserted: the rows of a line
-    // are those the run gives it, whatever the base held.
-    std::vector<int> aVider;
-    std::set<int> videes;
+    // Every real line of an item is cleared before any item is inserted: the rows of a line are
+    // those the run gives it, whatever the base held.
+    std::vector<int> lignes;
     for (const TAnalytique& a : Liste)
-        if (const auto ligne = FDictionnaireLeCode.find(a.LE_CODE);
-            ligne != FDictionnaireLeCode.end() && videes.insert(ligne->second).second)
-            aVider.push_back(ligne->second);
+        lignes.push_back(a.LE_CODE);
+    std::set<int> videes;
     DebuterBlocEtape();
     try {
-        ParListesCodes(aVider, [&](const QString& Codes) {
-            ExecuterSurBaseSynchro(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, champLigne, Codes));
-        });
-        videes.clear();
+        ViderLignesDuRun(lignes, table, champLigne);
         for (const TAnalytique& a : Liste) {
             const auto ligne = FDictionnaireLeCode.find(a.LE_CODE);
             if (ligne != FDictionnaireLeCode.end()) {

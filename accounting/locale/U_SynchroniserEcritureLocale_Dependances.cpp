@@ -12,22 +12,31 @@
 
 #include <set>
 
+void TSynchroniserEcritureLocale::ViderLignesDuRun(const std::vector<int>& Lignes, const QString& Table,
+                                                   const QString& ChampLigne)
+{
+    std::vector<int> reelles;
+    std::set<int> vues;
+    for (const int l : Lignes)
+        if (const auto ligne = FDictionnaireLeCode.find(l);
+            ligne != FDictionnaireLeCode.end() && vues.insert(ligne->second).second)
+            reelles.push_back(ligne->second);
+    ParListesCodes(reelles, [&](const QString& Codes) {
+        ExecuterSurBaseSynchro(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(Table, ChampLigne, Codes));
+    });
+}
+
 void TSynchroniserEcritureLocale::SynchroniserEcheances()
 {
     if (FListeEcheances.empty())
         return;
     DebuterTraitement(int(FListeEcheances.size()), QStringLiteral("Génération des écheances..."));
-    // Every real line of a due date is cleared once, a list of lines at a time, before any due date
-    // is inserted: the due dates of a line are those the run gives it, whatever the base held.
-    std::vector<int> aVider;
-    std::set<int> videes;
+    // Every real line of a due date is cleared before any due date is inserted: the due dates of a
+    // line are those the run gives it, whatever the base held.
+    std::vector<int> lignes;
     for (const TEcheance& e : FListeEcheances)
-        if (const auto ligne = FDictionnaireLeCode.find(e.LE_CODE);
-            ligne != FDictionnaireLeCode.end() && videes.insert(ligne->second).second)
-            aVider.push_back(ligne->second);
-    ParListesCodes(aVider, [&](const QString& Codes) {
-        ExecuterSurBaseSynchro(QStringLiteral("DELETE FROM ECHEANCE WHERE LE_CODE IN (%1)").arg(Codes));
-    });
+        lignes.push_back(e.LE_CODE);
+    ViderLignesDuRun(lignes, QStringLiteral("ECHEANCE"), QStringLiteral("LE_CODE"));
     TKWERequeteRepetee inserer(*FDataBaseSynchro,
                                QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_VAL_ECR, "
                                               "ECH_BQE_DOSSIER, ECH_BQE_TIERS, ECH_REGL, ECH_CODE_TEMP, ECH_THREADID) "

@@ -388,7 +388,8 @@ protected:
             QStringList l{QString::number(Reels.indexOf(q->Fields()[0]->AsString()))};
             for (int i = 1; i < q->FieldCount(); ++i) {
                 TField* f = q->Fields()[i];
-                l << (f->IsNull() ? QStringLiteral("-") : (f->DataType() == ftString || f->DataType() == ftWideString) ? f->AsString() : QString::number(f->AsFloat()));
+                const bool texte = f->DataType() == ftString || f->DataType() == ftWideString;
+                l << (f->IsNull() ? QStringLiteral("-") : texte ? f->AsString() : QString::number(f->AsFloat()));
             }
             r << l.join(QLatin1Char(' '));
         }
