@@ -15,6 +15,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -441,6 +442,65 @@ TEST_P(ReecritDossier, AnalytiqueDesLignesDuRunRemplaceeLesAutresGardee)
     EXPECT_EQ(ParRang(lecture), attendu);
     EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20")), QStringList{QStringLiteral("ANCIEN")});
     EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE")), QStringList{QString::number(attendu.size() + 1)});
+}
+
+// The second run's last item refused by the base, after the former rows of every line were
+// deleted: the run fails and the dossier holds the first run's rows, as before it; once the
+// refusal is lifted the next run writes them.
+TEST_P(ReecritDossier, AnalytiqueRefuseeEnFinDeRunLaisseLesLignesCommeAvant)
+{
+    const bool serveur = GetParam().Moteur == kwebases::TMoteurBase::MariaDB;
+    if (serveur) {
+        KWE_EXIGER_MARIADB(s);
+        (void)s;
+    }
+    auto declencheur = [&](const char* Fichier, const char* MariaDB) {
+        if (serveur)
+            const_cast<kwebases::TBaseConstruite&>(FBanc.BaseDossier()).Brut(QString::fromLatin1(MariaDB));
+        else
+            ExecuterSurFichier(FBanc.BaseDossier().Fichier(), Fichier);
+    };
+    const QString lecture = QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L "
+                                           "WHERE L.LE_CODE = A.LE_CODE AND L.ECR_CODE = %1 ORDER BY A.LE_CODE, A.ANA_N1");
+    ASSERT_NO_FATAL_FAILURE(PremierRun(GetParam().Paires, [&](int, int Ligne) {
+        for (const char* n1 : {"A", "B"})
+            G->AnalytiqueASynchro().push_back(Analytique(Ligne, n1, 15, 0, 1));
+    }));
+    const QStringList avant = ParRang(lecture);
+    ASSERT_EQ(avant.size(), 2 * Reels.size());
+    declencheur("CREATE TRIGGER REFUS_ANALYTIQUE BEFORE INSERT ON ANALYTIQUE WHEN NEW.ANA_N1 = 'REFUS' BEGIN "
+                "SELECT RAISE(ABORT, 'analytique refusée'); END",
+                "CREATE TRIGGER REFUS_ANALYTIQUE BEFORE INSERT ON ANALYTIQUE FOR EACH ROW BEGIN IF NEW.ANA_N1 = 'REFUS' "
+                "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'analytique refusee'; END IF; END");
+    CreerGenerateur();
+    G->ChargerEcriture(Ecr, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    for (const QString& l : Reels)
+        liste.push_back(Analytique(l.toInt(), "C", 7, 0));
+    liste.push_back(Analytique(Reels.first().toInt(), "REFUS", 1, 0));
+    bool echec = false;
+    try {
+        G->Synchroniser(false, Ecr);
+    } catch (const std::exception&) {
+        echec = true;
+    }
+    Boites.Messages.clear();
+    EXPECT_TRUE(echec);
+    EXPECT_EQ(ParRang(lecture), avant);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20")), QStringList{QStringLiteral("ANCIEN")});
+
+    // The items went back to the builder with the entry: the next run writes them.
+    declencheur("DROP TRIGGER REFUS_ANALYTIQUE", "DROP TRIGGER REFUS_ANALYTIQUE");
+    auto& rendus = G->AnalytiqueASynchro();
+    rendus.erase(std::remove_if(rendus.begin(), rendus.end(), [](const TAnalytique& a) { return a.ANA_N1 == QLatin1String("REFUS"); }),
+                 rendus.end());
+    Synchroniser(Ecr);
+    QStringList attendu;
+    for (int i = 0; i < Reels.size(); ++i)
+        attendu << QStringLiteral("%1 C 7").arg(i);
+    EXPECT_EQ(ParRang(lecture), attendu);
 }
 
 // Due dates of 10 and 20 on each line; then one of 5 + the line's rank.
