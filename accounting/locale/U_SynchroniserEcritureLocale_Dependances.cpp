@@ -6,6 +6,7 @@
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
@@ -21,6 +22,10 @@ void TSynchroniserEcritureLocale::ViderLignesDuRun(const std::vector<int>& Ligne
         if (const auto ligne = FDictionnaireLeCode.find(l);
             ligne != FDictionnaireLeCode.end() && vues.insert(ligne->second).second)
             reelles.push_back(ligne->second);
+    // The connection's cached copy of the table would miss the deletes: dropped, as a repeated
+    // statement drops it.
+    if (!reelles.empty())
+        FDataBaseSynchro->SupprimerTableIndexEnCache(Table);
     ParListesCodes(reelles, [&](const QString& Codes) {
         ExecuterSurBaseSynchro(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(Table, ChampLigne, Codes));
     });
