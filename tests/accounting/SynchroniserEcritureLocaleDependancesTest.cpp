@@ -319,8 +319,8 @@ TEST_F(SynchroDependances, AnalytiqueDUneLigneStockeeRemplaceeUneFois)
 // An entry of 2 x Paires lines written by a first run with its items on each line, then loaded and
 // written again by a second run with other items on each line but the last: afterwards each line
 // holds the second run's rows but the last, which keeps the first run's, and line 20 of the stored
-// entry keeps its own. The second case has more lines to clear than one list of codes holds. On
-// each engine of the dossier.
+// entry keeps its own. An entry of 101 pairs has more lines to clear than one list of codes holds
+// (200). On each engine of the dossier.
 struct TCasReecritDossier {
     const char* Nom;
     kwebases::TMoteurBase Moteur;
