@@ -8,7 +8,9 @@
 // once through the client library and run with its values bound, and the same as plain statement
 // texts for comparison), entries first, their codes read back with one select, then the lines,
 // read back the same way, then the due dates and the analytic lines; on the server the same again
-// into the online copy. The server's counters say how many statements the run sent and how many
+// into the online copy (the bound clears no line's former due dates or analytic rows, which the
+// project does a list of lines at a time). The dossier has the schema's index of the analytic rows
+// by line, met by both. The server's counters say how many statements the run sent and how many
 // of them went prepared. Prints the figures; never fails on a time.
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
 #include "accounting/donnees/D_BDDCompta.h"
@@ -99,6 +101,17 @@ QStringList Colonnes(TKWEMemTable& t, const QString& Code)
         if (t.Fields()[i]->FieldName() != Code)
             c << t.Fields()[i]->FieldName();
     return c;
+}
+
+// The builder's dossier with the dossier schema's index of the analytic rows by line, which the
+// project's replacement of a line's rows and the raw bound's inserts both meet.
+kwebases::TDescriptionBase DossierBench()
+{
+    kwebases::TDescriptionBase d = kwecompta::DescriptionComptaDossierEcrituresLocales();
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == QLatin1String("ANALYTIQUE"))
+            t.AutresIndex.push_back(QStringLiteral("LE_CODE=LE_CODE"));
+    return d;
 }
 
 // ---- Raw sqlite3 ----
@@ -395,7 +408,7 @@ double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
 void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
 {
     using namespace kwecompta;
-    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionComptaDossierEcrituresLocales(), Moteur, Serveur);
+    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierBench(), Moteur, Serveur);
     banc.OuvrirDossierCompta();
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
     DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);

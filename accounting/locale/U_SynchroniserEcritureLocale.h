@@ -147,6 +147,9 @@ protected:
     // The copy's line of each dossier line code of Codes that has one (the first, should the copy
     // hold two), read a list of codes at a time on the run's online connection.
     std::map<int, int> LignesEnLigne(const std::vector<int>& Codes);
+    // The rows of Table (line column ChampLigne) of the real lines of the local line codes Lignes
+    // (those the run gave a code, each once) deleted on the run's connection, a list at a time.
+    void ViderLignesDuRun(const std::vector<int>& Lignes, const QString& Table, const QString& ChampLigne);
     // Codes handed to Travail a list at a time (at most 200), as integers for an IN.
     static void ParListesCodes(const std::vector<int>& Codes, const std::function<void(const QString&)>& Travail);
 

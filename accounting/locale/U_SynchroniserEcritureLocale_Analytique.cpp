@@ -1,6 +1,7 @@
 // The synchroniser's analytic steps: the analytic lines of the entry lines and of the history
 // lines, written under the real line codes once the lines have them. A line's analytic rows are
-// replaced: what the base holds for the line is deleted before the run's items are inserted.
+// replaced: what the base holds for the run's lines is deleted, a list of lines at a time, before
+// the run's items are inserted.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "data/noyau/U_KWEBdd.h"
@@ -14,18 +15,16 @@
 
 namespace {
 
-// The statements of one analytic table: the line's rows cleared, and one insert per side (the
-// side names the amount columns, the rest of the row is bound).
+// The inserts of one analytic table, one per side (the side names the amount columns, the rest of
+// the row is bound).
 struct TRequetesAnalytique {
-    std::unique_ptr<TKWERequeteRepetee> Effacer, InsererDebit, InsererCredit;
+    std::unique_ptr<TKWERequeteRepetee> InsererDebit, InsererCredit;
 
     // Minuscules: the online copy's own spelling of the table and its columns.
     TRequetesAnalytique(TKWEDataBase& Base, const QString& Table, const QString& Prefixe, const QString& ChampLigne,
                         bool Minuscules = false)
     {
         auto texte = [Minuscules](const QString& Sql) { return Minuscules ? Sql.toLower() : Sql; };
-        Effacer = std::make_unique<TKWERequeteRepetee>(
-            Base, texte(QStringLiteral("DELETE FROM %1 WHERE %2 = ").arg(Table, ChampLigne)) + QStringLiteral(":LE_CODE"));
         auto inserer = [&](const QString& Sens) {
             return std::make_unique<TKWERequeteRepetee>(
                 Base, texte(QStringLiteral("INSERT INTO %1 (%2_N1, %2_N2, %2_N3, %2_%3_ORG, %2_%3_PIV, %4, %2_QTE, %2_QTE2) "
@@ -34,12 +33,6 @@ struct TRequetesAnalytique {
         };
         InsererDebit = inserer(QStringLiteral("DEB"));
         InsererCredit = inserer(QStringLiteral("CRE"));
-    }
-
-    void Vider(int LeCode)
-    {
-        Effacer->ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(LeCode);
-        Effacer->Executer();
     }
 
     // An item with a credit goes on the credit side, any other (both amounts 0 included) on the
@@ -59,6 +52,27 @@ struct TRequetesAnalytique {
     }
 };
 
+// The codes of the lines of the copy Lignes whose entry is in the copy Entetes (the first row of a
+// code decides, as a search on the copy's key would), read in one pass over each copy.
+std::set<int> LignesDesEcritures(TKWEMemTable* Lignes, TKWEMemTable* Entetes, const QString& ChampLigne,
+                                 const QString& ChampEntete)
+{
+    std::set<int> ecrites;
+    if (!Lignes || !Lignes->Active() || !Entetes || !Entetes->Active())
+        return ecrites;
+    std::set<int> entetes;
+    TField* codeEntete = Entetes->FieldByName(ChampEntete);
+    for (Entetes->First(); !Entetes->Eof(); Entetes->Next())
+        entetes.insert(codeEntete->AsInteger());
+    std::set<int> vues;
+    TField* codeLigne = Lignes->FieldByName(ChampLigne);
+    TField* entete = Lignes->FieldByName(ChampEntete);
+    for (Lignes->First(); !Lignes->Eof(); Lignes->Next())
+        if (const int code = codeLigne->AsInteger(); vues.insert(code).second && entetes.count(entete->AsInteger()))
+            ecrites.insert(code);
+    return ecrites;
+}
+
 }  // namespace
 
 void TSynchroniserEcritureLocale::EcrireAnalytique(const std::vector<TAnalytique>& Liste, bool Histo)
@@ -67,33 +81,31 @@ void TSynchroniserEcritureLocale::EcrireAnalytique(const std::vector<TAnalytique
         return;
     DebuterTraitement(int(Liste.size()), Histo ? QStringLiteral("Génération des lignes d'analytique d'historiques...")
                                                : QStringLiteral("Génération des lignes d'analytique..."));
-    TRequetesAnalytique requetes(*FDataBaseSynchro, Histo ? QStringLiteral("HISTO_ANALYTIQUE") : QStringLiteral("ANALYTIQUE"),
-                                 Histo ? QStringLiteral("HANA") : QStringLiteral("ANA"),
-                                 Histo ? QStringLiteral("HLE_CODE") : QStringLiteral("LE_CODE"));
-    TKWEMemTable* lignes = Histo ? FKbmMemTableHistoLigneEcriture.get() : FKbmMemTableLigneEcriture.get();
-    TKWEMemTable* entetes = Histo ? FKbmMemTableHistoEcriture.get() : FKbmMemTableEcriture.get();
+    const QString table = Histo ? QStringLiteral("HISTO_ANALYTIQUE") : QStringLiteral("ANALYTIQUE");
     const QString champLigne = Histo ? QStringLiteral("HLE_CODE") : QStringLiteral("LE_CODE");
-    const QString champEntete = Histo ? QStringLiteral("HE_CODE") : QStringLiteral("ECR_CODE");
-    // The item's line is in the run's copy, and its entry too.
-    auto ecrite = [&](int LeCode) {
-        if (!lignes || !lignes->Active() || !entetes || !entetes->Active()
-            || !lignes->Locate(champLigne, Variant(LeCode), TLocateOptions()))
-            return false;
-        return entetes->Locate(champEntete, Variant(lignes->FieldByName(champEntete)->AsInteger()), TLocateOptions());
-    };
+    TRequetesAnalytique requetes(*FDataBaseSynchro, table, Histo ? QStringLiteral("HANA") : QStringLiteral("ANA"),
+                                 champLigne);
+    // An item is inserted when its line is in the run's copy, and the line's entry too.
+    const std::set<int> ecrites =
+        LignesDesEcritures(Histo ? FKbmMemTableHistoLigneEcriture.get() : FKbmMemTableLigneEcriture.get(),
+                           Histo ? FKbmMemTableHistoEcriture.get() : FKbmMemTableEcriture.get(), champLigne,
+                           Histo ? QStringLiteral("HE_CODE") : QStringLiteral("ECR_CODE"));
+    // Every real line of an item is cleared before any item is inserted: the rows of a line are
+    // those the run gives it, whatever the base held.
+    std::vector<int> lignes;
+    for (const TAnalytique& a : Liste)
+        lignes.push_back(a.LE_CODE);
     std::set<int> videes;
     DebuterBlocEtape();
     try {
+        ViderLignesDuRun(lignes, table, champLigne);
         for (const TAnalytique& a : Liste) {
             const auto ligne = FDictionnaireLeCode.find(a.LE_CODE);
             if (ligne != FDictionnaireLeCode.end()) {
                 const int leCode = ligne->second;
-                if (videes.insert(leCode).second) {
-                    requetes.Vider(leCode);
-                    if (!Histo && FSynchroniserSelvo)
-                        FAnalytiqueSelvo.push_back({leCode, true, {}});
-                }
-                if (ecrite(a.LE_CODE)) {
+                if (videes.insert(leCode).second && !Histo && FSynchroniserSelvo)
+                    FAnalytiqueSelvo.push_back({leCode, true, {}});
+                if (ecrites.count(a.LE_CODE)) {
                     requetes.Inserer(a, leCode);
                     if (!Histo && FSynchroniserSelvo)
                         FAnalytiqueSelvo.push_back({leCode, false, a});

@@ -1,37 +1,57 @@
 // The steps of the entry synchroniser that write what hangs on the lines once the lines have their
 // real codes: the due dates (read back for their real codes), the review's analytic sections
 // touched, and the VAT splits of collected and deductible VAT. A line's rows are replaced: what
-// the base holds for the line is deleted before the run's items are inserted.
+// the base holds for the line is deleted before the run's items are inserted (for the due dates,
+// a list of lines at a time).
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 
 #include <set>
 
+void TSynchroniserEcritureLocale::ViderLignesDuRun(const std::vector<int>& Lignes, const QString& Table,
+                                                   const QString& ChampLigne)
+{
+    std::vector<int> reelles;
+    std::set<int> vues;
+    for (const int l : Lignes)
+        if (const auto ligne = FDictionnaireLeCode.find(l);
+            ligne != FDictionnaireLeCode.end() && vues.insert(ligne->second).second)
+            reelles.push_back(ligne->second);
+    // The connection's cached copy of the table would miss the deletes: dropped, as a repeated
+    // statement drops it.
+    if (!reelles.empty())
+        FDataBaseSynchro->SupprimerTableIndexEnCache(Table);
+    ParListesCodes(reelles, [&](const QString& Codes) {
+        ExecuterSurBaseSynchro(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(Table, ChampLigne, Codes));
+    });
+}
+
 void TSynchroniserEcritureLocale::SynchroniserEcheances()
 {
     if (FListeEcheances.empty())
         return;
     DebuterTraitement(int(FListeEcheances.size()), QStringLiteral("Génération des écheances..."));
-    TKWERequeteRepetee effacer(*FDataBaseSynchro, QStringLiteral("DELETE FROM ECHEANCE WHERE LE_CODE = :LE_CODE"));
+    // Every real line of a due date is cleared before any due date is inserted: the due dates of a
+    // line are those the run gives it, whatever the base held.
+    std::vector<int> lignes;
+    for (const TEcheance& e : FListeEcheances)
+        lignes.push_back(e.LE_CODE);
+    ViderLignesDuRun(lignes, QStringLiteral("ECHEANCE"), QStringLiteral("LE_CODE"));
     TKWERequeteRepetee inserer(*FDataBaseSynchro,
                                QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT, ECH_VAL_ECR, "
                                               "ECH_BQE_DOSSIER, ECH_BQE_TIERS, ECH_REGL, ECH_CODE_TEMP, ECH_THREADID) "
                                               "VALUES (:LE_CODE, :ECH_DATE, :ECH_MONTANT, :ECH_VAL_ECR, "
                                               ":ECH_BQE_DOSSIER, :ECH_BQE_TIERS, :ECH_REGL, :ECH_CODE_TEMP, "
                                               ":ECH_THREADID)"));
-    std::set<int> videes;
     for (const TEcheance& e : FListeEcheances) {
         const auto ligne = FDictionnaireLeCode.find(e.LE_CODE);
         if (ligne != FDictionnaireLeCode.end()) {
             const int leCode = ligne->second;
-            if (videes.insert(leCode).second) {
-                effacer.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCode);
-                effacer.Executer();
-            }
             FDictionnaireEchCode.emplace(e.ECH_CODE, 0);
             inserer.ParamByName(QStringLiteral("LE_CODE")).SetAsInteger(leCode);
             inserer.ParamByName(QStringLiteral("ECH_DATE")).SetAsDateTime(e.ECH_DATE);

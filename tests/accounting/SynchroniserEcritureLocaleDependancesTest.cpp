@@ -1,5 +1,5 @@
 // The synchroniser's steps for what hangs on the lines, on a real dossier base: due dates replaced
-// line by line and read back under their real codes, analytic lines, VAT splits of both kinds,
+// for the run's lines and read back under their real codes, analytic lines, VAT splits of both kinds,
 // the review's analytic sections removed, the balance movements applied on the run's connection.
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -15,6 +15,9 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -86,8 +89,9 @@ TDescriptionBase DossierDependances()
 
 class SynchroDependances : public ::testing::Test {
 protected:
-    explicit SynchroDependances(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet)
-        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierDependances(), Moteur)
+    explicit SynchroDependances(kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
+                                std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+        : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierDependances(), Moteur, Serveur)
     {
         FBanc.OuvrirDossierCompta();
         DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
@@ -106,16 +110,20 @@ protected:
             Synchro = s.get();
             return s;
         });
-        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
-        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
-            if (e == eeSupN)
-                e = eeOk;
-        });
+        CreerGenerateur();
     }
     ~SynchroDependances() override
     {
         G.reset();
         DefinirFabriqueSynchroniserEcritureLocale(FAncienne);
+    }
+    void CreerGenerateur()
+    {
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
+        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
     }
     // A new entry: line -4 on supplier F0001 credit 30, line -5 on 607000 debit 30.
     void NouvelleEcriture()
@@ -307,6 +315,232 @@ TEST_F(SynchroDependances, AnalytiqueDUneLigneStockeeRemplaceeUneFois)
     EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1, ANA_CRE_ORG FROM ANALYTIQUE WHERE LE_CODE = 20 ORDER BY ANA_N1")),
               (QStringList{QStringLiteral("A 15"), QStringLiteral("B 25")}));
 }
+
+// An entry of 2 x Paires lines written by a first run with its items on each line, then loaded and
+// written again by a second run with other items on each line but the last: afterwards each line
+// holds the second run's rows but the last, which keeps the first run's, and line 20 of the stored
+// entry keeps its own. An entry of 101 pairs has more lines to clear than one list of codes holds
+// (200). On each engine of the dossier.
+struct TCasReecritDossier {
+    const char* Nom;
+    kwebases::TMoteurBase Moteur;
+    int Paires;   // pairs of lines of the entry (F0001 debit 30, 607000 credit 30)
+};
+KWE_CAS_NOMME(TCasReecritDossier, Nom)
+
+class ReecritDossier : public SynchroDependances, public ::testing::WithParamInterface<TCasReecritDossier> {
+protected:
+    // Without the server the MariaDB cases are built on the file and skip.
+    ReecritDossier() : SynchroDependances(Serveur() ? GetParam().Moteur : kwebases::TMoteurBase::Jet, Serveur()) {}
+    static std::optional<kwetest::TServeurMariaDB> Serveur()
+    {
+        return GetParam().Moteur == kwebases::TMoteurBase::MariaDB ? kwetest::ServeurMariaDB() : std::nullopt;
+    }
+    // The first run: a new entry of 2 x Paires lines, Items(line rank, line code) adding each
+    // line's items before it is validated; Ecr its real code, Reels its lines' real codes in order.
+    void PremierRun(int Paires, const std::function<void(int, int)>& Items)
+    {
+        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("REECRIT"),
+                                  QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (int i = 0; i < Paires; ++i)
+            for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", 30, 0}, std::tuple{"607000", 0, 30}})
+                ASSERT_EQ(G->_AjouterLigne(5, QString(), QString(), QStringLiteral("Reecrit"), Currency(deb), Currency(cre),
+                                           QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                           QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                          eeOk);
+        const int temp = G->Ecriture().ECR_CODE;
+        G->AnalytiqueASynchro().clear();
+        G->EcheancesASynchro().clear();
+        for (int i = 0; i < G->NbLignes(); ++i)
+            Items(i, G->Lignes(i).LE_CODE);
+        ASSERT_EQ(G->Valider(false), eeOk);
+        Synchroniser(temp);
+        Ecr = G->ObtenirEcrCodeDistant(temp);
+        ASSERT_GT(Ecr, 0);
+        Reels = Rangees(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 ORDER BY LE_CODE").arg(Ecr));
+        ASSERT_EQ(Reels.size(), 2 * Paires);
+    }
+    // The second run: the entry loaded, Items(line rank, line code) adding the items of each line
+    // but the last.
+    void SecondRun(const std::function<void(int, int)>& Items)
+    {
+        CreerGenerateur();
+        G->ChargerEcriture(Ecr, false);
+        ASSERT_EQ(G->NbLignes(), Reels.size());
+        G->AnalytiqueASynchro().clear();
+        G->EcheancesASynchro().clear();
+        for (int i = 0; i + 1 < G->NbLignes(); ++i) {
+            ASSERT_EQ(G->Lignes(i).LE_CODE, Reels[i].toInt());
+            Items(i, G->Lignes(i).LE_CODE);
+        }
+        ASSERT_EQ(G->Valider(false), eeOk);
+        Synchroniser(Ecr);
+        ASSERT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    }
+    // The rows of Sql (line code first), the line given by its rank in the entry and an empty
+    // number as "-".
+    QStringList ParRang(const QString& Sql) const
+    {
+        auto b = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE_RANG"));
+        auto q = KWEBdd::CreerRequete(b.get(), Sql.arg(Ecr));
+        QStringList r;
+        for (; !q->Eof(); q->Next()) {
+            QStringList l{QString::number(Reels.indexOf(q->Fields()[0]->AsString()))};
+            for (int i = 1; i < q->FieldCount(); ++i) {
+                TField* f = q->Fields()[i];
+                const bool texte = f->DataType() == ftString || f->DataType() == ftWideString;
+                l << (f->IsNull() ? QStringLiteral("-") : texte ? f->AsString() : QString::number(f->AsFloat()));
+            }
+            r << l.join(QLatin1Char(' '));
+        }
+        return r;
+    }
+    int Ecr = 0;
+    QStringList Reels;
+};
+
+// Rows A and B on each line (debit 15, quantity 1); then C (credit 10 + the line's rank, quantity
+// 2), D (debit 5) and E (both amounts 0, quantity 3) on an even line, F (debit 30) on an odd line.
+TEST_P(ReecritDossier, AnalytiqueDesLignesDuRunRemplaceeLesAutresGardee)
+{
+    if (GetParam().Moteur == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(serveur);
+        (void)serveur;
+    }
+    const QString lecture = QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG, A.ANA_CRE_ORG, A.ANA_QTE FROM "
+                                           "ANALYTIQUE A, LIGNE_ECRITURE L WHERE L.LE_CODE = A.LE_CODE AND L.ECR_CODE = %1 "
+                                           "ORDER BY A.LE_CODE, A.ANA_N1");
+    ASSERT_NO_FATAL_FAILURE(PremierRun(GetParam().Paires, [&](int, int Ligne) {
+        for (const char* n1 : {"A", "B"})
+            G->AnalytiqueASynchro().push_back(Analytique(Ligne, n1, 15, 0, 1));
+    }));
+    QStringList attendu;
+    for (int i = 0; i < Reels.size(); ++i)
+        attendu << QStringLiteral("%1 A 15 - 1").arg(i) << QStringLiteral("%1 B 15 - 1").arg(i);
+    ASSERT_EQ(ParRang(lecture), attendu);
+
+    ASSERT_NO_FATAL_FAILURE(SecondRun([&](int Rang, int Ligne) {
+        auto& l = G->AnalytiqueASynchro();
+        if (Rang % 2 == 0) {
+            l.push_back(Analytique(Ligne, "C", 0, 10 + Rang, 2));
+            l.push_back(Analytique(Ligne, "D", 5, 0));
+            l.push_back(Analytique(Ligne, "E", 0, 0, 3));
+        } else {
+            l.push_back(Analytique(Ligne, "F", 30, 0));
+        }
+    }));
+    attendu.clear();
+    for (int i = 0; i + 1 < Reels.size(); ++i)
+        if (i % 2 == 0)
+            attendu << QStringLiteral("%1 C - %2 2").arg(i).arg(10 + i) << QStringLiteral("%1 D 5 - 0").arg(i)
+                    << QStringLiteral("%1 E 0 - 3").arg(i);
+        else
+            attendu << QStringLiteral("%1 F 30 - 0").arg(i);
+    const int derniere = int(Reels.size()) - 1;
+    attendu << QStringLiteral("%1 A 15 - 1").arg(derniere) << QStringLiteral("%1 B 15 - 1").arg(derniere);
+    EXPECT_EQ(ParRang(lecture), attendu);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20")), QStringList{QStringLiteral("ANCIEN")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ANALYTIQUE")), QStringList{QString::number(attendu.size() + 1)});
+}
+
+// The second run's last item refused by the base, after the former rows of every line were
+// deleted: the run fails and the dossier holds the first run's rows, as before it; once the
+// refusal is lifted the next run writes them.
+TEST_P(ReecritDossier, AnalytiqueRefuseeEnFinDeRunLaisseLesLignesCommeAvant)
+{
+    const bool serveur = GetParam().Moteur == kwebases::TMoteurBase::MariaDB;
+    if (serveur) {
+        KWE_EXIGER_MARIADB(s);
+        (void)s;
+    }
+    auto declencheur = [&](const char* Fichier, const char* MariaDB) {
+        if (serveur)
+            const_cast<kwebases::TBaseConstruite&>(FBanc.BaseDossier()).Brut(QString::fromLatin1(MariaDB));
+        else
+            ExecuterSurFichier(FBanc.BaseDossier().Fichier(), Fichier);
+    };
+    const QString lecture = QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L "
+                                           "WHERE L.LE_CODE = A.LE_CODE AND L.ECR_CODE = %1 ORDER BY A.LE_CODE, A.ANA_N1");
+    ASSERT_NO_FATAL_FAILURE(PremierRun(GetParam().Paires, [&](int, int Ligne) {
+        for (const char* n1 : {"A", "B"})
+            G->AnalytiqueASynchro().push_back(Analytique(Ligne, n1, 15, 0, 1));
+    }));
+    const QStringList avant = ParRang(lecture);
+    ASSERT_EQ(avant.size(), 2 * Reels.size());
+    declencheur("CREATE TRIGGER REFUS_ANALYTIQUE BEFORE INSERT ON ANALYTIQUE WHEN NEW.ANA_N1 = 'REFUS' BEGIN "
+                "SELECT RAISE(ABORT, 'analytique refusée'); END",
+                "CREATE TRIGGER REFUS_ANALYTIQUE BEFORE INSERT ON ANALYTIQUE FOR EACH ROW BEGIN IF NEW.ANA_N1 = 'REFUS' "
+                "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'analytique refusee'; END IF; END");
+    CreerGenerateur();
+    G->ChargerEcriture(Ecr, false);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    auto& liste = G->AnalytiqueASynchro();
+    liste.clear();
+    for (const QString& l : Reels)
+        liste.push_back(Analytique(l.toInt(), "C", 7, 0));
+    liste.push_back(Analytique(Reels.first().toInt(), "REFUS", 1, 0));
+    bool echec = false;
+    try {
+        G->Synchroniser(false, Ecr);
+    } catch (const std::exception&) {
+        echec = true;
+    }
+    Boites.Messages.clear();
+    EXPECT_TRUE(echec);
+    EXPECT_EQ(ParRang(lecture), avant);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ANA_N1 FROM ANALYTIQUE WHERE LE_CODE = 20")), QStringList{QStringLiteral("ANCIEN")});
+
+    // The items went back to the builder with the entry: the next run writes them.
+    declencheur("DROP TRIGGER REFUS_ANALYTIQUE", "DROP TRIGGER REFUS_ANALYTIQUE");
+    auto& rendus = G->AnalytiqueASynchro();
+    rendus.erase(std::remove_if(rendus.begin(), rendus.end(), [](const TAnalytique& a) { return a.ANA_N1 == QLatin1String("REFUS"); }),
+                 rendus.end());
+    Synchroniser(Ecr);
+    QStringList attendu;
+    for (int i = 0; i < Reels.size(); ++i)
+        attendu << QStringLiteral("%1 C 7").arg(i);
+    EXPECT_EQ(ParRang(lecture), attendu);
+}
+
+// Due dates of 10 and 20 on each line; then one of 5 + the line's rank.
+TEST_P(ReecritDossier, EcheancesDesLignesDuRunRemplaceesLesAutresGardees)
+{
+    if (GetParam().Moteur == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(serveur);
+        (void)serveur;
+    }
+    const QString lecture = QStringLiteral("SELECT E.LE_CODE, E.ECH_MONTANT FROM ECHEANCE E, LIGNE_ECRITURE L WHERE "
+                                           "L.LE_CODE = E.LE_CODE AND L.ECR_CODE = %1 ORDER BY E.LE_CODE, E.ECH_DATE");
+    ASSERT_NO_FATAL_FAILURE(PremierRun(GetParam().Paires, [&](int Rang, int) {
+        G->_AjouterEcheance(Rang, EncodeDate(2022, 7, 10), Currency(10));
+        G->_AjouterEcheance(Rang, EncodeDate(2022, 7, 20), Currency(20));
+    }));
+    QStringList attendu;
+    for (int i = 0; i < Reels.size(); ++i)
+        attendu << QStringLiteral("%1 10").arg(i) << QStringLiteral("%1 20").arg(i);
+    ASSERT_EQ(ParRang(lecture), attendu);
+
+    ASSERT_NO_FATAL_FAILURE(SecondRun([&](int Rang, int) { G->_AjouterEcheance(Rang, EncodeDate(2022, 8, 1), Currency(5 + Rang)); }));
+    attendu.clear();
+    for (int i = 0; i + 1 < Reels.size(); ++i)
+        attendu << QStringLiteral("%1 %2").arg(i).arg(5 + i);
+    const int derniere = int(Reels.size()) - 1;
+    attendu << QStringLiteral("%1 10").arg(derniere) << QStringLiteral("%1 20").arg(derniere);
+    EXPECT_EQ(ParRang(lecture), attendu);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT ECH_MONTANT FROM ECHEANCE WHERE LE_CODE = 20")), QStringList{QStringLiteral("40")});
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM ECHEANCE")), QStringList{QString::number(attendu.size() + 1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moteurs, ReecritDossier,
+    ::testing::Values(TCasReecritDossier{"Jet_UnePaireDeLignes", kwebases::TMoteurBase::Jet, 1},
+                      TCasReecritDossier{"Jet_PlusDeLignesQuUneListe", kwebases::TMoteurBase::Jet, 101},
+                      TCasReecritDossier{"SQLite_UnePaireDeLignes", kwebases::TMoteurBase::SQLite, 1},
+                      TCasReecritDossier{"SQLite_PlusDeLignesQuUneListe", kwebases::TMoteurBase::SQLite, 101},
+                      TCasReecritDossier{"MariaDB_UnePaireDeLignes", kwebases::TMoteurBase::MariaDB, 1},
+                      TCasReecritDossier{"MariaDB_PlusDeLignesQuUneListe", kwebases::TMoteurBase::MariaDB, 101}),
+    kwetest::NomDuCas());
 
 TEST_F(SynchroDependances, BalanceMiseAJourSurLaConnexionDuRunEtSemaphoreRendu)
 {
