@@ -10,7 +10,8 @@
 // on that MariaDB server: the builder mirrors each header, line and balance movement there; the
 // lower bound adds the same online rows and balance updates sent raw through the MariaDB client
 // library (each statement prepared once and run with its values bound, as the builder's online
-// statements go), one transaction of the copy per entry.
+// statements go), one transaction of the copy per entry. The server's counters (statements,
+// prepared runs, commits) are printed per entry for both.
 // Prints the figures; never fails on a time.
 // Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)] [lignes|travailleur]
 // (the last one measures one way of applying the balance only, for a profile)
@@ -109,6 +110,38 @@ struct TMySQLBrut {
             throw std::runtime_error(mysql_error(Db));
         if (MYSQL_RES* r = mysql_store_result(Db))
             mysql_free_result(r);
+    }
+};
+
+// The server's counters of what its clients sent (statements, prepared runs, commits), read
+// before and after a measure: what the online copy receives per entry.
+struct TCompteursServeur {
+    std::vector<std::pair<QString, double>> Valeurs;
+    static TCompteursServeur Lire(TMySQLBrut& Db)
+    {
+        TCompteursServeur c;
+        if (mysql_query(Db.Db, "SHOW GLOBAL STATUS WHERE Variable_name IN ('Com_select', 'Com_insert', 'Com_update', "
+                               "'Com_stmt_execute', 'Com_stmt_prepare', 'Com_begin', 'Com_commit', 'Com_rollback', "
+                               "'Handler_commit', 'Questions')")
+            != 0)
+            throw std::runtime_error(mysql_error(Db.Db));
+        MYSQL_RES* r = mysql_store_result(Db.Db);
+        while (MYSQL_ROW l = mysql_fetch_row(r))
+            c.Valeurs.emplace_back(QString::fromLatin1(l[0]), std::atof(l[1]));
+        mysql_free_result(r);
+        return c;
+    }
+    // Per entry since Avant (the reading's own statement taken off Questions and Com_select).
+    void Imprimer(const char* Qui, const TCompteursServeur& Avant) const
+    {
+        QStringList l;
+        for (size_t i = 0; i < Valeurs.size() && i < Avant.Valeurs.size(); ++i) {
+            double d = Valeurs[i].second - Avant.Valeurs[i].second;
+            if (Valeurs[i].first == QLatin1String("Questions"))
+                d -= 1;
+            l << QStringLiteral("%1 %2").arg(Valeurs[i].first).arg(d / std::max(1, NbEcritures), 0, 'f', 1);
+        }
+        std::printf("  online copy, %s, per entry: %s\n", Qui, qPrintable(l.join(QStringLiteral(", "))));
     }
 };
 
@@ -230,8 +263,16 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
     }
     if (Serveur != nullptr && !DossierPublieWeb(false))
         throw std::runtime_error("the dossier is not published");
+    std::optional<TMySQLBrut> compteurs;
+    std::optional<TCompteursServeur> avant;
+    if (Serveur) {
+        compteurs.emplace(*Serveur, copie->Schema());
+        avant = TCompteursServeur::Lire(*compteurs);
+    }
     const double g = Generateur(Travailleur);
     DataModuleBDDCompta()->AttendreTravauxDossier();
+    if (Serveur)
+        TCompteursServeur::Lire(*compteurs).Imprimer("builder", *avant);
     if (Serveur) {
         // Every line reached the copy (a builder that skipped it would measure nothing).
         auto n = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
@@ -255,7 +296,9 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
     if (Serveur) {
         DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
         TMySQLBrut enLigne(*Serveur, copie->Schema());
+        avant = TCompteursServeur::Lire(*compteurs);
         b = Brut(banc.BaseDossier().Fichier(), &enLigne);
+        TCompteursServeur::Lire(*compteurs).Imprimer("bound", *avant);
     } else {
         b = Brut(banc.BaseDossier().Fichier());
     }

@@ -303,6 +303,10 @@ public:
     // The same for the movements of several accounts, in one block of the online copy: one row
     // read per account, then for each an INSERT (a new row) or one statement adding its sums.
     void MAJBalancesMySQL(const std::vector<TLigneBalanceEnLigne>& Lignes);
+    // While Lignes is given, the online movements of MAJBalanceMySQL are kept there rather than
+    // sent: an entry with its own transaction of the copy sends them at its end, one line per
+    // account (nullptr: sent at once again).
+    void RetenirBalancesEnLigne(std::vector<TLigneBalanceEnLigne>* Lignes) { FBalancesEnLigneRetenues = Lignes; }
     // Rebuilds the whole BALANCE table from the entries in the waiting window "Patientez...": the
     // period balances of N, N+1 and the review (period-balance builder), written under the
     // semaphore in one transactional block with the pending de-revisions applied; the accounts
@@ -380,6 +384,7 @@ public:
     QString CodeSocieteOxa;
 
 private:
+    std::vector<TLigneBalanceEnLigne>* FBalancesEnLigneRetenues = nullptr;
     void Loaded();
     void DataModuleBDDComptaCreate();
     std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index);

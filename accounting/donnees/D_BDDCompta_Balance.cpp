@@ -347,18 +347,53 @@ std::vector<TPaireEnLigne> PairesEnLigne(const TLigneBalanceEnLigne& L)
     return p;
 }
 
-// The line's sums added where the copy holds them: two processes never lose each other's. A pair
-// a row's INSERT left empty counts as zero.
-void AjouterEnLigne(TKWEDataBase& Copie, const TLigneBalanceEnLigne& L)
+// The lines of one account made one (their sums added), in the order of their first line.
+std::vector<TLigneBalanceEnLigne> LignesParCompte(const std::vector<TLigneBalanceEnLigne>& Lignes)
 {
-    QStringList affectations;
-    for (const TPaireEnLigne& p : PairesEnLigne(L))
-        affectations << QStringLiteral("BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + %2, BAL_CRE_N%1 = COALESCE(BAL_CRE_N%1, 0) + %3")
-                            .arg(p.Suffixe, KWEValSQL::Monnaie(p.Debit), KWEValSQL::Monnaie(p.Credit));
-    if (affectations.isEmpty())
+    std::vector<TLigneBalanceEnLigne> comptes;
+    QHash<QString, size_t> rang;
+    for (const TLigneBalanceEnLigne& l : Lignes) {
+        const QString cle = l.CptCode.toUpper();
+        const auto it = rang.constFind(cle);
+        if (it == rang.constEnd()) {
+            rang.insert(cle, comptes.size());
+            comptes.push_back(l);
+            continue;
+        }
+        TLigneBalanceEnLigne& c = comptes[*it];
+        c.DebitN = c.DebitN + l.DebitN;
+        c.CreditN = c.CreditN + l.CreditN;
+        c.DebitNP1 = c.DebitNP1 + l.DebitNP1;
+        c.CreditNP1 = c.CreditNP1 + l.CreditNP1;
+        c.N = c.N || l.N;
+        c.NP1 = c.NP1 || l.NP1;
+        c.Mouvemente = c.Mouvemente || l.Mouvemente;
+    }
+    return comptes;
+}
+
+// The line's sums added where the copy holds them: two processes never lose each other's. A pair
+// a row's INSERT left empty counts as zero. The statement of each set of pairs is prepared once
+// (Requetes), its sums and code bound.
+void AjouterEnLigne(TKWEDataBase& Copie, const TLigneBalanceEnLigne& L, TRequetesBalance& Requetes)
+{
+    const std::vector<TPaireEnLigne> paires = PairesEnLigne(L);
+    if (paires.empty())
         return;
-    KWEBdd::ExecuterSQL(&Copie, QStringLiteral("UPDATE BALANCE SET %1 WHERE (CPT_CODE = %2)")
-                                    .arg(affectations.join(QStringLiteral(", ")), LitteralTexte(L.CptCode)));
+    QStringList affectations;
+    for (const TPaireEnLigne& p : paires)
+        affectations << QStringLiteral("BAL_DEB_N%1 = COALESCE(BAL_DEB_N%1, 0) + :DEB%1, BAL_CRE_N%1 = COALESCE(BAL_CRE_N%1, 0) + :CRE%1")
+                            .arg(p.Suffixe);
+    const QString texte = QStringLiteral("UPDATE BALANCE SET %1 WHERE (CPT_CODE = :CPT)").arg(affectations.join(QStringLiteral(", ")));
+    std::unique_ptr<TKWERequeteRepetee>& q = Requetes[texte];
+    if (!q)
+        q = std::make_unique<TKWERequeteRepetee>(Copie, texte);
+    for (const TPaireEnLigne& p : paires) {
+        q->ParamByName(QStringLiteral("DEB") + p.Suffixe).SetAsCurrency(p.Debit);
+        q->ParamByName(QStringLiteral("CRE") + p.Suffixe).SetAsCurrency(p.Credit);
+    }
+    q->ParamByName(QStringLiteral("CPT")).SetAsString(L.CptCode);
+    q->Executer();
 }
 
 // The line's row made on the copy with its sums; false when another process made it meanwhile.
@@ -398,14 +433,21 @@ void TDataModuleBDDCompta::MAJBalanceMySQL(const QString& CptCode, const QString
         l.CreditN = Credit;
     }
     l.Mouvemente = Debit != Currency() || Credit != Currency();
+    if (FBalancesEnLigneRetenues) {
+        FBalancesEnLigneRetenues->push_back(std::move(l));
+        return;
+    }
     MAJBalancesMySQL({l});
 }
 
-void TDataModuleBDDCompta::MAJBalancesMySQL(const std::vector<TLigneBalanceEnLigne>& Lignes)
+void TDataModuleBDDCompta::MAJBalancesMySQL(const std::vector<TLigneBalanceEnLigne>& LignesRecues)
 {
-    if (Lignes.empty())
+    if (LignesRecues.empty())
         return;
+    // One row of the copy per account: a second line of an account never inserts its row again.
+    const std::vector<TLigneBalanceEnLigne> Lignes = LignesParCompte(LignesRecues);
     TKWEDataBase& copie = *FMySQLDataBaseDB_D_COMPTA;
+    TRequetesBalance requetes;
     QStringList codes;
     for (const TLigneBalanceEnLigne& l : Lignes)
         codes << l.CptCode;
@@ -426,12 +468,12 @@ void TDataModuleBDDCompta::MAJBalancesMySQL(const std::vector<TLigneBalanceEnLig
             const auto ligne = actifs.constFind(l.CptCode.toUpper());
             if (ligne == actifs.constEnd()) {
                 if (!InsererEnLigne(copie, l))
-                    AjouterEnLigne(copie, l);
+                    AjouterEnLigne(copie, l, requetes);
                 activer << l.CptCode;
             } else if (l.Mouvemente) {
                 if (!*ligne)
                     activer << l.CptCode;
-                AjouterEnLigne(copie, l);
+                AjouterEnLigne(copie, l, requetes);
             }
         }
         ParListes(activer, [&](const QString& Liste) {

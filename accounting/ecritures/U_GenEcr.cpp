@@ -51,6 +51,8 @@ TGenererEcriture::~TGenererEcriture()
     } catch (...) {
         KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée"));
     }
+    AnnulerEcritureEnLigne();
+    SolderEcrituresEnLigne();
     FThreadBalanceCptPossede.reset();
     ListeLigneEcr.clear();
 }
@@ -71,8 +73,10 @@ void TGenererEcriture::OuvrirTransactionEcriture()
     if (FThreadBalanceCpt)
         FThreadBalanceCpt->AttendreFin();
     auto t = std::make_unique<TTransactionBase>(*base);
-    if (t->Proprietaire())
+    if (t->Proprietaire()) {
         FTransactionEcriture = std::move(t);
+        OuvrirEcritureEnLigne();
+    }
 }
 
 void TGenererEcriture::ValiderTransactionEcriture()
@@ -81,8 +85,16 @@ void TGenererEcriture::ValiderTransactionEcriture()
         return;
     if (FThreadBalanceCpt)
         FThreadBalanceCpt->AttendreFin();
+    // The online copy's transaction is committed after the dossier's.
+    TerminerEcritureEnLigne();
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
-    t->Valider();
+    try {
+        t->Valider();
+    } catch (...) {
+        AnnulerEcritureEnLigne();
+        throw;
+    }
+    ValiderEcritureEnLigne();
 }
 
 void TGenererEcriture::NonDisponible(const char* Operation)
@@ -255,7 +267,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
     // not deleted on the web).
     // The dossier holds the header: what the copy refuses is owed to it.
     if (publie) {
-        try {
+        EcrireEnLigne([&] {
             if (!Creation && FInitBrivola && FEcrBrivolaExiste) {
                 ModifierEcritureEnLigne();
             } else if (Creation || !EcrBrivolaSupprime()) {
@@ -268,10 +280,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                     FEcrBrivolaSupprime = false;
                 }
             }
-        } catch (const std::exception& e) {
-            NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
-            throw;
-        }
+        });
     }
     // The lines' movements at the new period.
     if (changee)

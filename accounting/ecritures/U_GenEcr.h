@@ -13,10 +13,12 @@
 #include "data/noyau/U_TransactionBase.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 class TKWETable;
@@ -205,6 +207,48 @@ private:
     void InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     void ModifierLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
     bool LigneExisteEnLigne(int LeCode);
+    // A new line's row on the copy (left by an earlier attempt under the same local code), read
+    // once per entry with its copy transaction: the rows from the entry's first new line on.
+    bool NouvelleLigneExisteEnLigne(int LeCode);
+    // The line's row inserted on the copy (no row of its code there).
+    void AjouterLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv);
+    // ---- The entry's transaction of the online copy (U_GenEcr_EnLigne.cpp) ----
+    // With the entry's own dossier transaction, its online writes (header, lines, balance
+    // movements sent at its end, one statement per account) are one transaction of the copy,
+    // opened at the first of them and committed right after the dossier's commit. The copy
+    // refusing one of them rolls its transaction back and notes the entry (and the accounts of
+    // its balance movements) owed in the dossier's transaction: the rest of the entry skips the
+    // copy, and a later sending rebuilds it whole there. A commit of the copy that fails after
+    // the dossier's is noted owed the same way; nothing of the dossier's entry is undone.
+    void OuvrirEcritureEnLigne();
+    // Runs one online write of the entry (Travail) under these rules; without the entry's
+    // transaction, as each write goes alone (a refusal noted owed).
+    void EcrireEnLigne(const std::function<void()>& Travail);
+    // Before the dossier's commit: the entry's balance movements sent (or noted owed).
+    void TerminerEcritureEnLigne();
+    // After the dossier's commit: the copy's commit, then the work that waited for it.
+    void ValiderEcritureEnLigne();
+    // The dossier's commit failed: the copy's transaction rolled back.
+    void AnnulerEcritureEnLigne();
+    // The copy refused a write (Cause): rolled back, the entry and its accounts owed.
+    void RefusEnLigne(const QString& Cause);
+    // Run once the entry's copy is committed (at once without a copy transaction).
+    void ApresEcritureEnLigne(std::function<void()> Travail);
+    std::unique_ptr<TTransactionBase> FTransactionEnLigne;
+    bool FEcritureEnLigneOuverte = false;   // the entry's online writes go in one copy transaction
+    bool FEcritureDueEnLigne = false;       // the copy refused one: the entry is owed
+    std::vector<TLigneBalanceEnLigne> FBalancesEnLigne;
+    std::set<QString> FComptesEnLigneVus;
+    std::optional<std::set<int>> FLignesEnLigneExistantes;
+    std::vector<std::function<void()>> FTravauxApresEnLigne;
+    // The entry is noted owed in its dossier transaction when its copy transaction opens, so that
+    // a stop between the two commits leaves it owed; once the copy committed it, the note is
+    // cleared with the next entry's transaction (or when the builder goes).
+    bool FEcritureNoteeDue = false;
+    std::vector<int> FEcrituresEnLigneASolder;
+    void SolderEcrituresEnLigne();
+    // The copy's transaction of the entry opened (the entry noted owed first).
+    void OuvrirTransactionEnLigne();
     // The online line insert, prepared once (its text never changes) for the online base it was
     // made for.
     std::unique_ptr<TKWERequeteRepetee> FInsertionLigneEnLigne;

@@ -1,7 +1,7 @@
 // The direct entry builder's mirror on the online copy of a published dossier: the header inserted
 // (its online code read back on the same connection) or changed, a line inserted or changed (its
 // columns listed by the base); an insert finding the copy's row of the same local code changes it
-// instead; the steps of the copy back to the online copy.
+// instead; the steps of the copy back to the online copy; the entry's one transaction of the copy.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
 #include "accounting/analytique/U_UtilsAnalytique.h"
@@ -11,13 +11,18 @@
 #include "accounting/ecritures/U_GenEcr.h"
 #include "platform/rtl/DateTime.h"
 #include "common/D_BDDCommun.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+
+#include <QStringList>
+#include <algorithm>
 
 namespace genecr_enligne {
 
@@ -38,6 +43,58 @@ void LierLigne(TKWERequeteRepetee& Q, const TLigneEcriture& L, Currency DebPiv, 
         void operator()(const char* Nom, TDateEnLigne V) { P(Nom).SetAsDate(V.Valeur); }
     };
     ParcourirColonnesLigneEnLigne(L, DebPiv, CrePiv, true, true, TLieur{Q});
+}
+
+TKWETable* Ouverte(TKWETable* T)
+{
+    if (!T->Active())
+        T->Open();
+    return T;
+}
+
+// Those of Comptes the copy's COMPTE lacks (read by slices of bound codes).
+std::vector<QString> ComptesAbsents(const std::set<QString>& Comptes)
+{
+    constexpr size_t KParLecture = 100;
+    std::vector<QString> absents;
+    const std::vector<QString> codes(Comptes.begin(), Comptes.end());
+    for (size_t debut = 0; debut < codes.size(); debut += KParLecture) {
+        const size_t fin = std::min(codes.size(), debut + KParLecture);
+        QStringList marques;
+        for (size_t i = debut; i < fin; ++i)
+            marques << QStringLiteral(":C%1").arg(i - debut);
+        auto q = KWEBdd::CreerRequete(&EnLigne(),
+                                      QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE IN (%1)")
+                                          .arg(marques.join(QStringLiteral(", "))),
+                                      false);
+        for (size_t i = debut; i < fin; ++i)
+            q->ParamByName(QStringLiteral("C%1").arg(i - debut)).SetAsString(codes[i]);
+        q->Open();
+        std::set<QString> presents;
+        for (; !q->Eof(); q->Next())
+            presents.insert(q->Fields()[0]->AsString().toUpper());
+        for (size_t i = debut; i < fin; ++i)
+            if (!presents.count(codes[i].toUpper()))
+                absents.push_back(codes[i]);
+    }
+    return absents;
+}
+
+// The accounts of the movements Lignes noted owed to the copy (a failure to note them logged).
+void NoterBalancesDues(const std::vector<TLigneBalanceEnLigne>& Lignes, int EcrCode)
+{
+    std::set<QString> comptes;
+    for (const TLigneBalanceEnLigne& l : Lignes)
+        comptes.insert(l.CptCode);
+    if (comptes.empty())
+        return;
+    try {
+        NoterBalancesDuesEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), comptes);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : les balances dues de l'écriture %1 n'ont pas pu être notées : %2")
+                             .arg(EcrCode)
+                             .arg(QString::fromUtf8(e.what())));
+    }
 }
 
 }  // namespace genecr_enligne
@@ -124,6 +181,11 @@ void TGenererEcriture::InsererLigneEnLigne(const TLigneEcriture& Ligne, Currency
             MajAnalytiqueServeur(Ligne.LE_CODE);
         return;
     }
+    AjouterLigneEnLigne(Ligne, DebPiv, CrePiv);
+}
+
+void TGenererEcriture::AjouterLigneEnLigne(const TLigneEcriture& Ligne, Currency DebPiv, Currency CrePiv)
+{
     if (!FInsertionLigneEnLigne || FBaseInsertionLigneEnLigne != &genecr_enligne::EnLigne()) {
         QString colonnes, valeurs;
         for (const QString& c : ColonnesLigneEnLigne(true, true)) {
@@ -176,4 +238,184 @@ void TGenererEcriture::CopierLigneEnLigne(const TLigneEcriture& Copie)
         AjouterCompteEnLigne(comptes, Copie.CPT_CODE);
     }
     InsererLigneEnLigne(Copie, Copie.LE_DEB_ORG, Copie.LE_CRE_ORG);
+}
+
+bool TGenererEcriture::NouvelleLigneExisteEnLigne(int LeCode)
+{
+    if (!FEcritureEnLigneOuverte)
+        return LigneExisteEnLigne(LeCode);
+    // The dossier gives the entry's new lines increasing codes, and nobody else writes it while
+    // the entry's transaction holds it: the copy's rows of these codes are there from the first.
+    if (!FLignesEnLigneExistantes) {
+        auto q = KWEBdd::CreerRequete(&genecr_enligne::EnLigne(),
+                                      QStringLiteral("SELECT LE_CODE_MDB FROM LIGNE_ECRITURE WHERE (LE_CODE_MDB >= :MDB)"), false);
+        q->ParamByName(QStringLiteral("MDB")).SetAsInteger(LeCode);
+        q->Open();
+        FLignesEnLigneExistantes.emplace();
+        for (; !q->Eof(); q->Next())
+            FLignesEnLigneExistantes->insert(q->Fields()[0]->AsInteger());
+    }
+    return FLignesEnLigneExistantes->count(LeCode) != 0;
+}
+
+// ---- The entry's transaction of the copy ----
+
+void TGenererEcriture::OuvrirEcritureEnLigne()
+{
+    FTransactionEnLigne.reset();
+    FBalancesEnLigne.clear();
+    FComptesEnLigneVus.clear();
+    FLignesEnLigneExistantes.reset();
+    FTravauxApresEnLigne.clear();
+    FEcritureDueEnLigne = false;
+    FEcritureNoteeDue = false;
+    FEcritureEnLigneOuverte = DossierPublieWeb(false);
+    // The entries before, committed on the copy, no longer owed (with this entry's commit).
+    SolderEcrituresEnLigne();
+    // The balance movements of the entry wait for its end.
+    if (FEcritureEnLigneOuverte)
+        DataModuleBDDCompta()->RetenirBalancesEnLigne(&FBalancesEnLigne);
+}
+
+void TGenererEcriture::EcrireEnLigne(const std::function<void()>& Travail)
+{
+    if (!FEcritureEnLigneOuverte) {
+        try {
+            Travail();
+        } catch (const std::exception& e) {
+            NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+            throw;
+        }
+        return;
+    }
+    // The entry is owed already: the copy gets it whole later.
+    if (FEcritureDueEnLigne)
+        return;
+    try {
+        OuvrirTransactionEnLigne();
+        Travail();
+    } catch (const std::exception& e) {
+        RefusEnLigne(QString::fromUtf8(e.what()));
+        throw;
+    }
+}
+
+void TGenererEcriture::OuvrirTransactionEnLigne()
+{
+    if (FTransactionEnLigne)
+        return;
+    if (!FEcritureNoteeDue && FEcriture.ECR_CODE > 0) {
+        try {
+            NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), FEcriture.ECR_CODE);
+            FEcritureNoteeDue = true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture %1 n'a pas pu être notée due avant son envoi : %2")
+                                 .arg(FEcriture.ECR_CODE)
+                                 .arg(QString::fromUtf8(e.what())));
+        }
+    }
+    FTransactionEnLigne = std::make_unique<TTransactionBase>(genecr_enligne::EnLigne());
+}
+
+void TGenererEcriture::SolderEcrituresEnLigne()
+{
+    TKWEDataBase* dossier = FEcrituresEnLigneASolder.empty() || !DataModuleBDDCompta() ? nullptr
+                                                                                       : DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (!dossier || !dossier->Connected()) {
+        FEcrituresEnLigneASolder.clear();
+        return;
+    }
+    while (!FEcrituresEnLigneASolder.empty()) {
+        const int code = FEcrituresEnLigneASolder.back();
+        try {
+            SolderEcritureDueEnLigne(*dossier, code);
+        } catch (const std::exception& e) {
+            // Left owed: sent again, the copy's rows are changed, never doubled.
+            KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture %1 reste notée due : %2")
+                                 .arg(code)
+                                 .arg(QString::fromUtf8(e.what())));
+        }
+        FEcrituresEnLigneASolder.pop_back();
+    }
+}
+
+void TGenererEcriture::RefusEnLigne(const QString& Cause)
+{
+    if (FTransactionEnLigne)
+        FTransactionEnLigne->Annuler();
+    FTransactionEnLigne.reset();
+    FEcritureDueEnLigne = true;
+    FTravauxApresEnLigne.clear();
+    if (FEcritureNoteeDue)
+        KWELog::Signaler(QStringLiteral("Copie en ligne : l'écriture %1 lui est due : %2").arg(FEcriture.ECR_CODE).arg(Cause));
+    else
+        NoterEcritureDueEnLigne(FEcriture.ECR_CODE, Cause);
+}
+
+void TGenererEcriture::TerminerEcritureEnLigne()
+{
+    if (!FEcritureEnLigneOuverte)
+        return;
+    DataModuleBDDCompta()->RetenirBalancesEnLigne(nullptr);
+    if (!FEcritureDueEnLigne && (!FBalancesEnLigne.empty() || !FComptesEnLigneVus.empty())) {
+        try {
+            OuvrirTransactionEnLigne();
+            // The accounts of the lines the copy lacks, added before their balances.
+            for (const QString& compte : genecr_enligne::ComptesAbsents(FComptesEnLigneVus))
+                AjouterCompteEnLigne(*genecr_enligne::Ouverte(DataModuleBDDCompta()->TableCOMPTE()), compte);
+            DataModuleBDDCompta()->MAJBalancesMySQL(FBalancesEnLigne);
+        } catch (const std::exception& e) {
+            RefusEnLigne(QString::fromUtf8(e.what()));
+        }
+    }
+    // What the copy did not receive goes with the entry's commit.
+    if (FEcritureDueEnLigne)
+        genecr_enligne::NoterBalancesDues(FBalancesEnLigne, FEcriture.ECR_CODE);
+}
+
+void TGenererEcriture::ValiderEcritureEnLigne()
+{
+    if (!FEcritureEnLigneOuverte)
+        return;
+    FEcritureEnLigneOuverte = false;
+    const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEnLigne);
+    std::vector<std::function<void()>> travaux = std::move(FTravauxApresEnLigne);
+    FTravauxApresEnLigne.clear();
+    if (t && !FEcritureDueEnLigne) {
+        try {
+            t->Valider();
+            if (FEcritureNoteeDue)
+                FEcrituresEnLigneASolder.push_back(FEcriture.ECR_CODE);
+        } catch (const std::exception& e) {
+            // The dossier holds the entry: the copy owes it whole, its balances with it.
+            RefusEnLigne(QString::fromUtf8(e.what()));
+            genecr_enligne::NoterBalancesDues(FBalancesEnLigne, FEcriture.ECR_CODE);
+        }
+    }
+    FBalancesEnLigne.clear();
+    if (FEcritureDueEnLigne)
+        travaux.clear();
+    for (auto& travail : travaux)
+        DataModuleBDDCompta()->AjouterTravailDossier(std::move(travail));
+}
+
+void TGenererEcriture::AnnulerEcritureEnLigne()
+{
+    if (!FEcritureEnLigneOuverte)
+        return;
+    FEcritureEnLigneOuverte = false;
+    DataModuleBDDCompta()->RetenirBalancesEnLigne(nullptr);
+    if (FTransactionEnLigne)
+        FTransactionEnLigne->Annuler();
+    FTransactionEnLigne.reset();
+    FBalancesEnLigne.clear();
+    FTravauxApresEnLigne.clear();
+}
+
+void TGenererEcriture::ApresEcritureEnLigne(std::function<void()> Travail)
+{
+    if (FEcritureEnLigneOuverte)
+        FTravauxApresEnLigne.push_back(std::move(Travail));
+    else
+        DataModuleBDDCompta()->AjouterTravailDossier(std::move(Travail));
 }

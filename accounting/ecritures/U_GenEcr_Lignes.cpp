@@ -206,25 +206,30 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
         throw;
     }
     // Online mirror, once the line and its movement are in; what the copy refuses is owed to it.
-    if (EcrBrivolaExiste()) try {
-        TKWEDataBase* enLigne = dm->MySQLDataBaseDB_D_COMPTA();
-        if (KWEBdd::RecupererValeurChampStr(enLigne, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
-                                            Ligne.CPT_CODE, QStringLiteral("CPT_CODE"))
-                .isEmpty())
-            AjouterCompteEnLigne(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
-        const bool existe = DataModuleBDDCommun()->ModeAccesClient() ? !nouvelle : LigneExisteEnLigne(LeCodeEcrit);
-        // The online rows take the pivot amounts just computed.
-        TLigneEcriture l = Ligne;
-        l.LE_CODE = LeCodeEcrit;
-        l.LE_TAUX = FEcriture.ECR_MON == MonnaieExerciceEnCours() ? 1 : Ligne.LE_TAUX;
-        if (existe)
-            ModifierLigneEnLigne(l, debPiv, crePiv);
-        else
-            InsererLigneEnLigne(l, debPiv, crePiv);
-    } catch (const std::exception& e) {
-        NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
-        throw;
-    }
+    if (EcrBrivolaExiste())
+        EcrireEnLigne([&] {
+            // Within the entry's copy transaction, its accounts are looked for there at its end, all at once.
+            if (FEcritureEnLigneOuverte)
+                FComptesEnLigneVus.insert(Ligne.CPT_CODE);
+            else if (KWEBdd::RecupererValeurChampStr(dm->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("COMPTE"),
+                                                     QStringLiteral("CPT_CODE"), Ligne.CPT_CODE, QStringLiteral("CPT_CODE"))
+                         .isEmpty())
+                AjouterCompteEnLigne(genecr_lignes::OuverteL(dm->TableCOMPTE()), Ligne.CPT_CODE);
+            const bool client = DataModuleBDDCommun()->ModeAccesClient();
+            const bool existe = client ? !nouvelle
+                                : nouvelle ? NouvelleLigneExisteEnLigne(LeCodeEcrit)
+                                           : LigneExisteEnLigne(LeCodeEcrit);
+            // The online rows take the pivot amounts just computed.
+            TLigneEcriture l = Ligne;
+            l.LE_CODE = LeCodeEcrit;
+            l.LE_TAUX = FEcriture.ECR_MON == MonnaieExerciceEnCours() ? 1 : Ligne.LE_TAUX;
+            if (existe)
+                ModifierLigneEnLigne(l, debPiv, crePiv);
+            else if (client)
+                InsererLigneEnLigne(l, debPiv, crePiv);
+            else
+                AjouterLigneEnLigne(l, debPiv, crePiv);
+        });
 }
 
 // ---- Account creation ----

@@ -167,7 +167,8 @@ void TGenererEcriture::ClassementEcriture()
                              .arg(QString::fromUtf8(e.what())));
         return;
     }
-    DataModuleBDDCompta()->AjouterTravailDossier([base = std::move(base), sql, ecrCode]() mutable {
+    // Once the entry's rows are committed on the copy.
+    ApresEcritureEnLigne([base = std::move(base), sql, ecrCode]() mutable {
         try {
             if (!base->Connected())
                 base->Open();

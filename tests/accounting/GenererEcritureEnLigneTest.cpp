@@ -189,6 +189,171 @@ INSTANTIATE_TEST_SUITE_P(
                         "2"}),
     kwetest::NomDuCas());
 
+// ---- The entry's one transaction of the copy ----
+
+// The rows a read gives, each as its fields joined by "/", the numbers written alike whatever the
+// engine (SQLite's amounts, MariaDB's decimals), an empty field as 0.
+QStringList Rangees(std::unique_ptr<TKWEQuery> Q)
+{
+    QStringList rangees;
+    for (; !Q->Eof(); Q->Next()) {
+        QStringList champs;
+        for (int i = 0; i < Q->Fields().Count(); ++i) {
+            QString v = Q->Fields()[i]->IsNull() ? QStringLiteral("0") : Q->Fields()[i]->AsString();
+            bool nombre = false;
+            const double d = QString(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&nombre);
+            champs << (nombre ? QString::number(d) : v);
+        }
+        rangees << champs.join(QLatin1Char('/'));
+    }
+    return rangees;
+}
+
+QStringList LignesDossier(int EcrCode)
+{
+    return Rangees(KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                        QStringLiteral("SELECT LE_CODE, CPT_CODE, LE_JOUR, LE_PIECE, LE_LIB, LE_DEB_ORG, LE_CRE_ORG, "
+                                                       "LE_DEB_PIV, LE_CRE_PIV, LE_ORDRE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 "
+                                                       "ORDER BY LE_CODE")
+                                            .arg(EcrCode)));
+}
+
+QStringList LignesCopie(int EcrCode)
+{
+    return Rangees(KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                        QStringLiteral("SELECT l.le_code_mdb, l.cpt_code, l.le_jour, l.le_piece, l.le_lib, "
+                                                       "l.le_deb_org, l.le_cre_org, l.le_deb_piv, l.le_cre_piv, l.le_ordre FROM "
+                                                       "ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code WHERE "
+                                                       "e.ecr_code_mdb = %1 ORDER BY l.le_code_mdb")
+                                            .arg(EcrCode)));
+}
+
+// The copy's commits on the builder's connection so far.
+int CommitsCopie()
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                  QStringLiteral("SHOW SESSION STATUS LIKE 'Com_commit'"));
+    return q->Eof() ? -1 : q->Fields()[1]->AsInteger();
+}
+
+// A normal entry: its header, lines and balance movements reach the copy in one commit, after
+// the dossier's, row for row as the dossier holds them.
+TEST_F(EcritureDirecteEnLigne, EcritureCopieeEnUneTransactionLigneALigne)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int commits = CommitsCopie();
+    const int code = Creer({{"607000", 10, 0, 15, ""}, {"607000", 5, 0, 3, ""}, {"401100", 0, 15, 3, ""}});
+    EXPECT_EQ(CommitsCopie() - commits, 1);
+    const int seconde = Creer({{"607000", 7, 0, 20, ""}, {"401100", 0, 7, 21, ""}});
+    EXPECT_EQ(CommitsCopie() - commits, 2);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    for (const int c : {code, seconde}) {
+        EXPECT_EQ(LignesCopie(c), LignesDossier(c)) << c;
+        EXPECT_EQ(LignesCopie(c).size(), c == code ? 3 : 2) << c;
+        EXPECT_EQ(Rangees(KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                               QStringLiteral("SELECT ecr_annee, ecr_mois, ecr_mon, jnl_code, ecr_ref FROM "
+                                                              "ecriture WHERE ecr_code_mdb = %1")
+                                                   .arg(c))),
+                  Rangees(KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                               QStringLiteral("SELECT ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_REF FROM "
+                                                              "ECRITURE WHERE ECR_CODE = %1")
+                                                   .arg(c))));
+    }
+    // The copy's balance moved by the lines, account by account.
+    EXPECT_EQ(Rangees(KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                           QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n FROM balance WHERE "
+                                                          "COALESCE(bal_deb_n, 0) <> 0 OR COALESCE(bal_cre_n, 0) <> 0 ORDER BY cpt_code"))),
+              (QStringList{QStringLiteral("401100/0/22"), QStringLiteral("607000/22/0")}));
+    // Each entry noted owed in its dossier transaction until the copy committed it: the note of
+    // the first cleared with the second's, the second's when the builder goes.
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB")).toInt(), seconde);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringLiteral("1"));
+    G.reset();
+    EXPECT_TRUE(!KWEBdd::ExisteTable(DataModuleBDDCompta()->DatabaseD_COMPTA(), QStringLiteral("SYNCHRONISATION_WEB"))
+                || LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")) == QStringLiteral("0"));
+}
+
+// The copy refusing a write in the middle of an entry (a line, or the balance sent at the
+// validation): the copy keeps no row of the entry, which is owed with its accounts' balances;
+// the dossier keeps what it stored; the next sending makes the copy equal to the dossier.
+struct TCasRefusMilieu {
+    const char* Nom;
+    const char* Declencheur;   // the trigger refusing that write on the copy
+    int Lignes;                // the lines the dossier holds afterwards
+    bool Validee;              // the entry was validated in the dossier
+};
+KWE_CAS_NOMME(TCasRefusMilieu, Nom)
+
+class RefusEnLigneMilieu : public EcritureDirecteEnLigne, public ::testing::WithParamInterface<TCasRefusMilieu> {};
+
+TEST_P(RefusEnLigneMilieu, CopieSansLEcritureDueEnvoyeeEgaleAuDossier)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasRefusMilieu& c = GetParam();
+    Publier(serveur);
+    for (const char* compte : {"607000", "401100", "622000"})
+        FCopie->Brut(QStringLiteral("INSERT INTO balance (cpt_code, cpt_categ, cyc_code) VALUES ('%1', 'G', 'K')")
+                         .arg(QString::fromLatin1(compte)));
+    FCopie->Brut(QString::fromLatin1(c.Declencheur));
+    G = std::make_unique<TGenererEcriture>();
+    G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+    TErreurEcriture validee = eeFichier;
+    try {
+        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [compte, debit, credit] :
+             {std::tuple{"607000", 15, 0}, std::tuple{"401100", 0, 10}, std::tuple{"622000", 0, 5}})
+            G->AjouterLigne(3, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), QString(), false, 0, 0,
+                            Currency(debit), Currency(credit), QString::fromLatin1(compte), 0, 0, 0, 0, QLatin1Char('R'),
+                            QString(), Currency(), QString(), QString(), QString(), 1, 0, QString(), false, QString(),
+                            QString(), Currency(), QString(), 0, QString(), -1);
+        validee = G->Valider(false);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(validee == eeOk, c.Validee);
+    // The entry closed: the dossier's transaction committed, then the copy's (rolled back).
+    G.reset();
+    const int code = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE WHERE ECR_REF = \"R1\"")).toInt();
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(LignesDossier(code).size(), c.Lignes);
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("0"));
+    EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM balance WHERE COALESCE(bal_deb_n, 0) <> 0 OR "
+                                       "COALESCE(bal_cre_n, 0) <> 0")),
+              QStringLiteral("0"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")).toInt(), c.Lignes);
+    // Sent once the copy takes it again.
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_milieu"));
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringLiteral("0"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")), QStringLiteral("0"));
+    EXPECT_EQ(LignesCopie(code), LignesDossier(code));
+    EXPECT_EQ(Rangees(KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                           QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n FROM balance WHERE "
+                                                          "COALESCE(bal_deb_n, 0) <> 0 OR COALESCE(bal_cre_n, 0) <> 0 ORDER BY cpt_code"))),
+              Rangees(KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                           QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE (BAL_DEB_N <> 0 "
+                                                          "OR BAL_CRE_N <> 0) AND CPT_CODE IN (\"401100\", \"607000\", "
+                                                          "\"622000\") ORDER BY CPT_CODE"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecritures, RefusEnLigneMilieu,
+    ::testing::Values(
+        TCasRefusMilieu{"DeuxiemeLigne",
+                        "CREATE TRIGGER refus_milieu BEFORE INSERT ON ligne_ecriture FOR EACH ROW BEGIN IF (SELECT COUNT(*) "
+                        "FROM ligne_ecriture) >= 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END",
+                        2, false},
+        TCasRefusMilieu{"BalanceALaValidation",
+                        "CREATE TRIGGER refus_milieu BEFORE UPDATE ON balance FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
+                        "MESSAGE_TEXT = 'refus'",
+                        3, true}),
+    kwetest::NomDuCas());
+
 // Rows of the copy left by an earlier attempt under the local codes the next entry gets: the
 // entry and its line take them over; nothing is doubled online.
 TEST_F(EcritureDirecteEnLigne, InsertionEnLigneIdempotenteSurLesCodesLocaux)

@@ -1137,7 +1137,12 @@ TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
     const int ecrEnLigne = G->Ecriture().ECR_CODE_MYSQL;
     ASSERT_GT(ecrEnLigne, 0);
     EXPECT_TRUE(G->EcrBrivolaExiste());
-    auto valeur = [&](const QString& Sql) { return TBancCompta::Valeur(copie, Sql); };
+    // Read on the builder's connection: the entry's rows are in its transaction of the copy until
+    // the entry ends.
+    auto valeur = [&](const QString& Sql) {
+        auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql);
+        return q->Eof() ? QStringLiteral("<aucune ligne>") : q->Fields()[0]->AsString();
+    };
     EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_code_mdb FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
               QString::number(ecrLocal));
     EXPECT_EQ(valeur(QStringLiteral("SELECT ecr_ref FROM ecriture WHERE ecr_code = %1").arg(ecrEnLigne)),
@@ -1163,6 +1168,9 @@ TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
     G->SupprimerEnregLigne(0);
     EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
               QStringLiteral("0"));
+    // The entry ended (its copy committed) before the copy goes.
+    G.reset();
+    EXPECT_EQ(TBancCompta::Valeur(copie, QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("1"));
 }
 
 // Entries posted with the balance worker on a published dossier: the builder's thread writes the
