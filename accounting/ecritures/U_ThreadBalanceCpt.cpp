@@ -13,7 +13,11 @@
 #include "data/noyau/U_TransactionBase.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 
+#include "core/U_EGestion.h"
+
 #include <QRandomGenerator>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <memory>
@@ -28,6 +32,26 @@ struct EEchecCopieEnLigne : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a lot does with the rebuild marker the worker holds for the entries it applies.
+enum class TMarqueLot {
+    Aucune,     // the worker holds none for this dossier
+    Verifier,   // held: still there, or the movements are not applied
+    Lever,      // held, and this lot applies the last movement owed: cleared with it
+};
+
+// The rebuild marker as the connection's transaction sees it ("O": a rebuild is asked for).
+bool BalanceMarquee(TKWEDataBase& Base)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE"));
+    return !q->Eof() && q->Fields()[0]->AsString() == QStringLiteral("O");
+}
+
+void Marquer(TKWEDataBase& Base, bool Recalculer)
+{
+    KWEBdd::ExecuterSQL(&Base, Recalculer ? QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\"")
+                                          : QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"N\""));
+}
+
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
 // the statements it prepared.
 class TConnexionTravailleur {
@@ -35,8 +59,10 @@ public:
     // The movements of a lot (see MemeLot) under one take of the balance semaphore and in one
     // transaction of the dossier, then the copy's totals in one transaction of the copy.
     // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
-    // connection.
-    void Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees)
+    // connection. False when the marker the worker held was gone (a rebuild consumed it): the
+    // movements are then not applied and the marker is set again.
+    bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees,
+                   TMarqueLot Marque = TMarqueLot::Aucune)
     {
         const TThreadBalanceCpt::TMouvement& M = Lot.front();
         if (!FBase || FFichier != M.FichierDossier) {
@@ -53,8 +79,7 @@ public:
             FFichier = M.FichierDossier;
         }
         const QString nom = FBase->DatabaseName();
-        TDataModuleBDDCompta::ExigerSemaphoreBalance(
-            QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), M.Contexte.Collaborateur, nom);
+        const QString& collaborateur = M.Contexte.Collaborateur;
         struct TGarde {
             QString Collaborateur, Base;
             ~TGarde()
@@ -64,7 +89,7 @@ public:
                 } catch (...) {
                 }
             }
-        } garde{M.Contexte.Collaborateur, nom};
+        };
         TContexteMouvementBalance contexte = M.Contexte;
         std::vector<TMouvementBalance> mouvements;
         for (const TThreadBalanceCpt::TMouvement& m : Lot) {
@@ -73,16 +98,47 @@ public:
         }
         // The accounts the copy must show are only noted in the dossier's transaction.
         std::set<QString> comptesEnLigne;
-        ExecuterDansBlocTransactionnel(*FBase, [&] {
-            TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
-        });
+        bool applique = true;
+        // The lot's statements, the semaphore held.
+        auto travail = [&] {
+            comptesEnLigne.clear();
+            applique = true;
+            if (Marque != TMarqueLot::Aucune && !BalanceMarquee(*FBase)) {
+                Marquer(*FBase, true);
+                applique = false;
+            } else {
+                TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
+                if (Marque == TMarqueLot::Lever)
+                    Marquer(*FBase, false);
+            }
+            TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
+        };
+        // The semaphore taken at its first try inside the lot's transaction and released in it:
+        // its row never reaches the file, a take by another workstation waits for the commit, and a
+        // holder's committed row is seen. Held elsewhere, the transaction goes and the semaphore is
+        // waited for the usual way, its take and release committed each.
+        struct ESemaphoreTenu {};
+        try {
+            ExecuterDansBlocTransactionnel(*FBase, [&] {
+                if (!Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom).Pris)
+                    throw ESemaphoreTenu{};
+                TGarde garde{collaborateur, nom};
+                travail();
+            });
+        } catch (const ESemaphoreTenu&) {
+            TDataModuleBDDCompta::ExigerSemaphoreBalance(
+                QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, nom);
+            TGarde garde{collaborateur, nom};
+            ExecuterDansBlocTransactionnel(*FBase, travail);
+        }
         if (comptesEnLigne.empty())
-            return;
+            return applique;
         try {
             CopierEnLigne(M.EnLigne, contexte, comptesEnLigne, VerrouDonnees);
         } catch (const std::exception& e) {
             throw EEchecCopieEnLigne(e.what());
         }
+        return applique;
     }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
     bool MarquerBalanceARecalculer()
@@ -161,8 +217,76 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
         FTermine = true;
     }
     FReveil.notify_all();
+    FPorte.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+namespace thread_balance {
+
+// At most this many queued movements in one lot.
+constexpr size_t KMouvementsParLot = 256;
+// How long the first movement of a lot waits for the next entries' movements.
+constexpr std::chrono::milliseconds KDelaiLot{20};
+
+}  // namespace thread_balance
+
+void TThreadBalanceCpt::DebutEcriture()
+{
+    const std::thread::id moi = std::this_thread::get_id();
+    std::unique_lock<std::mutex> l(FMutex);
+    // A second entry of this thread (another builder lent the worker) cannot wait: no lot runs
+    // while the first is open.
+    if (std::find(FEcritures.begin(), FEcritures.end(), moi) == FEcritures.end())
+        FPorte.wait(l, [this] {
+            return FTermine || (!FEnCours && !FLotDemande && FFile.size() < thread_balance::KMouvementsParLot);
+        });
+    FEcritures.push_back(moi);
+}
+
+void TThreadBalanceCpt::FinEcriture(std::vector<TMouvement> Mouvements)
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        const auto e = std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id());
+        if (e != FEcritures.end())
+            FEcritures.erase(e);
+        // The marker the committed entry set (a rolled back one set none).
+        if (!Mouvements.empty() && !FMarqueProposee.isEmpty()) {
+            if (!FMarqueProposeeConsommee)
+                FMarque = FMarqueProposee;
+            FMarqueConsommee = FMarqueProposeeConsommee;
+        }
+        FMarqueProposee.clear();
+        for (TMouvement& m : Mouvements)
+            FFile.push_back(std::move(m));
+    }
+    FReveil.notify_one();
+}
+
+void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier)
+{
+    if (FAppliquer)
+        return;
+    bool tenue = false, autre = false;
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        tenue = FMarque == FichierDossier;
+        autre = !tenue && !FMarque.isEmpty();
+    }
+    // A marker already there stays: the worker's own, or a rebuild another asked for (then not
+    // the worker's to clear).
+    if (thread_balance::BalanceMarquee(Base))
+        return;
+    thread_balance::Marquer(Base, true);
+    // Taken into account once the entry is committed (FinEcriture).
+    std::lock_guard<std::mutex> l(FMutex);
+    FMarqueProposee = FichierDossier;
+    // The marker the worker held is gone: a rebuild counted lines whose movements are still owed.
+    FMarqueProposeeConsommee = tenue;
+    // (A worker holding another dossier's marker leaves this one to the next opening's rebuild.)
+    if (autre)
+        FMarqueProposee.clear();
 }
 
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
@@ -183,7 +307,14 @@ bool TThreadBalanceCpt::ThreadSuspendu() const
 void TThreadBalanceCpt::AttendreFin()
 {
     std::unique_lock<std::mutex> l(FMutex);
+    if (std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id()) != FEcritures.end()
+        && !(FFile.empty() && !FEnCours))
+        throw EGestion(QStringLiteral("Le travailleur de la balance ne peut pas être attendu pendant une écriture ouverte !"));
+    // The lot waiting for more movements goes at once.
+    ++FAttentes;
+    FReveil.notify_all();
     FVide.wait(l, [this] { return FFile.empty() && !FEnCours; });
+    --FAttentes;
 }
 
 namespace thread_balance {
@@ -204,36 +335,74 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
            && a.Publie == b.Publie && copie(A.EnLigne) == copie(B.EnLigne);
 }
 
-// At most this many queued movements in one lot.
-constexpr size_t KMouvementsParLot = 256;
-
 }  // namespace thread_balance
 
 void TThreadBalanceCpt::Execute()
 {
     thread_balance::TConnexionTravailleur connexion;
     for (;;) {
-        // The movements queued by now go in one lot when they can (the default application only).
+        // The movements queued by now go in one lot when they can (the default application only),
+        // once no entry is open (the worker that ends does not wait for an entry left open).
         std::vector<TMouvement> lot;
+        thread_balance::TMarqueLot marque = thread_balance::TMarqueLot::Aucune;
+        bool abandon = false;
         {
             std::unique_lock<std::mutex> l(FMutex);
             FReveil.wait(l, [this] { return FTermine || !FFile.empty(); });
             // The movements already handed over are applied before the worker ends.
             if (FFile.empty())
                 return;
-            do {
-                lot.push_back(std::move(FFile.front()));
-                FFile.pop_front();
-            } while (!FAppliquer && !FFile.empty() && lot.size() < thread_balance::KMouvementsParLot
-                     && thread_balance::MemeLot(lot.front(), FFile.front()));
+            // The builder's next entries are given a moment to join the lot (not when the lot is
+            // full, waited for, or the worker ends); then no entry begins until the lot is done.
+            if (!FAppliquer)
+                FReveil.wait_for(l, thread_balance::KDelaiLot, [this] {
+                    return FTermine || FAttentes > 0 || FFile.size() >= thread_balance::KMouvementsParLot;
+                });
+            FLotDemande = true;
+            FReveil.wait(l, [this] { return FTermine || FEcritures.empty(); });
+            FLotDemande = false;
+            const QString fichier = FFile.front().FichierDossier;
+            const bool tenue = !FAppliquer && FMarque == fichier;
+            if (tenue && FMarqueConsommee) {
+                // A rebuild counted the lines of the movements owed under the marker: they are
+                // dropped, and the marker set again stays for the next opening.
+                abandon = true;
+                for (auto m = FFile.begin(); m != FFile.end();) {
+                    if (m->FichierDossier == fichier) {
+                        lot.push_back(std::move(*m));
+                        m = FFile.erase(m);
+                    } else {
+                        ++m;
+                    }
+                }
+                FMarque.clear();
+                FMarqueConsommee = false;
+            } else {
+                do {
+                    lot.push_back(std::move(FFile.front()));
+                    FFile.pop_front();
+                } while (!FAppliquer && !FFile.empty() && lot.size() < thread_balance::KMouvementsParLot
+                         && thread_balance::MemeLot(lot.front(), FFile.front()));
+                if (tenue)
+                    marque = std::none_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.FichierDossier == fichier; })
+                                 ? thread_balance::TMarqueLot::Lever
+                                 : thread_balance::TMarqueLot::Verifier;
+            }
             FEnCours = true;
         }
+        // The marker is no longer the worker's to clear (it stays set).
+        auto lacher = [&] {
+            std::lock_guard<std::mutex> l(FMutex);
+            FMarque.clear();
+            FMarqueConsommee = false;
+        };
         auto echec = [&](const TMouvement& m, const QString& Raison) {
             KWELog::Signaler(Raison.isEmpty() ? QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué").arg(m.CptCode)
                                               : QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                                     .arg(m.CptCode, Raison));
             if (!connexion.MarquerBalanceARecalculer())
                 MarquerBalanceARecalculer();
+            lacher();
         };
         // One movement; a failure is logged and the dossier marked, the next ones still apply.
         auto appliquer = [&](const TMouvement& m) {
@@ -250,12 +419,30 @@ void TThreadBalanceCpt::Execute()
                 echec(m, QString());
             }
         };
-        bool applique = false;
-        if (lot.size() > 1) {
+        // Movements dropped because a rebuild counted their lines.
+        auto signalerAbandon = [&] {
+            KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : %1 mouvements non appliqués, la balance a été reconstruite "
+                                            "entre-temps ; elle sera reconstruite à la prochaine ouverture du dossier")
+                                 .arg(lot.size()));
+        };
+        bool applique = abandon;
+        if (abandon) {
+            signalerAbandon();
+        } else if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
             // A lot that fails as a whole left nothing in the dossier: its movements go again one
-            // by one.
+            // by one, and the marker stays for the next opening.
             try {
-                connexion.Appliquer(lot, FVerrouDonnees);
+                if (!connexion.Appliquer(lot, FVerrouDonnees, marque)) {
+                    signalerAbandon();
+                    // The movements still owed under that marker are dropped next.
+                    marque = thread_balance::TMarqueLot::Aucune;
+                    std::lock_guard<std::mutex> l(FMutex);
+                    const QString& fichier = lot.front().FichierDossier;
+                    if (std::any_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.FichierDossier == fichier; }))
+                        FMarqueConsommee = true;
+                    else
+                        FMarque.clear();
+                }
                 applique = true;
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
@@ -263,16 +450,22 @@ void TThreadBalanceCpt::Execute()
                 applique = true;
             } catch (...) {
             }
+            if (applique && marque == thread_balance::TMarqueLot::Lever)
+                lacher();
         }
-        if (!applique)
+        if (!applique) {
+            if (marque != thread_balance::TMarqueLot::Aucune)
+                lacher();
             for (const TMouvement& m : lot)
                 appliquer(m);
+        }
         {
             std::lock_guard<std::mutex> l(FMutex);
             FEnCours = false;
             if (FFile.empty())
                 FVide.notify_all();
         }
+        FPorte.notify_all();
     }
 }
 

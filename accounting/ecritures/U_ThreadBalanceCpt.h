@@ -1,13 +1,21 @@
 // The balance worker of the direct entry builder: one long-lived thread that applies, in the order
 // they were handed over, the balance movements of the lines the builder stores, so that the caller
-// goes on with the next line while the balance semaphore and the online copy are waited for.
+// goes on while the balance semaphore and the online copy are waited for.
 // The worker applies them through a connection of its own to the dossier base: the movements
 // queued by the time it wakes (up to a lot's size, same dossier and context) under one take of the
-// balance semaphore and in one transaction of that connection; a transaction of the caller's
-// thread never holds them. On a published dossier the moved accounts' totals are then copied to
-// the online copy, after that commit, through a connection of the worker's own to the copy's
-// server (the caller's thread goes on writing its lines on the module's connection meanwhile); a
-// copy on another kind of engine is written on the module's connection under VerrouDonnees.
+// balance semaphore and in one transaction of that connection (the semaphore taken and released
+// inside it when nobody holds it), the first movement waiting a moment for the next entries'.
+// Lots and the builder's entries never overlap: while an entry's transaction is open
+// (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
+// to start; the entry's movements are queued once it is committed (none when it was rolled back).
+// Until the worker has applied them the dossier is marked for a balance rebuild
+// (PAR_RECALCULER_BALANCE "O", set in the entry's transaction and cleared in the lot that applies
+// the last movement owed), so that a process that dies in between leaves a balance the next
+// opening rebuilds; a marker a rebuild consumed meanwhile means the movements owed may already be
+// counted: they are dropped and the marker set again.
+// On a published dossier the moved accounts' totals are then copied to the online copy, after that
+// commit, through a connection of the worker's own to the copy's server; a copy on another kind of
+// engine is written on the module's connection under VerrouDonnees.
 // Movements are queued under a mutex and a condition variable (no wake-up can be lost); a lot
 // whose dossier transaction fails is applied again movement by movement: a movement that fails is
 // logged, the next ones still apply, and the dossier is marked for a balance rebuild at its next
@@ -23,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class TThreadBalanceCpt {
 public:
@@ -53,12 +62,32 @@ public:
     TThreadBalanceCpt(const TThreadBalanceCpt&) = delete;
     TThreadBalanceCpt& operator=(const TThreadBalanceCpt&) = delete;
 
-    // Queues the movement and wakes the worker.
+    // Queues the movement and wakes the worker (a movement whose line is already committed, or
+    // that no transaction of this process holds).
     void Resume(TMouvement Mouvement);
+    // An entry's transaction begins on this thread: waits for the lot in progress (and for a full
+    // lot waiting), then no lot starts until FinEcriture. Never called while holding VerrouDonnees.
+    void DebutEcriture();
+    // The entry's transaction ended: its movements (none when it was rolled back) queued.
+    void FinEcriture(std::vector<TMouvement> Mouvements);
+    // Inside the entry's transaction, on the builder's connection Base, before its commit: makes
+    // sure the dossier stays marked for a rebuild until the worker has applied the movements the
+    // entry hands over. Nothing for a worker given its own application.
+    void MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier);
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
-    // Waits until every queued movement has been applied.
+    // Waits until every queued movement has been applied. Refused (EGestion) on a thread that has
+    // an entry open on this worker: the worker could not start before that entry ends.
     void AttendreFin();
+    // Test hook: called with the name of each step ("Ecriture" in an entry's transaction before its
+    // commit, "EcritureValidee" once committed, "Lot" in a lot's transaction before its commit),
+    // so that a test may end its process there. Set before any worker runs.
+    static inline std::function<void(const QString&)> SurEtape;
+    static void Etape(const QString& Nom)
+    {
+        if (SurEtape)
+            SurEtape(Nom);
+    }
     // Held by the worker while it applies a movement; the builder holds it while it works on the
     // data module's tables, so that the two threads never use them at the same time.
     std::recursive_mutex& VerrouDonnees() { return FVerrouDonnees; }
@@ -70,10 +99,22 @@ private:
 
     TAppliquer FAppliquer;
     mutable std::mutex FMutex;
-    std::condition_variable FReveil, FVide;
+    std::condition_variable FReveil, FVide, FPorte;
     std::deque<TMouvement> FFile;
     bool FEnCours = false;
     bool FTermine = false;
+    // The threads with an entry open on this worker (one per open entry); the worker waits for
+    // them to end before a lot and no entry begins meanwhile (FLotDemande); callers of AttendreFin.
+    std::vector<std::thread::id> FEcritures;
+    bool FLotDemande = false;
+    int FAttentes = 0;
+    // The dossier file whose rebuild marker the worker holds (empty: none), and whether a rebuild
+    // consumed it since: the movements owed are then dropped.
+    QString FMarque;
+    bool FMarqueConsommee = false;
+    // The marker set by the entry's transaction, held once the entry is committed.
+    QString FMarqueProposee;
+    bool FMarqueProposeeConsommee = false;
     std::recursive_mutex FVerrouDonnees;
     std::thread FThread;
 };

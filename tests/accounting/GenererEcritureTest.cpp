@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 #include <gtest/gtest.h>
@@ -928,6 +929,147 @@ INSTANTIATE_TEST_SUITE_P(Postes, GenererEcritureTroisPostes,
                                            TCasTroisPostes{"AvecLaCopieEnLigne", true}),
                          kwetest::NomDuCas());
 
+// ---- A workstation posting with the balance worker, killed at a named step ----
+
+constexpr int KEcrituresTravailleur = 4;
+
+// Posts its entries of 607000 / 401100 with the balance worker, each entry's lot waited for, and
+// ends its process (SIGKILL) the KWE_BALANCE_RANG-th time it reaches the step KWE_BALANCE_ARRET.
+KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        OuvrirPosteGenEcr();
+        const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
+        const int rang = qEnvironmentVariableIntValue("KWE_BALANCE_RANG");
+        std::atomic<int> atteintes{0};
+        TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+            if (Etape == arret && ++atteintes == rang)
+                ::raise(SIGKILL);
+        };
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        g.SetBalanceThreadSecondaire(true);
+        for (int i = 1; i <= KEcrituresTravailleur; ++i) {
+            if (g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
+                               TEcrStatut::tesDefaut, 0, 0)
+                != eeOk)
+                return 4;
+            for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+                if (g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
+                                    debit ? Currency(10 * i) : Currency(), debit ? Currency() : Currency(10 * i),
+                                    QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                    QString(), QString(), false, Currency(), QString(), QString())
+                    != eeOk)
+                    return 5;
+            if (g.Valider(false) != eeOk)
+                return 6;
+            g.ThreadBalanceCpt()->AttendreFin();
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;   // the step was never reached
+}
+
+struct TCasTravailleurTue {
+    const char* Nom;
+    const char* Etape;   // reached at the third entry, or by the third lot
+    int Ecritures;       // the entries the dossier holds after the kill
+    bool Marquee;        // the balance is left marked for a rebuild (else it equals the lines)
+};
+KWE_CAS_NOMME(TCasTravailleurTue, Nom)
+
+// The builder's dossier with what a balance rebuild reads.
+class GenererEcritureReconstruction : public GenererEcriture {
+protected:
+    GenererEcritureReconstruction() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+};
+
+class GenererEcritureTravailleurTue : public GenererEcritureReconstruction,
+                                      public ::testing::WithParamInterface<TCasTravailleurTue> {};
+
+// The entry and its movements are one unit for the balance: a kill before the entry's commit
+// leaves neither; after it, the balance is marked for a rebuild until the worker's lot has
+// committed the movements, and the rebuild the next opening runs gives the lines.
+TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruire)
+{
+    const TCasTravailleurTue& c = GetParam();
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GenEcrTravailleurTue"));
+    env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_BALANCE_ARRET"), QString::fromLatin1(c.Etape));
+    env.insert(QStringLiteral("KWE_BALANCE_RANG"), QStringLiteral("3"));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    const bool fini = fils.waitForFinished(120000);
+    if (!fini)
+        fils.kill();
+    ASSERT_TRUE(fini);
+    ASSERT_EQ(fils.exitStatus(), QProcess::CrashExit) << fils.readAll().toStdString();
+
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(c.Ecritures));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QString::number(2 * c.Ecritures));
+    // No semaphore row is left behind by the dead workstation.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    const bool marquee = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QStringLiteral("O");
+    EXPECT_EQ(marquee, c.Marquee);
+    if (!marquee) {
+        ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+        return;
+    }
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    DataModuleBDDCompta()->CreerBalance();
+    DefinirConstructeurBalancePeriodes(nullptr);
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+}
+
+// A rebuild that runs between an entry's commit and the worker's lot (another workstation's, or
+// an opening's) counts the entry's lines and consumes the marker: the worker then drops their
+// movements rather than count them twice, and marks the dossier again; later entries go through.
+TEST_F(GenererEcritureReconstruction, ReconstructionAvantLeLotMouvementsPasComptesDeuxFois)
+{
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    G->SetBalanceThreadSecondaire(true);
+    bool reconstruite = false;
+    TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+        if (Etape != QLatin1String("EcritureValidee") || reconstruite)
+            return;
+        reconstruite = true;
+        DataModuleBDDCompta()->CreerBalance();
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"N\""));
+    };
+    auto saisir = [&](int Montant) {
+        ASSERT_EQ(Init(2022, 6), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(Montant), Currency()), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(Montant)), eeOk);
+        ASSERT_EQ(G->Valider(false), eeOk);
+        G->ThreadBalanceCpt()->AttendreFin();
+    };
+    saisir(25);
+    TThreadBalanceCpt::SurEtape = nullptr;
+    DefinirConstructeurBalancePeriodes(nullptr);
+    ASSERT_TRUE(reconstruite);
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("25/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    saisir(5);
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("30/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapes, GenererEcritureTravailleurTue,
+                         ::testing::Values(TCasTravailleurTue{"AvantLaValidationDeLEcriture", "Ecriture", 2, false},
+                                           TCasTravailleurTue{"EcritureValideeAvantLeLot", "EcritureValidee", 3, true},
+                                           TCasTravailleurTue{"DansLeLot", "Lot", 3, true}),
+                         kwetest::NomDuCas());
+
 struct TCasPeriode {
     const char* Nom;
     int Annee, Mois, NvAnnee, NvMois;
@@ -1006,7 +1148,7 @@ TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
     }
     ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
     // The direct builder's entry is one transaction of the dossier file, open until the entry ends:
-    // the worker's own connection waits for its write lock, so the entry ends first.
+    // the second builder's entry joins it, and its movements go with its lines there.
     direct.reset();
     viaThread->ThreadBalanceCpt()->AttendreFin();
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
@@ -1028,12 +1170,16 @@ TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
     G->SetBalanceThreadSecondaire(true);
     ASSERT_EQ(Init(2022, 6), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("622100"), Currency(10), Currency()), eeOk);
-    // The worker has not applied it yet; the account is already active.
+    // The worker has not applied it yet (it gets the movements once the entry is committed); the
+    // account is already active.
     EXPECT_EQ(appliques, 0);
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"622100\"")), QStringLiteral("O"));
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    EXPECT_EQ(appliques, 0);
     liberer = true;
     travailleur.AttendreFin();
-    EXPECT_EQ(appliques, 1);
+    EXPECT_EQ(appliques, 2);
     G->SetThreadBalanceCpt(nullptr);
 }
 
@@ -1065,14 +1211,16 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
 
 TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
 {
-    // 200 movements handed to the worker while the main thread writes to the balance in a
-    // transaction it rolls back, again and again: the worker's movements are in none of them.
+    // 200 movements handed to the worker once their entry is committed, while the main thread
+    // writes to the balance in a transaction it rolls back, again and again: the worker's
+    // movements are in none of them.
     G->SetBalanceThreadSecondaire(true);
     ASSERT_EQ(Init(2022, 6), eeOk);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(i % 9 + 1), Currency()), eeOk);
         ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(i % 9 + 1)), eeOk);
     }
+    ASSERT_EQ(G->Valider(false), eeOk);
     ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
     TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
     int annulations = 0;
@@ -1083,7 +1231,6 @@ TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
         ++annulations;
     }
     G->ThreadBalanceCpt()->AttendreFin();
-    ASSERT_EQ(G->Valider(false), eeOk);
     const bool marquee = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QStringLiteral("O");
     std::printf("[balance] %d annulations, %s\n", annulations, marquee ? "marquée à recalculer" : "égale aux lignes");
     if (!marquee)
