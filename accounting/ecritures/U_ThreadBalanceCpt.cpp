@@ -32,6 +32,12 @@ struct EEchecCopieEnLigne : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The balance semaphore could not be taken (held by another workstation after the waits, or
+// refused): no movement of the lot can be applied now.
+struct ESemaphoreIndisponible : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // What a lot does with the rebuild marker the worker holds for the entries it applies.
 enum class TMarqueLot {
     Aucune,     // the worker holds none for this dossier
@@ -126,8 +132,12 @@ public:
                 travail();
             });
         } catch (const ESemaphoreTenu&) {
-            TDataModuleBDDCompta::ExigerSemaphoreBalance(
-                QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, nom);
+            try {
+                TDataModuleBDDCompta::ExigerSemaphoreBalance(
+                    QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, nom);
+            } catch (const std::exception& e) {
+                throw ESemaphoreIndisponible(e.what());
+            }
             TGarde garde{collaborateur, nom};
             ExecuterDansBlocTransactionnel(*FBase, travail);
         }
@@ -396,13 +406,19 @@ void TThreadBalanceCpt::Execute()
             FMarque.clear();
             FMarqueConsommee = false;
         };
-        auto echec = [&](const TMouvement& m, const QString& Raison) {
+        auto journaliser = [&](const TMouvement& m, const QString& Raison) {
             KWELog::Signaler(Raison.isEmpty() ? QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué").arg(m.CptCode)
                                               : QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                                     .arg(m.CptCode, Raison));
+        };
+        auto marquer = [&] {
             if (!connexion.MarquerBalanceARecalculer())
                 MarquerBalanceARecalculer();
             lacher();
+        };
+        auto echec = [&](const TMouvement& m, const QString& Raison) {
+            journaliser(m, Raison);
+            marquer();
         };
         // One movement; a failure is logged and the dossier marked, the next ones still apply.
         auto appliquer = [&](const TMouvement& m) {
@@ -447,6 +463,13 @@ void TThreadBalanceCpt::Execute()
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
                 echec(lot.front(), QString::fromUtf8(e.what()));
+                applique = true;
+            } catch (const thread_balance::ESemaphoreIndisponible& e) {
+                // Each movement would wait for the semaphore in turn, the builder's next entry
+                // behind them: the lot's movements are given up at once, the dossier marked.
+                for (const TMouvement& m : lot)
+                    journaliser(m, QString::fromUtf8(e.what()));
+                marquer();
                 applique = true;
             } catch (...) {
             }

@@ -24,6 +24,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -1235,6 +1236,44 @@ TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
     std::printf("[balance] %d annulations, %s\n", annulations, marquee ? "marquée à recalculer" : "égale aux lignes");
     if (!marquee)
         ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+}
+
+// The balance held by another workstation for longer than the worker waits: the lot's movements
+// are given up together (logged, the dossier marked for a rebuild) rather than each waiting in
+// turn while the builder's next entry waits behind them; once it is free, entries go through.
+TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
+{
+    QTemporaryDir dossierLog;
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
+    G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
+    QElapsedTimer chrono;
+    chrono.start();
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(3), Currency()), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(3)), eeOk);
+    }
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    // One wait for the semaphore, not one per movement (ten of them).
+    EXPECT_LT(chrono.elapsed(), 10000);
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLocal8Bit(f.readAll());
+    EXPECT_EQ(log.count(QStringLiteral("TThreadBalanceCpt : mouvement du compte")), 10) << log.toStdString();
+    // The semaphore free again: the next entry's movements are applied.
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(4), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(4)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("0"));
+    EXPECT_NE(TotauxBalance(QStringLiteral("607000")), avant);
 }
 
 TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
