@@ -67,8 +67,10 @@ public:
     // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
     // connection. False when the marker the worker held was gone (a rebuild consumed it): the
     // movements are then not applied and the marker is set again.
+    // SurDossierValide: called once the dossier's transaction is committed, before a copy through
+    // the worker's own connection (the builder's next entry need not wait for it).
     bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees,
-                   TMarqueLot Marque = TMarqueLot::Aucune)
+                   TMarqueLot Marque = TMarqueLot::Aucune, const std::function<void()>& SurDossierValide = {})
     {
         const TThreadBalanceCpt::TMouvement& M = Lot.front();
         if (!FBase || FFichier != M.FichierDossier) {
@@ -143,6 +145,8 @@ public:
         }
         if (comptesEnLigne.empty())
             return applique;
+        if (M.EnLigne && SurDossierValide)
+            SurDossierValide();
         try {
             CopierEnLigne(M.EnLigne, contexte, comptesEnLigne, VerrouDonnees);
         } catch (const std::exception& e) {
@@ -249,7 +253,7 @@ void TThreadBalanceCpt::DebutEcriture()
     // while the first is open.
     if (std::find(FEcritures.begin(), FEcritures.end(), moi) == FEcritures.end())
         FPorte.wait(l, [this] {
-            return FTermine || (!FEnCours && !FLotDemande && FFile.size() < thread_balance::KMouvementsParLot);
+            return FTermine || (!FLotDossier && !FLotDemande && FFile.size() < thread_balance::KMouvementsParLot);
         });
     FEcritures.push_back(moi);
 }
@@ -317,8 +321,7 @@ bool TThreadBalanceCpt::ThreadSuspendu() const
 void TThreadBalanceCpt::AttendreFin()
 {
     std::unique_lock<std::mutex> l(FMutex);
-    if (std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id()) != FEcritures.end()
-        && !(FFile.empty() && !FEnCours))
+    if (std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id()) != FEcritures.end() && !FFile.empty())
         throw EGestion(QStringLiteral("Le travailleur de la balance ne peut pas être attendu pendant une écriture ouverte !"));
     // The lot waiting for more movements goes at once.
     ++FAttentes;
@@ -399,7 +402,16 @@ void TThreadBalanceCpt::Execute()
                                  : thread_balance::TMarqueLot::Verifier;
             }
             FEnCours = true;
+            FLotDossier = true;
         }
+        // The lot's dossier transaction is over: the builder's next entry may begin.
+        auto ouvrirPorte = [&] {
+            {
+                std::lock_guard<std::mutex> l(FMutex);
+                FLotDossier = false;
+            }
+            FPorte.notify_all();
+        };
         // The marker is no longer the worker's to clear (it stays set).
         auto lacher = [&] {
             std::lock_guard<std::mutex> l(FMutex);
@@ -448,7 +460,7 @@ void TThreadBalanceCpt::Execute()
             // A lot that fails as a whole left nothing in the dossier: its movements go again one
             // by one, and the marker stays for the next opening.
             try {
-                if (!connexion.Appliquer(lot, FVerrouDonnees, marque)) {
+                if (!connexion.Appliquer(lot, FVerrouDonnees, marque, ouvrirPorte)) {
                     signalerAbandon();
                     // The movements still owed under that marker are dropped next.
                     marque = thread_balance::TMarqueLot::Aucune;
@@ -485,6 +497,7 @@ void TThreadBalanceCpt::Execute()
         {
             std::lock_guard<std::mutex> l(FMutex);
             FEnCours = false;
+            FLotDossier = false;
             if (FFile.empty())
                 FVide.notify_all();
         }

@@ -7,7 +7,7 @@
 // inside it when nobody holds it), the first movement waiting a moment for the next entries'.
 // Lots and the builder's entries never overlap: while an entry's transaction is open
 // (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
-// to start; the entry's movements are queued once it is committed (none when it was rolled back).
+// to start (not for its copy to a server through the worker's own connection); the entry's movements are queued once it is committed (none when it was rolled back).
 // Until the worker has applied them the dossier is marked for a balance rebuild
 // (PAR_RECALCULER_BALANCE "O", set in the entry's transaction and cleared in the lot that applies
 // the last movement owed), so that a process that dies in between leaves a balance the next
@@ -102,6 +102,8 @@ private:
     std::condition_variable FReveil, FVide, FPorte;
     std::deque<TMouvement> FFile;
     bool FEnCours = false;
+    // A lot's dossier transaction is under way (its copy to a server may follow): no entry begins.
+    bool FLotDossier = false;
     bool FTermine = false;
     // The threads with an entry open on this worker (one per open entry); the worker waits for
     // them to end before a lot and no entry begins meanwhile (FLotDemande); callers of AttendreFin.

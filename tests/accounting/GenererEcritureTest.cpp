@@ -742,6 +742,24 @@ void OuvrirPosteGenEcr()
             t->Open();
 }
 
+// One entry of a workstation: Montant debited to 607000 and credited to 401100 on the 10th, then
+// validated. 0, or the step refused: 4 the header, 5 a line, 6 the validation.
+int SaisirEcriturePoste(TGenererEcriture& G, int Montant)
+{
+    if (G.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(), TEcrStatut::tesDefaut,
+                       0, 0)
+        != eeOk)
+        return 4;
+    for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+        if (G._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"), debit ? Currency(Montant) : Currency(),
+                            debit ? Currency() : Currency(Montant), QString::fromLatin1(compte), QString(), 1, 0,
+                            QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(), QString(),
+                            QString())
+            != eeOk)
+            return 5;
+    return G.Valider(false) == eeOk ? 0 : 6;
+}
+
 // Posts its entries of 607000 / 401100 with the direct builder; an entry refused on the way
 // (the balance held by the rebuild) is cancelled and offered again.
 KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
@@ -760,19 +778,8 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
                         e = eeOk;
                 });
                 try {
-                    if (g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
-                                       TEcrStatut::tesDefaut, 0, 0)
-                        != eeOk)
-                        return 4;
-                    for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
-                        if (g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
-                                            debit ? Currency(montant) : Currency(), debit ? Currency() : Currency(montant),
-                                            QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
-                                            QString(), QString(), QString(), false, Currency(), QString(), QString())
-                            != eeOk)
-                            return 5;
-                    if (g.Valider(false) != eeOk)
-                        return 6;
+                    if (const int refus = SaisirEcriturePoste(g, montant))
+                        return refus;
                     break;
                 } catch (const std::exception& e) {
                     try {
@@ -955,19 +962,8 @@ KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
         });
         g.SetBalanceThreadSecondaire(true);
         for (int i = 1; i <= KEcrituresTravailleur; ++i) {
-            if (g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
-                               TEcrStatut::tesDefaut, 0, 0)
-                != eeOk)
-                return 4;
-            for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
-                if (g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
-                                    debit ? Currency(10 * i) : Currency(), debit ? Currency() : Currency(10 * i),
-                                    QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
-                                    QString(), QString(), false, Currency(), QString(), QString())
-                    != eeOk)
-                    return 5;
-            if (g.Valider(false) != eeOk)
-                return 6;
+            if (const int refus = SaisirEcriturePoste(g, 10 * i))
+                return refus;
             g.ThreadBalanceCpt()->AttendreFin();
         }
     } catch (const std::exception& e) {
