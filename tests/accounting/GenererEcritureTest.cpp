@@ -18,6 +18,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "platform/jet/JetBase.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -1178,6 +1179,33 @@ TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
     travailleur.AttendreFin();
     EXPECT_EQ(appliques, 2);
     G->SetThreadBalanceCpt(nullptr);
+}
+
+// The caller takes its worker back while an entry is open on it: the entry is committed first
+// (once), and that worker gets its movements; the next entry gets a worker of the builder's own.
+TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteValideeEtRemise)
+{
+    std::atomic<int> appliques{0};
+    TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement&) { ++appliques; });
+    G->SetThreadBalanceCpt(&travailleur);
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(6), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(6)), eeOk);
+    const quint64 avant = TJetBase::NbValidations();
+    G->SetThreadBalanceCpt(nullptr);
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    travailleur.AttendreFin();
+    EXPECT_EQ(appliques, 2);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(4), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(4)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    EXPECT_NE(G->ThreadBalanceCpt(), &travailleur);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(appliques, 2);
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("4/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
 }
 
 TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
