@@ -30,6 +30,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QHash>
+#include <algorithm>
 #include <functional>
 #include <QSet>
 #include <set>
@@ -843,6 +844,49 @@ void TDataModuleBDDCompta::MarquerBalanceARecalculer()
     }
 }
 
+std::vector<std::pair<QString, QString>> TDataModuleBDDCompta::LignesMouvementsDus(TKWEDataBase& Base)
+{
+    const QString prefixe = TSemaphore::PrefixeMouvementsDus + QLatin1Char('@');
+    std::vector<std::pair<QString, QString>> lignes;
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE"));
+    for (; !q->Eof(); q->Next()) {
+        const QString code = q->Fields()[0]->AsString();
+        if (code.startsWith(prefixe))
+            lignes.emplace_back(code, q->Fields()[1]->AsString());
+    }
+    return lignes;
+}
+
+bool TDataModuleBDDCompta::MouvementsDusPerdus(TKWEDataBase& Base)
+{
+    const auto lignes = LignesMouvementsDus(Base);
+    return std::any_of(lignes.begin(), lignes.end(), [](const auto& L) { return TSemaphore::PorteurDisparu(L.first, L.second); });
+}
+
+void TDataModuleBDDCompta::SupprimerLignesMouvementsDus(TKWEDataBase& Base)
+{
+    for (const auto& [code, temps] : LignesMouvementsDus(Base)) {
+        auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+        q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(code);
+        q->ExecSQL();
+    }
+}
+
+void TDataModuleBDDCompta::ReconstruireBalanceDemandee()
+{
+    TKWETable& p = *FTablePARAMETRE;
+    TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE"));
+    const bool demandee = f && f->AsString() == QStringLiteral("O");
+    if (!demandee && !MouvementsDusPerdus(*FDatabaseD_COMPTA))
+        return;
+    CreerBalance();
+    if (!demandee)
+        return;
+    p.Edit();
+    p.FieldByName(QStringLiteral("PAR_RECALCULER_BALANCE"))->SetAsString(QStringLiteral("N"));
+    p.Post();
+}
+
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }
 
 // ---- The balance shown ----
@@ -1063,6 +1107,8 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     {
         TTransactionBase transaction(base);
         etape("Transaction");
+        // The movements the processes owe by now are counted from their lines: they drop them.
+        SupprimerLignesMouvementsDus(base);
 
         // The pending de-revisions as the base holds them.
         if (FTableCOMPTE_DEREVISE->Active())

@@ -150,16 +150,12 @@ void TGenererEcriture::OublierEcritureAnnulee()
 
 void TGenererEcriture::MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier)
 {
-    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    // Without the marker's column the dossier cannot be marked.
-    if (!genecr_entete::Ouverte(dm->TablePARAMETRE()).FindField(QStringLiteral("PAR_RECALCULER_BALANCE")))
-        return;
     try {
-        Travailleur.MarquerEcriture(*dm->DatabaseD_COMPTA(), FichierDossier);
+        Travailleur.MarquerEcriture(*DataModuleBDDCompta()->DatabaseD_COMPTA(), FichierDossier);
     } catch (const std::exception& e) {
         // The entry is kept: only a death of the process before the worker's commit would then
         // go unmarked.
-        KWELog::Signaler(QStringLiteral("TGenererEcriture : la balance n'a pas pu être marquée à recalculer : ")
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : les mouvements dus à la balance n'ont pas pu être inscrits : ")
                          + QString::fromUtf8(e.what()));
     }
 }

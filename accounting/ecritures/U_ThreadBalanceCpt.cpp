@@ -15,6 +15,7 @@
 
 #include "core/U_EGestion.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
@@ -38,24 +39,38 @@ struct ESemaphoreIndisponible : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What a lot does with the rebuild marker the worker holds for the entries it applies.
+// What a lot does with this process's row of owed movements.
 enum class TMarqueLot {
-    Aucune,     // the worker holds none for this dossier
-    Verifier,   // held: still there, or the movements are not applied
-    Lever,      // held, and this lot applies the last movement owed: cleared with it
+    Aucune,     // the lot's movements are owed under no row
+    Verifier,   // owed under the row: applied only while it is there
+    Lever,      // the same, and this lot applies the last movement owed: the row deleted with it
 };
 
-// The rebuild marker as the connection's transaction sees it ("O": a rebuild is asked for).
-bool BalanceMarquee(TKWEDataBase& Base)
+// This process's row of owed movements (TSemaphore::NomPorteur's form).
+const QString& LigneDue()
 {
-    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE"));
-    return !q->Eof() && q->Fields()[0]->AsString() == QStringLiteral("O");
+    static const QString ligne = TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus);
+    return ligne;
 }
 
-void Marquer(TKWEDataBase& Base, bool Recalculer)
+// Runs Requete on Base with the row's name (and its time) bound.
+void ExecuterLigneDue(TKWEDataBase& Base, const QString& Requete, qint64 Temps = -1)
 {
-    KWEBdd::ExecuterSQL(&Base, Recalculer ? QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\"")
-                                          : QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"N\""));
+    auto q = KWEBdd::CreerRequete(&Base, Requete, false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(LigneDue());
+    if (Temps >= 0)
+        q->ParamByName(QStringLiteral("SE_VAL")).SetAsString(QString::number(Temps));
+    q->ExecSQL();
+}
+
+// Whether the row is there, as Base's transaction sees it (the file engines: a transaction that
+// has written holds the base's write lock, so no other commit comes between).
+bool LigneDuePresente(TKWEDataBase& Base)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(LigneDue());
+    q->Open();
+    return !q->Eof();
 }
 
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
@@ -65,12 +80,14 @@ public:
     // The movements of a lot (see MemeLot) under one take of the balance semaphore and in one
     // transaction of the dossier, then the copy's totals in one transaction of the copy.
     // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
-    // connection. False when the marker the worker held was gone (a rebuild consumed it): the
-    // movements are then not applied and the marker is set again.
-    // SurDossierValide: called once the dossier's transaction is committed, before a copy through
-    // the worker's own connection (the builder's next entry need not wait for it).
+    // connection. False when the row the movements were owed under was gone (a rebuild took it):
+    // the movements are then not applied.
+    // ApresDossier: told, once the dossier's transaction is committed, whether the movements were
+    // applied. SurDossierValide: called then, before a copy through the worker's own connection
+    // (the builder's next entry need not wait for it).
     bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees,
-                   TMarqueLot Marque = TMarqueLot::Aucune, const std::function<void()>& SurDossierValide = {})
+                   TMarqueLot Marque = TMarqueLot::Aucune, const std::function<void(bool)>& ApresDossier = {},
+                   const std::function<void()>& SurDossierValide = {})
     {
         const TThreadBalanceCpt::TMouvement& M = Lot.front();
         if (!FBase || FFichier != M.FichierDossier) {
@@ -111,13 +128,12 @@ public:
         auto travail = [&] {
             comptesEnLigne.clear();
             applique = true;
-            if (Marque != TMarqueLot::Aucune && !BalanceMarquee(*FBase)) {
-                Marquer(*FBase, true);
+            if (Marque != TMarqueLot::Aucune && !LigneDuePresente(*FBase)) {
                 applique = false;
             } else {
                 TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
                 if (Marque == TMarqueLot::Lever)
-                    Marquer(*FBase, false);
+                    ExecuterLigneDue(*FBase, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
             }
             TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
         };
@@ -143,6 +159,8 @@ public:
             TGarde garde{collaborateur, nom};
             ExecuterDansBlocTransactionnel(*FBase, travail);
         }
+        if (ApresDossier)
+            ApresDossier(applique);
         if (comptesEnLigne.empty())
             return applique;
         if (M.EnLigne && SurDossierValide)
@@ -238,6 +256,17 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
 
 namespace thread_balance {
 
+// The row's time is renewed by an entry once it is this old (well within the time after which
+// another workstation takes its process for dead, TSemaphore::DelaiPorteurPerimeSecondes).
+constexpr qint64 KRenouvellementSecondes = TSemaphore::DelaiPorteurPerimeSecondes / 4;
+
+// Movements dropped because a rebuild counted their lines.
+void SignalerAbandon(size_t Nombre)
+{
+    KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : %1 mouvements non appliqués, la balance a été reconstruite entre-temps")
+                         .arg(Nombre));
+}
+
 // At most this many queued movements in one lot.
 constexpr size_t KMouvementsParLot = 256;
 // How long the first movement of a lot waits for the next entries' movements.
@@ -260,47 +289,67 @@ void TThreadBalanceCpt::DebutEcriture()
 
 void TThreadBalanceCpt::FinEcriture(std::vector<TMouvement> Mouvements)
 {
+    size_t abandonnes = 0;
     {
         std::lock_guard<std::mutex> l(FMutex);
-        const auto e = std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id());
+        const std::thread::id moi = std::this_thread::get_id();
+        const auto e = std::find(FEcritures.begin(), FEcritures.end(), moi);
         if (e != FEcritures.end())
             FEcritures.erase(e);
-        // The marker the committed entry set (a rolled back one set none).
-        if (!Mouvements.empty() && !FMarqueProposee.isEmpty()) {
-            if (!FMarqueProposeeConsommee)
-                FMarque = FMarqueProposee;
-            FMarqueConsommee = FMarqueProposeeConsommee;
+        // The row the committed entry wrote (a rolled back one wrote none) covers its movements.
+        if (const auto ligne = FLignesEcritures.find(moi); ligne != FLignesEcritures.end()) {
+            const TLigneEcriture l = ligne->second;
+            FLignesEcritures.erase(ligne);
+            if (!Mouvements.empty()) {
+                // The row the worker counted on was gone: a rebuild counted the movements owed.
+                if (l.Perdue)
+                    abandonnes = RetirerMouvementsDus(l.Fichier);
+                FLignesDues.insert(l.Fichier);
+                for (TMouvement& m : Mouvements)
+                    m.Du = m.FichierDossier == l.Fichier;
+            }
         }
-        FMarqueProposee.clear();
         for (TMouvement& m : Mouvements)
             FFile.push_back(std::move(m));
     }
+    if (abandonnes)
+        thread_balance::SignalerAbandon(abandonnes);
     FReveil.notify_one();
+}
+
+size_t TThreadBalanceCpt::RetirerMouvementsDus(const QString& Fichier)
+{
+    return std::erase_if(FFile, [&](const TMouvement& m) { return m.Du && m.FichierDossier == Fichier; });
 }
 
 void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier)
 {
     if (FAppliquer)
         return;
-    bool tenue = false, autre = false;
+    if (thread_balance::LigneDue().isEmpty())
+        throw EGestion(QStringLiteral("Le nom de la ligne des mouvements dus est trop long !"));
+    bool attendue = false;
+    qint64 renouvelee = 0;
     {
         std::lock_guard<std::mutex> l(FMutex);
-        tenue = FMarque == FichierDossier;
-        autre = !tenue && !FMarque.isEmpty();
+        attendue = FLignesDues.count(FichierDossier) > 0;
+        if (const auto r = FRenouvellements.find(FichierDossier); r != FRenouvellements.end())
+            renouvelee = r->second;
     }
-    // A marker already there stays: the worker's own, or a rebuild another asked for (then not
-    // the worker's to clear).
-    if (thread_balance::BalanceMarquee(Base))
-        return;
-    thread_balance::Marquer(Base, true);
+    // The entry's transaction has written its lines: it holds the base, the row is read as it is.
+    const bool presente = thread_balance::LigneDuePresente(Base);
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    if (!presente)
+        thread_balance::ExecuterLigneDue(Base, QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
+                                         maintenant);
+    else if (maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
+        thread_balance::ExecuterLigneDue(Base, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
+                                         maintenant);
     // Taken into account once the entry is committed (FinEcriture).
     std::lock_guard<std::mutex> l(FMutex);
-    FMarqueProposee = FichierDossier;
-    // The marker the worker held is gone: a rebuild counted lines whose movements are still owed.
-    FMarqueProposeeConsommee = tenue;
-    // (A worker holding another dossier's marker leaves this one to the next opening's rebuild.)
-    if (autre)
-        FMarqueProposee.clear();
+    if (!presente || maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
+        FRenouvellements[FichierDossier] = maintenant;
+    FLignesEcritures[std::this_thread::get_id()] = {FichierDossier, attendue && !presente};
 }
 
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
@@ -343,7 +392,7 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
                        .arg(C->Parametres.NomBaseDeDonnees, C->Parametres.NomUtilisateur)
                  : QString();
     };
-    return A.FichierDossier == B.FichierDossier && a.Collaborateur == b.Collaborateur && a.DebutN == b.DebutN
+    return A.FichierDossier == B.FichierDossier && A.Du == B.Du && a.Collaborateur == b.Collaborateur && a.DebutN == b.DebutN
            && a.FinN == b.FinN && a.DateRevision == b.DateRevision && a.CycleCompte12 == b.CycleCompte12
            && a.Publie == b.Publie && copie(A.EnLigne) == copie(B.EnLigne);
 }
@@ -358,7 +407,6 @@ void TThreadBalanceCpt::Execute()
         // once no entry is open (the worker that ends does not wait for an entry left open).
         std::vector<TMouvement> lot;
         thread_balance::TMarqueLot marque = thread_balance::TMarqueLot::Aucune;
-        bool abandon = false;
         {
             std::unique_lock<std::mutex> l(FMutex);
             FReveil.wait(l, [this] { return FTermine || !FFile.empty(); });
@@ -374,33 +422,16 @@ void TThreadBalanceCpt::Execute()
             FLotDemande = true;
             FReveil.wait(l, [this] { return FTermine || FEcritures.empty(); });
             FLotDemande = false;
-            const QString fichier = FFile.front().FichierDossier;
-            const bool tenue = !FAppliquer && FMarque == fichier;
-            if (tenue && FMarqueConsommee) {
-                // A rebuild counted the lines of the movements owed under the marker: they are
-                // dropped, and the marker set again stays for the next opening.
-                abandon = true;
-                for (auto m = FFile.begin(); m != FFile.end();) {
-                    if (m->FichierDossier == fichier) {
-                        lot.push_back(std::move(*m));
-                        m = FFile.erase(m);
-                    } else {
-                        ++m;
-                    }
-                }
-                FMarque.clear();
-                FMarqueConsommee = false;
-            } else {
-                do {
-                    lot.push_back(std::move(FFile.front()));
-                    FFile.pop_front();
-                } while (!FAppliquer && !FFile.empty() && lot.size() < thread_balance::KMouvementsParLot
-                         && thread_balance::MemeLot(lot.front(), FFile.front()));
-                if (tenue)
-                    marque = std::none_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.FichierDossier == fichier; })
-                                 ? thread_balance::TMarqueLot::Lever
-                                 : thread_balance::TMarqueLot::Verifier;
-            }
+            do {
+                lot.push_back(std::move(FFile.front()));
+                FFile.pop_front();
+            } while (!FAppliquer && !FFile.empty() && lot.size() < thread_balance::KMouvementsParLot
+                     && thread_balance::MemeLot(lot.front(), FFile.front()));
+            const QString& fichier = lot.front().FichierDossier;
+            if (!FAppliquer && lot.front().Du)
+                marque = std::any_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.Du && m.FichierDossier == fichier; })
+                             ? thread_balance::TMarqueLot::Verifier
+                             : thread_balance::TMarqueLot::Lever;
             FEnCours = true;
             FLotDossier = true;
         }
@@ -412,11 +443,23 @@ void TThreadBalanceCpt::Execute()
             }
             FPorte.notify_all();
         };
-        // The marker is no longer the worker's to clear (it stays set).
-        auto lacher = [&] {
-            std::lock_guard<std::mutex> l(FMutex);
-            FMarque.clear();
-            FMarqueConsommee = false;
+        // Once the lot's dossier transaction is committed, before any entry begins: the row is
+        // gone with the last movement owed; a row a rebuild took means every movement owed under
+        // it was counted from its line: they are dropped.
+        auto apresDossier = [&](bool Applique) {
+            if (marque == thread_balance::TMarqueLot::Aucune)
+                return;
+            size_t abandonnes = 0;
+            {
+                std::lock_guard<std::mutex> l(FMutex);
+                const QString& fichier = lot.front().FichierDossier;
+                if (!Applique)
+                    abandonnes = lot.size() + RetirerMouvementsDus(fichier);
+                if (!Applique || marque == thread_balance::TMarqueLot::Lever)
+                    FLignesDues.erase(fichier);
+            }
+            if (abandonnes)
+                thread_balance::SignalerAbandon(abandonnes);
         };
         auto journaliser = [&](const TMouvement& m, const QString& Raison) {
             KWELog::Signaler(Raison.isEmpty() ? QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué").arg(m.CptCode)
@@ -426,7 +469,6 @@ void TThreadBalanceCpt::Execute()
         auto marquer = [&] {
             if (!connexion.MarquerBalanceARecalculer())
                 MarquerBalanceARecalculer();
-            lacher();
         };
         auto echec = [&](const TMouvement& m, const QString& Raison) {
             journaliser(m, Raison);
@@ -447,30 +489,12 @@ void TThreadBalanceCpt::Execute()
                 echec(m, QString());
             }
         };
-        // Movements dropped because a rebuild counted their lines.
-        auto signalerAbandon = [&] {
-            KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : %1 mouvements non appliqués, la balance a été reconstruite "
-                                            "entre-temps ; elle sera reconstruite à la prochaine ouverture du dossier")
-                                 .arg(lot.size()));
-        };
-        bool applique = abandon;
-        if (abandon) {
-            signalerAbandon();
-        } else if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
+        bool applique = false;
+        if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
             // A lot that fails as a whole left nothing in the dossier: its movements go again one
-            // by one, and the marker stays for the next opening.
+            // by one.
             try {
-                if (!connexion.Appliquer(lot, FVerrouDonnees, marque, ouvrirPorte)) {
-                    signalerAbandon();
-                    // The movements still owed under that marker are dropped next.
-                    marque = thread_balance::TMarqueLot::Aucune;
-                    std::lock_guard<std::mutex> l(FMutex);
-                    const QString& fichier = lot.front().FichierDossier;
-                    if (std::any_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.FichierDossier == fichier; }))
-                        FMarqueConsommee = true;
-                    else
-                        FMarque.clear();
-                }
+                connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
                 applique = true;
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
@@ -485,12 +509,12 @@ void TThreadBalanceCpt::Execute()
                 applique = true;
             } catch (...) {
             }
-            if (applique && marque == thread_balance::TMarqueLot::Lever)
-                lacher();
         }
         if (!applique) {
+            // Applied one by one they are no longer checked against the row: a rebuild that took
+            // it would count them twice, so the dossier is marked for one.
             if (marque != thread_balance::TMarqueLot::Aucune)
-                lacher();
+                marquer();
             for (const TMouvement& m : lot)
                 appliquer(m);
         }

@@ -8,11 +8,14 @@
 // Lots and the builder's entries never overlap: while an entry's transaction is open
 // (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
 // to start (not for its copy to a server through the worker's own connection); the entry's movements are queued once it is committed (none when it was rolled back).
-// Until the worker has applied them the dossier is marked for a balance rebuild
-// (PAR_RECALCULER_BALANCE "O", set in the entry's transaction and cleared in the lot that applies
-// the last movement owed), so that a process that dies in between leaves a balance the next
-// opening rebuilds; a marker a rebuild consumed meanwhile means the movements owed may already be
-// counted: they are dropped and the marker set again.
+// Until the worker has applied them, the process keeps a row of its own in the dossier's
+// SEMAPHORE table, "MVTDUS@poste:pid" (its time renewed by the entries), written in the entry's
+// transaction and deleted in the lot's that applies the last movement owed, so that a process
+// that dies in between leaves a row the next opening (TSemaphore::PorteurDisparu) rebuilds the
+// balance for. The row is this process's alone: a rebuild asked for by anyone else
+// (PAR_RECALCULER_BALANCE) is never cleared by the worker. A rebuild deletes every such row in its
+// transaction, having counted their lines: an entry or a lot that finds the row gone drops the
+// movements owed until then.
 // On a published dossier the moved accounts' totals are then copied to the online copy, after that
 // commit, through a connection of the worker's own to the copy's server; a copy on another kind of
 // engine is written on the module's connection under VerrouDonnees.
@@ -28,8 +31,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -49,6 +54,8 @@ public:
         QString FichierDossier;
         // The online copy's server settings (a published dossier whose copy is on a MySQL server).
         std::optional<TCopieEnLigne> EnLigne;
+        // Set by the worker: owed under this process's row in the dossier (a committed entry's).
+        bool Du = false;
     };
     // The settings of the module's online copy, read on the caller's thread: none when the copy is
     // not on a MySQL server.
@@ -70,9 +77,9 @@ public:
     void DebutEcriture();
     // The entry's transaction ended: its movements (none when it was rolled back) queued.
     void FinEcriture(std::vector<TMouvement> Mouvements);
-    // Inside the entry's transaction, on the builder's connection Base, before its commit: makes
-    // sure the dossier stays marked for a rebuild until the worker has applied the movements the
-    // entry hands over. Nothing for a worker given its own application.
+    // Inside the entry's transaction, on the builder's connection Base, before its commit: writes
+    // (or renews) this process's row of owed movements, which stays until the worker has applied
+    // the movements the entry hands over. Nothing for a worker given its own application.
     void MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier);
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
@@ -96,6 +103,9 @@ private:
     void Execute();
     // The marker of a balance to rebuild: PAR_RECALCULER_BALANCE "O" in the dossier base.
     void MarquerBalanceARecalculer();
+    // The movements owed under the row of Fichier taken out of the queue (a rebuild counted
+    // their lines), their number returned; the caller holds FMutex.
+    size_t RetirerMouvementsDus(const QString& Fichier);
 
     TAppliquer FAppliquer;
     mutable std::mutex FMutex;
@@ -110,13 +120,18 @@ private:
     std::vector<std::thread::id> FEcritures;
     bool FLotDemande = false;
     int FAttentes = 0;
-    // The dossier file whose rebuild marker the worker holds (empty: none), and whether a rebuild
-    // consumed it since: the movements owed are then dropped.
-    QString FMarque;
-    bool FMarqueConsommee = false;
-    // The marker set by the entry's transaction, held once the entry is committed.
-    QString FMarqueProposee;
-    bool FMarqueProposeeConsommee = false;
+    // The dossier files in whose base this process's row of owed movements stands (a committed
+    // entry wrote it, no lot has deleted it yet).
+    std::set<QString> FLignesDues;
+    // The row an entry's transaction wrote, by the entry's thread, until the entry ends: its
+    // dossier file, and whether the row the worker counted on was gone (a rebuild took it).
+    struct TLigneEcriture {
+        QString Fichier;
+        bool Perdue = false;
+    };
+    std::map<std::thread::id, TLigneEcriture> FLignesEcritures;
+    // When this process last wrote its row in each dossier (seconds since 1970).
+    std::map<QString, qint64> FRenouvellements;
     std::recursive_mutex FVerrouDonnees;
     std::thread FThread;
 };

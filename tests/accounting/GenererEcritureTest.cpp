@@ -34,6 +34,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
 #include <optional>
@@ -978,7 +979,7 @@ struct TCasTravailleurTue {
     const char* Nom;
     const char* Etape;   // reached at the third entry, or by the third lot
     int Ecritures;       // the entries the dossier holds after the kill
-    bool Marquee;        // the balance is left marked for a rebuild (else it equals the lines)
+    bool Dus;            // the dead process's row of owed movements is left (else the balance equals the lines)
 };
 KWE_CAS_NOMME(TCasTravailleurTue, Nom)
 
@@ -991,9 +992,16 @@ protected:
 class GenererEcritureTravailleurTue : public GenererEcritureReconstruction,
                                       public ::testing::WithParamInterface<TCasTravailleurTue> {};
 
+// The rows of owed balance movements in the dossier's SEMAPHORE table.
+QString LignesDues()
+{
+    return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS@*\""));
+}
+
 // The entry and its movements are one unit for the balance: a kill before the entry's commit
-// leaves neither; after it, the balance is marked for a rebuild until the worker's lot has
-// committed the movements, and the rebuild the next opening runs gives the lines.
+// leaves neither; after it, the process's row of owed movements stays until the worker's lot has
+// committed them, and the next opening, finding the row of a dead process, rebuilds the balance
+// from the lines and removes the row.
 TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruire)
 {
     const TCasTravailleurTue& c = GetParam();
@@ -1014,51 +1022,116 @@ TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruir
 
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(c.Ecritures));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QString::number(2 * c.Ecritures));
-    // No semaphore row is left behind by the dead workstation.
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
-    const bool marquee = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QStringLiteral("O");
-    EXPECT_EQ(marquee, c.Marquee);
-    if (!marquee) {
+    // No balance semaphore is left behind by the dead workstation; its row of owed movements is
+    // there until they are applied, and the worker never asks for a rebuild of its own.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE NOT LIKE \"MVTDUS@*\"")),
+              QStringLiteral("0"));
+    EXPECT_EQ(LignesDues(), c.Dus ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    if (!c.Dus)
         ExpectBalanceEgaleAuxLignes({"607000", "401100"});
-        return;
-    }
-    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
-    DataModuleBDDCompta()->CreerBalance();
+    // The next opening's check.
+    auto constructeur = std::make_shared<TConstructeurLignes>();
+    DefinirConstructeurBalancePeriodes(constructeur);
+    DataModuleBDDCompta()->ReconstruireBalanceDemandee();
     DefinirConstructeurBalancePeriodes(nullptr);
     ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
 }
 
 // A rebuild that runs between an entry's commit and the worker's lot (another workstation's, or
-// an opening's) counts the entry's lines and consumes the marker: the worker then drops their
-// movements rather than count them twice, and marks the dossier again; later entries go through.
-TEST_F(GenererEcritureReconstruction, ReconstructionAvantLeLotMouvementsPasComptesDeuxFois)
+// an opening's) counts the entry's lines and removes the row of owed movements: the worker then
+// drops their movements rather than count them twice, found by its lot or by the next entry's
+// transaction (a lot held back meanwhile by another thread's open entry); later entries go
+// through, and nobody is asked for a rebuild.
+struct TCasReconstructionAvantLeLot {
+    const char* Nom;
+    bool EcritureSuivanteAvantLeLot;
+};
+KWE_CAS_NOMME(TCasReconstructionAvantLeLot, Nom)
+
+class ReconstructionAvantLeLot : public GenererEcritureReconstruction,
+                                 public ::testing::WithParamInterface<TCasReconstructionAvantLeLot> {};
+
+TEST_P(ReconstructionAvantLeLot, ReconstructionAvantLeLotMouvementsPasComptesDeuxFois)
 {
     DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
     G->SetBalanceThreadSecondaire(true);
+    TThreadBalanceCpt travailleur;
+    G->SetThreadBalanceCpt(&travailleur);
     bool reconstruite = false;
     TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
         if (Etape != QLatin1String("EcritureValidee") || reconstruite)
             return;
         reconstruite = true;
+        EXPECT_EQ(LignesDues(), QStringLiteral("1"));
         DataModuleBDDCompta()->CreerBalance();
-        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"N\""));
+        EXPECT_EQ(LignesDues(), QStringLiteral("0"));
     };
     auto saisir = [&](int Montant) {
         ASSERT_EQ(Init(2022, 6), eeOk);
         ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(Montant), Currency()), eeOk);
         ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(Montant)), eeOk);
         ASSERT_EQ(G->Valider(false), eeOk);
-        G->ThreadBalanceCpt()->AttendreFin();
     };
-    saisir(25);
+    if (GetParam().EcritureSuivanteAvantLeLot) {
+        // A thread with an entry open on the worker holds its lots back; the next entry is posted
+        // on that thread (the main one waiting), so that it does not wait for the lot either.
+        std::promise<void> ouverte, suivante;
+        std::thread autre([&] {
+            travailleur.DebutEcriture();
+            ouverte.set_value();
+            suivante.get_future().wait();
+            saisir(5);
+            travailleur.FinEcriture({});
+        });
+        ouverte.get_future().wait();
+        saisir(25);
+        suivante.set_value();
+        autre.join();
+    } else {
+        saisir(25);
+        travailleur.AttendreFin();
+        EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("25/0 ")))
+            << TotauxBalance(QStringLiteral("607000")).toStdString();
+        ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+        saisir(5);
+    }
+    travailleur.AttendreFin();
     TThreadBalanceCpt::SurEtape = nullptr;
     DefinirConstructeurBalancePeriodes(nullptr);
     ASSERT_TRUE(reconstruite);
-    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("25/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
-    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
-    saisir(5);
     EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("30/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, ReconstructionAvantLeLot,
+                         ::testing::Values(TCasReconstructionAvantLeLot{"TrouveeParLeLot", false},
+                                           TCasReconstructionAvantLeLot{"TrouveeParLEcritureSuivante", true}),
+                         kwetest::NomDuCas());
+
+// A rebuild another workstation asks for (a movement of its own that failed) while this
+// process's worker owes movements stays asked for: the worker's lot applies what it owes and
+// removes only its own row.
+TEST_F(GenererEcriture, DemandeDeReconstructionDUnAutrePosteGardeeApresLeLot)
+{
+    G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+        if (Etape == QLatin1String("EcritureValidee"))
+            Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    };
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(6), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(6)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_NE(TotauxBalance(QStringLiteral("607000")), avant);
     ExpectBalanceEgaleAuxLignes({"607000", "401100"});
 }
 
@@ -1298,6 +1371,10 @@ TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
     G->ThreadBalanceCpt()->AttendreFin();
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("0"));
     EXPECT_NE(TotauxBalance(QStringLiteral("607000")), avant);
+    // The row of owed movements the given-up lot left goes with the next entry's lot; the
+    // rebuild stays asked for.
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
 }
 
 TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)

@@ -136,9 +136,12 @@ TEST_P(TransactionEcritureBalance, MilleLignesTousLesMouvements)
 TEST_P(TransactionEcritureBalance, UneValidationDurableParEcritureEtLesLotsApres)
 {
     quint64 avant = 0, validee = 0;
+    QString dues;
     TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
-        if (Etape == QLatin1String("EcritureValidee"))
+        if (Etape == QLatin1String("EcritureValidee")) {
             validee = TJetBase::NbValidations();
+            dues = Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS@*\""));
+        }
     };
     const quint64 debut = TJetBase::NbValidations();
     constexpr int NbEcritures = 5;
@@ -149,6 +152,8 @@ TEST_P(TransactionEcritureBalance, UneValidationDurableParEcritureEtLesLotsApres
         DixLignes();
         ASSERT_EQ(G->Valider(false), eeOk);
         EXPECT_EQ(validee - avant, 1u) << "entry " << e;
+        // The committed entry's movements are owed under this process's row until the lot.
+        EXPECT_EQ(dues, GetParam().Travailleur ? QStringLiteral("1") : QStringLiteral("0")) << "entry " << e;
     }
     AttendreTravailleur();
     TThreadBalanceCpt::SurEtape = nullptr;
