@@ -877,7 +877,15 @@ void TDataModuleBDDCompta::ReconstruireBalanceDemandee()
     TKWETable& p = *FTablePARAMETRE;
     TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE"));
     const bool demandee = f && f->AsString() == QStringLiteral("O");
-    if (!demandee && !MouvementsDusPerdus(*FDatabaseD_COMPTA))
+    bool perdus = false;
+    if (!demandee) {
+        try {
+            perdus = MouvementsDusPerdus(*FDatabaseD_COMPTA);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Les mouvements dus à la balance n'ont pas pu être lus : %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    if (!demandee && !perdus)
         return;
     CreerBalance();
     if (!demandee)
