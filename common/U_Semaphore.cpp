@@ -267,7 +267,7 @@ void TSemaphore::SupprimerSemaphoreCollaborateur()
             tenus.insert(code);
     for (const auto& [code, valeur] : lignes) {
         const int a = code.indexOf(QLatin1Char('@'));
-        if (a > 0 && !tenus.contains(code.left(a)) && code.left(a) != PrefixeMouvementsDus)
+        if (a > 0 && !tenus.contains(code.left(a)) && !code.startsWith(PrefixeMouvementsDus))
             ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
                               {{QStringLiteral("SE_CODE"), code}}, false);
     }

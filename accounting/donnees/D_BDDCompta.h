@@ -319,9 +319,9 @@ public:
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
-    // The rows "MVTDUS@poste:pid" (TSemaphore::PrefixeMouvementsDus) of the processes that owe the
-    // balance the movements of entries they committed (their balance worker's), code and time, as
-    // Base's current transaction reads them.
+    // The rows "MVTDUS<n>@poste:pid" (TSemaphore::PrefixeMouvementsDus) of the processes that owe
+    // the balance the movements of entries they committed (their balance workers'), code and time,
+    // as Base's current transaction reads them.
     static std::vector<std::pair<QString, QString>> LignesMouvementsDus(TKWEDataBase& Base);
     // Whether such a row is a dead process's (TSemaphore::PorteurDisparu): its movements are
     // missing from the balance.

@@ -846,12 +846,11 @@ void TDataModuleBDDCompta::MarquerBalanceARecalculer()
 
 std::vector<std::pair<QString, QString>> TDataModuleBDDCompta::LignesMouvementsDus(TKWEDataBase& Base)
 {
-    const QString prefixe = TSemaphore::PrefixeMouvementsDus + QLatin1Char('@');
     std::vector<std::pair<QString, QString>> lignes;
     auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE"));
     for (; !q->Eof(); q->Next()) {
         const QString code = q->Fields()[0]->AsString();
-        if (code.startsWith(prefixe))
+        if (code.startsWith(TSemaphore::PrefixeMouvementsDus) && code.contains(QLatin1Char('@')))
             lignes.emplace_back(code, q->Fields()[1]->AsString());
     }
     return lignes;

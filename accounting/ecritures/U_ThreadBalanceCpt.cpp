@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -46,18 +47,20 @@ enum class TMarqueLot {
     Lever,      // the same, and this lot applies the last movement owed: the row deleted with it
 };
 
-// This process's row of owed movements (TSemaphore::NomPorteur's form).
-const QString& LigneDue()
+// The row of owed movements of a new worker: "MVTDUS<n>@poste:pid" (TSemaphore::NomPorteur's
+// form), n telling the workers of this process apart.
+QString NouvelleLigneDue()
 {
-    static const QString ligne = TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus);
-    return ligne;
+    static std::atomic<unsigned> compteur{0};
+    const unsigned n = compteur.fetch_add(1) % 10000000u + 1;
+    return TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QString::number(n));
 }
 
 // Runs Requete on Base with the row's name (and its time) bound.
-void ExecuterLigneDue(TKWEDataBase& Base, const QString& Requete, qint64 Temps = -1)
+void ExecuterLigneDue(TKWEDataBase& Base, const QString& Ligne, const QString& Requete, qint64 Temps = -1)
 {
     auto q = KWEBdd::CreerRequete(&Base, Requete, false);
-    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(LigneDue());
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
     if (Temps >= 0)
         q->ParamByName(QStringLiteral("SE_VAL")).SetAsString(QString::number(Temps));
     q->ExecSQL();
@@ -65,10 +68,10 @@ void ExecuterLigneDue(TKWEDataBase& Base, const QString& Requete, qint64 Temps =
 
 // Whether the row is there, as Base's transaction sees it (the file engines: a transaction that
 // has written holds the base's write lock, so no other commit comes between).
-bool LigneDuePresente(TKWEDataBase& Base)
+bool LigneDuePresente(TKWEDataBase& Base, const QString& Ligne)
 {
     auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
-    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(LigneDue());
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
     q->Open();
     return !q->Eof();
 }
@@ -77,6 +80,9 @@ bool LigneDuePresente(TKWEDataBase& Base)
 // the statements it prepared.
 class TConnexionTravailleur {
 public:
+    // LigneDue: the worker's row of owed movements.
+    explicit TConnexionTravailleur(QString LigneDue) : FLigneDue(std::move(LigneDue)) {}
+
     // The movements of a lot (see MemeLot) under one take of the balance semaphore and in one
     // transaction of the dossier, then the copy's totals in one transaction of the copy.
     // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
@@ -128,12 +134,12 @@ public:
         auto travail = [&] {
             comptesEnLigne.clear();
             applique = true;
-            if (Marque != TMarqueLot::Aucune && !LigneDuePresente(*FBase)) {
+            if (Marque != TMarqueLot::Aucune && !LigneDuePresente(*FBase, FLigneDue)) {
                 applique = false;
             } else {
                 TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
                 if (Marque == TMarqueLot::Lever)
-                    ExecuterLigneDue(*FBase, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
+                    ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
             }
             TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
         };
@@ -226,6 +232,7 @@ private:
         return *FEnLigne;
     }
 
+    const QString FLigneDue;
     std::unique_ptr<TKWEDataBase> FBase;
     QString FFichier;
     TRequetesBalance FRequetes;
@@ -237,7 +244,7 @@ private:
 }  // namespace thread_balance
 
 TThreadBalanceCpt::TThreadBalanceCpt(TAppliquer Appliquer)
-    : FAppliquer(std::move(Appliquer))
+    : FAppliquer(std::move(Appliquer)), FLigneDue(thread_balance::NouvelleLigneDue())
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -326,7 +333,7 @@ void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& Fichi
 {
     if (FAppliquer)
         return;
-    if (thread_balance::LigneDue().isEmpty())
+    if (FLigneDue.isEmpty())
         throw EGestion(QStringLiteral("Le nom de la ligne des mouvements dus est trop long !"));
     bool attendue = false;
     qint64 renouvelee = 0;
@@ -337,14 +344,28 @@ void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& Fichi
             renouvelee = r->second;
     }
     // The entry's transaction has written its lines: it holds the base, the row is read as it is.
-    const bool presente = thread_balance::LigneDuePresente(Base);
+    const bool presente = thread_balance::LigneDuePresente(Base, FLigneDue);
     const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
-    if (!presente)
-        thread_balance::ExecuterLigneDue(Base, QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
-                                         maintenant);
-    else if (maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
-        thread_balance::ExecuterLigneDue(Base, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
-                                         maintenant);
+    if (!presente) {
+        thread_balance::ExecuterLigneDue(Base, FLigneDue,
+                                         QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"), maintenant);
+    } else {
+        if (!attendue) {
+            // A row of this name this worker did not write: an ended process's that had this
+            // process id owed movements the balance lacks. The dossier is marked for a rebuild.
+            KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : la ligne \"%1\" d'un processus disparu est reprise ; "
+                                            "la balance sera reconstruite à la prochaine ouverture du dossier")
+                                 .arg(FLigneDue));
+            try {
+                KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+        if (maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
+            thread_balance::ExecuterLigneDue(Base, FLigneDue, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
+                                             maintenant);
+    }
     // Taken into account once the entry is committed (FinEcriture).
     std::lock_guard<std::mutex> l(FMutex);
     if (!presente || maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
@@ -401,7 +422,7 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
 
 void TThreadBalanceCpt::Execute()
 {
-    thread_balance::TConnexionTravailleur connexion;
+    thread_balance::TConnexionTravailleur connexion(FLigneDue);
     for (;;) {
         // The movements queued by now go in one lot when they can (the default application only),
         // once no entry is open (the worker that ends does not wait for an entry left open).

@@ -8,14 +8,16 @@
 // Lots and the builder's entries never overlap: while an entry's transaction is open
 // (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
 // to start (not for its copy to a server through the worker's own connection); the entry's movements are queued once it is committed (none when it was rolled back).
-// Until the worker has applied them, the process keeps a row of its own in the dossier's
-// SEMAPHORE table, "MVTDUS@poste:pid" (its time renewed by the entries), written in the entry's
-// transaction and deleted in the lot's that applies the last movement owed, so that a process
-// that dies in between leaves a row the next opening (TSemaphore::PorteurDisparu) rebuilds the
-// balance for. The row is this process's alone: a rebuild asked for by anyone else
-// (PAR_RECALCULER_BALANCE) is never cleared by the worker. A rebuild deletes every such row in its
-// transaction, having counted their lines: an entry or a lot that finds the row gone drops the
-// movements owed until then.
+// Until the worker has applied them, it keeps a row of its own in the dossier's SEMAPHORE table,
+// "MVTDUS<n>@poste:pid" (n: the worker's rank in its process; its time renewed by the entries),
+// written in the entry's transaction and deleted in the lot's that applies the last movement
+// owed, so that a process that dies in between leaves a row the next opening
+// (TSemaphore::PorteurDisparu) rebuilds the balance for. The row is this worker's alone: a rebuild
+// asked for by anyone else (PAR_RECALCULER_BALANCE) is never cleared by the worker. A rebuild
+// deletes every such row in its transaction, having counted their lines: an entry or a lot that
+// finds the row gone drops the movements owed until then. (Entries on one worker are those of the
+// thread that owns the module's connection: one entry commits and is handed over before the next
+// one writes the row.)
 // On a published dossier the moved accounts' totals are then copied to the online copy, after that
 // commit, through a connection of the worker's own to the copy's server; a copy on another kind of
 // engine is written on the module's connection under VerrouDonnees.
@@ -81,6 +83,8 @@ public:
     // (or renews) this process's row of owed movements, which stays until the worker has applied
     // the movements the entry hands over. Nothing for a worker given its own application.
     void MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier);
+    // The worker's row of owed movements.
+    const QString& LigneDue() const { return FLigneDue; }
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
     // Waits until every queued movement has been applied. Refused (EGestion) on a thread that has
@@ -108,6 +112,7 @@ private:
     size_t RetirerMouvementsDus(const QString& Fichier);
 
     TAppliquer FAppliquer;
+    const QString FLigneDue;
     mutable std::mutex FMutex;
     std::condition_variable FReveil, FVide, FPorte;
     std::deque<TMouvement> FFile;

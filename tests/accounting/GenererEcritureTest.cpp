@@ -995,7 +995,7 @@ class GenererEcritureTravailleurTue : public GenererEcritureReconstruction,
 // The rows of owed balance movements in the dossier's SEMAPHORE table.
 QString LignesDues()
 {
-    return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS@*\""));
+    return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS*\""));
 }
 
 // The entry and its movements are one unit for the balance: a kill before the entry's commit
@@ -1024,7 +1024,7 @@ TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruir
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QString::number(2 * c.Ecritures));
     // No balance semaphore is left behind by the dead workstation; its row of owed movements is
     // there until they are applied, and the worker never asks for a rebuild of its own.
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE NOT LIKE \"MVTDUS@*\"")),
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE NOT LIKE \"MVTDUS*\"")),
               QStringLiteral("0"));
     EXPECT_EQ(LignesDues(), c.Dus ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
@@ -1111,6 +1111,72 @@ INSTANTIATE_TEST_SUITE_P(Chemins, ReconstructionAvantLeLot,
                          ::testing::Values(TCasReconstructionAvantLeLot{"TrouveeParLeLot", false},
                                            TCasReconstructionAvantLeLot{"TrouveeParLEcritureSuivante", true}),
                          kwetest::NomDuCas());
+
+// Two workers of one process on one dossier keep a row each: the one whose lot applies all it
+// owes removes its own row only, and the other's movements still owed are applied, not dropped.
+TEST_F(GenererEcriture, DeuxTravailleursDuProcessusChacunSaLigne)
+{
+    TThreadBalanceCpt premier, second;
+    ASSERT_NE(premier.LigneDue(), second.LigneDue());
+    auto g2 = std::make_unique<TGenererEcriture>();
+    g2->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+        if (e == eeSupN)
+            e = eeOk;
+    });
+    for (TGenererEcriture* g : {G.get(), g2.get()})
+        g->SetBalanceThreadSecondaire(true);
+    G->SetThreadBalanceCpt(&premier);
+    g2->SetThreadBalanceCpt(&second);
+    auto saisir = [&](TGenererEcriture& g, int Montant) {
+        ASSERT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(Montant), Currency(), 10, QStringLiteral("Libellé"), &g), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(Montant), 10, QStringLiteral("Libellé"), &g), eeOk);
+        ASSERT_EQ(g.Valider(false), eeOk);
+    };
+    // The first worker's lots held back by another thread's open entry.
+    std::promise<void> ouverte, fermer;
+    std::thread autre([&] {
+        premier.DebutEcriture();
+        ouverte.set_value();
+        fermer.get_future().wait();
+        premier.FinEcriture({});
+    });
+    ouverte.get_future().wait();
+    saisir(*G, 7);
+    saisir(*g2, 11);
+    second.AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(premier.LigneDue())),
+              QStringLiteral("1"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(second.LigneDue())),
+              QStringLiteral("0"));
+    fermer.set_value();
+    autre.join();
+    premier.AttendreFin();
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("18/0 ")))
+        << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    g2.reset();
+}
+
+// A row with this worker's name that it did not write is an ended process's that had the same
+// process id and owed movements: the entry marks the dossier for a rebuild, and the row goes with
+// the lot that applies the entry's own movements.
+TEST_F(GenererEcriture, LigneDUnProcessusDisparuDeMemeNumeroMarqueLeDossier)
+{
+    TThreadBalanceCpt travailleur;
+    G->SetBalanceThreadSecondaire(true);
+    G->SetThreadBalanceCpt(&travailleur);
+    Executer(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(\"%1\", \"1\")").arg(travailleur.LigneDue()));
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(9), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(9)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    travailleur.AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+}
 
 // A rebuild another workstation asks for (a movement of its own that failed) while this
 // process's worker owes movements stays asked for: the worker's lot applies what it owes and

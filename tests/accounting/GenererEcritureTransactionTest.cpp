@@ -140,7 +140,7 @@ TEST_P(TransactionEcritureBalance, UneValidationDurableParEcritureEtLesLotsApres
     TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
         if (Etape == QLatin1String("EcritureValidee")) {
             validee = TJetBase::NbValidations();
-            dues = Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS@*\""));
+            dues = Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS*\""));
         }
     };
     const quint64 debut = TJetBase::NbValidations();

@@ -697,7 +697,7 @@ class MouvementsDusOuverture : public ReconstructionsOuverture, public ::testing
 TEST_P(MouvementsDusOuverture, LaLigneDUnProcessusMortFaitReconstruire)
 {
     const TCasMouvementsDus& c = GetParam();
-    const QString moi = TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus);
+    const QString moi = TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QStringLiteral("1"));
     ASSERT_FALSE(moi.isEmpty());
     QString ligne = moi;
     if (c.CePoste && c.ProcessusMort) {
@@ -710,7 +710,7 @@ TEST_P(MouvementsDusOuverture, LaLigneDUnProcessusMortFaitReconstruire)
     } else if (!c.CePoste) {
         const QString autre = moi.mid(moi.indexOf(QLatin1Char('@')) + 1, 8) == QStringLiteral("00000000") ? QStringLiteral("00000001")
                                                                                                          : QStringLiteral("00000000");
-        ligne = TSemaphore::PrefixeMouvementsDus + QLatin1Char('@') + autre + QStringLiteral(":4242");
+        ligne = TSemaphore::PrefixeMouvementsDus + QStringLiteral("1@") + autre + QStringLiteral(":4242");
     }
     const qint64 temps = QDateTime::currentSecsSinceEpoch() - (c.Muet ? TSemaphore::DelaiPorteurPerimeSecondes + 60 : 0);
     Executer(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(\"%1\", \"%2\")").arg(ligne).arg(temps));
