@@ -185,7 +185,7 @@ private:
     // After the entry's transaction was rolled back: the module's tables it wrote read again, so
     // that their caches hold none of its rows.
     void OublierEcritureAnnulee();
-    // In the entry's transaction: this process's row of the movements owed to the worker.
+    // In the entry's transaction: the worker's row of the movements it is owed.
     void MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier);
     // The worker, made on first use.
     TThreadBalanceCpt* ThreadBalanceCptCree();
