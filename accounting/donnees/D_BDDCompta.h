@@ -319,6 +319,8 @@ public:
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
+    // The same through the connection Base (on its current transaction, if any).
+    static void MarquerBalanceARecalculer(TKWEDataBase& Base);
     // The rows "MVTDUS<n>@poste:pid" (TSemaphore::PrefixeMouvementsDus) of the processes that owe
     // the balance the movements of entries they committed (their balance workers'), code and time,
     // as Base's current transaction reads them.

@@ -894,6 +894,15 @@ void TDataModuleBDDCompta::ReconstruireBalanceDemandee()
     p.Post();
 }
 
+void TDataModuleBDDCompta::MarquerBalanceARecalculer(TKWEDataBase& Base)
+{
+    try {
+        KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }
 
 // ---- The balance shown ----

@@ -183,11 +183,7 @@ public:
     {
         if (!FBase)
             return false;
-        try {
-            KWEBdd::ExecuterSQL(FBase.get(), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
-        }
+        TDataModuleBDDCompta::MarquerBalanceARecalculer(*FBase);
         return true;
     }
 
@@ -356,11 +352,7 @@ void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& Fichi
             KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : la ligne \"%1\" d'un processus disparu est reprise ; "
                                             "la balance sera reconstruite à la prochaine ouverture du dossier")
                                  .arg(FLigneDue));
-            try {
-                KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
-            }
+            TDataModuleBDDCompta::MarquerBalanceARecalculer(Base);
         }
         if (maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
             thread_balance::ExecuterLigneDue(Base, FLigneDue, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
