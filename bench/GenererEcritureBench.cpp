@@ -1,7 +1,8 @@
 // Benchmark of the direct entry builder: entries of 10 lines each stored one by one in the dossier
 // base (Jet stand-in over an SQLite file made by the test fixtures), each line with its controls
-// and its balance movement, applied by the builder's worker (each write commits alone) and then
-// with the line (the entry one transaction). Beside it, the lower bound measured
+// and its balance movement, applied by the builder's worker (the entry one transaction, the
+// worker's lots of several entries' movements committed apart, between entries) and then with the
+// line (the entry one transaction). Beside it, the lower bound measured
 // in the same run: the same headers and lines inserted raw through sqlite3 with prepared
 // statements, plus the same BALANCE updates, one transaction (one durable commit) per entry as a
 // posted entry is a unit of work. The builder's durable commits per entry are counted by the
@@ -52,8 +53,8 @@ const char* const KComptes[] = {"607000", "622000", "445660", "706000", "401100"
 
 Currency Montant(int I, int J) { return Currency::FromDouble(double((I + J / 2) % 500) + 0.25); }
 
-// Travailleur: the balance movements through the builder's worker (each write then commits alone);
-// else applied with their lines, the entry one transaction.
+// Travailleur: the balance movements through the builder's worker (its lots' commits counted with
+// the entries'); else applied with their lines. The entry is one transaction either way.
 double Generateur(bool Travailleur)
 {
     TGenererEcriture g;

@@ -113,6 +113,13 @@ QString TSemaphore::NomPorteur(const QString& Nom)
     return nom.size() <= KTailleSeCode ? nom : QString();
 }
 
+bool TSemaphore::PorteurDisparu(const QString& Code, const QString& Valeur)
+{
+    const int a = Code.indexOf(QLatin1Char('@'));
+    QString description;
+    return a > 0 && ::PorteurDisparu(Code.left(a + 1), Code, Valeur, description);
+}
+
 bool TSemaphore::ActiverSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                                   const QString& Base)
 {
@@ -181,7 +188,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                     valeurTenue = valeur;
                 } else if (code.startsWith(prefixe)) {
                     QString description;
-                    if (PorteurDisparu(prefixe, code, valeur, description)) {
+                    if (::PorteurDisparu(prefixe, code, valeur, description)) {
                         disparus << code;
                         descriptions << description;
                     } else {
@@ -260,7 +267,7 @@ void TSemaphore::SupprimerSemaphoreCollaborateur()
             tenus.insert(code);
     for (const auto& [code, valeur] : lignes) {
         const int a = code.indexOf(QLatin1Char('@'));
-        if (a > 0 && !tenus.contains(code.left(a)))
+        if (a > 0 && !tenus.contains(code.left(a)) && !code.startsWith(PrefixeMouvementsDus))
             ExecuterSemaphore(QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
                               {{QStringLiteral("SE_CODE"), code}}, false);
     }

@@ -37,6 +37,13 @@ public:
     void RenouvelerSemaphore(const QString& Nom, const QString& Base = QString());
     // The name of this process's holder row of Nom (empty when it would not fit the column).
     static QString NomPorteur(const QString& Nom);
+    // Whether the row Code, named as NomPorteur names them ("Nom@poste:pid"), with its time
+    // Valeur, belongs to a dead process (the holders' rule above).
+    static bool PorteurDisparu(const QString& Code, const QString& Valeur);
+    // The prefix of the rows a process keeps in the table without holding a semaphore of that
+    // name (the balance movements its workers owe, "MVTDUS<n>@poste:pid"):
+    // SupprimerSemaphoreCollaborateur leaves them to their process and to the balance rebuilds.
+    static inline const QString PrefixeMouvementsDus = QStringLiteral("MVTDUS");
     // Releases Nom when Valeur holds it (a row held with another value stays).
     void DesactiverSemaphore(const QString& Nom, const QString& Valeur, const QString& Base = QString());
     // Gives Nom a new holder value.

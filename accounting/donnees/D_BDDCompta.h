@@ -323,6 +323,22 @@ public:
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
+    // The same through the connection Base (on its current transaction, if any).
+    static void MarquerBalanceARecalculer(TKWEDataBase& Base);
+    // The rows "MVTDUS<n>@poste:pid" (TSemaphore::PrefixeMouvementsDus) of the processes that owe
+    // the balance the movements of entries they committed (their balance workers'), code and time,
+    // as Base's current transaction reads them.
+    static std::vector<std::pair<QString, QString>> LignesMouvementsDus(TKWEDataBase& Base);
+    // Whether such a row is a dead process's (TSemaphore::PorteurDisparu): its movements are
+    // missing from the balance.
+    static bool MouvementsDusPerdus(TKWEDataBase& Base);
+    // Every such row deleted, on Base's current transaction: a rebuild counts the lines of every
+    // movement owed by then, which their processes then drop.
+    static void SupprimerLignesMouvementsDus(TKWEDataBase& Base);
+    // The opening's rebuild: when the dossier asks for one (PAR_RECALCULER_BALANCE "O") or a dead
+    // process's owed movements are missing, CreerBalance (which deletes the owed rows), then "O"
+    // back to "N". A live process's row is left to it.
+    void ReconstruireBalanceDemandee();
     // The context below for a movement of the current dossier (its cycles left to the caller).
     TContexteMouvementBalance ContexteMouvementBalance();
     // MAJBalance's rules applied to Mouvements, in their order, by statements on Base, a

@@ -30,6 +30,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <QHash>
+#include <algorithm>
 #include <functional>
 #include <QSet>
 #include <set>
@@ -885,6 +886,65 @@ void TDataModuleBDDCompta::MarquerBalanceARecalculer()
     }
 }
 
+std::vector<std::pair<QString, QString>> TDataModuleBDDCompta::LignesMouvementsDus(TKWEDataBase& Base)
+{
+    std::vector<std::pair<QString, QString>> lignes;
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE"));
+    for (; !q->Eof(); q->Next()) {
+        const QString code = q->Fields()[0]->AsString();
+        if (code.startsWith(TSemaphore::PrefixeMouvementsDus) && code.contains(QLatin1Char('@')))
+            lignes.emplace_back(code, q->Fields()[1]->AsString());
+    }
+    return lignes;
+}
+
+bool TDataModuleBDDCompta::MouvementsDusPerdus(TKWEDataBase& Base)
+{
+    const auto lignes = LignesMouvementsDus(Base);
+    return std::any_of(lignes.begin(), lignes.end(), [](const auto& L) { return TSemaphore::PorteurDisparu(L.first, L.second); });
+}
+
+void TDataModuleBDDCompta::SupprimerLignesMouvementsDus(TKWEDataBase& Base)
+{
+    for (const auto& [code, temps] : LignesMouvementsDus(Base)) {
+        auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+        q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(code);
+        q->ExecSQL();
+    }
+}
+
+void TDataModuleBDDCompta::ReconstruireBalanceDemandee()
+{
+    TKWETable& p = *FTablePARAMETRE;
+    TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE"));
+    const bool demandee = f && f->AsString() == QStringLiteral("O");
+    bool perdus = false;
+    if (!demandee) {
+        try {
+            perdus = MouvementsDusPerdus(*FDatabaseD_COMPTA);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Les mouvements dus à la balance n'ont pas pu être lus : %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    if (!demandee && !perdus)
+        return;
+    CreerBalance();
+    if (!demandee)
+        return;
+    p.Edit();
+    p.FieldByName(QStringLiteral("PAR_RECALCULER_BALANCE"))->SetAsString(QStringLiteral("N"));
+    p.Post();
+}
+
+void TDataModuleBDDCompta::MarquerBalanceARecalculer(TKWEDataBase& Base)
+{
+    try {
+        KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 void TDataModuleBDDCompta::ActualiserBalance() { KWEBdd::RafraichirTables({FTableBALANCE.get()}); }
 
 // ---- The balance shown ----
@@ -1105,6 +1165,8 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     {
         TTransactionBase transaction(base);
         etape("Transaction");
+        // The movements the processes owe by now are counted from their lines: they drop them.
+        SupprimerLignesMouvementsDus(base);
 
         // The pending de-revisions as the base holds them.
         if (FTableCOMPTE_DEREVISE->Active())

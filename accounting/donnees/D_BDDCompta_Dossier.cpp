@@ -222,16 +222,9 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
         }
     }
 
-    // A rebuild asked for by the dossier.
-    if (ok) {
-        TKWETable& p = *FTablePARAMETRE;
-        if (TField* f = p.FindField(QStringLiteral("PAR_RECALCULER_BALANCE")); f && f->AsString() == QStringLiteral("O")) {
-            CreerBalance();
-            p.Edit();
-            p.FieldByName(QStringLiteral("PAR_RECALCULER_BALANCE"))->SetAsString(QStringLiteral("N"));
-            p.Post();
-        }
-    }
+    // A rebuild asked for by the dossier, or owed by a process that died.
+    if (ok)
+        ReconstruireBalanceDemandee();
 
     KWELog::Ecrire(QStringLiteral("TDataModuleBDDCompta.OuvrirDossier"),
                    QStringLiteral("ParBrivola = ") + KWEValSQLJet::Dialecte().Booleen(FParBrivola));

@@ -13,6 +13,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
+#include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -23,6 +24,7 @@
 #include "platform/db/Field.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace genecr_entete {
 
@@ -33,15 +35,26 @@ TKWETable& Ouverte(TKWETable* T)
     return *T;
 }
 
+// The dossier file the builder writes (the worker opens a connection of its own to it): the Jet
+// engine's file, else the dossier's D_COMPTA.MDB.
+QString FichierDossierEcrit()
+{
+    if (const auto* jet = dynamic_cast<const TKWEMoteurJet*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur());
+        jet && !jet->Source().isEmpty())
+        return jet->Source();
+    return RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
+}
+
 }  // namespace genecr_entete
 
 TGenererEcriture::TGenererEcriture() : TGenererEcritureBase(false) {}
 
 TGenererEcriture::~TGenererEcriture()
 {
-    // The movements already handed over are applied, then an entry left open is committed as its
-    // writes were; the worker is joined after. A worker the caller lent may be gone already: it is
-    // not waited for.
+    // An entry left open is committed as its writes were (its movements handed to the worker it
+    // holds open, which outlives it), then the worker is joined after the movements handed over.
+    // A worker the caller lent is not waited for: it may be gone already once no entry is open on
+    // it.
     if (FThreadBalanceCpt != FThreadBalanceCptPossede.get())
         FThreadBalanceCpt = nullptr;
     try {
@@ -59,42 +72,108 @@ TGenererEcriture::~TGenererEcriture()
 
 void TGenererEcriture::OuvrirTransactionEcriture()
 {
-    // Movements handed to the balance worker would run in the transaction beside this thread's
-    // statements: with the worker, the writes stay one by one.
-    if (FTransactionEcriture || ExportIN() || FBalanceThreadSecondaire)
+    if (FTransactionEcriture || ExportIN())
         return;
+    FTransactionAppelant = false;
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
     // The file engines only: on a server the transaction would hold the shared connection that the
     // balance worker needs.
     const QString moteur = base && base->Moteur() ? base->Moteur()->NomMoteur() : QString();
     if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite"))
         return;
-    // Movements handed to a worker before are applied first, outside the transaction.
-    if (FThreadBalanceCpt)
-        FThreadBalanceCpt->AttendreFin();
-    auto t = std::make_unique<TTransactionBase>(*base);
+    // With the worker, no lot of it runs while the entry is open: its movements are handed over
+    // once the entry is committed.
+    TThreadBalanceCpt* travailleur = nullptr;
+    if (FBalanceThreadSecondaire && FMAJBalance) {
+        travailleur = ThreadBalanceCptCree();
+        travailleur->DebutEcriture();
+    }
+    std::unique_ptr<TTransactionBase> t;
+    try {
+        t = std::make_unique<TTransactionBase>(*base);
+    } catch (...) {
+        if (travailleur)
+            travailleur->FinEcriture({});
+        throw;
+    }
     if (t->Proprietaire()) {
         FTransactionEcriture = std::move(t);
+        FTravailleurEcriture = travailleur;
         OuvrirEcritureEnLigne();
+        return;
     }
+    // A transaction the caller holds: the movements go with their lines in it, as the caller
+    // commits or rolls it back.
+    FTransactionAppelant = true;
+    if (travailleur)
+        travailleur->FinEcriture({});
 }
 
 void TGenererEcriture::ValiderTransactionEcriture()
 {
     if (!FTransactionEcriture)
         return;
-    if (FThreadBalanceCpt)
-        FThreadBalanceCpt->AttendreFin();
-    // The online copy's transaction is committed after the dossier's.
-    TerminerEcritureEnLigne();
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
+    TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
+    std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});
     try {
+        if (travailleur && !mouvements.empty())
+            MarquerMouvementsDus(*travailleur, mouvements.front().FichierDossier);
+        // The online copy's transaction is committed after the dossier's.
+        TerminerEcritureEnLigne();
+        TThreadBalanceCpt::Etape(QStringLiteral("Ecriture"));
         t->Valider();
     } catch (...) {
+        // Rolled back: nothing to hand over, and the module's tables forget the entry's rows.
+        t->Annuler();
         AnnulerEcritureEnLigne();
+        if (travailleur)
+            travailleur->FinEcriture({});
+        OublierEcritureAnnulee();
         throw;
     }
+    TThreadBalanceCpt::Etape(QStringLiteral("EcritureValidee"));
     ValiderEcritureEnLigne();
+    if (travailleur)
+        travailleur->FinEcriture(std::move(mouvements));
+}
+
+void TGenererEcriture::OublierEcritureAnnulee()
+{
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    std::vector<TKWETable*> ouvertes;
+    for (TKWETable* t : {dm->TableECRITURE(), dm->TableLIGNE_ECRITURE(), dm->TableCOMPTE(), dm->TableBALANCEBrute(),
+                         dm->TableBALANCE(), dm->TableCOMPTE_DEREVISE(), dm->TablePARAMETRE(), dm->TableCYCLE_VAL_SURV()})
+        if (t && t->Active())
+            ouvertes.push_back(t);
+    try {
+        auto verrou = VerrouDonnees();
+        KWEBdd::RafraichirTables(ouvertes);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : tables non relues après l'annulation de l'écriture : ")
+                         + QString::fromUtf8(e.what()));
+    }
+}
+
+void TGenererEcriture::MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier)
+{
+    try {
+        Travailleur.MarquerEcriture(*DataModuleBDDCompta()->DatabaseD_COMPTA(), FichierDossier);
+    } catch (const std::exception& e) {
+        // The entry is kept: only a death of the process before the worker's commit would then
+        // go unmarked.
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : les mouvements dus à la balance n'ont pas pu être inscrits : ")
+                         + QString::fromUtf8(e.what()));
+    }
+}
+
+TThreadBalanceCpt* TGenererEcriture::ThreadBalanceCptCree()
+{
+    if (!FThreadBalanceCpt) {
+        FThreadBalanceCptPossede = std::make_unique<TThreadBalanceCpt>();
+        FThreadBalanceCpt = FThreadBalanceCptPossede.get();
+    }
+    return FThreadBalanceCpt;
 }
 
 void TGenererEcriture::NonDisponible(const char* Operation)
@@ -116,6 +195,9 @@ void TGenererEcriture::SetThreadBalanceCpt(TThreadBalanceCpt* Value)
 {
     if (Value == FThreadBalanceCpt)
         return;
+    // An entry open on the former worker is committed first, its movements handed to it.
+    if (FTravailleurEcriture)
+        ValiderTransactionEcriture();
     FThreadBalanceCpt = Value;
     if (FThreadBalanceCptPossede && FThreadBalanceCptPossede.get() != Value)
         FThreadBalanceCptPossede.reset();
@@ -311,19 +393,15 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     const QString& compte = Mouvement.CptCode;
-    // At once without the worker. (The worker asked for while an entry's transaction is open waits
-    // for the next entry.)
-    if (!FBalanceThreadSecondaire || FTransactionEcriture) {
+    // At once without the worker, and in a transaction that holds no worker's gate (the caller's,
+    // or an entry begun before the worker was asked for): the movement goes with its line.
+    if (!FBalanceThreadSecondaire || FTransactionAppelant || (FTransactionEcriture && !FTravailleurEcriture)) {
         TMouvementBalance m = Mouvement;
         m.ActiverCompte = true;
         dm->MAJBalance(m);
         return;
     }
-    // The worker, made on first use.
-    if (!FThreadBalanceCpt) {
-        FThreadBalanceCptPossede = std::make_unique<TThreadBalanceCpt>();
-        FThreadBalanceCpt = FThreadBalanceCptPossede.get();
-    }
+    ThreadBalanceCptCree();
     // The account becomes active on this thread, while the worker leaves the tables alone.
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
@@ -345,7 +423,7 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
         m.Contexte = dm->ContexteMouvementBalance();
         m.Contexte.Cycles[compte] = dm->TrouverCycle(compte);
-        m.FichierDossier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
+        m.FichierDossier = genecr_entete::FichierDossierEcrit();
         if (m.Contexte.Publie && !Mouvement.IgnorerSynchroMySQL)
             m.EnLigne = TThreadBalanceCpt::CopieEnLigne(*dm->MySQLDataBaseDB_D_COMPTA());
         if ((Mouvement.Debit != Currency() || Mouvement.Credit != Currency())
@@ -356,7 +434,11 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
         }
         dm->RafraichirTableauAccueil = true;
     }
-    FThreadBalanceCpt->Resume(std::move(m));
+    // In the entry's transaction: handed over once it is committed.
+    if (FTransactionEcriture)
+        FMouvementsEcriture.push_back(std::move(m));
+    else
+        FThreadBalanceCpt->Resume(std::move(m));
 }
 
 // ---- Queries ----

@@ -173,14 +173,24 @@ private:
     void AnnulerDansTransaction();
     // ---- The entry's transaction ----
     // An entry stored in a dossier on a file engine (header, lines, due dates, analytic rows,
-    // balance movements applied with their lines, not by the worker) is one transaction of the
-    // dossier base, so one durable commit: opened
-    // when the entry is begun, committed once it is validated or cancelled, or when the next
-    // entry begins or the builder goes (what was written then stays, as each write did alone). A
-    // transaction the caller holds is joined and left to it.
+    // balance movements applied with their lines) is one transaction of the dossier base, so one
+    // durable commit: opened when the entry is begun, committed once it is validated or
+    // cancelled, or when the next entry begins or the builder goes (what was written then stays,
+    // as each write did alone). A transaction the caller holds is joined and left to it. With the
+    // balance worker, the entry holds the worker's gate from its start to its end (no lot runs
+    // meanwhile, and the builder never waits for the worker while it holds it); its movements are
+    // handed over once it is committed, the dossier marked for a rebuild until they are applied.
     void OuvrirTransactionEcriture();
-    // Waits for the balance worker's movements, then commits (the data lock must not be held).
+    // Commits (the data lock must not be held), then hands the entry's movements to the worker;
+    // a failed commit rolls back and hands nothing.
     void ValiderTransactionEcriture();
+    // After the entry's transaction was rolled back: the module's tables it wrote read again, so
+    // that their caches hold none of its rows.
+    void OublierEcritureAnnulee();
+    // In the entry's transaction: the worker's row of the movements it is owed.
+    void MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier);
+    // The worker, made on first use.
+    TThreadBalanceCpt* ThreadBalanceCptCree();
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
     // One deferred change of a text column of an entry or a line: the text and the code are
     // bound, never part of the statement.
@@ -265,4 +275,10 @@ private:
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
     std::unique_ptr<TTransactionBase> FTransactionEcriture;
+    // The worker whose gate the open entry holds, and the movements it is owed once the entry is
+    // committed.
+    TThreadBalanceCpt* FTravailleurEcriture = nullptr;
+    std::vector<TThreadBalanceCpt::TMouvement> FMouvementsEcriture;
+    // The entry runs in a transaction the caller holds.
+    bool FTransactionAppelant = false;
 };

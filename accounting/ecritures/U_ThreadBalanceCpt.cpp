@@ -13,7 +13,13 @@
 #include "data/noyau/U_TransactionBase.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 
+#include "core/U_EGestion.h"
+
+#include <QDateTime>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <memory>
@@ -28,15 +34,66 @@ struct EEchecCopieEnLigne : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The balance semaphore could not be taken (held by another workstation after the waits, or
+// refused): no movement of the lot can be applied now.
+struct ESemaphoreIndisponible : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What a lot does with this process's row of owed movements.
+enum class TMarqueLot {
+    Aucune,     // the lot's movements are owed under no row
+    Verifier,   // owed under the row: applied only while it is there
+    Lever,      // the same, and this lot applies the last movement owed: the row deleted with it
+};
+
+// The row of owed movements of a new worker: "MVTDUS<n>@poste:pid" (TSemaphore::NomPorteur's
+// form), n telling the workers of this process apart.
+QString NouvelleLigneDue()
+{
+    static std::atomic<unsigned> compteur{0};
+    const unsigned n = compteur.fetch_add(1) % 10000000u + 1;
+    return TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QString::number(n));
+}
+
+// Runs Requete on Base with the row's name (and its time) bound.
+void ExecuterLigneDue(TKWEDataBase& Base, const QString& Ligne, const QString& Requete, qint64 Temps = -1)
+{
+    auto q = KWEBdd::CreerRequete(&Base, Requete, false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
+    if (Temps >= 0)
+        q->ParamByName(QStringLiteral("SE_VAL")).SetAsString(QString::number(Temps));
+    q->ExecSQL();
+}
+
+// Whether the row is there, as Base's transaction sees it (the file engines: a transaction that
+// has written holds the base's write lock, so no other commit comes between).
+bool LigneDuePresente(TKWEDataBase& Base, const QString& Ligne)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_CODE FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
+    q->Open();
+    return !q->Eof();
+}
+
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
 // the statements it prepared.
 class TConnexionTravailleur {
 public:
+    // LigneDue: the worker's row of owed movements.
+    explicit TConnexionTravailleur(QString LigneDue) : FLigneDue(std::move(LigneDue)) {}
+
     // The movements of a lot (see MemeLot) under one take of the balance semaphore and in one
     // transaction of the dossier, then the copy's totals in one transaction of the copy.
     // VerrouDonnees: the worker's lock on the module, held for a copy written on the module's own
-    // connection.
-    void Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees)
+    // connection. False when the row the movements were owed under was gone (a rebuild took it):
+    // the movements are then not applied.
+    // ApresDossier: told, once the dossier's transaction is committed, whether the movements were
+    // applied. SurDossierValide: called then, before a copy through the worker's own connection
+    // (the builder's next entry need not wait for it).
+    bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees,
+                   TMarqueLot Marque = TMarqueLot::Aucune, const std::function<void(bool)>& ApresDossier = {},
+                   const std::function<void()>& SurDossierValide = {})
     {
         const TThreadBalanceCpt::TMouvement& M = Lot.front();
         if (!FBase || FFichier != M.FichierDossier) {
@@ -53,8 +110,7 @@ public:
             FFichier = M.FichierDossier;
         }
         const QString nom = FBase->DatabaseName();
-        TDataModuleBDDCompta::ExigerSemaphoreBalance(
-            QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), M.Contexte.Collaborateur, nom);
+        const QString& collaborateur = M.Contexte.Collaborateur;
         struct TGarde {
             QString Collaborateur, Base;
             ~TGarde()
@@ -64,7 +120,7 @@ public:
                 } catch (...) {
                 }
             }
-        } garde{M.Contexte.Collaborateur, nom};
+        };
         TContexteMouvementBalance contexte = M.Contexte;
         std::vector<TMouvementBalance> mouvements;
         for (const TThreadBalanceCpt::TMouvement& m : Lot) {
@@ -73,27 +129,61 @@ public:
         }
         // The accounts the copy must show are only noted in the dossier's transaction.
         std::set<QString> comptesEnLigne;
-        ExecuterDansBlocTransactionnel(*FBase, [&] {
-            TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
-        });
+        bool applique = true;
+        // The lot's statements, the semaphore held.
+        auto travail = [&] {
+            comptesEnLigne.clear();
+            applique = true;
+            if (Marque != TMarqueLot::Aucune && !LigneDuePresente(*FBase, FLigneDue)) {
+                applique = false;
+            } else {
+                TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
+                if (Marque == TMarqueLot::Lever)
+                    ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
+            }
+            TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
+        };
+        // The semaphore taken at its first try inside the lot's transaction and released in it:
+        // its row never reaches the file, a take by another workstation waits for the commit, and a
+        // holder's committed row is seen. Held elsewhere, the transaction goes and the semaphore is
+        // waited for the usual way, its take and release committed each.
+        struct ESemaphoreTenu {};
+        try {
+            ExecuterDansBlocTransactionnel(*FBase, [&] {
+                if (!Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom).Pris)
+                    throw ESemaphoreTenu{};
+                TGarde garde{collaborateur, nom};
+                travail();
+            });
+        } catch (const ESemaphoreTenu&) {
+            try {
+                TDataModuleBDDCompta::ExigerSemaphoreBalance(
+                    QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, nom);
+            } catch (const std::exception& e) {
+                throw ESemaphoreIndisponible(e.what());
+            }
+            TGarde garde{collaborateur, nom};
+            ExecuterDansBlocTransactionnel(*FBase, travail);
+        }
+        if (ApresDossier)
+            ApresDossier(applique);
         if (comptesEnLigne.empty())
-            return;
+            return applique;
+        if (M.EnLigne && SurDossierValide)
+            SurDossierValide();
         try {
             CopierEnLigne(M.EnLigne, contexte, comptesEnLigne, VerrouDonnees);
         } catch (const std::exception& e) {
             throw EEchecCopieEnLigne(e.what());
         }
+        return applique;
     }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
     bool MarquerBalanceARecalculer()
     {
         if (!FBase)
             return false;
-        try {
-            KWEBdd::ExecuterSQL(FBase.get(), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
-        }
+        TDataModuleBDDCompta::MarquerBalanceARecalculer(*FBase);
         return true;
     }
 
@@ -138,6 +228,7 @@ private:
         return *FEnLigne;
     }
 
+    const QString FLigneDue;
     std::unique_ptr<TKWEDataBase> FBase;
     QString FFichier;
     TRequetesBalance FRequetes;
@@ -149,7 +240,7 @@ private:
 }  // namespace thread_balance
 
 TThreadBalanceCpt::TThreadBalanceCpt(TAppliquer Appliquer)
-    : FAppliquer(std::move(Appliquer))
+    : FAppliquer(std::move(Appliquer)), FLigneDue(thread_balance::NouvelleLigneDue())
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -161,8 +252,117 @@ TThreadBalanceCpt::~TThreadBalanceCpt()
         FTermine = true;
     }
     FReveil.notify_all();
+    FPorte.notify_all();
     if (FThread.joinable())
         FThread.join();
+}
+
+namespace thread_balance {
+
+// The row's time is renewed by an entry once it is this old (well within the time after which
+// another workstation takes its process for dead, TSemaphore::DelaiPorteurPerimeSecondes).
+constexpr qint64 KRenouvellementSecondes = TSemaphore::DelaiPorteurPerimeSecondes / 4;
+
+// Movements dropped because a rebuild counted their lines.
+void SignalerAbandon(size_t Nombre)
+{
+    KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : %1 mouvements non appliqués, la balance a été reconstruite entre-temps")
+                         .arg(Nombre));
+}
+
+// At most this many queued movements in one lot.
+constexpr size_t KMouvementsParLot = 256;
+// How long the first movement of a lot waits for the next entries' movements.
+constexpr std::chrono::milliseconds KDelaiLot{20};
+
+}  // namespace thread_balance
+
+void TThreadBalanceCpt::DebutEcriture()
+{
+    const std::thread::id moi = std::this_thread::get_id();
+    std::unique_lock<std::mutex> l(FMutex);
+    // A second entry of this thread (another builder lent the worker) cannot wait: no lot runs
+    // while the first is open.
+    if (std::find(FEcritures.begin(), FEcritures.end(), moi) == FEcritures.end())
+        FPorte.wait(l, [this] {
+            return FTermine || (!FLotDossier && !FLotDemande && FFile.size() < thread_balance::KMouvementsParLot);
+        });
+    FEcritures.push_back(moi);
+}
+
+void TThreadBalanceCpt::FinEcriture(std::vector<TMouvement> Mouvements)
+{
+    size_t abandonnes = 0;
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        const std::thread::id moi = std::this_thread::get_id();
+        const auto e = std::find(FEcritures.begin(), FEcritures.end(), moi);
+        if (e != FEcritures.end())
+            FEcritures.erase(e);
+        // The row the committed entry wrote (a rolled back one wrote none) covers its movements.
+        if (const auto ligne = FLignesEcritures.find(moi); ligne != FLignesEcritures.end()) {
+            const TLigneEcriture l = ligne->second;
+            FLignesEcritures.erase(ligne);
+            if (!Mouvements.empty()) {
+                // The row the worker counted on was gone: a rebuild counted the movements owed.
+                if (l.Perdue)
+                    abandonnes = RetirerMouvementsDus(l.Fichier);
+                FLignesDues.insert(l.Fichier);
+                for (TMouvement& m : Mouvements)
+                    m.Du = m.FichierDossier == l.Fichier;
+            }
+        }
+        for (TMouvement& m : Mouvements)
+            FFile.push_back(std::move(m));
+    }
+    if (abandonnes)
+        thread_balance::SignalerAbandon(abandonnes);
+    FReveil.notify_one();
+}
+
+size_t TThreadBalanceCpt::RetirerMouvementsDus(const QString& Fichier)
+{
+    return std::erase_if(FFile, [&](const TMouvement& m) { return m.Du && m.FichierDossier == Fichier; });
+}
+
+void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier)
+{
+    if (FAppliquer)
+        return;
+    if (FLigneDue.isEmpty())
+        throw EGestion(QStringLiteral("Le nom de la ligne des mouvements dus est trop long !"));
+    bool attendue = false;
+    qint64 renouvelee = 0;
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        attendue = FLignesDues.count(FichierDossier) > 0;
+        if (const auto r = FRenouvellements.find(FichierDossier); r != FRenouvellements.end())
+            renouvelee = r->second;
+    }
+    // The entry's transaction has written its lines: it holds the base, the row is read as it is.
+    const bool presente = thread_balance::LigneDuePresente(Base, FLigneDue);
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    if (!presente) {
+        thread_balance::ExecuterLigneDue(Base, FLigneDue,
+                                         QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"), maintenant);
+    } else {
+        if (!attendue) {
+            // A row of this name this worker did not write: an ended process's that had this
+            // process id owed movements the balance lacks. The dossier is marked for a rebuild.
+            KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : la ligne \"%1\" d'un processus disparu est reprise ; "
+                                            "la balance sera reconstruite à la prochaine ouverture du dossier")
+                                 .arg(FLigneDue));
+            TDataModuleBDDCompta::MarquerBalanceARecalculer(Base);
+        }
+        if (maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
+            thread_balance::ExecuterLigneDue(Base, FLigneDue, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
+                                             maintenant);
+    }
+    // Taken into account once the entry is committed (FinEcriture).
+    std::lock_guard<std::mutex> l(FMutex);
+    if (!presente || maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
+        FRenouvellements[FichierDossier] = maintenant;
+    FLignesEcritures[std::this_thread::get_id()] = {FichierDossier, attendue && !presente};
 }
 
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
@@ -183,7 +383,13 @@ bool TThreadBalanceCpt::ThreadSuspendu() const
 void TThreadBalanceCpt::AttendreFin()
 {
     std::unique_lock<std::mutex> l(FMutex);
+    if (std::find(FEcritures.begin(), FEcritures.end(), std::this_thread::get_id()) != FEcritures.end() && !FFile.empty())
+        throw EGestion(QStringLiteral("Le travailleur de la balance ne peut pas être attendu pendant une écriture ouverte !"));
+    // The lot waiting for more movements goes at once.
+    ++FAttentes;
+    FReveil.notify_all();
     FVide.wait(l, [this] { return FFile.empty() && !FEnCours; });
+    --FAttentes;
 }
 
 namespace thread_balance {
@@ -199,41 +405,87 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
                        .arg(C->Parametres.NomBaseDeDonnees, C->Parametres.NomUtilisateur)
                  : QString();
     };
-    return A.FichierDossier == B.FichierDossier && a.Collaborateur == b.Collaborateur && a.DebutN == b.DebutN
+    return A.FichierDossier == B.FichierDossier && A.Du == B.Du && a.Collaborateur == b.Collaborateur && a.DebutN == b.DebutN
            && a.FinN == b.FinN && a.DateRevision == b.DateRevision && a.CycleCompte12 == b.CycleCompte12
            && a.Publie == b.Publie && copie(A.EnLigne) == copie(B.EnLigne);
 }
-
-// At most this many queued movements in one lot.
-constexpr size_t KMouvementsParLot = 256;
 
 }  // namespace thread_balance
 
 void TThreadBalanceCpt::Execute()
 {
-    thread_balance::TConnexionTravailleur connexion;
+    thread_balance::TConnexionTravailleur connexion(FLigneDue);
     for (;;) {
-        // The movements queued by now go in one lot when they can (the default application only).
+        // The movements queued by now go in one lot when they can (the default application only),
+        // once no entry is open (the worker that ends does not wait for an entry left open).
         std::vector<TMouvement> lot;
+        thread_balance::TMarqueLot marque = thread_balance::TMarqueLot::Aucune;
         {
             std::unique_lock<std::mutex> l(FMutex);
             FReveil.wait(l, [this] { return FTermine || !FFile.empty(); });
             // The movements already handed over are applied before the worker ends.
             if (FFile.empty())
                 return;
+            // The builder's next entries are given a moment to join the lot (not when the lot is
+            // full, waited for, or the worker ends); then no entry begins until the lot is done.
+            if (!FAppliquer)
+                FReveil.wait_for(l, thread_balance::KDelaiLot, [this] {
+                    return FTermine || FAttentes > 0 || FFile.size() >= thread_balance::KMouvementsParLot;
+                });
+            FLotDemande = true;
+            FReveil.wait(l, [this] { return FTermine || FEcritures.empty(); });
+            FLotDemande = false;
             do {
                 lot.push_back(std::move(FFile.front()));
                 FFile.pop_front();
             } while (!FAppliquer && !FFile.empty() && lot.size() < thread_balance::KMouvementsParLot
                      && thread_balance::MemeLot(lot.front(), FFile.front()));
+            const QString& fichier = lot.front().FichierDossier;
+            if (!FAppliquer && lot.front().Du)
+                marque = std::any_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.Du && m.FichierDossier == fichier; })
+                             ? thread_balance::TMarqueLot::Verifier
+                             : thread_balance::TMarqueLot::Lever;
             FEnCours = true;
+            FLotDossier = true;
         }
-        auto echec = [&](const TMouvement& m, const QString& Raison) {
+        // The lot's dossier transaction is over: the builder's next entry may begin.
+        auto ouvrirPorte = [&] {
+            {
+                std::lock_guard<std::mutex> l(FMutex);
+                FLotDossier = false;
+            }
+            FPorte.notify_all();
+        };
+        // Once the lot's dossier transaction is committed, before any entry begins: the row is
+        // gone with the last movement owed; a row a rebuild took means every movement owed under
+        // it was counted from its line: they are dropped.
+        auto apresDossier = [&](bool Applique) {
+            if (marque == thread_balance::TMarqueLot::Aucune)
+                return;
+            size_t abandonnes = 0;
+            {
+                std::lock_guard<std::mutex> l(FMutex);
+                const QString& fichier = lot.front().FichierDossier;
+                if (!Applique)
+                    abandonnes = lot.size() + RetirerMouvementsDus(fichier);
+                if (!Applique || marque == thread_balance::TMarqueLot::Lever)
+                    FLignesDues.erase(fichier);
+            }
+            if (abandonnes)
+                thread_balance::SignalerAbandon(abandonnes);
+        };
+        auto journaliser = [&](const TMouvement& m, const QString& Raison) {
             KWELog::Signaler(Raison.isEmpty() ? QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué").arg(m.CptCode)
                                               : QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                                     .arg(m.CptCode, Raison));
+        };
+        auto marquer = [&] {
             if (!connexion.MarquerBalanceARecalculer())
                 MarquerBalanceARecalculer();
+        };
+        auto echec = [&](const TMouvement& m, const QString& Raison) {
+            journaliser(m, Raison);
+            marquer();
         };
         // One movement; a failure is logged and the dossier marked, the next ones still apply.
         auto appliquer = [&](const TMouvement& m) {
@@ -251,28 +503,42 @@ void TThreadBalanceCpt::Execute()
             }
         };
         bool applique = false;
-        if (lot.size() > 1) {
+        if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
             // A lot that fails as a whole left nothing in the dossier: its movements go again one
             // by one.
             try {
-                connexion.Appliquer(lot, FVerrouDonnees);
+                connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
                 applique = true;
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
                 echec(lot.front(), QString::fromUtf8(e.what()));
                 applique = true;
+            } catch (const thread_balance::ESemaphoreIndisponible& e) {
+                // Each movement would wait for the semaphore in turn, the builder's next entry
+                // behind them: the lot's movements are given up at once, the dossier marked.
+                for (const TMouvement& m : lot)
+                    journaliser(m, QString::fromUtf8(e.what()));
+                marquer();
+                applique = true;
             } catch (...) {
             }
         }
-        if (!applique)
+        if (!applique) {
+            // Applied one by one they are no longer checked against the row: a rebuild that took
+            // it would count them twice, so the dossier is marked for one.
+            if (marque != thread_balance::TMarqueLot::Aucune)
+                marquer();
             for (const TMouvement& m : lot)
                 appliquer(m);
+        }
         {
             std::lock_guard<std::mutex> l(FMutex);
             FEnCours = false;
+            FLotDossier = false;
             if (FFile.empty())
                 FVide.notify_all();
         }
+        FPorte.notify_all();
     }
 }
 

@@ -1,13 +1,26 @@
 // The balance worker of the direct entry builder: one long-lived thread that applies, in the order
 // they were handed over, the balance movements of the lines the builder stores, so that the caller
-// goes on with the next line while the balance semaphore and the online copy are waited for.
+// goes on while the balance semaphore and the online copy are waited for.
 // The worker applies them through a connection of its own to the dossier base: the movements
 // queued by the time it wakes (up to a lot's size, same dossier and context) under one take of the
-// balance semaphore and in one transaction of that connection; a transaction of the caller's
-// thread never holds them. On a published dossier the moved accounts' totals are then copied to
-// the online copy, after that commit, through a connection of the worker's own to the copy's
-// server (the caller's thread goes on writing its lines on the module's connection meanwhile); a
-// copy on another kind of engine is written on the module's connection under VerrouDonnees.
+// balance semaphore and in one transaction of that connection (the semaphore taken and released
+// inside it when nobody holds it), the first movement waiting a moment for the next entries'.
+// Lots and the builder's entries never overlap: while an entry's transaction is open
+// (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
+// to start (not for its copy to a server through the worker's own connection); the entry's movements are queued once it is committed (none when it was rolled back).
+// Until the worker has applied them, it keeps a row of its own in the dossier's SEMAPHORE table,
+// "MVTDUS<n>@poste:pid" (n: the worker's rank in its process; its time renewed by the entries),
+// written in the entry's transaction and deleted in the lot's that applies the last movement
+// owed, so that a process that dies in between leaves a row the next opening
+// (TSemaphore::PorteurDisparu) rebuilds the balance for. The row is this worker's alone: a rebuild
+// asked for by anyone else (PAR_RECALCULER_BALANCE) is never cleared by the worker. A rebuild
+// deletes every such row in its transaction, having counted their lines: an entry or a lot that
+// finds the row gone drops the movements owed until then. (Entries on one worker are those of the
+// thread that owns the module's connection: one entry commits and is handed over before the next
+// one writes the row.)
+// On a published dossier the moved accounts' totals are then copied to the online copy, after that
+// commit, through a connection of the worker's own to the copy's server; a copy on another kind of
+// engine is written on the module's connection under VerrouDonnees.
 // Movements are queued under a mutex and a condition variable (no wake-up can be lost); a lot
 // whose dossier transaction fails is applied again movement by movement: a movement that fails is
 // logged, the next ones still apply, and the dossier is marked for a balance rebuild at its next
@@ -20,9 +33,12 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 class TThreadBalanceCpt {
 public:
@@ -40,6 +56,8 @@ public:
         QString FichierDossier;
         // The online copy's server settings (a published dossier whose copy is on a MySQL server).
         std::optional<TCopieEnLigne> EnLigne;
+        // Set by the worker: owed under this process's row in the dossier (a committed entry's).
+        bool Du = false;
     };
     // The settings of the module's online copy, read on the caller's thread: none when the copy is
     // not on a MySQL server.
@@ -53,12 +71,34 @@ public:
     TThreadBalanceCpt(const TThreadBalanceCpt&) = delete;
     TThreadBalanceCpt& operator=(const TThreadBalanceCpt&) = delete;
 
-    // Queues the movement and wakes the worker.
+    // Queues the movement and wakes the worker (a movement whose line is already committed, or
+    // that no transaction of this process holds).
     void Resume(TMouvement Mouvement);
+    // An entry's transaction begins on this thread: waits for the lot in progress (and for a full
+    // lot waiting), then no lot starts until FinEcriture. Never called while holding VerrouDonnees.
+    void DebutEcriture();
+    // The entry's transaction ended: its movements (none when it was rolled back) queued.
+    void FinEcriture(std::vector<TMouvement> Mouvements);
+    // Inside the entry's transaction, on the builder's connection Base, before its commit: writes
+    // (or renews) this process's row of owed movements, which stays until the worker has applied
+    // the movements the entry hands over. Nothing for a worker given its own application.
+    void MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier);
+    // The worker's row of owed movements.
+    const QString& LigneDue() const { return FLigneDue; }
     // The worker has nothing to do (no movement queued or in progress).
     bool ThreadSuspendu() const;
-    // Waits until every queued movement has been applied.
+    // Waits until every queued movement has been applied. Refused (EGestion) on a thread that has
+    // an entry open on this worker: the worker could not start before that entry ends.
     void AttendreFin();
+    // Test hook: called with the name of each step ("Ecriture" in an entry's transaction before its
+    // commit, "EcritureValidee" once committed, "Lot" in a lot's transaction before its commit),
+    // so that a test may end its process there. Set before any worker runs.
+    static inline std::function<void(const QString&)> SurEtape;
+    static void Etape(const QString& Nom)
+    {
+        if (SurEtape)
+            SurEtape(Nom);
+    }
     // Held by the worker while it applies a movement; the builder holds it while it works on the
     // data module's tables, so that the two threads never use them at the same time.
     std::recursive_mutex& VerrouDonnees() { return FVerrouDonnees; }
@@ -67,13 +107,36 @@ private:
     void Execute();
     // The marker of a balance to rebuild: PAR_RECALCULER_BALANCE "O" in the dossier base.
     void MarquerBalanceARecalculer();
+    // The movements owed under the row of Fichier taken out of the queue (a rebuild counted
+    // their lines), their number returned; the caller holds FMutex.
+    size_t RetirerMouvementsDus(const QString& Fichier);
 
     TAppliquer FAppliquer;
+    const QString FLigneDue;
     mutable std::mutex FMutex;
-    std::condition_variable FReveil, FVide;
+    std::condition_variable FReveil, FVide, FPorte;
     std::deque<TMouvement> FFile;
     bool FEnCours = false;
+    // A lot's dossier transaction is under way (its copy to a server may follow): no entry begins.
+    bool FLotDossier = false;
     bool FTermine = false;
+    // The threads with an entry open on this worker (one per open entry); the worker waits for
+    // them to end before a lot and no entry begins meanwhile (FLotDemande); callers of AttendreFin.
+    std::vector<std::thread::id> FEcritures;
+    bool FLotDemande = false;
+    int FAttentes = 0;
+    // The dossier files in whose base this process's row of owed movements stands (a committed
+    // entry wrote it, no lot has deleted it yet).
+    std::set<QString> FLignesDues;
+    // The row an entry's transaction wrote, by the entry's thread, until the entry ends: its
+    // dossier file, and whether the row the worker counted on was gone (a rebuild took it).
+    struct TLigneEcriture {
+        QString Fichier;
+        bool Perdue = false;
+    };
+    std::map<std::thread::id, TLigneEcriture> FLignesEcritures;
+    // When this process last wrote its row in each dossier (seconds since 1970).
+    std::map<QString, qint64> FRenouvellements;
     std::recursive_mutex FVerrouDonnees;
     std::thread FThread;
 };

@@ -18,19 +18,23 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "platform/jet/JetBase.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <future>
 #include <thread>
 #include <gtest/gtest.h>
 #include <optional>
@@ -740,6 +744,24 @@ void OuvrirPosteGenEcr()
             t->Open();
 }
 
+// One entry of a workstation: Montant debited to 607000 and credited to 401100 on the 10th, then
+// validated. 0, or the step refused: 4 the header, 5 a line, 6 the validation.
+int SaisirEcriturePoste(TGenererEcriture& G, int Montant)
+{
+    if (G.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(), TEcrStatut::tesDefaut,
+                       0, 0)
+        != eeOk)
+        return 4;
+    for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+        if (G._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"), debit ? Currency(Montant) : Currency(),
+                            debit ? Currency() : Currency(Montant), QString::fromLatin1(compte), QString(), 1, 0,
+                            QLatin1Char('R'), Currency(), QString(), QString(), QString(), false, Currency(), QString(),
+                            QString())
+            != eeOk)
+            return 5;
+    return G.Valider(false) == eeOk ? 0 : 6;
+}
+
 // Posts its entries of 607000 / 401100 with the direct builder; an entry refused on the way
 // (the balance held by the rebuild) is cancelled and offered again.
 KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
@@ -758,19 +780,8 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
                         e = eeOk;
                 });
                 try {
-                    if (g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(),
-                                       TEcrStatut::tesDefaut, 0, 0)
-                        != eeOk)
-                        return 4;
-                    for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
-                        if (g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
-                                            debit ? Currency(montant) : Currency(), debit ? Currency() : Currency(montant),
-                                            QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
-                                            QString(), QString(), QString(), false, Currency(), QString(), QString())
-                            != eeOk)
-                            return 5;
-                    if (g.Valider(false) != eeOk)
-                        return 6;
+                    if (const int refus = SaisirEcriturePoste(g, montant))
+                        return refus;
                     break;
                 } catch (const std::exception& e) {
                     try {
@@ -928,6 +939,274 @@ INSTANTIATE_TEST_SUITE_P(Postes, GenererEcritureTroisPostes,
                                            TCasTroisPostes{"AvecLaCopieEnLigne", true}),
                          kwetest::NomDuCas());
 
+// ---- A workstation posting with the balance worker, killed at a named step ----
+
+constexpr int KEcrituresTravailleur = 4;
+
+// Posts its entries of 607000 / 401100 with the balance worker, each entry's lot waited for, and
+// ends its process (SIGKILL) the KWE_BALANCE_RANG-th time it reaches the step KWE_BALANCE_ARRET.
+KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        OuvrirPosteGenEcr();
+        const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
+        const int rang = qEnvironmentVariableIntValue("KWE_BALANCE_RANG");
+        std::atomic<int> atteintes{0};
+        TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+            if (Etape == arret && ++atteintes == rang)
+                ::raise(SIGKILL);
+        };
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        g.SetBalanceThreadSecondaire(true);
+        for (int i = 1; i <= KEcrituresTravailleur; ++i) {
+            if (const int refus = SaisirEcriturePoste(g, 10 * i))
+                return refus;
+            g.ThreadBalanceCpt()->AttendreFin();
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;   // the step was never reached
+}
+
+struct TCasTravailleurTue {
+    const char* Nom;
+    const char* Etape;   // reached at the third entry, or by the third lot
+    int Ecritures;       // the entries the dossier holds after the kill
+    bool Dus;            // the dead process's row of owed movements is left (else the balance equals the lines)
+};
+KWE_CAS_NOMME(TCasTravailleurTue, Nom)
+
+// The builder's dossier with what a balance rebuild reads.
+class GenererEcritureReconstruction : public GenererEcriture {
+protected:
+    GenererEcritureReconstruction() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+};
+
+class GenererEcritureTravailleurTue : public GenererEcritureReconstruction,
+                                      public ::testing::WithParamInterface<TCasTravailleurTue> {};
+
+// The rows of owed balance movements in the dossier's SEMAPHORE table.
+QString LignesDues()
+{
+    return ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS*\""));
+}
+
+// The entry and its movements are one unit for the balance: a kill before the entry's commit
+// leaves neither; after it, the process's row of owed movements stays until the worker's lot has
+// committed them, and the next opening, finding the row of a dead process, rebuilds the balance
+// from the lines and removes the row.
+TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruire)
+{
+    const TCasTravailleurTue& c = GetParam();
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("GenEcrTravailleurTue"));
+    env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_BALANCE_ARRET"), QString::fromLatin1(c.Etape));
+    env.insert(QStringLiteral("KWE_BALANCE_RANG"), QStringLiteral("3"));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    const bool fini = fils.waitForFinished(120000);
+    if (!fini)
+        fils.kill();
+    ASSERT_TRUE(fini);
+    ASSERT_EQ(fils.exitStatus(), QProcess::CrashExit) << fils.readAll().toStdString();
+
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(c.Ecritures));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QString::number(2 * c.Ecritures));
+    // No balance semaphore is left behind by the dead workstation; its row of owed movements is
+    // there until they are applied, and the worker never asks for a rebuild of its own.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE NOT LIKE \"MVTDUS*\"")),
+              QStringLiteral("0"));
+    EXPECT_EQ(LignesDues(), c.Dus ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    if (!c.Dus)
+        ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    // The next opening's check.
+    auto constructeur = std::make_shared<TConstructeurLignes>();
+    DefinirConstructeurBalancePeriodes(constructeur);
+    DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+    DefinirConstructeurBalancePeriodes(nullptr);
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
+
+// A rebuild that runs between an entry's commit and the worker's lot (another workstation's, or
+// an opening's) counts the entry's lines and removes the row of owed movements: the worker then
+// drops their movements rather than count them twice, found by its lot or by the next entry's
+// transaction (a lot held back meanwhile by another thread's open entry); later entries go
+// through, and nobody is asked for a rebuild.
+struct TCasReconstructionAvantLeLot {
+    const char* Nom;
+    bool EcritureSuivanteAvantLeLot;
+};
+KWE_CAS_NOMME(TCasReconstructionAvantLeLot, Nom)
+
+class ReconstructionAvantLeLot : public GenererEcritureReconstruction,
+                                 public ::testing::WithParamInterface<TCasReconstructionAvantLeLot> {};
+
+TEST_P(ReconstructionAvantLeLot, ReconstructionAvantLeLotMouvementsPasComptesDeuxFois)
+{
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    G->SetBalanceThreadSecondaire(true);
+    TThreadBalanceCpt travailleur;
+    G->SetThreadBalanceCpt(&travailleur);
+    bool reconstruite = false;
+    TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+        if (Etape != QLatin1String("EcritureValidee") || reconstruite)
+            return;
+        reconstruite = true;
+        EXPECT_EQ(LignesDues(), QStringLiteral("1"));
+        DataModuleBDDCompta()->CreerBalance();
+        EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    };
+    auto saisir = [&](int Montant) {
+        ASSERT_EQ(Init(2022, 6), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(Montant), Currency()), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(Montant)), eeOk);
+        ASSERT_EQ(G->Valider(false), eeOk);
+    };
+    if (GetParam().EcritureSuivanteAvantLeLot) {
+        // A thread with an entry open on the worker holds its lots back; the next entry is posted
+        // on that thread (the main one waiting), so that it does not wait for the lot either.
+        std::promise<void> ouverte, suivante;
+        std::thread autre([&] {
+            travailleur.DebutEcriture();
+            ouverte.set_value();
+            suivante.get_future().wait();
+            saisir(5);
+            travailleur.FinEcriture({});
+        });
+        ouverte.get_future().wait();
+        saisir(25);
+        suivante.set_value();
+        autre.join();
+    } else {
+        saisir(25);
+        travailleur.AttendreFin();
+        EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("25/0 ")))
+            << TotauxBalance(QStringLiteral("607000")).toStdString();
+        ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+        saisir(5);
+    }
+    travailleur.AttendreFin();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    DefinirConstructeurBalancePeriodes(nullptr);
+    ASSERT_TRUE(reconstruite);
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("30/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chemins, ReconstructionAvantLeLot,
+                         ::testing::Values(TCasReconstructionAvantLeLot{"TrouveeParLeLot", false},
+                                           TCasReconstructionAvantLeLot{"TrouveeParLEcritureSuivante", true}),
+                         kwetest::NomDuCas());
+
+// Two workers of one process on one dossier keep a row each: the one whose lot applies all it
+// owes removes its own row only, and the other's movements still owed are applied, not dropped.
+TEST_F(GenererEcriture, DeuxTravailleursDuProcessusChacunSaLigne)
+{
+    TThreadBalanceCpt premier, second;
+    ASSERT_NE(premier.LigneDue(), second.LigneDue());
+    auto g2 = std::make_unique<TGenererEcriture>();
+    g2->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+        if (e == eeSupN)
+            e = eeOk;
+    });
+    for (TGenererEcriture* g : {G.get(), g2.get()})
+        g->SetBalanceThreadSecondaire(true);
+    G->SetThreadBalanceCpt(&premier);
+    g2->SetThreadBalanceCpt(&second);
+    auto saisir = [&](TGenererEcriture& g, int Montant) {
+        ASSERT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QString(), QString(), TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(Montant), Currency(), 10, QStringLiteral("Libellé"), &g), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(Montant), 10, QStringLiteral("Libellé"), &g), eeOk);
+        ASSERT_EQ(g.Valider(false), eeOk);
+    };
+    // The first worker's lots held back by another thread's open entry.
+    std::promise<void> ouverte, fermer;
+    std::thread autre([&] {
+        premier.DebutEcriture();
+        ouverte.set_value();
+        fermer.get_future().wait();
+        premier.FinEcriture({});
+    });
+    ouverte.get_future().wait();
+    saisir(*G, 7);
+    saisir(*g2, 11);
+    second.AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(premier.LigneDue())),
+              QStringLiteral("1"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(second.LigneDue())),
+              QStringLiteral("0"));
+    fermer.set_value();
+    autre.join();
+    premier.AttendreFin();
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("18/0 ")))
+        << TotauxBalance(QStringLiteral("607000")).toStdString();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    g2.reset();
+}
+
+// A row with this worker's name that it did not write is an ended process's that had the same
+// process id and owed movements: the entry marks the dossier for a rebuild, and the row goes with
+// the lot that applies the entry's own movements.
+TEST_F(GenererEcriture, LigneDUnProcessusDisparuDeMemeNumeroMarqueLeDossier)
+{
+    TThreadBalanceCpt travailleur;
+    G->SetBalanceThreadSecondaire(true);
+    G->SetThreadBalanceCpt(&travailleur);
+    Executer(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(\"%1\", \"1\")").arg(travailleur.LigneDue()));
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(9), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(9)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    travailleur.AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+}
+
+// A rebuild another workstation asks for (a movement of its own that failed) while this
+// process's worker owes movements stays asked for: the worker's lot applies what it owes and
+// removes only its own row.
+TEST_F(GenererEcriture, DemandeDeReconstructionDUnAutrePosteGardeeApresLeLot)
+{
+    G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+        if (Etape == QLatin1String("EcritureValidee"))
+            Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+    };
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(6), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(6)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_NE(TotauxBalance(QStringLiteral("607000")), avant);
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Etapes, GenererEcritureTravailleurTue,
+                         ::testing::Values(TCasTravailleurTue{"AvantLaValidationDeLEcriture", "Ecriture", 2, false},
+                                           TCasTravailleurTue{"EcritureValideeAvantLeLot", "EcritureValidee", 3, true},
+                                           TCasTravailleurTue{"DansLeLot", "Lot", 3, true}),
+                         kwetest::NomDuCas());
+
 struct TCasPeriode {
     const char* Nom;
     int Annee, Mois, NvAnnee, NvMois;
@@ -1006,7 +1285,7 @@ TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
     }
     ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
     // The direct builder's entry is one transaction of the dossier file, open until the entry ends:
-    // the worker's own connection waits for its write lock, so the entry ends first.
+    // the second builder's entry joins it, and its movements go with its lines there.
     direct.reset();
     viaThread->ThreadBalanceCpt()->AttendreFin();
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
@@ -1028,13 +1307,44 @@ TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
     G->SetBalanceThreadSecondaire(true);
     ASSERT_EQ(Init(2022, 6), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("622100"), Currency(10), Currency()), eeOk);
-    // The worker has not applied it yet; the account is already active.
+    // The worker has not applied it yet (it gets the movements once the entry is committed); the
+    // account is already active.
     EXPECT_EQ(appliques, 0);
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT CPT_ACT FROM COMPTE WHERE CPT_CODE = \"622100\"")), QStringLiteral("O"));
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    EXPECT_EQ(appliques, 0);
     liberer = true;
     travailleur.AttendreFin();
-    EXPECT_EQ(appliques, 1);
+    EXPECT_EQ(appliques, 2);
     G->SetThreadBalanceCpt(nullptr);
+}
+
+// The caller takes its worker back while an entry is open on it: the entry is committed first
+// (once), and that worker gets its movements; the next entry gets a worker of the builder's own.
+TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteValideeEtRemise)
+{
+    std::atomic<int> appliques{0};
+    TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement&) { ++appliques; });
+    G->SetThreadBalanceCpt(&travailleur);
+    G->SetBalanceThreadSecondaire(true);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(6), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(6)), eeOk);
+    const quint64 avant = TJetBase::NbValidations();
+    G->SetThreadBalanceCpt(nullptr);
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    travailleur.AttendreFin();
+    EXPECT_EQ(appliques, 2);
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(4), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(4)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    EXPECT_NE(G->ThreadBalanceCpt(), &travailleur);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(appliques, 2);
+    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("4/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
 }
 
 TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
@@ -1065,14 +1375,16 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
 
 TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
 {
-    // 200 movements handed to the worker while the main thread writes to the balance in a
-    // transaction it rolls back, again and again: the worker's movements are in none of them.
+    // 200 movements handed to the worker once their entry is committed, while the main thread
+    // writes to the balance in a transaction it rolls back, again and again: the worker's
+    // movements are in none of them.
     G->SetBalanceThreadSecondaire(true);
     ASSERT_EQ(Init(2022, 6), eeOk);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(i % 9 + 1), Currency()), eeOk);
         ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(i % 9 + 1)), eeOk);
     }
+    ASSERT_EQ(G->Valider(false), eeOk);
     ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
     TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
     int annulations = 0;
@@ -1083,11 +1395,52 @@ TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
         ++annulations;
     }
     G->ThreadBalanceCpt()->AttendreFin();
-    ASSERT_EQ(G->Valider(false), eeOk);
     const bool marquee = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QStringLiteral("O");
     std::printf("[balance] %d annulations, %s\n", annulations, marquee ? "marquée à recalculer" : "égale aux lignes");
     if (!marquee)
         ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+}
+
+// The balance held by another workstation for longer than the worker waits: the lot's movements
+// are given up together (logged, the dossier marked for a rebuild) rather than each waiting in
+// turn while the builder's next entry waits behind them; once it is free, entries go through.
+TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
+{
+    QTemporaryDir dossierLog;
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
+    G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
+    QElapsedTimer chrono;
+    chrono.start();
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(3), Currency()), eeOk);
+        ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(3)), eeOk);
+    }
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    // One wait for the semaphore, not one per movement (ten of them).
+    EXPECT_LT(chrono.elapsed(), 10000);
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    QFile f(KWELog::ObtenirNomFichierErreurEnCours());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLocal8Bit(f.readAll());
+    EXPECT_EQ(log.count(QStringLiteral("TThreadBalanceCpt : mouvement du compte")), 10) << log.toStdString();
+    // The semaphore free again: the next entry's movements are applied.
+    ASSERT_EQ(Init(2022, 6), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(4), Currency()), eeOk);
+    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(4)), eeOk);
+    ASSERT_EQ(G->Valider(false), eeOk);
+    G->ThreadBalanceCpt()->AttendreFin();
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"MAJBALANCE\"")), QStringLiteral("0"));
+    EXPECT_NE(TotauxBalance(QStringLiteral("607000")), avant);
+    // The row of owed movements the given-up lot left goes with the next entry's lot; the
+    // rebuild stays asked for.
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
 }
 
 TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)

@@ -1,7 +1,9 @@
 // The direct entry builder on a dossier on the Jet stand-in: an entry (header, lines and their
 // balance movements applied with them) is one transaction of the dossier base, committed durably
 // once; an entry left open is committed as it stood when the next one begins or the builder goes.
-// With the balance worker the writes stay one by one. The commits are those the file engine counts.
+// With the balance worker as well: the worker's lots run between entries, in transactions of
+// their own, on the movements of committed entries only. The commits are those the file engine
+// counts.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -12,6 +14,8 @@
 #include "platform/db/Field.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "core/U_EGestion.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +63,12 @@ protected:
     {
         return TotauxBalance(QString::fromLatin1(Compte)).section(QLatin1Char(' '), 0, 0);
     }
+    // Waits for the worker's movements, when the builder has one.
+    void AttendreTravailleur()
+    {
+        if (G->ThreadBalanceCpt())
+            G->ThreadBalanceCpt()->AttendreFin();
+    }
     TBancCompta FBanc;
     std::unique_ptr<TGenererEcriture> G;
 };
@@ -100,21 +110,101 @@ protected:
     TransactionEcritureBalance() : TransactionEcriture(GetParam().Travailleur) {}
 };
 
-// A long entry: every movement is in the balance before and after the validation (a row the
-// entry's transaction created and moved is read again at its next movement; the worker's
-// statements never run in the builder's transaction).
+// A long entry: every movement is in the balance once the entry is validated, applied with its
+// line (a row the entry's transaction created and moved is read again at its next movement), or by
+// the worker once the entry is committed and never in the builder's transaction.
 TEST_P(TransactionEcritureBalance, MilleLignesTousLesMouvements)
 {
+    const QString avant = Balance("607000");
     ASSERT_EQ(Init(), eeOk);
     for (int k = 0; k < 100; ++k)
         DixLignes();
-    if (G->ThreadBalanceCpt())
-        G->ThreadBalanceCpt()->AttendreFin();
+    AttendreTravailleur();
+    EXPECT_EQ(Balance("607000"), GetParam().Travailleur ? avant : QStringLiteral("1500/0"));
+    ASSERT_EQ(G->Valider(false), eeOk);
+    AttendreTravailleur();
     EXPECT_EQ(Balance("607000"), QStringLiteral("1500/0"));
     EXPECT_EQ(Balance("401100"), QStringLiteral("0/1500"));
-    ASSERT_EQ(G->Valider(false), eeOk);
-    EXPECT_EQ(Balance("607000"), QStringLiteral("1500/0"));
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("1000"));
+    // Nothing left owed: no rebuild asked for.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+}
+
+// Each entry commits once, whether the movements go with their lines or to the worker (whose
+// lots, a few entries each, commit apart and after): counted from before the entry to just after
+// its commit, when no lot can have run.
+TEST_P(TransactionEcritureBalance, UneValidationDurableParEcritureEtLesLotsApres)
+{
+    quint64 avant = 0, validee = 0;
+    QString dues;
+    TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
+        if (Etape == QLatin1String("EcritureValidee")) {
+            validee = TJetBase::NbValidations();
+            dues = Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE LIKE \"MVTDUS*\""));
+        }
+    };
+    const quint64 debut = TJetBase::NbValidations();
+    constexpr int NbEcritures = 5;
+    for (int e = 0; e < NbEcritures; ++e) {
+        AttendreTravailleur();
+        avant = TJetBase::NbValidations();
+        ASSERT_EQ(Init(), eeOk);
+        DixLignes();
+        ASSERT_EQ(G->Valider(false), eeOk);
+        EXPECT_EQ(validee - avant, 1u) << "entry " << e;
+        // The committed entry's movements are owed under this process's row until the lot.
+        EXPECT_EQ(dues, GetParam().Travailleur ? QStringLiteral("1") : QStringLiteral("0")) << "entry " << e;
+    }
+    AttendreTravailleur();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    // The worker's lots: one commit each, at most one per entry here (each entry waited for).
+    const quint64 total = TJetBase::NbValidations() - debut;
+    EXPECT_GE(total, quint64(NbEcritures));
+    EXPECT_LE(total, quint64(GetParam().Travailleur ? 2 * NbEcritures : NbEcritures));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("75/0"));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/75"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
+
+// An entry cancelled half-way leaves the balance as before; one whose commit fails hands the
+// worker nothing: the balance stays equal to the lines the dossier holds.
+TEST_P(TransactionEcritureBalance, AnnuleeOuRenonceeLaBalanceEgaleLesLignes)
+{
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    ASSERT_EQ(G->Valider(false), eeOk);
+    // Cancelled after five lines.
+    ASSERT_EQ(Init(), eeOk);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(G->_AjouterLigne(uint8_t(1 + i), QStringLiteral("P2"), QString(), QStringLiteral("Ligne"), Currency(7),
+                                   Currency(), QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                   QString(), QString(), QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    G->Annuler();
+    AttendreTravailleur();
+    EXPECT_EQ(Balance("607000"), QStringLiteral("15/0"));
+    // A failure just before the commit: the entry is rolled back.
+    TThreadBalanceCpt::SurEtape = [](const QString& Etape) {
+        if (Etape == QLatin1String("Ecriture"))
+            throw EGestion(QStringLiteral("validation refusée"));
+    };
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    EXPECT_THROW(G->Valider(false), EGestion);
+    TThreadBalanceCpt::SurEtape = nullptr;
+    AttendreTravailleur();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("10"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("1"));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("15/0"));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/15"));
+    // The next entry goes in with its movements.
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    ASSERT_EQ(G->Valider(false), eeOk);
+    AttendreTravailleur();
+    EXPECT_EQ(Balance("607000"), QStringLiteral("30/0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Balance, TransactionEcritureBalance,

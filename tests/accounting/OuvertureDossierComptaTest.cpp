@@ -13,6 +13,7 @@
 #include "clientservice/ged/U_Gedorim.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
+#include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
@@ -677,6 +678,60 @@ TEST_F(ReconstructionsOuverture, LaDemandeDuDossierReconstruitUneFoisPuisPasseAN
     ASSERT_TRUE(Ouvrir());
     EXPECT_EQ(FConstructeur->Appels, 1);
 }
+
+// A process's row of balance movements owed (its balance worker's, "MVTDUS@poste:pid") found by
+// the opening: a dead process's (this workstation's, its process gone; another's, silent for
+// longer than a holder may be) means movements missing from the balance: the opening rebuilds it
+// and the rebuild removes the row. A live process's row is left to it, without a rebuild.
+struct TCasMouvementsDus {
+    const char* Nom;
+    bool CePoste;        // this workstation's row (else another's)
+    bool ProcessusMort;  // this workstation: a process that has ended (else this one)
+    bool Muet;           // another workstation: its time older than the holders' delay
+    bool Reconstruite;
+};
+KWE_CAS_NOMME(TCasMouvementsDus, Nom)
+
+class MouvementsDusOuverture : public ReconstructionsOuverture, public ::testing::WithParamInterface<TCasMouvementsDus> {};
+
+TEST_P(MouvementsDusOuverture, LaLigneDUnProcessusMortFaitReconstruire)
+{
+    const TCasMouvementsDus& c = GetParam();
+    const QString moi = TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QStringLiteral("1"));
+    ASSERT_FALSE(moi.isEmpty());
+    QString ligne = moi;
+    if (c.CePoste && c.ProcessusMort) {
+        QProcess fini;
+        fini.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(fini.waitForStarted(10000));
+        const qint64 pid = fini.processId();
+        ASSERT_TRUE(fini.waitForFinished(10000));
+        ligne = moi.left(moi.indexOf(QLatin1Char(':')) + 1) + QString::number(pid);
+    } else if (!c.CePoste) {
+        const QString autre = moi.mid(moi.indexOf(QLatin1Char('@')) + 1, 8) == QStringLiteral("00000000") ? QStringLiteral("00000001")
+                                                                                                         : QStringLiteral("00000000");
+        ligne = TSemaphore::PrefixeMouvementsDus + QStringLiteral("1@") + autre + QStringLiteral(":4242");
+    }
+    const qint64 temps = QDateTime::currentSecsSinceEpoch() - (c.Muet ? TSemaphore::DelaiPorteurPerimeSecondes + 60 : 0);
+    Executer(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(\"%1\", \"%2\")").arg(ligne).arg(temps));
+    kwetest::RepondeurBoites boites;
+    ASSERT_TRUE(Ouvrir()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(FConstructeur->Appels, c.Reconstruite ? 1 : 0);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(ligne)),
+              c.Reconstruite ? QStringLiteral("0") : QStringLiteral("1"));
+    EXPECT_NE(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
+    // Once only.
+    DataModuleBDDCompta()->FermerDossier(false);
+    ASSERT_TRUE(Ouvrir());
+    EXPECT_EQ(FConstructeur->Appels, c.Reconstruite ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lignes, MouvementsDusOuverture,
+                         ::testing::Values(TCasMouvementsDus{"ProcessusTermineSurCePoste", true, true, false, true},
+                                           TCasMouvementsDus{"CeProcessus", true, false, false, false},
+                                           TCasMouvementsDus{"AutrePosteMuet", false, false, true, true},
+                                           TCasMouvementsDus{"AutrePosteVivant", false, false, false, false}),
+                         kwetest::NomDuCas());
 
 TEST_F(ReconstructionsOuverture, UnTotalRevuInconnuAvecUneDateDeRevisionReconstruit)
 {
